@@ -1,0 +1,126 @@
+# Helpers that keep adding a folder, its tests, a benchmark or a fuzz target to one line each.
+#
+#   tallisk_folder(<name> [DEPS folders...] [LIBS libraries...] [SUBDIRS dirs...])
+#   tallisk_forms(<name> [DEPS folders...] [LIBS libraries...])
+#   tallisk_test(<name> [QT] [DEPS folders...] [LIBS libraries...])
+#   tallisk_bench(<name> [DEPS folders...])
+#   tallisk_fuzz(<name> [DEPS folders...])
+#
+# Dependencies point downward only: a folder may name only folders that were added before it, and
+# its sources may include headers only from itself and from the folders it depends on (directly or
+# through them).  Anything else stops the configure step, so a cycle can never build.
+
+set(TALLISK_SRC "${CMAKE_SOURCE_DIR}/src")
+set_property(GLOBAL PROPERTY TALLISK_FOLDERS "")
+
+function(_tallisk_closure out)
+    set(result "")
+    foreach(dep IN LISTS ARGN)
+        if(NOT TARGET tallisk_${dep})
+            message(FATAL_ERROR "Folder '${dep}' is used before it is added: dependencies must point downward")
+        endif()
+        get_property(sub GLOBAL PROPERTY TALLISK_CLOSURE_${dep})
+        list(APPEND result ${dep} ${sub})
+    endforeach()
+    list(REMOVE_DUPLICATES result)
+    set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Every '#include "<folder>/..."' in the given files must name an allowed folder.
+function(_tallisk_check_includes owner allowed)
+    get_property(known GLOBAL PROPERTY TALLISK_KNOWN_FOLDERS)
+    foreach(file IN LISTS ARGN)
+        file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z_]+/")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([a-z_]+)/.*" "\\1" used "${line}")
+            if(used IN_LIST known AND NOT used IN_LIST allowed)
+                message(FATAL_ERROR "${file} includes '${used}/', which '${owner}' does not depend on "
+                                    "(dependencies point downward only)")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+set_property(GLOBAL PROPERTY TALLISK_KNOWN_FOLDERS
+    platform container imaging common parts mainwindow board expr machine run kinds tables
+    recording files dialogs editors media net app)
+
+function(_tallisk_library target name dir closure)
+    cmake_parse_arguments(A "" "" "LIBS;SUBDIRS;SOURCES" ${ARGN})
+    set(patterns "${dir}/*.cpp")
+    foreach(sub IN LISTS A_SUBDIRS)
+        list(APPEND patterns "${dir}/${sub}/*.cpp")
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+    file(GLOB headers CONFIGURE_DEPENDS "${dir}/*.h")
+    list(APPEND sources ${A_SOURCES})
+    _tallisk_check_includes(${name} "${name};platform;${closure}" ${sources} ${headers})
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${TALLISK_SRC}")
+    foreach(dep IN LISTS closure)
+        target_link_libraries(${target} PUBLIC tallisk_${dep})
+    endforeach()
+    target_link_libraries(${target} PUBLIC ${A_LIBS})
+endfunction()
+
+function(tallisk_folder name)
+    cmake_parse_arguments(A "" "" "DEPS;LIBS;SUBDIRS;SOURCES" ${ARGN})
+    _tallisk_closure(closure ${A_DEPS})
+    if(NOT name STREQUAL "platform")
+        list(APPEND closure platform)
+        list(REMOVE_DUPLICATES closure)
+    endif()
+    set_property(GLOBAL PROPERTY TALLISK_CLOSURE_${name} "${closure}")
+    _tallisk_library(tallisk_${name} ${name} "${TALLISK_SRC}/${name}" "${closure}"
+                     LIBS ${A_LIBS} SUBDIRS ${A_SUBDIRS} SOURCES ${A_SOURCES})
+endfunction()
+
+# Qt Widgets forms of a folder live in <folder>/forms/ and build as tallisk_<folder>_forms.
+function(tallisk_forms name)
+    cmake_parse_arguments(A "" "" "DEPS;LIBS" ${ARGN})
+    _tallisk_closure(closure ${name} ${A_DEPS})
+    _tallisk_library(tallisk_${name}_forms ${name} "${TALLISK_SRC}/${name}/forms" "${closure}"
+                     LIBS Qt6::Widgets tallisk_platform_qt ${A_LIBS})
+    set_target_properties(tallisk_${name}_forms PROPERTIES AUTOMOC ON)
+    target_precompile_headers(tallisk_${name}_forms PRIVATE <QtWidgets>)
+endfunction()
+
+function(tallisk_test name)
+    cmake_parse_arguments(A "QT" "" "DEPS;LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp")
+    add_executable(test_${name} ${sources})
+    foreach(dep IN LISTS A_DEPS)
+        target_link_libraries(test_${name} PRIVATE tallisk_${dep})
+    endforeach()
+    target_link_libraries(test_${name} PRIVATE tallisk_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
+    if(A_QT)
+        target_link_libraries(test_${name} PRIVATE tallisk_testmain_qt)
+    else()
+        target_link_libraries(test_${name} PRIVATE GTest::gtest_main)
+    endif()
+    gtest_discover_tests(test_${name}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests"
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLISK_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+endfunction()
+
+function(tallisk_bench name)
+    cmake_parse_arguments(A "" "" "DEPS;LIBS" ${ARGN})
+    add_executable(bench_${name} "${CMAKE_SOURCE_DIR}/bench/${name}.cpp")
+    foreach(dep IN LISTS A_DEPS)
+        target_link_libraries(bench_${name} PRIVATE tallisk_${dep})
+    endforeach()
+    target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+    set_property(GLOBAL APPEND PROPERTY TALLISK_BENCHES bench_${name})
+endfunction()
+
+function(tallisk_fuzz name)
+    cmake_parse_arguments(A "" "" "DEPS;LIBS" ${ARGN})
+    add_executable(fuzz_${name} "${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp")
+    foreach(dep IN LISTS A_DEPS)
+        target_link_libraries(fuzz_${name} PRIVATE tallisk_${dep})
+    endforeach()
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS} -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZERS fuzz_${name})
+endfunction()

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+namespace tallisk::platform {
+
+// Wall clock of the program.  Everything that measures intervals goes through the installed
+// clock so that tests can move time by hand instead of sleeping.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since local midnight, 0 .. 86 399 999.
+    virtual std::int32_t MsOfDay() const = 0;
+    // Milliseconds since the Unix epoch.
+    virtual std::int64_t UnixMs() const = 0;
+    // Waits; a fake clock only moves its time forward.
+    virtual void SleepMs(int ms) = 0;
+};
+
+Clock& SystemClock();
+Clock& CurrentClock();
+// Installs a clock for the whole program; null restores the system clock.
+void InstallClock(Clock* clock);
+
+inline std::int32_t MsOfDay() { return CurrentClock().MsOfDay(); }
+
+}  // namespace tallisk::platform

@@ -1,0 +1,305 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/Clock.h"
+
+namespace tallisk::platform {
+namespace {
+
+FileError ErrorFromErrno(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR: return FileError::NotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS: return FileError::AccessDenied;
+        case EEXIST: return FileError::Exists;
+        case EWOULDBLOCK: return FileError::Held;
+        default: return FileError::Failed;
+    }
+}
+
+// A holder that writes and lets nobody else write takes the lock alone; readers and
+// holders that share writing take it shared.
+int LockFor(Access access, ShareMode share) {
+    if (share == ShareMode::None) return LOCK_EX;
+    if (access == Access::ReadWrite && share != ShareMode::ReadWrite) return LOCK_EX;
+    return LOCK_SH;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : fallback;
+}
+
+std::string HomeFolder() { return EnvOr("HOME", "/tmp"); }
+
+std::string Unquote(std::string s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+    const std::string home = "$HOME";
+    if (s.compare(0, home.size(), home) == 0) s = HomeFolder() + s.substr(home.size());
+    return s;
+}
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), deleteOnClose_(other.deleteOnClose_) {
+    other.fd_ = -1;
+    other.deleteOnClose_ = false;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        deleteOnClose_ = other.deleteOnClose_;
+        other.fd_ = -1;
+        other.deleteOnClose_ = false;
+    }
+    return *this;
+}
+
+File File::Open(const std::string& path, Access access, ShareMode share, Disposition disposition,
+                FileError* error) {
+    File file;
+    int flags = O_CLOEXEC | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
+    switch (disposition) {
+        case Disposition::OpenExisting: break;
+        case Disposition::OpenAlways: flags |= O_CREAT; break;
+        case Disposition::CreateAlways: flags |= O_CREAT; break;
+        case Disposition::CreateNew: flags |= O_CREAT | O_EXCL; break;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (error) *error = ErrorFromErrno(errno);
+        return file;
+    }
+    if (::flock(fd, LockFor(access, share) | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (error) *error = err == EWOULDBLOCK ? FileError::Held : ErrorFromErrno(err);
+        return file;
+    }
+    // Truncate only once the lock is ours, so a held file is never emptied.
+    if (disposition == Disposition::CreateAlways && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (error) *error = ErrorFromErrno(err);
+        return file;
+    }
+    file.fd_ = fd;
+    file.path_ = path;
+    if (error) *error = FileError::None;
+    return file;
+}
+
+File File::OpenWithRetries(const std::string& path, Access access, ShareMode share, Disposition disposition,
+                           int tries, int delayMs, FileError* error) {
+    FileError last = FileError::Failed;
+    for (int attempt = 0; attempt < (tries < 1 ? 1 : tries); ++attempt) {
+        if (attempt > 0) CurrentClock().SleepMs(delayMs);
+        File file = Open(path, access, share, disposition, &last);
+        if (file.IsOpen() || last != FileError::Held) {
+            if (error) *error = last;
+            return file;
+        }
+    }
+    if (error) *error = last;
+    return File();
+}
+
+std::int64_t File::Size() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return st.st_size;
+}
+
+std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::int64_t count) const {
+    if (fd_ < 0 || offset < 0 || count < 0) return -1;
+    auto* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, out + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t File::WriteAt(std::int64_t offset, const void* buffer, std::int64_t count) {
+    if (fd_ < 0 || offset < 0 || count < 0) return -1;
+    const auto* in = static_cast<const char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, in + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? done : -1;
+        }
+        done += n;
+    }
+    return done;
+}
+
+bool File::Truncate(std::int64_t length) { return fd_ >= 0 && length >= 0 && ::ftruncate(fd_, length) == 0; }
+
+bool File::Flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+void File::Close() {
+    if (fd_ < 0) return;
+    if (deleteOnClose_) ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    deleteOnClose_ = false;
+}
+
+File CreateTempFile(const std::string& folder, const std::string& prefix, FileError* error) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    File file;
+    FileError last = FileError::Failed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%04X.tmp", static_cast<unsigned>(rng() & 0xFFFF));
+        const std::string path = folder + "/" + prefix + name;
+        file = File::Open(path, Access::ReadWrite, ShareMode::None, Disposition::CreateNew, &last);
+        if (file.IsOpen()) {
+            file.deleteOnClose_ = true;
+            break;
+        }
+        if (last != FileError::Exists) break;
+    }
+    if (error) *error = file.IsOpen() ? FileError::None : last;
+    return file;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    if (DirectoryExists(path)) return true;
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (!partial.empty() && !DirectoryExists(partial) && ::mkdir(partial.c_str(), 0777) != 0 &&
+            errno != EEXIST)
+            return false;
+    }
+    return DirectoryExists(path);
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool MoveFileOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+bool WriteFileAtomically(const std::string& path, const std::string& data) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    File temp = CreateTempFile(folder, ".save-");
+    if (!temp.IsOpen()) return false;
+    const std::string tempPath = temp.Path();
+    if (temp.WriteAt(0, data.data(), static_cast<std::int64_t>(data.size())) !=
+            static_cast<std::int64_t>(data.size()) ||
+        !temp.Flush())
+        return false;  // closing removes the temporary file
+    if (!MoveFileOver(tempPath, path)) return false;
+    temp.KeepOnClose();
+    temp.Close();
+    return true;
+}
+
+std::string ReadWholeFile(const std::string& path, bool* ok) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (ok) *ok = false;
+        return {};
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (ok) *ok = true;
+    return buffer.str();
+}
+
+std::string ProgramFilePath() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string ProgramFolder() {
+    const std::string exe = ProgramFilePath();
+    const auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+std::string UserDocumentsFolder() {
+    if (const char* env = std::getenv("XDG_DOCUMENTS_DIR"); env && *env) return env;
+    const std::string config = EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config");
+    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(dirs, line)) {
+        const std::string key = "XDG_DOCUMENTS_DIR=";
+        if (line.compare(0, key.size(), key) == 0) return Unquote(line.substr(key.size()));
+    }
+    return HomeFolder() + "/Documents";
+}
+
+std::string DocumentsFolder() { return UserDocumentsFolder() + "/Tallisk"; }
+
+std::string SystemTempFolder() {
+    std::string folder = EnvOr("TMPDIR", "/tmp");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string DefaultProgramTempFolder() {
+    return SystemTempFolder() + "/tallisk-" + std::to_string(static_cast<unsigned>(::getuid()));
+}
+
+std::string ConfigFolder() { return EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config") + "/tallisk"; }
+
+std::string RuntimeFolder() {
+    const std::string base = EnvOr("XDG_RUNTIME_DIR", DefaultProgramTempFolder() + "-run");
+    const std::string folder = base + "/tallisk";
+    if (MakeDirectories(folder)) ::chmod(folder.c_str(), 0700);
+    return folder;
+}
+
+std::uint64_t PhysicalMemorySize() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+}  // namespace tallisk::platform

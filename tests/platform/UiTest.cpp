@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/headless/Headless.h"
+#include "platform/qt/QtUi.h"
+
+namespace tallisk::platform {
+namespace {
+
+MessageBoxRequest YesNo(const std::string& text) {
+    MessageBoxRequest request;
+    request.kind = MessageKind::Confirmation;
+    request.text = text;
+    request.buttons = {{"はい(&Y)", mrYes}, {"いいえ(&N)", mrNo}};
+    request.defaultResult = mrYes;
+    request.escapeResult = mrNo;
+    return request;
+}
+
+TEST(HeadlessUi, RecordsBoxesAndAnswersFromTheScript) {
+    HeadlessUi ui;
+    ui.boxes.Answer(mrNo);
+    EXPECT_EQ(Ui().messageBoxes->Show(YesNo("保存しますか？")), mrNo);
+    EXPECT_EQ(Ui().messageBoxes->Show(YesNo("もう一度")), mrYes);  // script used up: default button
+    EXPECT_EQ(ui.boxes.Texts(), (std::vector<std::string>{"保存しますか？", "もう一度"}));
+}
+
+TEST(HeadlessUi, TimersFireOnlyWhenTimeIsAdvanced) {
+    HeadlessUi ui;
+    auto timer = Ui().timers->CreateTimer();
+    int fired = 0;
+    timer->OnTimer = [&] { ++fired; };
+    timer->SetInterval(10);
+    ui.timers.Advance(100);
+    EXPECT_EQ(fired, 0);  // created disabled
+    timer->SetEnabled(true);
+    const auto before = MsOfDay();
+    ui.timers.Advance(35);
+    EXPECT_EQ(fired, 3);
+    EXPECT_EQ(MsOfDay() - before, 35);
+    timer.reset();
+    ui.timers.Advance(100);  // a destroyed timer is forgotten
+    EXPECT_EQ(fired, 3);
+}
+
+TEST(HeadlessUi, ClockWrapsAtMidnightAndRestoresOnExit) {
+    {
+        HeadlessUi ui;
+        ui.clock.SetMsOfDay(86'399'990);
+        ui.clock.Advance(20);
+        EXPECT_EQ(MsOfDay(), 10);
+    }
+    EXPECT_EQ(&CurrentClock(), &SystemClock());
+}
+
+TEST(QtUi, MessageBoxReturnsTheClickedButtonAndEscapeResult) {
+    QtMessageBoxes boxes;
+    // Press Escape on the box as soon as it is up.
+    QTimer::singleShot(0, [] {
+        if (auto* box = QApplication::activeModalWidget()) box->close();
+    });
+    EXPECT_EQ(boxes.Show(YesNo("閉じますか？")), mrNo);
+}
+
+TEST(QtUi, TimerRunsOnTheEventLoop) {
+    QtTimers timers;
+    auto timer = timers.CreateTimer();
+    int fired = 0;
+    timer->OnTimer = [&] { ++fired; };
+    timer->SetInterval(1);
+    timer->SetEnabled(true);
+    EXPECT_TRUE(timer->Enabled());
+    QtEventPump pump;
+    for (int i = 0; i < 200 && fired == 0; ++i) {
+        pump.ProcessPendingEvents();
+        QThread::msleep(1);
+    }
+    EXPECT_GT(fired, 0);
+}
+
+}  // namespace
+}  // namespace tallisk::platform
