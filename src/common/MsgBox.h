@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "common/FormServices.h"
+
 namespace tallisk {
 
 // The one family of message boxes.  Every box hides a visible progress dialog for its lifetime,
@@ -23,12 +25,23 @@ bool IsProgressShown();
 bool IsProgressRunning();
 void EndProgressFor(bool reactivateMain);
 
+// Nested wait cursor with mouse capture; a null control means the main form.
+void SetWaitCursor(FormHandle control, bool on);
+int WaitCursorLevel();
+
 // The guarded message pump.
 void PumpMessages();
 void SuppressMessagePump();
-void ResumeMessagePump();
+int ResumeMessagePump();  // returns the new counter
 void ResetMessagePumpGuard();
 int MessagePumpGuard();
 void ServiceDuringWork();
+
+// Shows a form modally while the main window records it as the open modal dialog.
+int ShowModalTracked(FormHandle form);
+
+// Called around long operations and before export loops; they do nothing.
+void BusyHook(bool on);
+void RenderStartHook();
 
 }  // namespace tallisk
