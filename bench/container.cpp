@@ -1,0 +1,146 @@
+// Reading every byte of a 200 MB board through the virtual-file streams and the block cache,
+// against reading the same file with plain read() and the same buffer size.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Globals.h"
+#include "container/File.h"
+#include "container/PFile.h"
+#include "container/VFile.h"
+#include "platform/Files.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+constexpr int kFiles = 1000;
+constexpr std::int32_t kFileSize = 200 * 1000;
+constexpr std::size_t kBuffer = 256 * 1024;
+
+std::string g_folder;
+std::string g_path;
+
+void PutI32(std::string& out, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+}
+
+// Header, directory and data as the container format lays them out, written here rather than
+// by the program's own writer.
+void WriteBoard(const std::string& path) {
+    std::vector<std::string> names;
+    std::int32_t directorySize = 4;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back("Board/part" + std::to_string(i) + "!0");
+        directorySize += 4 + static_cast<std::int32_t>(names.back().size()) + 4 + 8;
+    }
+    std::string head(4096, '\0');
+    std::memcpy(&head[2254], "Quorvelan 021000", 16);
+    std::string field;
+    PutI32(field, 4096);
+    PutI32(field, directorySize);
+    head.replace(2272, 8, field);
+    PutI32(head, kFiles);
+    std::int32_t at = 4096 + directorySize;
+    for (const std::string& name : names) {
+        PutI32(head, static_cast<std::int32_t>(name.size()));
+        head += name;
+        PutI32(head, 8);
+        PutI32(head, at);
+        PutI32(head, kFileSize);
+        at += kFileSize;
+    }
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) std::abort();
+    std::fwrite(head.data(), 1, head.size(), out);
+    std::string data(kFileSize, '\0');
+    for (int i = 0; i < kFiles; ++i) {
+        for (std::int32_t k = 0; k < kFileSize; ++k) data[k] = static_cast<char>((k * 7 + i) & 0xFF);
+        std::fwrite(data.data(), 1, data.size(), out);
+    }
+    std::fclose(out);
+}
+
+std::uint64_t ReadThroughStreams() {
+    auto pfile = tallisk::FileM->NewPFile(g_path);
+    std::vector<std::uint8_t> buffer(kBuffer);
+    std::uint64_t sum = 0;
+    for (const std::string& name : pfile->FileNames()) {
+        tallisk::TVFile f(pfile.get(), name);
+        const std::int32_t size = f.GetSize();
+        for (std::int32_t at = 0; at < size; at += static_cast<std::int32_t>(kBuffer)) {
+            const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kBuffer, size - at));
+            f.Read(buffer.data(), n);
+            sum += buffer[0] + buffer[n - 1];
+        }
+    }
+    return sum;
+}
+
+std::uint64_t ReadPlain() {
+    const int fd = ::open(g_path.c_str(), O_RDONLY);
+    std::vector<std::uint8_t> buffer(kBuffer);
+    std::uint64_t sum = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        sum += buffer[0] + buffer[static_cast<std::size_t>(n) - 1];
+    }
+    ::close(fd);
+    return sum;
+}
+
+void BM_ContainerRead(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ReadThroughStreams());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFiles * kFileSize);
+}
+void BM_PlainRead(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ReadPlain());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFiles * kFileSize);
+}
+BENCHMARK(BM_ContainerRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+template <class F>
+double Millis(F f, int rounds) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(f());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+           rounds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tallisk::platform::HeadlessUi ui;
+    char pattern[] = "/tmp/tallisk-bench-container-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    g_folder = pattern;
+    g_path = g_folder + "/board.qzb";
+    tallisk::ProgramTempFolder = g_folder + "/temp";
+    WriteBoard(g_path);
+    int status = 0;
+    {
+        tallisk::TFileM cache;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        ReadPlain();  // page cache warm for both
+        double ours = 0, peer = 0;
+        // Interleaved rounds, so that drift of the machine touches both alike.
+        for (int round = 0; round < 5; ++round) {
+            ours += Millis(ReadThroughStreams, 1);
+            peer += Millis(ReadPlain, 1);
+        }
+        std::printf("time container_read %.3f\nratio container_read %.3f\n", ours / 5, ours / peer);
+    }
+    std::remove(g_path.c_str());
+    std::system(("rm -rf '" + g_folder + "'").c_str());
+    return status;
+}

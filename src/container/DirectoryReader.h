@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+
+namespace tallisk {
+
+struct TExtent;
+
+// Sequential little-endian reads from a window of a file, every read checked against the
+// window's end.
+class TBoundedFileReader {
+public:
+    TBoundedFileReader(const platform::File& file, std::int64_t position, std::int64_t end);
+
+    std::int64_t Position() const { return position_; }
+    std::int64_t Left() const { return end_ - position_; }
+    bool ReadI32(std::int32_t& value);
+    bool ReadBytes(std::string& out, std::int64_t n);
+
+private:
+    bool Fill(std::int64_t need);
+
+    const platform::File& file_;
+    std::int64_t position_;
+    std::int64_t end_;
+    std::vector<std::uint8_t> buffer_;
+    std::int64_t bufferStart_ = 0;
+    std::int64_t bufferSize_ = 0;
+};
+
+// One entry as the directory stores it, its name already in UTF-8.
+struct TDirectoryEntry {
+    std::string Name;
+    std::vector<TExtent> Extents;
+};
+
+struct TDirectoryReadOptions {
+    // Names of files below version 980 are in the system code page.
+    int Version = 1000;
+    // Added to every offset: the container's own position inside a larger file.
+    std::int64_t Base = 0;
+    // Every offset + length (+ base) must lie within this size.
+    std::int64_t FileSize = 0;
+    // Memory images take names as written: UTF-8 only, nothing skipped.
+    bool FromMemory = false;
+    // An entry with a name length of 0 is dropped instead of failing the directory.
+    bool SkipEmptyNames = false;
+    // Called every 100 entries.
+    void (*Progress)(std::int64_t done, std::int64_t count) = nullptr;
+};
+
+// Reads the directory at `position`; false (and no entries) when it is damaged: a bad count, a
+// name length of 0 or beyond 300 bytes, an extent list whose size is not a whole number of
+// pairs or runs past the file, an extent outside the file.
+bool ReadDirectory(const platform::File& file, std::int64_t position, const TDirectoryReadOptions& options,
+                   std::vector<TDirectoryEntry>& entries);
+
+// The renaming of files below version 800: the first ';' becomes '!', further ones go.
+std::string RenameOldEntry(const std::string& name);
+
+}  // namespace tallisk

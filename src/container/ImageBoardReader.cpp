@@ -1,0 +1,127 @@
+// Finding and reading a board embedded in a JPEG file.
+#include <algorithm>
+#include <cstring>
+
+#include "common/MsgBox.h"
+#include "container/File.h"
+#include "container/PFile.h"
+
+namespace tallisk {
+namespace {
+
+constexpr std::uint32_t kTrailerTag = 0x33CCA55A;
+constexpr char kTrailerText[] = "Image + Quorvelan Data ";
+constexpr std::size_t kTrailerTextSize = sizeof kTrailerText - 1;
+constexpr char kLayout571[] = "Image + Quorvelan Data 5.71";
+constexpr std::int64_t kImageContainerPosition = 0x10000;
+constexpr int kNewestImageVersion = 1214;
+
+std::int32_t LeI32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void DirectoryProgress(std::int64_t done, std::int64_t count) {
+    if (count > 0) UpdateProgressQuiet("JPEGﾌｧｲﾙ読込み中", static_cast<int>(50 + 25 * done / count));
+}
+
+}  // namespace
+
+// The trailer names the layout and the position P; a file without it is a plain picture.
+bool TPFile::OpenImageBoard() {
+    const std::int64_t size = MainFile->Size();
+    std::int64_t p = 0;
+    std::string version;
+    if (size > 43) {
+        std::uint8_t tail[44];
+        if (MainFile->ReadAt(size - 44, tail, 44) == 44) {
+            const int tagAt = tail[42] == 0xFF && tail[43] == 0xD9 ? 38 : 40;
+            const std::int64_t fieldPos = size - 44 + tagAt - 4;
+            std::uint8_t head[31];
+            if (static_cast<std::uint32_t>(LeI32(tail + tagAt)) == kTrailerTag && fieldPos >= 31 &&
+                MainFile->ReadAt(fieldPos - 31, head, 31) == 31 && head[0] == 0xFF && head[1] == 0xFE &&
+                head[2] == 0x00 && head[3] == 0x25 &&
+                std::memcmp(head + 4, kTrailerText, kTrailerTextSize) == 0) {
+                p = LeI32(tail + tagAt - 4);
+                version.assign(reinterpret_cast<const char*>(head + 4), 27);
+            }
+        }
+    }
+    if (p <= 0 || p >= size) {
+        // Not a board: the caller may take the file as a picture.
+        FailContainer();
+        return false;
+    }
+    const bool ok = version == kLayout571 ? ReadImageBoard() : ReadJpegBoard(p);
+    if (!ok) {
+        LastOpenResult = OpenFormatError;
+        FailContainer();
+    }
+    return ok;
+}
+
+bool TPFile::ReadImageBoard() {
+    if (!MainFile) return false;
+    ReadOptions options;
+    options.HeaderPosition = kImageContainerPosition;
+    options.MaxVersion = kNewestImageVersion;
+    options.WholeHeader = true;
+    options.Progress = DirectoryProgress;
+    return ReadContainerWith(options);
+}
+
+// The container lies in comment segments from `position` on, each byte 0xFF followed by a
+// stuffed byte.  The unstuffed image goes into the temporary file, which then becomes the
+// main file: the board works on that copy, never on the picture.
+bool TPFile::ReadJpegBoard(std::int64_t position) {
+    if (!MainFile || !TempFile) return false;
+    const std::int64_t size = MainFile->Size();
+    constexpr std::int64_t kPiece = 65536;
+    std::vector<std::uint8_t> segment;
+    std::vector<std::uint8_t> out;
+    std::int64_t written = 0;
+    std::int64_t at = position;
+    const auto fail = [this] {
+        ShowErrorBox("ﾌｧｲﾙ " + CurrentPath + " 読み込みエラー\r" + "読み込み出来ません。");
+        return false;
+    };
+    for (;;) {
+        std::uint8_t mark[4];
+        if (size - at < 2 || MainFile->ReadAt(at, mark, 2) != 2) return fail();
+        if (mark[0] == 0xFF && mark[1] == 0xD9) break;
+        if (size - at < 4 || MainFile->ReadAt(at, mark, 4) != 4 || mark[0] != 0xFF || mark[1] != 0xFE)
+            return fail();
+        const std::int64_t length = mark[2] << 8 | mark[3];
+        if (length < 2 || at + 2 + length > size) return fail();
+        segment.resize(static_cast<std::size_t>(length - 2));
+        if (MainFile->ReadAt(at + 4, segment.data(), length - 2) != length - 2) return fail();
+        out.clear();
+        for (std::size_t i = 0; i < segment.size(); ++i) {
+            out.push_back(segment[i]);
+            if (segment[i] == 0xFF) ++i;
+        }
+        if (TempFile->WriteAt(written, out.data(), static_cast<std::int64_t>(out.size())) !=
+            static_cast<std::int64_t>(out.size()))
+            return fail();
+        written += static_cast<std::int64_t>(out.size());
+        at += 2 + length;
+        if ((at - position) / kPiece != (at - 2 - length - position) / kPiece)
+            UpdateProgressQuiet("JPEGﾌｧｲﾙ読込み中",
+                                static_cast<int>(50 * (at - position) / (size - position)));
+    }
+    // The picture is closed; the extracted copy becomes the file the container works on.
+    if (FileM) FileM->DropFileBlocks(MainFile.get(), false);
+    MainFile = std::move(TempFile);
+    const std::string extracted = TempName;
+    if (!CreateTempFile()) return false;
+    ReadOptions options;
+    options.SkipEmptyNames = true;
+    options.RenameOld = true;
+    options.Progress = DirectoryProgress;
+    if (!ReadContainerWith(options)) return false;
+    CurrentPath = extracted;
+    return true;
+}
+
+}  // namespace tallisk

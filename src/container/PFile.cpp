@@ -1,0 +1,580 @@
+#include "container/PFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "common/Globals.h"
+#include "common/MsgBox.h"
+#include "container/DirectoryReader.h"
+#include "container/File.h"
+#include "container/MemoryStream.h"
+
+namespace tallisk {
+
+std::uint8_t LastOpenResult = OpenOk;
+// The document that start-up opens; an open held by another program may redirect it to the
+// file's ".qzn" sibling.
+std::string StartDocumentPath;
+
+namespace {
+
+TPFileOwnerServices defaultOwnerServices;
+TPFileOwnerServices* ownerServices = &defaultOwnerServices;
+
+enum FileKind { kPlain, kPartFile, kImageBoard, kProgram };
+
+constexpr char kMarker[] = "**** <<< Quorvelan 0200J0 >>> ****";
+constexpr std::int64_t kMarkerSize = 34;
+
+std::string LowerExtension(const std::string& path) {
+    const auto dot = path.rfind('.');
+    const auto slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+std::string ReplaceExtension(const std::string& path, const std::string& ext) {
+    const auto dot = path.rfind('.');
+    const auto slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+// "%s" in a message text stands for a path.
+std::string WithPath(const char* text, const std::string& path) {
+    std::string out = text;
+    const auto at = out.find("%s");
+    if (at != std::string::npos) out.replace(at, 2, path);
+    return out;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Working copies of image pages: anything, '!', decimal digits (or none) and a final 'i'.
+bool IsPageWorkingCopy(const std::string& name) {
+    if (name.size() < 2 || name.back() != 'i') return false;
+    std::size_t i = name.size() - 1;
+    while (i > 0 && std::isdigit(static_cast<unsigned char>(name[i - 1]))) --i;
+    return i > 0 && name[i - 1] == '!';
+}
+
+// The decimal value at the start of a text, as the old runtime's conversion reads it.
+long long LeadingNumber(const std::string& text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < (1LL << 40))
+        value = value * 10 + (text[i++] - '0');
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+void InstallPFileOwnerServices(TPFileOwnerServices* services) {
+    ownerServices = services ? services : &defaultOwnerServices;
+}
+
+TPFileOwnerServices& PFileOwnerServices() { return *ownerServices; }
+
+// --- header -------------------------------------------------------------------------------
+
+int VersionFromMagic(std::string_view magic) {
+    int version = 0;
+    for (std::size_t i = 12; i < 16 && i < magic.size(); ++i) {
+        if (magic[i] < '0' || magic[i] > '9') break;
+        version = version * 10 + (magic[i] - '0');
+    }
+    return version;
+}
+
+void TPFileHeader::SetMagic(std::string_view magic) {
+    for (int i = 0; i < MagicSize; ++i)
+        Bytes[MagicOffset + i] = i < static_cast<int>(magic.size()) ? static_cast<std::uint8_t>(magic[i]) : 0;
+}
+
+int TPFileHeader::ContainerVersion() const { return VersionFromMagic(Magic()); }
+
+std::int64_t ExtentList::TotalBytes() const {
+    std::int64_t total = 0;
+    for (const TExtent& e : Extents) total += e.Bytes();
+    return total;
+}
+
+// --- opening ------------------------------------------------------------------------------
+
+TPFile::TPFile(const std::string& path) { OpenOnPath(path); }
+
+TPFile::TPFile(const TMemoryStream& stream) { OpenFromStream(stream); }
+
+TPFile::~TPFile() {
+    if (FileM) FileM->ForgetPFile(this);
+    if (MainFile) {
+        if (RecordedLength != -1) MainFile->Truncate(RecordedLength);
+        MainFile->Close();
+    }
+    if (TempFile) TempFile->Close();
+    for (auto& [name, list] : directory_) list->Detached = true;
+    directory_.clear();
+}
+
+void TPFile::OpenOnPath(const std::string& path) {
+    Header.Clear();
+    Header.SetBoardOptions(0);
+    Header.SetBackgroundColor(TPFileHeader::DefaultBackgroundColor);
+    Header.SetSaveOptions(TPFileHeader::DefaultSaveOptions);
+    FillIdentityTag();
+    LastOpenResult = OpenOk;
+    ContainerVersion = 1000;
+    OpenPath = CurrentPath = SavePath = path;
+
+    const std::string ext = LowerExtension(path);
+    int kind = kPlain;
+    if (ext == ".bhn")
+        kind = kPartFile;
+    else if (ext == ".jpeg" || ext == ".jpg")
+        kind = kImageBoard;
+    else if (ext == ".exe" || ext == ".bak")
+        kind = kProgram;
+    ProgramFlag = kind == kProgram;
+
+    if (!platform::DirectoryExists(ProgramTempFolder) && !platform::MakeDirectories(ProgramTempFolder))
+        ShowErrorBox("一時ﾌｧｲﾙの作成が出来ません。");
+
+    if (!path.empty() && !OpenMainFile(path, kind)) {
+        FailContainer();
+        return;
+    }
+    if (!CreateTempFile()) {
+        FailContainer();
+        return;
+    }
+    if (path.empty()) {
+        // A new container: nothing to read, every file lives in the temporary file.
+        CurrentPath.clear();
+        LastOpenResult = OpenFormatError;
+        return;
+    }
+    std::int64_t base = 0;
+    if (kind == kProgram) base = FindProgramBase();
+    if (kind == kImageBoard) {
+        OpenImageBoard();
+        return;
+    }
+    if (base >= MainFile->Size()) {
+        LastOpenResult = OpenFormatError;
+        FailContainer();
+        return;
+    }
+    ReadContainer(base, false);
+}
+
+bool TPFile::OpenMainFile(const std::string& path, int kind) {
+    using platform::Access;
+    using platform::Disposition;
+    using platform::ShareMode;
+    platform::FileError error = platform::FileError::None;
+    platform::File file;
+    if (kind == kProgram) {
+        file = platform::File::Open(path, Access::Read, ShareMode::Read, Disposition::OpenExisting, &error);
+        NoWrite = true;
+    } else {
+        file =
+            platform::File::Open(path, Access::ReadWrite, ShareMode::Read, Disposition::OpenExisting, &error);
+        if (!file.IsOpen() && error != platform::FileError::NotFound) {
+            NoWrite = true;
+            if (kind == kImageBoard)
+                file = platform::File::OpenWithRetries(path, Access::Read, ShareMode::Read,
+                                                       Disposition::OpenExisting, 10, 100, &error);
+            else if (kind == kPartFile)
+                file = platform::File::Open(path, Access::Read, ShareMode::ReadWrite,
+                                            Disposition::OpenExisting, &error);
+            else
+                file = platform::File::Open(path, Access::Read, ShareMode::Read, Disposition::OpenExisting,
+                                            &error);
+        }
+    }
+    if (file.IsOpen()) {
+        MainFile = std::make_unique<platform::File>(std::move(file));
+        return true;
+    }
+    if (error == platform::FileError::Held) {
+        const std::string sibling = ReplaceExtension(path, ".qzn");
+        if (platform::FileExists(sibling)) {
+            StartDocumentPath = sibling;
+            LastOpenResult = OpenCannotOpen;
+        } else {
+            ShowInfoBox(WithPath("ﾌｧｲﾙ %s が開けません。\rこのﾌｧｲﾙは、他のｱﾌﾟﾘｹｰｼｮﾝが使用中です。", path));
+            LastOpenResult = OpenInUse;
+        }
+    } else {
+        ShowErrorBox(WithPath("ﾌｧｲﾙ %s が開けません。", path));
+        LastOpenResult = OpenCannotOpen;
+    }
+    return false;
+}
+
+bool TPFile::CreateTempFile() {
+    platform::FileError error = platform::FileError::None;
+    platform::File temp = platform::CreateTempFile(ProgramTempFolder, "KXR", &error);
+    if (!temp.IsOpen()) {
+        ShowErrorBox(WithPath("一時ﾌｧｲﾙ %s が開けません。", ProgramTempFolder + "/KXR"));
+        LastOpenResult = OpenTempFileFailed;
+        return false;
+    }
+    TempName = temp.Path();
+    TempFile = std::make_unique<platform::File>(std::move(temp));
+    return true;
+}
+
+// The container of a self-running program lies behind a marker text followed by a zero byte.
+std::int64_t TPFile::FindProgramBase() {
+    const std::int64_t size = MainFile->Size();
+    constexpr std::int64_t kPiece = 65536;
+    std::vector<char> piece(static_cast<std::size_t>(kPiece + kMarkerSize + 1));
+    for (std::int64_t at = 0; at < size; at += kPiece) {
+        const std::int64_t want = std::min<std::int64_t>(kPiece + kMarkerSize + 1, size - at);
+        const std::int64_t got = MainFile->ReadAt(at, piece.data(), want);
+        if (got <= 0) break;
+        for (std::int64_t i = 0; i < std::min(got, kPiece); ++i) {
+            if (piece[i] != '*' || i + kMarkerSize + 1 > got) continue;
+            if (std::memcmp(&piece[i], kMarker, kMarkerSize) != 0 || piece[i + kMarkerSize] != 0) continue;
+            const std::int64_t marker = at + i;
+            if (MainFile->ReadAt(marker + 40, ProgramBlock.data(), 24) != 24) ProgramBlock.fill(0);
+            return marker + 64;
+        }
+    }
+    return size;
+}
+
+bool TPFile::ReadContainer(std::int64_t base, bool fromMemory) {
+    ReadOptions options;
+    options.HeaderPosition = base;
+    options.DirectoryBase = base;
+    options.ExtentBase = ProgramFlag ? base : 0;
+    options.FromMemory = fromMemory;
+    options.Version0Defaults = !fromMemory;
+    options.RenameOld = !fromMemory;
+    return ReadContainerWith(options);
+}
+
+bool TPFile::ReadContainerWith(const ReadOptions& options) {
+    const std::int64_t fileSize = MainFile->Size();
+    const std::int64_t got =
+        MainFile->ReadAt(options.HeaderPosition, Header.Bytes.data(), TPFileHeader::Size);
+    if (got < TPFileHeader::Size)
+        std::fill(Header.Bytes.begin() + (got < 0 ? 0 : got), Header.Bytes.end(), std::uint8_t{0});
+    const std::string magic = Header.Magic();
+    if ((options.WholeHeader && got < TPFileHeader::Size) || magic.compare(0, 9, "Quorvelan") != 0) {
+        ShowErrorBox(CurrentPath + "\r読み込みｴﾗｰが発生しました。\r\rﾊﾞｰｼﾞｮﾝ情報が読込めません。");
+        LastOpenResult = OpenFormatError;
+        Header.Clear();
+        FailContainer();
+        return false;
+    }
+    const int version = VersionFromMagic(magic);
+    if (version > options.MaxVersion) {
+        ShowErrorBox(CurrentPath + "\r読み込みｴﾗｰが発生しました。\r\r新しいﾊﾞｰｼﾞｮﾝ " + "Ver. " +
+                     std::to_string(version) +
+                     (options.FromMemory ? " で作成されています。\r" : " で作成されたﾌｧｲﾙです。\r") +
+                     "最新バージョンのｱﾌﾟﾘｹｰｼｮﾝをご使用下さい。");
+        LastOpenResult = OpenFormatError;
+        Header.Clear();
+        FailContainer();
+        return false;
+    }
+    ContainerVersion = version;
+    if (options.Version0Defaults && version == 0 && magic != "Quorvelan_0200J0") {
+        Header.SetBoardOptions(0);
+        Header.SetBackgroundColor(TPFileHeader::DefaultBackgroundColor);
+        Header.SetSaveOptions(TPFileHeader::DefaultSaveOptions);
+    }
+    TDirectoryReadOptions read;
+    read.Version = version;
+    read.Base = options.ExtentBase;
+    read.FileSize = fileSize;
+    read.FromMemory = options.FromMemory;
+    read.SkipEmptyNames = options.SkipEmptyNames;
+    read.Progress = options.Progress;
+    std::vector<TDirectoryEntry> entries;
+    if (!ReadDirectory(*MainFile, options.DirectoryBase + Header.DirectoryOffset(), read, entries)) {
+        // A damaged directory opens as an empty container, quietly.
+        Header.Clear();
+        LastOpenResult = OpenFormatError;
+        FailContainer();
+        return false;
+    }
+    return AdoptEntries(entries, options.RenameOld && version < 800);
+}
+
+bool TPFile::AdoptEntries(std::vector<TDirectoryEntry>& entries, bool renameOld) {
+    for (TDirectoryEntry& entry : entries) {
+        std::string name = renameOld ? RenameOldEntry(entry.Name) : std::move(entry.Name);
+        auto list = std::make_shared<ExtentList>();
+        list->Extents = std::move(entry.Extents);
+        auto [it, inserted] = directory_.try_emplace(std::move(name), list);
+        if (!inserted) {
+            it->second->Detached = true;
+            it->second = list;
+        }
+    }
+    return true;
+}
+
+void TPFile::FailContainer() {
+    CurrentPath.clear();
+    for (auto& [name, list] : directory_) list->Detached = true;
+    directory_.clear();
+    // A failed container never writes to the file it could not read.
+    if (MainFile) {
+        if (FileM) FileM->DropFileBlocks(MainFile.get(), false);
+        MainFile.reset();
+    }
+    RecordedLength = -1;
+}
+
+void TPFile::OpenFromStream(const TMemoryStream& stream) {
+    Header.Clear();
+    Header.SetBackgroundColor(TPFileHeader::DefaultBackgroundColor);
+    Header.SetSaveOptions(TPFileHeader::DefaultSaveOptions);
+    FillIdentityTag();
+    LastOpenResult = OpenOk;
+    ContainerVersion = 1000;
+    if (!platform::DirectoryExists(ProgramTempFolder)) platform::MakeDirectories(ProgramTempFolder);
+    if (!CreateTempFile()) {
+        FailContainer();
+        return;
+    }
+    platform::FileError error = platform::FileError::None;
+    platform::File image = platform::CreateTempFile(ProgramTempFolder, "KXR", &error);
+    if (!image.IsOpen() || image.WriteAt(0, stream.Data(), stream.Size()) != stream.Size()) {
+        ShowErrorBox(WithPath("一時ﾌｧｲﾙ %s が開けません。",
+                              image.IsOpen() ? image.Path() : ProgramTempFolder + "/KXR"));
+        LastOpenResult = OpenTempFileFailed;
+        FailContainer();
+        return;
+    }
+    OpenPath = CurrentPath = SavePath = image.Path();
+    MainFile = std::make_unique<platform::File>(std::move(image));
+    if (MainFile->Size() <= 0) {
+        LastOpenResult = OpenFormatError;
+        FailContainer();
+        return;
+    }
+    ReadContainer(0, true);
+}
+
+// --- directory ----------------------------------------------------------------------------
+
+bool TPFile::HasFile(const std::string& name) const { return directory_.count(name) != 0; }
+
+std::shared_ptr<ExtentList> TPFile::GetExtentList(const std::string& name) {
+    auto& slot = directory_[name];
+    if (!slot) slot = std::make_shared<ExtentList>();
+    return slot;
+}
+
+std::shared_ptr<ExtentList> TPFile::FindExtentList(const std::string& name) const {
+    const auto it = directory_.find(name);
+    return it == directory_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> TPFile::FileNames() const {
+    std::vector<std::string> names;
+    names.reserve(directory_.size());
+    for (const auto& [name, list] : directory_) names.push_back(name);
+    return names;
+}
+
+void TPFile::Detach(Directory::iterator it) {
+    it->second->Detached = true;
+    ++it->second->Version;
+    directory_.erase(it);
+}
+
+void TPFile::DeleteFile(const std::string& name) {
+    const auto it = directory_.find(name);
+    if (it == directory_.end()) return;
+    ClearExtents(*it->second);
+    Detach(it);
+}
+
+void TPFile::RenameFile(const std::string& oldName, const std::string& newName) {
+    if (oldName == newName) return;
+    const auto it = directory_.find(oldName);
+    if (it == directory_.end()) return;
+    // Streams opened on either name must be opened again: the moved extents get a new list.
+    auto moved = std::make_shared<ExtentList>();
+    moved->Extents = std::move(it->second->Extents);
+    Detach(it);
+    const auto target = directory_.find(newName);
+    if (target != directory_.end()) {
+        ClearExtents(*target->second);
+        target->second->Detached = true;
+        target->second = moved;
+    } else {
+        directory_.emplace(newName, moved);
+    }
+}
+
+void TPFile::RenameObjectFiles(const std::string& oldPath, const std::string& newPath) {
+    if (oldPath == newPath) return;
+    std::vector<std::string> names;
+    for (const auto& [name, list] : directory_)
+        if (StartsWith(name, oldPath + "!") || StartsWith(name, oldPath + "/")) names.push_back(name);
+    for (const std::string& name : names) RenameFile(name, newPath + name.substr(oldPath.size()));
+}
+
+bool TPFile::DeletePathFiles(const std::string& path, bool withDescendants) {
+    if (path.empty()) return false;
+    std::vector<std::string> names;
+    for (const auto& [name, list] : directory_)
+        if (StartsWith(name, path + "!") || (withDescendants && StartsWith(name, path + "/")))
+            names.push_back(name);
+    for (const std::string& name : names) DeleteFile(name);
+    return !names.empty();
+}
+
+void TPFile::DeleteObjectFiles(TObj* part, bool withDescendants) {
+    if (!part) return;
+    ownerServices->ReleaseSoundDataDeep(part);
+    if (DeletePathFiles(ownerServices->GetPath(part), withDescendants)) ownerServices->ReopenKindFiles(part);
+}
+
+void TPFile::PurgeCaches() {
+    const int pages = Owner ? ownerServices->PageCount(Owner) : -1;
+    for (auto& [name, list] : directory_) {
+        bool purge = name.find_first_of("*?") != std::string::npos || IsPageWorkingCopy(name);
+        if (!purge && pages >= 0 && StartsWith(name, "DrawData.")) {
+            const long long page = LeadingNumber(name.substr(9));
+            purge = page < 0 || page >= pages;
+        }
+        if (purge) ClearExtents(*list);
+    }
+}
+
+void TPFile::RemoveEmptyFiles() {
+    if (Owner) ownerServices->FlushImageEditsDeep(Owner);
+    bool removed = false;
+    for (auto it = directory_.begin(); it != directory_.end();) {
+        const auto& extents = it->second->Extents;
+        const bool empty =
+            std::none_of(extents.begin(), extents.end(), [](const TExtent& e) { return e.Length != 0; });
+        if (empty) {
+            auto next = std::next(it);
+            Detach(it);
+            it = next;
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (removed && Owner) ownerServices->ReopenKindFiles(Owner);
+}
+
+void TPFile::SetIcon(const std::uint8_t* encodedIcon2176) {
+    Header.SetU16(0, 0);
+    Header.SetU16(2, 1);
+    Header.SetU16(4, 1);
+    Header.Bytes[6] = 32;
+    Header.Bytes[7] = 32;
+    Header.Bytes[8] = 0;
+    Header.Bytes[9] = 0;
+    Header.SetU16(10, 0);
+    Header.SetU16(12, 0);
+    Header.SetI32(14, 2216);
+    Header.SetI32(18, 22);
+    Header.SetI32(22, 40);
+    Header.SetI32(26, 32);
+    Header.SetI32(30, 64);
+    Header.SetU16(34, 1);
+    Header.SetU16(36, 8);
+    Header.SetI32(38, 0);
+    Header.SetI32(42, 1024);
+    std::fill(Header.Bytes.begin() + 46, Header.Bytes.begin() + 62, std::uint8_t{0});
+    if (encodedIcon2176) std::memcpy(&Header.Bytes[62], encodedIcon2176, 2176);
+}
+
+void TPFile::FillIdentityTag() {
+    static const char kText[] = "Tallisk board container / lesson board document";
+    constexpr std::size_t kLength = sizeof kText - 1;
+    std::uint8_t* block = Header.IdentityBlock();
+    std::uint8_t key = 0x5A;
+    for (int i = 0; i < TPFileHeader::IdentityBlockSize; ++i) {
+        block[i] = static_cast<std::uint8_t>(kText[i % kLength] ^ key);
+        key = static_cast<std::uint8_t>(key * 13 + 7);
+    }
+}
+
+void TPFile::FlushCache() {
+    if (!FileM) return;
+    if (MainFile) FileM->DropFileBlocks(MainFile.get(), true);
+    if (TempFile) FileM->DropFileBlocks(TempFile.get(), true);
+}
+
+void TPFile::ReleaseIdTable() {
+    IdTable.clear();
+    IdTable.shrink_to_fit();
+}
+
+// --- temporary blocks ---------------------------------------------------------------------
+
+void TPFile::ClearExtents(ExtentList& list) {
+    for (const TExtent& e : list.Extents)
+        if (e.IsTemp() && e.Length != 0) FreeTempBlock(e.Offset / TempBlockSize);
+    list.Extents.clear();
+    ++list.Version;
+    ShrinkTempBlockMap();
+}
+
+int TPFile::AllocTempBlock(int hintBlock) {
+    std::size_t word = hintBlock > 0 ? static_cast<std::size_t>(hintBlock) / 32 : 0;
+    for (; word < TempBlockMap.size(); ++word) {
+        const std::uint32_t bits = TempBlockMap[word];
+        if (bits == 0xFFFFFFFFu) continue;
+        int bit = 0;
+        while (bits & (1u << bit)) ++bit;
+        const std::int64_t block = static_cast<std::int64_t>(word) * 32 + bit;
+        if (block * TempBlockSize > INT32_MAX - TempBlockSize) return -1;
+        TempBlockMap[word] |= 1u << bit;
+        return static_cast<int>(block);
+    }
+    const std::int64_t block = static_cast<std::int64_t>(TempBlockMap.size()) * 32;
+    // Temporary offsets are stored as int32.
+    if (block * TempBlockSize > INT32_MAX - TempBlockSize) return -1;
+    TempBlockMap.push_back(1u);
+    return static_cast<int>(block);
+}
+
+void TPFile::FreeTempBlock(int block) {
+    if (block < 0) return;
+    const std::size_t word = static_cast<std::size_t>(block) / 32;
+    if (word < TempBlockMap.size()) TempBlockMap[word] &= ~(1u << (block % 32));
+}
+
+bool TPFile::TempBlockUsed(int block) const {
+    if (block < 0) return false;
+    const std::size_t word = static_cast<std::size_t>(block) / 32;
+    return word < TempBlockMap.size() && (TempBlockMap[word] & (1u << (block % 32))) != 0;
+}
+
+void TPFile::ShrinkTempBlockMap() {
+    while (!TempBlockMap.empty() && TempBlockMap.back() == 0) TempBlockMap.pop_back();
+}
+
+std::string MakeTempFileName() {
+    if (!platform::DirectoryExists(ProgramTempFolder)) platform::MakeDirectories(ProgramTempFolder);
+    platform::File file = platform::CreateTempFile(ProgramTempFolder, "KXR");
+    if (!file.IsOpen()) return {};
+    std::string path = file.Path();
+    file.KeepOnClose();
+    file.Close();
+    return path;
+}
+
+}  // namespace tallisk

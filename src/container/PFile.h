@@ -1,0 +1,186 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "container/PFileHeader.h"
+#include "platform/Files.h"
+
+namespace tallisk {
+
+class TObj;
+class TConnector;
+class TValData;
+class TMemoryStream;
+
+// One (offset, length) pair of a virtual file.  A positive length lies in the container's main
+// file; a negative one in its temporary working file, the magnitude being the byte count.
+struct TExtent {
+    std::int32_t Offset = 0;
+    std::int32_t Length = 0;
+    bool IsTemp() const { return Length <= 0; }
+    std::int32_t Bytes() const { return Length < 0 ? -Length : Length; }
+    bool operator==(const TExtent&) const = default;
+};
+
+// A virtual file's extents, owned by the directory entry of its name.  Streams share it; the
+// directory marks it detached when it takes the list away from the name (delete, rename,
+// replacement), so that a stream opened before notices instead of touching a stale list.
+struct ExtentList {
+    std::vector<TExtent> Extents;
+    // Raised on every change, so that every stream on the name sees changes made by the others.
+    std::uint64_t Version = 0;
+    bool Detached = false;
+
+    std::int64_t TotalBytes() const;
+};
+
+// An entry of the serial-id table: whatever object of the part tree carries that id.
+using TIdObject = std::variant<std::monostate, TObj*, TConnector*, TValData*>;
+
+// Program-wide result of the last container open: 0 success, 1 cannot open (or redirected to a
+// ".qzn" file), 2 temporary file, 3 format or version, 4 in use by another program.
+enum : std::uint8_t {
+    OpenOk = 0,
+    OpenCannotOpen = 1,
+    OpenTempFileFailed = 2,
+    OpenFormatError = 3,
+    OpenInUse = 4,
+};
+extern std::uint8_t LastOpenResult;
+// The document that start-up opens (the command line fills it).
+extern std::string StartDocumentPath;
+
+// What the container asks of the part tree that owns it.  The part tree installs its
+// implementation at start-up; without one the container works on its directory alone.
+class TPFileOwnerServices {
+public:
+    virtual ~TPFileOwnerServices() = default;
+    // The part's path ("/"-separated names from the root); empty when unknown.
+    virtual std::string GetPath(TObj* /*part*/) { return {}; }
+    // The owner's page count, or -1 when unknown (then no page layer is purged).
+    virtual int PageCount(TObj* /*owner*/) { return -1; }
+    virtual void ReleaseSoundDataDeep(TObj* /*part*/) {}
+    virtual void FlushImageEditsDeep(TObj* /*owner*/) {}
+    virtual void ReopenKindFiles(TObj* /*part*/) {}
+};
+void InstallPFileOwnerServices(TPFileOwnerServices* services);
+TPFileOwnerServices& PFileOwnerServices();
+
+// One open container: the header image, the directory of virtual files, the main file and the
+// temporary working file.  Made only through TFileM::NewPFile and TFileM::NewPFileFromStream.
+// A container that failed to open is still usable: it has an empty current path, no entries,
+// and its virtual files live in the temporary file.
+class TPFile {
+public:
+    using Directory = std::map<std::string, std::shared_ptr<ExtentList>>;
+    static constexpr int TempBlockSize = 4096;
+    static constexpr int MaxNameBytes = 300;
+
+    explicit TPFile(const std::string& path);
+    explicit TPFile(const TMemoryStream& stream);
+    ~TPFile();
+    TPFile(const TPFile&) = delete;
+    TPFile& operator=(const TPFile&) = delete;
+
+    TObj* Owner = nullptr;
+    std::string OpenPath;
+    std::string CurrentPath;
+    std::string TempName;
+    std::string SavePath;
+    TPFileHeader Header;
+    // Logical end of the main file, -1 when none; closing cuts the file there.
+    std::int64_t RecordedLength = -1;
+    std::unique_ptr<platform::File> MainFile;
+    std::unique_ptr<platform::File> TempFile;
+    // Used 4096-byte blocks of the temporary file: bit k % 32 of word k / 32.
+    std::vector<std::uint32_t> TempBlockMap;
+    bool NoWrite = false;
+    // The path ends in ".exe" or ".bak": a self-running program with the container behind it.
+    bool ProgramFlag = false;
+    int ContainerVersion = 1000;
+    std::array<std::uint8_t, 24> ProgramBlock{};
+    // Filled while the part tree is read and written; the count is written first into "/".
+    std::vector<TIdObject> IdTable;
+    std::int32_t IdCount = 0;
+    // Failed block writes of this container's files.
+    int WriteErrorCount = 0;
+
+    bool Failed() const { return CurrentPath.empty(); }
+
+    bool HasFile(const std::string& name) const;
+    // The entry's list; a missing name gets a new empty entry.
+    std::shared_ptr<ExtentList> GetExtentList(const std::string& name);
+    // The list the directory holds under the name now, or null.
+    std::shared_ptr<ExtentList> FindExtentList(const std::string& name) const;
+    const Directory& Entries() const { return directory_; }
+    std::vector<std::string> FileNames() const;
+
+    void RenameFile(const std::string& oldName, const std::string& newName);
+    void RenameObjectFiles(const std::string& oldPath, const std::string& newPath);
+    void DeleteObjectFiles(TObj* part, bool withDescendants);
+    // The directory step of DeleteObjectFiles for a known path; true when anything was deleted.
+    bool DeletePathFiles(const std::string& path, bool withDescendants);
+    // Removes one entry, freeing its temporary blocks.
+    void DeleteFile(const std::string& name);
+    void PurgeCaches();
+    void RemoveEmptyFiles();
+    // Writes the fixed icon fields and the 2176 bytes of a 32 x 32 icon encoded by the image
+    // module (palette, colour indexes, mask) into the header.
+    void SetIcon(const std::uint8_t* encodedIcon2176);
+    void FillIdentityTag();
+    void FlushCache();
+    void ReleaseIdTable();
+
+    // Readers of boards embedded in JPEG files: the layout 5.71 (the container at 0x10000, file
+    // positions throughout) and the older 5.70 (the container spread over comment segments,
+    // extracted into the temporary file).
+    bool ReadImageBoard();
+    bool ReadJpegBoard(std::int64_t position);
+
+    // Cuts a list to nothing, freeing the temporary blocks it held.
+    void ClearExtents(ExtentList& list);
+    // Temporary-file blocks.
+    int AllocTempBlock(int hintBlock = 0);
+    void FreeTempBlock(int block);
+    bool TempBlockUsed(int block) const;
+    void ShrinkTempBlockMap();
+
+private:
+    // Where a reader finds the header, the directory and the extents, and what it accepts.
+    struct ReadOptions {
+        std::int64_t HeaderPosition = 0;
+        std::int64_t DirectoryBase = 0;
+        std::int64_t ExtentBase = 0;
+        int MaxVersion = 1000;
+        bool FromMemory = false;
+        bool WholeHeader = false;
+        bool Version0Defaults = false;
+        bool RenameOld = false;
+        bool SkipEmptyNames = false;
+        void (*Progress)(std::int64_t done, std::int64_t count) = nullptr;
+    };
+    void OpenOnPath(const std::string& path);
+    void OpenFromStream(const TMemoryStream& stream);
+    bool CreateTempFile();
+    bool OpenMainFile(const std::string& path, int kind);
+    std::int64_t FindProgramBase();
+    bool ReadContainer(std::int64_t base, bool fromMemory);
+    bool ReadContainerWith(const ReadOptions& options);
+    bool OpenImageBoard();
+    bool AdoptEntries(std::vector<struct TDirectoryEntry>& entries, bool renameOld);
+    void FailContainer();
+    void Detach(Directory::iterator it);
+
+    Directory directory_;
+};
+
+// A new, unique temporary file name in the program's temporary folder, prefix "KXR" (the file
+// is made empty, as the system's unique-name service does).  Empty on failure.
+std::string MakeTempFileName();
+
+}  // namespace tallisk

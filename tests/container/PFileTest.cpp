@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ContainerFixture.h"
+
+namespace tallisk::test {
+namespace {
+
+using PFileTest = ContainerTest;
+using platform::Access;
+using platform::Disposition;
+using platform::File;
+using platform::ShareMode;
+
+TEST_F(PFileTest, ReadOnlyOpenSetsTheNoWriteFlag) {
+    const std::string path = WriteFile("held.qzb", BuildContainer({{"a!0", "abc"}}));
+    // Another reader holds it: opening for writing fails, reading still works.
+    File reader = File::Open(path, Access::Read, ShareMode::Read, Disposition::OpenExisting);
+    ASSERT_TRUE(reader.IsOpen());
+    auto pfile = cache_->NewPFile(path);
+    EXPECT_FALSE(pfile->Failed());
+    EXPECT_TRUE(pfile->NoWrite);
+    EXPECT_EQ(ReadAll(pfile.get(), "a!0"), "abc");
+}
+
+TEST_F(PFileTest, FileHeldExclusivelyIsRedirectedToItsSiblingOrReported) {
+    const std::string path = WriteFile("busy.qzb", BuildContainer({}));
+    File holder = File::Open(path, Access::ReadWrite, ShareMode::None, Disposition::OpenExisting);
+    ASSERT_TRUE(holder.IsOpen());
+
+    auto reported = cache_->NewPFile(path);
+    EXPECT_TRUE(reported->Failed());
+    EXPECT_EQ(LastOpenResult, 4);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"ﾌｧｲﾙ " + path +
+                                                " が開けません。\rこのﾌｧｲﾙは、他のｱﾌﾟﾘｹｰｼｮﾝが使用中です。"});
+
+    ui_.boxes.Clear();
+    const std::string sibling = WriteFile("busy.qzn", "");
+    auto redirected = cache_->NewPFile(path);
+    EXPECT_TRUE(redirected->Failed());
+    EXPECT_EQ(LastOpenResult, 1);
+    EXPECT_EQ(StartDocumentPath, sibling);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(PFileTest, MissingAndEmptyFiles) {
+    const std::string missing = folder_ + "/missing.qzb";
+    auto none = cache_->NewPFile(missing);
+    EXPECT_TRUE(none->Failed());
+    EXPECT_EQ(LastOpenResult, 1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"ﾌｧｲﾙ " + missing + " が開けません。"});
+
+    ui_.boxes.Clear();
+    auto empty = cache_->NewPFile(WriteFile("empty.qzb", ""));
+    EXPECT_TRUE(empty->Failed());
+    EXPECT_EQ(LastOpenResult, 3);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(PFileTest, ContainerWithoutAFileKeepsItsStreamsInTheTemporaryFile) {
+    auto pfile = cache_->NewPFile("");
+    EXPECT_EQ(LastOpenResult, 3);
+    EXPECT_TRUE(pfile->CurrentPath.empty());
+    EXPECT_EQ(pfile->MainFile, nullptr);
+    const std::string temp = pfile->TempName;
+    EXPECT_EQ(temp.rfind(ProgramTempFolder + "/KXR", 0), 0u);
+    TVFile f(pfile.get(), "p!0");
+    EXPECT_EQ(f.Write("hello", 5), 5);
+    EXPECT_EQ(ReadAll(pfile.get(), "p!0"), "hello");
+    EXPECT_TRUE(platform::FileExists(temp));
+    pfile.reset();
+    EXPECT_FALSE(platform::FileExists(temp));
+}
+
+TEST_F(PFileTest, RenamingAPartRenamesItsFilesAndItsDescendantsFiles) {
+    auto pfile = cache_->NewPFile("");
+    for (const char* name : {"a!0", "a!Effect", "a/c!0", "a/c/d!1", "ab!0", "x/a!0"}) {
+        TVFile f(pfile.get(), name);
+        f.WriteString(name);
+    }
+    pfile->RenameObjectFiles("a", "b");
+    EXPECT_EQ(pfile->FileNames(),
+              (std::vector<std::string>{"ab!0", "b!0", "b!Effect", "b/c!0", "b/c/d!1", "x/a!0"}));
+    TVFile moved(pfile.get(), "b/c/d!1");
+    EXPECT_EQ(moved.ReadString(), "a/c/d!1");
+
+    // A part with no "!0" of its own still moves its other files and its descendants.
+    pfile->DeleteFile("b!0");
+    pfile->RenameObjectFiles("b", "z");
+    EXPECT_EQ(pfile->FileNames(),
+              (std::vector<std::string>{"ab!0", "x/a!0", "z!Effect", "z/c!0", "z/c/d!1"}));
+}
+
+// A part tree of one root with a page count and a path per part, for the container's questions.
+class FakeOwner : public TPFileOwnerServices {
+public:
+    std::string GetPath(TObj* part) override { return paths[part]; }
+    int PageCount(TObj*) override { return pages; }
+    void ReopenKindFiles(TObj* part) override { reopened.push_back(part); }
+    void ReleaseSoundDataDeep(TObj* part) override { released.push_back(part); }
+    void FlushImageEditsDeep(TObj* part) override { flushed.push_back(part); }
+    std::map<TObj*, std::string> paths;
+    int pages = 2;
+    std::vector<TObj*> reopened, released, flushed;
+};
+
+TObj* FakePart(int n) { return reinterpret_cast<TObj*>(static_cast<std::uintptr_t>(0x1000 * n)); }
+
+TEST_F(PFileTest, PurgeClearsScratchWorkingCopiesAndLayersOfMissingPages) {
+    FakeOwner owner;
+    InstallPFileOwnerServices(&owner);
+    auto pfile = cache_->NewPFile("");
+    pfile->Owner = FakePart(1);
+    const char* names[] = {"x!3i",       "x!i",         "x!3", "x!3a", "DrawData.1",
+                           "DrawData.2", "DrawData.-1", "a*b", "q?",   "/"};
+    for (const char* name : names) {
+        TVFile f(pfile.get(), name);
+        f.Write("data", 4);
+    }
+    pfile->PurgeCaches();
+    std::vector<std::string> kept;
+    for (const char* name : names)
+        if (ReadAll(pfile.get(), name) == "data") kept.push_back(name);
+    EXPECT_EQ(kept, (std::vector<std::string>{"x!3", "x!3a", "DrawData.1", "/"}));
+    EXPECT_EQ(pfile->Entries().size(), 10u);  // cleared files keep their entries
+
+    pfile->RemoveEmptyFiles();
+    EXPECT_EQ(pfile->FileNames(), (std::vector<std::string>{"/", "DrawData.1", "x!3", "x!3a"}));
+    EXPECT_EQ(owner.flushed, std::vector<TObj*>{FakePart(1)});
+    EXPECT_EQ(owner.reopened, std::vector<TObj*>{FakePart(1)});
+    InstallPFileOwnerServices(nullptr);
+}
+
+TEST_F(PFileTest, DeletingAPartsFilesWithOrWithoutItsDescendants) {
+    FakeOwner owner;
+    owner.paths[FakePart(2)] = "r/p";
+    InstallPFileOwnerServices(&owner);
+    auto pfile = cache_->NewPFile("");
+    for (const char* name : {"r/p!0", "r/p!Icon", "r/p/c!0", "r/pq!0", "r!0"})
+        TVFile(pfile.get(), name).Write("d", 1);
+    pfile->DeleteObjectFiles(FakePart(2), false);
+    EXPECT_EQ(pfile->FileNames(), (std::vector<std::string>{"r!0", "r/p/c!0", "r/pq!0"}));
+    pfile->DeleteObjectFiles(FakePart(2), true);
+    EXPECT_EQ(pfile->FileNames(), (std::vector<std::string>{"r!0", "r/pq!0"}));
+    EXPECT_EQ(owner.released.size(), 2u);
+    EXPECT_EQ(owner.reopened.size(), 2u);
+    EXPECT_EQ(pfile->TempBlockMap, std::vector<std::uint32_t>{0b11000});  // the blocks of r/pq!0 and r!0
+    InstallPFileOwnerServices(nullptr);
+}
+
+TEST_F(PFileTest, ClosingCutsTheMainFileAtItsRecordedLength) {
+    const std::string path = WriteFile("cut.qzb", BuildContainer({{"a!0", std::string(9000, 'a')}}));
+    auto pfile = cache_->NewPFile(path);
+    ASSERT_FALSE(pfile->Failed());
+    // A writer leaves whole 64 KB blocks in the cache; the file is cut back when it closes.
+    FileM->WriteAt(pfile->MainFile.get(), "HEAD", 0, 4);
+    pfile->RecordedLength = 5000;
+    pfile.reset();
+    const std::string after = ReadFile(path);
+    EXPECT_EQ(after.size(), 5000u);
+    EXPECT_EQ(after.substr(0, 4), "HEAD");
+}
+
+TEST_F(PFileTest, IconFieldsFollowTheDocumentedTable) {
+    auto pfile = cache_->NewPFile("");
+    std::vector<std::uint8_t> icon(2176);
+    for (std::size_t i = 0; i < icon.size(); ++i) icon[i] = static_cast<std::uint8_t>(i);
+    pfile->SetIcon(icon.data());
+    ByteWriter w;
+    w.U16(0).U16(1).U16(1).U8(32).U8(32).U8(0).U8(0).U16(0).U16(0).I32(2216).I32(22);
+    w.I32(40).I32(32).I32(64).U16(1).U16(8).I32(0).I32(1024).Zeros(16);
+    w.Raw(std::string(icon.begin(), icon.end()));
+    EXPECT_EQ(Hex(std::string(pfile->Header.Bytes.begin(), pfile->Header.Bytes.begin() + 2238)),
+              Hex(w.Bytes()));
+}
+
+}  // namespace
+}  // namespace tallisk::test
