@@ -1,0 +1,52 @@
+// Picture files (and their "_M" masks) arrive as any byte sequence: decode them as BMP, JPEG and
+// PNG; a small decoded picture must come back unchanged through our PNG writer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "imaging/Bmp.h"
+#include "imaging/Image.h"
+#include "imaging/Jpeg.h"
+#include "imaging/Png.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+void* LimitedAlloc(std::size_t bytes) {
+    return bytes > (std::size_t{64} << 20) ? nullptr : std::calloc(bytes, 1);
+}
+
+struct Setup {
+    Setup() { tallisk::SetPixelAllocatorForTest(LimitedAlloc); }
+    tallisk::platform::HeadlessUi ui;
+};
+
+void CheckPngRoundTrip(const tallisk::DecodedPicture& picture) {
+    if (!picture.Pixels || std::int64_t{picture.Width} * picture.Height > 4096) return;
+    tallisk::TImg img(tallisk::IntRect{0, 0, picture.Width, picture.Height});
+    if (!img.HasBuffer()) return;
+    const std::size_t bytes = std::size_t(picture.Width) * picture.Height * 4;
+    std::memcpy(img.Pixels.get(), picture.Pixels.get(), bytes);
+    std::vector<std::uint8_t> png;
+    if (!tallisk::EncodePng(img, true, png)) std::abort();
+    tallisk::DecodedPicture back;
+    if (!tallisk::DecodePng(png.data(), png.size(), back) || back.Width != picture.Width ||
+        back.Height != picture.Height || std::memcmp(back.Pixels.get(), picture.Pixels.get(), bytes) != 0) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Setup setup;
+    tallisk::DecodedPicture picture;
+    if (tallisk::DecodeBmp(data, size, picture) == tallisk::BmpResult::Ok) CheckPngRoundTrip(picture);
+    std::int32_t w = 0, h = 0;
+    tallisk::ReadJpegSize(data, size, w, h);
+    if (tallisk::DecodeJpeg(data, size, picture)) CheckPngRoundTrip(picture);
+    if (tallisk::DecodePng(data, size, picture)) CheckPngRoundTrip(picture);
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include "expr/Prog.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "expr/NameCompare.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+
+namespace tallisk {
+
+TProgF* ProgF = nullptr;
+
+namespace {
+
+// The blank, "?", the double quote, then the operator and bracket characters.
+constexpr char kDelimiters[] = " ?\";:+-*/%#,!=<>&|^~()[]{}";
+static_assert(sizeof(kDelimiters) - 1 == 26);
+
+class HostServices : public TProgServices {
+public:
+    explicit HostServices(TProgF& host) : host_(host) {}
+    void ClearObjectMessages(TObj& part, bool withDescendants) override {
+        host_.ClearObjectMessages(&part, withDescendants);
+    }
+    std::int32_t UserSystemVariableId(const std::string& name, bool any) override {
+        return host_.UserSystemVariableId(name, any);
+    }
+
+private:
+    TProgF& host_;
+};
+
+}  // namespace
+
+TProgF::TProgF() {
+    BuildTokenTable();
+    BuildSystemVariableLists();
+    services_ = std::make_unique<HostServices>(*this);
+    SetProgServices(services_.get());
+    ProgF = this;
+}
+
+TProgF::~TProgF() {
+    if (&ProgServices() == services_.get()) SetProgServices(nullptr);
+    if (ProgF == this) ProgF = nullptr;
+}
+
+bool TProgF::IsDelimiter(unsigned char b) {
+    return b != 0 && std::memchr(kDelimiters, b, sizeof(kDelimiters) - 1) != nullptr;
+}
+
+int TProgF::FindToken(std::string_view text) const {
+    if (text.empty()) return -1;
+    auto it = std::lower_bound(
+        tokens_.begin(), tokens_.end(), text,
+        [](const auto& entry, std::string_view t) { return CompareTextNoCase(entry.first, t) < 0; });
+    if (it == tokens_.end() || CompareTextNoCase(it->first, text) != 0) return -1;
+    return static_cast<int>(it - tokens_.begin());
+}
+
+SystemVariableId TProgF::FindInList(const NameIdList& list, std::string_view name) {
+    auto it = std::lower_bound(list.begin(), list.end(), name, [](const auto& entry, std::string_view n) {
+        return CompareTextNoCase(entry.first, n) < 0;
+    });
+    if (it == list.end() || CompareTextNoCase(it->first, name) != 0) return 0;
+    return it->second;
+}
+
+SystemVariableId TProgF::UserSystemVariableId(std::string_view name, bool anyId) const {
+    std::string full = "@";
+    full.append(name);
+    const SystemVariableId id = FindInList(userVariables_, full);
+    if (id == 0) return 0;
+    // Object-function names are listed for recordings but are no variables of a script.
+    if (anyId || id < 30 || id == sysvar::Error) return id;
+    return 0;
+}
+
+SystemVariableId TProgF::SystemVariableIdByName(std::string_view name) const {
+    if (const SystemVariableId id = FindInList(userVariables_, name)) return id;
+    return FindInList(internalVariables_, name);
+}
+
+std::string TProgF::SystemVariableNameById(SystemVariableId id) const {
+    for (const NameIdList* list : {&userVariables_, &internalVariables_}) {
+        for (const auto& [name, entryId] : *list) {
+            if (entryId == id) return name;
+        }
+    }
+    return {};
+}
+
+}  // namespace tallisk

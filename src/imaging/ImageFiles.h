@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+namespace tallisk {
+
+// The mask file that may hold the transparency of a BMP or JPEG picture: the picture's path with
+// "_M" before its extension ("photo.jpg" → "photo_M.jpg"; without an extension, "_M" at the end).
+// The mask is a picture of the same format and size whose blue channel is the alpha.
+std::string MaskFilePath(const std::string& picturePath);
+
+}  // namespace tallisk

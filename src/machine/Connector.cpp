@@ -1,0 +1,302 @@
+#include "machine/Connector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "common/MsgBox.h"
+#include "container/PFile.h"
+#include "container/VFile.h"
+#include "machine/Valdata.h"
+#include "parts/Obj.h"
+#include "parts/SerialIds.h"
+
+namespace tallisk {
+
+namespace {
+
+TConnectorServices defaultServices;
+TConnectorServices* services = &defaultServices;
+
+void PutLe(std::uint8_t* out, std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint64_t GetLe(const std::uint8_t* in, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | in[i];
+    return v;
+}
+
+void PutDouble(std::uint8_t* out, double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    PutLe(out, bits, 8);
+}
+
+double GetDouble(const std::uint8_t* in) {
+    const std::uint64_t bits = GetLe(in, 8);
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+std::int32_t GetInt(const std::uint8_t* in) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(in, 4)));
+}
+
+bool SameNameAsciiNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TConnectorServices& ConnectorServices() { return *services; }
+void SetConnectorServices(TConnectorServices* s) { services = s ? s : &defaultServices; }
+
+const char* ConnectorKindLabel(std::uint8_t kind) {
+    switch (kind) {
+        case ConnectAuto:
+            return "接続用ｺﾈｸﾀ（自動）";
+        case Deform:
+            return "変形用ｺﾈｸﾀ";
+        case FixInput:
+            return "固定用ｺﾈｸﾀ（入力）";
+        case DeformRotate:
+            return "変形用ｺﾈｸﾀ（回転）";
+        case FixOutput:
+            return "固定用ｺﾈｸﾀ（出力）";
+        case ConnectFixed:
+            return "接続用ｺﾈｸﾀ（固定）";
+        default:
+            return "";
+    }
+}
+
+TConnector::TConnector() = default;
+
+TConnector::TConnector(const TConnector& source)
+    : RelX(source.RelX),
+      RelY(source.RelY),
+      Radius(source.Radius),
+      Kind(source.Kind),
+      Owner(source.Owner),
+      AbsX(source.AbsX),
+      AbsY(source.AbsY) {}
+
+TConnector::~TConnector() = default;
+
+bool TConnector::IsLinkedTo(const TConnector* other) const {
+    return std::find(Links.begin(), Links.end(), other) != Links.end();
+}
+
+int TConnector::IndexInOwner() const {
+    if (!Owner) return -1;
+    const auto& list = Owner->Connectors;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].get() == this) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// --- the stream record ---
+
+std::int32_t TConnector::SaveToVFile(TVFile& file) const {
+    const auto n = static_cast<std::int32_t>(Links.size());
+    std::uint8_t record[RecordSize] = {};
+    PutDouble(record + 0, RelX);
+    PutDouble(record + 8, RelY);
+    PutDouble(record + 16, AbsX);
+    PutDouble(record + 24, AbsY);
+    PutLe(record + 32, static_cast<std::uint32_t>(Radius), 4);
+    record[36] = Kind;
+    PutLe(record + 40, static_cast<std::uint32_t>(VarIndex), 4);
+    PutLe(record + 44, static_cast<std::uint32_t>(n), 4);
+    file.WriteBytes(record, RecordSize);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const TConnector* linked = Links[static_cast<std::size_t>(i)];
+        file.WriteInt(linked && linked->Owner && linked->SerialId > 0 ? linked->SerialId : 0);
+    }
+    return n;
+}
+
+bool TConnector::LoadFromVFile(TVFile& file, TSerialIdTable* ids) {
+    const std::int64_t end = file.GetSize();
+    if (end - file.GetPosition() < RecordSize) return false;
+    std::uint8_t record[RecordSize] = {};
+    file.ReadBytes(record, RecordSize);
+    RelX = GetDouble(record + 0);
+    RelY = GetDouble(record + 8);
+    AbsX = GetDouble(record + 16);
+    AbsY = GetDouble(record + 24);
+    Radius = GetInt(record + 32);
+    Kind = record[36];
+    VarIndex = GetInt(record + 40);
+    const std::int32_t n = GetInt(record + 44);
+    // The stored board position only records the last one; the owner's place decides.
+    UpdateAbsolutePosition();
+    Links.clear();
+    if (n == 0) return true;
+    if (n < 0 || n > (end - file.GetPosition()) / 4) return false;
+
+    // Without a table the ids are only compared with those on the page, so any positive id may
+    // be looked for.
+    const std::int64_t limit = ids ? std::min<std::int64_t>(ids->Container().IdCount, ids->Size())
+                                   : std::numeric_limits<std::int32_t>::max();
+    Links.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t id = file.ReadInt();
+        if (id <= 0 || id >= limit) continue;
+        if (ids) {
+            // An id held by a part or a variable names no connector.
+            if (TConnector* linked = ids->ConnectorAt(id)) Links.push_back(linked);
+        } else if (TConnector* linked = FindOnPageById(id)) {
+            Links.push_back(linked);
+        } else {
+            ShowErrorBox("ｺﾈｸﾀ情報の読み込みエラーが発生しました。");
+        }
+    }
+    return true;
+}
+
+TConnector* TConnector::FindOnPageById(std::int32_t id) const {
+    if (!Owner || !Owner->Parent) return nullptr;
+    const TObj* parent = Owner->Parent;
+    if (parent->CurPage < 0 || parent->CurPage >= parent->PageCount()) return nullptr;
+    for (const auto& placement : parent->PageList[parent->CurPage].Placements) {
+        const TObj* part = placement ? placement->Child : nullptr;
+        if (!part || part == Owner) continue;
+        for (const auto& c : part->Connectors) {
+            if (c && c->SerialId == id) return c.get();
+        }
+    }
+    return nullptr;
+}
+
+void TConnector::UpdateAbsolutePosition() {
+    if (!Owner) return;
+    const double ex = Owner->GetScaleX() * RelX;
+    const double ey = Owner->GetScaleY() * RelY;
+    const double a = Owner->Angle;
+    if (a == 0) {
+        AbsX = ex + Owner->X;
+        AbsY = ey - Owner->Y;
+    } else {
+        AbsX = ex * std::cos(a) + ey * std::sin(a) + Owner->X;
+        AbsY = -ex * std::sin(a) + ey * std::cos(a) - Owner->Y;
+    }
+}
+
+// --- binding ---
+
+TValData* TConnector::BoundVariable() const {
+    if (!Owner || VarIndex < 0) return nullptr;
+    const auto& list = Owner->VarList;
+    const auto i = static_cast<std::size_t>(VarIndex);
+    if (i + 1 >= list.size() || VarScope(list[i].Code) != 1) return nullptr;
+    return list[i + 1].Value;
+}
+
+std::string TConnector::GetVariableName() const {
+    if (!Owner || VarIndex < 0 || static_cast<std::size_t>(VarIndex) >= Owner->VarList.size()) return {};
+    return Owner->VarList[static_cast<std::size_t>(VarIndex)].Text;
+}
+
+void TConnector::BindVariableByName(const std::string& name) {
+    if (Owner) {
+        const auto& list = Owner->VarList;
+        for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
+            if (VarScope(list[i].Code) == 1 && SameNameAsciiNoCase(list[i].Text, name)) {
+                SetVariableIndex(static_cast<std::int32_t>(i));
+                return;
+            }
+        }
+    }
+    SetVariableIndex(-1);
+}
+
+std::int32_t TConnector::SetVariableIndex(std::int32_t index) {
+    if (TValData* old = BoundVariable()) {
+        old->ConnectorIndex = -1;
+        const auto& list = Owner->Connectors;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (list[k].get() != this && list[k] && list[k]->VarIndex == VarIndex) {
+                old->ConnectorIndex = static_cast<std::int32_t>(k);
+                break;
+            }
+        }
+    }
+    if (index != -1 && Owner && index >= 0 && static_cast<std::size_t>(index) + 1 < Owner->VarList.size()) {
+        TValData* value = Owner->VarList[static_cast<std::size_t>(index) + 1].Value;
+        const int position = IndexInOwner();
+        if (value && position >= 0 && (value->ConnectorIndex == -1 || value->ConnectorIndex > position)) {
+            value->ConnectorIndex = position;
+        }
+    }
+    VarIndex = index;
+    return index;
+}
+
+// --- links ---
+
+void TConnector::LinkTo(TConnector& other, TObj* source) {
+    if (Owner) services->RecordConnectorUndo(*Owner, source);
+    if (!IsLinkedTo(&other)) Links.push_back(&other);
+    if (!other.IsLinkedTo(this)) {
+        other.LinkTo(*this, source);
+        if (Kind == FixOutput && Owner) services->PushPartProperty(other, *Owner, 100);
+    }
+    services->RefreshAfterLink(*this);
+    if (Owner) services->NotifyConnectorChanged(*Owner, source);
+}
+
+void TConnector::UnlinkAt(int position, TObj* source) {
+    if (position < 0 || position >= static_cast<int>(Links.size())) return;
+    if (Owner) services->RecordConnectorUndo(*Owner, source);
+    std::vector<TConnector*> visited;
+    TValData* before = FindSourceVariable(visited);
+    TConnector* removed = Links[static_cast<std::size_t>(position)];
+    Links.erase(Links.begin() + position);
+    if (removed) {
+        for (;;) {
+            const auto& theirs = removed->Links;
+            const auto at = std::find(theirs.begin(), theirs.end(), this);
+            if (at == theirs.end()) break;
+            removed->UnlinkAt(static_cast<int>(at - theirs.begin()), source);
+        }
+        services->RefreshAfterUnlink(*this, before, *removed);
+    }
+    if (Owner) {
+        services->AddRelinkedPart(*Owner);
+        services->NotifyConnectorChanged(*Owner, source);
+    }
+}
+
+void TConnector::UnlinkAll(TObj* source) {
+    // Cutting one link can take others with it, so the list is re-measured at every step.
+    for (int i = static_cast<int>(Links.size()) - 1; i >= 0 && !Links.empty(); --i) {
+        if (i < static_cast<int>(Links.size())) UnlinkAt(i, source);
+    }
+}
+
+TValData* TConnector::FindSourceVariable(std::vector<TConnector*>& visited) {
+    visited.push_back(this);
+    if (TValData* value = BoundVariable()) {
+        if (value->Flags & (ValEquationUnknown | ValAssigned)) return value;
+    }
+    for (TConnector* linked : Links) {
+        if (!linked || std::find(visited.begin(), visited.end(), linked) != visited.end()) continue;
+        if (TValData* found = linked->FindSourceVariable(visited)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace tallisk

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tallisk {
+
+// Kinds of value-stack entries.
+enum StackKind : std::uint8_t {
+    SkDouble = 0,
+    SkInt = 1,
+    SkString = 2,
+    SkReference = 3,  // a variable or element; its index entries lie directly below it
+    SkRange = 4,
+    SkUnset = 9,  // a variable whose element type was never set; carries no value
+};
+
+// One entry of the machine's value stack.  Which fields count depends on the kind.
+struct StackEntry {
+    std::uint8_t Kind = SkInt;
+    std::int32_t IntValue = 0;    // int: the value; reference: variable index; range: 1 = open end
+    double NumValue = 0;          // double: the value; range: the start
+    double RangeEnd = 0;          // range: the end
+    double RangeStep = 0;         // range: the step, 0 = 1 or -1 towards the end
+    std::string TextValue;        // string: the value
+    std::uint8_t IndexCount = 0;  // reference: number of index entries below it
+};
+
+}  // namespace tallisk

@@ -1,0 +1,389 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parts/ObjData.h"
+#include "parts/SerialIds.h"
+
+namespace tallisk {
+
+class TObj;
+class TPFile;
+class TVFile;
+class TMemoryStream;
+class TConnector;
+class TValData;
+class TEquationData;
+
+// Kind codes of parts.
+enum : std::int8_t {
+    KindBare = 0,
+    KindImage = 1,
+    KindPen = 2,
+    KindPaint = 3,
+    KindDraw = 4,
+    KindControl = 5,
+    KindRecording = 6,
+    KindText = 7,
+    KindImage8 = 8,
+    KindOldImage = 9,  // only in old files; read as 8
+    KindSound = 10,
+    KindMidi = 11,
+    KindTable = 12,
+    KindExe = 13,
+    KindWmf = 14,
+    KindTool = 15,
+    KindShape = 16,
+};
+
+// Change-flag bits of a part.
+enum : std::uint8_t {
+    DirtyRedraw = 0x01,
+    DirtyInvalidate = 0x02,
+    DirtyData = 0x10,
+    DirtyIcon = 0x20,
+    DirtyFrame = 0x40,
+    DirtyAll = 0x73,
+};
+
+// "No page" in page ids and page indexes.
+inline constexpr std::int32_t NoPage = 0xFFFFF;
+
+// One child on one page of its parent.
+struct TPlacement {
+    TObj* Child = nullptr;
+    std::int16_t Alpha = 255;
+    std::int16_t TargetPage = -1;
+    double X = 0;
+    double Y = 0;
+    double ScaleX = 1.0;
+    double ScaleY = 1.0;
+    double Angle = 0;
+    double PagePos = 0;
+};
+
+// One page of a part: its text (the page id in decimal, a tab, the page name) and the
+// placements of the children shown on it, in z order from the bottom.  An empty placement list
+// is the "no list" of a page without children.
+struct TPageEntry {
+    std::string Text;
+    std::vector<std::unique_ptr<TPlacement>> Placements;
+};
+
+// An event handler registered on a part: firing `Event` on the part runs `Target`'s compiled
+// code from `Entry` (-1 none).
+struct THandler {
+    std::int32_t Event = 0;
+    TObj* Target = nullptr;
+    std::int32_t Entry = -1;
+};
+
+// One string of the variable list.  The list holds two strings per variable: the name (even
+// index, with the variable code word) and the qualifier text (odd index, with the object the
+// entry refers to: a part for a property reference, else a variable).  The variables of own
+// entries are owned through `Owned`; `Value` then points to the same object.
+struct TVarItem {
+    std::string Text;
+    std::int32_t Code = 0;
+    TObj* Part = nullptr;
+    TValData* Value = nullptr;
+    std::unique_ptr<TValData> Owned;
+
+    TVarItem();
+    explicit TVarItem(std::string text, std::int32_t code = 0);
+    ~TVarItem();
+    TVarItem(TVarItem&&) noexcept;
+    TVarItem& operator=(TVarItem&&) noexcept;
+    void SetOwned(std::unique_ptr<TValData> value);
+};
+
+// Fields of the variable code word.
+inline std::int32_t VarScope(std::int32_t code) { return (code >> 20) & 0xF; }
+inline std::int32_t VarPropertyId(std::int32_t code) { return (code >> 8) & 0xFFF; }
+inline bool IsOwnPlainVariable(std::int32_t code) { return (code & 0xFFFF00) == 0x100000; }
+inline bool IsParentReference(std::int32_t code) { return (code & 0xFFFF00) == 0x400000; }
+
+// A compile message of the board: its text and the part it belongs to.
+struct TMessage {
+    std::string Text;
+    TObj* Part = nullptr;
+};
+
+// The 48-byte animation and mouse settings block, kept byte for byte as it is stored.
+class TObjSettings {
+public:
+    static constexpr int Size = 48;
+    std::array<std::uint8_t, Size> Bytes{};
+
+    TObjSettings() { Reset(); }
+    // Cleared, then the values of a new part.
+    void Reset();
+
+    std::uint8_t& RunFlags() { return Bytes[0]; }
+    std::uint8_t& DispAnim() { return Bytes[1]; }
+    std::uint8_t& AutoZeroPage() { return Bytes[2]; }
+    std::uint8_t& LoopAnim() { return Bytes[3]; }
+    std::uint8_t& StepAnim() { return Bytes[4]; }
+    std::uint8_t& MouseByte() { return Bytes[5]; }
+    std::uint8_t& DragByte() { return Bytes[6]; }
+    std::uint8_t& AnimModeCode() { return Bytes[7]; }
+    std::uint8_t& AnimCount() { return Bytes[8]; }
+    std::uint8_t& Direction() { return Bytes[9]; }
+    std::uint8_t& AnimRunning() { return Bytes[10]; }
+    std::uint8_t& GlideRunning() { return Bytes[11]; }
+    std::uint8_t StepAnim() const { return Bytes[4]; }
+    std::uint8_t AnimRunning() const { return Bytes[10]; }
+    std::uint8_t GlideRunning() const { return Bytes[11]; }
+    std::uint8_t DispAnim() const { return Bytes[1]; }
+
+    std::int16_t MouseJumpPage() const { return static_cast<std::int16_t>(U16(12)); }
+    void SetMouseJumpPage(std::int16_t v) { SetU16(12, static_cast<std::uint16_t>(v)); }
+    std::uint16_t RunsLeft() const { return U16(14); }
+    void SetRunsLeft(std::uint16_t v) { SetU16(14, v); }
+    std::int32_t DefaultPageTime() const { return I32(16); }
+    void SetDefaultPageTime(std::int32_t v) { SetI32(16, v); }
+    std::uint16_t AnimMinWait() const { return U16(20); }
+    void SetAnimMinWait(std::uint16_t v) { SetU16(20, v); }
+    std::uint16_t AnimMaxWait() const { return U16(22); }
+    void SetAnimMaxWait(std::uint16_t v) { SetU16(22, v); }
+    std::int32_t TargetPage() const { return I32(24); }
+    void SetTargetPage(std::int32_t v) { SetI32(24, v); }
+    std::int32_t DefaultEffect() const { return I32(28); }
+    void SetDefaultEffect(std::int32_t v) { SetI32(28, v); }
+    double GlideStart() const { return F64(32); }
+    void SetGlideStart(double v) { SetF64(32, v); }
+    double GlideTarget() const { return F64(40); }
+    void SetGlideTarget(double v) { SetF64(40, v); }
+
+private:
+    std::uint16_t U16(int at) const { return static_cast<std::uint16_t>(Bytes[at] | Bytes[at + 1] << 8); }
+    void SetU16(int at, std::uint16_t v) {
+        Bytes[at] = static_cast<std::uint8_t>(v);
+        Bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    std::int32_t I32(int at) const {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | Bytes[at + i];
+        return static_cast<std::int32_t>(v);
+    }
+    void SetI32(int at, std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            Bytes[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+    }
+    double F64(int at) const {
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i) bits = bits << 8 | Bytes[at + i];
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+    void SetF64(int at, double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i) Bytes[at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
+};
+
+// The part: one class for every kind of part and for the board itself, the root of the tree.
+// A part owns its children, kind data, connectors, equations, own variables, code constants,
+// page list with every placement, data lines, and on the root the container and the compile
+// messages.  The raw pointers (root, parent, handler targets, linked copy, animation driver,
+// placement children, message parts) are back-pointers it does not own.
+class TObj {
+public:
+    // A plain part: every field at its default, one unnamed page.  The readers fill the rest.
+    TObj();
+    // A new part under `parent`, which owns it from then on (without a parent, a new root that
+    // the caller owns).  `page` with bit 15 set means the parent's current page.  Kind 0 makes
+    // a bare part.
+    TObj(TObj* parent, const std::string& name, std::int32_t kind, std::int32_t page);
+    // A deep copy of `source` under `newParent` (a new root without one).  With `adopt` the copy
+    // joins the parent (unique name, child list, placement on `page`) and is compiled; page -2
+    // makes a snapshot copy (no files, nothing compiled).
+    TObj(TObj* newParent, TObj& source, bool adopt, std::int32_t page);
+    // Opens the board stored at `path` (UTF-8).  On failure the kind code is 0 and there is no
+    // container; the caller tests the kind and destroys the part.
+    explicit TObj(const std::string& path);
+    // Opens a whole container image held in memory (current version only, nothing compiled).
+    explicit TObj(const TMemoryStream& stream);
+    // Destroys the subtree, the kind data and, on a root, the container.  A child is owned by
+    // its parent's child list: it is taken out first (RemoveFromParent, DetachChild), so the
+    // destructor never touches the parent's lists.
+    ~TObj();
+    TObj(const TObj&) = delete;
+    TObj& operator=(const TObj&) = delete;
+
+    // --- fields, in the documented order ---
+    std::vector<std::int32_t> PlacementIndexCache;
+    std::int32_t PageIdCacheId = -1;
+    std::int32_t PageIdCacheIndex = -1;
+    double PagePos = 0;
+    double X = 0;
+    double Y = 0;
+    double ScaleX = 1.0;
+    double ScaleY = 1.0;
+    double Angle = 0;
+    std::int32_t Alpha = 255;
+    std::int32_t CurPage = 0;
+    std::int32_t AnimWait = 0;
+    TObj* Root;
+    std::unique_ptr<TPFile> PFile;
+    TObj* Parent = nullptr;
+    std::int8_t Kind = 0;
+    std::uint16_t OptionWord = 0;
+    std::uint8_t PageSwitchMark = 0;
+    std::uint8_t PageSwitchBits = 0;
+    std::int32_t TransitionState = 0;
+    std::uint8_t DirtyFlags = DirtyAll;
+    std::uint16_t StateWord = 0;
+    bool Lock = false;
+    bool Local = false;
+    bool Clip = false;
+    std::int32_t Width = 32;
+    std::int32_t Height = 32;
+    std::string Name;
+    std::string Memo;
+    TObjSettings Settings;
+    std::int32_t SerialId = 0;
+    std::vector<std::unique_ptr<TConnector>> Connectors;
+    std::string ExprSource;
+    std::vector<THandler> Referrers;
+    std::vector<std::int32_t> CodeList;
+    std::vector<double> CodeRecords;
+    std::vector<std::string> StringConsts;
+    std::vector<TVarItem> VarList;
+    std::vector<std::unique_ptr<TEquationData>> EquationList;
+    std::string Text;
+    std::vector<std::string> DataList;
+    std::vector<TPageEntry> PageList;
+    std::optional<std::vector<std::int32_t>> PageIdList;
+    std::vector<std::unique_ptr<TObj>> Children;
+    TObj* LinkedCopy = nullptr;
+    std::unique_ptr<TKindData> KindData;
+    std::optional<std::vector<std::int32_t>> PageTimes;
+    std::optional<std::vector<std::int32_t>> PageEffects;
+    std::vector<TMessage> MessageList;
+    TObj* AnimDriver = nullptr;
+    std::int32_t AnimStepTime = 1000;
+    // Root only: placeholders that a read made for ids whose record never came.
+    std::unique_ptr<TSerialIdTable::Leftovers> ReadLeftovers;
+
+    static constexpr std::uint16_t StatePlacementPending = 0x10;
+
+    std::int32_t PageCount() const { return static_cast<std::int32_t>(PageList.size()); }
+    std::int32_t TargetPage() const { return Settings.TargetPage(); }
+    void SetTargetPage(std::int32_t page) { Settings.SetTargetPage(page); }
+
+    // --- lifecycle and the tree ---
+    void RemoveFromParent(std::int32_t page, TObj* sender);
+    bool HasOtherPlacement(std::int32_t page) const;
+    TObj* ReplaceWithCopy(TObj& source, bool keepLook, TObj* sender);
+    std::int32_t Rename(const std::string& newName, bool keepExact);
+    static std::string MakeUniqueName(TObj& part, const std::string& wanted);
+    std::int32_t GetTreeIndex() const;
+    std::int32_t CountSubtree() const;
+    void SortChildren();
+    void SortChildrenDeep();
+    void SetLinkedCopy(TObj* copy) { LinkedCopy = copy; }
+    void SyncLinkedCopy(TObj* targetParent);
+    void ClearLinkedCopiesDeep();
+    // Takes the child out of the child list and hands over its ownership.
+    std::unique_ptr<TObj> DetachChild(TObj* child);
+    // Removes every placement of `child` from this part's pages.
+    void RemovePlacementsOf(const TObj* child);
+
+    // --- paths ---
+    std::string GetPath() const;
+    std::string GetPathBelowRoot() const;
+    bool ContainsPart(const TObj* other) const;
+
+    // --- kind data ---
+    void CreateKindData();
+    void DeleteKindData();
+    void CopyKindData(TObj& source);
+    void FlushKindData(std::int32_t quality, std::vector<std::string>& names);
+    void CompressImageData(std::int32_t quality);
+    void DropImageCaches();
+    void ReopenKindFiles();
+    void ReloadKindData(const std::string& fileName, std::vector<TMessage>* pending);
+    void ReleaseSoundDataDeep();
+    void FlushImageEditsDeep();
+    bool IsImageLike() const;
+    std::string GetKindName() const;
+
+    // --- properties and change flags ---
+    static void SetDirtyFlags(TObj& part, std::uint8_t value);
+    void MarkDirty() { SetDirtyFlags(*this, DirtyFlags | DirtyAll); }
+    double GetScaleX() const;
+    double GetScaleY() const;
+    void SetX(double v);
+    void SetY(double v);
+    void SetAlpha(std::int32_t v);
+    void SetScaleX(double v);
+    void SetScaleY(double v);
+    void SetAngle(double v);
+    void ApplyX(bool fire, TObj* sender);
+    void ApplyY(bool fire, TObj* sender);
+    void ApplyAlpha(bool fire, TObj* sender);
+    void ApplyScaleX(bool fire, TObj* sender);
+    void ApplyScaleY(bool fire, TObj* sender);
+    void ApplyAngle(bool fire, TObj* sender);
+    static void SetLockFlag(TObj& part, bool on);
+    static void FireEvent(TObj& part, std::int32_t code);
+
+    // --- connectors ---
+    static void PropagateThroughConnectors(TObj& part, TObj& origin, std::int32_t code);
+    static void UpdateConnectorPositions(TObj& part, TObj* sender);
+    static std::int32_t UpdatePageConnectorPositions(TObj& part, TObj* sender);
+    static void UnlinkConnectors(TObj& part, TObj* sender);
+    static void DropForeignConnectorLinks(TObj& part);
+
+    // --- pages and placements ---
+    TPlacement* FindPlacement(std::int32_t parentPage);
+    TPlacement* FindNextPlacement();
+    std::string GetPageName(std::int32_t page) const;
+    void AssignPageIds();
+    void SetPageTime(std::int32_t page, std::int32_t ms);
+    std::int32_t GetPageTime(std::int32_t page);
+
+    // --- page position ---
+    void SetPagePos(double x);
+    void ChangePagePos(TObj* sender, std::int32_t target, double x);
+    void SetPagePosQuiet(double x);
+    void SetPagePosFrom(TObj* sender, const double* old, std::int32_t oldTarget);
+    void ApplyPage(std::int32_t mode, TObj* sender);
+    bool ShowsAtPagePos(const TObj* part, double x) const;
+
+    // --- the part-tree record ---
+    std::int32_t Write(TVFile& file, bool skipFigure = false);
+    std::int32_t AssignSerialIds(std::int32_t firstId);
+    // Reads one part record of the current layout into this part (children included); the
+    // parent and root pointers are set by the caller.  `depth` counts the parts above.
+    bool ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth = 0);
+    // Records nested deeper than this are refused (a damaged record must not exhaust the stack).
+    static constexpr std::int32_t kMaxReadDepth = 1000;
+    void FixUpAfterLoad();
+
+private:
+    void InitDefaults();
+    void AddPlacementOnParent(std::int32_t page, double x, double y, double sx, double sy, double angle,
+                              std::int32_t alpha, double pagePos);
+    void ApplyGeometry(double TObj::*field, double TPlacement::*slot, bool isScale, bool clampToRoot,
+                       std::int32_t rootHalf, bool fire, TObj* sender, std::int32_t event1,
+                       std::int32_t event2);
+    void Clamp(double& x) const;
+    void OpenFromContainer(bool fromStream);
+    void FailOpen();
+    void ReadError(std::int32_t number);
+    void RelinkChildConnectors(TObj& source);
+    void CopyVariablesFrom(TObj& source);
+    void CopyConnectorsFrom(TObj& source);
+    void DestroyContents();
+};
+
+}  // namespace tallisk

@@ -1,0 +1,91 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tallisk {
+
+class TObj;
+
+// The content of a part: one object per part, of the class its kind code names.  The part tree
+// never looks inside; it tells the object when to bring its files up to date, reopen, reload,
+// recompress and so on.  Each hook below is one column of the kind dispatch; the kind classes
+// (their folders register them at start-up, see RegisterKindData) override the hooks that their
+// kind answers and inherit "nothing" for the rest.
+class TKindData {
+public:
+    // Highest numeric stream suffix copied when the part is copied: no limit.
+    static constexpr std::int32_t kNoSuffixLimit = 0x7FFFFFFF;
+
+    explicit TKindData(TObj& owner) : owner_(&owner) {}
+    virtual ~TKindData();
+    TKindData(const TKindData&) = delete;
+    TKindData& operator=(const TKindData&) = delete;
+
+    TObj& Owner() const { return *owner_; }
+
+    // After the part's path changed: reopen the streams under the new path.
+    virtual void ReopenFiles() {}
+    // After the part's files were replaced from outside (and reopened): read them again.
+    virtual void Reload() {}
+    // Before a save at a reduced image quality: move each picture stream aside to ":"+name,
+    // add the name to `names` and write a copy re-encoded at `quality`; text, table and
+    // illustration kinds re-render when marked and empty their picture caches.
+    virtual void FlushForSave(std::int32_t /*quality*/, std::vector<std::string>& /*names*/) {}
+    // Recompress the pictures at `quality` (the image kind first compacts repeated pages).
+    virtual void Recompress(std::int32_t /*quality*/) {}
+    // Before the part's files are copied to a copy of the part: bring them up to date.
+    virtual void PrepareFilesForCopy() {}
+    // Highest numeric suffix of "!<n>" streams that a copy takes (image: page count - 1).
+    virtual std::int32_t CopySuffixLimit() const { return kNoSuffixLimit; }
+    // Before the part-tree record is written: bring the part's own streams up to date.
+    // `skipFigure` leaves out the figure kind's save.
+    virtual void SaveBeforeWrite(bool /*skipFigure*/) {}
+    // After the part's record was read (its pages and children are in place).
+    virtual void CompleteAfterRead() {}
+    // In a copy of a part, after the copy's files were copied and this object was made: take
+    // what lives only in memory from the source (a working image, the recorder, table cells).
+    virtual void TakeOverFromCopy(const TKindData& /*source*/, bool /*snapshot*/) {}
+    // Stop and free a sound part's voice.
+    virtual void ReleaseVoice() {}
+    // Image parts: write back and release the decoded pages.
+    virtual void ReleaseDecodedPages() {}
+    // Image parts: release decoded pages and empty pages repeating the page before.
+    virtual void CompactRepeatedPages() {}
+    // Execution parts: false once the part entered camera mode; InCameraMode while it is in it.
+    virtual bool NeverCaptured() const { return true; }
+    virtual bool InCameraMode() const { return false; }
+    // Tables and texts: the settings name the part `name` as a picture source.  A table that is
+    // drawing itself answers false.
+    virtual bool UsesPartAsPicture(const std::string& /*name*/) const { return false; }
+    // Tables: the cached picture is stale (`sender` caused it).
+    virtual void MarkChanged(TObj* /*sender*/) {}
+    // The page hook after the part's page changed (recording, sound, MIDI and table parts; an
+    // execution part runs its action, also on every page apply while it has one page).
+    virtual void OnPageChanged(TObj* /*sender*/) {}
+    // Image parts: pages `a` and `b` hold the same picture.
+    virtual bool PagesMatch(std::int32_t /*a*/, std::int32_t /*b*/) { return false; }
+    // Text parts: the pages other than page 0 have a frame and background record of their own.
+    virtual bool HasOtherPagesLook() const { return false; }
+    // Recording parts: when ready to play, start playing instead of paging (true when started).
+    virtual bool PlayInsteadOfPaging() { return false; }
+
+private:
+    TObj* owner_;
+};
+
+using TKindDataFactory = std::unique_ptr<TKindData> (*)(TObj& owner);
+
+// The kind folders register one factory per kind code at start-up.  A kind without a factory
+// has no kind data (as controls and bare parts have none).
+void RegisterKindData(std::int32_t kind, TKindDataFactory factory);
+void UnregisterKindData(std::int32_t kind);
+TKindDataFactory KindDataFactory(std::int32_t kind);
+
+// The display name of a kind ("画像", "ペン", ...); empty for kinds without kind data.
+std::string KindDisplayName(std::int32_t kind);
+// True for the kind codes that have a kind data class at all (1..4, 6..8, 10..16).
+bool KindHasData(std::int32_t kind);
+
+}  // namespace tallisk

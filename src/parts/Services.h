@@ -1,0 +1,156 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tallisk {
+
+class TObj;
+class TConnector;
+
+// What the part tree asks of the folders above it.  Each interface does nothing by default; the
+// folder that owns the subsystem derives from it and registers its implementation at start-up
+// (Set...; null restores the default).  Defaults never invent results: queries answer "none".
+
+// The expression compiler.
+class TProgServices {
+public:
+    virtual ~TProgServices() = default;
+    virtual void ClearForeignVariableEntries(TObj& /*part*/) {}
+    virtual void ClearObjectMessages(TObj& /*part*/, bool /*withDescendants*/) {}
+    virtual void CompileObject(TObj& /*part*/, bool /*run*/) {}
+    virtual void CompileTree(TObj& /*part*/, bool /*run*/) {}
+    virtual void CopyVariableValues(TObj& /*part*/, TObj& /*source*/) {}
+    virtual void DetachObjectTree(TObj& /*part*/) {}
+    virtual void RecompileReferrers(TObj& /*part*/) {}
+    virtual void ResolveReferencesTo(TObj& /*part*/) {}
+    virtual void UnlinkVariableReferences(TObj& /*part*/) {}
+    virtual void UnlinkVariableReferencesDeep(TObj& /*part*/) {}
+    virtual void UpgradeGetSyntax(TObj& /*part*/) {}
+    virtual void UpgradeOldestKeywords(TObj& /*part*/) {}
+    // -1 when the user refused the conversion, else 1.
+    virtual std::int32_t UpgradeStringPlus(TObj& /*part*/, bool /*ask*/) { return 1; }
+    // The id of the user system variable "@"+name; 0 when there is none.
+    virtual std::int32_t UserSystemVariableId(const std::string& /*name*/, bool /*any*/) { return 0; }
+};
+
+// The script machine: running code and the connector behaviours that pass values.
+class TMachineServices {
+public:
+    virtual ~TMachineServices() = default;
+    // Runs `part`'s compiled code from word `entry`, caused by `cause` with `event`.
+    virtual void RunCode(TObj& /*part*/, std::int32_t /*entry*/, TObj* /*cause*/, std::int32_t /*event*/) {}
+    // The deepest part under the connector that carries a passable value; null when none.
+    virtual TObj* FindValuePartUnder(TConnector& /*connector*/, TObj& /*part*/) { return nullptr; }
+    // Hands the origin's changed property to the linked connector and onwards.
+    virtual void PassChange(TConnector& /*linked*/, TObj& /*origin*/, std::int32_t /*event*/,
+                            std::vector<TConnector*>& /*visited*/) {}
+    // After a connector moved: drags the deforming connectors linked to it along.
+    virtual void MoveLinkedPorts(TConnector& /*connector*/, TObj& /*part*/) {}
+};
+
+// The run engine.
+class TSimMainServices {
+public:
+    virtual ~TSimMainServices() = default;
+    virtual void ForgetObj(TObj& /*part*/) {}
+    virtual TObj* FocusPart() { return nullptr; }
+    virtual void SelectRunObject(TObj* /*part*/) {}
+    virtual void DeactivateObjectTree(TObj& /*part*/) {}
+    // Destroys the part at the end of the run tick while a board runs and the engine has a
+    // current part; the default destroys it at once.
+    virtual void DeferObjectDelete(std::unique_ptr<TObj> part, TObj* sender);
+    virtual bool IsDeferredDelete(const TObj& /*part*/) { return false; }
+    // Copies of the focus part's connectors kept while it is open, each with the name of the
+    // variable it was bound to.
+    struct SavedConnector {
+        std::string VarName;
+        const TConnector* Connector = nullptr;
+    };
+    virtual std::vector<SavedConnector> SavedFocusConnectors() { return {}; }
+    virtual TObj* CurrentPart() { return nullptr; }
+    virtual TObj* DraggedPart() { return nullptr; }
+    // Drops the part's entry of the run image cache.
+    virtual void DropRunImage(TObj& /*part*/) {}
+    virtual void ChangeObjectPage(TObj& /*part*/, std::int32_t /*oldPage*/) {}
+};
+
+// The main window.
+class TMainWindowServices {
+public:
+    virtual ~TMainWindowServices() = default;
+    virtual void ForgetPart(TObj* /*part*/, TObj* /*replacement*/, std::int32_t /*page*/, TObj* /*sender*/) {}
+    virtual TObj* OpenBoard() { return nullptr; }
+    virtual void RefreshCaptionAndMenu() {}
+};
+
+// The drawing module's part placed on the attached board on behalf of the run engine.
+class TBoardToolServices {
+public:
+    virtual ~TBoardToolServices() = default;
+    virtual TObj* TemporaryPart() { return nullptr; }
+    virtual void SetTemporaryPart(TObj* /*part*/) {}
+};
+
+// The page list dialog, while it is open.
+class TPageListServices {
+public:
+    virtual ~TPageListServices() = default;
+    virtual void OnObjChanged(TObj& /*part*/, std::int32_t /*page*/) {}
+    virtual void OnObjVFileChanged(TObj& /*part*/, const std::string& /*fileName*/) {}
+};
+
+// The board sharing.
+class TNetServices {
+public:
+    virtual ~TNetServices() = default;
+    virtual bool Exists() { return false; }
+    virtual TObj* ReceiveRecorder() { return nullptr; }
+    virtual std::int32_t MachineNumber() { return 0; }
+};
+
+// The change hub through which every change of the board is reported.
+class TChangeHub {
+public:
+    virtual ~TChangeHub() = default;
+    virtual bool Exists() { return false; }
+    virtual TObj* UndoPart() { return nullptr; }
+    // The board that a board recording records, or null.
+    virtual TObj* RecordingBoard() { return nullptr; }
+    virtual void ForgetObj(TObj& /*part*/) {}
+    virtual void RequestSegmentCut(TObj& /*part*/, std::int32_t /*flag*/) {}
+    virtual void NotifyPropertyChanged(TObj& /*part*/, std::int32_t /*code*/, TObj* /*source*/,
+                                       const void* /*oldValue*/, std::int32_t /*page*/) {}
+    virtual void NotifyPlacementApplied(TObj& /*part*/, std::int32_t /*code*/, const void* /*oldValue*/,
+                                        TObj* /*source*/) {}
+    virtual void NotifyObjReplaced(TObj* /*oldPart*/, TObj* /*newPart*/, std::int32_t /*page*/,
+                                   TObj* /*source*/) {}
+    virtual void DetachFromUndoHistory(TObj& /*part*/) {}
+    virtual void RecordParentChildUndo(TObj& /*part*/, TObj* /*source*/) {}
+    virtual void NotifyParentChildChanged(TObj& /*part*/, TObj* /*source*/) {}
+    virtual void StopPlayersHiddenByPage(TObj& /*part*/, std::int32_t /*page*/) {}
+};
+
+TProgServices& ProgServices();
+TMachineServices& MachineServices();
+TSimMainServices& SimMainServices();
+TMainWindowServices& MainWindowServices();
+TBoardToolServices& BoardToolServices();
+TPageListServices& PageListServices();
+TNetServices& NetServices();
+TChangeHub& ChangeHub();
+
+void SetProgServices(TProgServices* services);
+void SetMachineServices(TMachineServices* services);
+void SetSimMainServices(TSimMainServices* services);
+void SetMainWindowServices(TMainWindowServices* services);
+void SetBoardToolServices(TBoardToolServices* services);
+void SetPageListServices(TPageListServices* services);
+void SetNetServices(TNetServices* services);
+void SetChangeHub(TChangeHub* hub);
+
+// True when `sender` counts as the local user: none, or the change hub's undo part.
+bool IsUserSender(const TObj* sender);
+
+}  // namespace tallisk
