@@ -326,6 +326,40 @@ void TImg::ResizeCanvas(std::int32_t width, std::int32_t height) {
     }
 }
 
+void TImg::AssignBitmap(platform::Bitmap& bitmap, bool opaque) {
+    bitmap.ConvertTo32();
+    if (bitmap.Width <= 0 || bitmap.Height <= 0) {
+        MakeEmpty();
+        FullRect = PlaceRect;
+        return;
+    }
+    const std::int64_t bytes = std::int64_t{bitmap.Width} * bitmap.Height * 4;
+    if (!HasBuffer() || bytes != std::int64_t{Width} * Height * 4) {
+        Allocate(bitmap.Width, bitmap.Height, CentredRect(bitmap.Width, bitmap.Height), false);
+    } else {
+        Width = bitmap.Width;
+        Height = bitmap.Height;
+        PlaceRect = CentredRect(Width, Height);
+    }
+    FullRect = PlaceRect;
+    if (!HasBuffer()) return;
+    for (std::int32_t y = 0; y < Height; ++y) {
+        std::uint32_t* row = Row(y);
+        std::memcpy(row, bitmap.Row32(y), static_cast<std::size_t>(Width) * 4);
+        if (opaque)
+            for (std::int32_t x = 0; x < Width; ++x) row[x] |= 0xFF000000u;
+    }
+}
+
+void TImg::CopyToBitmap(platform::Bitmap& bitmap) const {
+    if (!HasBuffer()) return;
+    if (bitmap.Width != Width || bitmap.Height != Height || bitmap.BitsPerPixel != 32)
+        bitmap.Create(Width, Height, 32);
+    if (bitmap.Width != Width || bitmap.Height != Height) return;
+    for (std::int32_t y = 0; y < Height; ++y)
+        std::memcpy(bitmap.Row32(y), Row(y), static_cast<std::size_t>(Width) * 4);
+}
+
 void TImg::BlendCentred(std::int32_t x, std::int32_t y, const TImg& source) {
     if (!HasBuffer() || !source.HasBuffer()) return;
     const std::int64_t sx = std::int64_t{x} - source.Width / 2;

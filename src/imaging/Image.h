@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Bitmap.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -84,6 +85,11 @@ public:
     // Canvas changes.
     // New size with the old picture centred in it, cropped or padded with transparent black.
     void ResizeCanvas(std::int32_t width, std::int32_t height);
+    // Takes the bitmap's size and pixels (turning it into 32 bits first), centred; with `opaque`
+    // every alpha becomes 255.  A bitmap without area frees the buffer.
+    void AssignBitmap(platform::Bitmap& bitmap, bool opaque);
+    // Copies every row into the same row of a 32-bit bitmap of the image's size.
+    void CopyToBitmap(platform::Bitmap& bitmap) const;
     // Blends `source` over this picture with the source's centre at place coordinates (x, y).
     void BlendCentred(std::int32_t x, std::int32_t y, const TImg& source);
 

@@ -194,3 +194,44 @@ TEST_F(ImageAllocation, ResizeCanvasFailsQuietlyWithoutRetry) {
 
 }  // namespace
 }  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+TEST(TImgBitmap, AssignTakesSizeAndPixelsCentred) {
+    platform::Bitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(3, 2, 24));
+    // Bottom-right pixel: blue 1, green 2, red 3 (rows top first, padded to 12 bytes).
+    bitmap.Bits[12 + 6] = 1, bitmap.Bits[12 + 7] = 2, bitmap.Bits[12 + 8] = 3;
+    TImg image(10, 10);
+    image.AssignBitmap(bitmap, false);
+    EXPECT_EQ(image.Width, 3);
+    EXPECT_EQ(image.Height, 2);
+    EXPECT_EQ(image.PlaceRect.left, -1);
+    EXPECT_EQ(image.PlaceRect.top, -1);
+    EXPECT_EQ(image.FullRect.right, 2);
+    EXPECT_EQ(image.Row(1)[2], 0xFF030201u);  // a 24-bit bitmap becomes opaque 32-bit
+    EXPECT_EQ(bitmap.BitsPerPixel, 32);
+
+    bitmap.Row32(0)[0] = 0x10203040u;
+    image.AssignBitmap(bitmap, true);
+    EXPECT_EQ(image.Row(0)[0], 0xFF203040u);
+
+    platform::Bitmap empty;
+    image.AssignBitmap(empty, false);
+    EXPECT_FALSE(image.HasBuffer());
+}
+
+TEST(TImgBitmap, CopyToBitmapCopiesEveryRow) {
+    TImg image(2, 2);
+    image.Row(0)[1] = 0x80FF0000u;
+    image.Row(1)[0] = 0x000000FFu;
+    platform::Bitmap bitmap;
+    image.CopyToBitmap(bitmap);
+    ASSERT_EQ(bitmap.Width, 2);
+    EXPECT_EQ(bitmap.Row32(0)[1], 0x80FF0000u);
+    EXPECT_EQ(bitmap.Row32(1)[0], 0x000000FFu);
+}
+
+}  // namespace
+}  // namespace tallisk
