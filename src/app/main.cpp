@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "mainwindow/MainForRun.h"
+#include "platform/qt/QtTextRaster.h"
 #include "platform/qt/QtUi.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallisk"));
     tallisk::platform::InstallQtUi();
+    tallisk::platform::InstallQtTextRaster();
 
     tallisk::TMainForRunF window;
     window.show();

@@ -50,6 +50,7 @@ TFileM::TFileM(std::uint64_t physicalMemory) {
 
 TFileM::~TFileM() {
     scratch_.reset();
+    launchQueue_.End();
     // Containers still open outlive the cache: write what they left behind.
     for (TPFile* pfile : std::vector<TPFile*>(containers_)) ForgetPFile(pfile);
     all_.clear();
@@ -370,8 +371,13 @@ void TFileM::FileTimerTimer() {
         else if (!block->in[kRead])
             FreeBlock(block);
     }
+    launchQueue_.Step();
     --busy_;
     ShowPendingErrors();
+}
+
+void TFileM::QueueLaunch(const std::string& file, const std::string& parameters) {
+    launchQueue_.QueueLaunch(file, parameters);
 }
 
 bool TFileM::ClipboardHasPasteable() const { return clipboardProbe ? clipboardProbe() : false; }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "container/FileExec.h"
 #include "platform/Files.h"
 
 namespace tallisk {
@@ -58,8 +59,12 @@ public:
     bool DropFileBlocks(platform::File* file, bool write);
     // Writes the least recently written dirty block; returns how many dirty blocks remain.
     int FlushOneBlock();
-    // The step of every run tick: drains one dirty block when more than 15 are waiting.
+    // The step of every run tick: drains one dirty block when more than 15 are waiting, then serves
+    // the launch queue.
     void FileTimerTimer();
+    // Queues a file to open or a program to start on the launch thread (see TLaunchQueue).
+    void QueueLaunch(const std::string& file, const std::string& parameters);
+    const TLaunchQueue& LaunchQueue() const { return launchQueue_; }
     // Whether the clipboard holds something the paste commands can take (a probe that the
     // clipboard's owner installs; false without one).
     bool ClipboardHasPasteable() const;
@@ -122,6 +127,7 @@ private:
     std::vector<std::string> pendingErrors_;
     std::vector<TPFile*> containers_;
     std::unique_ptr<TPFile> scratch_;
+    TLaunchQueue launchQueue_;
 };
 
 // The block cache while it exists.

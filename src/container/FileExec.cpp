@@ -1,0 +1,180 @@
+#include "container/FileExec.h"
+
+#include <utility>
+
+#include "common/MsgBox.h"
+#include "platform/Files.h"
+#include "platform/Launch.h"
+
+namespace tallisk {
+namespace {
+
+using platform::LaunchError;
+
+LaunchService& InstalledService() {
+    static LaunchService service;
+    return service;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+std::string Trim(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string LowerExtension(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot)) return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = LowerAscii(c);
+    return ext;
+}
+
+// "http://...", "mailto:...": a scheme of at least two characters before the first colon.
+bool IsUrl(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon < 2) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = LowerAscii(text[i]);
+        const bool letter = c >= 'a' && c <= 'z';
+        if (i == 0 ? !letter : !(letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))
+            return false;
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+LaunchError OpenOrStart(const std::string& path, const std::string& parameters) {
+    if (platform::IsProgramFile(path))
+        return platform::StartProgram(path, platform::SplitArguments(parameters));
+    return platform::OpenWithDefaultApplication(path);
+}
+
+LaunchError Launch(const std::string& file, const std::string& parameters) {
+    // The folder of the parameters, in the file manager.
+    if (file == "*") return platform::OpenWithDefaultApplication(parameters);
+    const bool exists = platform::FileExists(file) || platform::DirectoryExists(file);
+    if (!exists && IsUrl(file)) return platform::OpenWithDefaultApplication(file);
+    if (file.find('/') == std::string::npos) {
+        // A bare name is a file of the current folder when there is one, else a program on PATH.
+        if (exists) return OpenOrStart("./" + file, parameters);
+        return platform::StartProgram(file, platform::SplitArguments(parameters));
+    }
+    if (exists) return OpenOrStart(file, parameters);
+    return platform::DirectoryExists(FolderOf(file)) ? LaunchError::NotFound : LaunchError::PathNotFound;
+}
+
+const char* Reason(LaunchError error) {
+    switch (error) {
+        case LaunchError::None:
+            return nullptr;
+        case LaunchError::NoResources:
+            return "システムに､ メモリまたはリソースが足りません。";
+        case LaunchError::NotFound:
+            return "指定されたファイルが見つかりませんでした。";
+        case LaunchError::PathNotFound:
+            return "指定されたパスが見つかりませんでした。";
+        case LaunchError::BadFormat:
+            return ".EXEファイルが無効です (Win32 .EXEではないか､ .EXEイメージ内のエラーです)。";
+        case LaunchError::Busy:
+            return "共有違反が発生しました。";
+        case LaunchError::NoApplication:
+            return "指定されたファイル名拡張子には､ アプリケーションが関連付けられていません。";
+        case LaunchError::Failed:
+            return "ファイル名の関連付けが不完全､ または無効です。";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string LaunchFile(const std::string& file, const std::string& parameters) {
+    if (file.empty()) return {};
+    const std::string ext = LowerExtension(file);
+    if (ext == ".dll" || ext == ".sys") return {};
+    const char* reason = Reason(Launch(file, Trim(parameters)));
+    if (!reason) return {};
+    return std::string("子プロセスの起動に失敗しました。\r\n") + reason + "\r\r" + "ﾌｧｲﾙ名 : " + file + "\r" +
+           "引数   : " + parameters;
+}
+
+void SetLaunchService(LaunchService service) { InstalledService() = std::move(service); }
+
+TFileExecTh::~TFileExecTh() { WaitFor(); }
+
+void TFileExecTh::Start() {
+    if (thread_.joinable()) return;
+    LaunchService service = InstalledService();
+    if (!service) service = LaunchFile;
+    running_.store(true, std::memory_order_release);
+    thread_ = std::thread([this, service = std::move(service)] { Execute(service); });
+}
+
+void TFileExecTh::WaitFor() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void TFileExecTh::Execute(const LaunchService& service) {
+    std::string result;
+    try {
+        result = service(FileName, Parameters);
+    } catch (...) {
+        // Nothing may escape a thread body; a launch that threw has launched nothing.
+        result.clear();
+    }
+    ErrorText = std::move(result);
+    running_.store(false, std::memory_order_release);
+}
+
+TLaunchQueue::~TLaunchQueue() { End(); }
+
+void TLaunchQueue::QueueLaunch(const std::string& file, const std::string& parameters) {
+    for (std::size_t i = 0; i < entries_.size(); i += 2)
+        if (EqualsIgnoringCase(entries_[i], file)) return;
+    entries_.push_back(file);
+    entries_.push_back(parameters);
+}
+
+void TLaunchQueue::Step() {
+    if (thread_) {
+        if (thread_->Running()) return;
+        thread_->WaitFor();
+        if (!thread_->ErrorText.empty()) {
+            const std::string text = std::move(thread_->ErrorText);
+            thread_->ErrorText.clear();
+            ShowErrorBox(text);
+        }
+        if (entries_.size() >= 2) entries_.erase(entries_.begin(), entries_.begin() + 2);
+        thread_.reset();
+        return;
+    }
+    if (entries_.size() < 2) return;
+    thread_ = std::make_unique<TFileExecTh>();
+    thread_->FileName = entries_[0];
+    thread_->Parameters = entries_[1];
+    thread_->Start();
+}
+
+void TLaunchQueue::End() {
+    entries_.clear();
+    thread_.reset();
+}
+
+}  // namespace tallisk

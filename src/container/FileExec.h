@@ -1,0 +1,78 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tallisk {
+
+// Opens a file with the application for it, or starts a program with a parameter text split
+// into arguments (never through a shell).  Refuses ".dll" and ".sys" silently; the file "*"
+// opens the folder named by the parameters.  Returns the Japanese failure text for the user,
+// empty when the launch went through or nothing was launched.
+std::string LaunchFile(const std::string& file, const std::string& parameters);
+
+// The launch that the launch thread runs; LaunchFile unless another is installed (the run engine
+// may install a fuller one, tests a scripted one).  Null goes back to LaunchFile.  Install it
+// only while no launch thread runs.
+using LaunchService = std::function<std::string(const std::string& file, const std::string& parameters)>;
+void SetLaunchService(LaunchService service);
+
+// One launch on a thread of its own.  The thread writes only its error text and then drops the
+// running flag; the owner reads the text only after it has seen the flag drop.
+class TFileExecTh {
+public:
+    TFileExecTh() = default;
+    // Waits for a body still running: a thread is never freed while it runs.
+    ~TFileExecTh();
+    TFileExecTh(const TFileExecTh&) = delete;
+    TFileExecTh& operator=(const TFileExecTh&) = delete;
+
+    std::string FileName;
+    std::string Parameters;
+    // Empty, or the launch's failure text once the thread has finished.
+    std::string ErrorText;
+
+    // Runs the launch service with the two texts on the thread.
+    void Start();
+    bool Running() const { return running_.load(std::memory_order_acquire); }
+    void WaitFor();
+
+private:
+    void Execute(const LaunchService& service);
+
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+// The queue of launches that the block cache module serves from its timer step: pairs of file
+// and parameters, run one at a time on a TFileExecTh.
+class TLaunchQueue {
+public:
+    TLaunchQueue() = default;
+    ~TLaunchQueue();
+    TLaunchQueue(const TLaunchQueue&) = delete;
+    TLaunchQueue& operator=(const TLaunchQueue&) = delete;
+
+    // Appends the pair unless that file is queued already (compared without regard to case).  A
+    // pair stays queued while its launch runs, so the same file cannot start twice meanwhile.
+    void QueueLaunch(const std::string& file, const std::string& parameters);
+    // One step: starts the first pair when no launch runs, or collects a finished launch (showing
+    // its failure text) and takes its pair off the queue.  The next pair starts on a later step.
+    void Step();
+    // Empties the queue and waits for a launch still running.
+    void End();
+
+    // The queue as file, parameters, file, parameters...
+    const std::vector<std::string>& Entries() const { return entries_; }
+    bool HasThread() const { return thread_ != nullptr; }
+    bool LaunchRunning() const { return thread_ && thread_->Running(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::unique_ptr<TFileExecTh> thread_;
+};
+
+}  // namespace tallisk

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "platform/TextRaster.h"
+#include "platform/qt/QtTextRaster.h"
+
+namespace tallisk::platform {
+namespace {
+
+const std::string kJapanese = "画像ﾌｧｲﾙ保存中 - ひらがなカタカナ漢字ＡＢＣ";
+
+class QtTextRasterTest : public ::testing::Test {
+protected:
+    QtTextRaster raster;
+    ScopedTextRaster installed{&raster};
+    FontSpec font{"ＭＳゴシック", 40, false, false};
+};
+
+TEST_F(QtTextRasterTest, JapaneseTextHasARealGlyphForEveryCharacter) {
+    ASSERT_TRUE(CurrentTextRaster().Available());
+    EXPECT_EQ(raster.FamilyUsed(font), kDefaultJapaneseFont);
+    const std::vector<std::uint32_t> glyphs = raster.GlyphIndexes(font, kJapanese);
+    // One glyph per character (all of them are in the basic plane and none combine).
+    const QString text = QString::fromUtf8(kJapanese.c_str());
+    EXPECT_EQ(glyphs.size(), static_cast<std::size_t>(text.size()));
+    for (std::size_t i = 0; i < glyphs.size(); ++i) EXPECT_NE(glyphs[i], 0u) << "character " << i;
+}
+
+TEST_F(QtTextRasterTest, PositiveHeightIsTheCellHeightAndWidthGrowsWithText) {
+    const TextExtent one = raster.Measure(font, "漢");
+    const TextExtent two = raster.Measure(font, "漢字");
+    EXPECT_NEAR(one.Height, 40, 1);
+    EXPECT_GT(one.Ascent, 0);
+    EXPECT_LT(one.Ascent, one.Height);
+    EXPECT_GT(one.Width, 20);
+    EXPECT_NEAR(two.Width, 2 * one.Width, 1);
+}
+
+TEST_F(QtTextRasterTest, DrawsInkInsideTheCellAndKeepsAlpha) {
+    Bitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(300, 120));
+    for (std::int32_t y = 0; y < bitmap.Height; ++y)
+        std::fill(bitmap.Row32(y), bitmap.Row32(y) + bitmap.Width, 0x40FFFFFFu);
+    const TextExtent extent = raster.Measure(font, "漢字");
+    ASSERT_TRUE(raster.Draw(bitmap, font, "漢字", 50, 30, 0x000000FFu));
+    int ink = 0;
+    for (std::int32_t y = 0; y < bitmap.Height; ++y) {
+        for (std::int32_t x = 0; x < bitmap.Width; ++x) {
+            const std::uint32_t p = bitmap.Row32(y)[x];
+            ASSERT_EQ(p >> 24, 0x40u);
+            if ((p & 0xFFFFFF) == 0xFFFFFF) continue;
+            ++ink;
+            EXPECT_GE(x, 50 - 2);
+            EXPECT_LT(x, 50 + extent.Width + 2);
+            EXPECT_GE(y, 30);
+            EXPECT_LT(y, 30 + extent.Height);
+            EXPECT_EQ(p & 0xFF, 0xFFu) << "blue text keeps the blue channel";
+        }
+    }
+    EXPECT_GT(ink, 100);
+}
+
+TEST_F(QtTextRasterTest, MasksOfOneAndEightBitsCoverTheSameGlyphs) {
+    CoverageMask grey;
+    CoverageMask mono;
+    ASSERT_TRUE(grey.Create(200, 60, 8));
+    ASSERT_TRUE(mono.Create(200, 60, 1));
+    ASSERT_TRUE(raster.DrawMask(grey, font, "漢字", 10, 5));
+    ASSERT_TRUE(raster.DrawMask(mono, font, "漢字", 10, 5));
+    int monoInk = 0;
+    int greyInk = 0;
+    int outside = 0;
+    for (std::int32_t y = 0; y < 60; ++y) {
+        for (std::int32_t x = 0; x < 200; ++x) {
+            const bool m = (mono.Bits[y * mono.Stride() + x / 8] >> (7 - x % 8)) & 1;
+            const std::uint8_t g = grey.Bits[y * grey.Stride() + x];
+            monoInk += m;
+            greyInk += g >= 128;
+            if (m && g == 0) ++outside;
+        }
+    }
+    EXPECT_GT(monoInk, 100);
+    EXPECT_GT(greyInk, 100);
+    EXPECT_LT(outside, monoInk / 10);
+}
+
+TEST_F(QtTextRasterTest, TextOutsideTheTargetIsClipped) {
+    CoverageMask grey;
+    ASSERT_TRUE(grey.Create(20, 20, 8));
+    EXPECT_TRUE(raster.DrawMask(grey, font, "漢字", 500, -300));
+    EXPECT_TRUE(std::all_of(grey.Bits.begin(), grey.Bits.end(), [](std::uint8_t b) { return b == 0; }));
+    Bitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(10, 10));
+    EXPECT_TRUE(raster.Draw(bitmap, font, "漢字", -1000000, 5, 0));
+}
+
+TEST(HeadlessTextRaster, ReportsNotAvailableAndDrawsNothing) {
+    TextRaster& raster = CurrentTextRaster();
+    EXPECT_FALSE(raster.Available());
+    Bitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(8, 8));
+    EXPECT_FALSE(raster.Draw(bitmap, {"IPAexGothic", 20}, "漢", 0, 0, 0xFFFFFF));
+    EXPECT_TRUE(std::all_of(bitmap.Bits.begin(), bitmap.Bits.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(raster.GlyphIndexes({"IPAexGothic", 20}, "漢").empty());
+    EXPECT_EQ(raster.Measure({"IPAexGothic", 20}, "漢").Width, 0);
+}
+
+TEST(CoverageMask, RefusesImpossibleDepthsAndSizes) {
+    CoverageMask mask;
+    EXPECT_FALSE(mask.Create(4, 4, 4));
+    EXPECT_FALSE(mask.Create(-1, 4, 8));
+    EXPECT_FALSE(mask.Create(100000, 100000, 8));
+    ASSERT_TRUE(mask.Create(33, 2, 1));
+    EXPECT_EQ(mask.Stride(), 8);
+    EXPECT_EQ(mask.Bits.size(), 16u);
+}
+
+}  // namespace
+}  // namespace tallisk::platform
