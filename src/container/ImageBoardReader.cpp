@@ -4,17 +4,19 @@
 
 #include "common/MsgBox.h"
 #include "container/File.h"
+#include "container/ImageBoard.h"
 #include "container/PFile.h"
 
 namespace tallisk {
 namespace {
 
-constexpr std::uint32_t kTrailerTag = 0x33CCA55A;
-constexpr char kTrailerText[] = "Image + Quorvelan Data ";
-constexpr std::size_t kTrailerTextSize = sizeof kTrailerText - 1;
-constexpr char kLayout571[] = "Image + Quorvelan Data 5.71";
-constexpr std::int64_t kImageContainerPosition = 0x10000;
-constexpr int kNewestImageVersion = 1214;
+using image_board::ContainerPosition;
+using image_board::Layout571;
+using image_board::LayoutTextSize;
+using image_board::NewestReadableVersion;
+using image_board::TrailerTag;
+using image_board::TrailerText;
+using image_board::TrailerTextSize;
 
 std::int32_t LeI32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(
@@ -39,12 +41,12 @@ bool TPFile::OpenImageBoard() {
             const int tagAt = tail[42] == 0xFF && tail[43] == 0xD9 ? 38 : 40;
             const std::int64_t fieldPos = size - 44 + tagAt - 4;
             std::uint8_t head[31];
-            if (static_cast<std::uint32_t>(LeI32(tail + tagAt)) == kTrailerTag && fieldPos >= 31 &&
+            if (static_cast<std::uint32_t>(LeI32(tail + tagAt)) == TrailerTag && fieldPos >= 31 &&
                 MainFile->ReadAt(fieldPos - 31, head, 31) == 31 && head[0] == 0xFF && head[1] == 0xFE &&
                 head[2] == 0x00 && head[3] == 0x25 &&
-                std::memcmp(head + 4, kTrailerText, kTrailerTextSize) == 0) {
+                std::memcmp(head + 4, TrailerText, TrailerTextSize) == 0) {
                 p = LeI32(tail + tagAt - 4);
-                version.assign(reinterpret_cast<const char*>(head + 4), 27);
+                version.assign(reinterpret_cast<const char*>(head + 4), LayoutTextSize);
             }
         }
     }
@@ -53,7 +55,7 @@ bool TPFile::OpenImageBoard() {
         FailContainer();
         return false;
     }
-    const bool ok = version == kLayout571 ? ReadImageBoard() : ReadJpegBoard(p);
+    const bool ok = version == Layout571 ? ReadImageBoard() : ReadJpegBoard(p);
     if (!ok) {
         LastOpenResult = OpenFormatError;
         FailContainer();
@@ -64,8 +66,8 @@ bool TPFile::OpenImageBoard() {
 bool TPFile::ReadImageBoard() {
     if (!MainFile) return false;
     ReadOptions options;
-    options.HeaderPosition = kImageContainerPosition;
-    options.MaxVersion = kNewestImageVersion;
+    options.HeaderPosition = ContainerPosition;
+    options.MaxVersion = NewestReadableVersion;
     options.WholeHeader = true;
     options.Progress = DirectoryProgress;
     return ReadContainerWith(options);

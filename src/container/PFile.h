@@ -16,6 +16,7 @@ class TObj;
 class TConnector;
 class TValData;
 class TMemoryStream;
+struct TPreviewPicture;
 
 // One (offset, length) pair of a virtual file.  A positive length lies in the container's main
 // file; a negative one in its temporary working file, the magnitude being the byte count.
@@ -141,6 +142,31 @@ public:
     // extracted into the temporary file).
     bool ReadImageBoard();
     bool ReadJpegBoard(std::int64_t position);
+
+    // --- writers ---
+    // Every writer starts with this: scratch and stale streams purged, empty entries removed,
+    // the identity block filled.
+    void PrepareForSave();
+    // Rewrites the whole container into `path`, or at `base` into the caller's open `handle`.
+    // A file of its own is written beside the target and moved over it when complete, so a
+    // failure leaves the old file as it was.  With `switchToTarget` (always for the container's
+    // own file) the container works on the written file afterwards, with no temporary data.
+    // 0; -1 when the file cannot be written; -2 when the container's own file is read-only.
+    std::int32_t SaveFull(const std::string& path, bool switchToTarget, std::int64_t base = 0,
+                          platform::File* handle = nullptr);
+    // The container image from position 0 of the stream (without icon caches).  0.
+    std::int32_t SaveToStream(TMemoryStream& stream);
+    // Adds what changed to the container's own file: data into free 4096-byte blocks from block
+    // 17 on, then the directory and the header.  0; 1 when it cannot (message shown); 4 when the
+    // file is mostly unused space and should be rewritten in full.
+    std::int32_t SaveInPlace();
+    // The layout 5.71 into another file (its own file is updated in place instead).  0 or -1.
+    std::int32_t SaveImageBoard(const std::string& path, const TPreviewPicture* preview);
+    // The layout 5.71 into the file the container works on, written through before returning.
+    // 0; 1 when the data cannot be placed; 2 when blocks could not be written.
+    std::int32_t SaveImageBoardInPlace(const TPreviewPicture* preview);
+    // The older layout 5.70.  0 or -1.
+    std::int32_t SaveJpegBoard(const std::string& path, const TPreviewPicture* pageImage);
 
     // Cuts a list to nothing, freeing the temporary blocks it held.
     void ClearExtents(ExtentList& list);

@@ -20,8 +20,22 @@ static_assert(sizeof(kDelimiters) - 1 == 26);
 class HostServices : public TProgServices {
 public:
     explicit HostServices(TProgF& host) : host_(host) {}
+    void ClearForeignVariableEntries(TObj& part) override { host_.ClearForeignReferences(part); }
     void ClearObjectMessages(TObj& part, bool withDescendants) override {
         host_.ClearObjectMessages(&part, withDescendants);
+    }
+    void CompileObject(TObj& part, bool run) override { host_.CompileObject(part, run); }
+    void CompileTree(TObj& part, bool run) override { host_.CompileTree(part, run); }
+    void CopyVariableValues(TObj& part, TObj& source) override { host_.CopyVariableValues(part, source); }
+    void DetachObjectTree(TObj& part) override { host_.DetachObjectTree(part); }
+    void RecompileReferrers(TObj& part) override { host_.RecompileReferrers(part); }
+    void ResolveReferencesTo(TObj& part) override { host_.DetachObject(part); }
+    void UnlinkVariableReferences(TObj& part) override { host_.UnregisterDependencies(part); }
+    void UnlinkVariableReferencesDeep(TObj& part) override { host_.UnregisterTree(part); }
+    void UpgradeGetSyntax(TObj& part) override { host_.UpgradeOldOperators(part); }
+    void UpgradeOldestKeywords(TObj& part) override { host_.UpgradePropertyNames(part); }
+    std::int32_t UpgradeStringPlus(TObj& part, bool ask) override {
+        return host_.UpgradeStringPlus(part, ask);
     }
     std::int32_t UserSystemVariableId(const std::string& name, bool any) override {
         return host_.UserSystemVariableId(name, any);

@@ -12,6 +12,8 @@ namespace tallisk {
 
 class TObj;
 class TProgServices;
+class TValData;
+struct TVarItem;
 
 // The kind byte of a token.  The numbers are those the compiler and the formula editor test.
 enum TokenKind : std::uint8_t {
@@ -175,6 +177,86 @@ public:
     void AddRecordWarning(TObj* part, const std::string& source, int tokenIndex, const std::string& message,
                           int tokenLength);
     void ClearObjectMessages(TObj* part, bool recursive);
+
+    // --- Variable declarations -----------------------------------------------------------
+    // A qualified name split into its reference kind, part text and name (no trimming).
+    struct QualifiedName {
+        std::int32_t Kind = 1;
+        std::string PartText;
+        std::string Name;
+    };
+    static QualifiedName ParseQualifiedName(const TObj& part, std::string_view text);
+    // Updates the part's variable list from its tokens; `keepNames` are the If-condition texts.
+    void CompileDeclarations(TObj& part, TokenList& tokens, const std::vector<std::string>& keepNames);
+    // Index of the pair with the same kind, part text and name; -1 when none.
+    static int LookupVariable(const TObj& part, std::string_view text);
+    // The lookup of editors and tools: the part text may select any kind; -1 when none.
+    static int FindVariableEntry(const TObj& part, std::string_view text);
+    // Dimensions written from the "[" at `start`: d, -d when the last is empty, -1 after an error.
+    int CountArrayDimensions(TObj& part, const TokenList& tokens, int start);
+
+    // --- Part references ---------------------------------------------------------------------
+    // A resolved reference: a variable, or the part whose property it names; both null for none.
+    struct RefTarget {
+        TObj* Part = nullptr;
+        TValData* Value = nullptr;
+        bool Empty() const { return Part == nullptr && Value == nullptr; }
+    };
+    RefTarget ResolvePartReference(std::int32_t kind, TObj& part, const std::string& partText,
+                                   const std::string& name, SystemVariableId& id);
+    TValData* AddByReferenceVariable(TObj& target, const std::string& name);
+    void DropByReferenceVariablesAround(TObj& part, const std::vector<TValData*>& values);
+    void DropByReferenceVariables(TObj& target, const std::vector<TValData*>& values);
+    // Cuts every target line that points at `value` in the part's children, parent and siblings.
+    static void ClearTargetsOf(TObj& part, const TValData* value);
+    void UpgradePropertyNames(TObj& root);
+    void UpgradeOldOperators(TObj& root);
+    // -1 when the user declined the conversion, else 1.
+    int UpgradeStringPlus(TObj& root, bool ask);
+
+    // --- Dependencies ------------------------------------------------------------------------
+    void RegisterDependencies(const std::vector<std::int32_t>& lines, TObj& part, std::int32_t codeIndex);
+    void UnregisterDependencies(TObj& part);
+    void UnregisterTree(TObj& part);
+    static void ClearForeignReferences(TObj& part);
+    // After the pair at `line` holding `value` left its owner's list.
+    void UnregisterReferrer(std::int32_t line, const std::string& name, TValData* value,
+                            std::vector<TObj*>* recompile);
+    void DropPropertyReferrers(TObj& part, SystemVariableId id);
+    void DetachObject(TObj& part);
+    void DetachObjectTree(TObj& part);
+
+    // --- Compiling ---------------------------------------------------------------------------
+    void CompileObject(TObj& part, bool runAfterwards);
+    void CompileTree(TObj& part, bool run);
+    void RunAllStatements(TObj& part, bool recursive);
+    void CheckAdjacency(TObj& part, const TokenList& tokens);
+    void CollectIfConditionTexts(TObj& part, const TokenList& tokens, std::vector<std::string>& out);
+    void RecompileReferrers(TObj& part);
+    void CopyVariableValues(TObj& destination, TObj& source);
+    void CopyVariableValuesExcept(TObj& destination, TObj& source, const std::vector<TVarItem>* exclusion);
+    // The text of the condition from the "(" at `open` to its matching ")" (or the end).
+    static std::string ConditionText(const TokenList& tokens, int open);
+
+    // --- Statements and expressions ----------------------------------------------------------
+    void CompileStatements(TObj& part, TokenList& tokens);
+    int CompileStatement(TObj& part, TokenList& tokens, std::vector<std::int32_t>& dependencies, int start,
+                         const std::vector<std::int32_t>* guard);
+    int ToPostfix(TObj& part, const TokenList& tokens, TokenList& postfix, int start);
+    int GenerateCode(const TokenList& postfix, TObj& part, std::vector<std::int32_t>& code,
+                     std::vector<std::int32_t>& dependencies);
+    static bool IsEquation(const TokenList& tokens, int start);
+    int CompileEquation(TObj& part, TokenList& tokens, std::vector<std::int32_t>& dependencies, int start,
+                        const std::vector<std::int32_t>* guard, bool makeRecord);
+
+    // --- Statement texts for traces ----------------------------------------------------------
+    std::string GetStatementText(TObj& part, int codePosition, bool withText, const std::string& prefix);
+    // "if(" + the guarding If-variables + "){" for a statement in a block; empty otherwise.
+    static std::string GetGuardPrefixText(const TObj& part, int codePosition);
+    // `value` is the source of variable causes (0, 205..210), `sourcePart` that of events.
+    static std::string GetRunCauseText(const TObj& part, const TValData* value, const TObj* sourcePart,
+                                       std::int32_t cause);
+    static std::string QuoteToken(const TokenList& tokens, int index);
 
     // --- Working state -------------------------------------------------------------------
     bool CompileErrorFlag = false;             // set by every message; stops the compile and statement runs

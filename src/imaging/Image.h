@@ -12,6 +12,9 @@
 namespace tallisk {
 
 class TVFile;
+class TCanvas;
+struct TDrawMatrix;
+struct MonoBitmap;
 
 struct PixelBufferFree {
     void operator()(std::uint32_t* p) const noexcept { std::free(p); }
@@ -140,6 +143,51 @@ public:
     // Appends a JPEG file to the stream at its position.
     void WriteJpeg(TVFile& stream, std::int32_t quality) const;
 
+    // Resampling and transformed drawing.
+    // An alpha-weighted bilinear sample at buffer position (x, y) in 1/1024 pixel (pixel j spans
+    // 1024 j .. 1024 (j + 1)); everything outside the picture counts as transparent black, so a
+    // transparent neighbour lends no colour, only less alpha.
+    std::uint32_t SampleBilinear(std::int32_t x, std::int32_t y) const;
+    // 0 beyond one pixel around the picture, else SampleBilinear.
+    std::uint32_t SampleBilinearClamped(std::int32_t x, std::int32_t y) const;
+    // Replaces the picture by a bilinear resampling to the new size, centred; a failed
+    // allocation leaves the image without a buffer.
+    void Resample(std::int32_t width, std::int32_t height);
+    // Box-averages the whole picture into `dest` (thumbnails), which is as large or smaller.
+    void ReduceInto(TImg& dest) const;
+    // Copies the picture, stretched by nearest neighbour, onto the canvas rectangle; pixel bytes
+    // go over unchanged.
+    void StretchToCanvas(TCanvas& canvas, std::int32_t left, std::int32_t top, std::int32_t right,
+                         std::int32_t bottom) const;
+    // Draws the picture into the pixels of `dest` inside `rect` (destination place coordinates),
+    // each destination pixel taken from the source position the matrix gives for it, with (x, y)
+    // added to the matrix's translation.  Nearest pixel under FastDraw and for unit-scale axis
+    // permutations, bilinear otherwise.
+    void DrawTransformed(TImg& dest, const IntRect& rect, const TDrawMatrix& matrix, std::int32_t opacity,
+                         double x, double y) const;
+    // Glyph masks, 4 x 4 oversampled (ink = 0 bits), ORed into a transparent image as 17 alpha
+    // levels of a platform colour; with `swapAxes` the text runs down the image.  Positions are
+    // buffer columns and rows.
+    void BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_t x, std::int32_t y,
+                     std::int32_t width, std::int32_t height, bool swapAxes, bool inverted);
+    // A 2 x 2 oversampled mask (ink = 1 bits) blended as 5 alpha levels of a pixel colour.
+    void BlendMask2x(const MonoBitmap& mask, std::uint32_t colour, std::int32_t x, std::int32_t y,
+                     std::int32_t width, std::int32_t height, bool inverted);
+
+    // Background removal, image text and icon data.
+    // Flag 2 cuts out the background connected to the border (first), flag 1 turns the key colour
+    // (0x00RRGGBB) into transparency with soft edges.
+    void RemoveBackground(std::int32_t flags, std::uint32_t keyColour);
+    void ColorToAlpha(std::uint32_t keyColour);
+    void CutOutBackground();
+    // Composites one line of anti-aliased text (UTF-8) in colour 0x00RRGGBB onto the picture, at its
+    // left edge or centred; the font height is the platform font's height value.  Draws nothing
+    // where the platform has no text rasteriser.
+    void DrawText(const std::string& text, std::int32_t fontHeight, std::uint32_t colour, bool centred);
+    // The 256-colour icon data of a 32 x 32 picture (palette, indexes and AND mask, rows bottom
+    // first) into kIcon256Bytes bytes; false, writing nothing, for any other size.
+    bool EncodeIcon256(std::uint8_t* out) const;
+
 private:
     // The older stored layouts, and as a last resort the stream as raw pixels.
     std::int32_t LoadLegacyStored(TVFile& stream);
@@ -151,6 +199,8 @@ private:
     void Allocate(std::int64_t width, std::int64_t height, const IntRect& place, bool retry);
     void MakeEmpty();
 };
+
+inline constexpr std::int32_t kIcon256Bytes = 2176;
 
 // The placement of a width x height picture centred on the origin.
 IntRect CentredRect(std::int32_t width, std::int32_t height);

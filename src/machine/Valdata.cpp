@@ -95,6 +95,89 @@ std::vector<std::string> SplitCommaText(const std::string& text) {
     return items;
 }
 
+// One element on its way from one value into another.
+struct ElementValue {
+    std::uint8_t type = ValUnset;
+    double number = 0;
+    std::int32_t integer = 0;
+    std::string text;
+};
+
+ElementValue ReadElement(std::uint8_t type, const TValBuffer& b, std::int64_t i) {
+    ElementValue e;
+    e.type = type;
+    const auto at = static_cast<std::size_t>(i);
+    switch (type) {
+        case ValDouble:
+            if (i >= 0 && at < b.Doubles.size()) e.number = b.Doubles[at];
+            break;
+        case ValInt:
+            if (i >= 0 && at < b.Ints.size()) e.integer = b.Ints[at];
+            break;
+        case ValString:
+            if (i >= 0 && at < b.Strings.size()) e.text = b.Strings[at];
+            break;
+        default:
+            e.type = ValUnset;
+            break;
+    }
+    return e;
+}
+
+double NumberOf(const ElementValue& e) {
+    switch (e.type) {
+        case ValDouble:
+            return e.number;
+        case ValInt:
+            return e.integer;
+        case ValString:
+            return TextToNumber(e.text);
+        default:
+            return 0;
+    }
+}
+
+// Stores an element by the conversions of variables; true when the element changed.
+bool WriteElement(std::uint8_t type, TValBuffer& b, std::int64_t i, const ElementValue& e) {
+    if (i < 0) return false;
+    const auto at = static_cast<std::size_t>(i);
+    switch (type) {
+        case ValDouble: {
+            if (at >= b.Doubles.size()) return false;
+            const double x = NumberOf(e);
+            if (b.Doubles[at] == x || (std::isnan(x) && std::isnan(b.Doubles[at]))) return false;
+            b.Doubles[at] = x;
+            return true;
+        }
+        case ValInt: {
+            if (at >= b.Ints.size()) return false;
+            const std::int32_t x = e.type == ValInt ? e.integer : DoubleToIntElement(NumberOf(e));
+            if (b.Ints[at] == x) return false;
+            b.Ints[at] = x;
+            return true;
+        }
+        case ValString: {
+            if (at >= b.Strings.size()) return false;
+            std::string x = e.type == ValString   ? e.text
+                            : e.type == ValDouble ? services->NumberText(e.number)
+                            : e.type == ValInt    ? std::to_string(e.integer)
+                                                  : std::string();
+            if (b.Strings[at] == x) return false;
+            b.Strings[at] = std::move(x);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+ElementValue NumberElement(double x) {
+    ElementValue e;
+    e.type = ValDouble;
+    e.number = x;
+    return e;
+}
+
 }  // namespace
 
 TValDataServices& ValDataServices() { return *services; }
@@ -607,6 +690,124 @@ double TValData::GetFirstNumber() const {
         default:
             return 0.0;
     }
+}
+
+// --- change propagation ---
+
+void TValData::NotifyChanged(std::int32_t cause) { services->NotifyChanged(*this, cause); }
+
+void TValData::SetFromObjectProperty(TObj& part, std::int32_t id, std::int32_t cause) {
+    services->SetFromObjectProperty(*this, part, id, cause);
+}
+
+void TValData::AssignFrom(const TValData& source, std::int32_t cause) {
+    bool changed = false;
+    if (Dynamic && SetElementCount(source.Count, services->ScriptMachine())) changed = true;
+    if (source.ElemType != ElemType &&
+        (source.ElemType == ValDouble || source.ElemType == ValInt || source.ElemType == ValString))
+        ConvertType(source.ElemType);
+    for (std::int32_t i = 0; i < Count; ++i) {
+        const std::int32_t j = std::min(i, source.Count - 1);
+        changed |= WriteElement(ElemType, Current, i, ReadElement(source.ElemType, source.Current, j));
+    }
+    if (changed) NotifyChanged(cause);
+}
+
+void TValData::SetNumber(double value) {
+    bool changed = false;
+    if (Dynamic && SetElementCount(1, services->ScriptMachine())) changed = true;
+    if (ElemType != ValDouble) {
+        ConvertType(ValDouble);
+        changed |= ElemType == ValDouble;
+    }
+    // A declared type that refuses the conversion takes the number by its own element rules.
+    changed |= WriteElement(ElemType, Current, 0, NumberElement(value));
+    if (changed) NotifyChanged(0);
+}
+
+bool TValData::PutNumber(double value) {
+    bool changed = false;
+    if (ElemType != ValDouble) {
+        ConvertType(ValDouble);
+        changed |= ElemType == ValDouble;
+    }
+    if (Count != 1) {
+        ResizeBuffers(1, false);
+        std::fill(std::begin(Sizes), std::end(Sizes), 1);
+        Count = 1;
+        changed = true;
+    }
+    changed |= WriteElement(ElemType, Current, 0, NumberElement(value));
+    return changed;
+}
+
+bool TValData::PutStrings(const std::vector<std::string>& source) {
+    const std::vector<std::string> items = source.empty() ? std::vector<std::string>{std::string()} : source;
+    const auto n = static_cast<std::int32_t>(items.size());
+    bool changed = false;
+    if (DimCount != 1) {
+        DimCount = 1;
+        changed = true;
+    }
+    if (ElemType != ValString) {
+        ConvertType(ValString);
+        changed |= ElemType == ValString;
+    }
+    if (ElemType == ValString) {
+        if (static_cast<std::int32_t>(Current.Strings.size()) == n && Count == n) {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (Current.Strings[i] == items[i]) continue;
+                Current.Strings[i] = items[i];
+                changed = true;
+            }
+        } else {
+            Current.Strings = items;
+            Next.Strings = items;
+            changed = true;
+        }
+        if (!NextMarks.empty()) NextMarks.resize(items.size(), 0);
+    } else if (ElemType != ValUnset) {
+        if (Count != n) {
+            ResizeBuffers(n, false);
+            changed = true;
+        }
+        for (std::int32_t i = 0; i < n; ++i) {
+            ElementValue e;
+            e.type = ValString;
+            e.text = items[static_cast<std::size_t>(i)];
+            changed |= WriteElement(ElemType, Current, i, e);
+        }
+    }
+    Sizes[0] = n;
+    Sizes[1] = Sizes[2] = Sizes[3] = 1;
+    Count = n;
+    return changed;
+}
+
+bool TValData::CommitNext() {
+    bool changed = false;
+    auto commit = [&](std::size_t i) {
+        changed |= WriteElement(ElemType, Current, static_cast<std::int64_t>(i),
+                                ReadElement(ElemType, Next, static_cast<std::int64_t>(i)));
+    };
+    if (Count == 1) {
+        if (ElemType == ValString) {
+            // One text: the lists are compared and copied whole.
+            if (Current.Strings != Next.Strings) {
+                Current.Strings = Next.Strings;
+                changed = true;
+            }
+        } else {
+            commit(0);
+        }
+        return changed;
+    }
+    if (NextMarks.empty()) return false;
+    for (std::size_t i = 0; i < NextMarks.size() && i < static_cast<std::size_t>(std::max(Count, 0)); ++i) {
+        if (NextMarks[i]) commit(i);
+    }
+    std::fill(NextMarks.begin(), NextMarks.end(), 0);
+    return changed;
 }
 
 }  // namespace tallisk

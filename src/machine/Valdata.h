@@ -33,7 +33,7 @@ enum : std::uint8_t {
 };
 
 // What a variable asks of the folders above the part tree: the run engine's changed-value set,
-// the script machine's text of a number and the compiler's run-time error report.  Each does
+// the script machine's text of a number, its change propagation and the run-time error report.  Each does
 // nothing by default; the owning folder registers its implementation at start-up
 // (SetValDataServices; null restores the default).
 class TValDataServices {
@@ -51,6 +51,11 @@ public:
     virtual TExecDM* ScriptMachine() { return nullptr; }
     virtual void ReportRuntimeError(TExecDM* /*machine*/, TObj* /*part*/, std::int32_t /*kind*/,
                                     const std::string& /*text*/) {}
+    // The script machine: runs the value's dependents and pushes it through its connectors.
+    virtual void NotifyChanged(TValData& /*value*/, std::int32_t /*cause*/) {}
+    // The script machine: takes a property of a part into the value (and notifies).
+    virtual void SetFromObjectProperty(TValData& /*value*/, TObj& /*part*/, std::int32_t /*id*/,
+                                       std::int32_t /*cause*/) {}
 };
 TValDataServices& ValDataServices();
 void SetValDataServices(TValDataServices* services);
@@ -148,6 +153,30 @@ public:
     double GetFirstNumber() const;
 
     bool IsNumeric() const { return ElemType == ValDouble || ElemType == ValInt; }
+
+    // --- change propagation ---
+    // Runs the statements that read the value with the run cause, then pushes the value
+    // through its owner's connectors (the script machine's work: nothing without one).  Cause
+    // 200 does nothing.
+    void NotifyChanged(std::int32_t cause);
+    // Takes the source's elements (a dynamic value takes its count too; a shorter source repeats
+    // its last element) and notifies with the cause when anything changed.
+    void AssignFrom(const TValData& source, std::int32_t cause);
+    // Makes the value one double and notifies (cause 0) when anything changed.
+    void SetNumber(double value);
+    // Takes one property of a part into the value and notifies with the cause when anything
+    // changed (the script machine's work: nothing without one).
+    void SetFromObjectProperty(TObj& part, std::int32_t id, std::int32_t cause);
+    // Copies the next elements (those marked, for an array) into the current ones; true when the
+    // current value changed.
+    bool CommitNext();
+    // The value becomes a one-dimensional list of these texts (one empty text for none): an equal
+    // count takes the differing elements, another count replaces both buffers.  A declared
+    // numeric type reads them as numbers.  True when anything changed.
+    bool PutStrings(const std::vector<std::string>& items);
+    // The value becomes one element holding the number (double unless a declared type refuses).
+    // True when anything changed.
+    bool PutNumber(double value);
 
 private:
     void ResizeBuffers(std::int64_t newCount, bool repeatLast);

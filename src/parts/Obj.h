@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/Rect.h"
 #include "parts/ObjData.h"
 #include "parts/SerialIds.h"
 
@@ -19,6 +20,10 @@ class TMemoryStream;
 class TConnector;
 class TValData;
 class TEquationData;
+class TImg;
+struct TObjMatrix;
+struct TDrawEntry;
+struct TDrawMatrix;
 
 // Kind codes of parts.
 enum : std::int8_t {
@@ -297,10 +302,28 @@ public:
     // Removes every placement of `child` from this part's pages.
     void RemovePlacementsOf(const TObj* child);
 
-    // --- paths ---
+    // --- paths, names and lookup ---
+    // Names from the root down joined by "/" (the root's name included).
     std::string GetPath() const;
+    // As GetPath without the root's name; empty for the root.
     std::string GetPathBelowRoot() const;
+    // "name/" for the part and each ancestor below the root ("A/B/X/"); empty for the root.
+    std::string GetPathPrefix() const;
+    std::string GetPathPrefixFrom(const TObj* ancestor) const;
+    std::string GetPathFrom(const TObj* ancestor) const;
+    // The name of one of the part's virtual files: its full path followed by the suffix ("!0").
+    std::string GetStreamName(const std::string& suffix) const;
+    TObj* FindChildByPath(const std::string& path);
+    TObj* FindByPath(const char* path);
+    TObj* FindDescendantByPath(const char* path);
+    TObj* FindByReference(const char* reference);
+    std::string GetVariableText(const std::string& name) const;
     bool ContainsPart(const TObj* other) const;
+    bool ContainsKind(std::int32_t kind) const;
+    std::int32_t GetNameNumber() const;
+    std::string GetDocumentFolder() const;
+    std::string GetInfoText() const;
+    std::u16string GetFirstTextLine() const;
 
     // --- kind data ---
     void CreateKindData();
@@ -333,21 +356,75 @@ public:
     void ApplyScaleX(bool fire, TObj* sender);
     void ApplyScaleY(bool fire, TObj* sender);
     void ApplyAngle(bool fire, TObj* sender);
+    void SetText(const std::string& v);
+    void ApplyText(bool fire, TObj* sender);
+    // The linked setters: the caller has stored the new value; `old` is the value before, or null.
+    void SetXFrom(TObj* sender, const double* old);
+    void SetYFrom(TObj* sender, const double* old);
+    void SetAlphaFrom(TObj* sender, const std::int32_t* old);
+    void SetTextFrom(TObj* sender, const std::string* old);
+    void SetScaleXFrom(TObj* sender, const double* old);
+    void SetScaleYFrom(TObj* sender, const double* old);
+    void SetAngleFrom(TObj* sender, const double* old);
     static void SetLockFlag(TObj& part, bool on);
+    static void ClearLockInSubtree(TObj& part, std::vector<TObj*>& list);
+    static void SetLocalDeep(TObj& part, bool on);
+    std::int32_t GetZOrder(std::int32_t page);
+    bool IsTopmost() const;
+    void SetZOrder(std::int32_t page, std::int32_t index, TObj* sender);
     static void FireEvent(TObj& part, std::int32_t code);
+    void FirePageListChanged() { FireEvent(*this, 11); }
 
     // --- connectors ---
     static void PropagateThroughConnectors(TObj& part, TObj& origin, std::int32_t code);
     static void UpdateConnectorPositions(TObj& part, TObj* sender);
     static std::int32_t UpdatePageConnectorPositions(TObj& part, TObj* sender);
     static void UnlinkConnectors(TObj& part, TObj* sender);
+    static IntRect DrawConnector(TObj& part, TImg& image, std::int32_t index, const TObjMatrix& transform,
+                                 double viewScale);
+    static void DeleteConnectors(TObj& part, std::int32_t index, TObj* sender);
+    // Adds a free connector at (x, y) of the parent's frame, replacing free unlinked ones.
+    static void AddConnectorAt(TObj& part, double x, double y, TObj* sender);
+    static void DeleteUnusedConnectors(TObj& part, TObj* sender);
+    static TConnector* FindConnectorAt(TObj& part, double x, double y, std::int32_t margin);
+    static TConnector* FindConnectorAtNotKinds2And4(TObj& part, double x, double y, std::int32_t margin);
+    static TConnector* FindConnectorAtKinds0And5(TObj& part, double x, double y, std::int32_t margin);
+    // Which of the part's two end connectors (0 or 1) lies within the handle size of the view
+    // point (x, y) and nearer than `best` (squared, updated); -1 for none.
+    static std::int32_t FindEndpointConnectorAt(TObj& part, double x, double y, const TObjMatrix& transform,
+                                                std::int32_t& best);
+    std::int32_t CountEndpointConnectors() const;
+    bool IsLinkedTo(const TObj* other) const;
+    // `pairs` holds a source part and its copy at each even position and the next.
+    static void RelinkCopiedConnectors(const std::vector<TObj*>& pairs);
     static void DropForeignConnectorLinks(TObj& part);
 
     // --- pages and placements ---
     TPlacement* FindPlacement(std::int32_t parentPage);
     TPlacement* FindNextPlacement();
+    TPlacement* FindPlacementAfter(double pagePos);
     std::string GetPageName(std::int32_t page) const;
+    void SetPageName(std::int32_t page, const std::string& name);
     void AssignPageIds();
+    void AssignPageIdsDeep();
+    std::int32_t GetPageId(std::int32_t page);
+    std::int32_t NewPageId();
+    std::int32_t FindPageById(std::int32_t id);
+    void InsertPage(std::int32_t index, const std::string& name, std::int32_t id);
+    void InsertPageCopy(std::int32_t index, const std::string& name, std::int32_t id);
+    void DeletePage(std::int32_t page, TObj* sender);
+    void MovePage(std::int32_t from, std::int32_t to, TObj* sender);
+    void SwapPages(std::int32_t a, std::int32_t b, TObj* sender);
+    void AdjustChildPageRefs(std::int32_t a, std::int32_t b);
+    std::int32_t StoreChildrenIntoPage(std::int32_t page);
+    void PlaceOnAllPages();
+    // A new one-page board holding page `page`; the caller owns it.
+    std::unique_ptr<TObj> ExtractPage(std::int32_t page);
+    void InsertPageFrom(TObj& document, std::int32_t page);
+    // The texts of the text and table parts on the current page in reading order (UTF-16).
+    std::u16string GetPageText();
+    std::int32_t ResetRecordingsOnPage(bool redrawOnly);
+    void FitPageTimeToRecordings(std::int32_t page);
     void SetPageTime(std::int32_t page, std::int32_t ms);
     std::int32_t GetPageTime(std::int32_t page);
 
@@ -356,8 +433,102 @@ public:
     void ChangePagePos(TObj* sender, std::int32_t target, double x);
     void SetPagePosQuiet(double x);
     void SetPagePosFrom(TObj* sender, const double* old, std::int32_t oldTarget);
+    void SetPageNameFrom(TObj* sender, const std::string* oldName);
     void ApplyPage(std::int32_t mode, TObj* sender);
+    void ApplyPlacement(TObj* sender);
+    double GetEffectProgress();
+    void SetPageAnimEffect(std::int32_t page, std::int32_t word);
+    void SetPageAnimEffectFrom(std::int32_t word, TObj* sender, std::int32_t page);
+    std::int32_t GetAnimEffect() const;
+    std::int32_t GetPageAnimEffect(std::int32_t page) const;
+    std::int32_t GetActiveAnimEffect();
+    std::int32_t GetNextPage() const;
+    bool ShowsOnCurrentPage(const TObj* part) const;
     bool ShowsAtPagePos(const TObj* part, double x) const;
+    void GoToPageShowing(const TObj* part);
+
+    // --- animation and mouse settings ---
+    void SetAnimCount(std::int32_t n);
+    void SetMouseMode(std::int32_t n, TObj* sender);
+    void SetMouseParentMode(std::int32_t n, TObj* sender);
+    void SetMouseDragMode(std::int32_t n, TObj* sender);
+    void SetMouseJumpPage(std::int32_t page, TObj* sender);
+    void SetAnimFlags(std::uint8_t dispAnim, std::uint8_t autoZeroPage, std::uint8_t loopAnim,
+                      std::uint8_t stepAnim, TObj* sender);
+    std::int32_t GetMouseMode() const { return Settings.Bytes[5] & 0x0F; }
+    std::int32_t GetMouseParentMode() const;
+    std::uint8_t GetEffectiveMouseMode();
+    std::int32_t GetRandomAnimWait() const;
+    std::int32_t GetPageKind(std::int32_t page) const;
+    std::int32_t GetStoredPageKind(std::int32_t page) const;
+    void SetPageKind(std::int32_t kind);
+    // The settings keywords of scripts (lower case, trimmed): write one with a number (`page`
+    // selects the page of per-page values, -1 all or the default) or read one as text.  False
+    // for a keyword that is not one of the settings.
+    bool SetSettingByKeyword(const std::string& keyword, double value, std::int32_t page, TObj* sender);
+    bool GetSettingByKeyword(const std::string& keyword, std::int32_t page, std::string& text) const;
+    // Reports a keyword that neither the settings nor anything else knew as a run-time error.
+    static void ReportUnknownKeyword(TObj& part, bool set, const std::string& keyword);
+
+    // --- geometry and bounds (ObjMatrix.cpp) ---
+    // Local points carried up to `ancestor`'s local frame (to the root when it is not above) with
+    // the present positions, scales and angles.
+    void PointsToAncestor(const TObj* ancestor, double* xs, double* ys, std::int32_t n) const;
+    // The same through the placements that hold while `ancestor` shows page position `page`; the
+    // outputs get the part's own scales and angle there and the alpha product of the levels.  A
+    // level without a placement leaves points and outputs (1, 1, 0, 255) as they are.
+    void PointsToAncestorAtPage(const TObj* ancestor, double page, double* xs, double* ys, std::int32_t n,
+                                double& scaleX, double& scaleY, double& angle, std::int32_t& alpha);
+    void ComputeTransformMatrix(const TObj* ancestor, double page, TObjMatrix& m, double& scaleX,
+                                double& scaleY, double& angle, std::int32_t& alpha);
+    // The box corners (top-left, top-right, bottom-right, bottom-left) in the ancestor's frame;
+    // true when a scale other than 1 or an angle was met.
+    bool CornersToAncestor(const TObj* ancestor, double xs[4], double ys[4]) const;
+    // As CornersToAncestor for a text part's outer rectangle.
+    bool TextCornersToAncestor(const TObj* ancestor, double xs[4], double ys[4]) const;
+    // The box in `reference`'s view coordinates (view scale Y 0 means the X one) and, with `m`,
+    // the transform between them.
+    IntRect GetTransformedBounds(const TObj* reference, double viewScaleX, double viewScaleY, TObjMatrix* m);
+    IntRect GetBoundsRect(const TObj* reference, double viewScale, TObjMatrix* m);
+    IntRect GetBoundsWithChildren(const TObj* reference, double viewScaleX, double viewScaleY, bool selfEmpty,
+                                  bool allPages);
+    // The content's rectangle in the local frame, grown to at least 16 x 16.
+    IntRect GetContentRect(bool withChildren);
+    IntRect GetLocalRect() const;
+    // The alpha the part is drawn with when `reference` is drawn.
+    std::int32_t GetEffectiveAlpha(const TObj* reference) const;
+    void SetSize(std::int32_t width, std::int32_t height, TObj* sender);
+    void SetSizeInPlace(std::int32_t width, std::int32_t height, TObj* sender);
+    void FitSizeToRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, TObj* sender);
+    // Makes a local rectangle the new box; children and content keep their place on the board.
+    void SetBoundsRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, TObj* sender);
+
+    // --- rendering (ObjRender.cpp) ---
+    // The parts to paint, in painting order, with their transforms into `reference`'s view; with
+    // a page position of 0 or more the parts take that position's placements until restored.
+    void BuildDrawList(TObj* reference, double pagePos, double viewScaleX, double viewScaleY,
+                       std::vector<TDrawEntry>& list);
+    static void RestoreFromDrawEntry(const TDrawEntry& entry);
+    void Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference, double viewScaleX,
+              double viewScaleY);
+    void RenderPage(TObj* reference, TImg& image, double pagePos, double viewScaleX, double viewScaleY);
+    void RenderPartsOnly(TObj* reference, TImg& image, double viewScaleX, double viewScaleY);
+    void RenderViewArea(TImg& image, double scaleX, double scaleY);
+    void RenderTiled(TImg& image, const IntRect& rect, double pagePos);
+    void RenderPartsBelow(TImg& image, TObj* stop);
+    // `matrix` gives the scales and offset as (a, b, tx; d, e, ty); a = 0 turns the page a quarter.
+    void RenderPageWithMatrix(TObj* reference, TImg& image, const TDrawMatrix& matrix, double pagePos);
+    void RenderSelfOnly(TObj* reference, TImg& image, double pagePos, double viewScaleX, double viewScaleY);
+    void RenderTreeSkipping(TObj* reference, TImg& image, double pagePos, double viewScaleX, double viewScaleY);
+    void RenderPageToImage(TImg& image, std::int32_t page);
+    // True when a stored icon was used.
+    bool RenderIcon(TImg& image, bool withLocal);
+    void PaintIconPreview(TImg& image);
+    void DrawPageBackground(TObj* reference, TImg& image, double viewScaleX, double viewScaleY, std::int32_t page);
+    void ClearIconCache();
+    void ClearIconCacheDeep();
+    // The 5 x 5 handle of figure point n (right and bottom exclusive), drawn when `image` is given.
+    IntRect DrawFigurePointHandle(TImg* image, std::int32_t n, const TObjMatrix& transform);
 
     // --- the part-tree record ---
     std::int32_t Write(TVFile& file, bool skipFigure = false);
@@ -369,6 +540,20 @@ public:
     static constexpr std::int32_t kMaxReadDepth = 1000;
     void FixUpAfterLoad();
 
+    // --- saving (ObjSave.cpp) ---
+    // The board as a plain container at `path` ("" = its own file): in place with `fast` when
+    // that is its own file of the current version, else in full; `quality` -1 = no
+    // recompression.  1 without container, 2 when the file is read-only, else the writer's result.
+    std::int32_t SaveDocument(const std::string& path, bool fast, std::int32_t quality);
+    // The usual board document, a JPEG with the board inside (in place on its own file).
+    std::int32_t SaveAsImageBoard(const std::string& path);
+    // The older JPEG layout, the page at full size with the board in comment segments.
+    std::int32_t SaveAsJpegBoard(const std::string& path);
+    // A copy of this part as a part file of its own.
+    std::int32_t SavePartAs(const std::string& path);
+    // The whole board as a container image in memory (recordings, the network).
+    std::int32_t SaveToStream(TMemoryStream& stream, std::int32_t quality);
+
 private:
     void InitDefaults();
     void AddPlacementOnParent(std::int32_t page, double x, double y, double sx, double sy, double angle,
@@ -376,7 +561,7 @@ private:
     void ApplyGeometry(double TObj::*field, double TPlacement::*slot, bool isScale, bool clampToRoot,
                        std::int32_t rootHalf, bool fire, TObj* sender, std::int32_t event1,
                        std::int32_t event2);
-    void Clamp(double& x) const;
+    void Clamp(double& x);
     void OpenFromContainer(bool fromStream);
     void FailOpen();
     void ReadError(std::int32_t number);

@@ -8,6 +8,7 @@
 #include "common/MsgBox.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 
@@ -53,6 +54,11 @@ std::int64_t LeadingNumber(const std::string& rest) {
 }  // namespace
 
 TKindData::~TKindData() = default;
+
+std::unique_ptr<TImg> TKindData::ReadPageImage(std::int32_t /*page*/, std::int32_t /*width*/,
+                                               std::int32_t /*height*/) {
+    return nullptr;
+}
 
 void RegisterKindData(std::int32_t kind, TKindDataFactory factory) {
     if (kind >= 0 && kind < kKindSlots) Factories()[kind] = factory;

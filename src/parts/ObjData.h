@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "imaging/Rect.h"
+
 namespace tallisk {
 
 class TObj;
+class TImg;
+struct TObjMatrix;
 
 // The content of a part: one object per part, of the class its kind code names.  The part tree
 // never looks inside; it tells the object when to bring its files up to date, reopen, reload,
@@ -70,6 +74,69 @@ public:
     virtual bool HasOtherPagesLook() const { return false; }
     // Recording parts: when ready to play, start playing instead of paging (true when started).
     virtual bool PlayInsteadOfPaging() { return false; }
+
+    // Page operations of the part's pages.  Image parts keep one picture per page: insert a page
+    // at `index` (blank, or a copy of `sourcePage` when it is 0 or more), move one, delete one,
+    // read one decoded at the part's size (null when there is none) and store one.
+    virtual void InsertPage(std::int32_t /*index*/, std::int32_t /*sourcePage*/) {}
+    virtual void MovePage(std::int32_t /*from*/, std::int32_t /*to*/) {}
+    virtual void DeletePage(std::int32_t /*page*/) {}
+    virtual std::unique_ptr<TImg> ReadPageImage(std::int32_t page, std::int32_t width, std::int32_t height);
+    virtual void SetPageImage(std::int32_t /*page*/, const TImg& /*image*/, TObj* /*sender*/) {}
+    // Text parts: page `page` was deleted (the frame records follow); a page move put another page
+    // at position 0 (the records of page 0 and of the other pages change places).
+    virtual void OnPageDeleted(std::int32_t /*page*/) {}
+    virtual void SwapFirstPageLook() {}
+    // Text parts: the plain text, and taking the part's text property as the new plain text.
+    virtual std::string GetPlainText() const { return {}; }
+    virtual void SetPlainText(const std::string& /*text*/, TObj* /*sender*/) {}
+    // Text parts: the text editor window, when it is open on this part, loads the text again.
+    virtual void ReloadTextEditor() {}
+    // Recording parts: the duration in ms, and stopping a recording or playback.
+    virtual std::int32_t GetDuration() const { return 0; }
+    virtual void Stop() {}
+    // Tables: the first cell's text, and the one-line text of the table's data (both UTF-8).
+    virtual std::string FirstCellText() const { return {}; }
+    virtual std::string GetDataText() const { return {}; }
+
+    // Drawing.  The transform maps pixels of the target image into the part's local frame (first
+    // six values) and back (last six); an alpha of 0 draws nothing.  Image, figure, text, table,
+    // execution, metafile, tool and shape parts draw their content with Draw (text parts ignore
+    // the clip, only figures use the view scales and the reference part); pen, bucket-fill,
+    // recording, sound and MIDI parts draw their symbol with DrawIcon (pen and bucket-fill parts
+    // only into the image that IconRenderTarget names).
+    virtual void Draw(TImg& /*image*/, const IntRect& /*clip*/, const TObjMatrix& /*transform*/,
+                      std::int32_t /*alpha*/, double /*viewScaleX*/, double /*viewScaleY*/, TObj* /*reference*/) {}
+    virtual void DrawIcon(TImg& /*image*/, const IntRect& /*clip*/, const TObjMatrix& /*transform*/,
+                          std::int32_t /*alpha*/) {}
+    // Rectangles in the local frame; a kind that does not answer one counts as its box.
+    // Image and execution parts: the opaque bounds of the pictures.
+    virtual IntRect GetBounds();
+    // Figures: the rectangle of the points.
+    virtual IntRect GetPointBounds();
+    // Text parts: the laid-out text, and the box grown by frames, margins and shadow.
+    virtual IntRect MeasureText(std::int32_t /*flag*/);
+    virtual IntRect GetOuterRect();
+    // Shapes: the box less the line width on every side.
+    virtual IntRect GetInnerRect();
+    // Figures: finds (and keeps) the pen child that gives the line; null when there is none.
+    virtual TObj* FindPenChild() { return nullptr; }
+    // Pen parts: the first byte of the pen record (1 and 3 draw doubled line margins).
+    virtual std::uint8_t PenRecordFirstByte() const { return 0; }
+    // Pen and bucket-fill parts: their children are drawn only while this is set.
+    virtual bool ShowChildren() const { return false; }
+    // Image, text, execution, tool and shape parts re-fit their content to a new box (local frame).
+    virtual void Resize(std::int32_t /*left*/, std::int32_t /*top*/, std::int32_t /*right*/,
+                        std::int32_t /*bottom*/, TObj* /*sender*/) {}
+    // Figures: subtracts (dx, dy) from every point, when the box's centre moves by it.
+    virtual void ShiftPoints(double /*dx*/, double /*dy*/) {}
+    // Metafile parts: renders the picture again.
+    virtual void Render() {}
+    // Figures: the points, each a kind byte and a position in the local frame.
+    virtual std::int32_t PointCount() const { return 0; }
+    virtual bool GetPoint(std::int32_t /*n*/, std::uint8_t& /*kind*/, double& /*x*/, double& /*y*/) const {
+        return false;
+    }
 
 private:
     TObj* owner_;

@@ -1,9 +1,12 @@
-// Pages, placements, page ids and times, and applying a page position to the children.
+// Pages, page ids, placements and the page operations of a part.
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-#include "machine/Connector.h"
+#include "common/MsgBox.h"
+#include "container/PFile.h"
+#include "container/VFile.h"
+#include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/Services.h"
@@ -16,19 +19,11 @@ namespace {
 
 bool IsImageKind(std::int32_t kind) { return kind == KindImage || kind == KindImage8; }
 
-std::string TrimControls(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-    return text.substr(begin, end - begin);
-}
-
 // The absolute value of the decimal number at the start of a page entry; values of 0xFFFFF or
 // more saturate there (they are refused as ids anyway).
 std::int32_t EntryIdCandidate(const std::string& text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::int64_t v = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -38,63 +33,31 @@ std::int32_t EntryIdCandidate(const std::string& text) {
     return static_cast<std::int32_t>(v);
 }
 
-// Whether a child still stands on a page of the part (events may have removed it meanwhile).
-bool StillPlaced(const TObj& part, std::int32_t page, const TObj* child) {
-    if (page < 0 || page >= part.PageCount()) return false;
+template <class T>
+void MoveEntry(std::vector<T>& list, std::int32_t from, std::int32_t to) {
+    if (from < 0 || to < 0 || static_cast<std::size_t>(from) >= list.size() ||
+        static_cast<std::size_t>(to) >= list.size() || from == to)
+        return;
+    if (from < to) {
+        std::rotate(list.begin() + from, list.begin() + from + 1, list.begin() + to + 1);
+    } else {
+        std::rotate(list.begin() + to, list.begin() + from, list.begin() + from + 1);
+    }
+}
+
+std::string LayerName(std::int32_t page) { return "DrawData." + std::to_string(page); }
+
+TPlacement* PlacementOf(TObj& part, std::int32_t page, const TObj* child) {
+    if (page < 0 || page >= part.PageCount()) return nullptr;
     for (const auto& placement : part.PageList[static_cast<std::size_t>(page)].Placements) {
-        if (placement->Child == child) return true;
+        if (placement->Child == child) return placement.get();
     }
-    return false;
+    return nullptr;
 }
-
-bool IsChildOf(const TObj& part, const TObj* child) {
-    for (const auto& c : part.Children) {
-        if (c.get() == child) return true;
-    }
-    return false;
-}
-
-std::int32_t EffectWordOf(const TObj& part, std::int32_t page) {
-    if (part.PageEffects && page >= 0 && static_cast<std::size_t>(page) < part.PageEffects->size())
-        return (*part.PageEffects)[static_cast<std::size_t>(page)];
-    return part.Settings.DefaultEffect();
-}
-
-std::int32_t NextPage(const TObj& part) {
-    const std::int32_t count = std::max(part.PageCount(), 1);
-    const double whole = std::trunc(part.PagePos);
-    if (part.PagePos - whole <= 1e-8 || part.TargetPage() < 0) return (part.CurPage + 1) % count;
-    return part.TargetPage() % count;
-}
-
-std::int32_t ActiveAnimEffect(TObj& part) {
-    switch (part.Kind) {
-        case KindImage:
-        case KindDraw:
-        case KindText:
-        case KindImage8:
-        case KindTable:
-        case KindWmf:
-            break;
-        default:
-            return 0;
-    }
-    const std::int32_t word = EffectWordOf(part, part.CurPage);
-    const std::int32_t mode = (word >> 16) & 0xFF;
-    if (mode == 1 || mode == 2 || mode == 3 || mode == 5) return word;
-    if (mode != 4 || part.PageCount() <= 1) return 0;
-    if (IsImageKind(part.Kind)) {
-        const std::int32_t shown = static_cast<std::int32_t>(part.PagePos);
-        const std::int32_t other = shown != part.CurPage ? shown : NextPage(part);
-        return part.KindData && part.KindData->PagesMatch(part.CurPage, other) ? 0 : word;
-    }
-    if (part.Kind == KindText) return part.KindData && part.KindData->HasOtherPagesLook() ? word : 0;
-    return 0;
-}
-
-double Sane(double v) { return std::isnan(v) ? 0 : v; }
 
 }  // namespace
+
+// --- placement lookup ---
 
 TPlacement* TObj::FindPlacement(std::int32_t page) {
     if (!Parent || page < 0 || page >= Parent->PageCount()) return nullptr;
@@ -126,11 +89,32 @@ TPlacement* TObj::FindNextPlacement() {
     return FindPlacement(p);
 }
 
+TPlacement* TObj::FindPlacementAfter(double x) {
+    if (!Parent || Parent->PageCount() == 1) return nullptr;
+    std::int32_t p = Parent->TargetPage();
+    if (TruncToInt32(x) != CurPage || p < 0 || p >= Parent->PageCount()) {
+        p = TruncToInt32(x + 1);
+        if (p >= Parent->PageCount()) p = 0;
+    }
+    return FindPlacement(p);
+}
+
+// --- names and ids ---
+
 std::string TObj::GetPageName(std::int32_t page) const {
     if (page < 0 || page >= PageCount()) return {};
     const std::string& text = PageList[static_cast<std::size_t>(page)].Text;
     const std::size_t tab = text.find('\t');
     return tab == std::string::npos ? text : text.substr(tab + 1);
+}
+
+void TObj::SetPageName(std::int32_t page, const std::string& name) {
+    if (page < 0 || page >= PageCount()) return;
+    std::string& text = PageList[static_cast<std::size_t>(page)].Text;
+    const std::size_t tab = text.find('\t');
+    if (tab != std::string::npos) text.erase(tab + 1);
+    text += name;
+    FireEvent(*this, 15);
 }
 
 void TObj::AssignPageIds() {
@@ -158,279 +142,311 @@ void TObj::AssignPageIds() {
         while (held.count(next)) ++next;
         ids[i] = next;
         held.insert(next);
-        PageList[i].Text = std::to_string(next) + "\t" + TrimControls(PageList[i].Text);
+        PageList[i].Text = std::to_string(next) + "\t" + TrimBlanks(PageList[i].Text);
     }
     PageIdList = std::move(ids);
 }
 
-void TObj::SetPageTime(std::int32_t page, std::int32_t ms) {
-    if (page < 0 || page >= PageCount()) return;
-    if (!PageTimes) PageTimes.emplace(PageList.size(), Settings.DefaultPageTime());
-    if (PageTimes->size() < PageList.size()) PageTimes->resize(PageList.size(), 1000);
-    std::int32_t& slot = (*PageTimes)[static_cast<std::size_t>(page)];
-    if (slot == ms) return;
-    slot = ms;
-    SetDirtyFlags(*this, DirtyFlags | DirtyAll);
+void TObj::AssignPageIdsDeep() {
+    AssignPageIds();
+    auto walk = [](auto& self, TObj& part) -> void {
+        for (const auto& child : part.Children) {
+            if (!child->PageIdList) child->AssignPageIds();
+            self(self, *child);
+        }
+    };
+    walk(walk, *this);
 }
 
-std::int32_t TObj::GetPageTime(std::int32_t page) {
-    if (!PageTimes) return Settings.DefaultPageTime();
-    if (PageTimes->size() < PageList.size()) PageTimes->resize(PageList.size(), 1000);
-    if (page < 0 || static_cast<std::size_t>(page) >= PageTimes->size()) return Settings.DefaultPageTime();
-    return (*PageTimes)[static_cast<std::size_t>(page)];
+namespace {
+
+// The page-id list, built (or rebuilt after the page list changed behind it) when needed.
+std::vector<std::int32_t>* Ids(TObj& part) {
+    if (!part.PageIdList || part.PageIdList->size() != part.PageList.size()) part.AssignPageIds();
+    return part.PageIdList ? &*part.PageIdList : nullptr;
 }
 
-void TObj::Clamp(double& x) const {
-    const std::int32_t count = PageCount();
-    if (std::isnan(x) || x < 0 || count <= 0) x = 0;
-    if (count > 0 && x > count - 1e-8) x = count - 1e-8;
-    if (Settings.StepAnim()) x = std::floor(x);
+}  // namespace
+
+std::int32_t TObj::GetPageId(std::int32_t page) {
+    std::vector<std::int32_t>* ids = Ids(*this);
+    if (!ids || page < 0 || page >= PageCount()) return NoPage;
+    std::int32_t& id = (*ids)[static_cast<std::size_t>(page)];
+    if (id >= NoPage || id < 0) id = NewPageId();
+    return id;
 }
 
-void TObj::SetPagePosQuiet(double x) {
-    Clamp(x);
-    PagePos = x;
-    CurPage = static_cast<std::int32_t>(x);
+std::int32_t TObj::NewPageId() {
+    const std::vector<std::int32_t>* ids = Ids(*this);
+    const std::int64_t machine = NetServices().Exists() ? NetServices().MachineNumber() : 0;
+    for (std::int32_t k = 0; k < 1000; ++k) {
+        const std::int64_t candidate = (PageCount() + k) % 1000 + machine * 1000;
+        if (candidate < 0 || candidate >= NoPage) continue;
+        const auto id = static_cast<std::int32_t>(candidate);
+        if (!ids || std::find(ids->begin(), ids->end(), id) == ids->end()) return id;
+    }
+    return NoPage;
 }
 
-void TObj::SetPagePos(double x) {
-    Clamp(x);
-    if (CurPage >= PageCount()) CurPage = static_cast<std::int32_t>(x);
-    if (x == PagePos) return;
-    PagePos = x;
-    Settings.SetGlideStart(x);
-    ApplyPage(1, nullptr);
-}
-
-void TObj::ChangePagePos(TObj* sender, std::int32_t target, double x) {
-    Clamp(x);
-    if (CurPage >= PageCount()) CurPage = static_cast<std::int32_t>(x);
-    if (x == PagePos) return;
-    if (Kind == KindRecording && CurPage == 0 && x >= 1 && KindData && KindData->PlayInsteadOfPaging())
-        return;
-    if (static_cast<std::int32_t>(x) != CurPage)
-        ChangeHub().StopPlayersHiddenByPage(*this, static_cast<std::int32_t>(x));
-    const double old = PagePos;
-    const std::int32_t oldTarget = TargetPage();
-    SetTargetPage(target);
-    PagePos = x;
-    Settings.SetGlideStart(x);
-    SetPagePosFrom(sender, &old, oldTarget);
-}
-
-void TObj::SetPagePosFrom(TObj* sender, const double* old, std::int32_t oldTarget) {
-    if (old && *old == PagePos) return;
-    if (MainWindowServices().OpenBoard() == this) MainWindowServices().RefreshCaptionAndMenu();
-    ApplyPage(0, sender);
-    FireEvent(*this, 1);
-    if (!old || static_cast<std::int32_t>(*old) != CurPage) FireEvent(*this, 15);
-    const double value[2] = {old ? *old : 0, static_cast<double>(oldTarget)};
-    ChangeHub().NotifyPropertyChanged(*this, 131, sender, old ? value : nullptr, -1);
-}
-
-void TObj::ApplyPage(std::int32_t mode, TObj* sender) {
-    if (Parent && Parent != sender) {
-        if (TPlacement* q = FindPlacement(Parent->CurPage)) {
-            q->TargetPage = static_cast<std::int16_t>(TargetPage());
-            const double f = Parent->PagePos - std::trunc(Parent->PagePos);
-            TPlacement* r = f != 0 ? FindNextPlacement() : nullptr;
-            if (r && f < 0.5) {
-                q->PagePos = (PagePos - f * r->PagePos) / (1 - f);
-            } else if (r) {
-                r->PagePos = (PagePos - (1 - f) * q->PagePos) / f;
-            } else {
-                q->PagePos = PagePos;
-            }
-        } else {
-            StateWord |= StatePlacementPending;
+std::int32_t TObj::FindPageById(std::int32_t id) {
+    if (id == NoPage) return NoPage;
+    const std::vector<std::int32_t>* ids = Ids(*this);
+    if (!ids) return NoPage;
+    if (id == PageIdCacheId && PageIdCacheIndex >= 0 &&
+        static_cast<std::size_t>(PageIdCacheIndex) < ids->size() &&
+        (*ids)[static_cast<std::size_t>(PageIdCacheIndex)] == id)
+        return PageIdCacheIndex;
+    for (std::size_t i = 0; i < ids->size(); ++i) {
+        if ((*ids)[i] == id) {
+            PageIdCacheId = id;
+            PageIdCacheIndex = static_cast<std::int32_t>(i);
+            return PageIdCacheIndex;
         }
     }
-    std::vector<TObj*> oldList;
-    if (CurPage >= 0 && CurPage < PageCount()) {
-        for (const auto& placement : PageList[static_cast<std::size_t>(CurPage)].Placements)
-            oldList.push_back(placement->Child);
+    return NoPage;
+}
+
+// --- insert, move, delete ---
+
+namespace {
+
+// Brings the optional per-page lists to one entry per page (made or padded as documented).
+void CompletePageLists(TObj& part, bool make) {
+    const std::size_t count = part.PageList.size();
+    if (!part.PageTimes && make) part.PageTimes.emplace(count, part.Settings.DefaultPageTime());
+    if (part.PageTimes && part.PageTimes->size() < count) part.PageTimes->resize(count, 1000);
+    if (!part.PageEffects && make) part.PageEffects.emplace(count, part.Settings.DefaultEffect());
+    if (part.PageEffects && part.PageEffects->size() < count) part.PageEffects->resize(count, 0);
+}
+
+void InsertPageEntry(TObj& part, std::int32_t index, const std::string& name, std::int32_t id, bool copy) {
+    if (index < 0 || index > part.PageCount()) return;
+    CompletePageLists(part, true);
+    Ids(part);
+    if (id == -1) id = part.NewPageId();
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    TPageEntry entry;
+    entry.Text = std::to_string(id) + "\t" + name;
+    part.PageList.insert(part.PageList.begin() + at, std::move(entry));
+    if (part.PageIdList) part.PageIdList->insert(part.PageIdList->begin() + at, id);
+    part.PageTimes->insert(part.PageTimes->begin() + at, part.Settings.DefaultPageTime());
+    part.PageEffects->insert(part.PageEffects->begin() + at, part.Settings.DefaultEffect());
+    if (IsImageKind(part.Kind) && part.KindData) part.KindData->InsertPage(index, copy ? index - 1 : -1);
+    part.AdjustChildPageRefs(-1, index);
+}
+
+}  // namespace
+
+void TObj::InsertPage(std::int32_t index, const std::string& name, std::int32_t id) {
+    InsertPageEntry(*this, index, name, id, false);
+}
+
+void TObj::InsertPageCopy(std::int32_t index, const std::string& name, std::int32_t id) {
+    InsertPageEntry(*this, index, name, id, true);
+}
+
+void TObj::MovePage(std::int32_t from, std::int32_t to, TObj* sender) {
+    if (from < 0 || to < 0 || from >= PageCount() || to >= PageCount()) return;
+    const std::int32_t a = GetPageId(from);
+    const std::int32_t b = GetPageId(to);
+    ChangeHub().RecordPageListUndo(*this, a, b, sender);
+    AdjustChildPageRefs(from, to);
+    if (IsImageKind(Kind) && KindData) {
+        KindData->MovePage(from, to);
+    } else if (Kind == KindText && KindData && (from == 0) != (to == 0)) {
+        KindData->SwapFirstPageLook();
     }
-    const std::int32_t d = static_cast<std::int32_t>(std::floor(Sane(PagePos)));
-    const bool changed = d != CurPage;
-    if (mode != 2 && (DirtyFlags & 0x03) != 0x03) {
-        if (ActiveAnimEffect(*this) != 0) SetDirtyFlags(*this, DirtyFlags | DirtyAll);
+    CompletePageLists(*this, false);
+    MoveEntry(PageList, from, to);
+    if (PageIdList) MoveEntry(*PageIdList, from, to);
+    if (PageTimes) MoveEntry(*PageTimes, from, to);
+    if (PageEffects) MoveEntry(*PageEffects, from, to);
+    ChangeHub().NotifyPageListChanged(*this, a, b, sender);
+}
+
+void TObj::SwapPages(std::int32_t a, std::int32_t b, TObj* sender) {
+    const std::int32_t lo = std::min(a, b);
+    const std::int32_t hi = std::max(a, b);
+    MovePage(lo, hi, sender);
+    MovePage(hi - 1, lo, sender);
+}
+
+void TObj::AdjustChildPageRefs(std::int32_t a, std::int32_t b) {
+    for (const auto& child : Children) {
+        const std::int32_t v = child->Settings.MouseJumpPage();
+        if (v < 0) continue;
+        std::int32_t n = v;
+        if (a == -1) {
+            if (v >= b) n = v + 1;
+        } else if (b == -1) {
+            if (v > a) n = v - 1;
+        } else if (v == a) {
+            n = b;
+        } else if (a < b && v > a && v <= b) {
+            n = v - 1;
+        } else if (b < a && v >= b && v < a) {
+            n = v + 1;
+        }
+        child->Settings.SetMouseJumpPage(static_cast<std::int16_t>(n));
+    }
+    FirePageListChanged();
+}
+
+void TObj::DeletePage(std::int32_t n, TObj* sender) {
+    if (n < 0 || n >= PageCount()) return;
+    std::vector<TObj*> placed;
+    for (const auto& placement : PageList[static_cast<std::size_t>(n)].Placements)
+        placed.push_back(placement->Child);
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        TObj* child = *it;
+        // Removing one child may take others with it (through scripts and the run engine).
+        if (n >= PageCount() || !PlacementOf(*this, n, child)) continue;
+        child->RemoveFromParent(child->HasOtherPlacement(n) ? n : -1, sender);
+    }
+    const std::int32_t id = GetPageId(n);
+    ChangeHub().RecordPageListUndo(*this, id, NoPage, sender);
+    if (MainWindowServices().OpenBoard() == this && PFile) {
+        BoardToolServices().DropLayerCaches(false);
+        BoardToolServices().ClearLayerUnsaved();
+        {
+            TVFile layer(PFile.get(), LayerName(n));
+            layer.Clear();
+        }
+        for (std::int32_t i = n; i <= PageCount() - 2; ++i) PFile->RenameFile(LayerName(i + 1), LayerName(i));
+        BoardToolServices().SelectPageLayer();
+    }
+    if (PageCount() >= 2) {
+        std::int32_t current = CurPage;
+        if (CurPage >= n && !(CurPage == 0 && n == 0)) current = CurPage - 1;
+        if (IsImageKind(Kind) && KindData) {
+            KindData->DeletePage(n);
+        } else if (Kind == KindText && KindData) {
+            KindData->OnPageDeleted(n);
+        }
+        AdjustChildPageRefs(n, -1);
+        const bool changed = current != CurPage;
         if (changed) {
-            bool mark = false;
-            if (IsImageKind(Kind)) {
-                const bool sameKind =
-                    ((EffectWordOf(*this, CurPage) >> 24) & 0xF) == ((EffectWordOf(*this, d) >> 24) & 0xF);
-                mark = !(KindData && KindData->PagesMatch(CurPage, d) && sameKind);
-            } else {
-                mark = Kind == KindDraw || Kind == KindRecording || Kind == KindText || Kind == KindSound ||
-                       Kind == KindMidi || Kind == KindTable;
-            }
-            if (mark) SetDirtyFlags(*this, DirtyFlags | DirtyAll);
-            if (Kind == KindTable && KindData) KindData->MarkChanged(sender);
+            SetPagePosQuiet(current);
+            CurPage = TruncToInt32(PagePos);
         }
+        const auto at = static_cast<std::ptrdiff_t>(n);
+        PageList.erase(PageList.begin() + at);
+        if (PageIdList && static_cast<std::size_t>(n) < PageIdList->size())
+            PageIdList->erase(PageIdList->begin() + at);
+        if (PageTimes && static_cast<std::size_t>(n) < PageTimes->size())
+            PageTimes->erase(PageTimes->begin() + at);
+        if (PageEffects && static_cast<std::size_t>(n) < PageEffects->size())
+            PageEffects->erase(PageEffects->begin() + at);
+        if (changed || CurPage >= n) {
+            if (SimMainServices().CurrentPart() == this && sender) SimMainServices().SelectRunObject(nullptr);
+            SimMainServices().ChangeObjectPage(*this, CurPage);
+            ApplyPage(1, sender);
+            UpdatePageConnectorPositions(*this, sender);
+        }
+        ChangeHub().NotifyPageListChanged(*this, id, NoPage, sender);
+        FirePageListChanged();
+        SetDirtyFlags(*this, DirtyFlags | DirtyAll);
+        return;
     }
-    const std::int32_t oldPage = CurPage;
-    CurPage = d;
-    const double f = PagePos - d;
-
-    if (d >= 0 && d < PageCount() && !PageList[static_cast<std::size_t>(d)].Placements.empty()) {
-        std::vector<TObj*> shown;
-        for (const auto& placement : PageList[static_cast<std::size_t>(d)].Placements)
-            shown.push_back(placement->Child);
-        auto placementOf = [&](TObj* k) { return k->FindPlacement(d); };
-        if (f == 0 || changed) {
-            for (TObj* k : shown) {
-                TPlacement* q = placementOf(k);
-                if (!q) continue;
-                std::uint8_t bits = 0;
-                if (k->StateWord & StatePlacementPending) {
-                    k->StateWord &= static_cast<std::uint16_t>(~StatePlacementPending);
-                    q->X = k->X;
-                    q->Y = k->Y;
-                    q->Alpha = static_cast<std::int16_t>(k->Alpha);
-                    q->ScaleX = k->ScaleX;
-                    q->ScaleY = k->ScaleY;
-                    q->Angle = k->Angle;
-                    q->PagePos = k->PagePos;
-                }
-                auto take = [&](double& member, double value, std::uint8_t bit) {
-                    if (member != value) {
-                        member = value;
-                        bits |= bit;
-                    }
-                };
-                take(k->X, q->X, 0x01);
-                take(k->Y, q->Y, 0x02);
-                if (k->Alpha != q->Alpha) {
-                    k->Alpha = q->Alpha;
-                    bits |= 0x04;
-                }
-                take(k->ScaleX, q->ScaleX, 0x08);
-                take(k->ScaleY, q->ScaleY, 0x10);
-                take(k->Angle, q->Angle, 0x20);
-                q->PagePos = Sane(q->PagePos);
-                const double v = std::clamp(q->PagePos, 0.0, std::max(0.0, k->PageCount() - 1e-8));
-                if (v != k->PagePos && k->Kind != KindRecording && !k->Settings.AnimRunning() &&
-                    !k->Settings.GlideRunning()) {
-                    k->PagePos = v;
-                    k->SetTargetPage(-1);
-                    bits |= 0x40;
-                }
-                k->PageSwitchBits = bits;
-            }
-        }
-        if (f != 0) {
-            const bool board = MainWindowServices().OpenBoard() == this;
-            for (TObj* k : shown) {
-                TPlacement* q = placementOf(k);
-                if (!q) continue;
-                if (!changed) k->PageSwitchBits = 0;
-                TPlacement* r = k->FindNextPlacement();
-                if (!r) continue;
-                auto blend = [&](double& member, double a, double b, std::uint8_t bit, std::int32_t code) {
-                    if (a == b) return;
-                    const double v = (1 - f) * a + f * b;
-                    if (v == member) return;
-                    const double old = member;
-                    member = v;
-                    k->PageSwitchBits |= bit;
-                    if (board) ChangeHub().NotifyPlacementApplied(*k, code, &old, sender);
-                };
-                blend(k->X, q->X, r->X, 0x01, 2);
-                blend(k->Y, q->Y, r->Y, 0x02, 3);
-                blend(k->ScaleX, q->ScaleX, r->ScaleX, 0x08, 6);
-                blend(k->ScaleY, q->ScaleY, r->ScaleY, 0x10, 8);
-                blend(k->Angle, q->Angle, r->Angle, 0x20, 5);
-                if (q->Alpha != r->Alpha) {
-                    const auto v = static_cast<std::int32_t>(q->Alpha * (1 - f) + r->Alpha * f + 0.5);
-                    if (v != k->Alpha) {
-                        const double old = k->Alpha;
-                        k->Alpha = v;
-                        k->PageSwitchBits |= 0x04;
-                        if (board) ChangeHub().NotifyPlacementApplied(*k, 4, &old, sender);
-                    }
-                }
-                q->PagePos = Sane(q->PagePos);
-                r->PagePos = Sane(r->PagePos);
-                if (q->PagePos != r->PagePos) {
-                    double v = k->Settings.StepAnim() ? q->PagePos : (1 - f) * q->PagePos + f * r->PagePos;
-                    v = std::clamp(v, 0.0, std::max(0.0, k->PageCount() - 1e-8));
-                    if (v != k->PagePos && k->Kind != KindRecording && !k->Settings.AnimRunning() &&
-                        !k->Settings.GlideRunning()) {
-                        if (static_cast<std::int32_t>(k->PagePos) != static_cast<std::int32_t>(v))
-                            k->PageSwitchBits |= 0x80;
-                        k->PagePos = v;
-                        k->SetTargetPage(-1);
-                        k->PageSwitchBits |= 0x40;
-                    }
-                }
-            }
-        }
-        for (TObj* k : shown) {
-            // Handlers run by the events below may take children off the page.
-            if (!StillPlaced(*this, d, k)) continue;
-            const std::uint8_t bits = k->PageSwitchBits;
-            if (!bits) continue;
-            if (mode != 2) SetDirtyFlags(*k, k->DirtyFlags | DirtyAll);
-            if (bits & 0x01) FireEvent(*k, 2);
-            if (bits & 0x02) FireEvent(*k, 3);
-            if (bits & 0x04) FireEvent(*k, 4);
-            if (bits & 0x08) FireEvent(*k, 6), FireEvent(*k, 7);
-            if (bits & 0x10) FireEvent(*k, 8), FireEvent(*k, 9);
-            if (bits & 0x20) FireEvent(*k, 5);
-            if (bits & 0x40) {
-                FireEvent(*k, 1);
-                if (bits & 0x80) FireEvent(*k, 15);
-            }
-            if (!StillPlaced(*this, d, k)) continue;
-            if (bits & 0x40) k->ApplyPage(mode == 2 ? 2 : 1, this);
-            if ((bits & 0x3B) && !k->Connectors.empty()) {
-                for (const auto& connector : k->Connectors) connector->UpdateAbsolutePosition();
-            }
-        }
+    // The last page is emptied instead.
+    if (IsImageKind(Kind) && KindData) {
+        const TImg blank(Width, Height);
+        KindData->SetPageImage(0, blank, sender);
     }
-
-    if (changed) {
-        for (TObj* child : oldList) {
-            if (IsChildOf(*this, child)) child->PageSwitchMark = 1;
-        }
-        if (d >= 0 && d < PageCount()) {
-            for (const auto& placement : PageList[static_cast<std::size_t>(d)].Placements) {
-                TObj* child = placement->Child;
-                if (!child->PageSwitchMark) SetDirtyFlags(*child, child->DirtyFlags | DirtyAll);
-                child->PageSwitchMark = 0;
-            }
-        }
-        for (TObj* child : oldList) {
-            if (!IsChildOf(*this, child) || !child->PageSwitchMark) continue;
-            SetDirtyFlags(*child, child->DirtyFlags | DirtyAll);
-            child->PageSwitchMark = 0;
-        }
-        if (SimMainServices().CurrentPart() == this && sender && sender == NetServices().ReceiveRecorder())
-            SimMainServices().SelectRunObject(nullptr);
-        SimMainServices().ChangeObjectPage(*this, oldPage);
-        if (KindData && (Kind == KindRecording || Kind == KindSound || Kind == KindMidi ||
-                         Kind == KindTable || Kind == KindExe))
-            KindData->OnPageChanged(sender);
-    } else if (Kind == KindExe && PageCount() == 1 && KindData) {
-        KindData->OnPageChanged(sender);
+    while (!Children.empty()) {
+        TObj* child = Children.back().get();
+        child->RemoveFromParent(-1, sender);
+        // A part that could not leave (nothing took it) must not stop the loop.
+        if (!Children.empty() && Children.back().get() == child) break;
     }
-    if (mode == 1 || mode == 2) {
-        FireEvent(*this, 1);
-        if (changed) FireEvent(*this, 15);
-    }
+    std::string& text = PageList[0].Text;
+    const std::size_t tab = text.find('\t');
+    text.erase(tab == std::string::npos ? 0 : tab + 1);
+    AssignPageIds();
+    SetPageTime(0, 1000);
+    SetDirtyFlags(*this, DirtyFlags | DirtyAll);
+    AdjustChildPageRefs(n, -1);
+    ChangeHub().NotifyPageListChanged(*this, id, NoPage, sender);
 }
 
-bool TObj::ShowsAtPagePos(const TObj* part, double x) const {
-    if (part == this) return true;
-    if (std::isnan(x) || x < 0 || x >= PageCount()) return false;
-    const auto page = static_cast<std::size_t>(x);
-    for (const auto& placement : PageList[page].Placements) {
+// --- storing and placing ---
+
+std::int32_t TObj::StoreChildrenIntoPage(std::int32_t n) {
+    if (n >= PageCount()) return PageCount();
+    if (n < 0) return 0;
+    const auto& list = PageList[static_cast<std::size_t>(n)].Placements;
+    for (const auto& placement : list) {
         const TObj* child = placement->Child;
         if (!child) continue;
-        const double d = std::clamp(Sane(placement->PagePos), 0.0, std::max(0.0, child->PageCount() - 1.0));
-        if (child->ShowsAtPagePos(part, d)) return true;
+        placement->Alpha = static_cast<std::int16_t>(child->Alpha);
+        placement->TargetPage = static_cast<std::int16_t>(child->TargetPage());
+        placement->X = child->X;
+        placement->Y = child->Y;
+        placement->ScaleX = child->ScaleX;
+        placement->ScaleY = child->ScaleY;
+        placement->Angle = child->Angle;
+        placement->PagePos = child->PagePos;
     }
-    return false;
+    return static_cast<std::int32_t>(list.size());
+}
+
+void TObj::PlaceOnAllPages() {
+    if (!Parent) return;
+    const std::int32_t count = Parent->PageCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        UpdateProgress("", i * 100 / count);
+        if (PlacementOf(*Parent, i, this)) continue;
+        auto placement = std::make_unique<TPlacement>();
+        placement->Child = this;
+        placement->Alpha = static_cast<std::int16_t>(Alpha);
+        placement->TargetPage = static_cast<std::int16_t>(TargetPage());
+        placement->X = X;
+        placement->Y = Y;
+        placement->ScaleX = GetScaleX();
+        placement->ScaleY = GetScaleY();
+        placement->Angle = Angle;
+        placement->PagePos = PagePos;
+        Parent->PageList[static_cast<std::size_t>(i)].Placements.push_back(std::move(placement));
+    }
+    SetDirtyFlags(*Parent, Parent->DirtyFlags | DirtyAll);
+}
+
+// --- recording parts on a page ---
+
+std::int32_t TObj::ResetRecordingsOnPage(bool redrawOnly) {
+    if (CurPage < 0 || CurPage >= PageCount()) return 0;
+    std::vector<TObj*> placed;
+    for (const auto& placement : PageList[static_cast<std::size_t>(CurPage)].Placements)
+        placed.push_back(placement->Child);
+    for (TObj* child : placed) {
+        if (!child) continue;
+        if (child->Kind == KindRecording) {
+            if (redrawOnly) {
+                SetDirtyFlags(*child, child->DirtyFlags | DirtyAll);
+            } else if (child->KindData) {
+                child->KindData->Stop();
+            }
+        }
+        if (!child->Children.empty()) child->ResetRecordingsOnPage(redrawOnly);
+    }
+    return static_cast<std::int32_t>(placed.size());
+}
+
+void TObj::FitPageTimeToRecordings(std::int32_t n) {
+    if (n < 0 || n >= PageCount()) return;
+    if (!PageTimes) PageTimes.emplace(PageList.size(), Settings.DefaultPageTime());
+    if (PageTimes->size() < PageList.size()) PageTimes->resize(PageList.size(), 1000);
+    bool found = false;
+    std::int32_t longest = 0;
+    for (const auto& placement : PageList[static_cast<std::size_t>(n)].Placements) {
+        const TObj* child = placement->Child;
+        if (!child || child->Kind != KindRecording || child->ScaleX < 0 || !child->Settings.DispAnim())
+            continue;
+        const std::int32_t duration = child->KindData ? child->KindData->GetDuration() : 0;
+        if (!found || duration > longest) longest = duration;
+        found = true;
+    }
+    if (found) (*PageTimes)[static_cast<std::size_t>(n)] = longest;
 }
 
 }  // namespace tallisk

@@ -1,10 +1,9 @@
-// Property setters, change flags, events and the connectors that follow a part.
+// Property setters, change flags, stacking order and events.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "common/Globals.h"
-#include "machine/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/Services.h"
@@ -246,65 +245,130 @@ void TObj::FireEvent(TObj& part, std::int32_t code) {
     if (pass) PropagateThroughConnectors(part, part, code);
 }
 
-void TObj::PropagateThroughConnectors(TObj& part, TObj& origin, std::int32_t code) {
-    for (TObj* current = &part; current; current = current->Parent) {
-        for (std::size_t i = 0; i < current->Connectors.size(); ++i) {
-            TConnector& connector = *current->Connectors[i];
-            if (connector.Kind == 2 || connector.VarIndex != -1 || connector.PushBusy) continue;
-            connector.PushBusy = true;
-            if (!connector.Links.empty() &&
-                MachineServices().FindValuePartUnder(connector, *current) == &origin) {
-                std::vector<TConnector*> visited;
-                const std::vector<TConnector*> links = connector.Links;
-                for (TConnector* linked : links) {
-                    if (linked) MachineServices().PassChange(*linked, origin, code, visited);
-                }
+void TObj::SetText(const std::string& v) {
+    if (v == Text) return;
+    Text = v;
+    ApplyText(true, nullptr);
+}
+
+void TObj::ApplyText(bool fire, TObj* sender) {
+    if (Kind == KindText) {
+        SetDirtyFlags(*this, DirtyFlags | DirtyAll);
+        if (KindData && KindData->GetPlainText() != Text) {
+            KindData->SetPlainText(Text, sender);
+            KindData->ReloadTextEditor();
+        }
+    } else {
+        // Other kinds do not show their text: only the data changed.
+        SetDirtyFlags(*this, DirtyFlags | DirtyData);
+    }
+    if (fire) FireEvent(*this, 10);
+}
+
+namespace {
+
+// The common body of the linked setters: apply without events, fire, report.
+template <class T>
+void LinkedSet(TObj& part, TObj* sender, const T* old, const T& now, void (TObj::*apply)(bool, TObj*),
+               std::int32_t code, std::int32_t event2) {
+    if (old && *old == now) return;
+    (part.*apply)(false, sender);
+    TObj::FireEvent(part, code);
+    if (event2) TObj::FireEvent(part, event2);
+    ChangeHub().NotifyPropertyChanged(part, code, sender, old, -1);
+}
+
+}  // namespace
+
+void TObj::SetXFrom(TObj* sender, const double* old) {
+    LinkedSet(*this, sender, old, X, &TObj::ApplyX, 2, 0);
+}
+void TObj::SetYFrom(TObj* sender, const double* old) {
+    LinkedSet(*this, sender, old, Y, &TObj::ApplyY, 3, 0);
+}
+void TObj::SetAlphaFrom(TObj* sender, const std::int32_t* old) {
+    LinkedSet(*this, sender, old, Alpha, &TObj::ApplyAlpha, 4, 0);
+}
+void TObj::SetTextFrom(TObj* sender, const std::string* old) {
+    LinkedSet(*this, sender, old, Text, &TObj::ApplyText, 10, 0);
+}
+void TObj::SetScaleXFrom(TObj* sender, const double* old) {
+    LinkedSet(*this, sender, old, ScaleX, &TObj::ApplyScaleX, 6, 7);
+}
+void TObj::SetScaleYFrom(TObj* sender, const double* old) {
+    LinkedSet(*this, sender, old, ScaleY, &TObj::ApplyScaleY, 8, 9);
+}
+void TObj::SetAngleFrom(TObj* sender, const double* old) {
+    LinkedSet(*this, sender, old, Angle, &TObj::ApplyAngle, 5, 0);
+}
+
+void TObj::ClearLockInSubtree(TObj& part, std::vector<TObj*>& list) {
+    for (std::size_t i = 0; i < part.Children.size(); ++i) {
+        TObj& child = *part.Children[i];
+        if (child.Lock) {
+            list.push_back(&child);
+            SetLockFlag(child, false);
+        }
+        ClearLockInSubtree(child, list);
+    }
+}
+
+void TObj::SetLocalDeep(TObj& part, bool on) {
+    ChangeHub().RecordObjInfoUndo(part, nullptr);
+    part.Local = on;
+    if (on && part.Parent && !part.Parent->Parent) part.Clip = false;
+    SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
+    ChangeHub().NotifyObjInfoChanged(part, nullptr);
+    for (std::size_t i = 0; i < part.Children.size(); ++i) SetLocalDeep(*part.Children[i], on);
+}
+
+std::int32_t TObj::GetZOrder(std::int32_t page) {
+    if (!Parent) return 0;
+    if (page & 0x8000) page = Parent->CurPage;
+    if (page < 0 || page >= Parent->PageCount()) return 0;
+    const auto& list = Parent->PageList[static_cast<std::size_t>(page)].Placements;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->Child == this) return static_cast<std::int32_t>(i);
+    }
+    return 0;
+}
+
+bool TObj::IsTopmost() const {
+    if (!Parent || Parent->CurPage < 0 || Parent->CurPage >= Parent->PageCount()) return false;
+    const auto& list = Parent->PageList[static_cast<std::size_t>(Parent->CurPage)].Placements;
+    return !list.empty() && list.back()->Child == this;
+}
+
+void TObj::SetZOrder(std::int32_t page, std::int32_t index, TObj* sender) {
+    if (!Parent) return;
+    std::int32_t first = page;
+    std::int32_t last = page;
+    if (page == -1) {
+        first = last = TruncToInt32(Parent->PagePos);
+    } else if (page & 0x8000) {
+        first = 0;
+        last = Parent->PageCount() - 1;
+    }
+    const std::string text = std::to_string(index);
+    for (std::int32_t i = first; i <= last; ++i) {
+        ChangeHub().NotifyTextCommand(*this, 53, text, sender, i, std::string());
+        // The hub's listeners may have changed the parent's pages.
+        if (!Parent || i < 0 || i >= Parent->PageCount()) continue;
+        auto& list = Parent->PageList[static_cast<std::size_t>(i)].Placements;
+        if (list.empty()) continue;
+        const auto count = static_cast<std::int32_t>(list.size());
+        const std::int32_t to = std::clamp(index, 0, count - 1);
+        for (std::int32_t at = 0; at < count; ++at) {
+            if (list[static_cast<std::size_t>(at)]->Child != this) continue;
+            if (at != to) {
+                std::unique_ptr<TPlacement> moving = std::move(list[static_cast<std::size_t>(at)]);
+                list.erase(list.begin() + at);
+                list.insert(list.begin() + to, std::move(moving));
+                SetDirtyFlags(*this, DirtyFlags | DirtyAll);
             }
-            connector.PushBusy = false;
+            break;
         }
     }
-}
-
-void TObj::UpdateConnectorPositions(TObj& part, TObj* /*sender*/) {
-    if (part.Connectors.empty()) return;
-    for (const auto& connector : part.Connectors) connector->UpdateAbsolutePosition();
-    const bool dragged = SimMainServices().DraggedPart() == &part;
-    for (std::size_t i = 0; i < part.Connectors.size(); ++i) {
-        TConnector& connector = *part.Connectors[i];
-        if (dragged && connector.Kind % 5 != 0) continue;
-        MachineServices().MoveLinkedPorts(connector, part);
-    }
-}
-
-std::int32_t TObj::UpdatePageConnectorPositions(TObj& part, TObj* sender) {
-    if (part.CurPage < 0 || part.CurPage >= part.PageCount()) return 0;
-    auto& list = part.PageList[static_cast<std::size_t>(part.CurPage)].Placements;
-    std::vector<TObj*> children;
-    for (const auto& placement : list) children.push_back(placement->Child);
-    for (TObj* child : children) {
-        if (!child) continue;
-        UpdatePageConnectorPositions(*child, sender);
-        UpdateConnectorPositions(*child, sender);
-    }
-    return static_cast<std::int32_t>(children.size());
-}
-
-void TObj::UnlinkConnectors(TObj& part, TObj* sender) {
-    for (std::size_t i = part.Connectors.size(); i-- > 0;) {
-        if (i < part.Connectors.size()) part.Connectors[i]->UnlinkAll(sender);
-    }
-}
-
-void TObj::DropForeignConnectorLinks(TObj& part) {
-    for (const auto& connector : part.Connectors) {
-        auto& links = connector->Links;
-        for (std::size_t i = links.size(); i-- > 0;) {
-            TConnector* other = links[i];
-            if (!other || !other->Owner || other->Owner->Parent != part.Parent)
-                links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
-    for (const auto& child : part.Children) DropForeignConnectorLinks(*child);
 }
 
 }  // namespace tallisk

@@ -184,29 +184,6 @@ void TObj::SortChildrenDeep() {
     for (const auto& child : Children) child->SortChildrenDeep();
 }
 
-std::string TObj::GetPath() const {
-    std::string path = Name;
-    for (const TObj* p = Parent; p; p = p->Parent) path = p->Name + "/" + path;
-    return path;
-}
-
-std::string TObj::GetPathBelowRoot() const {
-    if (!Parent) return {};
-    std::string path = Name;
-    for (const TObj* p = Parent; p && p->Parent; p = p->Parent) path = p->Name + "/" + path;
-    return path;
-}
-
-bool TObj::ContainsPart(const TObj* other) const {
-    if (!other) return false;
-    if (other == this) return true;
-    if (!Parent && SimMainServices().IsDeferredDelete(*other)) return false;
-    for (const auto& child : Children) {
-        if (child->ContainsPart(other)) return true;
-    }
-    return false;
-}
-
 bool TObj::HasOtherPlacement(std::int32_t page) const {
     if (!Parent) return false;
     for (std::size_t i = 0; i < Parent->PageList.size(); ++i) {

@@ -4,10 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "imaging/Rect.h"
+
 namespace tallisk {
 
 class TObj;
 class TConnector;
+class TImg;
+class TValData;
+struct TObjMatrix;
 
 // What the part tree asks of the folders above it.  Each interface does nothing by default; the
 // folder that owns the subsystem derives from it and registers its implementation at start-up
@@ -48,6 +53,11 @@ public:
                             std::vector<TConnector*>& /*visited*/) {}
     // After a connector moved: drags the deforming connectors linked to it along.
     virtual void MoveLinkedPorts(TConnector& /*connector*/, TObj& /*part*/) {}
+    // Draws the connector into the image through the view transform; returns its rectangle.
+    virtual IntRect DrawConnector(TConnector& /*connector*/, TImg& /*image*/, const TObjMatrix& /*transform*/,
+                                  double /*viewScale*/) {
+        return {};
+    }
 };
 
 // The run engine.
@@ -70,10 +80,14 @@ public:
     };
     virtual std::vector<SavedConnector> SavedFocusConnectors() { return {}; }
     virtual TObj* CurrentPart() { return nullptr; }
+    virtual void SetCurrentPart(TObj* /*part*/) {}
     virtual TObj* DraggedPart() { return nullptr; }
     // Drops the part's entry of the run image cache.
     virtual void DropRunImage(TObj& /*part*/) {}
     virtual void ChangeObjectPage(TObj& /*part*/, std::int32_t /*oldPage*/) {}
+    // After a script changed "dispanim" or "loopanim": starts or stops the part's page animation
+    // (run mode only).
+    virtual void RefreshAutoAnimation(TObj& /*part*/, TObj* /*sender*/) {}
 };
 
 // The main window.
@@ -91,6 +105,14 @@ public:
     virtual ~TBoardToolServices() = default;
     virtual TObj* TemporaryPart() { return nullptr; }
     virtual void SetTemporaryPart(TObj* /*part*/) {}
+    // The id of the active on-board tool; -1 while there is no drawing module.
+    virtual std::int32_t ActiveTool() { return -1; }
+    // Frees every page-layer cache; dirty layers are saved first unless `discard` is set.
+    virtual void DropLayerCaches(bool /*discard*/) {}
+    // Forgets that the current layer was drawn on, so that it is not written back.
+    virtual void ClearLayerUnsaved() {}
+    // Makes the current page's layer current again.
+    virtual void SelectPageLayer() {}
 };
 
 // The page list dialog, while it is open.
@@ -108,6 +130,8 @@ public:
     virtual bool Exists() { return false; }
     virtual TObj* ReceiveRecorder() { return nullptr; }
     virtual std::int32_t MachineNumber() { return 0; }
+    // This machine is connected to a server as a client.
+    virtual bool IsClientConnected() { return false; }
 };
 
 // The change hub through which every change of the board is reported.
@@ -130,6 +154,19 @@ public:
     virtual void RecordParentChildUndo(TObj& /*part*/, TObj* /*source*/) {}
     virtual void NotifyParentChildChanged(TObj& /*part*/, TObj* /*source*/) {}
     virtual void StopPlayersHiddenByPage(TObj& /*part*/, std::int32_t /*page*/) {}
+    virtual void NotifyTextCommand(TObj& /*part*/, std::int32_t /*code*/, const std::string& /*text*/,
+                                   TObj* /*source*/, std::int32_t /*page*/, const std::string& /*before*/) {}
+    // Before and after a part's settings (flags, animation and mouse settings) change.
+    virtual void RecordObjInfoUndo(TObj& /*part*/, TObj* /*source*/) {}
+    virtual void NotifyObjInfoChanged(TObj& /*part*/, TObj* /*source*/) {}
+    // Before and after pages are inserted, moved or deleted (page ids; NoPage for a deleted page).
+    virtual void RecordPageListUndo(TObj& /*part*/, std::int32_t /*from*/, std::int32_t /*to*/,
+                                    TObj* /*source*/) {}
+    virtual void NotifyPageListChanged(TObj& /*part*/, std::int32_t /*from*/, std::int32_t /*to*/,
+                                       TObj* /*source*/) {}
+    // A variable changed by "=" / written by "#=" (the script machine; sender: the running part).
+    virtual void NotifyVariableChanged(TValData& /*value*/, TObj* /*sender*/) {}
+    virtual void NotifyVariableQueued(TValData& /*value*/, TObj* /*sender*/) {}
 };
 
 TProgServices& ProgServices();

@@ -1,0 +1,364 @@
+#include "container/WriterSupport.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "common/MsgBox.h"
+#include "container/File.h"
+#include "container/VFile.h"
+
+namespace tallisk::writer_internal {
+namespace {
+
+bool Skipped(const std::string& name) { return name.empty() || name[0] == ':'; }
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void Progress(const char* text, std::size_t done, std::size_t count, int from, int span) {
+    if (count == 0 || done % 100 != 0) return;
+    UpdateProgressQuiet(text, from + static_cast<int>(static_cast<std::int64_t>(span) * done / count));
+}
+
+}  // namespace
+
+void PutI32(std::string& out, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(u >> (8 * i)));
+}
+
+std::vector<TSaveItem> MakeSaveList(const TPFile& pfile, SaveListKind kind) {
+    std::vector<TSaveItem> items;
+    for (const auto& [name, list] : pfile.Entries()) {
+        if (Skipped(name)) continue;
+        if (kind == SaveListKind::Stream &&
+            (name.find("!Icon") != std::string::npos || name.find("BtnImgDrawData.0") != std::string::npos ||
+             name.find("IconSysColorData.0") != std::string::npos))
+            continue;
+        if (kind == SaveListKind::Image && name.find('*') != std::string::npos) continue;
+        items.push_back(TSaveItem{name, list, 0, 0});
+    }
+    return items;
+}
+
+std::int64_t DirectorySizeOf(const std::vector<TSaveItem>& items) {
+    std::int64_t size = 4;
+    for (const TSaveItem& item : items) size += static_cast<std::int64_t>(item.Name.size()) + 16;
+    return size;
+}
+
+TSink FileSink(platform::File& file) {
+    return [&file](std::int64_t position, const std::uint8_t* data, std::int64_t count) {
+        return file.WriteAt(position, data, count) == count;
+    };
+}
+
+bool CopyItemData(TPFile& pfile, std::vector<TSaveItem>& items, std::int64_t position, const TSink& sink) {
+    std::vector<std::uint8_t> piece;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Progress("保存ﾃﾞｰﾀ作成中", i, items.size(), 0, 100);
+        TSaveItem& item = items[i];
+        item.Start = position;
+        if (item.Name.find('*') == std::string::npos) {
+            for (const TExtent& extent : item.List->Extents) {
+                const std::int64_t bytes = extent.Bytes();
+                if (bytes == 0) continue;
+                platform::File* file = extent.IsTemp() ? pfile.TempFile.get() : pfile.MainFile.get();
+                for (std::int64_t done = 0; done < bytes;) {
+                    const std::int64_t take = std::min(kCopyPiece, bytes - done);
+                    piece.resize(static_cast<std::size_t>(take));
+                    if (!file || !CacheRead(file, piece.data(), extent.Offset + done, take)) return false;
+                    if (!sink(position, piece.data(), take)) return false;
+                    position += take;
+                    done += take;
+                }
+            }
+        }
+        item.Length = position - item.Start;
+    }
+    return true;
+}
+
+std::string EncodeFullDirectory(const std::vector<TSaveItem>& items, std::int64_t base) {
+    std::string out;
+    PutI32(out, static_cast<std::int32_t>(items.size()));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Progress("保存ﾃﾞｰﾀ作成中", i, items.size(), 50, 50);
+        const TSaveItem& item = items[i];
+        PutI32(out, static_cast<std::int32_t>(item.Name.size()));
+        out += item.Name;
+        PutI32(out, 8);
+        PutI32(out, static_cast<std::int32_t>(item.Start - base));
+        PutI32(out, static_cast<std::int32_t>(item.Length));
+    }
+    return out;
+}
+
+std::string EncodeExtentDirectory(const TPFile& pfile) {
+    std::string out;
+    std::int32_t count = 0;
+    PutI32(out, 0);
+    const std::size_t total = pfile.Entries().size();
+    std::size_t done = 0;
+    for (const auto& [name, list] : pfile.Entries()) {
+        if (done % 100 == 0 && total > 0)
+            UpdateProgress("書き込み中", 50 + static_cast<int>(50 * static_cast<std::int64_t>(done) / total));
+        ++done;
+        if (Skipped(name)) continue;
+        ++count;
+        PutI32(out, static_cast<std::int32_t>(name.size()));
+        out += name;
+        std::int32_t pairs = 0;
+        for (const TExtent& e : list->Extents) pairs += e.Bytes() != 0 ? 1 : 0;
+        PutI32(out, pairs * 8);
+        for (const TExtent& e : list->Extents) {
+            if (e.Bytes() == 0) continue;
+            PutI32(out, e.Offset);
+            PutI32(out, e.Bytes());
+        }
+    }
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(static_cast<std::uint32_t>(count) >> (8 * i));
+    return out;
+}
+
+std::int64_t TotalDataBytes(const TPFile& pfile) {
+    std::int64_t total = 0;
+    for (const auto& [name, list] : pfile.Entries()) total += list->TotalBytes();
+    return total;
+}
+
+platform::File CreateSibling(const std::string& path) {
+    return platform::CreateTempFile(FolderOf(path), "." + BaseNameOf(path) + "-");
+}
+
+bool MoveSiblingOver(platform::File& sibling, const std::string& path) {
+    if (!sibling.Flush() || !platform::MoveFileOver(sibling.Path(), path)) return false;
+    sibling.KeepOnClose();
+    return true;
+}
+
+bool CanWriteExisting(const std::string& path, int tries) {
+    if (!platform::FileExists(path)) return true;
+    platform::File probe =
+        platform::File::OpenWithRetries(path, platform::Access::ReadWrite, platform::ShareMode::None,
+                                        platform::Disposition::OpenExisting, tries, 100);
+    return probe.IsOpen();
+}
+
+void ShowWriteError(const std::string& path) {
+    ShowErrorBox("ファイルの書き込みエラーが発生しました。\r\r" + path);
+}
+
+bool WritePlainImage(TPFile& pfile, platform::File& target, std::int64_t base, TPFileHeader& header,
+                     std::vector<TSaveItem>& items, std::int64_t& end, const std::string& shownPath) {
+    items = MakeSaveList(pfile, SaveListKind::File);
+    const std::int64_t directorySize = DirectorySizeOf(items);
+    const std::int64_t dataStart = base + TPFileHeader::Size + directorySize;
+    if (!CopyItemData(pfile, items, dataStart, FileSink(target))) {
+        ShowWriteError(shownPath);
+        return false;
+    }
+    end = items.empty() ? dataStart : items.back().Start + items.back().Length;
+    if (end - base > INT32_MAX) {
+        ShowErrorBox("ﾌｧｲﾙが大きすぎます");
+        return false;
+    }
+    header.SetMagic("Quorvelan 021000");
+    header.SetDirectoryOffset(TPFileHeader::Size);
+    header.SetDirectorySize(static_cast<std::int32_t>(directorySize));
+    const std::string directory = EncodeFullDirectory(items, base);
+    const bool ok = target.WriteAt(base, header.Bytes.data(), TPFileHeader::Size) == TPFileHeader::Size &&
+                    target.WriteAt(base + TPFileHeader::Size, directory.data(),
+                                   static_cast<std::int64_t>(directory.size())) ==
+                        static_cast<std::int64_t>(directory.size()) &&
+                    target.Truncate(end);
+    if (!ok) ShowWriteError(shownPath);
+    return ok;
+}
+
+void AdoptWrittenFile(TPFile& pfile, std::unique_ptr<platform::File> file, const std::string& path,
+                      const std::vector<TSaveItem>& items, std::int64_t end) {
+    pfile.TempBlockMap.clear();
+    if (FileM && pfile.TempFile) FileM->DropFileBlocks(pfile.TempFile.get(), false);
+    if (pfile.MainFile) {
+        if (FileM) FileM->DropFileBlocks(pfile.MainFile.get(), true);
+        if (pfile.RecordedLength != -1) pfile.MainFile->Truncate(pfile.RecordedLength);
+        pfile.MainFile->Close();
+    }
+    pfile.MainFile = std::move(file);
+    pfile.CurrentPath = path;
+    pfile.NoWrite = false;
+    pfile.RecordedLength = end;
+    std::vector<std::string> written;
+    for (const TSaveItem& item : items) {
+        item.List->Extents.clear();
+        if (item.Length > 0)
+            item.List->Extents.push_back(
+                TExtent{static_cast<std::int32_t>(item.Start), static_cast<std::int32_t>(item.Length)});
+        ++item.List->Version;
+        written.push_back(item.Name);
+    }
+    // What was not written (':' names, the empty name) lay in the files just left behind.
+    std::vector<std::string> stale;
+    for (const auto& [name, list] : pfile.Entries())
+        if (!std::binary_search(written.begin(), written.end(), name)) stale.push_back(name);
+    for (const std::string& name : stale) {
+        if (auto list = pfile.FindExtentList(name)) list->Extents.clear();
+        pfile.DeleteFile(name);
+    }
+}
+
+void FlushMainFile(TPFile& pfile) {
+    if (FileM && pfile.MainFile) FileM->DropFileBlocks(pfile.MainFile.get(), true);
+}
+
+std::int32_t PlaceDataInPlace(TPFile& pfile, TInPlacePlan& plan) {
+    std::vector<std::uint8_t> map;
+    try {
+        map.assign(static_cast<std::size_t>(kMapBlocks), 0);
+    } catch (const std::bad_alloc&) {
+        ShowErrorBox("メモリが足りません。");
+        return 1;
+    }
+    std::fill(map.begin(), map.begin() + kFirstDataBlock, std::uint8_t{1});
+
+    const auto lastBlock = [](const TExtent& e) {
+        return (static_cast<std::int64_t>(e.Offset) + e.Length - 1) / kBlock;
+    };
+    std::int64_t used = 0;
+    std::int64_t highest = 0;
+    for (const auto& [name, list] : pfile.Entries()) {
+        for (const TExtent& e : list->Extents) {
+            if (e.IsTemp()) continue;
+            used += (e.Length + kBlock - 1) / kBlock;
+            highest = std::max(highest, lastBlock(e));
+        }
+    }
+
+    // Data in the last quarter of a mostly empty file move to the temporary file, and from there
+    // into the first free blocks, so that the file stops growing.
+    if (2 * used < highest && pfile.TempFile) {
+        std::vector<std::string> moving;
+        for (const auto& [name, list] : pfile.Entries()) {
+            if (moving.size() > 100) break;
+            for (const TExtent& e : list->Extents) {
+                if (!e.IsTemp() && e.Offset / kBlock >= highest * 3 / 4) {
+                    moving.push_back(name);
+                    break;
+                }
+            }
+        }
+        for (const std::string& name : moving) {
+            TVFile file(&pfile, name);
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.GetSize()));
+            file.Seek(0);
+            if (file.Read(bytes.data(), static_cast<std::int32_t>(bytes.size())) < 0) continue;
+            file.Clear();
+            file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        }
+    }
+
+    for (const auto& [name, list] : pfile.Entries()) {
+        auto& extents = list->Extents;
+        if (extents.size() < 2) continue;
+        bool joinable = true;
+        for (std::size_t i = 0; i < extents.size() && joinable; ++i) {
+            joinable = !extents[i].IsTemp() &&
+                       (i == 0 || static_cast<std::int64_t>(extents[i - 1].Offset) + extents[i - 1].Length ==
+                                      extents[i].Offset);
+        }
+        if (!joinable) continue;
+        const std::int64_t total = list->TotalBytes();
+        extents = {TExtent{extents.front().Offset, static_cast<std::int32_t>(total)}};
+        ++list->Version;
+    }
+
+    highest = 0;
+    for (const auto& [name, list] : pfile.Entries()) {
+        for (const TExtent& e : list->Extents) {
+            if (e.IsTemp()) continue;
+            const std::int64_t last = std::min(lastBlock(e), kMapBlocks - 1);
+            for (std::int64_t b = e.Offset / kBlock; b <= last; ++b) map[static_cast<std::size_t>(b)] = 1;
+            highest = std::max(highest, last);
+        }
+    }
+    // The directory (and trailer) that the file on disk still names stay untouched until the new
+    // header is written.
+    const std::int64_t oldDirectory = pfile.Header.DirectoryOffset();
+    if (oldDirectory > 0) {
+        const std::int64_t oldEnd = oldDirectory + pfile.Header.DirectorySize() + 41;
+        for (std::int64_t b = oldDirectory / kBlock; b <= (oldEnd - 1) / kBlock && b < kMapBlocks; ++b)
+            map[static_cast<std::size_t>(b)] = 1;
+    }
+
+    struct Saved {
+        std::shared_ptr<ExtentList> List;
+        std::vector<TExtent> Extents;
+    };
+    std::vector<Saved> saved;
+    const auto rollBack = [&] {
+        for (Saved& s : saved) {
+            s.List->Extents = std::move(s.Extents);
+            ++s.List->Version;
+        }
+        if (FileM && pfile.MainFile) FileM->DropFileBlocks(pfile.MainFile.get(), false);
+    };
+
+    std::uint8_t buffer[kBlock];
+    std::int64_t cursor = 0;
+    std::size_t index = 0;
+    const std::size_t count = pfile.Entries().size();
+    for (const auto& [name, list] : pfile.Entries()) {
+        if (index % 100 == 0 && count > 0)
+            UpdateProgress("書き込み中", static_cast<int>(50 * static_cast<std::int64_t>(index) / count));
+        ++index;
+        const bool hasTemp = std::any_of(list->Extents.begin(), list->Extents.end(),
+                                         [](const TExtent& e) { return e.IsTemp(); });
+        if (!hasTemp) continue;
+        saved.push_back(Saved{list, list->Extents});
+        std::vector<TExtent> placed;
+        for (const TExtent& e : list->Extents) {
+            if (!e.IsTemp()) {
+                placed.push_back(e);
+                continue;
+            }
+            if (e.Length == 0) continue;
+            while (cursor < kMapBlocks && map[static_cast<std::size_t>(cursor)]) ++cursor;
+            if (cursor >= kMapBlocks || (cursor + 1) * kBlock > INT32_MAX) {
+                rollBack();
+                ShowErrorBox("ﾌｧｲﾙが大きすぎます");
+                return 1;
+            }
+            map[static_cast<std::size_t>(cursor)] = 1;
+            const std::int64_t bytes = std::min<std::int64_t>(e.Bytes(), kBlock);
+            if (!CacheRead(pfile.TempFile.get(), buffer, e.Offset, bytes) ||
+                !CacheWrite(pfile.MainFile.get(), buffer, cursor * kBlock, bytes)) {
+                rollBack();
+                ShowWriteError(pfile.CurrentPath);
+                return 1;
+            }
+            placed.push_back(
+                TExtent{static_cast<std::int32_t>(cursor * kBlock), static_cast<std::int32_t>(bytes)});
+            highest = std::max(highest, cursor);
+        }
+        list->Extents = std::move(placed);
+        ++list->Version;
+    }
+    // Every byte now lies in the main file; the temporary file holds nothing any more.
+    pfile.TempBlockMap.clear();
+    if (FileM && pfile.TempFile) FileM->DropFileBlocks(pfile.TempFile.get(), false);
+    plan.HighestBlock = highest;
+    return 0;
+}
+
+}  // namespace tallisk::writer_internal

@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "container/PFile.h"
+#include "platform/Files.h"
+
+namespace tallisk {
+
+// Steps shared by the container writers; not for other folders.
+namespace writer_internal {
+
+inline constexpr std::int64_t kBlock = 4096;
+// Blocks 0 to 16 hold the header (and, in an image board, the preview); data start at block 17.
+inline constexpr std::int64_t kFirstDataBlock = 17;
+// One byte per block of a file of up to 2 GB.
+inline constexpr std::int64_t kMapBlocks = 0x80000;
+// Stored data are copied in pieces of this size.
+inline constexpr std::int64_t kCopyPiece = 0x80000;
+
+// One virtual file of a full write and where its data went.
+struct TSaveItem {
+    std::string Name;
+    std::shared_ptr<ExtentList> List;
+    std::int64_t Start = 0;
+    std::int64_t Length = 0;
+};
+
+enum class SaveListKind {
+    File,    // everything but the empty name and ':' names
+    Stream,  // and without icon caches
+    Image,   // and without names holding '*'
+};
+std::vector<TSaveItem> MakeSaveList(const TPFile& pfile, SaveListKind kind);
+// 4 + the sum over the list of (name bytes + 16).
+std::int64_t DirectorySizeOf(const std::vector<TSaveItem>& items);
+
+// Where written bytes go; false when they could not be written.
+using TSink = std::function<bool(std::int64_t position, const std::uint8_t* data, std::int64_t count)>;
+TSink FileSink(platform::File& file);
+
+// Copies the items' data one after the other from `position` on through the sink, noting each
+// one's start and length; a name holding '*' gets no data.  Progress every 100 names.  False
+// when a read or a write failed.
+bool CopyItemData(TPFile& pfile, std::vector<TSaveItem>& items, std::int64_t position, const TSink& sink);
+
+// A full write's directory: one pair per entry, offsets counted from `base`.
+std::string EncodeFullDirectory(const std::vector<TSaveItem>& items, std::int64_t base);
+// An in-place write's directory: every entry (but the empty and ':' names) with all its extents.
+std::string EncodeExtentDirectory(const TPFile& pfile);
+// The total length of every virtual file.
+std::int64_t TotalDataBytes(const TPFile& pfile);
+
+void PutI32(std::string& out, std::int32_t v);
+
+// A new file beside `path`, open for reading and writing; it vanishes when closed unless it was
+// moved over `path`.
+platform::File CreateSibling(const std::string& path);
+// Flushes the sibling and moves it over `path`; false (the sibling still vanishing) on failure.
+bool MoveSiblingOver(platform::File& sibling, const std::string& path);
+// Opens an existing file for writing and closes it again: false when another program holds it or
+// it may not be written.  A missing file passes.
+bool CanWriteExisting(const std::string& path, int tries);
+
+// The container as a plain image at `base` of `target`: the header copy (given the plain magic
+// and the directory fields here), the directory after it, the data of the save list.  The target
+// ends with the data.  False after a message when a read or a write failed or the image is too
+// large; `shownPath` names the file in the message.
+bool WritePlainImage(TPFile& pfile, platform::File& target, std::int64_t base, TPFileHeader& header,
+                     std::vector<TSaveItem>& items, std::int64_t& end, const std::string& shownPath);
+void ShowWriteError(const std::string& path);
+
+// After a full write into `file` at base 0: the container works on it from now on, every entry
+// that was written one extent long, every other one gone, no temporary data.
+void AdoptWrittenFile(TPFile& pfile, std::unique_ptr<platform::File> file, const std::string& path,
+                      const std::vector<TSaveItem>& items, std::int64_t end);
+
+// The in-place update's placement: temporary data go into free blocks of the main file.  Blocks
+// 0 to 16 and the previous directory are never written, so an update that fails part-way leaves
+// the file as it was; the writes of a failed update are dropped from the cache.
+struct TInPlacePlan {
+    std::int64_t HighestBlock = 0;
+};
+// Writes the main file's earlier cached changes out, so that a failed update can drop its own.
+void FlushMainFile(TPFile& pfile);
+// 0, or 1 after a message (no memory for the block map, the file too large).
+std::int32_t PlaceDataInPlace(TPFile& pfile, TInPlacePlan& plan);
+
+}  // namespace writer_internal
+}  // namespace tallisk

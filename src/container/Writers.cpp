@@ -1,0 +1,124 @@
+// The container writers: the full rewrite, the memory image and the in-place update.
+#include <algorithm>
+#include <climits>
+
+#include "common/FileCopy.h"
+#include "common/MsgBox.h"
+#include "container/File.h"
+#include "container/MemoryStream.h"
+#include "container/PFile.h"
+#include "container/WriterSupport.h"
+
+namespace tallisk {
+
+using namespace writer_internal;
+
+namespace {
+
+constexpr char kPlainMagic[] = "Quorvelan 021000";
+
+}  // namespace
+
+void TPFile::PrepareForSave() {
+    PurgeCaches();
+    RemoveEmptyFiles();
+    FillIdentityTag();
+}
+
+std::int32_t TPFile::SaveFull(const std::string& path, bool switchToTarget, std::int64_t base,
+                              platform::File* handle) {
+    const bool sameFile = !CurrentPath.empty() && IsSameFile(path, CurrentPath);
+    if (sameFile) {
+        switchToTarget = true;
+        if (NoWrite) {
+            ShowInfoBox("ﾌｧｲﾙ " + CurrentPath +
+                        "\rは読み込み専用で開かれているため書き込み出来ません。\r別名で保存下さい。");
+            return -2;
+        }
+    }
+    // Only a whole file of its own can become the container's file.
+    if (handle || base != 0) switchToTarget = false;
+    SavePath = path;
+    PrepareForSave();
+
+    // The target: the caller's file, a file kept around a region at `base`, or a new file beside
+    // the path that replaces it once complete.
+    std::unique_ptr<platform::File> own;
+    platform::File* target = handle;
+    if (!target) {
+        if (base != 0) {
+            own = std::make_unique<platform::File>(platform::File::Open(path, platform::Access::ReadWrite,
+                                                                        platform::ShareMode::ReadWrite,
+                                                                        platform::Disposition::OpenAlways));
+        } else if (!path.empty() && (sameFile || CanWriteExisting(path, 1))) {
+            own = std::make_unique<platform::File>(CreateSibling(path));
+        }
+        if (!own || !own->IsOpen()) {
+            ShowErrorBox("ﾌｧｲﾙ " + path + " が開けません。");
+            return -1;
+        }
+        target = own.get();
+    }
+
+    std::vector<TSaveItem> items;
+    TPFileHeader header = Header;
+    std::int64_t end = 0;
+    if (!WritePlainImage(*this, *target, base, header, items, end, path)) return -1;
+    if (handle || base != 0) return 0;
+
+    if (!MoveSiblingOver(*own, path)) {
+        ShowErrorBox("MoveFile Err " + own->Path() + " To " + path);
+        return -1;
+    }
+    if (!switchToTarget) return 0;
+    Header = header;
+    ContainerVersion = 1000;
+    AdoptWrittenFile(*this, std::move(own), path, items, end);
+    return 0;
+}
+
+std::int32_t TPFile::SaveToStream(TMemoryStream& stream) {
+    PrepareForSave();
+    std::vector<TSaveItem> items = MakeSaveList(*this, SaveListKind::Stream);
+    const std::int64_t directorySize = DirectorySizeOf(items);
+    TPFileHeader header = Header;
+    header.SetMagic(kPlainMagic);
+    header.SetDirectoryOffset(TPFileHeader::Size);
+    header.SetDirectorySize(static_cast<std::int32_t>(directorySize));
+    ContainerVersion = 1000;
+
+    stream.SetSize(0);
+    const TSink sink = [&stream](std::int64_t position, const std::uint8_t* data, std::int64_t count) {
+        return stream.WriteAt(position, data, count) == count;
+    };
+    CopyItemData(*this, items, TPFileHeader::Size + directorySize, sink);
+    stream.WriteAt(0, header.Bytes.data(), TPFileHeader::Size);
+    const std::string directory = EncodeFullDirectory(items, 0);
+    stream.WriteAt(TPFileHeader::Size, directory.data(), static_cast<std::int64_t>(directory.size()));
+    stream.Seek(stream.Size());
+    return 0;
+}
+
+std::int32_t TPFile::SaveInPlace() {
+    if (!MainFile) return 1;
+    FlushMainFile(*this);
+    PrepareForSave();
+    TInPlacePlan plan;
+    if (const std::int32_t placed = PlaceDataInPlace(*this, plan); placed != 0) return placed;
+
+    const std::int64_t directoryAt = (plan.HighestBlock + 1) * kBlock;
+    const std::string directory = EncodeExtentDirectory(*this);
+    const std::int64_t end = directoryAt + static_cast<std::int64_t>(directory.size());
+    if (end > INT32_MAX) {
+        ShowErrorBox("ﾌｧｲﾙが大きすぎます");
+        return 1;
+    }
+    CacheWrite(MainFile.get(), directory.data(), directoryAt, static_cast<std::int64_t>(directory.size()));
+    Header.SetDirectoryOffset(static_cast<std::int32_t>(directoryAt));
+    Header.SetDirectorySize(static_cast<std::int32_t>(directory.size()));
+    RecordedLength = end;
+    CacheWrite(MainFile.get(), Header.Bytes.data(), 0, TPFileHeader::Size);
+    return 4 * TotalDataBytes(*this) < RecordedLength ? 4 : 0;
+}
+
+}  // namespace tallisk

@@ -1,0 +1,110 @@
+// Oversampled one-bit text masks turned into alpha levels of one colour.
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "common/Colors.h"
+#include "imaging/Image.h"
+
+namespace tallisk {
+
+namespace {
+
+// Rows of the mask that lie wholly inside its bits (a short buffer never gets read past).
+std::int64_t UsableRows(const MonoBitmap& mask) {
+    if (mask.stride <= 0) return 0;
+    const std::int64_t stored = static_cast<std::int64_t>(mask.bits.size()) / mask.stride;
+    return std::min<std::int64_t>(mask.height, stored);
+}
+
+std::int64_t UsableColumns(const MonoBitmap& mask) {
+    return std::min<std::int64_t>(mask.width, std::int64_t{mask.stride} * 8);
+}
+
+// Set bits among the four mask pixels of columns 4j..4j+3 in one mask row.
+inline std::uint32_t InkNibble(const std::uint8_t* row, std::int64_t j) {
+    const std::uint8_t byte = row[j / 2];
+    return static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>((j & 1) ? byte & 0x0F : byte >> 4)));
+}
+
+// Set bits among the two mask pixels of columns 2j, 2j+1 in one mask row.
+inline std::uint32_t InkPair(const std::uint8_t* row, std::int64_t j) {
+    const std::uint8_t byte = row[j / 4];
+    const int shift = 6 - 2 * static_cast<int>(j & 3);
+    return static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>((byte >> shift) & 3)));
+}
+
+}  // namespace
+
+void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_t x, std::int32_t y,
+                       std::int32_t width, std::int32_t height, bool swapAxes, bool inverted) {
+    if (!HasBuffer()) return;
+    const std::uint32_t c = ColorToPixel(colour) & 0x00FFFFFFu;
+    std::array<std::uint32_t, 17> levels{};
+    for (std::uint32_t k = 1; k <= 15; ++k) levels[k] = c | (16 * k) << 24;
+    levels[16] = c | 0xFF000000u;
+    if (inverted) std::reverse(levels.begin(), levels.end());
+
+    std::int64_t w = std::min<std::int64_t>(width, UsableColumns(mask) / 4);
+    std::int64_t h = std::min<std::int64_t>(height, UsableRows(mask) / 4);
+    if (swapAxes) {
+        h = std::min<std::int64_t>(h, std::int64_t{Width} - y);
+        w = std::min<std::int64_t>(w, std::int64_t{Height} - x);
+    } else {
+        w = std::min<std::int64_t>(w, std::int64_t{Width} - x);
+        h = std::min<std::int64_t>(h, std::int64_t{Height} - y);
+    }
+    for (std::int64_t i = 0; i < h; ++i) {
+        const std::uint8_t* rows[4];
+        for (int k = 0; k < 4; ++k) rows[k] = mask.bits.data() + (4 * i + k) * mask.stride;
+        if (!swapAxes) {
+            const std::int64_t dy = y + i;
+            if (dy < 0 || dy >= Height) continue;
+            std::uint32_t* out = Row(static_cast<std::int32_t>(dy));
+            for (std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x}); j < w; ++j) {
+                const std::uint32_t ink = InkNibble(rows[0], j) + InkNibble(rows[1], j) + InkNibble(rows[2], j) +
+                                          InkNibble(rows[3], j);
+                out[x + j] |= levels[16 - ink];
+            }
+        } else {
+            const std::int64_t dx = std::int64_t{Width} - 1 - (y + i);
+            if (dx < 0 || dx >= Width) continue;
+            for (std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x}); j < w; ++j) {
+                const std::uint32_t ink = InkNibble(rows[0], j) + InkNibble(rows[1], j) + InkNibble(rows[2], j) +
+                                          InkNibble(rows[3], j);
+                Row(static_cast<std::int32_t>(x + j))[dx] |= levels[16 - ink];
+            }
+        }
+    }
+}
+
+void TImg::BlendMask2x(const MonoBitmap& mask, std::uint32_t colour, std::int32_t x, std::int32_t y,
+                       std::int32_t width, std::int32_t height, bool inverted) {
+    if (!HasBuffer() || x >= Width || y >= Height) return;
+    std::array<std::uint32_t, 5> alphas{0, 64, 128, 192, 255};
+    if (inverted) std::reverse(alphas.begin(), alphas.end());
+    const std::uint32_t cr = (colour >> 16) & 0xFF;
+    const std::uint32_t cg = (colour >> 8) & 0xFF;
+    const std::uint32_t cb = colour & 0xFF;
+    const std::int64_t w = std::min<std::int64_t>({width, std::int64_t{Width} - x, UsableColumns(mask) / 2});
+    const std::int64_t h = std::min<std::int64_t>({height, std::int64_t{Height} - y, UsableRows(mask) / 2});
+    for (std::int64_t i = std::max<std::int64_t>(0, -std::int64_t{y}); i < h; ++i) {
+        const std::uint8_t* r0 = mask.bits.data() + (2 * i) * mask.stride;
+        const std::uint8_t* r1 = r0 + mask.stride;
+        std::uint32_t* out = Row(static_cast<std::int32_t>(y + i));
+        for (std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x}); j < w; ++j) {
+            const std::uint32_t m = alphas[InkPair(r0, j) + InkPair(r1, j)];
+            if (m == 0) continue;
+            std::uint32_t& p = out[x + j];
+            const std::uint32_t d = p >> 24;
+            const std::uint32_t t = (d * (255 - m)) / 255;
+            const std::uint32_t n = m + t;
+            const std::uint32_t r = (m * cr + t * ((p >> 16) & 0xFF)) / n;
+            const std::uint32_t g = (m * cg + t * ((p >> 8) & 0xFF)) / n;
+            const std::uint32_t b = (m * cb + t * (p & 0xFF)) / n;
+            p = std::max(d, m) << 24 | r << 16 | g << 8 | b;
+        }
+    }
+}
+
+}  // namespace tallisk

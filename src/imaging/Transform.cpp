@@ -1,0 +1,128 @@
+// Drawing a picture through an affine map: every destination pixel is walked back into the source
+// in 1/32768 pixel, stepped by additions along each row.
+#include <algorithm>
+#include <cmath>
+
+#include "common/Globals.h"
+#include "imaging/Bilinear.h"
+#include "imaging/Composite.h"
+#include "imaging/Resample.h"
+
+namespace tallisk {
+
+namespace {
+
+constexpr std::int64_t kOne = 32768;
+// Limits that keep every position of a row inside 64 bits: a coefficient of 2^30 already walks
+// 32768 source pixels per destination pixel, and place coordinates are int32.
+constexpr double kMaxCoefficient = 1073741824.0;
+constexpr double kMaxOffset = 1152921504606846976.0;  // 2^60
+
+std::int64_t FixRounded(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<std::int64_t>(std::floor(std::clamp(v * kOne, -kMaxCoefficient, kMaxCoefficient) + 0.5));
+}
+
+std::int64_t FixTruncated(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<std::int64_t>(std::clamp(v * kOne, -kMaxOffset, kMaxOffset));
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if (a % b != 0 && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+// Narrows [lo, hi) to the steps i for which low <= s + c i < high.
+void LimitSpan(std::int64_t s, std::int64_t c, std::int64_t low, std::int64_t high, std::int64_t& lo,
+               std::int64_t& hi) {
+    if (c == 0) {
+        if (s < low || s >= high) hi = lo;
+        return;
+    }
+    if (c > 0) {
+        lo = std::max(lo, CeilDiv(low - s, c));
+        hi = std::min(hi, CeilDiv(high - s, c));
+    } else {
+        lo = std::max(lo, FloorDiv(s - high, -c) + 1);
+        hi = std::min(hi, FloorDiv(s - low, -c) + 1);
+    }
+}
+
+// True for identity, mirrors and quarter turns at unit scale: those land on whole pixels.
+bool IsUnitPermutation(std::int64_t c0, std::int64_t c1, std::int64_t c3, std::int64_t c4) {
+    auto unit = [](std::int64_t a, std::int64_t b) {
+        return a * b == 0 && (a < 0 ? -a : a) + (b < 0 ? -b : b) == kOne;
+    };
+    return unit(c0, c1) && unit(c3, c4);
+}
+
+}  // namespace
+
+void TImg::DrawTransformed(TImg& dest, const IntRect& rect, const TDrawMatrix& matrix, std::int32_t opacity,
+                           double x, double y) const {
+    if (opacity <= 0 || !HasBuffer() || !dest.HasBuffer() || rect.IsEmpty() || Width <= 0 || Height <= 0) return;
+    const std::uint32_t op = static_cast<std::uint32_t>(std::min(opacity, 255));
+    const std::int64_t c0 = FixRounded(matrix.m0);
+    const std::int64_t c1 = FixRounded(matrix.m1);
+    const std::int64_t c3 = FixRounded(matrix.m3);
+    const std::int64_t c4 = FixRounded(matrix.m4);
+    const std::int64_t t0 = FixTruncated(x + matrix.m2 - PlaceRect.left);
+    const std::int64_t t1 = FixTruncated(y + matrix.m5 - PlaceRect.top);
+    const bool nearest = FastDraw || IsUnitPermutation(c0, c1, c3, c4);
+
+    const std::int64_t left = std::max<std::int64_t>(rect.left, dest.PlaceRect.left);
+    const std::int64_t top = std::max<std::int64_t>(rect.top, dest.PlaceRect.top);
+    const std::int64_t right = std::min<std::int64_t>(rect.right, std::int64_t{dest.PlaceRect.left} + dest.Width);
+    const std::int64_t bottom = std::min<std::int64_t>(rect.bottom, std::int64_t{dest.PlaceRect.top} + dest.Height);
+    if (right <= left || bottom <= top) return;
+
+    const std::int64_t w = Width;
+    const std::int64_t h = Height;
+    const std::int64_t highX = w * kOne;
+    const std::int64_t highY = h * kOne;
+    const std::int64_t low = nearest ? 0 : -kOne;
+    const std::uint32_t* src = Pixels.get();
+
+    for (std::int64_t row = top; row < bottom; ++row) {
+        std::int64_t sx = t0 + c1 * row + c0 * left;
+        std::int64_t sy = t1 + c4 * row + c3 * left;
+        std::int64_t lo = 0;
+        std::int64_t hi = right - left;
+        LimitSpan(sx, c0, low, highX, lo, hi);
+        LimitSpan(sy, c3, low, highY, lo, hi);
+        if (lo >= hi) continue;
+        std::uint32_t* out = dest.Pixels.get() + (row - dest.PlaceRect.top) * dest.Width + (left - dest.PlaceRect.left);
+        sx += c0 * lo;
+        sy += c3 * lo;
+        if (nearest) {
+            // Rows that do not turn read one source row throughout.
+            const std::uint32_t* line = c3 == 0 ? src + (sy >> 15) * w : nullptr;
+            for (std::int64_t i = lo; i < hi; ++i, sx += c0, sy += c3) {
+                const std::uint32_t p = line ? line[sx >> 15] : src[(sy >> 15) * w + (sx >> 15)];
+                const std::uint32_t q = op == 255 ? p >> 24 : (op * (p >> 24)) / 255;
+                if (q == 0) continue;
+                out[i] = q == 255 ? p : OverTruncated(p, out[i], q);
+            }
+        } else {
+            for (std::int64_t i = lo; i < hi; ++i, sx += c0, sy += c3) {
+                const std::uint32_t p = imaging_internal::BilinearAt(src, w, h, sx / 32, sy / 32);
+                const std::uint32_t s = p >> 24;
+                if (s == 0) continue;
+                const std::uint32_t q = (s * op) / 255;
+                if (q == 0) continue;
+                out[i] = q == 255 ? p : OverRounded(p, out[i], q);
+            }
+        }
+    }
+}
+
+void DrawImageTransformed(const TImg& image, TImg& dest, const IntRect& rect, const TDrawMatrix& matrix,
+                          std::int32_t opacity, double x, double y) {
+    image.DrawTransformed(dest, rect, matrix, opacity, x, y);
+}
+
+}  // namespace tallisk

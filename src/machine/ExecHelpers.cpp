@@ -1,0 +1,212 @@
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "common/Globals.h"
+#include "common/NumberText.h"
+#include "common/TimeOfDay.h"
+#include "machine/ExecInternal.h"
+#include "machine/ExecServices.h"
+#include "machine/ValueConv.h"
+#include "parts/Obj.h"
+#include "platform/Clock.h"
+
+namespace tallisk::exec_internal {
+
+StackEntry ElementEntry(std::uint8_t type, const TValBuffer& buffer, std::int64_t i) {
+    StackEntry e;
+    switch (type) {
+        case ValDouble:
+            e.Kind = SkDouble;
+            e.NumValue = i >= 0 && i < static_cast<std::int64_t>(buffer.Doubles.size())
+                             ? buffer.Doubles[static_cast<std::size_t>(i)]
+                             : 0.0;
+            break;
+        case ValInt:
+            e.Kind = SkInt;
+            e.IntValue = i >= 0 && i < static_cast<std::int64_t>(buffer.Ints.size())
+                             ? buffer.Ints[static_cast<std::size_t>(i)]
+                             : 0;
+            break;
+        case ValString:
+            e.Kind = SkString;
+            if (i >= 0 && i < static_cast<std::int64_t>(buffer.Strings.size()))
+                e.TextValue = buffer.Strings[static_cast<std::size_t>(i)];
+            break;
+        default:
+            e.Kind = SkUnset;
+            break;
+    }
+    return e;
+}
+
+double ElementNumber(std::uint8_t type, const TValBuffer& buffer, std::int64_t i) {
+    return EntryNumber(ElementEntry(type, buffer, i));
+}
+
+double EntryNumber(const StackEntry& entry) {
+    switch (entry.Kind) {
+        case SkDouble:
+            return entry.NumValue;
+        case SkInt:
+            return entry.IntValue;
+        case SkString:
+            return TextToNumber(entry.TextValue);
+        default:
+            return 0;
+    }
+}
+
+std::string EntryText(const StackEntry& entry) {
+    switch (entry.Kind) {
+        case SkDouble:
+            return NumberText(entry.NumValue);
+        case SkInt:
+            return std::to_string(entry.IntValue);
+        case SkString:
+            return entry.TextValue;
+        default:
+            return {};
+    }
+}
+
+bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool StoreElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, const StackEntry& value) {
+    if (i < 0) return false;
+    const auto at = static_cast<std::size_t>(i);
+    switch (type) {
+        case ValDouble: {
+            if (at >= buffer.Doubles.size()) return false;
+            const double v = EntryNumber(value);
+            double& slot = buffer.Doubles[at];
+            if (slot == v || (std::isnan(slot) && std::isnan(v))) return false;
+            slot = v;
+            return true;
+        }
+        case ValInt: {
+            if (at >= buffer.Ints.size()) return false;
+            const std::int32_t v =
+                value.Kind == SkInt ? value.IntValue : DoubleToIntElement(EntryNumber(value));
+            if (buffer.Ints[at] == v) return false;
+            buffer.Ints[at] = v;
+            return true;
+        }
+        case ValString: {
+            if (at >= buffer.Strings.size()) return false;
+            std::string v = EntryText(value);
+            if (buffer.Strings[at] == v) return false;
+            buffer.Strings[at] = std::move(v);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool StoreNumberWrapping(std::uint8_t type, TValBuffer& buffer, std::int64_t i, double value) {
+    if (i < 0) return false;
+    const auto at = static_cast<std::size_t>(i);
+    switch (type) {
+        case ValDouble:
+            if (at >= buffer.Doubles.size() || SameDouble(buffer.Doubles[at], value)) return false;
+            buffer.Doubles[at] = value;
+            return true;
+        case ValInt: {
+            if (at >= buffer.Ints.size()) return false;
+            const std::int32_t v = TruncateToInt32(value);
+            if (buffer.Ints[at] == v) return false;
+            buffer.Ints[at] = v;
+            return true;
+        }
+        case ValString: {
+            if (at >= buffer.Strings.size()) return false;
+            std::string v = NumberText(value);
+            if (buffer.Strings[at] == v) return false;
+            buffer.Strings[at] = std::move(v);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+DataListView DataListOf(TObj& part) {
+    DataListView view;
+    if (part.Kind == KindTable) {
+        if (std::vector<std::string>* cells = MachineKinds().TableCells(part)) {
+            view.Lines = cells;
+            view.Table = true;
+            view.Columns = MachineKinds().TableColumns(part);
+            view.Rows = MachineKinds().TableRows(part);
+            return view;
+        }
+    }
+    if (part.DataList.empty()) part.DataList.emplace_back();
+    view.Lines = &part.DataList;
+    return view;
+}
+
+bool RunMode() { return BoardRunning != 0; }
+
+std::int32_t LocalTimeValue() {
+    const std::int32_t seconds = MsOfDay() / 1000;
+    return seconds / 3600 * 10000 + seconds / 60 % 60 * 100 + seconds % 60;
+}
+
+std::int32_t LocalDateValue() {
+    const std::time_t now = static_cast<std::time_t>(platform::CurrentClock().UnixMs() / 1000);
+    const std::tm* local = std::localtime(&now);
+    if (!local) return 0;
+    return (local->tm_year + 1900) * 10000 + (local->tm_mon + 1) * 100 + local->tm_mday;
+}
+
+void SetPropertyFrom(TObj& part, std::int32_t id, TObj* sender) {
+    switch (id) {
+        case 1:
+            part.SetPagePosFrom(sender, nullptr, -1);
+            return;
+        case 2:
+            part.SetXFrom(sender, nullptr);
+            return;
+        case 3:
+            part.SetYFrom(sender, nullptr);
+            return;
+        case 4:
+            part.SetAlphaFrom(sender, nullptr);
+            return;
+        case 5:
+            part.SetAngleFrom(sender, nullptr);
+            return;
+        case 6:
+        case 7:
+            part.SetScaleXFrom(sender, nullptr);
+            return;
+        case 8:
+        case 9:
+            part.SetScaleYFrom(sender, nullptr);
+            return;
+        case 10:
+            part.SetTextFrom(sender, nullptr);
+            return;
+        case 15:
+            part.SetPageNameFrom(sender, nullptr);
+            return;
+        default:
+            return;
+    }
+}
+
+std::vector<std::string> SplitAtLineBreakAt(const std::string& text) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (std::size_t at = text.find("\r\n@"); at != std::string::npos; at = text.find("\r\n@", start)) {
+        items.push_back(text.substr(start, at - start));
+        start = at + 2;
+    }
+    if (items.empty()) return {text};
+    if (start < text.size()) items.push_back(text.substr(start));
+    return items;
+}
+
+}  // namespace tallisk::exec_internal

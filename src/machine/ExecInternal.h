@@ -1,0 +1,76 @@
+#pragma once
+// Helpers shared by the machine's units: element access with the value conversions, the part's
+// "@d" list, and the part operations the machine hands property changes to.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/StackEntry.h"
+#include "machine/Valdata.h"
+
+namespace tallisk {
+
+class TObj;
+class TExecDM;
+
+namespace exec_internal {
+
+inline constexpr const char* kStackOverflowText = "計算スタックオーバーフローエラー";
+
+// The report of a run that could not start because the stack is full: no "@error" handler is
+// fired, since it could not run either.
+void ReportRuntimeErrorQuietly(TExecDM* machine, TObj* part, std::int32_t kind, const std::string& message);
+
+// The variables' change propagation (TValData::NotifyChanged and SetFromObjectProperty).
+void NotifyValueChanged(TValData& value, std::int32_t cause);
+void SetValueFromObjectProperty(TValData& value, TObj& part, std::int32_t id, std::int32_t cause);
+
+// --- elements ---
+
+// Element `i` of a buffer as a stack entry of the value's kind (kind 9 for an unset value);
+// beyond the buffer: 0 or the empty text.
+StackEntry ElementEntry(std::uint8_t type, const TValBuffer& buffer, std::int64_t i);
+// Element `i` as a number (texts by TextToNumber; missing elements 0).
+double ElementNumber(std::uint8_t type, const TValBuffer& buffer, std::int64_t i);
+// A plain entry as a number: int widened, text by TextToNumber, anything else 0.
+double EntryNumber(const StackEntry& entry);
+// A plain entry as a text: NumberText, decimal, the text; anything else empty.
+std::string EntryText(const StackEntry& entry);
+// Stores a plain entry into element `i` by the element conversions of variables (an int32
+// target is held to the int32 range).  True when the element changed.
+bool StoreElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, const StackEntry& value);
+// Writes a number into element `i` as block stores and interpolation do: an int32 target takes
+// the low 32 bits of the truncated value.  True when the element changed.
+bool StoreNumberWrapping(std::uint8_t type, TValBuffer& buffer, std::int64_t i, double value);
+// Doubles compare as stored memory.
+bool SameDouble(double a, double b);
+
+// --- the part's "@d" list ---
+
+// The lines that "@d" names: a table part's cells, else the part's data lines, which get one
+// empty line when empty.  `table` tells which; `columns` and `rows` are the table's.
+struct DataListView {
+    std::vector<std::string>* Lines = nullptr;
+    bool Table = false;
+    std::int32_t Columns = 0;
+    std::int32_t Rows = 0;
+};
+DataListView DataListOf(TObj& part);
+
+// --- part properties ---
+
+bool RunMode();
+// The local clock as hour × 10000 + minute × 100 + second, and the local date as
+// year × 10000 + month × 100 + day.
+std::int32_t LocalTimeValue();
+std::int32_t LocalDateValue();
+
+// The part's setters that act on a property field a script already wrote (sender: the machine's
+// placeholder part, no old value): ids 1 to 10 and 15.
+void SetPropertyFrom(TObj& part, std::int32_t id, TObj* sender);
+
+// Splits a text at each line break followed by "@" (the "@" begins the next element).
+std::vector<std::string> SplitAtLineBreakAt(const std::string& text);
+
+}  // namespace exec_internal
+}  // namespace tallisk

@@ -1,0 +1,370 @@
+// Operands: constants, references to variables and elements, ranges, and the properties of
+// parts that scripts read as system variables.
+#include <algorithm>
+#include <cmath>
+
+#include "common/NumberText.h"
+#include "machine/Exec.h"
+#include "machine/ExecInternal.h"
+#include "machine/Valdata.h"
+#include "machine/ValueConv.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+
+namespace tallisk {
+
+using namespace exec_internal;
+
+namespace {
+
+// Products of sizes and repetition counts stay far below this; beyond it they saturate.
+constexpr std::int64_t kCountCeiling = std::int64_t{1} << 40;
+
+std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b) {
+    if (a <= 0 || b <= 0) return std::max<std::int64_t>(std::min(a, b), 0);
+    return a > kCountCeiling / b ? kCountCeiling : a * b;
+}
+
+// The walk of a range: its step and number of values.
+struct RangeWalk {
+    double start = 0;
+    double end = 0;
+    double step = 1;
+    std::int64_t count = 1;
+};
+
+RangeWalk WalkOf(const StackEntry& range, double end) {
+    RangeWalk w;
+    w.start = range.NumValue;
+    w.end = end;
+    w.step = range.RangeStep != 0 ? range.RangeStep : (w.start < w.end ? 1.0 : -1.0);
+    const double n = std::floor((w.end - w.start) / w.step + 0.01) + 1;
+    w.count = std::isfinite(n) && n >= 1
+                  ? static_cast<std::int64_t>(std::min(n, static_cast<double>(kCountCeiling)))
+                  : 1;
+    return w;
+}
+
+double RangeValueAt(const RangeWalk& w, std::int64_t position) {
+    double v = static_cast<double>(position) * w.step + w.start;
+    if ((w.step > 0 && v > w.end) || (w.step < 0 && v < w.end)) v = w.end;
+    return v;
+}
+
+StackEntry DoubleEntry(double v) {
+    StackEntry e;
+    e.Kind = SkDouble;
+    e.NumValue = v;
+    return e;
+}
+
+StackEntry IntEntry(std::int32_t v) {
+    StackEntry e;
+    e.Kind = SkInt;
+    e.IntValue = v;
+    return e;
+}
+
+StackEntry TextEntry(std::string v) {
+    StackEntry e;
+    e.Kind = SkString;
+    e.TextValue = std::move(v);
+    return e;
+}
+
+}  // namespace
+
+void TExecDM::PopValues(std::int32_t n) {
+    if (n <= 0) return;
+    if (RepetitionCount == 0) {
+        StackHeight = std::max(StackHeight - n, 0);
+        return;
+    }
+    for (std::int32_t i = 0; i < n && StackHeight > 0; ++i) {
+        --StackHeight;
+        if (AboveTop().Kind == SkReference || AboveTop().Kind == SkRange) ExpandRange();
+    }
+}
+
+void TExecDM::PushInt(std::int32_t value) { Push() = IntEntry(value); }
+
+void TExecDM::PushDouble(std::int32_t record) {
+    const auto& records = CurrentPart->CodeRecords;
+    Push() = DoubleEntry(record >= 0 && record < static_cast<std::int32_t>(records.size())
+                             ? records[static_cast<std::size_t>(record)]
+                             : 0.0);
+}
+
+void TExecDM::PushString(std::int32_t index) {
+    const auto& strings = CurrentPart->StringConsts;
+    Push() = TextEntry(index >= 0 && index < static_cast<std::int32_t>(strings.size())
+                           ? strings[static_cast<std::size_t>(index)]
+                           : std::string());
+}
+
+void TExecDM::PushReference(std::int32_t variable, std::int32_t indexCount) {
+    StackEntry& e = Push();
+    e.Kind = SkReference;
+    e.IntValue = variable;
+    e.IndexCount = static_cast<std::uint8_t>(std::clamp(indexCount, 0, 255));
+    e.TextValue.clear();
+}
+
+void TExecDM::ResolveElement(std::int32_t variable, std::int32_t indexCount, bool withValue) {
+    if (const TVarItem* name = NameLine(variable); name && VarPropertyIdOf(name->Code) == 14) {
+        if (TObj* part = TargetLine(variable)->Part) DataListOf(*part);
+    }
+    PushReference(variable, indexCount);
+    if (!withValue) return;
+    std::int32_t bottom = 0;
+    StackEntry value = EvaluateOperand(StackHeight - 1, bottom);
+    Push() = std::move(value);
+}
+
+std::int32_t TExecDM::OperandBottom(std::int32_t position) const {
+    const StackEntry& e = EntryAt(position);
+    if (position < 0 || e.Kind != SkReference) return std::max(position, 0);
+    std::int32_t below = position - 1;
+    for (int j = 0; j < e.IndexCount && below >= 0; ++j) below = OperandBottom(below) - 1;
+    return std::max(below + 1, 0);
+}
+
+void TExecDM::ExpandRange() {
+    StackEntry& e = AboveTop();
+    if (e.Kind != SkReference && e.Kind != SkRange) return;
+    std::int32_t bottom = StackHeight;
+    StackEntry value = EvaluateOperand(StackHeight, bottom);
+    StackHeight = bottom;
+    AboveTop() = std::move(value);
+}
+
+StackEntry TExecDM::EvaluateOperand(std::int32_t position, std::int32_t& bottom) {
+    const StackEntry entry = EntryAt(position);
+    bottom = std::max(position, 0);
+    if (entry.Kind == SkRange) {
+        const RangeWalk w = WalkOf(entry, entry.RangeEnd);
+        if (w.count > 1) RaiseRepetitionCount(w.count);
+        return DoubleEntry(RangeValueAt(w, RepetitionIndex));
+    }
+    if (entry.Kind != SkReference) return entry;
+
+    bottom = OperandBottom(position);
+    StackEntry unset;
+    unset.Kind = SkUnset;
+    const std::int32_t t = entry.IntValue;
+    const TVarItem* name = NameLine(t);
+    const TVarItem* target = TargetLine(t);
+    if (!name || !target) return unset;
+    const std::int32_t id = VarPropertyIdOf(name->Code);
+    if (id != 0 && id != 14) return target->Part ? ObjectPropertyValue(target->Part, id) : unset;
+
+    // The shape of what the reference names.
+    std::uint8_t type = ValString;
+    int dims = 1;
+    std::int64_t sizes[4] = {1, 1, 1, 1};
+    const TValBuffer* buffer = nullptr;
+    const std::vector<std::string>* lines = nullptr;
+    const int k = entry.IndexCount;
+    if (id == 14) {
+        if (!target->Part) return unset;
+        const DataListView list = DataListOf(*target->Part);
+        lines = list.Lines;
+        if (list.Table && k > 0) {
+            dims = 2;
+            sizes[0] = list.Columns;
+            sizes[1] = list.Rows;
+        } else {
+            sizes[0] = static_cast<std::int64_t>(lines->size());
+        }
+    } else {
+        const TValData* v = target->Value;
+        if (!v) return unset;
+        type = v->ElemType;
+        dims = std::clamp<int>(v->DimCount, 0, 4);
+        for (int j = 0; j < dims; ++j) sizes[j] = v->Sizes[j];
+        buffer = &v->Current;
+    }
+    for (std::int64_t& s : sizes) s = std::max<std::int64_t>(s, 1);
+    auto element = [&](std::int64_t i) -> StackEntry {
+        if (lines) {
+            return TextEntry(i >= 0 && i < static_cast<std::int64_t>(lines->size())
+                                 ? (*lines)[static_cast<std::size_t>(i)]
+                                 : std::string());
+        }
+        return ElementEntry(type, *buffer, i);
+    };
+
+    const int used = std::min(k, dims);
+    std::int64_t d = 1;
+    for (int j = used; j < dims; ++j) d = SaturatingProduct(d, sizes[j]);
+    std::int64_t f = d;
+
+    double index[4] = {0, 0, 0, 0};
+    bool fromRange[4] = {false, false, false, false};
+    double rangeEnd[4] = {0, 0, 0, 0};
+    std::int32_t p = position - 1;
+    for (int j = k - 1; j >= 0; --j) {
+        if (j >= used) {
+            // An index beyond the dimensions is ignored.
+            p = OperandBottom(p) - 1;
+            continue;
+        }
+        const StackEntry ie = EntryAt(p);
+        if (ie.Kind == SkRange) {
+            const RangeWalk w =
+                WalkOf(ie, ie.IntValue == 1 ? static_cast<double>(sizes[j] - 1) : ie.RangeEnd);
+            index[j] = RangeValueAt(w, (RepetitionIndex / f) % w.count);
+            fromRange[j] = true;
+            rangeEnd[j] = w.end;
+            f = SaturatingProduct(f, w.count);
+            --p;
+        } else if (ie.Kind == SkReference) {
+            std::int32_t b = p;
+            index[j] = EntryNumber(EvaluateOperand(p, b));
+            p = b - 1;
+        } else {
+            index[j] = EntryNumber(ie);
+            --p;
+        }
+    }
+    if (f > 1) RaiseRepetitionCount(f);
+
+    std::int64_t h = 0;
+    double fraction = 0;
+    for (int j = 0; j < used; ++j) {
+        double x = index[j];
+        if (RepetitionIndex >= f && fromRange[j]) x = rangeEnd[j];
+        if (std::isnan(x)) x = 0;
+        x = std::clamp(x, 0.0, static_cast<double>(sizes[j] - 1));
+        const double whole = std::floor(x);
+        h = SaturatingProduct(h, sizes[j]) + static_cast<std::int64_t>(whole);
+        if (j == used - 1) fraction = x - whole;
+    }
+    const std::int64_t pos = RepetitionIndex < f ? h * d + RepetitionIndex % d : h * d + d - 1;
+    if (fraction == 0 || type == ValUnset) return element(pos);
+
+    const StackEntry first = element(pos);
+    const StackEntry second = element(pos + d);
+    const double mixed = (1 - fraction) * EntryNumber(first) + fraction * EntryNumber(second);
+    switch (type) {
+        case ValInt:
+            if (mixed == std::floor(mixed) && mixed >= -2147483648.0 && mixed <= 2147483647.0)
+                return IntEntry(static_cast<std::int32_t>(mixed));
+            return DoubleEntry(mixed);
+        case ValString:
+            return TextEntry(NumberText(mixed));
+        default:
+            return DoubleEntry(mixed);
+    }
+}
+
+void TExecDM::PushObjectProperty(TObj* part, std::int32_t id) { Push() = ObjectPropertyValue(part, id); }
+
+StackEntry TExecDM::ObjectPropertyValue(TObj* part, std::int32_t id) {
+    if (!part) return DoubleEntry(0);
+    TObj& p = *part;
+    const TRunShared& run = RunShared();
+    const bool runMode = RunMode();
+    switch (id) {
+        case 1:
+            return DoubleEntry(p.PagePos);
+        case 2:
+            return DoubleEntry(p.X);
+        case 3:
+            return DoubleEntry(p.Y);
+        case 4:
+            return IntEntry((p.Settings.RunFlags() & 0x10) ? p.Alpha : -p.Alpha);
+        case 5:
+            return DoubleEntry(p.Angle);
+        case 6:
+            return DoubleEntry(p.ScaleX);
+        case 7:
+            return DoubleEntry(p.Width * p.ScaleX);
+        case 8:
+            return DoubleEntry(p.ScaleY);
+        case 9:
+            return DoubleEntry(p.Height * p.ScaleY);
+        case 10:
+            return TextEntry(p.Text);
+        case 11:
+            return IntEntry(p.PageCount());
+        case 12:
+            if (RepetitionCount == 0) RepetitionCount = 1;
+            return IntEntry(RepetitionIndex);
+        case 13:
+            return IntEntry(p.GetNameNumber());
+        case 15:
+            return TextEntry(p.GetPageName(p.CurPage));
+        case 16: {
+            if (!runMode) return IntEntry(0);
+            if (!p.Parent) return IntEntry((run.PointerState & 1) ? 4 : 0);
+            const TContact contact = MachineRunEngine().CurrentContact();
+            return IntEntry(contact.Part == &p ? contact.Buttons : contact.Buttons * 2);
+        }
+        case 17: {
+            if (!runMode) return IntEntry(0);
+            const TContact contact = MachineRunEngine().CurrentContact();
+            return IntEntry(contact.Part == &p ? contact.Click : 0);
+        }
+        case 18:
+            return IntEntry(runMode && run.SelectedPart == &p ? 1 : 0);
+        case 19:
+            return IntEntry(runMode && MachineRunEngine().CurrentContact().Dragged == &p ? 1 : 0);
+        case 20:
+            return TextEntry(run.KeyDownTarget == &p ? run.KeyDownText : "-1");
+        case 21:
+            return TextEntry(run.KeyPressTarget == &p ? run.KeyPressText : "-1");
+        case 22:
+            return TextEntry(run.KeyUpTarget == &p ? run.KeyUpText : "-1");
+        case 23:
+            return IntEntry(runMode && (p.Settings.RunFlags() & 0x40) ? 1 : 0);
+        case 24:
+            return DoubleEntry(MachineRunEngine().PointerPosInObject(p, 0));
+        case 25:
+            return DoubleEntry(MachineRunEngine().PointerPosInObject(p, 1));
+        case 26:
+            return IntEntry(run.StartFlag ? 1 : 0);
+        case 27:
+            return IntEntry(runMode ? run.StepCounter : 0);
+        case 28:
+            return IntEntry(runMode ? run.TimeValue : LocalTimeValue());
+        case 29:
+            return IntEntry(runMode ? run.DateValue : LocalDateValue());
+        case 43:
+            return TextEntry(run.PendingErrorPart == &p ? run.PendingErrorText : std::string());
+        default:
+            return DoubleEntry(0);
+    }
+}
+
+void TExecDM::ApplyPropertyChange(TObj& part, std::int32_t id) {
+    TObj* sender = PlaceholderPart.get();
+    switch (id) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 15:
+            SetPropertyFrom(part, id, sender);
+            return;
+        case 14:
+            if (part.Kind == KindTable && MachineKinds().TableCells(part)) {
+                MachineKinds().TableCellsChanged(part, sender);
+            } else {
+                TObj::FireEvent(part, 14);
+            }
+            return;
+        default:
+            ChangeHub().NotifyPropertyChanged(part, id, sender, nullptr, -1);
+            TObj::FireEvent(part, id);
+            return;
+    }
+}
+
+}  // namespace tallisk
