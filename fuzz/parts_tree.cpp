@@ -1,7 +1,9 @@
 // A part-tree record arrives as any byte sequence: open a board whose "/" holds it, write the
-// tree back when it opened, and destroy it.
+// tree back when it opened, and destroy it.  The first byte picks the board's version, so that
+// the readers of older records are reached too (those open from a file).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,8 +24,10 @@ struct Setup {
         if (!mkdtemp(pattern)) std::abort();
         tallisk::ProgramTempFolder = std::string(pattern) + "/temp";
         cache = std::make_unique<tallisk::TFileM>(std::uint64_t{1} << 30);
+        boardPath = std::string(pattern) + "/board.qzb";
     }
     std::unique_ptr<tallisk::TFileM> cache;
+    std::string boardPath;
 };
 
 void PutI32(std::string& out, std::int32_t v) {
@@ -32,7 +36,7 @@ void PutI32(std::string& out, std::int32_t v) {
 }
 
 // A plain container whose only virtual file "/" holds the bytes.
-std::string ContainerWithTree(const std::string& tree) {
+std::string ContainerWithTree(const std::string& tree, const char* magic) {
     std::string directory;
     PutI32(directory, 1);
     PutI32(directory, 1);
@@ -42,7 +46,7 @@ std::string ContainerWithTree(const std::string& tree) {
     PutI32(directory, tree.empty() ? 0 : dataAt);
     PutI32(directory, static_cast<std::int32_t>(tree.size()));
     std::string image(4096, '\0');
-    image.replace(2254, 16, "Quorvelan 021000");
+    image.replace(2254, 16, magic);
     std::string offsets;
     PutI32(offsets, 4096);
     PutI32(offsets, static_cast<std::int32_t>(directory.size()));
@@ -54,15 +58,29 @@ std::string ContainerWithTree(const std::string& tree) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Setup setup;
+    static const char* const kMagics[] = {"Quorvelan 021000", "Quorvelan 020600", "Quorvelan 020520",
+                                          "Quorvelan 020501", "Quorvelan 020400"};
+    if (size == 0) return 0;
     tallisk::platform::HeadlessUi ui;
-    const std::string tree(reinterpret_cast<const char*>(data), size);
-    tallisk::TObj board{tallisk::TMemoryStream(ContainerWithTree(tree))};
-    if (board.Kind != 0 && board.PFile) {
-        tallisk::TVFile file(board.PFile.get(), "/");
+    const std::size_t pick = data[0] % 6;
+    const std::string tree(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::unique_ptr<tallisk::TObj> board;
+    if (pick == 5) {
+        board = std::make_unique<tallisk::TObj>(tallisk::TMemoryStream(ContainerWithTree(tree, kMagics[0])));
+    } else {
+        const std::string image = ContainerWithTree(tree, kMagics[pick]);
+        std::FILE* out = std::fopen(setup.boardPath.c_str(), "wb");
+        if (!out) std::abort();
+        std::fwrite(image.data(), 1, image.size(), out);
+        std::fclose(out);
+        board = std::make_unique<tallisk::TObj>(setup.boardPath);
+    }
+    if (board->Kind != 0 && board->PFile) {
+        tallisk::TVFile file(board->PFile.get(), "/");
         file.Clear();
-        const std::int32_t count = board.AssignSerialIds(0);
+        const std::int32_t count = board->AssignSerialIds(0);
         file.WriteInt(count);
-        board.Write(file);
+        board->Write(file);
     }
     return 0;
 }

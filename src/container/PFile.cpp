@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "common/Globals.h"
@@ -24,7 +25,6 @@ TPFileOwnerServices* ownerServices = &defaultOwnerServices;
 
 enum FileKind { kPlain, kPartFile, kImageBoard, kProgram };
 
-constexpr char kMarker[] = "**** <<< Quorvelan 0200J0 >>> ****";
 constexpr std::int64_t kMarkerSize = 34;
 
 std::string LowerExtension(const std::string& path) {
@@ -232,24 +232,39 @@ bool TPFile::CreateTempFile() {
     return true;
 }
 
-// The container of a self-running program lies behind a marker text followed by a zero byte.
-std::int64_t TPFile::FindProgramBase() {
-    const std::int64_t size = MainFile->Size();
+std::string ProgramMarkerText() {
+    static const char kFormat[] = "**** <<< %s >>> ****";
+    static const char kName[] = "Quorvelan 0200J0";
+    char text[kMarkerSize + 1];
+    std::snprintf(text, sizeof text, kFormat, kName);
+    return text;
+}
+
+std::int64_t FindProgramMarker(const platform::File& file) {
+    const std::string marker = ProgramMarkerText();
+    const std::int64_t size = file.Size();
     constexpr std::int64_t kPiece = 65536;
     std::vector<char> piece(static_cast<std::size_t>(kPiece + kMarkerSize + 1));
     for (std::int64_t at = 0; at < size; at += kPiece) {
         const std::int64_t want = std::min<std::int64_t>(kPiece + kMarkerSize + 1, size - at);
-        const std::int64_t got = MainFile->ReadAt(at, piece.data(), want);
+        const std::int64_t got = file.ReadAt(at, piece.data(), want);
         if (got <= 0) break;
         for (std::int64_t i = 0; i < std::min(got, kPiece); ++i) {
             if (piece[i] != '*' || i + kMarkerSize + 1 > got) continue;
-            if (std::memcmp(&piece[i], kMarker, kMarkerSize) != 0 || piece[i + kMarkerSize] != 0) continue;
-            const std::int64_t marker = at + i;
-            if (MainFile->ReadAt(marker + 40, ProgramBlock.data(), 24) != 24) ProgramBlock.fill(0);
-            return marker + 64;
+            if (std::memcmp(&piece[i], marker.data(), kMarkerSize) != 0 || piece[i + kMarkerSize] != 0)
+                continue;
+            return at + i;
         }
     }
-    return size;
+    return -1;
+}
+
+// The container of a self-running program lies behind a marker text followed by a zero byte.
+std::int64_t TPFile::FindProgramBase() {
+    const std::int64_t marker = FindProgramMarker(*MainFile);
+    if (marker < 0) return MainFile->Size();
+    if (MainFile->ReadAt(marker + 40, ProgramBlock.data(), 24) != 24) ProgramBlock.fill(0);
+    return marker + 64;
 }
 
 bool TPFile::ReadContainer(std::int64_t base, bool fromMemory) {

@@ -167,6 +167,10 @@ public:
     std::int32_t SaveImageBoardInPlace(const TPreviewPicture* preview);
     // The older layout 5.70.  0 or -1.
     std::int32_t SaveJpegBoard(const std::string& path, const TPreviewPicture* pageImage);
+    // A program file that runs the board by itself: the player program, the marker with the
+    // program block, then the container.  Written beside `path` and moved over it when complete.
+    // 0; 1 when there is no player; 2 when the file could not be written (message shown).
+    std::int32_t SaveAsProgram(const std::string& path);
 
     // Cuts a list to nothing, freeing the temporary blocks it held.
     void ClearExtents(ExtentList& list);
@@ -204,6 +208,38 @@ private:
 
     Directory directory_;
 };
+
+// The marker in front of the container of a self-running program (34 bytes, a zero byte after
+// it in the file).  Put together at run time so that the program's own bytes never hold it.
+std::string ProgramMarkerText();
+// The position of the first marker in the file (its text followed by a zero byte), or -1.
+std::int64_t FindProgramMarker(const platform::File& file);
+
+// File names of the programs that a self-running board copies, in the program's folder.
+inline constexpr char FullProgramName[] = "tallisk";
+inline constexpr char PlayerProgramName[] = "tallisk-player";
+// BoardOptions bit: copy the small player instead of the full program.
+inline constexpr std::uint32_t BoardOptionPlayer = 1u << 27;
+
+// What the writer of self-running programs asks of the running program.  The main window
+// installs its implementation at start-up.
+class TProgramWriterServices {
+public:
+    virtual ~TProgramWriterServices() = default;
+    virtual std::string RunningProgramPath();
+    virtual std::string ProgramFolder();
+    // The container of the main window's board, or null.
+    virtual const TPFile* MainBoardContainer() { return nullptr; }
+};
+void InstallProgramWriterServices(TProgramWriterServices* services);
+TProgramWriterServices& ProgramWriterServices();
+
+// The program that SaveAsProgram copies and the icon position its program block carries.
+struct TProgramPlayer {
+    std::string Path;
+    std::int32_t IconPosition = 0;
+};
+TProgramPlayer ChooseProgramPlayer(const TPFile& pfile);
 
 // A new, unique temporary file name in the program's temporary folder, prefix "KXR" (the file
 // is made empty, as the system's unique-name service does).  Empty on failure.

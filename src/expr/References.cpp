@@ -166,7 +166,8 @@ void TProgF::DropByReferenceVariablesAround(TObj& part, const std::vector<TValDa
 void TProgF::UpgradePropertyNames(TObj& root) {
     static const char* const kOld[] = {"@PAGENO", "@POSX",   "@POSY",     "@MAGX",  "@MAGY",
                                        "@WIDTH",  "@HEIGHT", "@DRAWRATE", "@ANGLE", "@TEXT"};
-    static const char* const kNew[] = {"@P", "@X", "@Y", "@MX", "@MY", "@W", "@H", "@R", "@A", "@T"};
+    // The names of the displayed width and height are "@width" and "@height"; no "@W" or "@H" exists.
+    static const char* const kNew[] = {"@P", "@X", "@Y", "@MX", "@MY", "@width", "@height", "@R", "@A", "@T"};
     ForEachPart(root, [&](TObj& part) {
         if (part.ExprSource.empty()) return;
         std::string upper = UpperAscii(part.ExprSource);

@@ -56,8 +56,8 @@ struct StoreTarget {
         line = std::move(text);
         return true;
     }
-    bool SetWrapping(std::int64_t i, double value) {
-        if (!lines) return StoreNumberWrapping(type, *buffer, i, value);
+    bool SetNumber(std::int64_t i, double value) {
+        if (!lines) return StoreNumberElement(type, *buffer, i, value);
         StackEntry e;
         e.Kind = SkDouble;
         e.NumValue = value;
@@ -75,7 +75,9 @@ StackEntry BlockValue(std::uint8_t targetType, const StackEntry& value) {
             break;
         case ValInt:
             e.Kind = SkInt;
-            e.IntValue = value.Kind == SkInt ? value.IntValue : TruncateToInt32(EntryNumber(value));
+            // Held to the int32 range like a single element store, so that filling an array
+            // and storing into one element agree.
+            e.IntValue = value.Kind == SkInt ? value.IntValue : DoubleToIntElement(EntryNumber(value));
             break;
         default:
             e.Kind = SkString;
@@ -214,7 +216,7 @@ static int AssignBlock(TExecDM& m, StoreTarget& target, std::int64_t start, std:
         for (std::int64_t i = 0; i < n; ++i) {
             const StackEntry& v = i < m2 ? block[static_cast<std::size_t>(i)] : fill;
             if (target.type == ValDouble && !target.lines) {
-                changed |= StoreNumberWrapping(ValDouble, *target.buffer, start + i, v.NumValue);
+                changed |= StoreNumberElement(ValDouble, *target.buffer, start + i, v.NumValue);
             } else {
                 changed |= target.Set(start + i, v);
             }
@@ -225,7 +227,7 @@ static int AssignBlock(TExecDM& m, StoreTarget& target, std::int64_t start, std:
     const StackEntry v = BlockValue(target.lines ? std::uint8_t{ValString} : target.type, value);
     for (std::int64_t i = 0; i < n; ++i) {
         if (target.type == ValDouble && !target.lines) {
-            changed |= StoreNumberWrapping(ValDouble, *target.buffer, start + i, v.NumValue);
+            changed |= StoreNumberElement(ValDouble, *target.buffer, start + i, v.NumValue);
         } else {
             changed |= target.Set(start + i, v);
         }
@@ -620,8 +622,8 @@ void TExecDM::AssignElement(bool delayed) {
                 w = fraction * x / (1 - fraction);
             }
             r += w;
-            store.SetWrapping(position, q);
-            store.SetWrapping(position + 1, r);
+            store.SetNumber(position, q);
+            store.SetNumber(position + 1, r);
             changed = true;
         }
         stored = 2;

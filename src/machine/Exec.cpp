@@ -11,6 +11,7 @@
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
 #include "machine/ExecInternal.h"
+#include "machine/StoredCode.h"
 #include "machine/Valdata.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
@@ -166,6 +167,7 @@ public:
     void SetFromObjectProperty(TValData& value, TObj& part, std::int32_t id, std::int32_t cause) override {
         SetValueFromObjectProperty(value, part, id, cause);
     }
+    void CheckStoredCode(TObj& part) override { CheckStoredCodeTree(part); }
 
 private:
     TExecDM& machine_;

@@ -104,7 +104,7 @@ bool StoreElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, const S
     }
 }
 
-bool StoreNumberWrapping(std::uint8_t type, TValBuffer& buffer, std::int64_t i, double value) {
+bool StoreNumberElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, double value) {
     if (i < 0) return false;
     const auto at = static_cast<std::size_t>(i);
     switch (type) {
@@ -114,7 +114,7 @@ bool StoreNumberWrapping(std::uint8_t type, TValBuffer& buffer, std::int64_t i, 
             return true;
         case ValInt: {
             if (at >= buffer.Ints.size()) return false;
-            const std::int32_t v = TruncateToInt32(value);
+            const std::int32_t v = DoubleToIntElement(value);
             if (buffer.Ints[at] == v) return false;
             buffer.Ints[at] = v;
             return true;

@@ -39,9 +39,10 @@ std::string EntryText(const StackEntry& entry);
 // Stores a plain entry into element `i` by the element conversions of variables (an int32
 // target is held to the int32 range).  True when the element changed.
 bool StoreElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, const StackEntry& value);
-// Writes a number into element `i` as block stores and interpolation do: an int32 target takes
-// the low 32 bits of the truncated value.  True when the element changed.
-bool StoreNumberWrapping(std::uint8_t type, TValBuffer& buffer, std::int64_t i, double value);
+// Writes a number into element `i` as block stores and interpolation do: doubles compare as
+// memory, an int32 target is held to the int32 range as every element store is.  True when the
+// element changed.
+bool StoreNumberElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, double value);
 // Doubles compare as stored memory.
 bool SameDouble(double a, double b);
 

@@ -56,6 +56,9 @@ public:
     // The script machine: takes a property of a part into the value (and notifies).
     virtual void SetFromObjectProperty(TValData& /*value*/, TObj& /*part*/, std::int32_t /*id*/,
                                        std::int32_t /*cause*/) {}
+    // The script machine: checks the code a board read gave the part and its descendants before
+    // any of it may run.
+    virtual void CheckStoredCode(TObj& /*part*/) {}
 };
 TValDataServices& ValDataServices();
 void SetValDataServices(TValDataServices* services);

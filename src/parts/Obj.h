@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/Rect.h"
@@ -24,6 +25,9 @@ class TImg;
 struct TObjMatrix;
 struct TDrawEntry;
 struct TDrawMatrix;
+namespace parts_internal {
+struct TRecordLayout;
+}
 
 // Kind codes of parts.
 enum : std::int8_t {
@@ -399,6 +403,10 @@ public:
     static void RelinkCopiedConnectors(const std::vector<TObj*>& pairs);
     static void DropForeignConnectorLinks(TObj& part);
 
+    // Built-in page controls ("$Play", "$PageSlider") of a part with several pages.
+    static void ConfigurePageControls(TObj& part, bool clickMode, bool withControls, TObj* sender);
+    static void UpdatePageControls(TObj& part, bool create, bool remove, TObj* sender);
+
     // --- pages and placements ---
     TPlacement* FindPlacement(std::int32_t parentPage);
     TPlacement* FindNextPlacement();
@@ -503,6 +511,27 @@ public:
     // Makes a local rectangle the new box; children and content keep their place on the board.
     void SetBoundsRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, TObj* sender);
 
+    // --- hit testing and selection frames (ObjHitTest.cpp) ---
+    // (x, y) is a view point already carried into the part's local frame through `m`.  Margin 0
+    // widens the box to at least the handle size around the origin; a clipped part also needs
+    // the point inside its parent.
+    bool HitTest(const TObj* reference, double x, double y, std::int32_t margin, const TObjMatrix& m);
+    // The squared view distance from the local point to the box, truncated; 0 inside.
+    std::int32_t DistanceToBox(double x, double y, const TObjMatrix& m);
+    // Draws the selection frame of the part and the thin frames of its children (`image` may be
+    // null); returns the bounds with children, empty when the part is not shown up to `reference`.
+    IntRect DrawSelectionFrame(TImg* image, const TObj* reference, double viewScaleX, double viewScaleY,
+                               std::int32_t& handleWidth, std::int32_t& handleHeight);
+    // One frame: `a` < 0 a thin frame -a pixels wide, else the frame with handles hw x hh.
+    void DrawSelectionRect(TImg& image, const IntRect& rect, const TObjMatrix& m, std::int32_t index,
+                           std::int32_t a, std::int32_t hw, std::int32_t hh);
+
+    // --- baking scale and rotation (ObjBake.cpp) ---
+    // Moves the part's scale (`scale`) or its rotation into its content, children and connectors.
+    void BakeScaleOrRotation(bool scale, TObj* sender);
+    // Text, control, table and metafile parts (recursively over the current page) bake their scales.
+    void BakeScaleIntoSize(TObj* sender);
+
     // --- rendering (ObjRender.cpp) ---
     // The parts to paint, in painting order, with their transforms into `reference`'s view; with
     // a page position of 0 or more the parts take that position's placements until restored.
@@ -511,6 +540,10 @@ public:
     static void RestoreFromDrawEntry(const TDrawEntry& entry);
     void Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference, double viewScaleX,
               double viewScaleY);
+    void DrawForHitTest(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference,
+                        double viewScaleX, double viewScaleY);
+    void DrawWithAlpha(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference,
+                       double viewScaleX, double viewScaleY, std::int32_t alpha);
     void RenderPage(TObj* reference, TImg& image, double pagePos, double viewScaleX, double viewScaleY);
     void RenderPartsOnly(TObj* reference, TImg& image, double viewScaleX, double viewScaleY);
     void RenderViewArea(TImg& image, double scaleX, double scaleY);
@@ -536,6 +569,12 @@ public:
     // Reads one part record of the current layout into this part (children included); the
     // parent and root pointers are set by the caller.  `depth` counts the parts above.
     bool ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth = 0);
+    // Records of older boards: versions 555..979, 501..554 (`version` tells the placement size),
+    // and below 501, where connectors are bound by variable name once the whole tree is read.
+    using TOldConnectorList = std::vector<std::pair<std::string, std::unique_ptr<TConnector>>>;
+    bool ReadV555(TVFile& file, TSerialIdTable& ids, std::int32_t depth = 0);
+    bool ReadV501(TVFile& file, TSerialIdTable& ids, std::int32_t version, std::int32_t depth = 0);
+    bool ReadOldest(TVFile& file, TOldConnectorList& connectors, std::int32_t depth = 0);
     // Records nested deeper than this are refused (a damaged record must not exhaust the stack).
     static constexpr std::int32_t kMaxReadDepth = 1000;
     void FixUpAfterLoad();
@@ -554,6 +593,35 @@ public:
     // The whole board as a container image in memory (recordings, the network).
     std::int32_t SaveToStream(TMemoryStream& stream, std::int32_t quality);
 
+    // --- snapshots and clearing (ObjSnapshot.cpp) ---
+    // The part's own settings without children, contents or code (the recorder keeps it).
+    void WriteHeader(TVFile& file);
+    // Applies a snapshot taken of this part; a snapshot of another name applies nothing.  False
+    // (and nothing applied) when the snapshot is cut short.
+    bool ReadHeader(TVFile& file);
+    // Empties the part in place (children, code, variables, connectors, pages, kind data) so that
+    // a received tree can be read into it; name, comment, fixed fields and settings stay.
+    void ClearContents();
+    // Appends the kind data file names of the subtree: those the part marks as wanted first go to
+    // `first`, the others to `rest`.
+    void CollectKindFileNames(std::vector<std::string>& first, std::vector<std::string>& rest);
+    // Text, table and metafile parts mark their data changed as a local change.
+    void ShareKindDataChange();
+
+    // --- transfer encoding (ObjTransfer.cpp) ---
+    // The part record as Write makes it, without flushing kind data (tables save and report).
+    void WriteForTransfer(TVFile& file);
+    // Reads a transfer record (a root reads the id count first); false without a message.
+    bool ReadForTransfer(TVFile& file);
+    // The name of the stream to send for the kind data file `name` (path, "!", suffix).
+    std::string PrepareFileForTransfer(const std::string& name);
+    // The update block of this part after a header of `*offset` bytes; `*offset` becomes the
+    // total length.  Without an offset only the picture cache is brought up to date (empty result).
+    std::vector<std::uint8_t> BuildTransferUpdate(std::int32_t* offset);
+    // Applies a received update block; false when the block is damaged (nothing applied then).
+    bool ApplyTransferUpdate(const std::uint8_t* block, std::int64_t length, std::int32_t width,
+                             std::int32_t height, bool full);
+
 private:
     void InitDefaults();
     void AddPlacementOnParent(std::int32_t page, double x, double y, double sx, double sy, double angle,
@@ -565,6 +633,10 @@ private:
     void OpenFromContainer(bool fromStream);
     void FailOpen();
     void ReadError(std::int32_t number);
+    bool ReadRecord(TVFile& file, TSerialIdTable& ids, std::int32_t depth,
+                    const parts_internal::TRecordLayout& layout);
+    bool ReadOldestRecord(TVFile& file, TOldConnectorList& connectors, std::int32_t depth, const std::string& magic);
+    void FinishOldestRead(TOldConnectorList& connectors);
     void RelinkChildConnectors(TObj& source);
     void CopyVariablesFrom(TObj& source);
     void CopyConnectorsFrom(TObj& source);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace tallisk {
 
 class TObj;
 class TImg;
+class TVFile;
 struct TObjMatrix;
 
 // The content of a part: one object per part, of the class its kind code names.  The part tree
@@ -48,6 +50,13 @@ public:
     virtual void SaveBeforeWrite(bool /*skipFigure*/) {}
     // After the part's record was read (its pages and children are in place).
     virtual void CompleteAfterRead() {}
+    // The same after a record of an older board.  Versions 555..979: as CompleteAfterRead, but
+    // tables keep their card scripts.  Below 555: figures without a parent refresh their style,
+    // sounds recheck their wave header without repairing it; nothing else.
+    virtual void CompleteAfterOlderRead(std::int32_t /*version*/) {}
+    // Text parts of older boards: renders the text and answers its plain text (none when the
+    // kind cannot render).
+    virtual std::optional<std::string> RenderPlainText() { return std::nullopt; }
     // In a copy of a part, after the copy's files were copied and this object was made: take
     // what lives only in memory from the source (a working image, the recorder, table cells).
     virtual void TakeOverFromCopy(const TKindData& /*source*/, bool /*snapshot*/) {}
@@ -132,11 +141,35 @@ public:
     virtual void ShiftPoints(double /*dx*/, double /*dy*/) {}
     // Metafile parts: renders the picture again.
     virtual void Render() {}
+    // Sharing: text, table and metafile parts render their picture when marked for it.
+    virtual void RenderIfMarked() {}
+    // Sharing: the stream holding the rendered picture (text, table, metafile) or the live picture
+    // of an execution part (its image cache dropped first); null for other kinds.
+    virtual TVFile* PictureStream() { return nullptr; }
+    // Sharing: before the tree is sent (tables save their data and report the changed stream).
+    virtual void SaveForTransfer() {}
+    // Sharing: after the part was received (execution parts drop their caches, re-derive mode).
+    virtual void CompleteAfterTransfer() {}
     // Figures: the points, each a kind byte and a position in the local frame.
     virtual std::int32_t PointCount() const { return 0; }
     virtual bool GetPoint(std::int32_t /*n*/, std::uint8_t& /*kind*/, double& /*x*/, double& /*y*/) const {
         return false;
     }
+
+    // Tables: a display of the table takes input.
+    virtual bool HasInputEnabled() const { return false; }
+    // Baking a part's scale or rotation.  Image and execution parts re-render into a W x H box,
+    // each new pixel taken from the old content at the local point that the inverse rows of `k`
+    // give (offsets zero); figures map their points through the 2 x 2 map (f0 f1; f3 f4) and then
+    // fit the box to them; metafile parts mirror their picture; text parts scale their fonts to
+    // the new size, report whether they fit the box to the text, and lay the text out again.
+    virtual void Transform(const TObjMatrix& /*k*/, std::int32_t /*width*/, std::int32_t /*height*/) {}
+    virtual void TransformPoints(double /*f0*/, double /*f1*/, double /*f3*/, double /*f4*/) {}
+    virtual void FitSizeToPoints() {}
+    virtual void ToggleFlip(bool /*flipX*/, bool /*flipY*/) {}
+    virtual void ScaleFontsToSize(std::int32_t /*width*/, std::int32_t /*height*/, TObj* /*sender*/) {}
+    virtual bool FitToText() const { return false; }
+    virtual void MarkForRelayout() {}
 
 private:
     TObj* owner_;

@@ -8,6 +8,7 @@ namespace tallisk {
 class TObj;
 class TPFile;
 class TConnector;
+class TImg;
 
 // Helpers shared by the units of the part tree; not for other folders.
 namespace parts_internal {
@@ -32,6 +33,13 @@ std::string TrimBlanks(const std::string& text);
 std::int32_t TruncToInt32(double value);
 // The shortest general number text of up to 15 significant digits ("0.5", "3").
 std::string GeneralNumberText(double value);
+
+// The 64 x 64 pictures of the page controls: the button face, the play and pause symbols and
+// the slider's handle.
+TImg MakeButtonFace();
+TImg MakePlaySymbol();
+TImg MakePauseSymbol();
+TImg MakeSliderHandle();
 
 }  // namespace parts_internal
 }  // namespace tallisk

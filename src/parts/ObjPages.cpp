@@ -7,6 +7,7 @@
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
+#include "common/Globals.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/Services.h"
@@ -345,6 +346,7 @@ void TObj::DeletePage(std::int32_t n, TObj* sender) {
         }
         ChangeHub().NotifyPageListChanged(*this, id, NoPage, sender);
         FirePageListChanged();
+        if (BoardRunning) ConfigurePageControls(*this, false, false, sender);
         SetDirtyFlags(*this, DirtyFlags | DirtyAll);
         return;
     }

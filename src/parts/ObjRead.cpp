@@ -16,6 +16,7 @@
 #include "parts/ObjInternal.h"
 #include "parts/ObjRecord.h"
 #include "parts/Services.h"
+#include "platform/Codec.h"
 
 namespace tallisk {
 
@@ -24,6 +25,8 @@ using namespace parts_internal;
 namespace {
 
 constexpr int kCurrentVersion = 980;
+constexpr int kV555Version = 555;
+constexpr int kOldestIdVersion = 501;
 constexpr std::int32_t kMaxConnectors = 10000;
 // Least bytes that each listed item takes in the record; a count that cannot fit in the bytes
 // left is damage, found before anything is allocated for it.
@@ -32,51 +35,7 @@ constexpr std::int64_t kMinVariablePairBytes = 16;
 constexpr std::int64_t kMinEquationBytes = 12;
 constexpr std::int64_t kMinChildBytes = 4 + 4 + 4 + kFixedBlockSize + 4 + 4 + TObjSettings::Size + 4 + 8;
 constexpr std::int64_t kMinPageBytes = 8;
-constexpr std::int64_t kMinPlacementBytes = 4 + kPlacementSize;
 constexpr std::int64_t kMinMessageBytes = 8;
-
-// Reads the record's values, never past the end of the stream.
-class RecordInput {
-public:
-    explicit RecordInput(TVFile& file) : file_(file), size_(file.GetSize()) {}
-
-    std::int64_t Left() const { return size_ - file_.GetPosition(); }
-    bool Fits(std::int64_t count, std::int64_t each) const { return count >= 0 && count <= Left() / each; }
-
-    bool Int(std::int32_t& v) {
-        if (Left() < 4) return false;
-        v = file_.ReadInt();
-        return true;
-    }
-    bool Bytes(void* buffer, std::int64_t n) {
-        if (n < 0 || Left() < n) return false;
-        if (n > 0) file_.ReadBytes(buffer, static_cast<std::int32_t>(n));
-        return true;
-    }
-    // Every string form of the stored records; its bytes must lie inside the stream.
-    bool String(std::string& s) {
-        const std::int32_t start = file_.GetPosition();
-        std::int32_t w = 0;
-        if (!Int(w)) return false;
-        std::int64_t n = 0;
-        const std::int32_t b = w & 0x0FFFFFFF;
-        if (w >= 1 && w <= 0xFFFFFF) {
-            n = w;
-        } else if ((w & 0x40000000) != 0 && b > 0 && b < 0x100000) {
-            n = b;
-        } else if (w < 0 && (w & 0x40000000) == 0 && b > 0 && b < 0x100000) {
-            n = b;
-        }
-        if (Left() < n) return false;
-        file_.Seek(start);
-        s = file_.ReadString();
-        return true;
-    }
-
-private:
-    TVFile& file_;
-    std::int64_t size_;
-};
 
 std::int32_t SaturatingTrunc(double v) {
     if (!(v > std::numeric_limits<std::int32_t>::min()) || !(v < std::numeric_limits<std::int32_t>::max()))
@@ -124,18 +83,27 @@ void TObj::ReadError(std::int32_t number) {
 }
 
 bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
+    return ReadRecord(file, ids, depth, TRecordLayout{});
+}
+
+bool TObj::ReadRecord(TVFile& file, TSerialIdTable& ids, std::int32_t depth, const TRecordLayout& layout) {
     RecordInput in(file);
-    DeleteKindData();
-    DirtyFlags = 0;
+    const bool old = layout.oldStrings;
+    if (layout.clearKindData) {
+        DeleteKindData();
+        DirtyFlags = 0;
+    } else {
+        DirtyFlags = DirtyAll;
+    }
 
     std::string stored;
-    if (!in.String(stored)) return false;
+    if (!in.String(stored, old)) return false;
     if (stored.empty() || stored[0] == '*') {
-        ReadError(1);
+        ReadError(layout.nameError);
         return false;
     }
     Name = stored;
-    if (NeedsRepair(stored)) {
+    if (layout.repairTilde ? NeedsRepair(stored) : stored.find_first_of("/!") != std::string::npos) {
         const std::string repaired = MakeUniqueName(*this, stored);
         if (stored.find_first_of("/!") == std::string::npos) {
             // "~" only: the stored name still names this part's files, which move along.
@@ -147,7 +115,7 @@ bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
             if (Parent) Parent->SortChildren();
         }
     }
-    if (!in.String(Memo)) return false;
+    if (!in.String(Memo, old)) return false;
     std::uint8_t fixed[kFixedBlockSize];
     if (!in.Bytes(fixed, kFixedBlockSize)) return false;
     Kind = static_cast<std::int8_t>(fixed[0]);
@@ -180,9 +148,16 @@ bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
     const std::int32_t handlerWords = GetI32(fixed + 100);
     const std::int32_t childCount = GetI32(fixed + 104);
 
-    if (!in.String(Text)) return false;
-    const bool earlyKindData = Kind == KindTable || Kind == KindControl || Kind == KindText;
+    if (!in.String(Text, old)) return false;
+    const bool earlyKindData =
+        Kind == KindTable || Kind == KindControl || (Kind == KindText && layout.earlyTextKindData);
     if (earlyKindData) CreateKindData();
+    if (layout.renderText && Kind == KindText && KindData) {
+        if (std::optional<std::string> plain = KindData->RenderPlainText()) {
+            KindData->SetPlainText(*plain, nullptr);
+            SetText(*plain);
+        }
+    }
 
     if (connectorCount > kMaxConnectors || !in.Fits(connectorCount, kMinConnectorBytes)) return false;
     for (std::int32_t i = 0; i < connectorCount; ++i) {
@@ -195,13 +170,13 @@ bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
         Connectors.push_back(std::move(connector));
         if (!loaded.LoadFromVFile(file, &ids)) return false;
     }
-    if (!in.String(ExprSource)) return false;
+    if (!in.String(ExprSource, old)) return false;
 
     if (varStrings % 2 != 0 || !in.Fits(varStrings / 2, kMinVariablePairBytes)) return false;
     for (std::int32_t k = 0; k < varStrings / 2; ++k) {
         std::string name, qualifier;
         std::int32_t code = 0, ref = 0;
-        if (!in.String(name) || !in.Int(code) || !in.String(qualifier) || !in.Int(ref)) return false;
+        if (!in.String(name, old) || !in.Int(code) || !in.String(qualifier, old) || !in.Int(ref)) return false;
         VarList.emplace_back(std::move(name), code);
         TVarItem& item = VarList.emplace_back(std::move(qualifier));
         if (ref < 0) continue;
@@ -241,7 +216,7 @@ bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
     DataList.clear();
     for (std::int32_t i = 0; i < stringTotal; ++i) {
         std::string s;
-        if (!in.String(s)) return false;
+        if (!in.String(s, old && i < constants)) return false;
         (i < constants ? StringConsts : DataList).push_back(std::move(s));
     }
 
@@ -250,8 +225,8 @@ bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
         auto equation = std::make_unique<TEquationData>(this);
         TEquationData& loaded = *equation;
         EquationList.push_back(std::move(equation));
-        if (!loaded.LoadFromVFile(file)) {
-            ReadError(2);
+        if (!loaded.LoadFromVFile(file) && layout.equationError != 0) {
+            ReadError(layout.equationError);
             return false;
         }
     }
@@ -267,6 +242,7 @@ bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
     }
 
     if (!in.Bytes(Settings.Bytes.data(), TObjSettings::Size)) return false;
+    if (layout.convertSettings) ConvertOldSettings(*this);
     AnimWait = 0;
     std::int32_t listFlags = 0;
     if (!in.Int(listFlags)) return false;
@@ -293,7 +269,7 @@ bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
         child->Root = Root;
         TObj& reading = *child;
         Children.push_back(std::move(child));
-        if (!reading.ReadCurrent(file, ids, depth + 1)) return false;
+        if (!reading.ReadRecord(file, ids, depth + 1, layout)) return false;
     }
 
     PageList.clear();
@@ -301,12 +277,14 @@ bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
     for (std::int32_t p = 0; p < pageCount; ++p) {
         TPageEntry& page = PageList.emplace_back();
         std::int32_t placements = 0;
-        if (!in.String(page.Text) || !in.Int(placements) || !in.Fits(placements, kMinPlacementBytes))
+        if (!in.String(page.Text, old) || !in.Int(placements) ||
+            !in.Fits(placements, 4 + layout.placementSize))
             return false;
         for (std::int32_t j = 0; j < placements; ++j) {
             std::int32_t id = 0;
-            std::uint8_t bytes[kPlacementSize];
-            if (!in.Int(id) || !in.Bytes(bytes, kPlacementSize)) return false;
+            // A shorter placement lacks only the page position, which stays 0.
+            std::uint8_t bytes[kPlacementSize] = {};
+            if (!in.Int(id) || !in.Bytes(bytes, layout.placementSize)) return false;
             auto placement = std::make_unique<TPlacement>();
             DecodePlacement(bytes, *placement);
             if (std::isnan(placement->PagePos)) placement->PagePos = 0;
@@ -318,12 +296,17 @@ bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
         }
     }
     if (!(PagePos >= 0 && PagePos < pageCount)) {
-        ReadError(3);
+        ReadError(layout.pagePosError);
         return false;
     }
 
     if (!earlyKindData) CreateKindData();
-    if (KindData) KindData->CompleteAfterRead();
+    if (KindData) {
+        if (layout.olderVersion != 0)
+            KindData->CompleteAfterOlderRead(layout.olderVersion);
+        else
+            KindData->CompleteAfterRead();
+    }
 
     if (!Parent) {
         std::int32_t messages = 0;
@@ -332,7 +315,7 @@ bool TObj::ReadCurrent(TVFile& file, TSerialIdTable& ids, std::int32_t depth) {
         for (std::int32_t i = 0; i < messages; ++i) {
             TMessage message;
             std::int32_t id = 0;
-            if (!in.String(message.Text) || !in.Int(id)) return false;
+            if (!in.String(message.Text, old) || !in.Int(id)) return false;
             message.Part = ids.IsTaken(id) ? ids.PartAt(id) : nullptr;
             MessageList.push_back(std::move(message));
         }
@@ -376,15 +359,32 @@ void TObj::OpenFromContainer(bool fromStream) {
         const int version = PFile->ContainerVersion;
         TVFile tree(PFile.get(), "/");
         const std::int32_t size = tree.GetSize();
-        if (size > 0 && (fromStream || version >= kCurrentVersion)) {
-            tree.Seek(0);
+        tree.Seek(0);
+        if (size > 0 && (fromStream || version >= kOldestIdVersion)) {
             const std::int32_t count = tree.ReadInt();
-            TSerialIdTable ids(*PFile, count, size);
-            if (ids.PutRoot(0, this)) ok = ReadCurrent(tree, ids);
+            // Versions before 555 stored a count that no reader relies on.
+            TSerialIdTable ids(*PFile, fromStream || version >= kV555Version ? count : 0, size);
+            if (ids.PutRoot(0, this)) {
+                if (fromStream || version >= kCurrentVersion)
+                    ok = ReadCurrent(tree, ids);
+                else if (version >= kV555Version)
+                    ok = ReadV555(tree, ids);
+                else
+                    ok = ReadV501(tree, ids, version);
+            }
+            if (ok) ValDataServices().CheckStoredCode(*this);
             auto leftovers = std::make_unique<TSerialIdTable::Leftovers>(ids.TakeLeftovers());
             if (!leftovers->Empty()) ReadLeftovers = std::move(leftovers);
+            if (ok && !fromStream && version < kV555Version) FixUpAfterLoad();
+        } else if (size > 0) {
+            TOldConnectorList connectors;
+            ok = ReadOldest(tree, connectors);
+            if (ok) {
+                ProgServices().CompileTree(*this, true);
+                FinishOldestRead(connectors);
+                FixUpAfterLoad();
+            }
         }
-        // Older layouts have readers of their own; without them the board stays unopened.
         if (ok && !fromStream) {
             if (version < 610) SortChildrenDeep();
             if (version < 970) {

@@ -264,7 +264,18 @@ void TObj::RestoreFromDrawEntry(const TDrawEntry& entry) {
 
 void TObj::Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference, double vx,
                 double vy) {
-    const std::int32_t alpha = GetEffectiveAlpha(reference);
+    DrawWithAlpha(image, clip, transform, reference, vx, vy, GetEffectiveAlpha(reference));
+}
+
+// Hit tests find Local parts and parts under faded parents by their pixels: they draw with the
+// part's own alpha.
+void TObj::DrawForHitTest(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference,
+                          double vx, double vy) {
+    DrawWithAlpha(image, clip, transform, reference, vx, vy, Alpha);
+}
+
+void TObj::DrawWithAlpha(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference,
+                         double vx, double vy, std::int32_t alpha) {
     if (Kind == KindControl) return;
     IntRect area = Intersect(clip, image.PlaceRect);
     if (area.IsEmpty() || alpha <= 0 || !KindData || !image.HasBuffer()) return;

@@ -79,6 +79,8 @@ public:
         const TConnector* Connector = nullptr;
     };
     virtual std::vector<SavedConnector> SavedFocusConnectors() { return {}; }
+    // The same saved connectors, in the same order, for operations that move them.
+    virtual std::vector<TConnector*> SavedFocusConnectorsToEdit() { return {}; }
     virtual TObj* CurrentPart() { return nullptr; }
     virtual void SetCurrentPart(TObj* /*part*/) {}
     virtual TObj* DraggedPart() { return nullptr; }
@@ -167,6 +169,8 @@ public:
     // A variable changed by "=" / written by "#=" (the script machine; sender: the running part).
     virtual void NotifyVariableChanged(TValData& /*value*/, TObj* /*sender*/) {}
     virtual void NotifyVariableQueued(TValData& /*value*/, TObj* /*sender*/) {}
+    // Stops every recording and every playing record part (before a board is emptied).
+    virtual void StopAllRecorders() {}
 };
 
 TProgServices& ProgServices();

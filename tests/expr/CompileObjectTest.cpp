@@ -183,7 +183,8 @@ struct UpgradeCase {
 
 TEST_F(CompileObject, OldPropertyNamesAreUpgraded) {
     const UpgradeCase cases[] = {
-        {"y = @POSX+@WIDTH;", "y = @X+@W;"},
+        {"y = @POSX+@WIDTH;", "y = @X+@width;"},
+        {"y = @HEIGHT * @MAGY;", "y = @height * @MY;"},
         {"@text = @posy;", "@T = @Y;"},
         {"@PAGENOX", "@PX"},  // plain text, not whole words
     };
@@ -192,6 +193,14 @@ TEST_F(CompileObject, OldPropertyNamesAreUpgraded) {
         prog.UpgradePropertyNames(*root);
         EXPECT_EQ(a->ExprSource, c.after) << c.before;
     }
+}
+
+TEST_F(CompileObject, UpgradedPropertyNamesAreNamesTheLanguageKnows) {
+    a->ExprSource = "y = @POSX + @WIDTH + @HEIGHT + @TEXT;";
+    prog.UpgradePropertyNames(*root);
+    prog.CompileObject(*a, false);
+    EXPECT_TRUE(root->MessageList.empty()) << a->ExprSource;
+    EXPECT_EQ(prog.UserSystemVariableId("width", false), sysvar::Width);
 }
 
 TEST_F(CompileObject, OldOperatorsAreUpgraded) {

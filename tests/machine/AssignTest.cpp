@@ -135,17 +135,21 @@ TEST_F(AssignTest, FractionalElementStoreSpreadsOverTheNeighbours) {
     EXPECT_DOUBLE_EQ(Doubles(Value(p, back)).at(0), 10);
 }
 
-TEST_F(AssignTest, IntElementsClampButBlockFillsWrap) {
+TEST_F(AssignTest, IntElementsAreHeldToTheIntRangeByEveryStore) {
     const std::int32_t big = RecordIndex(p, 3e9);
+    const std::int32_t low = RecordIndex(p, -3e9);
     // Declared int32 arrays: an undeclared one would become double.
     const std::int32_t one = AddInts(p, "one", {0, 0, 0});
     Value(p, one).Flags |= ValDeclared;
     StoreElement(one, {OpPushInt, 0}, {OpPushDouble, big});
     EXPECT_EQ(Ints(Value(p, one)).at(0), INT_MAX);
+    // A block store fills the same value that the element store gives.
     const std::int32_t all = AddInts(p, "all", {0, 0, 0});
     Value(p, all).Flags |= ValDeclared;
     Store(all, {OpPushDouble, big});
-    EXPECT_EQ(Ints(Value(p, all)), (std::vector<std::int32_t>(3, -1294967296)));
+    EXPECT_EQ(Ints(Value(p, all)), (std::vector<std::int32_t>(3, INT_MAX)));
+    Store(all, {OpPushDouble, low});
+    EXPECT_EQ(Ints(Value(p, all)), (std::vector<std::int32_t>(3, INT_MIN)));
 }
 
 TEST_F(AssignTest, DelayedElementStoreMarksTheElement) {

@@ -302,3 +302,21 @@ TEST_F(Render, FigurePointHandle) {
 
 }  // namespace
 }  // namespace tallisk::test
+
+namespace tallisk::test {
+namespace {
+
+// A hidden (Local) part is invisible while the board runs, yet hit tests must find it by its pixels.
+TEST_F(Render, HitTestDrawUsesThePartsOwnAlpha) {
+    BoardRunning = 1;
+    TObjMatrix m;
+    h->GetTransformedBounds(&root, 1, 1, &m);
+    TImg drawn = Board(), probe = Board();
+    h->Draw(drawn, drawn.PlaceRect, m, &root, 1, 1);
+    h->DrawForHitTest(probe, probe.PlaceRect, m, &root, 1, 1);
+    EXPECT_EQ(Read(drawn), Expected({}));
+    EXPECT_EQ(Read(probe), Expected({{IntRect{4, -4, 6, -2}, Red}}));
+}
+
+}  // namespace
+}  // namespace tallisk::test
