@@ -99,7 +99,7 @@ bool TObj::ReadRecord(TVFile& file, TSerialIdTable& ids, std::int32_t depth, con
     std::string stored;
     if (!in.String(stored, old)) return false;
     if (stored.empty() || stored[0] == '*') {
-        ReadError(layout.nameError);
+        if (!layout.quiet) ReadError(layout.nameError);
         return false;
     }
     Name = stored;
@@ -226,7 +226,7 @@ bool TObj::ReadRecord(TVFile& file, TSerialIdTable& ids, std::int32_t depth, con
         TEquationData& loaded = *equation;
         EquationList.push_back(std::move(equation));
         if (!loaded.LoadFromVFile(file) && layout.equationError != 0) {
-            ReadError(layout.equationError);
+            if (!layout.quiet) ReadError(layout.equationError);
             return false;
         }
     }
@@ -296,7 +296,7 @@ bool TObj::ReadRecord(TVFile& file, TSerialIdTable& ids, std::int32_t depth, con
         }
     }
     if (!(PagePos >= 0 && PagePos < pageCount)) {
-        ReadError(layout.pagePosError);
+        if (!layout.quiet) ReadError(layout.pagePosError);
         return false;
     }
 

@@ -39,6 +39,7 @@ struct TRecordLayout {
     int nameError = 1;
     int equationError = 2;  // 0: a refused equation stays without an error
     int pagePosError = 3;
+    bool quiet = false;  // failures return false without a message box (transfers)
 };
 
 // Reads the record's values, never past the end of the stream.

@@ -9,6 +9,7 @@
 #include "container/File.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "parts/ObjRecord.h"
 #include "imaging/Image.h"
 #include "machine/Connector.h"
 #include "machine/Valdata.h"
@@ -113,7 +114,11 @@ bool TObj::ReadForTransfer(TVFile& file) {
             Kind = KindBare;
             return false;
         }
-        ok = ReadCurrent(file, ids);
+        // A transferred tree keeps names with "~", and its failures are the sender's to report.
+        TRecordLayout layout;
+        layout.repairTilde = false;
+        layout.quiet = true;
+        ok = ReadRecord(file, ids, 0, layout);
         auto leftovers = std::make_unique<TSerialIdTable::Leftovers>(ids.TakeLeftovers());
         if (!leftovers->Empty()) {
             if (root->ReadLeftovers) {

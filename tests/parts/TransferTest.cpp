@@ -165,6 +165,20 @@ TEST_F(TransferTest, ReadsHandWrittenRecord) {
     EXPECT_EQ(receiver.PageList[0].Placements[0]->Alpha, 200);
 }
 
+TEST_F(TransferTest, NamesWithTildeArriveUnchanged) {
+    PartRec child;
+    child.name = "a~b";
+    PartRec root;
+    root.name = "Board";
+    root.root = true;
+    root.children = {{1, child}};
+    root.placements = {{{1}}};
+    TObj receiver{nullptr, "Board", KindControl, 0};
+    ASSERT_TRUE(Receive(receiver, TreeRecord(2, root)));
+    ASSERT_EQ(receiver.Children.size(), 1u);
+    EXPECT_EQ(receiver.Children[0]->Name, "a~b");
+}
+
 TEST_F(TransferTest, DamagedOrCutRecordsFail) {
     PartRec child;
     child.name = "Kid";
@@ -182,6 +196,7 @@ TEST_F(TransferTest, DamagedOrCutRecordsFail) {
     outside.pagePos = 1;  // one page only
     TObj receiver{nullptr, "Board", KindControl, 0};
     EXPECT_FALSE(Receive(receiver, TreeRecord(2, outside)));
+    EXPECT_TRUE(env.Boxes().empty());  // the sender reports, not the receiver
     PartRec scratchName = root;
     scratchName.name = "*tmp";
     TObj other{nullptr, "Board", KindControl, 0};
