@@ -332,6 +332,10 @@ public:
     // --- kind data ---
     void CreateKindData();
     void DeleteKindData();
+    // Converts the part to another kind; an image or execution part keeps what it showed.
+    void ChangeKind(std::int32_t kind, TObj* sender);
+    // An image part whose own picture at its current page has no visible pixel.
+    bool IsImageFullyTransparent(bool onlyWithoutChildren);
     void CopyKindData(TObj& source);
     void FlushKindData(std::int32_t quality, std::vector<std::string>& names);
     void CompressImageData(std::int32_t quality);

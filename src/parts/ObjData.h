@@ -33,6 +33,11 @@ public:
 
     // After the part's path changed: reopen the streams under the new path.
     virtual void ReopenFiles() {}
+    // A part that became an image keeps only its current (or nearest earlier non-empty) page,
+    // moved to page 0.
+    virtual void KeepCurrentPageOnly() {}
+    // An execution part takes a picture as its own.
+    virtual void SetPicture(const TImg& /*image*/) {}
     // After the part's files were replaced from outside (and reopened): read them again.
     virtual void Reload() {}
     // Before a save at a reduced image quality: move each picture stream aside to ":"+name,
