@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -279,6 +280,37 @@ std::int32_t TObj::SaveDocument(const std::string& path, bool fast, std::int32_t
     return result;
 }
 
+namespace {
+
+// What both image layouts do around their writer: recorders stopped, layers and settings
+// written, the picture drawn, the data prepared and the tree written, set-aside streams restored.
+std::int32_t SaveWithPicture(TObj& board, const std::string& path, bool preview,
+                             const std::function<std::int32_t(TPFile&, const TPreviewPicture*)>& write) {
+    std::int32_t result = 0;
+    SaveScope scope;
+    scope.KeepSelection();
+    BeginProgress("保存中 - " + board.Name, false);
+    scope.WaitCursor();
+    SaveServices().StopRecordersIn(board, path);
+    WriteLayersAndSettings(board);
+    const std::unique_ptr<TImg> image = RenderBoardPicture(board, preview);
+    SaveServices().UpdateBoardIfRunning();
+    scope.RaiseNesting();
+    std::vector<std::string> setAside;
+    PrepareData(board, RecompressQuality(board.PFile->Header.SaveOptions()), setAside);
+    WritePartTree(board);
+    const TPreviewPicture picture = PictureOf(image.get());
+    const TPreviewPicture* given = image ? &picture : nullptr;
+    bool whole = false;
+    result = CallWriter(board, whole, [&](TPFile& pfile) { return write(pfile, given); });
+    RestoreSetAside(*board.PFile, setAside);
+    board.ReopenKindFiles();
+    if (whole) TObj::SetDirtyFlags(board, 0);
+    return result;
+}
+
+}  // namespace
+
 std::int32_t TObj::SaveAsImageBoard(const std::string& path) {
     if (!PFile) {
         ShowErrorBox("Obj Save No PFile");
@@ -288,30 +320,10 @@ std::int32_t TObj::SaveAsImageBoard(const std::string& path) {
     StopRecordingsAndCards(*this);
     const bool ownFile = IsOwnFile(*this, path);
     if (!ownFile && !WritableOrReport(path)) return 1;
-    std::int32_t result = 0;
-    {
-        SaveScope scope;
-        scope.KeepSelection();
-        BeginProgress("保存中 - " + Name, false);
-        scope.WaitCursor();
-        SaveServices().StopRecordersIn(*this, path);
-        WriteLayersAndSettings(*this);
-        const std::unique_ptr<TImg> preview = RenderBoardPicture(*this, true);
-        SaveServices().UpdateBoardIfRunning();
-        scope.RaiseNesting();
-        std::vector<std::string> setAside;
-        PrepareData(*this, RecompressQuality(PFile->Header.SaveOptions()), setAside);
-        WritePartTree(*this);
-        const TPreviewPicture picture = PictureOf(preview.get());
-        const TPreviewPicture* given = preview ? &picture : nullptr;
-        bool whole = false;
-        result = CallWriter(*this, whole, [&](TPFile& pfile) {
+    const std::int32_t result =
+        SaveWithPicture(*this, path, true, [&](TPFile& pfile, const TPreviewPicture* given) {
             return ownFile ? pfile.SaveImageBoardInPlace(given) : pfile.SaveImageBoard(path, given);
         });
-        RestoreSetAside(*PFile, setAside);
-        ReopenKindFiles();
-        if (whole) SetDirtyFlags(*this, 0);
-    }
     if (result != 0 && result != 2) ShowErrorBox(kSaveError);
     return result;
 }
@@ -325,29 +337,10 @@ std::int32_t TObj::SaveAsJpegBoard(const std::string& path) {
     StopRecordingsAndCards(*this);
     // The board's own file is held by the board itself; the writer replaces it safely.
     if (!IsOwnFile(*this, path) && !WritableOrReport(path)) return 1;
-    std::int32_t result = 0;
-    {
-        SaveScope scope;
-        scope.KeepSelection();
-        BeginProgress("保存中 - " + Name, false);
-        scope.WaitCursor();
-        SaveServices().StopRecordersIn(*this, path);
-        WriteLayersAndSettings(*this);
-        const std::unique_ptr<TImg> page = RenderBoardPicture(*this, false);
-        SaveServices().UpdateBoardIfRunning();
-        scope.RaiseNesting();
-        std::vector<std::string> setAside;
-        PrepareData(*this, RecompressQuality(PFile->Header.SaveOptions()), setAside);
-        WritePartTree(*this);
-        const TPreviewPicture picture = PictureOf(page.get());
-        bool whole = false;
-        result = CallWriter(*this, whole, [&](TPFile& pfile) {
-            return pfile.SaveJpegBoard(path, page ? &picture : nullptr);
+    const std::int32_t result =
+        SaveWithPicture(*this, path, false, [&](TPFile& pfile, const TPreviewPicture* given) {
+            return pfile.SaveJpegBoard(path, given);
         });
-        RestoreSetAside(*PFile, setAside);
-        ReopenKindFiles();
-        if (whole) SetDirtyFlags(*this, 0);
-    }
     if (result != 0) ShowErrorBox(kSaveError);
     return result;
 }
