@@ -44,19 +44,6 @@ double ElementNumber(std::uint8_t type, const TValBuffer& buffer, std::int64_t i
     return EntryNumber(ElementEntry(type, buffer, i));
 }
 
-double EntryNumber(const StackEntry& entry) {
-    switch (entry.Kind) {
-        case SkDouble:
-            return entry.NumValue;
-        case SkInt:
-            return entry.IntValue;
-        case SkString:
-            return TextToNumber(entry.TextValue);
-        default:
-            return 0;
-    }
-}
-
 std::string EntryText(const StackEntry& entry) {
     switch (entry.Kind) {
         case SkDouble:

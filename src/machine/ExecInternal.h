@@ -7,6 +7,7 @@
 
 #include "machine/StackEntry.h"
 #include "machine/Valdata.h"
+#include "machine/ValueConv.h"
 
 namespace tallisk {
 
@@ -32,8 +33,7 @@ void SetValueFromObjectProperty(TValData& value, TObj& part, std::int32_t id, st
 StackEntry ElementEntry(std::uint8_t type, const TValBuffer& buffer, std::int64_t i);
 // Element `i` as a number (texts by TextToNumber; missing elements 0).
 double ElementNumber(std::uint8_t type, const TValBuffer& buffer, std::int64_t i);
-// A plain entry as a number: int widened, text by TextToNumber, anything else 0.
-double EntryNumber(const StackEntry& entry);
+using tallisk::EntryNumber;
 // A plain entry as a text: NumberText, decimal, the text; anything else empty.
 std::string EntryText(const StackEntry& entry);
 // Stores a plain entry into element `i` by the element conversions of variables (an int32

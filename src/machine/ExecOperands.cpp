@@ -51,26 +51,6 @@ double RangeValueAt(const RangeWalk& w, std::int64_t position) {
     return v;
 }
 
-StackEntry DoubleEntry(double v) {
-    StackEntry e;
-    e.Kind = SkDouble;
-    e.NumValue = v;
-    return e;
-}
-
-StackEntry IntEntry(std::int32_t v) {
-    StackEntry e;
-    e.Kind = SkInt;
-    e.IntValue = v;
-    return e;
-}
-
-StackEntry TextEntry(std::string v) {
-    StackEntry e;
-    e.Kind = SkString;
-    e.TextValue = std::move(v);
-    return e;
-}
 
 }  // namespace
 
@@ -86,18 +66,18 @@ void TExecDM::PopValues(std::int32_t n) {
     }
 }
 
-void TExecDM::PushInt(std::int32_t value) { Push() = IntEntry(value); }
+void TExecDM::PushInt(std::int32_t value) { Push() = StackEntry::Int(value); }
 
 void TExecDM::PushDouble(std::int32_t record) {
     const auto& records = CurrentPart->CodeRecords;
-    Push() = DoubleEntry(record >= 0 && record < static_cast<std::int32_t>(records.size())
+    Push() = StackEntry::Double(record >= 0 && record < static_cast<std::int32_t>(records.size())
                              ? records[static_cast<std::size_t>(record)]
                              : 0.0);
 }
 
 void TExecDM::PushString(std::int32_t index) {
     const auto& strings = CurrentPart->StringConsts;
-    Push() = TextEntry(index >= 0 && index < static_cast<std::int32_t>(strings.size())
+    Push() = StackEntry::Text(index >= 0 && index < static_cast<std::int32_t>(strings.size())
                            ? strings[static_cast<std::size_t>(index)]
                            : std::string());
 }
@@ -144,7 +124,7 @@ StackEntry TExecDM::EvaluateOperand(std::int32_t position, std::int32_t& bottom)
     if (entry.Kind == SkRange) {
         const RangeWalk w = WalkOf(entry, entry.RangeEnd);
         if (w.count > 1) RaiseRepetitionCount(w.count);
-        return DoubleEntry(RangeValueAt(w, RepetitionIndex));
+        return StackEntry::Double(RangeValueAt(w, RepetitionIndex));
     }
     if (entry.Kind != SkReference) return entry;
 
@@ -187,7 +167,7 @@ StackEntry TExecDM::EvaluateOperand(std::int32_t position, std::int32_t& bottom)
     for (std::int64_t& s : sizes) s = std::max<std::int64_t>(s, 1);
     auto element = [&](std::int64_t i) -> StackEntry {
         if (lines) {
-            return TextEntry(i >= 0 && i < static_cast<std::int64_t>(lines->size())
+            return StackEntry::Text(i >= 0 && i < static_cast<std::int64_t>(lines->size())
                                  ? (*lines)[static_cast<std::size_t>(i)]
                                  : std::string());
         }
@@ -249,91 +229,91 @@ StackEntry TExecDM::EvaluateOperand(std::int32_t position, std::int32_t& bottom)
     switch (type) {
         case ValInt:
             if (mixed == std::floor(mixed) && mixed >= -2147483648.0 && mixed <= 2147483647.0)
-                return IntEntry(static_cast<std::int32_t>(mixed));
-            return DoubleEntry(mixed);
+                return StackEntry::Int(static_cast<std::int32_t>(mixed));
+            return StackEntry::Double(mixed);
         case ValString:
-            return TextEntry(NumberText(mixed));
+            return StackEntry::Text(NumberText(mixed));
         default:
-            return DoubleEntry(mixed);
+            return StackEntry::Double(mixed);
     }
 }
 
 void TExecDM::PushObjectProperty(TObj* part, std::int32_t id) { Push() = ObjectPropertyValue(part, id); }
 
 StackEntry TExecDM::ObjectPropertyValue(TObj* part, std::int32_t id) {
-    if (!part) return DoubleEntry(0);
+    if (!part) return StackEntry::Double(0);
     TObj& p = *part;
     const TRunShared& run = RunShared();
     const bool runMode = RunMode();
     switch (id) {
         case 1:
-            return DoubleEntry(p.PagePos);
+            return StackEntry::Double(p.PagePos);
         case 2:
-            return DoubleEntry(p.X);
+            return StackEntry::Double(p.X);
         case 3:
-            return DoubleEntry(p.Y);
+            return StackEntry::Double(p.Y);
         case 4:
-            return IntEntry((p.Settings.RunFlags() & 0x10) ? p.Alpha : -p.Alpha);
+            return StackEntry::Int((p.Settings.RunFlags() & 0x10) ? p.Alpha : -p.Alpha);
         case 5:
-            return DoubleEntry(p.Angle);
+            return StackEntry::Double(p.Angle);
         case 6:
-            return DoubleEntry(p.ScaleX);
+            return StackEntry::Double(p.ScaleX);
         case 7:
-            return DoubleEntry(p.Width * p.ScaleX);
+            return StackEntry::Double(p.Width * p.ScaleX);
         case 8:
-            return DoubleEntry(p.ScaleY);
+            return StackEntry::Double(p.ScaleY);
         case 9:
-            return DoubleEntry(p.Height * p.ScaleY);
+            return StackEntry::Double(p.Height * p.ScaleY);
         case 10:
-            return TextEntry(p.Text);
+            return StackEntry::Text(p.Text);
         case 11:
-            return IntEntry(p.PageCount());
+            return StackEntry::Int(p.PageCount());
         case 12:
             if (RepetitionCount == 0) RepetitionCount = 1;
-            return IntEntry(RepetitionIndex);
+            return StackEntry::Int(RepetitionIndex);
         case 13:
-            return IntEntry(p.GetNameNumber());
+            return StackEntry::Int(p.GetNameNumber());
         case 15:
-            return TextEntry(p.GetPageName(p.CurPage));
+            return StackEntry::Text(p.GetPageName(p.CurPage));
         case 16: {
-            if (!runMode) return IntEntry(0);
-            if (!p.Parent) return IntEntry((run.PointerState & 1) ? 4 : 0);
+            if (!runMode) return StackEntry::Int(0);
+            if (!p.Parent) return StackEntry::Int((run.PointerState & 1) ? 4 : 0);
             const TContact contact = MachineRunEngine().CurrentContact();
-            return IntEntry(contact.Part == &p ? contact.Buttons : contact.Buttons * 2);
+            return StackEntry::Int(contact.Part == &p ? contact.Buttons : contact.Buttons * 2);
         }
         case 17: {
-            if (!runMode) return IntEntry(0);
+            if (!runMode) return StackEntry::Int(0);
             const TContact contact = MachineRunEngine().CurrentContact();
-            return IntEntry(contact.Part == &p ? contact.Click : 0);
+            return StackEntry::Int(contact.Part == &p ? contact.Click : 0);
         }
         case 18:
-            return IntEntry(runMode && run.SelectedPart == &p ? 1 : 0);
+            return StackEntry::Int(runMode && run.SelectedPart == &p ? 1 : 0);
         case 19:
-            return IntEntry(runMode && MachineRunEngine().CurrentContact().Dragged == &p ? 1 : 0);
+            return StackEntry::Int(runMode && MachineRunEngine().CurrentContact().Dragged == &p ? 1 : 0);
         case 20:
-            return TextEntry(run.KeyDownTarget == &p ? run.KeyDownText : "-1");
+            return StackEntry::Text(run.KeyDownTarget == &p ? run.KeyDownText : "-1");
         case 21:
-            return TextEntry(run.KeyPressTarget == &p ? run.KeyPressText : "-1");
+            return StackEntry::Text(run.KeyPressTarget == &p ? run.KeyPressText : "-1");
         case 22:
-            return TextEntry(run.KeyUpTarget == &p ? run.KeyUpText : "-1");
+            return StackEntry::Text(run.KeyUpTarget == &p ? run.KeyUpText : "-1");
         case 23:
-            return IntEntry(runMode && (p.Settings.RunFlags() & 0x40) ? 1 : 0);
+            return StackEntry::Int(runMode && (p.Settings.RunFlags() & 0x40) ? 1 : 0);
         case 24:
-            return DoubleEntry(MachineRunEngine().PointerPosInObject(p, 0));
+            return StackEntry::Double(MachineRunEngine().PointerPosInObject(p, 0));
         case 25:
-            return DoubleEntry(MachineRunEngine().PointerPosInObject(p, 1));
+            return StackEntry::Double(MachineRunEngine().PointerPosInObject(p, 1));
         case 26:
-            return IntEntry(run.StartFlag ? 1 : 0);
+            return StackEntry::Int(run.StartFlag ? 1 : 0);
         case 27:
-            return IntEntry(runMode ? run.StepCounter : 0);
+            return StackEntry::Int(runMode ? run.StepCounter : 0);
         case 28:
-            return IntEntry(runMode ? run.TimeValue : LocalTimeValue());
+            return StackEntry::Int(runMode ? run.TimeValue : LocalTimeValue());
         case 29:
-            return IntEntry(runMode ? run.DateValue : LocalDateValue());
+            return StackEntry::Int(runMode ? run.DateValue : LocalDateValue());
         case 43:
-            return TextEntry(run.PendingErrorPart == &p ? run.PendingErrorText : std::string());
+            return StackEntry::Text(run.PendingErrorPart == &p ? run.PendingErrorText : std::string());
         default:
-            return DoubleEntry(0);
+            return StackEntry::Double(0);
     }
 }
 

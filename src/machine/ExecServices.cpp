@@ -1,23 +1,10 @@
 #include "machine/ExecServices.h"
 
+#include "platform/ServiceSlot.h"
+
 namespace tallisk {
 
-namespace {
-
-template <class T>
-struct Slot {
-    T fallback;
-    T* installed = nullptr;
-    T& Get() { return installed ? *installed : fallback; }
-};
-
-template <class T>
-Slot<T>& SlotOf() {
-    static Slot<T> slot;
-    return slot;
-}
-
-}  // namespace
+using platform::SlotOf;
 
 TRunShared& RunShared() {
     static TRunShared shared;

@@ -23,6 +23,25 @@ struct StackEntry {
     double RangeStep = 0;         // range: the step, 0 = 1 or -1 towards the end
     std::string TextValue;        // string: the value
     std::uint8_t IndexCount = 0;  // reference: number of index entries below it
+
+    static StackEntry Double(double v) {
+        StackEntry e;
+        e.Kind = SkDouble;
+        e.NumValue = v;
+        return e;
+    }
+    static StackEntry Int(std::int32_t v) {
+        StackEntry e;
+        e.Kind = SkInt;
+        e.IntValue = v;
+        return e;
+    }
+    static StackEntry Text(std::string v) {
+        StackEntry e;
+        e.Kind = SkString;
+        e.TextValue = std::move(v);
+        return e;
+    }
 };
 
 }  // namespace tallisk

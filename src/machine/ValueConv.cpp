@@ -7,9 +7,8 @@
 #include "common/NumberText.h"
 
 namespace tallisk {
-namespace {
 
-double AsDouble(const StackEntry& e) {
+double EntryNumber(const StackEntry& e) {
     switch (e.Kind) {
         case SkDouble:
             return e.NumValue;
@@ -22,8 +21,6 @@ double AsDouble(const StackEntry& e) {
     }
 }
 
-}  // namespace
-
 std::int32_t TruncateToInt32(double value) {
     // 2^63 is the first value whose truncation no longer fits in 64 bits.
     constexpr double kLimit = 9223372036854775808.0;
@@ -33,12 +30,12 @@ std::int32_t TruncateToInt32(double value) {
 }
 
 void CoerceToDouble(StackEntry& entry) {
-    entry.NumValue = AsDouble(entry);
+    entry.NumValue = EntryNumber(entry);
     entry.Kind = SkDouble;
 }
 
 void CoerceToInt(StackEntry& entry) {
-    if (entry.Kind != SkInt) entry.IntValue = TruncateToInt32(AsDouble(entry));
+    if (entry.Kind != SkInt) entry.IntValue = TruncateToInt32(EntryNumber(entry));
     entry.Kind = SkInt;
 }
 

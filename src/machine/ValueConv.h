@@ -11,6 +11,8 @@ namespace tallisk {
 // an entry in place and gives it the target kind.  Callers resolve references and ranges first;
 // an entry without a plain value (unset, or an unresolved reference or range) converts as 0 or
 // the empty text.
+// The number an entry holds: doubles and ints as they are, texts read as numbers, others 0.
+double EntryNumber(const StackEntry& entry);
 void CoerceToDouble(StackEntry& entry);
 void CoerceToInt(StackEntry& entry);
 void CoerceToText(StackEntry& entry);

@@ -27,6 +27,9 @@ void DecodePlacement(const std::uint8_t* in, TPlacement& p);
 
 // How a part record of one container version differs from the current one; the current reader
 // and the readers of versions 501..979 share one body.
+// The fixed block of a part record (kind, flags, geometry and the counts of what follows).
+void EncodeFixedBlock(const TObj& part, std::int32_t handlerCount, std::uint8_t* fixed);
+
 struct TRecordLayout {
     bool oldStrings = false;        // strings but the data lines may be in the system code page
     bool repairTilde = true;        // a "~" in a stored name is repaired

@@ -14,6 +14,7 @@
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
@@ -22,26 +23,6 @@ bool TextHighQuality = false;
 const TImg* IconRenderTarget = nullptr;
 
 namespace {
-
-template <class T>
-struct Slot {
-    T fallback;
-    T* installed = nullptr;
-    T& Get() { return installed ? *installed : fallback; }
-};
-
-Slot<TDrawingModuleServices>& DrawingModuleSlot() {
-    static Slot<TDrawingModuleServices> slot;
-    return slot;
-}
-Slot<TRenderWindowServices>& RenderWindowSlot() {
-    static Slot<TRenderWindowServices> slot;
-    return slot;
-}
-Slot<TRunViewServices>& RunViewSlot() {
-    static Slot<TRunViewServices> slot;
-    return slot;
-}
 
 bool IsPenOrBucket(std::int32_t kind) { return kind == KindPen || kind == KindPaint; }
 
@@ -214,12 +195,12 @@ std::int32_t PageOf(double pagePos) { return static_cast<std::int32_t>(std::trun
 
 }  // namespace
 
-TDrawingModuleServices& DrawingModuleServices() { return DrawingModuleSlot().Get(); }
-TRenderWindowServices& RenderWindowServices() { return RenderWindowSlot().Get(); }
-TRunViewServices& RunViewServices() { return RunViewSlot().Get(); }
-void SetDrawingModuleServices(TDrawingModuleServices* services) { DrawingModuleSlot().installed = services; }
-void SetRenderWindowServices(TRenderWindowServices* services) { RenderWindowSlot().installed = services; }
-void SetRunViewServices(TRunViewServices* services) { RunViewSlot().installed = services; }
+TDrawingModuleServices& DrawingModuleServices() { return platform::SlotOf<TDrawingModuleServices>().Get(); }
+TRenderWindowServices& RenderWindowServices() { return platform::SlotOf<TRenderWindowServices>().Get(); }
+TRunViewServices& RunViewServices() { return platform::SlotOf<TRunViewServices>().Get(); }
+void SetDrawingModuleServices(TDrawingModuleServices* services) { platform::SlotOf<TDrawingModuleServices>().installed = services; }
+void SetRenderWindowServices(TRenderWindowServices* services) { platform::SlotOf<TRenderWindowServices>().installed = services; }
+void SetRunViewServices(TRunViewServices* services) { platform::SlotOf<TRunViewServices>().installed = services; }
 
 void TObj::BuildDrawList(TObj* reference, double pagePos, double vx, double vy, std::vector<TDrawEntry>& list) {
     if (IsPenOrBucket(Kind) && Parent && Parent->Kind == KindDraw) return;

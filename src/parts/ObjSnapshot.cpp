@@ -15,77 +15,14 @@ using namespace parts_internal;
 
 namespace {
 
-// The fixed block of the part record, counts included, as the tree writer fills it.
-void EncodeFixedBlock(const TObj& part, std::uint8_t* fixed) {
+// The fixed block of the part record as the tree writer fills it, handlers into this tree counted.
+void EncodeSnapshotBlock(const TObj& part, std::uint8_t* fixed) {
     std::int32_t handlers = 0;
     for (const THandler& handler : part.Referrers) {
         if (handler.Target && handler.Target->Root == part.Root && handler.Target->SerialId >= 0) ++handlers;
     }
-    std::memset(fixed, 0, kFixedBlockSize);
-    fixed[0] = static_cast<std::uint8_t>(part.Kind);
-    const std::uint32_t flags = (part.Lock ? 1u : 0u) | (part.Local ? 2u : 0u) | (part.Clip ? 4u : 0u) |
-                                static_cast<std::uint32_t>(part.StateWord) << 16;
-    PutI32(fixed + 4, static_cast<std::int32_t>(flags));
-    PutI32(fixed + 8, part.Width);
-    PutI32(fixed + 12, part.Height);
-    PutF64(fixed + 16, part.X);
-    PutF64(fixed + 24, part.Y);
-    PutI16(fixed + 32, static_cast<std::int16_t>(part.Alpha));
-    PutI16(fixed + 34, static_cast<std::int16_t>(part.OptionWord));
-    PutI32(fixed + 36, static_cast<std::int32_t>(part.DataList.size()));
-    PutF64(fixed + 40, part.ScaleX);
-    PutF64(fixed + 48, part.ScaleY);
-    PutF64(fixed + 56, part.Angle);
-    PutF64(fixed + 64, part.PagePos);
-    PutI32(fixed + 72, part.PageCount());
-    PutI32(fixed + 76, static_cast<std::int32_t>(part.Connectors.size()));
-    PutI32(fixed + 80, static_cast<std::int32_t>(part.VarList.size() / 2 * 2));
-    PutI32(fixed + 84, static_cast<std::int32_t>(part.CodeList.size()));
-    PutI32(fixed + 88, static_cast<std::int32_t>(part.CodeRecords.size()));
-    PutI32(fixed + 92, static_cast<std::int32_t>(part.StringConsts.size() + part.DataList.size()));
-    PutI32(fixed + 96, static_cast<std::int32_t>(part.EquationList.size()));
-    PutI32(fixed + 100, handlers * 3);
-    PutI32(fixed + 104, static_cast<std::int32_t>(part.Children.size()));
+    EncodeFixedBlock(part, handlers, fixed);
 }
-
-// Reads values of a snapshot, never past the end of the stream.
-class SnapshotInput {
-public:
-    explicit SnapshotInput(TVFile& file) : file_(file), size_(file.GetSize()) {}
-
-    std::int64_t Left() const { return size_ - file_.GetPosition(); }
-    bool Int(std::int32_t& v) {
-        if (Left() < 4) return false;
-        v = file_.ReadInt();
-        return true;
-    }
-    bool Bytes(void* buffer, std::int32_t n) {
-        if (Left() < n) return false;
-        file_.ReadBytes(buffer, n);
-        return true;
-    }
-    // The counted forms of stored strings; the counted bytes must lie inside the stream.
-    bool String(std::string& s) {
-        const std::int32_t start = file_.GetPosition();
-        std::int32_t w = 0;
-        if (!Int(w)) return false;
-        const std::int32_t b = w & 0x0FFFFFFF;
-        std::int64_t n = 0;
-        if (w >= 1 && w <= 0xFFFFFF) {
-            n = w;
-        } else if (b > 0 && b < 0x100000 && ((w & 0x40000000) != 0 || w < 0)) {
-            n = b;
-        }
-        if (Left() < n) return false;
-        file_.Seek(start);
-        s = file_.ReadString();
-        return true;
-    }
-
-private:
-    TVFile& file_;
-    std::int64_t size_;
-};
 
 // Settings bytes that belong to the running part and are never taken from a snapshot.
 bool IsRunTimeSettingsByte(int i) {
@@ -99,7 +36,7 @@ void TObj::WriteHeader(TVFile& file) {
     file.WriteString(Name);
     file.WriteString(Memo);
     std::uint8_t fixed[kFixedBlockSize];
-    EncodeFixedBlock(*this, fixed);
+    EncodeSnapshotBlock(*this, fixed);
     file.WriteBytes(fixed, kFixedBlockSize);
     file.WriteString(Text);
     file.WriteString(ExprSource);
@@ -114,7 +51,7 @@ void TObj::WriteHeader(TVFile& file) {
 }
 
 bool TObj::ReadHeader(TVFile& file) {
-    SnapshotInput in(file);
+    RecordInput in(file);
     std::string name, memo;
     std::uint8_t fixed[kFixedBlockSize];
     if (!in.String(name) || !in.String(memo) || !in.Bytes(fixed, kFixedBlockSize)) return false;

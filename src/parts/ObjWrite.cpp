@@ -93,6 +93,34 @@ std::int32_t TObj::AssignSerialIds(std::int32_t firstId) {
     return next - firstId;
 }
 
+void parts_internal::EncodeFixedBlock(const TObj& part, std::int32_t handlerCount, std::uint8_t* fixed) {
+    std::memset(fixed, 0, kFixedBlockSize);
+    fixed[0] = static_cast<std::uint8_t>(part.Kind);
+    const std::uint32_t flags = (part.Lock ? 1u : 0u) | (part.Local ? 2u : 0u) | (part.Clip ? 4u : 0u) |
+                                static_cast<std::uint32_t>(part.StateWord) << 16;
+    PutI32(fixed + 4, static_cast<std::int32_t>(flags));
+    PutI32(fixed + 8, part.Width);
+    PutI32(fixed + 12, part.Height);
+    PutF64(fixed + 16, part.X);
+    PutF64(fixed + 24, part.Y);
+    PutI16(fixed + 32, static_cast<std::int16_t>(part.Alpha));
+    PutI16(fixed + 34, static_cast<std::int16_t>(part.OptionWord));
+    PutI32(fixed + 36, static_cast<std::int32_t>(part.DataList.size()));
+    PutF64(fixed + 40, part.ScaleX);
+    PutF64(fixed + 48, part.ScaleY);
+    PutF64(fixed + 56, part.Angle);
+    PutF64(fixed + 64, part.PagePos);
+    PutI32(fixed + 72, part.PageCount());
+    PutI32(fixed + 76, static_cast<std::int32_t>(part.Connectors.size()));
+    PutI32(fixed + 80, static_cast<std::int32_t>(part.VarList.size() / 2 * 2));
+    PutI32(fixed + 84, static_cast<std::int32_t>(part.CodeList.size()));
+    PutI32(fixed + 88, static_cast<std::int32_t>(part.CodeRecords.size()));
+    PutI32(fixed + 92, static_cast<std::int32_t>(part.StringConsts.size() + part.DataList.size()));
+    PutI32(fixed + 96, static_cast<std::int32_t>(part.EquationList.size()));
+    PutI32(fixed + 100, handlerCount * 3);
+    PutI32(fixed + 104, static_cast<std::int32_t>(part.Children.size()));
+}
+
 std::int32_t TObj::Write(TVFile& file, bool skipFigure) {
     if (std::isnan(PagePos)) PagePos = 0;
     if (KindData) KindData->SaveBeforeWrite(skipFigure);
@@ -104,31 +132,8 @@ std::int32_t TObj::Write(TVFile& file, bool skipFigure) {
     for (const THandler& handler : Referrers) {
         if (PartRef(handler.Target, Root) >= 0) handlers.push_back(&handler);
     }
-    std::uint8_t fixed[kFixedBlockSize] = {};
-    fixed[0] = static_cast<std::uint8_t>(Kind);
-    const std::uint32_t flags =
-        (Lock ? 1u : 0u) | (Local ? 2u : 0u) | (Clip ? 4u : 0u) | static_cast<std::uint32_t>(StateWord) << 16;
-    PutI32(fixed + 4, static_cast<std::int32_t>(flags));
-    PutI32(fixed + 8, Width);
-    PutI32(fixed + 12, Height);
-    PutF64(fixed + 16, X);
-    PutF64(fixed + 24, Y);
-    PutI16(fixed + 32, static_cast<std::int16_t>(Alpha));
-    PutI16(fixed + 34, static_cast<std::int16_t>(OptionWord));
-    PutI32(fixed + 36, static_cast<std::int32_t>(DataList.size()));
-    PutF64(fixed + 40, ScaleX);
-    PutF64(fixed + 48, ScaleY);
-    PutF64(fixed + 56, Angle);
-    PutF64(fixed + 64, PagePos);
-    PutI32(fixed + 72, PageCount());
-    PutI32(fixed + 76, static_cast<std::int32_t>(Connectors.size()));
-    PutI32(fixed + 80, pairs * 2);
-    PutI32(fixed + 84, static_cast<std::int32_t>(CodeList.size()));
-    PutI32(fixed + 88, static_cast<std::int32_t>(CodeRecords.size()));
-    PutI32(fixed + 92, static_cast<std::int32_t>(StringConsts.size() + DataList.size()));
-    PutI32(fixed + 96, static_cast<std::int32_t>(EquationList.size()));
-    PutI32(fixed + 100, static_cast<std::int32_t>(handlers.size() * 3));
-    PutI32(fixed + 104, static_cast<std::int32_t>(Children.size()));
+    std::uint8_t fixed[kFixedBlockSize];
+    EncodeFixedBlock(*this, static_cast<std::int32_t>(handlers.size()), fixed);
     file.WriteBytes(fixed, kFixedBlockSize);
     file.WriteString(Text);
 

@@ -1,72 +1,31 @@
 #include "parts/Services.h"
 
 #include "parts/Obj.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
-namespace {
-
-template <class T>
-struct Slot {
-    T fallback;
-    T* installed = nullptr;
-    T& Get() { return installed ? *installed : fallback; }
-};
-
-Slot<TProgServices>& Prog() {
-    static Slot<TProgServices> slot;
-    return slot;
-}
-Slot<TMachineServices>& Machine() {
-    static Slot<TMachineServices> slot;
-    return slot;
-}
-Slot<TSimMainServices>& SimMain() {
-    static Slot<TSimMainServices> slot;
-    return slot;
-}
-Slot<TMainWindowServices>& MainWindow() {
-    static Slot<TMainWindowServices> slot;
-    return slot;
-}
-Slot<TBoardToolServices>& BoardTools() {
-    static Slot<TBoardToolServices> slot;
-    return slot;
-}
-Slot<TPageListServices>& PageList() {
-    static Slot<TPageListServices> slot;
-    return slot;
-}
-Slot<TNetServices>& Net() {
-    static Slot<TNetServices> slot;
-    return slot;
-}
-Slot<TChangeHub>& Hub() {
-    static Slot<TChangeHub> slot;
-    return slot;
-}
-
-}  // namespace
+using platform::SlotOf;
 
 void TSimMainServices::DeferObjectDelete(std::unique_ptr<TObj> part, TObj* /*sender*/) { part.reset(); }
 
-TProgServices& ProgServices() { return Prog().Get(); }
-TMachineServices& MachineServices() { return Machine().Get(); }
-TSimMainServices& SimMainServices() { return SimMain().Get(); }
-TMainWindowServices& MainWindowServices() { return MainWindow().Get(); }
-TBoardToolServices& BoardToolServices() { return BoardTools().Get(); }
-TPageListServices& PageListServices() { return PageList().Get(); }
-TNetServices& NetServices() { return Net().Get(); }
-TChangeHub& ChangeHub() { return Hub().Get(); }
+TProgServices& ProgServices() { return SlotOf<TProgServices>().Get(); }
+TMachineServices& MachineServices() { return SlotOf<TMachineServices>().Get(); }
+TSimMainServices& SimMainServices() { return SlotOf<TSimMainServices>().Get(); }
+TMainWindowServices& MainWindowServices() { return SlotOf<TMainWindowServices>().Get(); }
+TBoardToolServices& BoardToolServices() { return SlotOf<TBoardToolServices>().Get(); }
+TPageListServices& PageListServices() { return SlotOf<TPageListServices>().Get(); }
+TNetServices& NetServices() { return SlotOf<TNetServices>().Get(); }
+TChangeHub& ChangeHub() { return SlotOf<TChangeHub>().Get(); }
 
-void SetProgServices(TProgServices* services) { Prog().installed = services; }
-void SetMachineServices(TMachineServices* services) { Machine().installed = services; }
-void SetSimMainServices(TSimMainServices* services) { SimMain().installed = services; }
-void SetMainWindowServices(TMainWindowServices* services) { MainWindow().installed = services; }
-void SetBoardToolServices(TBoardToolServices* services) { BoardTools().installed = services; }
-void SetPageListServices(TPageListServices* services) { PageList().installed = services; }
-void SetNetServices(TNetServices* services) { Net().installed = services; }
-void SetChangeHub(TChangeHub* hub) { Hub().installed = hub; }
+void SetProgServices(TProgServices* services) { SlotOf<TProgServices>().installed = services; }
+void SetMachineServices(TMachineServices* services) { SlotOf<TMachineServices>().installed = services; }
+void SetSimMainServices(TSimMainServices* services) { SlotOf<TSimMainServices>().installed = services; }
+void SetMainWindowServices(TMainWindowServices* services) { SlotOf<TMainWindowServices>().installed = services; }
+void SetBoardToolServices(TBoardToolServices* services) { SlotOf<TBoardToolServices>().installed = services; }
+void SetPageListServices(TPageListServices* services) { SlotOf<TPageListServices>().installed = services; }
+void SetNetServices(TNetServices* services) { SlotOf<TNetServices>().installed = services; }
+void SetChangeHub(TChangeHub* hub) { SlotOf<TChangeHub>().installed = hub; }
 
 bool IsUserSender(const TObj* sender) {
     return sender == nullptr || (ChangeHub().Exists() && sender == ChangeHub().UndoPart());

@@ -1,5 +1,7 @@
 #include "MachineFixture.h"
 
+#include "machine/ValueConv.h"
+
 #include "common/NumberText.h"
 
 namespace tallisk::test {
@@ -149,18 +151,7 @@ void MachineTest::Run(TObj& part, std::int32_t position, std::int32_t cause) {
 
 namespace {
 
-double Number(const StackEntry& e) {
-    switch (e.Kind) {
-        case SkDouble:
-            return e.NumValue;
-        case SkInt:
-            return e.IntValue;
-        case SkString:
-            return TextToNumber(e.TextValue);
-        default:
-            return 0;
-    }
-}
+double Number(const StackEntry& e) { return EntryNumber(e); }
 
 void PopResolved(TExecDM& m) {
     if (m.StackHeight > 0) --m.StackHeight;

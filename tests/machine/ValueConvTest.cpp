@@ -9,26 +9,9 @@
 namespace tallisk {
 namespace {
 
-StackEntry Double(double v) {
-    StackEntry e;
-    e.Kind = SkDouble;
-    e.NumValue = v;
-    return e;
-}
-
-StackEntry Int(std::int32_t v) {
-    StackEntry e;
-    e.Kind = SkInt;
-    e.IntValue = v;
-    return e;
-}
-
-StackEntry Text(std::string v) {
-    StackEntry e;
-    e.Kind = SkString;
-    e.TextValue = std::move(v);
-    return e;
-}
+StackEntry Double(double v) { return StackEntry::Double(v); }
+StackEntry Int(std::int32_t v) { return StackEntry::Int(v); }
+StackEntry Text(std::string v) { return StackEntry::Text(std::move(v)); }
 
 TEST(NumberText, DocumentedExamples) {
     const struct {
