@@ -2,6 +2,8 @@
 #include <cstdlib>
 
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/ProgramStartup.h"
+#include "platform/qt/QtRichText.h"
 #include "platform/qt/QtTextRaster.h"
 #include "platform/qt/QtUi.h"
 
@@ -15,6 +17,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tallisk"));
     tallisk::platform::InstallQtUi();
     tallisk::platform::InstallQtTextRaster();
+    tallisk::platform::InstallQtRichText();
+    tallisk::TProgramStartup engines;
+    if (!engines.Ready()) return EXIT_FAILURE;
 
     tallisk::TMainForRunF window;
     window.show();

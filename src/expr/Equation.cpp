@@ -1,12 +1,39 @@
 #include "expr/Equation.h"
 
+#include <algorithm>
+
 #include "container/VFile.h"
 
 namespace tallisk {
 
+namespace {
+
+// The systems of the solves under way, innermost last.
+std::vector<TEquationData::TSystem*>& ActiveSystems() {
+    static std::vector<TEquationData::TSystem*> systems;
+    return systems;
+}
+
+}  // namespace
+
+TEquationData::TSystem::TSystem() { ActiveSystems().push_back(this); }
+
+TEquationData::TSystem::~TSystem() {
+    auto& systems = ActiveSystems();
+    systems.erase(std::remove(systems.begin(), systems.end(), this), systems.end());
+}
+
 TEquationData::TEquationData(TObj* owner) : Owner(owner) {}
 
-TEquationData::~TEquationData() = default;
+TEquationData::~TEquationData() {
+    // Running statements may recompile a part in the middle of a solve.
+    for (TSystem* system : ActiveSystems()) {
+        std::replace(system->Equations.begin(), system->Equations.end(), this,
+                     static_cast<TEquationData*>(nullptr));
+        std::replace(system->Touched.begin(), system->Touched.end(), this,
+                     static_cast<TEquationData*>(nullptr));
+    }
+}
 
 void TEquationData::SaveToVFile(TVFile& file) const {
     file.WriteLong(CodeIndex);

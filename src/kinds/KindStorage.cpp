@@ -1,7 +1,10 @@
 #include "kinds/KindStorage.h"
 
+#include <vector>
+
 #include "container/File.h"
 #include "container/VFile.h"
+#include "imaging/Image.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -13,7 +16,8 @@ std::string KindFileName(const TObj& part, std::string_view suffix) {
     return name;
 }
 
-bool WriteRecordThroughScratch(TObj& part, std::string_view suffix, const std::function<void(TVFile&)>& write) {
+bool WriteRecordThroughScratch(TObj& part, std::string_view suffix,
+                               const std::function<void(TVFile&)>& write) {
     TObj* root = part.Root;
     if (!root || !root->PFile || !FileM || !FileM->ScratchPFile()) return false;
     const std::string name = KindFileName(part, suffix);
@@ -24,6 +28,71 @@ bool WriteRecordThroughScratch(TObj& part, std::string_view suffix, const std::f
     if (!scratch.SameContent(stored)) scratch.CopyTo(stored);
     scratch.Clear();
     return true;
+}
+
+bool IsRawPictureSize(std::int64_t size, std::int32_t width, std::int32_t height) {
+    return size < 5 || size == std::int64_t{width} * 4 * height;
+}
+
+std::int32_t StoredPictureQuality(TVFile& file) {
+    if (file.GetSize() < 4) return -1;
+    std::uint8_t header[4] = {};
+    file.Seek(0);
+    if (file.Read(header, 4) != 4) return -1;
+    if (header[0] != 0 || header[1] != 0 || (header[3] != 'q' && header[3] != 'r')) return -1;
+    return header[2];
+}
+
+std::unique_ptr<TImg> ReadPictureFile(TVFile& file, std::int32_t width, std::int32_t height,
+                                      std::int32_t* quality) {
+    const IntRect rect = CentredRect(width, height);
+    if (IsRawPictureSize(file.GetSize(), width, height)) {
+        if (quality) *quality = 0;
+        auto image = std::make_unique<TImg>(file, rect, rect);
+        image->SourceFile = nullptr;
+        return image;
+    }
+    auto image = std::make_unique<TImg>(rect);
+    const std::int32_t q = image->LoadStored(file);
+    if (quality) *quality = q;
+    return image;
+}
+
+bool StoredAlphaPlaneHasInk(const std::uint8_t* data, std::size_t size, std::size_t position,
+                            std::int64_t pixels) {
+    // The plane's coding: the first byte sets the previous value; a byte equal to the previous
+    // value is followed by a count of repeats, any other byte stands once and becomes the
+    // previous value.  Counts: one byte up to 254, 0xFF and two bytes, or 0xFF 0xFF and four.
+    if (pixels <= 0 || position >= size) return false;
+    std::size_t at = position;
+    std::uint8_t previous = data[at++];
+    std::int64_t covered = 0;
+    while (covered < pixels && at < size) {
+        const std::uint8_t b = data[at++];
+        if (b != previous) {
+            if (b != 0) return true;
+            previous = b;
+            ++covered;
+            continue;
+        }
+        std::uint64_t n = 0;
+        if (at < size && data[at] != 0xFF) {
+            n = data[at];
+            at += 1;
+        } else if (size - at >= 3 && data[at + 1] != 0xFF) {
+            n = std::uint64_t{data[at + 1]} << 8 | data[at + 2];
+            at += 3;
+        } else if (size - at >= 6) {
+            n = std::uint64_t{data[at + 2]} << 24 | std::uint64_t{data[at + 3]} << 16 |
+                std::uint64_t{data[at + 4]} << 8 | data[at + 5];
+            at += 6;
+        } else {
+            return false;
+        }
+        if (n > 0 && b != 0) return true;
+        covered += static_cast<std::int64_t>(n);
+    }
+    return false;
 }
 
 }  // namespace tallisk

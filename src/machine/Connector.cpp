@@ -5,11 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "machine/Valdata.h"
 #include "parts/Obj.h"
+#include "parts/ObjMatrix.h"
 #include "parts/SerialIds.h"
 
 namespace tallisk {
@@ -18,6 +20,8 @@ namespace {
 
 TConnectorServices defaultServices;
 TConnectorServices* services = &defaultServices;
+TConnectorFlowHooks defaultHooks;
+TConnectorFlowHooks* hooks = &defaultHooks;
 
 void PutLe(std::uint8_t* out, std::uint64_t v, int n) {
     for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -57,10 +61,55 @@ bool SameNameAsciiNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+bool ActiveInRun(const TObj& part) { return BoardRunning && (part.Settings.Bytes[0] & 0x10); }
+
+// A part pressed by the numbers it receives: the high half of its mouse byte.
+bool IsPressPart(const TObj& part) { return (part.Settings.Bytes[5] >> 4) != 0; }
+
+// The walk behind FindTargetPart (`targetRules`) and FindOverPart.
+TObj* FindPartUnder(const TConnector& c, TObj& p, bool targetRules) {
+    if (p.Kind == KindPen || p.Kind == KindPaint) return nullptr;
+    if (p.CurPage >= 0 && p.CurPage < p.PageCount()) {
+        const auto& list = p.PageList[static_cast<std::size_t>(p.CurPage)].Placements;
+        for (std::size_t i = list.size(); i-- > 0;) {
+            TObj* child = list[i] ? list[i]->Child : nullptr;
+            if (!child || (p.Kind == KindRecording && child->Kind == KindSound)) continue;
+            if (TObj* found = FindPartUnder(c, *child, targetRules)) return found;
+        }
+    }
+    // The owner always holds its own connector's centre when a receiver is looked for.
+    double x = 0;
+    double y = 0;
+    if (!(targetRules && &p == c.Owner)) {
+        TObjMatrix m;
+        p.GetBoundsRect(c.Owner, 1.0, &m);
+        x = m.InverseX(c.RelX, c.RelY);
+        y = m.InverseY(c.RelX, c.RelY);
+    }
+    if (!(std::fabs(x) <= p.Width / 2.0 + 2 && std::fabs(y) <= p.Height / 2.0 + 2)) return nullptr;
+    if (p.Kind == KindTable) return &p;
+    if (p.PageCount() >= 2 || (targetRules && IsPressPart(p))) return &p;
+    if (p.Parent && &p != c.Owner) {
+        if (p.Parent->Kind == KindTable || p.Parent->PageCount() > 1) return p.Parent;
+    }
+    return p.Kind == KindText ? &p : nullptr;
+}
+
+// Whether some page of `parent` shows both parts.
+bool ShareAPage(TObj& parent, TObj& a, TObj* b) {
+    if (!b || b->Parent != &parent || a.Parent != &parent) return false;
+    for (std::int32_t page = 0; page < parent.PageCount(); ++page) {
+        if (a.FindPlacement(page) && b->FindPlacement(page)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TConnectorServices& ConnectorServices() { return *services; }
 void SetConnectorServices(TConnectorServices* s) { services = s ? s : &defaultServices; }
+TConnectorFlowHooks& ConnectorFlowHooks() { return *hooks; }
+void SetConnectorFlowHooks(TConnectorFlowHooks* h) { hooks = h ? h : &defaultHooks; }
 
 const char* ConnectorKindLabel(std::uint8_t kind) {
     switch (kind) {
@@ -252,9 +301,9 @@ void TConnector::LinkTo(TConnector& other, TObj* source) {
     if (!IsLinkedTo(&other)) Links.push_back(&other);
     if (!other.IsLinkedTo(this)) {
         other.LinkTo(*this, source);
-        if (Kind == FixOutput && Owner) services->PushPartProperty(other, *Owner, 100);
+        if (Kind == FixOutput && Owner) hooks->PushPartProperty(other, *Owner, 100);
     }
-    services->RefreshAfterLink(*this);
+    hooks->RefreshAfterLink(*this);
     if (Owner) services->NotifyConnectorChanged(*Owner, source);
 }
 
@@ -272,7 +321,7 @@ void TConnector::UnlinkAt(int position, TObj* source) {
             if (at == theirs.end()) break;
             removed->UnlinkAt(static_cast<int>(at - theirs.begin()), source);
         }
-        services->RefreshAfterUnlink(*this, before, *removed);
+        hooks->RefreshAfterUnlink(*this, before, *removed);
     }
     if (Owner) {
         services->AddRelinkedPart(*Owner);
@@ -297,6 +346,92 @@ TValData* TConnector::FindSourceVariable(std::vector<TConnector*>& visited) {
         if (TValData* found = linked->FindSourceVariable(visited)) return found;
     }
     return nullptr;
+}
+
+// --- the parts under a connector, and relinking ---
+
+TObj* TConnector::FindTargetPart(TObj& part) { return Owner ? FindPartUnder(*this, part, true) : nullptr; }
+
+TObj* TConnector::FindOverPart(TObj& part) { return Owner ? FindPartUnder(*this, part, false) : nullptr; }
+
+void TConnector::RelinkAfterMove(TObj* source) {
+    TObj* owner = Owner;
+    if (!owner || !owner->Parent) return;
+    TObj& parent = *owner->Parent;
+    UpdateAbsolutePosition();
+    if (parent.CurPage < 0 || parent.CurPage >= parent.PageCount()) return;
+    const auto& placements = parent.PageList[static_cast<std::size_t>(parent.CurPage)].Placements;
+    if (placements.empty()) return;
+
+    // Overlap scores are squared distances less the squared radius sum: below 0 the circles
+    // overlap.  A part without deforming connectors is preferred by a large bonus.
+    const std::int32_t endpoints = owner->CountEndpointConnectors();
+    double best = 0.0;
+    TConnector* bestConnector = nullptr;
+    std::vector<TConnector*> candidates;
+    bool passed = false;
+    for (const auto& placement : placements) {
+        TObj* other = placement ? placement->Child : nullptr;
+        if (!other) continue;
+        if (other == owner) {
+            passed = true;
+            continue;
+        }
+        if (other->Connectors.empty()) continue;
+        const double penalty = other->CountEndpointConnectors() == 0 ? 1000000.0 : 0.0;
+        if (endpoints == 0) best = 0.0;
+        for (const auto& held : other->Connectors) {
+            TConnector& b = *held;
+            bool allowed;
+            if (IsConnecting()) {
+                allowed = (b.IsDeforming() || b.IsFixing()) && passed;
+            } else if (IsFixing()) {
+                allowed = b.IsConnecting() && !passed;
+            } else {
+                allowed = b.IsConnecting() || b.IsDeforming();
+            }
+            if (!allowed) continue;
+            const double dx = AbsX - b.AbsX;
+            const double dy = AbsY - b.AbsY;
+            const std::int64_t reach = std::int64_t{Radius} + b.Radius;
+            double score = dx * dx + dy * dy - static_cast<double>(reach * reach);
+            if (score < 0) score -= penalty;
+            if (score <= best + 1.0) {
+                best = score;
+                bestConnector = &b;
+            }
+        }
+        if (endpoints == 0 && best < 0 && bestConnector) candidates.push_back(bestConnector);
+    }
+    if (endpoints != 0 && best < 0 && bestConnector) candidates.push_back(bestConnector);
+
+    for (int i = static_cast<int>(Links.size()) - 1; i >= 0; --i) {
+        if (i >= static_cast<int>(Links.size())) continue;
+        TConnector* linked = Links[static_cast<std::size_t>(i)];
+        if (std::find(candidates.begin(), candidates.end(), linked) != candidates.end()) continue;
+        TObj* linkedPart = linked ? linked->Owner : nullptr;
+        const bool bothActive = linkedPart && ActiveInRun(*owner) && ActiveInRun(*linkedPart);
+        if (bothActive || !ShareAPage(parent, *owner, linkedPart)) UnlinkAt(i, source);
+    }
+
+    const std::int32_t ownZ = owner->GetZOrder(-1);
+    for (auto it = candidates.rbegin(); it != candidates.rend() && Links.empty(); ++it) {
+        TConnector& candidate = **it;
+        if (!candidate.Owner || candidate.Owner->GetZOrder(-1) >= ownZ) continue;
+        TObj* receiver = candidate.FindTargetPart(*candidate.Owner);
+        if (receiver && receiver->PageCount() >= 2) {
+            const double old = receiver->PagePos;
+            LinkTo(candidate, source);
+            receiver->SetPagePosFrom(source, &old, receiver->TargetPage());
+        } else if (receiver && receiver->Kind == KindText) {
+            const std::string old = receiver->Text;
+            LinkTo(candidate, source);
+            receiver->SetTextFrom(source, &old);
+        } else {
+            LinkTo(candidate, source);
+        }
+        break;
+    }
 }
 
 }  // namespace tallisk

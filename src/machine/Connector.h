@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/Rect.h"
+
 namespace tallisk {
 
 class TObj;
@@ -10,6 +12,8 @@ class TVFile;
 class TValData;
 class TConnector;
 class TSerialIdTable;
+class TImg;
+struct TObjMatrix;
 
 // Kinds of connectors.  Connecting: kind % 5 == 0; deforming: 1 and 3; fixing: 2 and 4.
 enum ConnectorKind : std::uint8_t {
@@ -24,10 +28,10 @@ enum ConnectorKind : std::uint8_t {
 // The connector editor's label of a kind ("接続用ｺﾈｸﾀ（自動）" ...); empty for other values.
 const char* ConnectorKindLabel(std::uint8_t kind);
 
-// What links ask of the folders above the part tree: the change hub's connector records, the run
-// engine's list of parts relinked during a pointer gesture, and the script machine's value flow
-// when a link is made or cut.  Each does nothing by default; the owning folders register their
-// implementation at start-up (SetConnectorServices; null restores the default).
+// What links ask of the folders above the part tree: the change hub's connector records and the
+// run engine's list of parts relinked during a pointer gesture.  Each does nothing by default; the
+// owning folders register their implementation at start-up (SetConnectorServices; null restores
+// the default).
 class TConnectorServices {
 public:
     virtual ~TConnectorServices() = default;
@@ -37,6 +41,16 @@ public:
     virtual void NotifyConnectorChanged(TObj& /*part*/, TObj* /*source*/) {}
     // A link of the part was cut during the current pointer gesture.
     virtual void AddRelinkedPart(TObj& /*part*/) {}
+};
+TConnectorServices& ConnectorServices();
+void SetConnectorServices(TConnectorServices* services);
+
+// What links and part moves ask of the script machine's value flow and connector geometry.  Each
+// does nothing by default; the machine registers its implementation at start-up
+// (SetConnectorFlowHooks; null restores the default).
+class TConnectorFlowHooks {
+public:
+    virtual ~TConnectorFlowHooks() = default;
     // Pushes property `code` of `part` into `target` (100 carries the constant 0).
     virtual void PushPartProperty(TConnector& /*target*/, TObj& /*part*/, std::int32_t /*code*/) {}
     // After a link was made: brings the values on the connector's side up to date.
@@ -45,9 +59,20 @@ public:
     // it had before and the connector that was cut away.
     virtual void RefreshAfterUnlink(TConnector& /*connector*/, TValData* /*before*/,
                                     TConnector& /*removed*/) {}
+    // After the connector moved with its part: drags the parts pinned to it along.
+    virtual void MoveLinkedPorts(TConnector& /*connector*/, TObj* /*source*/) {}
 };
-TConnectorServices& ConnectorServices();
-void SetConnectorServices(TConnectorServices* services);
+TConnectorFlowHooks& ConnectorFlowHooks();
+void SetConnectorFlowHooks(TConnectorFlowHooks* hooks);
+
+// Three lookups per source connector that a table uses to solve an edited cell back into the
+// variables feeding it: the source part's variables "w" and "in", and the table that the source
+// part's "in" connector feeds.
+struct TSourceTriple {
+    TValData* W = nullptr;
+    TValData* In = nullptr;
+    TObj* Table = nullptr;
+};
 
 // A port of a part: a small circle in the part's own frame, optionally bound to one of the
 // part's own variables, linked to connectors of sibling parts.  Links are symmetric: each link is
@@ -109,11 +134,54 @@ public:
     // The bound variable when the entry is an own variable; null otherwise.
     TValData* BoundVariable() const;
 
+    // Links both ways (once however often asked), reporting both owners to the change hub, and
+    // brings the values on both sides up to date.
     void LinkTo(TConnector& other, TObj* source);
+    // Cuts the link at `position` on both sides and recomputes what each side now receives.
     void UnlinkAt(int position, TObj* source);
     void UnlinkAll(TObj* source);
     // The first variable assigned or solved in its part that is reached over links from here.
     TValData* FindSourceVariable(std::vector<TConnector*>& visited);
+
+    // The part that receives values arriving here while unbound: searched from `part` (normally
+    // the owner) down through the parts under the connector, topmost and deepest first.
+    TObj* FindTargetPart(TObj& part);
+    // FindTargetPart without the press-mode rule and without the owner counting as hit by its
+    // centre: whether the connector lies over `part` for its property changes.
+    TObj* FindOverPart(TObj& part);
+    // Links the connector to the best overlapping connector of a sibling part below it and cuts
+    // links that no longer overlap.
+    void RelinkAfterMove(TObj* source);
+
+    // The members below are defined in the script machine's library; the part tree reaches them
+    // through TConnectorFlowHooks and the machine services.
+
+    // --- value flow ---
+    // The source connectors that feed this one: linked to the owner's connectors that lead to
+    // `target` (or, `byVariable`, that are bound to this connector's variable) and bound to a
+    // variable assigned in its own part.  Empty as soon as one such variable is named "in".
+    std::vector<TConnector*> CollectSources(TObj* target, bool byVariable);
+    static double SumSources(const std::vector<TConnector*>& sources);
+    static std::vector<TSourceTriple> BuildSourceTriples(const std::vector<TConnector*>& sources);
+    // Carries a changed variable's value into this connector and on.
+    void PushValue(const TValData& value, std::vector<TConnector*>& visited);
+    // Carries property `code` of `part` into this connector and on (100 carries 0).
+    void PushPartProperty(TObj& part, std::int32_t code, std::vector<TConnector*>& visited);
+
+    // --- geometry ---
+    // Moves, stretches or turns the owner so that this connector lands on (x, y) of the parent's
+    // frame; run mode only.
+    void DragTo(double x, double y, TObj* source);
+    // Turns the owner about its other deforming connector towards (x, y); the point becomes
+    // where the connector ends up.
+    void RotateTo(double& x, double& y, TObj* source);
+    // Drags the deforming and fixing connectors linked to this connecting connector along.
+    void MoveLinkedPorts(TObj* source);
+
+    // --- drawing ---
+    // Paints the connector into `image` (none: only measures) through the part's view
+    // transform; returns the painted square, clipped, or the empty rectangle when it misses.
+    IntRect Draw(TImg* image, const TObjMatrix& transform, double viewScale) const;
 };
 
 }  // namespace tallisk

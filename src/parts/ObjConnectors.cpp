@@ -33,14 +33,14 @@ void TObj::PropagateThroughConnectors(TObj& part, TObj& origin, std::int32_t cod
     }
 }
 
-void TObj::UpdateConnectorPositions(TObj& part, TObj* /*sender*/) {
+void TObj::UpdateConnectorPositions(TObj& part, TObj* sender) {
     if (part.Connectors.empty()) return;
     for (const auto& connector : part.Connectors) connector->UpdateAbsolutePosition();
     const bool dragged = SimMainServices().DraggedPart() == &part;
     for (std::size_t i = 0; i < part.Connectors.size(); ++i) {
         TConnector& connector = *part.Connectors[i];
         if (dragged && connector.Kind % 5 != 0) continue;
-        MachineServices().MoveLinkedPorts(connector, part);
+        ConnectorFlowHooks().MoveLinkedPorts(connector, sender);
     }
 }
 

@@ -155,6 +155,7 @@ void TObj::FlushKindData(std::int32_t quality, std::vector<std::string>& names) 
 
 void TObj::CompressImageData(std::int32_t quality) {
     SetDirtyFlags(*this, DirtyFlags | DirtyData);
+    if (IsImageKind(Kind) && KindData) KindData->CompactRepeatedPages();
     if (KindData) KindData->Recompress(quality);
     const std::size_t n = Children.size();
     for (std::size_t i = 0; i < Children.size(); ++i) {

@@ -44,7 +44,7 @@ public:
     // add the name to `names` and write a copy re-encoded at `quality`; text, table and
     // illustration kinds re-render when marked and empty their picture caches.
     virtual void FlushForSave(std::int32_t /*quality*/, std::vector<std::string>& /*names*/) {}
-    // Recompress the pictures at `quality` (the image kind first compacts repeated pages).
+    // Recompress the pictures at `quality` (the tree first compacts an image part's repeated pages).
     virtual void Recompress(std::int32_t /*quality*/) {}
     // Before the part's files are copied to a copy of the part: bring them up to date.
     virtual void PrepareFilesForCopy() {}
@@ -71,6 +71,11 @@ public:
     virtual void ReleaseDecodedPages() {}
     // Image parts: release decoded pages and empty pages repeating the page before.
     virtual void CompactRepeatedPages() {}
+    // Image and execution parts: the 0xAARRGGBB pixel at (x, y) from the picture's top-left
+    // corner, clamped to the picture (scripts read pixels), and freeing the decoded picture kept
+    // for it.  Other kinds have no pixels: 0.
+    virtual std::uint32_t GetPixel(std::int32_t /*x*/, std::int32_t /*y*/) { return 0; }
+    virtual void DropPixelCache() {}
     // Execution parts: false once the part entered camera mode; InCameraMode while it is in it.
     virtual bool NeverCaptured() const { return true; }
     virtual bool InCameraMode() const { return false; }

@@ -339,13 +339,17 @@ bool TObj::ReadOldestRecord(TVFile& file, TOldConnectorList& connectors, std::in
 }
 
 void TObj::FinishOldestRead(TOldConnectorList& connectors) {
+    std::vector<TConnector*> added;
     for (auto& [variable, connector] : connectors) {
         TObj* owner = connector->Owner;
-        TConnector& added = *connector;
+        TConnector& one = *connector;
         owner->Connectors.push_back(std::move(connector));
-        added.BindVariableByName(variable);
+        one.BindVariableByName(variable);
+        added.push_back(&one);
     }
     connectors.clear();
+    // The oldest layouts kept no links: connectors that touch once everything is bound link up.
+    for (TConnector* connector : added) connector->RelinkAfterMove(nullptr);
 }
 
 }  // namespace tallisk

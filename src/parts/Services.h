@@ -99,6 +99,37 @@ public:
     virtual void ForgetPart(TObj* /*part*/, TObj* /*replacement*/, std::int32_t /*page*/, TObj* /*sender*/) {}
     virtual TObj* OpenBoard() { return nullptr; }
     virtual void RefreshCaptionAndMenu() {}
+
+    // --- what the run engine asks of the main window ---
+    // Repaints every child window of the application's main form (a run starts).
+    virtual void RepaintChildForms() {}
+    // Runs the update cycle (queued commands, repaint of dirty regions) when a board runs and
+    // clears the board-needs-update flag.
+    virtual void UpdateBoardIfRunning() {}
+    virtual void RequestTitleRefresh() {}
+    // After a run ended: writes back and frees the board, then loads the next one or closes.
+    virtual void CloseBoard() {}
+    // The board recording: its step counter in 1/100 s (-1 while not recording).
+    virtual std::int32_t RecordingStepCounter() { return -1; }
+    virtual void SetRecordingStepCounter(std::int32_t /*value*/) {}
+    virtual void StopBoardRecording() {}
+    // The run speed shown in the caption (-1 while none is shown).
+    virtual std::int32_t CaptionSpeed() { return -1; }
+    virtual void SetCaptionSpeed(std::int32_t /*percent*/) {}
+    // The periodic check of monitors, window size, caption, hints and the click-through overlay.
+    virtual void MouseCheckTimerTimer() {}
+    // Resets mouse and key state after an exception (and clears the message-pump guard).
+    virtual void ResetInputState() {}
+    // The overlay window's screen capture behind it.
+    virtual bool OverlayCaptureMode() { return false; }
+    virtual void OverlayCaptureStep() {}
+    // The remote-control port: answers the complete lines its sockets received.
+    virtual bool HasRemoteControl() { return false; }
+    virtual void RemoteControlStep() {}
+    // Set while the desktop session is ending.
+    virtual bool SessionEnding() { return false; }
+    // The topmost shown part whose shape holds the board-view point (flag: text and table parts only).
+    virtual TObj* PartAtPoint(double /*x*/, double /*y*/, bool /*textAndTablesOnly*/) { return nullptr; }
 };
 
 // The drawing module's part placed on the attached board on behalf of the run engine.
@@ -115,6 +146,17 @@ public:
     virtual void ClearLayerUnsaved() {}
     // Makes the current page's layer current again.
     virtual void SelectPageLayer() {}
+
+    // --- what the run engine asks of the drawing module ---
+    // The page-number button's highlight (green number while the board's pages animate).
+    virtual void SetPageButtonHighlight(bool /*on*/) {}
+    // Draws the record button; a value of 0 or more shows as the recording time in 1/100 s.
+    virtual void DrawRecButton(std::int32_t /*value*/, bool /*flag*/) {}
+    // The check mark of the board popup menu's pause item.
+    virtual void SetPauseMenuChecked(bool /*checked*/) {}
+    // The view-update nesting counter: above 0 while the view image is being rebuilt.
+    virtual std::int32_t ViewUpdateDepth() { return 0; }
+    virtual void ResetViewUpdateDepth() {}
 };
 
 // The page list dialog, while it is open.
@@ -123,6 +165,9 @@ public:
     virtual ~TPageListServices() = default;
     virtual void OnObjChanged(TObj& /*part*/, std::int32_t /*page*/) {}
     virtual void OnObjVFileChanged(TObj& /*part*/, const std::string& /*fileName*/) {}
+    virtual bool Visible() { return false; }
+    // Renders stale page thumbnails and repaints the list.
+    virtual void UpdateThumbnails() {}
 };
 
 // The board sharing.
@@ -134,6 +179,15 @@ public:
     virtual std::int32_t MachineNumber() { return 0; }
     // This machine is connected to a server as a client.
     virtual bool IsClientConnected() { return false; }
+    // Received items waiting to be applied (an item beginning with "*" is complete); null
+    // while there is no sharing form.
+    virtual std::vector<std::string>* PendingReceived() { return nullptr; }
+    // Polls the sockets and applies received changes and parts.
+    virtual void ReceiveStep() {}
+    // Sends pending shared changes, server announcements and page holds.
+    virtual void SendStep() {}
+    // Stops sharing: tells the peers, drains the queues, closes the sockets.
+    virtual void CloseConnections() {}
 };
 
 // The change hub through which every change of the board is reported.
@@ -171,6 +225,17 @@ public:
     virtual void NotifyVariableQueued(TValData& /*value*/, TObj* /*sender*/) {}
     // Stops every recording and every playing record part (before a board is emptied).
     virtual void StopAllRecorders() {}
+
+    // --- the run engine's side ---
+    // The pending undo request word.
+    static constexpr std::int32_t NoRequest = 0x40000000;
+    virtual std::int32_t PendingRequest() { return NoRequest; }
+    // Carries out the pending undo, redo or history jump and resets the request word.
+    virtual void DispatchUndoRequest() {}
+    // One run step: playback of recording parts, the record-button segment, pointer tracks.
+    virtual void Tick() {}
+    // Set while the board recording is held between two record-button segments.
+    virtual bool HoldsRecording() { return false; }
 };
 
 TProgServices& ProgServices();

@@ -171,5 +171,164 @@ TEST_F(ConnectorsOnParts, ForeignLinksAreDropped) {
     far.Links.clear();
 }
 
+// --- the parts under a connector ---
+
+TEST_F(ConnectorsOnParts, TheReceivingPartUnderAConnector) {
+    // A part with several pages receives wherever its connector lies; only FindOverPart asks
+    // that the connector lie over it.
+    TObj* book = new TObj(&root, "book", 5, 0);
+    book->InsertPage(1, "", book->NewPageId());
+    TConnector& far = Add(*book, 100, 0);
+    EXPECT_EQ(far.FindTargetPart(*book), book);
+    EXPECT_EQ(far.FindOverPart(*book), nullptr);
+    TConnector& near = Add(*book, 17, -18);
+    EXPECT_EQ(near.FindOverPart(*book), book) << "2 pixels around the box count as over it";
+
+    // A press part receives numbers but is not over its own connector for property changes.
+    TObj* button = new TObj(&root, "button", 5, 0);
+    button->Settings.Bytes[5] = 0x20;
+    TConnector& press = Add(*button, 0, 0);
+    EXPECT_EQ(press.FindTargetPart(*button), button);
+    EXPECT_EQ(press.FindOverPart(*button), nullptr);
+
+    // Children under the connector come first, the topmost first; outside them a plain owner
+    // receives nothing.
+    TObj* holder = new TObj(&root, "holder", 5, 0);
+    TObj* lower = new TObj(holder, "lower", KindText, 0);
+    TObj* upper = new TObj(holder, "upper", KindText, 0);
+    upper->X = 20;
+    TConnector& port = Add(*holder, 10, 0);
+    EXPECT_EQ(port.FindTargetPart(*holder), upper);
+    port.RelX = -10;
+    EXPECT_EQ(port.FindTargetPart(*holder), lower);
+    port.RelX = -40;
+    EXPECT_EQ(port.FindTargetPart(*holder), nullptr);
+
+    // Nothing inside a pen part is searched.
+    TObj* pen = new TObj(holder, "pen", KindPen, 0);
+    pen->X = -100;
+    new TObj(pen, "inPen", KindText, 0);
+    port.RelX = -100;
+    EXPECT_EQ(port.FindTargetPart(*holder), nullptr);
+
+    // A plain part hands what it receives to a parent with several pages, even where the
+    // connector misses the parent's own box.
+    TObj* album = new TObj(holder, "album", 5, 0);
+    TObj* photo = new TObj(album, "photo", 5, 0);
+    album->InsertPage(1, "", album->NewPageId());
+    album->Y = -200;
+    photo->X = 100;
+    port.RelX = 100;
+    port.RelY = 200;
+    EXPECT_EQ(port.FindTargetPart(*holder), album);
+}
+
+// --- relinking after a move ---
+
+class Relinking : public ConnectorsOnParts {
+protected:
+    Relinking() : savedRunning_(BoardRunning) {
+        root.Width = 1000;
+        root.Height = 1000;
+        top = new TObj(&root, "top", 5, 0);
+    }
+    ~Relinking() override {
+        BoardRunning = savedRunning_;
+        for (TObj* part : {top})
+            for (auto& c : part->Connectors) c->Links.clear();
+    }
+    TObj* top;
+
+private:
+    std::uint8_t savedRunning_;
+};
+
+TEST_F(Relinking, TheBestOverlapBelowIsLinkedAndTouchingNeverLinks) {
+    Add(*a, 15, 0);                        // overlaps by 175
+    Add(*a, 10, 0);                        // by 300
+    TConnector& best = Add(*a, 10.03, 0);  // by 299.4: within 1.0 of the best, and later
+    Add(*a, 20.01, 0);                     // touches
+    TConnector& q = Add(*top, 0, 0, 10, Deform);
+    q.RelinkAfterMove(nullptr);
+    EXPECT_EQ(q.Links, std::vector<TConnector*>{&best});
+    EXPECT_EQ(best.Links, std::vector<TConnector*>{&q});
+
+    TObj* lone = new TObj(&root, "lone", 5, 0);
+    TConnector& touching = Add(*lone, 0, 500, 10, Deform);
+    Add(*b, 20.5, 500);
+    touching.RelinkAfterMove(nullptr);
+    EXPECT_TRUE(touching.Links.empty());
+}
+
+TEST_F(Relinking, AKindLinksOnlyToTheKindsAndSidesItPins) {
+    struct Case {
+        const char* what;
+        std::uint8_t mine;
+        std::uint8_t below;
+        std::uint8_t above;
+        std::uint8_t linked;  // the kind linked to, 255 for none
+    };
+    const Case cases[] = {
+        {"fixing: a connecting connector below", FixInput, ConnectFixed, ConnectAuto, ConnectFixed},
+        {"fixing: never a deforming one", FixOutput, Deform, ConnectAuto, 255},
+        {"deforming: a deforming one below", DeformRotate, Deform, FixInput, Deform},
+        {"deforming: a part without deforming connectors wins, but above", Deform, Deform, ConnectAuto, 255},
+        {"connecting: only from above, which links itself", ConnectAuto, Deform, Deform, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TObj* below = new TObj(&root, "below", 5, 0);
+        TObj* mine = new TObj(&root, "mine", 5, 0);
+        TObj* above = new TObj(&root, "above", 5, 0);
+        Add(*below, 0, 0, 10, c.below);
+        Add(*above, 0, 0, 10, c.above);
+        TConnector& q = Add(*mine, 0, 0, 10, c.mine);
+        q.RelinkAfterMove(nullptr);
+        if (c.linked == 255) {
+            EXPECT_TRUE(q.Links.empty());
+        } else {
+            ASSERT_EQ(q.Links.size(), 1u);
+            EXPECT_EQ(q.Links[0]->Owner, below);
+            EXPECT_EQ(q.Links[0]->Kind, c.linked);
+        }
+        for (TObj* part : {below, mine, above}) {
+            for (auto& connector : part->Connectors) connector->Links.clear();
+            part->RemoveFromParent(-1, nullptr);
+        }
+    }
+}
+
+TEST_F(Relinking, OldLinksStayOnASharedPageUnlessBothPartsRun) {
+    TConnector& other = Add(*a, 10, 0);
+    TConnector& away = Add(*b, 300, 0);
+    TConnector& q = Add(*top, 0, 0, 10, Deform);
+    Link(q, away);
+    q.RelinkAfterMove(nullptr);
+    EXPECT_EQ(q.Links, std::vector<TConnector*>{&away}) << "kept, and no second link is made";
+
+    BoardRunning = 1;
+    top->Settings.Bytes[0] = 0x10;
+    b->Settings.Bytes[0] = 0x10;
+    q.RelinkAfterMove(nullptr);
+    EXPECT_TRUE(away.Links.empty());
+    EXPECT_EQ(q.Links, std::vector<TConnector*>{&other}) << "the cut link makes room for the overlap";
+}
+
+TEST_F(ConnectorsOnParts, MovingAPartHandsItsConnectorsAndTheSenderOn) {
+    struct Hooks : TConnectorFlowHooks {
+        void MoveLinkedPorts(TConnector& c, TObj* source) override { moved.emplace_back(&c, source); }
+        std::vector<std::pair<TConnector*, TObj*>> moved;
+    } hooks;
+    SetConnectorFlowHooks(&hooks);
+    TConnector& first = Add(*a, 0, 0);
+    TConnector& second = Add(*a, 5, 0, 10, Deform);
+    const double old = a->X;
+    a->X = 7;
+    a->SetXFrom(b, &old);
+    SetConnectorFlowHooks(nullptr);
+    EXPECT_EQ(hooks.moved, (std::vector<std::pair<TConnector*, TObj*>>{{&first, b}, {&second, b}}));
+    EXPECT_EQ(second.AbsX, 12);
+}
+
 }  // namespace
 }  // namespace tallisk::test

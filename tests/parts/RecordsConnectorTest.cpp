@@ -8,7 +8,8 @@
 namespace tallisk::test {
 namespace {
 
-class RecordingConnectorServices : public TConnectorServices {
+// The change hub, the run engine and the value flow as links call them, in one list.
+class RecordingConnectorServices : public TConnectorServices, public TConnectorFlowHooks {
 public:
     void RecordConnectorUndo(TObj& part, TObj*) override { calls.push_back("undo " + part.Name); }
     void NotifyConnectorChanged(TObj& part, TObj*) override { calls.push_back("changed " + part.Name); }
@@ -17,6 +18,7 @@ public:
         calls.push_back("push " + std::to_string(code) + " from " + part.Name + " into " +
                         target.Owner->Name);
     }
+    void RefreshAfterLink(TConnector& c) override { calls.push_back("linked " + c.Owner->Name); }
     void RefreshAfterUnlink(TConnector& c, TValData* before, TConnector&) override {
         calls.push_back("refresh " + c.Owner->Name + (before ? " with driver" : ""));
     }
@@ -28,9 +30,11 @@ protected:
     void SetUp() override {
         RecordsTest::SetUp();
         SetConnectorServices(&services_);
+        SetConnectorFlowHooks(&services_);
     }
     void TearDown() override {
         SetConnectorServices(nullptr);
+        SetConnectorFlowHooks(nullptr);
         RecordsTest::TearDown();
     }
     static TConnector& AddConnector(TObj& part, std::int32_t id = 0) {
@@ -120,6 +124,27 @@ TEST_F(ConnectorRecordTest, SaveLoadSaveKeepsTheBytes) {
     EXPECT_DOUBLE_EQ(back.AbsY, c.AbsY);
     EXPECT_EQ(back.Kind, DeformRotate);
     EXPECT_EQ(back.VarIndex, 6);
+    c.UnlinkAll(nullptr);
+}
+
+TEST_F(ConnectorRecordTest, ALinkToAConnectorWithoutIdIsNotRestored) {
+    TObj a, b;
+    TConnector& c = AddConnector(a, 5);
+    TConnector& numbered = AddConnector(b, 6);
+    TConnector& unnumbered = AddConnector(b, 0);
+    c.LinkTo(unnumbered, nullptr);
+    c.LinkTo(numbered, nullptr);
+    auto out = EmptyStream();
+    EXPECT_EQ(c.SaveToVFile(*out), 2);
+    ByteWriter expected = RecordHead(0, 0, 0, 0, 0, ConnectAuto, std::string(3, '\0'), -1, 2);
+    expected.I32(0).I32(6);
+    EXPECT_EQ(Hex(Contents(*out)), Hex(expected.Bytes()));
+
+    TSerialIdTable ids(*pfile_, 10, 1 << 20);
+    TConnector back;
+    back.Owner = &a;
+    ASSERT_TRUE(back.LoadFromVFile(*StreamWith(Contents(*out)), &ids));
+    EXPECT_EQ(back.Links, std::vector<TConnector*>{ids.ConnectorAt(6)});
     c.UnlinkAll(nullptr);
 }
 

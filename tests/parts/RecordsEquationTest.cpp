@@ -1,4 +1,6 @@
 // Equations: the stream record and its limits.
+#include <memory>
+
 #include "RecordsFixture.h"
 #include "expr/Equation.h"
 #include "parts/Obj.h"
@@ -67,6 +69,30 @@ TEST_F(EquationRecordTest, CountsAreLimited) {
         TEquationData e(&owner);
         EXPECT_EQ(e.LoadFromVFile(*StreamWith(c.bytes)), c.ok) << c.what;
     }
+}
+
+TEST_F(EquationRecordTest, ARecordDestroyedDuringASolveLeavesAnEmptyPlace) {
+    // Statements run by a solve may recompile a part and so delete records the solve holds.
+    TObj owner;
+    auto kept = std::make_unique<TEquationData>(&owner);
+    auto dropped = std::make_unique<TEquationData>(&owner);
+    TEquationData::TSystem outer;
+    outer.Equations = {kept.get(), dropped.get()};
+    outer.Touched = {dropped.get(), kept.get()};
+    {
+        TEquationData::TSystem inner;
+        inner.Touched = {dropped.get()};
+        dropped.reset();
+        EXPECT_EQ(inner.Touched, (std::vector<TEquationData*>{nullptr}));
+    }
+    EXPECT_EQ(outer.Equations, (std::vector<TEquationData*>{kept.get(), nullptr}));
+    EXPECT_EQ(outer.Touched, (std::vector<TEquationData*>{nullptr, kept.get()}));
+    // A system that ended is no longer told.
+    TEquationData::TSystem later;
+    later.Equations = {kept.get()};
+    auto stray = std::make_unique<TEquationData>(&owner);
+    stray.reset();
+    EXPECT_EQ(later.Equations, (std::vector<TEquationData*>{kept.get()}));
 }
 
 }  // namespace

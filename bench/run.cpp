@@ -1,0 +1,90 @@
+// One run step of a board with 1,000 parts of which 100 have step handlers that assign a delayed
+// value read by a second statement, through the real compiler, machine and run engine.  A step must stay
+// well under the 10 ms of one main-loop tick.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "expr/Prog.h"
+#include "machine/Exec.h"
+#include "machine/Operators.h"
+#include "parts/Obj.h"
+#include "platform/headless/Headless.h"
+#include "run/RunStartup.h"
+#include "run/SimMain.h"
+
+namespace {
+
+constexpr int kParts = 1000;
+constexpr int kHandlers = 100;
+
+struct Board {
+    tallisk::platform::HeadlessUi ui;
+    tallisk::TProgF prog;
+    tallisk::TExecDM machine;
+    std::unique_ptr<tallisk::TRunEngineInstallation> run = tallisk::StartRunEngine();
+    std::unique_ptr<tallisk::TObj> root =
+        std::make_unique<tallisk::TObj>(nullptr, "Board", tallisk::KindControl, -1);
+
+    Board() {
+        tallisk::RegisterOperatorHandlers();
+        tallisk::TSimMainF& engine = run->Engine();
+        for (int i = 0; i < kParts; ++i) {
+            std::string name = "P";
+            name += std::to_string(i);
+            auto* part = new tallisk::TObj(root.get(), name, tallisk::KindControl, -1);
+            part->X = i % 40 * 20;
+            part->Y = i / 40 * 20;
+            if (i % (kParts / kHandlers) == 0) {
+                // One step handler; its delayed value commits at the next step and runs the second
+                // statement as its dependent.
+                part->ExprSource = "c #= @simtime;\nt = c * 2;\n";
+            }
+        }
+        for (auto& child : root->Children) {
+            if (!child->ExprSource.empty()) prog.CompileObject(*child, false);
+        }
+        engine.BeginRun(*root);
+        engine.SimMainLoopTimerTimer();  // the run start's resynchronisation
+    }
+    ~Board() { run->Engine().ResetRun(true, true); }
+
+    std::uint32_t Step() {
+        tallisk::TSimMainF& engine = run->Engine();
+        // 10 ms since the previous tick at 100 %: exactly one step; the tick's pause only moves
+        // the fake clock.
+        engine.LastTickTime = ui.clock.MsOfDay() - 10;
+        engine.RunTick();
+        return engine.SimTime;
+    }
+};
+
+Board* g_board = nullptr;
+
+void BM_RunStep(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(g_board->Step());
+}
+BENCHMARK(BM_RunStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Board board;
+    g_board = &board;
+    const std::size_t handlers =
+        board.run->Engine().StepHandlers ? board.run->Engine().StepHandlers->size() : 0;
+    std::fprintf(stderr, "step handlers: %zu\n", handlers);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    constexpr int kRounds = 1000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) board.Step();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("time run_step %.4f\n", ms / kRounds);
+    g_board = nullptr;
+    return 0;
+}

@@ -1,0 +1,171 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imaging/Rect.h"
+#include "parts/ObjData.h"
+
+namespace tallisk {
+
+class TImg;
+class TObj;
+class TPFile;
+class TVFile;
+struct TObjMatrix;
+
+// The content of image parts (kinds 1 and 8): one picture per page, each kept in the part's
+// stream path!n.  A page stream's size tells its form:
+//   0            repeat: the page shows the nearest earlier non-empty page (page 0 empty:
+//                transparent)
+//   4            one 32-bit value 0xAARRGGBB for every pixel
+//   w x 4 x h    raw pixels, rows from the top
+//   other (> 4)  the stored-image format
+// Kind 1 marks a part whose pages may still be raw; kind 8 one whose pages were encoded.  An
+// encoded page that was read is decoded once into path!ni (raw pixels and one mark byte), which
+// serves every later read until the page changes.
+class TImageObjData final : public TKindData {
+public:
+    // The image format marker in the two low bits of the owner's kind option word.
+    static constexpr std::uint16_t kFormatMask = 0x3;
+    static constexpr std::uint16_t kRelabelledForSave = 1;
+    static constexpr std::uint16_t kEncodedForGood = 2;
+
+    explicit TImageObjData(TObj& owner);
+    ~TImageObjData() override;
+
+    // While present, shown instead of the current page and read by GetPixel; FlushEditImage
+    // makes it page 0.  A copied part takes a copy.
+    std::unique_ptr<TImg> EditImage;
+
+    // --- page streams (ImageObjDataPages.cpp) ---
+    // The stream to read page n's pixels from (raw, one value or empty); with `expand` the page
+    // first gets a stream of its own.  Missing pages are made, empty.
+    TVFile& GetPageFile(std::int32_t n, bool expand);
+    // Stores the image as page n (negative: the current page); null empties the page, which then
+    // repeats the page before.  An image larger than the part grows the part.
+    void SetPageImage(std::int32_t n, const TImg* image, TObj* sender);
+    void SetPageImage(std::int32_t page, const TImg& image, TObj* sender) override;
+    // Inserts a page at `position` (indexes before the insert): with `source` -1 a transparent
+    // page, with `source` equal to `position` an empty page after it that repeats it, otherwise a
+    // copy of page `source`.
+    void InsertPage(std::int32_t position, std::int32_t source) override;
+    void DeletePage(std::int32_t n) override;
+    void MovePage(std::int32_t from, std::int32_t to) override;
+    // Reopens every page stream by its name (after the owner's path changed); a part relabelled
+    // for a save becomes kind 1 again.
+    void ReopenPageFiles();
+    // Gives page n (and a repeating page after it) content of its own; -1: every page.
+    void ExpandRepeatedPage(std::int32_t n);
+    // Releases page n's decoded stream (-1: every page), copying pixels written into it back.
+    void ReleaseDecodedPages(std::int32_t n);
+    // Empties page n when it holds the same bytes as the page before (-1: every page).
+    void CompactRepeatedPages(std::int32_t n);
+    // Moves the current picture to page 0 and empties the other pages.
+    void KeepCurrentPageOnly() override;
+    // Pages i and j (-1: the page the owner moves to next) show the same picture.  Raw pages are
+    // first encoded at quality 100, so that stored bytes can be compared.
+    bool PagesMatch(std::int32_t i, std::int32_t j) override;
+    // The page stream of `size` bytes shows nothing.
+    bool IsTransparentPage(TVFile& stream, std::int32_t size);
+    bool SameFirstPage(TImageObjData& other);
+    bool PageEqualsImage(std::int32_t n, const TImg& image);
+    bool IsEncoded(TVFile& stream);
+    std::int32_t PageStreamCount() const { return static_cast<std::int32_t>(pages_.size()); }
+
+    // --- drawing, size and quality (ImageObjDataDraw.cpp) ---
+    // Draws the current page (or the edit image) through the transform, with the page-change
+    // transition, inside the clip.
+    void Draw(TImg& target, const IntRect& clip, const TObjMatrix& transform, std::int32_t opacity);
+    // Rectangle (local frame) of the visible pixels of all pages; empty when there are none.
+    IntRect GetBounds() override;
+    // Re-fits every page to the new box, centred, nothing scaled.
+    void Resize(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                TObj* sender) override;
+    // Re-renders every page through the transform into a width x height box.
+    void Transform(const TObjMatrix& transform, std::int32_t width, std::int32_t height) override;
+    std::uint32_t GetPixel(std::int32_t x, std::int32_t y) override;
+    void DropPixelCache() override;
+    void FlushEditImage();
+    void DropEditImage();
+    // Re-encodes every page at the quality unless it is stored at that quality or lower.
+    void Recompress(std::int32_t quality) override;
+    // Puts lower-quality copies of the pages under their names for the time of a save; the full
+    // pages wait under ":" + name, and each name is added to `names`.
+    void WriteExportPages(std::int32_t quality, std::vector<std::string>& names);
+
+    // --- imports (ImageObjDataImport.cpp) ---
+    // Replaces all pages by the frames an execution part recorded into path!rec0, path!rec1, ...
+    // (copied to this part): frame times in run ticks, frame sizes as height x 65536 + width.
+    void LoadCameraRecording(const std::vector<std::int32_t>& frameTimes,
+                             const std::vector<std::int32_t>& frameSizes, TObj* sender);
+    // Loads a GIF file into the pages of an image part, one page per frame: the page count, -1
+    // when the user cancelled, 0 when the file cannot be read or `owner` is no image part.
+    static std::int32_t LoadAnimatedGif(TObj& owner, const std::string& path);
+    // The same from GIF bytes in memory.
+    static std::int32_t LoadAnimatedGifFromMemory(TObj& owner, const std::uint8_t* data, std::size_t size);
+
+    // --- the part tree's hooks ---
+    void ReopenFiles() override { ReopenPageFiles(); }
+    void ReleaseDecodedPages() override { ReleaseDecodedPages(-1); }
+    void CompactRepeatedPages() override { CompactRepeatedPages(-1); }
+    void FlushForSave(std::int32_t quality, std::vector<std::string>& names) override {
+        WriteExportPages(quality, names);
+    }
+    void SaveBeforeWrite(bool skipFigure) override;
+    void PrepareFilesForCopy() override;
+    std::int32_t CopySuffixLimit() const override;
+    void TakeOverFromCopy(const TKindData& source, bool snapshot) override;
+    std::unique_ptr<TImg> ReadPageImage(std::int32_t page, std::int32_t width, std::int32_t height) override;
+    void Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha,
+              double viewScaleX, double viewScaleY, TObj* reference) override;
+
+private:
+    // Per page: nothing decoded, the page stream itself serving (raw, one value or empty), or an
+    // own stream path!ni holding the decoded pixels.
+    struct Decoded {
+        bool Self = false;
+        std::unique_ptr<TVFile> Own;
+        bool IsSet() const { return Self || Own; }
+    };
+
+    TPFile* Container() const;
+    std::string PageName(std::int32_t n) const;
+    std::int32_t PageWidth() const;
+    std::int32_t PageHeight() const;
+    std::int32_t CurrentPage() const;
+    std::unique_ptr<TVFile> OpenPage(std::int32_t n) const;
+    // Opens missing page streams (empty) until page n has one.
+    void EnsureStreams(std::int32_t n);
+    TVFile* DecodedStream(std::int32_t n);
+    void ReleaseOne(std::int32_t n);
+    // Writes the image raw into page n's stream (its rectangles taken as the part's box).
+    void WriteRaw(std::int32_t n, TImg& image);
+    // The picture of a page stream at the part's size (decoded when stored; transparent when it
+    // does not decode).
+    std::unique_ptr<TImg> ReadStream(TVFile& stream);
+    void RecompressPages(std::int32_t quality);
+    void DrawTransition(TImg& section, const IntRect& localRect);
+
+    std::vector<std::unique_ptr<TVFile>> pages_;
+    std::vector<Decoded> decoded_;
+    std::unique_ptr<TImg> pixelCache_;
+    std::int32_t pixelCachePage_ = -1;
+};
+
+// What image parts need of the run engine; the run engine installs it at start-up.
+class TImageKindServices {
+public:
+    virtual ~TImageKindServices() = default;
+    // Starts the part's page animation with its default settings (the board runs).
+    virtual void StartAnimation(TObj& /*part*/) {}
+    // The run tick count of the current run; none without a run engine.
+    virtual std::optional<std::int32_t> RunTickCount() { return std::nullopt; }
+};
+TImageKindServices& ImageKindServices();
+// Null restores the default.
+void SetImageKindServices(TImageKindServices* services);
+
+}  // namespace tallisk

@@ -1,0 +1,22 @@
+#include "kinds/Kinds.h"
+
+#include <memory>
+
+#include "kinds/ImageObjData.h"
+#include "parts/Obj.h"
+#include "parts/ObjData.h"
+
+namespace tallisk {
+
+namespace {
+
+std::unique_ptr<TKindData> MakeImageData(TObj& owner) { return std::make_unique<TImageObjData>(owner); }
+
+}  // namespace
+
+void RegisterImageKind() {
+    RegisterKindData(KindImage, &MakeImageData);
+    RegisterKindData(KindImage8, &MakeImageData);
+}
+
+}  // namespace tallisk

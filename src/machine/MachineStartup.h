@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tallisk {
+
+// Installs every opcode handler of the operators, functions and commands, and the value flow
+// through connectors.  Called once at start-up after the script machine exists.
+void StartMachineHandlers();
+
+}  // namespace tallisk

@@ -1,0 +1,306 @@
+#include "platform/qt/QtRichText.h"
+
+#include <QClipboard>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/RichTextRtf.h"
+
+namespace tallisk::platform {
+namespace {
+
+QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+bool IsVerticalFace(const std::string& face) { return !face.empty() && face[0] == '@'; }
+
+// Characters that stand upright in a vertical line (the rest lie on their side).
+bool UprightInVertical(char16_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+QString Family(const std::string& face) {
+    static std::map<std::string, QString> known;
+    auto it = known.find(face);
+    if (it != known.end()) return it->second;
+    const std::string plain = IsVerticalFace(face) ? face.substr(1) : face;
+    QString family = QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
+    if (family.isEmpty() || !QFontDatabase::hasFamily(family))
+        family = QString::fromLatin1(kDefaultJapaneseFont);
+    if (known.size() > 256) known.clear();
+    known.emplace(face, family);
+    return family;
+}
+
+QFont MakeFont(const RichCharFormat& format, std::int32_t pixels, bool antialias) {
+    QFont font;
+    font.setFamilies({Family(format.Face), QString::fromLatin1(kDefaultJapaneseFont)});
+    font.setPixelSize(std::clamp(pixels < 0 ? -pixels : pixels, 1, 0xFFFF));
+    font.setBold(format.Bold);
+    font.setItalic(format.Italic);
+    font.setUnderline(format.Underline);
+    font.setStrikeOut(format.StrikeOut);
+    if (!antialias) font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+qreal Advance(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? line.horizontalAdvance() : 0.0;
+}
+
+// Paints the text white into `image` (offset by the box), one character at a time for a vertical
+// face so that upright characters can be turned.
+void PaintText(QPainter& painter, const QFont& font, const RichCharFormat& format, const QString& text,
+               double x, double baseline) {
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    if (!IsVerticalFace(format.Face)) {
+        painter.drawText(QPointF(x, baseline), text);
+        return;
+    }
+    const QFontMetricsF metrics(font);
+    const double cell = metrics.height();
+    const double top = baseline - metrics.ascent();
+    for (QChar c : text) {
+        const QString one(c);
+        const double advance = Advance(font, one);
+        if (UprightInVertical(c.unicode())) {
+            // A quarter turn counter-clockwise, centred in the cell, so that turning the whole
+            // line clockwise stands it upright again.
+            painter.save();
+            painter.translate(x + advance / 2 - cell / 2, top + (cell - advance) / 2 + advance);
+            painter.rotate(-90);
+            painter.drawText(QPointF(0, metrics.ascent()), one);
+            painter.restore();
+        } else {
+            painter.drawText(QPointF(x, baseline), one);
+        }
+        x += advance;
+    }
+}
+
+std::string CacheKey(const RichCharFormat& f, std::int32_t pixels, std::u16string_view text) {
+    std::string key = f.Face;
+    key += '\0';
+    key += static_cast<char>((f.Bold ? 1 : 0) | (f.Italic ? 2 : 0) | (f.Underline ? 4 : 0) |
+                             (f.StrikeOut ? 8 : 0));
+    key.append(reinterpret_cast<const char*>(&pixels), sizeof pixels);
+    key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    return key;
+}
+
+constexpr std::size_t kMaxCachedExtents = 16384;
+constexpr std::int64_t kMaxCachedInkBytes = 32LL * 1024 * 1024;
+// The largest glyph drawn (a byte a pixel while it is drawn).
+constexpr std::int64_t kMaxGlyphPixels = 64LL * 1024 * 1024;
+constexpr std::size_t kMaxCachedTextLength = 4;
+// Pasted RTF beyond this is not read (the text kept from it is far shorter).
+constexpr qsizetype kMaxPastedRtfBytes = 16 * 1024 * 1024;
+
+}  // namespace
+
+bool QtRichText::Available() const { return QGuiApplication::instance() != nullptr; }
+
+TextExtent QtRichText::Measure(const RichCharFormat& format, std::int32_t pixels, std::u16string_view text) {
+    if (!Available()) return {};
+    const bool cached = text.size() <= kMaxCachedTextLength;
+    std::string key;
+    if (cached) {
+        key = CacheKey(format, pixels, text);
+        auto it = extents_.find(key);
+        if (it != extents_.end()) return it->second;
+    }
+    const QFont font = MakeFont(format, pixels, true);
+    const QFontMetricsF metrics(font);
+    const TextExtent e{static_cast<std::int32_t>(std::lround(Advance(font, ToQString(text)))),
+                       static_cast<std::int32_t>(std::lround(metrics.height())),
+                       static_cast<std::int32_t>(std::lround(metrics.ascent()))};
+    if (cached) {
+        if (extents_.size() >= kMaxCachedExtents) extents_.clear();
+        extents_.emplace(std::move(key), e);
+    }
+    return e;
+}
+
+const QtRichText::Ink& QtRichText::InkFor(const RichCharFormat& format, std::int32_t pixels,
+                                          std::u16string_view text) {
+    std::string key = CacheKey(format, pixels, text);
+    auto it = inks_.find(key);
+    if (it != inks_.end()) return it->second;
+    const QString s = ToQString(text);
+    const QFont font = MakeFont(format, pixels, false);
+    const QFontMetricsF metrics(font);
+    const double advance = Advance(font, s);
+    // Room for italic overhang and for glyphs turned in their cells.
+    const int padX = std::clamp(pixels, 0, 0xFFFF) / 2 + 2;
+    const int padY = std::clamp(pixels, 0, 0xFFFF) / 4 + 2;
+    Ink ink;
+    ink.Left = -padX;
+    ink.Top = -static_cast<int>(metrics.ascent()) - padY;
+    ink.Width = static_cast<int>(std::min(advance, 1e6)) + 2 * padX;
+    ink.Height = static_cast<int>(std::min(metrics.ascent() + metrics.descent(), 1e6)) + 2 * padY;
+    if (ink.Width > 0 && ink.Height > 0 && std::int64_t{ink.Width} * ink.Height <= kMaxGlyphPixels &&
+        !s.isEmpty()) {
+        QImage image(ink.Width, ink.Height, QImage::Format_Alpha8);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            PaintText(painter, font, format, s, -ink.Left, -ink.Top);
+        }
+        // Kept cut to the inked pixels, so that drawing touches only those.
+        int left = ink.Width, top = ink.Height, right = -1, bottom = -1;
+        for (int row = 0; row < ink.Height; ++row) {
+            const std::uint8_t* src = image.constScanLine(row);
+            for (int col = 0; col < ink.Width; ++col) {
+                if (src[col] < 128) continue;
+                left = std::min(left, col);
+                right = std::max(right, col);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+        }
+        const int w = right - left + 1;
+        const int h = bottom - top + 1;
+        const std::int64_t cut = (w + 7) / 8;
+        ink.Bits.assign(right < 0 ? 0 : static_cast<std::size_t>(cut * h), 0);
+        for (int row = 0; right >= 0 && row < h; ++row) {
+            const std::uint8_t* src = image.constScanLine(top + row) + left;
+            std::uint8_t* dst = ink.Bits.data() + row * cut;
+            for (int col = 0; col < w; ++col)
+                if (src[col] >= 128) dst[col / 8] |= static_cast<std::uint8_t>(0x80 >> (col % 8));
+        }
+        ink.Left += right < 0 ? 0 : left;
+        ink.Top += right < 0 ? 0 : top;
+        ink.Width = right < 0 ? 0 : w;
+        ink.Height = right < 0 ? 0 : h;
+    } else {
+        ink.Width = ink.Height = 0;
+    }
+    if (inkBytes_ + static_cast<std::int64_t>(ink.Bits.size()) > kMaxCachedInkBytes) {
+        inks_.clear();
+        inkBytes_ = 0;
+    }
+    inkBytes_ += static_cast<std::int64_t>(ink.Bits.size());
+    return inks_.emplace(std::move(key), std::move(ink)).first->second;
+}
+
+bool QtRichText::DrawMask(CoverageMask& mask, const RichCharFormat& format, std::int32_t pixels,
+                          std::u16string_view text, std::int32_t x, std::int32_t baseline) {
+    if (!Available() || mask.BitsPerPixel != 1) return false;
+    if (static_cast<std::int64_t>(mask.Bits.size()) < mask.Stride() * mask.Height) return false;
+    const Ink& ink = InkFor(format, pixels, text);
+    const std::int64_t stride = mask.Stride();
+    const std::int64_t inkStride = (ink.Width + 7) / 8;
+    for (std::int32_t row = 0; row < ink.Height; ++row) {
+        const std::int64_t y = std::int64_t{baseline} + ink.Top + row;
+        if (y < 0 || y >= mask.Height) continue;
+        const std::uint8_t* src = ink.Bits.data() + row * inkStride;
+        std::uint8_t* dst = mask.Bits.data() + y * stride;
+        for (std::int32_t col = 0; col < ink.Width; ++col) {
+            if (src[col / 8] == 0) {
+                col |= 7;
+                continue;
+            }
+            if (!(src[col / 8] & (0x80 >> (col % 8)))) continue;
+            const std::int64_t px = std::int64_t{x} + ink.Left + col;
+            if (px >= 0 && px < mask.Width) dst[px / 8] |= static_cast<std::uint8_t>(0x80 >> (px % 8));
+        }
+    }
+    return true;
+}
+
+bool QtRichText::Draw(Bitmap& target, const RichCharFormat& format, std::int32_t pixels,
+                      std::u16string_view text, std::int32_t x, std::int32_t baseline) {
+    if (!Available()) return false;
+    target.ConvertTo32();
+    if (target.BitsPerPixel != 32 || target.Width <= 0 || target.Height <= 0) return false;
+    if (static_cast<std::int64_t>(target.Bits.size()) < target.Stride() * target.Height) return false;
+    QImage image(target.Bits.data(), target.Width, target.Height, static_cast<qsizetype>(target.Stride()),
+                 QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QImage ink(target.Width, target.Height, QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    {
+        QPainter inkPainter(&ink);
+        PaintText(inkPainter, MakeFont(format, pixels, true), format, ToQString(text), x, baseline);
+    }
+    // The white ink becomes the format's colour, keeping its coverage.
+    const QRgb colour = 0xFF000000u | (format.Colour & 0xFFFFFFu);
+    for (int row = 0; row < ink.height(); ++row) {
+        auto* line = reinterpret_cast<std::uint32_t*>(ink.scanLine(row));
+        for (int col = 0; col < ink.width(); ++col) {
+            const std::uint32_t a = line[col] >> 24;
+            line[col] = a == 0 ? 0 : qPremultiply((colour & 0x00FFFFFFu) | a << 24);
+        }
+    }
+    painter.drawImage(0, 0, ink);
+    return true;
+}
+
+std::vector<std::uint32_t> QtRichText::GlyphIndexes(const RichCharFormat& format, std::int32_t pixels,
+                                                    std::u16string_view text) {
+    std::vector<std::uint32_t> glyphs;
+    if (!Available()) return glyphs;
+    QTextLayout layout(ToQString(text), MakeFont(format, pixels, true));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return glyphs;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 index : run.glyphIndexes()) glyphs.push_back(index);
+    }
+    return glyphs;
+}
+
+bool QtRichText::PasteRich(RichDocument& doc) {
+    if (!Available()) return false;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) return false;
+    for (const char* type : {"text/rtf", "application/rtf", "text/richtext"}) {
+        const QString name = QString::fromLatin1(type);
+        if (!data->hasFormat(name)) continue;
+        const QByteArray bytes = data->data(name);
+        if (bytes.size() > kMaxPastedRtfBytes) continue;
+        if (LoadRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), doc))
+            return true;
+    }
+    return false;
+}
+
+std::u16string QtRichText::ClipboardText() {
+    if (!Available()) return {};
+    const QString text = QGuiApplication::clipboard()->text();
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
+}
+
+void InstallQtRichText() {
+    static QtRichText engine;
+    SetRichText(&engine);
+}
+
+}  // namespace tallisk::platform

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/RichText.h"
+
+namespace tallisk::platform {
+
+// Rich text measured and drawn through Qt's text layout and fonts (fontconfig); needs a
+// QGuiApplication, and reports "not available" without one.
+class QtRichText final : public RichTextEngine {
+public:
+    bool Available() const override;
+    TextExtent Measure(const RichCharFormat& format, std::int32_t pixels, std::u16string_view text) override;
+    bool DrawMask(CoverageMask& mask, const RichCharFormat& format, std::int32_t pixels,
+                  std::u16string_view text, std::int32_t x, std::int32_t baseline) override;
+    bool Draw(Bitmap& target, const RichCharFormat& format, std::int32_t pixels, std::u16string_view text,
+              std::int32_t x, std::int32_t baseline) override;
+    std::vector<std::uint32_t> GlyphIndexes(const RichCharFormat& format, std::int32_t pixels,
+                                            std::u16string_view text) override;
+    bool PasteRich(RichDocument& doc) override;
+    std::u16string ClipboardText() override;
+
+private:
+    // One glyph run's ink relative to the start of its baseline, rows packed eight pixels a byte.
+    struct Ink {
+        std::int32_t Left = 0;
+        std::int32_t Top = 0;
+        std::int32_t Width = 0;
+        std::int32_t Height = 0;
+        std::vector<std::uint8_t> Bits;
+    };
+    const Ink& InkFor(const RichCharFormat& format, std::int32_t pixels, std::u16string_view text);
+
+    // Layouts measure and draw the same few characters again and again.
+    std::unordered_map<std::string, TextExtent> extents_;
+    std::unordered_map<std::string, Ink> inks_;
+    std::int64_t inkBytes_ = 0;
+};
+
+// Installs the Qt rich-text engine for the program's lifetime.
+void InstallQtRichText();
+
+}  // namespace tallisk::platform

@@ -1,0 +1,116 @@
+#include "run/RunStartup.h"
+
+#include "expr/CompilerServices.h"
+#include "machine/ExecServices.h"
+#include "machine/Operators.h"
+#include "machine/RunCommandServices.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "run/RunUnits.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+
+// The engine's side of the lower folders' service interfaces.  What belongs to another folder
+// is handed on to the implementation that was installed before.
+class TSimMainLinks final : public TMachineRunEngine,
+                            public TSimMainServices,
+                            public TCompilerServices,
+                            public TCommandRunEngine,
+                            public TOperatorServices {
+public:
+    explicit TSimMainLinks(TSimMainF& engine)
+        : engine_(engine),
+          compiler_(CompilerServices()),
+          commands_(CommandRunEngine()),
+          operators_(OperatorServices()) {
+        SetMachineRunEngine(this);
+        SetSimMainServices(this);
+        SetCompilerServices(this);
+        SetCommandRunEngine(this);
+        SetOperatorServices(this);
+    }
+    ~TSimMainLinks() override {
+        SetOperatorServices(&operators_);
+        SetCommandRunEngine(&commands_);
+        SetCompilerServices(&compiler_);
+        SetSimMainServices(nullptr);
+        SetMachineRunEngine(nullptr);
+    }
+
+    // --- script machine ---
+    TContact CurrentContact() override { return SimMainUnits().CurrentContact(); }
+    double PointerPosInObject(TObj& part, int axis) override {
+        return SimMainUnits().PointerPosInObject(part, axis);
+    }
+    void AddChangedValue(TValData& value) override { engine_.AddChangedValue(value); }
+    void RemoveChangedValue(TValData& value) override { engine_.RemoveChangedValue(value); }
+    void RemoveChangedValueBySearch(TValData& value) override { engine_.DropChangedValue(value); }
+    void MakeRoomForError() override { SimMainUnits().MakeRoomForError(); }
+
+    // --- part tree ---
+    void ForgetObj(TObj& part) override { engine_.ForgetRunPart(part); }
+    TObj* FocusPart() override { return engine_.SelectedPart; }
+    void SelectRunObject(TObj* part) override { SimMainUnits().SelectRunObject(part); }
+    void DeactivateObjectTree(TObj& part) override { SimMainUnits().DeactivateObjectTree(part); }
+    void DeferObjectDelete(std::unique_ptr<TObj> part, TObj* sender) override {
+        engine_.DeferObjectDelete(std::move(part), sender);
+    }
+    bool IsDeferredDelete(const TObj& part) override { return engine_.IsDeferredDelete(part); }
+    TObj* DraggedPart() override { return engine_.PortDragPart; }
+
+    // --- compiler ---
+    TObj* CurrentRoot() override { return engine_.Root; }
+    void OnReferrerInserted(std::int32_t index, std::int32_t id) override {
+        engine_.InsertEventTriple(index, id);
+    }
+    void OnReferrerRemoved(std::int32_t index) override { engine_.RemoveEventTriple(index); }
+    void RequestReferencedTextPart(TObj& parent, const std::string& name) override {
+        compiler_.RequestReferencedTextPart(parent, name);
+    }
+    void AssignFrom(TValData& destination, TValData& source, std::int32_t cause, TObj* part) override {
+        compiler_.AssignFrom(destination, source, cause, part);
+    }
+    void UpdateExeMode(TObj& part) override { compiler_.UpdateExeMode(part); }
+
+    // --- script commands ---
+    void StartAnimation(TObj& part, std::int32_t count, std::int32_t waitMs, TObj* sender) override {
+        commands_.StartAnimation(part, count, waitMs, sender);
+    }
+    void StopAnimation(TObj& part, TObj* sender) override { commands_.StopAnimation(part, sender); }
+    void GotoPage(TObj& part, double target) override { commands_.GotoPage(part, target); }
+    void StopGotoPage(TObj& part) override { commands_.StopGotoPage(part); }
+    void DeferRecompile(TObj& part, TObj* caller) override { engine_.DeferRecompile(part, caller); }
+    void DeferRecordReload(TObj& part, TObj* caller) override { engine_.DeferRecordReload(part, caller); }
+    void CardCommand(TObj& part, const std::string& text, TObj* caller) override {
+        commands_.CardCommand(part, text, caller);
+    }
+
+    // --- operators: the run-control functions ---
+    bool IsRunPaused() override { return engine_.Paused; }
+    void TogglePause() override { engine_.TogglePause(); }
+    bool SuppressCalcErrors() override { return operators_.SuppressCalcErrors(); }
+    void ReleaseLeftButton() override { operators_.ReleaseLeftButton(); }
+    void CloseMainWindow() override { operators_.CloseMainWindow(); }
+
+private:
+    TSimMainF& engine_;
+    TCompilerServices& compiler_;
+    TCommandRunEngine& commands_;
+    TOperatorServices& operators_;
+};
+
+TRunEngineInstallation::TRunEngineInstallation()
+    : engine_(std::make_unique<TSimMainF>()), links_(std::make_unique<TSimMainLinks>(*engine_)) {}
+
+TRunEngineInstallation::~TRunEngineInstallation() {
+    // The engine goes first: parts it still holds for deletion reach its services as they go.
+    engine_.reset();
+    links_.reset();
+}
+
+std::unique_ptr<TRunEngineInstallation> StartRunEngine() {
+    return std::make_unique<TRunEngineInstallation>();
+}
+
+}  // namespace tallisk

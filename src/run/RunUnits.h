@@ -1,0 +1,72 @@
+#pragma once
+// The run engine's operations that live in its other units: part activation and page changes,
+// page animation, run selection, pointer and touch input, keys, stamps, cards and the message
+// window.  Until a unit is installed (platform::SlotOf<TSimMainUnits>().installed) each operation
+// does nothing and answers "none".
+#include <cstdint>
+#include <string>
+
+#include "machine/ExecServices.h"
+#include "platform/ServiceSlot.h"
+
+namespace tallisk {
+
+class TObj;
+
+// The contact that stands for the pointer, as key handling reads it.
+struct TKeyContact {
+    TObj* Part = nullptr;  // the part under the contact
+    TObj* Root = nullptr;  // the board the contact works on
+    double LastX = 0;      // last position in board-view coordinates
+    double LastY = 0;
+    double ViewScaleX = 1;
+    double ViewScaleY = 1;
+};
+
+class TSimMainUnits {
+public:
+    virtual ~TSimMainUnits() = default;
+
+    // Activation: make a part and the inactive children on its current page active; the reverse;
+    // clear the run state of a whole subtree at run end.
+    virtual void ActivateObjectTree(TObj& /*part*/) {}
+    virtual void DeactivateObjectTree(TObj& /*part*/) {}
+    virtual void StopRunStateTree(TObj& /*part*/) {}
+
+    // Page animation: "@run" (`passes` -1 = "animcount", `wait` -1 = a random wait) and one run
+    // step of every animated part and card.
+    virtual void StartAnimation(TObj& /*part*/, std::int32_t /*passes*/, std::int32_t /*wait*/,
+                                TObj* /*sender*/) {}
+    virtual void AdvanceAnimations() {}
+
+    // The run-mode selection.
+    virtual void SelectRunObject(TObj* /*part*/) {}
+
+    // Pointer input: held parts follow their contacts' last positions; the contact that stands
+    // for the pointer; the pointer position in a part's frame (axis 0 x, 1 y).
+    virtual void DragHeldParts() {}
+    virtual TContact CurrentContact() { return {}; }
+    virtual bool CurrentKeyContact(TKeyContact& /*contact*/) { return false; }
+    virtual double PointerPosInObject(TObj& /*part*/, int /*axis*/) { return 0; }
+    // Every contact that presses or drags the part forgets it.
+    virtual void ForgetContactsOf(TObj& /*part*/) {}
+
+    // Keys: the name scripts see for a key code.
+    virtual std::string KeyName(std::int32_t /*key*/) { return {}; }
+
+    // Pending "@Draw" stamps are applied and the list emptied.
+    virtual void ApplyDrawStamps() {}
+
+    // Card records of a part being destroyed are dropped.
+    virtual void ForgetCards(TObj& /*part*/) {}
+
+    // The message window.
+    virtual bool MessageWindowVisible() { return false; }
+    virtual void ShowSpeed(std::int32_t /*percent*/) {}
+    virtual void SetPauseButton(bool /*down*/) {}
+    virtual void MakeRoomForError() {}
+};
+
+inline TSimMainUnits& SimMainUnits() { return platform::SlotOf<TSimMainUnits>().Get(); }
+
+}  // namespace tallisk

@@ -1,0 +1,159 @@
+#pragma once
+// The run engine: the state of the board run in progress, its run clock and speed, the handler
+// lists of step, second and date events, the changed-value set of "#=" assignments, the deferred
+// operations and the main-loop timer that drives everything while a board is open.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Ui.h"
+
+namespace tallisk {
+
+class TObj;
+class TValData;
+
+// One exists from start-up to exit, reached through `SimMainF`.  The run-mode flags that the whole
+// program tests (`BoardRunning`, and `RunInProgress` for the long-loop service) live in
+// common/Globals; BeginRun sets them and ResetRun clears them.
+class TSimMainF {
+public:
+    // The changed-value set has this many slots; the last one is never handed out.
+    static constexpr std::int32_t SetSlots = 65536;
+    static constexpr std::int32_t UsableSlots = 65535;
+    // The date before the first date event of a run: any real date differs from it.
+    static constexpr std::int32_t NoDate = 19000101;
+
+    TSimMainF();
+    ~TSimMainF();
+    TSimMainF(const TSimMainF&) = delete;
+    TSimMainF& operator=(const TSimMainF&) = delete;
+
+    // --- run state and run control ---
+    void BeginRun(TObj& part);
+    void ResetRun(bool keepTimer, bool keepBoard);
+    void RequestStop();
+    void PrepareObjectsForRun(TObj& part);
+    void SetSpeed(std::int32_t percent, TObj* sender);
+    void TogglePause();
+    void SetAppActive(bool active) { AppActive = active; }
+
+    // --- run tick, events and changed values ---
+    void RunTick();
+    // Runs the root's triples at the word positions in `list` (3 words per triple) with `code`.
+    // The list is read again on every pass: handlers may recompile and change it.
+    using HandlerList = std::unique_ptr<std::vector<std::int32_t>>;
+    void RunEventHandlers(const HandlerList& list, std::int32_t code);
+    void RemoveEventTriple(std::int32_t position);
+    void InsertEventTriple(std::int32_t position, std::int32_t code);
+    void AddChangedValue(TValData& value);
+    void RemoveChangedValue(TValData& value);
+    void DropChangedValue(TValData& value);
+    void CollectChangedValues(TObj* part);
+    void FlushChangedValues();
+    std::uint32_t GetPreciseSimTime() const;
+    TObj* FindKeyTarget(TObj* part);
+    void FireKeyDown(TObj* part, bool alone, const std::string& keyName);
+    void FireKeyPress(TObj* part, bool alone, const std::string& keyName);
+    void FireKeyUp(TObj* part, bool alone, const std::string& keyName);
+    void RunKeyUp(TObj* sender, std::int32_t& key);
+
+    // --- main loop and deferred operations ---
+    void SimMainLoopTimerTimer();
+    void DeferObjectDelete(std::unique_ptr<TObj> part, TObj* argument);
+    void DeferRecompile(TObj& part, TObj* argument);
+    void DeferRecordReload(TObj& part, TObj* argument);
+    void RunDeferredOperations();
+    void ForgetRunPart(TObj& part);
+    // True while the part waits in the queue for its deletion.
+    bool IsDeferredDelete(const TObj& part) const;
+    bool HasDeferredOps() const { return !DeferredOps.empty(); }
+
+    // Table parts report a momentary state that ends 10 steps later.
+    void AddTimedTable(TObj& part);
+
+    // --- fields ---
+    std::unique_ptr<platform::Timer> SimMainLoopTimer;
+    HandlerList StepHandlers;
+    HandlerList SecondHandlers;
+    HandlerList DateHandlers;
+    std::vector<TValData*> FlushBuffer;
+    std::int32_t BusyTicks = 0;
+    std::vector<TValData*> ChangedValueSet;
+    std::int32_t ChangedCount = 0;
+    std::uint32_t SimTime = 0;
+    std::int32_t LastTickTime = 0;
+    std::int32_t LastServiceTime = 0;
+    std::uint32_t SpeedAccumulator = 0;
+    bool ResyncRequested = false;
+    std::int32_t RunSpeed = 100;
+    std::int32_t RequestedSpeed = 100;
+    std::int32_t LastTimeOfDay = 0;
+    std::int32_t LastDate = NoDate;
+    std::unique_ptr<std::vector<TObj*>> AnimatedParts;
+    bool Paused = false;
+    bool ExportRunning = false;
+    bool EngineRunning = false;
+    bool NetworkBusy = false;
+    bool LoopBusy = false;
+    TObj* Root = nullptr;
+    bool MediaStartSuppressed = false;
+    bool AppActive = true;
+    bool StopRequested = false;
+    bool TraceOn = false;
+    TObj* SelectedPart = nullptr;
+    TObj* PortDragPart = nullptr;
+    TObj* KeyDownPart = nullptr;
+    TObj* KeyPressPart = nullptr;
+    TObj* KeyUpPart = nullptr;
+    std::string KeyDownName = "-1";
+    std::string KeyPressName = "-1";
+    std::string KeyUpName = "-1";
+    std::int32_t UpdateCycleRan = 0;
+    std::int32_t ExecRunMemo = 0;
+    std::vector<TObj*> RelinkedParts;
+    std::vector<TObj*> TimedTables;
+
+    // What a deferred operation does at the end of the tick.
+    enum class DeferredKind { Delete, Recompile, RecordReload };
+    struct DeferredOp {
+        TObj* Part = nullptr;
+        DeferredKind Kind = DeferredKind::Delete;
+        TObj* Argument = nullptr;
+        std::unique_ptr<TObj> Owned;  // a part waiting for its deletion
+    };
+    std::vector<DeferredOp> DeferredOps;
+
+    // The script machine reads the run state through RunShared(): publish after changing a field
+    // it reads (root, selection, key parts and names, trace switch, start flag, run time, the time
+    // and date of the last events).  The key-down-written flag and the run-time error being
+    // reported live only there (RunShared().KeyHandled, PendingErrorPart, PendingErrorText): the
+    // machine writes them.
+    void PublishRunState();
+    void SetTraceOn(bool on) {
+        TraceOn = on;
+        PublishRunState();
+    }
+
+private:
+    // Walks the root's event list: runs the run-start handlers and, with `collect`, lists the
+    // positions of the step, second and date handlers.
+    void WalkStartHandlers(bool collect);
+    void RunStep();
+    void ServeReceiveBacklog();
+    void FinishReceiveBacklog();
+    void RunLoopBody();
+    void FireKey(TObj* part, bool alone, const std::string& keyName, std::int32_t code,
+                 TObj* TSimMainF::*partField, std::string TSimMainF::*nameField);
+    // Runs one handler triple of `owner`'s event list, reporting an entry that cannot run.
+    void RunHandler(TObj& owner, std::size_t index, std::int32_t code, TObj* cause);
+
+    // The queue that RunDeferredOperations is carrying out (its parts may be destroyed meanwhile).
+    std::vector<DeferredOp>* inFlight_ = nullptr;
+};
+
+// The engine while it exists.
+extern TSimMainF* SimMainF;
+
+}  // namespace tallisk

@@ -1,0 +1,174 @@
+// Run state and run control: starting and ending a run, preparing the parts, speed and pause.
+#include "RunFixture.h"
+#include "common/Globals.h"
+#include "common/MsgBox.h"
+#include "expr/CompilerServices.h"
+#include "machine/Operators.h"
+
+namespace tallisk::test {
+namespace {
+
+TEST_F(RunTest, RunStartHandlersRunAtTheStartAndAgainAtTheEndInListOrder) {
+    TObj& a = AddPart("A");
+    TObj& b = AddPart("B");
+    AddHandler(*board, 26, b);
+    AddHandler(*board, 27, a);
+    AddHandler(*board, 26, a, 2);
+    std::vector<bool> startFlags;
+    machine.onRun = [&](TObj&, std::int32_t) { startFlags.push_back(RunShared().StartFlag); };
+    engine->BeginRun(*board);
+    ASSERT_EQ(machine.runs.size(), 2u);
+    EXPECT_EQ(machine.runs[0], (RunRecord{&b, 0, board.get(), 26, "-1"}));
+    EXPECT_EQ(machine.runs[1], (RunRecord{&a, 2, board.get(), 26, "-1"}));
+    EXPECT_TRUE(BoardRunning);
+    EXPECT_TRUE(engine->SimMainLoopTimer->Enabled());
+    EXPECT_EQ(RunShared().CurrentRoot, board.get());
+    EXPECT_EQ(units.activated, std::vector<TObj*>{board.get()});
+
+    machine.runs.clear();
+    engine->ResetRun(false, true);
+    ASSERT_EQ(machine.runs.size(), 2u);
+    EXPECT_EQ(machine.runs[0].Part, &b);
+    EXPECT_EQ(machine.runs[1].Part, &a);
+    // "@simstart" reads 1 during the start and 0 during the end.
+    EXPECT_EQ(startFlags, (std::vector<bool>{true, true, false, false}));
+    EXPECT_FALSE(BoardRunning);
+    EXPECT_FALSE(engine->SimMainLoopTimer->Enabled());
+    EXPECT_EQ(engine->Root, nullptr);
+    EXPECT_FALSE(engine->StepHandlers);
+    EXPECT_EQ(mainWindow.closed, 0);  // the board stays
+}
+
+TEST_F(RunTest, StartAndEndDoNothingTwice) {
+    engine->BeginRun(*board);
+    engine->BeginRun(*board);
+    EXPECT_EQ(units.activated.size(), 1u);
+    engine->ResetRun(true, false);
+    engine->ResetRun(false, false);
+    EXPECT_EQ(mainWindow.closed, 0);
+}
+
+TEST_F(RunTest, PreparingClearsRunFlagsAndStartsLoopingAnimationsOnEveryPage) {
+    TObj& shown = AddPart("Shown");
+    TObj& hidden = AddPart("Hidden");
+    hidden.FindPlacement(board->CurPage)->Alpha = 0;
+    shown.Settings.RunFlags() = 0xFF;
+    hidden.Settings.LoopAnim() = 1;  // loops without "dispanim": starts at once, shown or not
+    shown.Settings.LoopAnim() = 1;
+    shown.Settings.DispAnim() = 1;  // starts only when it becomes active
+    board->Settings.AnimRunning() = 1;
+    engine->BeginRun(*board);
+    EXPECT_EQ(shown.Settings.RunFlags(), 0x43);
+    EXPECT_EQ(units.animated, std::vector<TObj*>{&hidden});
+    ASSERT_TRUE(engine->AnimatedParts);
+    EXPECT_EQ(*engine->AnimatedParts, std::vector<TObj*>{board.get()});
+}
+
+TEST_F(RunTest, SpeedOutsideARunIsKeptForTheNextRun) {
+    engine->SetSpeed(40, nullptr);
+    EXPECT_EQ(engine->RequestedSpeed, 40);
+    EXPECT_EQ(engine->RunSpeed, 100);
+    EXPECT_TRUE(hub.properties.empty());
+    engine->BeginRun(*board);
+    EXPECT_EQ(engine->RunSpeed, 40);
+}
+
+TEST_F(RunTest, SpeedChangeDuringARunResynchronisesAndTellsTheHubOnlyWhenItDiffers) {
+    TObj& sender = AddPart("Sender");
+    engine->BeginRun(*board);
+    FirstLoopTick();
+    engine->SetSpeed(100, &sender);
+    EXPECT_FALSE(engine->ResyncRequested);
+    EXPECT_TRUE(hub.properties.empty());
+    engine->SetSpeed(300, &sender);
+    EXPECT_TRUE(engine->ResyncRequested);
+    EXPECT_EQ(hub.properties,
+              (std::vector<std::tuple<TObj*, std::int32_t, TObj*>>{{board.get(), 150, &sender}}));
+}
+
+TEST_F(RunTest, StopRequestedTwiceStopsOnceAtTheNextLoopTick) {
+    engine->BeginRun(*board);
+    engine->RequestStop();
+    engine->RequestStop();
+    EXPECT_TRUE(BoardRunning);
+    FirstLoopTick();
+    EXPECT_FALSE(BoardRunning);
+    EXPECT_EQ(mainWindow.closed, 1);
+    EXPECT_FALSE(engine->SimMainLoopTimer->Enabled());
+    EXPECT_FALSE(engine->LoopBusy);
+    FirstLoopTick();
+    EXPECT_EQ(mainWindow.closed, 1);
+    ResumeMessagePump();  // the board replacement's part
+}
+
+TEST_F(RunTest, StopRequestedByAScriptTakesEffectAtTheNextTickBeforeItsOtherServices) {
+    TObj& a = AddPart("A");
+    AddHandler(*board, 27, a);
+    machine.onRun = [&](TObj&, std::int32_t) { engine->RequestStop(); };
+    engine->BeginRun(*board);
+    FirstLoopTick();
+    ui.clock.Advance(10);
+    FirstLoopTick();  // the step handler asks for the stop
+    EXPECT_TRUE(BoardRunning);
+    hub.request = 0x40000001;
+    FirstLoopTick();
+    EXPECT_FALSE(BoardRunning);
+    EXPECT_EQ(hub.dispatched, 0);
+    ResumeMessagePump();
+}
+
+TEST_F(RunTest, AfterARunTheNextRunFiresTheDateHandlersAgain) {
+    TObj& a = AddPart("A");
+    AddHandler(*board, 29, a);
+    engine->BeginRun(*board);
+    FirstLoopTick();
+    StepsOfTick();
+    engine->ResetRun(true, true);
+    EXPECT_EQ(engine->LastDate, TSimMainF::NoDate);
+    machine.runs.clear();
+    engine->BeginRun(*board);
+    FirstLoopTick();
+    StepsOfTick();
+    EXPECT_EQ(EventsRun(), std::vector<std::int32_t>{29});
+}
+
+TEST_F(RunTest, PauseHoldsTheMediaAndResynchronises) {
+    struct Media final : TRunMedia {
+        std::vector<std::string> calls;
+        void PauseSound(bool p) override { calls.push_back(p ? "sound off" : "sound on"); }
+        bool MidiExists() override { return true; }
+        void PauseMidi(bool p) override { calls.push_back(p ? "midi off" : "midi on"); }
+        void ResyncVoices() override { calls.push_back("voices"); }
+        void ResyncTempo() override { calls.push_back("tempo"); }
+    } media;
+    platform::SlotOf<TRunMedia>().installed = &media;
+    engine->BeginRun(*board);
+    FirstLoopTick();
+    media.calls.clear();
+    engine->TogglePause();
+    EXPECT_TRUE(engine->Paused);
+    EXPECT_TRUE(engine->ResyncRequested);
+    FirstLoopTick();
+    engine->TogglePause();
+    EXPECT_EQ(media.calls,
+              (std::vector<std::string>{"midi off", "sound off", "voices", "tempo", "midi on", "sound on"}));
+    platform::SlotOf<TRunMedia>().installed = nullptr;
+}
+
+TEST_F(RunTest, RunOfAnyPartRunsItsWholeBoardAndTheLowerFoldersSeeIt) {
+    TObj& a = AddPart("A");
+    engine->BeginRun(a);
+    EXPECT_EQ(engine->Root, board.get());
+    EXPECT_EQ(CompilerServices().CurrentRoot(), board.get());
+    EXPECT_TRUE(RunShared().StartFlag);
+    // The scripts' pause functions drive the engine's pause switch.
+    EXPECT_FALSE(OperatorServices().IsRunPaused());
+    OperatorServices().TogglePause();
+    EXPECT_TRUE(engine->Paused);
+    EXPECT_TRUE(OperatorServices().IsRunPaused());
+    engine->SetTraceOn(true);
+    EXPECT_TRUE(RunShared().TraceSwitch);
+}
+
+}  // namespace
+}  // namespace tallisk::test
