@@ -12,6 +12,7 @@
 #include "expr/Opcode.h"
 #include "imaging/Image.h"
 #include "machine/BoardCommandServices.h"
+#include "machine/CommandArguments.h"
 #include "machine/Exec.h"
 #include "machine/ExecInternal.h"
 #include "machine/ValueConv.h"
@@ -22,38 +23,6 @@
 
 namespace tallisk {
 namespace {
-
-// --- arguments ---
-
-// Takes the top operand off the stack as a plain value (references and ranges resolved).
-StackEntry PopArgument(TExecDM& m) {
-    m.Pop();
-    if (m.AboveTop().Kind == SkReference || m.AboveTop().Kind == SkRange) m.ExpandRange();
-    return m.AboveTop();
-}
-
-double PopDouble(TExecDM& m) { return EntryNumber(PopArgument(m)); }
-
-std::int32_t PopInt(TExecDM& m) {
-    StackEntry e = PopArgument(m);
-    CoerceToInt(e);
-    return e.IntValue;
-}
-
-std::string PopText(TExecDM& m) {
-    StackEntry e = PopArgument(m);
-    CoerceToText(e);
-    return e.TextValue;
-}
-
-// The part that the word after an object command's opcode names: -1 the running part, else the
-// target of that reference pair of the running part's variable list.
-TObj* TargetPart(TExecDM& m) {
-    const std::int32_t word = m.ReadOperand();
-    if (word == -1) return m.CurrentPart;
-    const TVarItem* target = m.TargetLine(word);
-    return target ? target->Part : nullptr;
-}
 
 void PushInt(TExecDM& m, std::int32_t value) { m.Push() = StackEntry::Int(value); }
 
@@ -70,25 +39,25 @@ void QueueStamp(TObj* part, double x, double y, std::int32_t alpha) {
 }
 
 void HandleDraw1(TExecDM& m) {
-    TObj* part = TargetPart(m);
+    TObj* part = CommandPart(m, m.ReadOperand());
     const std::int32_t alpha = PopInt(m);
     if (part) QueueStamp(part, part->X, part->Y, alpha);
     PushInt(m, 0);
 }
 
 void HandleDraw2(TExecDM& m) {
-    TObj* part = TargetPart(m);
-    const double y = PopDouble(m);
-    const double x = PopDouble(m);
+    TObj* part = CommandPart(m, m.ReadOperand());
+    const double y = PopNumber(m);
+    const double x = PopNumber(m);
     QueueStamp(part, x, y, 255);
     PushInt(m, 0);
 }
 
 void HandleDraw3(TExecDM& m) {
-    TObj* part = TargetPart(m);
+    TObj* part = CommandPart(m, m.ReadOperand());
     const std::int32_t alpha = PopInt(m);
-    const double y = PopDouble(m);
-    const double x = PopDouble(m);
+    const double y = PopNumber(m);
+    const double x = PopNumber(m);
     QueueStamp(part, x, y, alpha);
     PushInt(m, 0);
 }
@@ -162,9 +131,9 @@ void HandleLoad(TExecDM& m) {
 // --- @GetImage ---
 
 void HandleGetImage(TExecDM& m) {
-    TObj* part = TargetPart(m);
-    const double y = PopDouble(m);
-    const double x = PopDouble(m);
+    TObj* part = CommandPart(m, m.ReadOperand());
+    const double y = PopNumber(m);
+    const double x = PopNumber(m);
     const std::int32_t channel = PopInt(m);
     if (!part || channel < 0 || channel > 5) {
         PushInt(m, 0);
@@ -253,10 +222,10 @@ std::int32_t SampleArea(TObj& part, std::int32_t mode, double x, double y, std::
 }
 
 void HandleSampleArea(TExecDM& m, bool behind) {
-    TObj* part = TargetPart(m);
+    TObj* part = CommandPart(m, m.ReadOperand());
     const std::int32_t radius = PopInt(m);
-    const double y = PopDouble(m);
-    const double x = PopDouble(m);
+    const double y = PopNumber(m);
+    const double x = PopNumber(m);
     const std::int32_t mode = PopInt(m);
     PushInt(m, part ? SampleArea(*part, mode, x, y, radius, behind) : 0);
 }

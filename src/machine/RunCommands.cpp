@@ -113,36 +113,6 @@ void OpSetPageTimeOfPage(TExecDM& m) {
 
 }  // namespace
 
-TObj* CommandPart(TExecDM& machine, std::int32_t operand) {
-    if (operand == -1) return machine.CurrentPart;
-    const TVarItem* target = machine.TargetLine(operand);
-    return target ? target->Part : nullptr;
-}
-
-StackEntry PopArgument(TExecDM& machine) {
-    if (machine.StackHeight > 0) --machine.StackHeight;
-    if (machine.AboveTop().Kind == SkReference || machine.AboveTop().Kind == SkRange) machine.ExpandRange();
-    return machine.AboveTop();
-}
-
-std::string PopText(TExecDM& machine) {
-    StackEntry e = PopArgument(machine);
-    CoerceToText(e);
-    return e.TextValue;
-}
-
-double PopNumber(TExecDM& machine) {
-    StackEntry e = PopArgument(machine);
-    CoerceToDouble(e);
-    return e.NumValue;
-}
-
-std::int32_t PopInt(TExecDM& machine) {
-    StackEntry e = PopArgument(machine);
-    CoerceToInt(e);
-    return e.IntValue;
-}
-
 std::int32_t PageTimeMs(double seconds) { return ClampedMs(std::trunc(seconds * 1000 + 0.5)); }
 
 void RegisterRunCommandHandlers() {

@@ -7,6 +7,7 @@
 
 #include "expr/Opcode.h"
 #include "machine/BoardCommandServices.h"
+#include "machine/CommandArguments.h"
 #include "machine/Exec.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
@@ -14,20 +15,6 @@
 
 namespace tallisk {
 namespace {
-
-StackEntry PopArgument(TExecDM& m) {
-    m.Pop();
-    if (m.AboveTop().Kind == SkReference || m.AboveTop().Kind == SkRange) m.ExpandRange();
-    return m.AboveTop();
-}
-
-double PopDouble(TExecDM& m) { return EntryNumber(PopArgument(m)); }
-
-std::string PopText(TExecDM& m) {
-    StackEntry e = PopArgument(m);
-    CoerceToText(e);
-    return e.TextValue;
-}
 
 // Truncation toward zero held to the int32 range (NaN gives 0): layer coordinates of points far
 // off the layer stay far off it instead of wrapping around onto it.
@@ -101,15 +88,15 @@ void HandleLine(TExecDM& m, int arguments) {
     TExecDM::TLineState& state = m.LineState;
     double width = state.LastWidth;
     double colour = state.LastColor;
-    if (arguments >= 6) width = PopDouble(m);
-    if (arguments >= 5) colour = PopDouble(m);
-    const double y2 = PopDouble(m);
-    const double x2 = PopDouble(m);
+    if (arguments >= 6) width = PopNumber(m);
+    if (arguments >= 5) colour = PopNumber(m);
+    const double y2 = PopNumber(m);
+    const double x2 = PopNumber(m);
     double x1 = state.LastX;
     double y1 = state.LastY;
     if (arguments >= 4) {
-        y1 = PopDouble(m);
-        x1 = PopDouble(m);
+        y1 = PopNumber(m);
+        x1 = PopNumber(m);
     }
     state.LastX = x2;
     state.LastY = y2;

@@ -1,0 +1,136 @@
+// A whole board of an image part with two pages and a text part: its first page renders the same
+// before and after a save and a reopen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "common/Globals.h"
+#include "container/File.h"
+#include "container/PFile.h"
+#include "imaging/Image.h"
+#include "kinds/ImageObjData.h"
+#include "kinds/Kinds.h"
+#include "kinds/TextObjData.h"
+#include "parts/Obj.h"
+#include "parts/ObjData.h"
+#include "platform/Files.h"
+#include "platform/headless/Headless.h"
+#include "platform/qt/QtRichText.h"
+
+namespace tallisk {
+namespace {
+
+constexpr std::uint32_t kBackground = 0xFFFFFFFF;
+constexpr std::uint32_t kPageZero = 0xFFC02010;
+constexpr std::uint32_t kPageOne = 0xFF1030C0;
+
+TImg Filled(std::int32_t width, std::int32_t height, std::uint32_t colour) {
+    TImg image(width, height);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) image.Row(y)[x] = colour;
+    return image;
+}
+
+TImg RenderFirstPage(TObj& board) {
+    TImg page = Filled(board.Width, board.Height, kBackground);
+    board.RenderPage(&board, page, 0.0, 1.0, 1.0);
+    return page;
+}
+
+bool SamePixels(const TImg& a, const TImg& b) {
+    if (a.Width != b.Width || a.Height != b.Height) return false;
+    for (std::int32_t y = 0; y < a.Height; ++y)
+        for (std::int32_t x = 0; x < a.Width; ++x)
+            if (a.Row(y)[x] != b.Row(y)[x]) return false;
+    return true;
+}
+
+class BoardRenderTest : public ::testing::Test {
+protected:
+    BoardRenderTest() : rich_(&engine_) {
+        previousTemp_ = ProgramTempFolder;
+        folder_ = platform::SystemTempFolder() + "/tallisk-board-render-test";
+        platform::MakeDirectories(folder_);
+        ProgramTempFolder = folder_;
+        fileM_ = std::make_unique<TFileM>();
+        RegisterImageKind();
+        RegisterTextKind();
+    }
+    ~BoardRenderTest() override {
+        UnregisterKindData(KindImage);
+        UnregisterKindData(KindImage8);
+        UnregisterKindData(KindText);
+        fileM_.reset();
+        ProgramTempFolder = previousTemp_;
+        std::system(("rm -rf '" + folder_ + "'").c_str());
+    }
+
+    // A 200 x 100 white board: an image part of 40 x 20 at (-50, 0) from the centre with two
+    // pages of different colours, and a text part of 100 x 40 at (40, 0).
+    std::unique_ptr<TObj> NewBoard() {
+        auto root = std::make_unique<TObj>(nullptr, "board", KindControl, 0);
+        root->Width = 200;
+        root->Height = 100;
+        root->PFile->Header.SetBackgroundColor(kBackground);
+        root->PFile->Header.SetSaveOptions(0x80000000u);
+        TObj* picture = new TObj(root.get(), "pic", KindImage, 0);
+        picture->SetSize(40, 20, nullptr);
+        while (picture->PageCount() < 2) picture->InsertPage(picture->PageCount(), "", -1);
+        picture->KindData->SetPageImage(0, Filled(40, 20, kPageZero), nullptr);
+        picture->KindData->SetPageImage(1, Filled(40, 20, kPageOne), nullptr);
+        picture->X = -50;
+        TObj* text = new TObj(root.get(), "note", KindText, 0);
+        text->SetSize(100, 40, nullptr);
+        text->X = 40;
+        dynamic_cast<TTextObjData&>(*text->KindData).SetText(u"日本語 Text", 20, nullptr);
+        return root;
+    }
+
+    platform::HeadlessUi ui_;
+    platform::QtRichText engine_;
+    platform::ScopedRichText rich_;
+    std::string previousTemp_;
+    std::string folder_;
+    std::unique_ptr<TFileM> fileM_;
+};
+
+TEST_F(BoardRenderTest, FirstPageShowsPageZeroAndTheTextAndLooksTheSameAfterReopening) {
+    if (!platform::CurrentRichText().Available()) GTEST_SKIP() << "no fonts to lay out text with";
+    std::unique_ptr<TObj> board = NewBoard();
+    const TImg before = RenderFirstPage(*board);
+
+    // The image part covers x 30..69, y 40..59 of the page with page 0's colour, never page 1's.
+    std::int32_t zero = 0, one = 0, ink = 0;
+    for (std::int32_t y = 0; y < before.Height; ++y) {
+        for (std::int32_t x = 0; x < before.Width; ++x) {
+            const std::uint32_t pixel = before.Row(y)[x] & 0x00FFFFFF;
+            if (pixel == (kPageZero & 0x00FFFFFF)) ++zero;
+            if (pixel == (kPageOne & 0x00FFFFFF)) ++one;
+            if (x >= 90 && x < 190 && pixel != (kBackground & 0x00FFFFFF)) ++ink;
+        }
+    }
+    EXPECT_EQ(zero, 40 * 20);
+    EXPECT_EQ(one, 0);
+    EXPECT_EQ(before.Row(50)[50] & 0x00FFFFFF, kPageZero & 0x00FFFFFF);
+    EXPECT_EQ(before.Row(5)[5], kBackground);
+    EXPECT_GT(ink, 50) << "the text part drew no text";
+
+    const std::string path = folder_ + "/lesson.jpeg";
+    ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    EXPECT_TRUE(SamePixels(RenderFirstPage(*board), before)) << "saving changed the look";
+    board.reset();
+
+    TObj reopened(path);
+    ASSERT_NE(reopened.Kind, 0);
+    ASSERT_EQ(reopened.Children.size(), 2u);
+    const TObj* picture = reopened.FindChildByPath("pic");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->PageCount(), 2);
+    EXPECT_TRUE(SamePixels(RenderFirstPage(reopened), before)) << "the reopened board looks different";
+}
+
+}  // namespace
+}  // namespace tallisk
