@@ -152,6 +152,7 @@ public:
     void SetBackgroundColor(std::int32_t colour);
     void OnPageDeleted(std::int32_t page) override;
     void SwapFirstPageLook() override;
+    void FadeFirstPageLook() override;
     bool UsesBackgroundPart(const std::string& name) const;
 
     // --- the part tree's hooks ---

@@ -405,6 +405,22 @@ void TTextObjData::OnPageDeleted(std::int32_t page) {
 
 void TTextObjData::SwapFirstPageLook() { std::swap(Page0Frame, OtherPageFrame); }
 
+void TTextObjData::FadeFirstPageLook() {
+    if (!Page0Frame) {
+        Page0Frame = std::make_unique<TTextBkColorData>();
+        InitBkColorData(*Page0Frame);
+    }
+    if (!OtherPageFrame) OtherPageFrame = std::make_unique<TTextBkColorData>(*Page0Frame);
+    // A quarter of the other pages' alpha, rounded, over page 0's own lower 24 bits.
+    const auto quarter = [](std::int32_t own, std::int32_t other) {
+        const std::uint32_t alpha = (static_cast<std::uint32_t>(other) >> 24) + 2;
+        return static_cast<std::int32_t>((alpha / 4) << 24 | (static_cast<std::uint32_t>(own) & 0x00FFFFFFu));
+    };
+    Page0Frame->BkColor = quarter(Page0Frame->BkColor, OtherPageFrame->BkColor);
+    Page0Frame->BkType = quarter(Page0Frame->BkType, OtherPageFrame->BkType);
+    Save(nullptr);
+}
+
 bool TTextObjData::UsesBackgroundPart(const std::string& name) const {
     const std::u16string wanted = platform::Utf8ToUtf16(name);
     return (Page0Frame && Page0Frame->BkName == wanted) ||

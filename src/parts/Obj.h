@@ -50,6 +50,9 @@ enum : std::int8_t {
     KindShape = 16,
 };
 
+// Kinds 1 and 8 are one image kind that differs only in how its pages are stored.
+inline bool IsImageKind(std::int32_t kind) { return kind == KindImage || kind == KindImage8; }
+
 // Change-flag bits of a part.
 enum : std::uint8_t {
     DirtyRedraw = 0x01,
@@ -535,6 +538,9 @@ public:
     void BakeScaleOrRotation(bool scale, TObj* sender);
     // Text, control, table and metafile parts (recursively over the current page) bake their scales.
     void BakeScaleIntoSize(TObj* sender);
+    // Turns a one-page part into a two-state look: page 0 a faded copy of it, page 1 the look as
+    // it was, shown.  Nothing for a part of more pages.
+    void PrepareFadeLook();
 
     // --- rendering (ObjRender.cpp) ---
     // The parts to paint, in painting order, with their transforms into `reference`'s view; with

@@ -12,11 +12,6 @@
 #include "parts/Services.h"
 
 namespace tallisk {
-namespace {
-
-bool IsImageKind(std::int32_t kind) { return kind == KindImage || kind == KindImage8; }
-
-}  // namespace
 
 void TObj::ChangeKind(std::int32_t kind, TObj* sender) {
     if (Kind == kind) return;

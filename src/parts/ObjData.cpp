@@ -23,7 +23,6 @@ std::array<TKindDataFactory, kKindSlots>& Factories() {
     return factories;
 }
 
-bool IsImageKind(std::int32_t kind) { return kind == KindImage || kind == KindImage8; }
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;

@@ -106,6 +106,8 @@ public:
     // at position 0 (the records of page 0 and of the other pages change places).
     virtual void OnPageDeleted(std::int32_t /*page*/) {}
     virtual void SwapFirstPageLook() {}
+    // Text: page 0 shows the text and its background at a quarter of the other pages' alpha.
+    virtual void FadeFirstPageLook() {}
     // Text parts: the plain text, and taking the part's text property as the new plain text.
     virtual std::string GetPlainText() const { return {}; }
     virtual void SetPlainText(const std::string& /*text*/, TObj* /*sender*/) {}

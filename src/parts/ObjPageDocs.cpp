@@ -17,8 +17,6 @@ using namespace parts_internal;
 
 namespace {
 
-bool IsImageKind(std::int32_t kind) { return kind == KindImage || kind == KindImage8; }
-
 std::string LayerName(std::int32_t page) { return "DrawData." + std::to_string(page); }
 
 void TakePlacementValues(TPlacement& to, const TPlacement& from) {

@@ -18,8 +18,6 @@ using namespace parts_internal;
 
 namespace {
 
-bool IsImageKind(std::int32_t kind) { return kind == KindImage || kind == KindImage8; }
-
 // The absolute value of the decimal number at the start of a page entry; values of 0xFFFFF or
 // more saturate there (they are refused as ids anyway).
 std::int32_t EntryIdCandidate(const std::string& text) {

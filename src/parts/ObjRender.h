@@ -62,6 +62,9 @@ public:
     // Reads the stored layer of page trunc(pagePos) from the board's container and composites it
     // at the image's size (a dirty layer of that board is saved first).
     virtual void DrawPageLayer(TObj& /*root*/, TImg& /*image*/, double /*pagePos*/) {}
+    // Inserts a page after the part's current page (the attached board with none): with `copy` a
+    // copy of the current page, with `switchTo` the part then shows it; reports the change.
+    virtual void InsertBoardPage(TObj* /*part*/, bool /*copy*/, bool /*switchTo*/) {}
 };
 
 // The main window's part in drawing pages and laying out its view.

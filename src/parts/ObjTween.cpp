@@ -14,8 +14,6 @@ using namespace parts_internal;
 
 namespace {
 
-bool IsImageKind(std::int32_t kind) { return kind == KindImage || kind == KindImage8; }
-
 // Whether a child still stands on a page of the part (events may have removed it meanwhile).
 bool StillPlaced(const TObj& part, std::int32_t page, const TObj* child) {
     if (page < 0 || page >= part.PageCount()) return false;

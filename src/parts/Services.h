@@ -207,6 +207,9 @@ public:
     virtual void NotifyObjReplaced(TObj* /*oldPart*/, TObj* /*newPart*/, std::int32_t /*page*/,
                                    TObj* /*source*/) {}
     virtual void DetachFromUndoHistory(TObj& /*part*/) {}
+    // A part's page image changed: the network gets the new image, the undo history the old one.
+    virtual void NotifyObjImageChanged(TObj& /*part*/, const TImg& /*image*/, std::int32_t /*page*/,
+                                       TObj* /*source*/, const TImg* /*oldImage*/) {}
     virtual void RecordParentChildUndo(TObj& /*part*/, TObj* /*source*/) {}
     virtual void NotifyParentChildChanged(TObj& /*part*/, TObj* /*source*/) {}
     virtual void StopPlayersHiddenByPage(TObj& /*part*/, std::int32_t /*page*/) {}

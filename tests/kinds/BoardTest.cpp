@@ -1,9 +1,10 @@
-// A whole board of an image part with two pages and a text part: its first page renders the same
-// before and after a save and a reopen.
+// Whole boards of image and text parts: rendering, saving and reopening, and the two-state look
+// that a pressed part shows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <stdlib.h>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
+#include "parts/ObjRender.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
 #include "platform/qt/QtRichText.h"
@@ -48,18 +50,18 @@ bool SamePixels(const TImg& a, const TImg& b) {
     return true;
 }
 
-class BoardRenderTest : public ::testing::Test {
+class BoardTest : public ::testing::Test {
 protected:
-    BoardRenderTest() : rich_(&engine_) {
+    BoardTest() : rich_(&engine_) {
         previousTemp_ = ProgramTempFolder;
-        folder_ = platform::SystemTempFolder() + "/tallisk-board-render-test";
-        platform::MakeDirectories(folder_);
+        std::string pattern = platform::SystemTempFolder() + "/tallisk-board-XXXXXX";
+        if (::mkdtemp(pattern.data())) folder_ = pattern;
         ProgramTempFolder = folder_;
         fileM_ = std::make_unique<TFileM>();
         RegisterImageKind();
         RegisterTextKind();
     }
-    ~BoardRenderTest() override {
+    ~BoardTest() override {
         UnregisterKindData(KindImage);
         UnregisterKindData(KindImage8);
         UnregisterKindData(KindText);
@@ -97,7 +99,7 @@ protected:
     std::unique_ptr<TFileM> fileM_;
 };
 
-TEST_F(BoardRenderTest, FirstPageShowsPageZeroAndTheTextAndLooksTheSameAfterReopening) {
+TEST_F(BoardTest, FirstPageShowsPageZeroAndTheTextAndLooksTheSameAfterReopening) {
     if (!platform::CurrentRichText().Available()) GTEST_SKIP() << "no fonts to lay out text with";
     std::unique_ptr<TObj> board = NewBoard();
     const TImg before = RenderFirstPage(*board);
@@ -130,6 +132,66 @@ TEST_F(BoardRenderTest, FirstPageShowsPageZeroAndTheTextAndLooksTheSameAfterReop
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->PageCount(), 2);
     EXPECT_TRUE(SamePixels(RenderFirstPage(reopened), before)) << "the reopened board looks different";
+}
+
+// The drawing module's page insertion as far as a part is concerned: a copy of the current page.
+class PageCopyingModule : public TDrawingModuleServices {
+public:
+    PageCopyingModule() { SetDrawingModuleServices(this); }
+    ~PageCopyingModule() override { SetDrawingModuleServices(nullptr); }
+    void InsertBoardPage(TObj* part, bool copy, bool /*switchTo*/) override {
+        ASSERT_TRUE(copy);
+        part->InsertPageCopy(part->CurPage + 1, "", -1);
+    }
+};
+
+std::uint32_t PagePixel(TObj& part, std::int32_t page) {
+    std::unique_ptr<TImg> image = part.KindData->ReadPageImage(page, part.Width, part.Height);
+    return image ? image->Row(part.Height / 2)[part.Width / 2] : 0;
+}
+
+TEST_F(BoardTest, FadeLookOfAnImagePartQuartersPageZerosAlphaAndShowsPageOne) {
+    PageCopyingModule module;
+    std::unique_ptr<TObj> board = NewBoard();
+    TObj* picture = new TObj(board.get(), "single", KindImage, 0);
+    picture->SetSize(10, 10, nullptr);
+    while (picture->PageCount() < 1) picture->InsertPage(0, "", -1);
+    picture->KindData->SetPageImage(0, Filled(10, 10, kPageZero), nullptr);
+    picture->PrepareFadeLook();
+
+    ASSERT_EQ(picture->PageCount(), 2);
+    EXPECT_EQ(PagePixel(*picture, 0), (kPageZero & 0x00FFFFFFu) | 63u << 24);
+    EXPECT_EQ(PagePixel(*picture, 1), kPageZero);
+    EXPECT_EQ(picture->PagePos, 1.0);
+    const std::int32_t effect = picture->PageEffects && !picture->PageEffects->empty()
+                                    ? (*picture->PageEffects)[0]
+                                    : picture->Settings.DefaultEffect();
+    EXPECT_EQ(effect, 0x40000);
+
+    // A part of two pages already has its two states.
+    TObj* twoPages = board->FindChildByPath("pic");
+    twoPages->PrepareFadeLook();
+    EXPECT_EQ(twoPages->PageCount(), 2);
+    EXPECT_EQ(PagePixel(*twoPages, 0), kPageZero);
+}
+
+TEST_F(BoardTest, FadeLookOfATextPartMakesBothFrameRecordsAndQuartersPageZero) {
+    PageCopyingModule module;
+    std::unique_ptr<TObj> board = NewBoard();
+    TObj* note = board->FindChildByPath("note");
+    auto& text = dynamic_cast<TTextObjData&>(*note->KindData);
+    ASSERT_EQ(text.Page0Frame, nullptr);
+    note->PrepareFadeLook();
+
+    ASSERT_NE(text.Page0Frame, nullptr);
+    ASSERT_NE(text.OtherPageFrame, nullptr);
+    // (255 + 2) / 4 = 64 over the defaults: opaque white background, text alpha 255.
+    EXPECT_EQ(static_cast<std::uint32_t>(text.Page0Frame->BkColor), 0x40FFFFFFu);
+    EXPECT_EQ(static_cast<std::uint32_t>(text.Page0Frame->BkType) >> 24, 64u);
+    EXPECT_EQ(static_cast<std::uint32_t>(text.OtherPageFrame->BkColor), 0xFFFFFFFFu);
+    EXPECT_EQ(static_cast<std::uint32_t>(text.OtherPageFrame->BkType) >> 24, 255u);
+    EXPECT_EQ(note->PageCount(), 2);
+    EXPECT_EQ(note->PagePos, 1.0);
 }
 
 }  // namespace
