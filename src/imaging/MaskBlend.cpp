@@ -1,7 +1,6 @@
 // Oversampled one-bit text masks turned into alpha levels of one colour.
 #include <algorithm>
 #include <array>
-#include <bit>
 
 #include "common/Colors.h"
 #include "imaging/Image.h"
@@ -21,17 +20,21 @@ std::int64_t UsableColumns(const MonoBitmap& mask) {
     return std::min<std::int64_t>(mask.width, std::int64_t{mask.stride} * 8);
 }
 
+// Set bits of every four-bit value: a table beats a population count that the target's baseline
+// instruction set turns into a library call.
+constexpr std::array<std::uint8_t, 16> kNibbleBits = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
 // Set bits among the four mask pixels of columns 4j..4j+3 in one mask row.
 inline std::uint32_t InkNibble(const std::uint8_t* row, std::int64_t j) {
     const std::uint8_t byte = row[j / 2];
-    return static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>((j & 1) ? byte & 0x0F : byte >> 4)));
+    return kNibbleBits[(j & 1) ? byte & 0x0F : byte >> 4];
 }
 
 // Set bits among the two mask pixels of columns 2j, 2j+1 in one mask row.
 inline std::uint32_t InkPair(const std::uint8_t* row, std::int64_t j) {
     const std::uint8_t byte = row[j / 4];
     const int shift = 6 - 2 * static_cast<int>(j & 3);
-    return static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>((byte >> shift) & 3)));
+    return kNibbleBits[(byte >> shift) & 3];
 }
 
 }  // namespace

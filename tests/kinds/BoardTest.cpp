@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "container/File.h"
 #include "container/PFile.h"
 #include "imaging/Image.h"
@@ -62,6 +63,8 @@ protected:
         RegisterTextKind();
     }
     ~BoardTest() override {
+        // A save leaves its progress task to the file command that asked for it.
+        BeginProgress("", false);
         UnregisterKindData(KindImage);
         UnregisterKindData(KindImage8);
         UnregisterKindData(KindText);
