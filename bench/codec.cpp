@@ -1,5 +1,7 @@
 // Converting Japanese text from the system code page: our converter against iconv over the
 // whole buffer in one call.
+#include "platform/Codec.h"
+
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -7,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Codec.h"
+#include "Millis.h"
 
 namespace {
 
@@ -41,14 +43,9 @@ void BM_Peer(benchmark::State& state) {
 BENCHMARK(BM_Ours);
 BENCHMARK(BM_Peer);
 
-template <class F>
-double Millis(F f, int rounds) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
+
+using tallisk::bench::Millis;
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

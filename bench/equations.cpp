@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Millis.h"
 #include "expr/Equation.h"
 #include "expr/Prog.h"
 #include "machine/EquationRun.h"
@@ -98,14 +99,9 @@ void BM_PeerElimination(benchmark::State& state) {
 BENCHMARK(BM_MachineEquations);
 BENCHMARK(BM_PeerElimination);
 
-template <class F>
-double Millis(F f, int rounds) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
+
+using tallisk::bench::Millis;
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

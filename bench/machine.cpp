@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Millis.h"
 #include "expr/Prog.h"
 #include "machine/Exec.h"
 #include "machine/Operators.h"
@@ -137,14 +138,9 @@ BENCHMARK(BM_LuaNumeric)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MachineText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LuaText)->Unit(benchmark::kMicrosecond);
 
-template <class F>
-double Millis(F f, int rounds) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
+
+using tallisk::bench::Millis;
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

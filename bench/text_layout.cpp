@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "Millis.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "imaging/Image.h"
@@ -76,14 +77,9 @@ void LayoutPeer(const QStringList& lines, QImage& image) {
     }
 }
 
-template <class F>
-double Millis(F f, int rounds) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
+
+using tallisk::bench::Millis;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

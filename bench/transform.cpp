@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Millis.h"
 #include "common/Globals.h"
 #include "imaging/Image.h"
 #include "imaging/Resample.h"
@@ -26,7 +27,8 @@ std::uint32_t PixelAt(int x, int y) {
     // Opaque gradients with a transparent stripe, so both blending paths are exercised.
     const std::uint32_t a = (x / 64) % 5 == 0 ? 0x80 : 0xFF;
     return a << 24 | static_cast<std::uint32_t>(x * 255 / kSourceWidth) << 16 |
-           static_cast<std::uint32_t>(y * 255 / kSourceHeight) << 8 | static_cast<std::uint32_t>((x ^ y) & 0xFF);
+           static_cast<std::uint32_t>(y * 255 / kSourceHeight) << 8 |
+           static_cast<std::uint32_t>((x ^ y) & 0xFF);
 }
 
 tallisk::TImg OurSource() {
@@ -95,14 +97,9 @@ void BM_Peer(benchmark::State& state) {
 BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer)->Unit(benchmark::kMillisecond);
 
-template <class F>
-double Millis(F f, int rounds) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
+
+using tallisk::bench::Millis;
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -25,6 +25,25 @@ void AppendRunCount(std::uint32_t count, std::vector<std::uint8_t>& out) {
     }
 }
 
+bool ReadRunCount(const std::uint8_t* data, std::size_t size, std::size_t& position, std::uint64_t& count) {
+    const std::size_t at = position;
+    if (at >= size) return false;
+    if (data[at] != 0xFF) {
+        count = data[at];
+        position = at + 1;
+    } else if (size - at >= 3 && data[at + 1] != 0xFF) {
+        count = std::uint64_t{data[at + 1]} << 8 | data[at + 2];
+        position = at + 3;
+    } else if (size - at >= 6) {
+        count = std::uint64_t{data[at + 2]} << 24 | std::uint64_t{data[at + 3]} << 16 |
+                std::uint64_t{data[at + 4]} << 8 | data[at + 5];
+        position = at + 6;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void AppendAlphaPlane(const std::uint32_t* pixels, std::int64_t count, std::vector<std::uint8_t>& out) {
     bool first = true;
     for (std::int64_t i = 0; i < count;) {
@@ -66,17 +85,7 @@ PlaneEnd DecodeAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_
             continue;
         }
         std::uint64_t n = 0;
-        if (at < size && data[at] != 0xFF) {
-            n = data[at];
-            at += 1;
-        } else if (size - at >= 3 && data[at + 1] != 0xFF) {
-            n = std::uint64_t{data[at + 1]} << 8 | data[at + 2];
-            at += 3;
-        } else if (size - at >= 6) {
-            n = std::uint64_t{data[at + 2]} << 24 | std::uint64_t{data[at + 3]} << 16 |
-                std::uint64_t{data[at + 4]} << 8 | data[at + 5];
-            at += 6;
-        } else {
+        if (!ReadRunCount(data, size, at, n)) {
             at = size;
             end = PlaneEnd::DataEnded;
             break;

@@ -15,6 +15,9 @@
 namespace tallisk {
 
 void AppendRunCount(std::uint32_t count, std::vector<std::uint8_t>& out);
+// Reads the count that follows a repeated value at data[position..size); `position` moves past it.
+// False when the data end inside the count.
+bool ReadRunCount(const std::uint8_t* data, std::size_t size, std::size_t& position, std::uint64_t& count);
 
 // Appends the plane of the pixels' alpha bytes (0xAARRGGBB pixels); nothing for no pixels.
 void AppendAlphaPlane(const std::uint32_t* pixels, std::int64_t count, std::vector<std::uint8_t>& out);

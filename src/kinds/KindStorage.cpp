@@ -5,6 +5,7 @@
 #include "container/File.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
+#include "imaging/StoredImage.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -76,19 +77,7 @@ bool StoredAlphaPlaneHasInk(const std::uint8_t* data, std::size_t size, std::siz
             continue;
         }
         std::uint64_t n = 0;
-        if (at < size && data[at] != 0xFF) {
-            n = data[at];
-            at += 1;
-        } else if (size - at >= 3 && data[at + 1] != 0xFF) {
-            n = std::uint64_t{data[at + 1]} << 8 | data[at + 2];
-            at += 3;
-        } else if (size - at >= 6) {
-            n = std::uint64_t{data[at + 2]} << 24 | std::uint64_t{data[at + 3]} << 16 |
-                std::uint64_t{data[at + 4]} << 8 | data[at + 5];
-            at += 6;
-        } else {
-            return false;
-        }
+        if (!ReadRunCount(data, size, at, n)) return false;
         if (n > 0 && b != 0) return true;
         covered += static_cast<std::int64_t>(n);
     }
