@@ -1,6 +1,7 @@
 #include "run/RunStartup.h"
 
 #include "expr/CompilerServices.h"
+#include "machine/Connector.h"
 #include "machine/ExecServices.h"
 #include "machine/Operators.h"
 #include "machine/RunCommandServices.h"
@@ -17,20 +18,24 @@ class TSimMainLinks final : public TMachineRunEngine,
                             public TSimMainServices,
                             public TCompilerServices,
                             public TCommandRunEngine,
-                            public TOperatorServices {
+                            public TOperatorServices,
+                            public TConnectorServices {
 public:
     explicit TSimMainLinks(TSimMainF& engine)
         : engine_(engine),
           compiler_(CompilerServices()),
           commands_(CommandRunEngine()),
-          operators_(OperatorServices()) {
+          operators_(OperatorServices()),
+          connectors_(ConnectorServices()) {
         SetMachineRunEngine(this);
         SetSimMainServices(this);
         SetCompilerServices(this);
         SetCommandRunEngine(this);
         SetOperatorServices(this);
+        SetConnectorServices(this);
     }
     ~TSimMainLinks() override {
+        SetConnectorServices(&connectors_);
         SetOperatorServices(&operators_);
         SetCommandRunEngine(&commands_);
         SetCompilerServices(&compiler_);
@@ -75,7 +80,7 @@ public:
 
     // --- script commands ---
     void StartAnimation(TObj& part, std::int32_t count, std::int32_t waitMs, TObj* sender) override {
-        commands_.StartAnimation(part, count, waitMs, sender);
+        SimMainUnits().StartAnimation(part, count, waitMs, sender);
     }
     void StopAnimation(TObj& part, TObj* sender) override { commands_.StopAnimation(part, sender); }
     void GotoPage(TObj& part, double target) override { commands_.GotoPage(part, target); }
@@ -93,11 +98,25 @@ public:
     void ReleaseLeftButton() override { operators_.ReleaseLeftButton(); }
     void CloseMainWindow() override { operators_.CloseMainWindow(); }
 
+    // --- connectors ---
+    void RecordConnectorUndo(TObj& part, TObj* source) override {
+        connectors_.RecordConnectorUndo(part, source);
+    }
+    void NotifyConnectorChanged(TObj& part, TObj* source) override {
+        connectors_.NotifyConnectorChanged(part, source);
+    }
+    void AddRelinkedPart(TObj& part) override {
+        for (TObj* known : engine_.RelinkedParts)
+            if (known == &part) return;
+        engine_.RelinkedParts.push_back(&part);
+    }
+
 private:
     TSimMainF& engine_;
     TCompilerServices& compiler_;
     TCommandRunEngine& commands_;
     TOperatorServices& operators_;
+    TConnectorServices& connectors_;
 };
 
 TRunEngineInstallation::TRunEngineInstallation()
