@@ -1,6 +1,7 @@
 #include "common/CommandLine.h"
 
 #include "common/Globals.h"
+#include "common/TextHelpers.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
 #include "platform/Settings.h"
@@ -15,15 +16,6 @@ constexpr const char* kSettingsSection = "Tallisk";
 constexpr const char* kLastSaveKey = "LastSaveFileName";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Removes control characters and blanks at both ends.
-std::string Trim(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return text.substr(begin, end - begin);
-}
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

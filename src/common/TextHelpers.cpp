@@ -62,6 +62,14 @@ std::string EscapeText(const std::string& text) {
     return out;
 }
 
+std::string Trim(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    return text.substr(begin, end - begin);
+}
+
 std::string StripTrailingDigits(const std::string& name) {
     std::size_t begin = 0;
     std::size_t end = name.size();

@@ -8,6 +8,9 @@ namespace tallisk {
 // (ASCII letters folded).  Negative, 0 or positive.
 int CompareByLengthThenText(const std::string& a, const std::string& b);
 
+// The text without the blanks and control characters (bytes up to 0x20) at either end.
+std::string Trim(const std::string& text);
+
 // The text made safe between double quotes of a generated script: \n \r \t \" and \\.
 std::string EscapeText(const std::string& text);
 

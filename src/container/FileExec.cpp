@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/MsgBox.h"
+#include "common/TextHelpers.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
 
@@ -23,14 +24,6 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
-}
-
-std::string Trim(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return text.substr(begin, end - begin);
 }
 
 std::string LowerExtension(const std::string& path) {

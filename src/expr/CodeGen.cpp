@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/NumberText.h"
+#include "common/TextHelpers.h"
 #include "expr/CompilerInternal.h"
 #include "expr/Opcode.h"
 
@@ -33,14 +34,6 @@ std::int32_t IntConstant(const std::string& text) {
     long long value = std::strtoll(text.c_str(), nullptr, 10);
     if (value == 0) value = std::strtoll(text.c_str(), nullptr, 0);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned long long>(value)));
-}
-
-std::string TrimBlanks(const std::string& text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return text.substr(b, e - b);
 }
 
 }  // namespace
@@ -119,7 +112,7 @@ int TProgF::GenerateCode(const TokenList& postfix, TObj& part, std::vector<std::
         const std::uint8_t kind = token.Kind();
         switch (kind) {
             case TkIdentifier: {
-                const int index = LookupVariable(part, TrimBlanks(token.Text));
+                const int index = LookupVariable(part, Trim(token.Text));
                 if (index < 0) {
                     error(li, "変数が見つかりません。");
                     break;
@@ -128,7 +121,7 @@ int TProgF::GenerateCode(const TokenList& postfix, TObj& part, std::vector<std::
                 break;
             }
             case TkArrayName: {
-                const int index = LookupVariable(part, TrimBlanks(token.Text));
+                const int index = LookupVariable(part, Trim(token.Text));
                 if (index < 0) {
                     error(li, "変数 " + token.Text + " が見つかりません。");
                     break;

@@ -2,6 +2,7 @@
 // that turn a qualified name into a pair of that list.
 #include <cstdlib>
 
+#include "common/TextHelpers.h"
 #include "expr/CompilerInternal.h"
 #include "expr/NameCompare.h"
 
@@ -10,14 +11,6 @@ namespace tallisk {
 using namespace compiler;
 
 namespace {
-
-std::string Trim(const std::string& text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return text.substr(b, e - b);
-}
 
 bool IsTypeWord(std::uint8_t kind) { return kind >= TkTypeInt && kind <= TkTypeString; }
 

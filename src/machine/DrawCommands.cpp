@@ -64,14 +64,6 @@ void HandleDraw3(TExecDM& m) {
 
 // --- Load ---
 
-std::string TrimBlanks(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return text.substr(begin, end - begin);
-}
-
 std::string LowerAscii(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -252,7 +244,7 @@ std::string QuoteLaunchArgument(const std::string& argument) {
 }
 
 void LoadBoardDocument(TObj* part, const std::string& nameText, const std::string& parameters) {
-    std::string name = TrimBlanks(nameText);
+    std::string name = Trim(nameText);
     const std::string extension = LoadExtension(name);
     const std::size_t colon = name.find(':');
     const std::size_t query = name.find('?');

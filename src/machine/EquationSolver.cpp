@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "common/FormServices.h"
+#include "common/TextHelpers.h"
 #include "expr/Equation.h"
 #include "expr/Prog.h"
 #include "machine/Connector.h"
@@ -98,20 +99,12 @@ std::vector<Term> TermsOf(const TEquationData& e) {
     return terms;
 }
 
-std::string TrimBlanks(const std::string& text) {
-    std::size_t a = 0;
-    std::size_t b = text.size();
-    while (a < b && static_cast<unsigned char>(text[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ') --b;
-    return text.substr(a, b - a);
-}
-
 // The message-window line of one equation of a system that could not be solved.
 std::string EquationLine(TEquationData& e) {
     std::string line = "? ";
     if (e.Owner) {
         line += e.Owner->GetPath();
-        if (ProgF) line += TrimBlanks(ProgF->GetStatementText(*e.Owner, e.CodeIndex, true, std::string()));
+        if (ProgF) line += Trim(ProgF->GetStatementText(*e.Owner, e.CodeIndex, true, std::string()));
     }
     line += " << ";
     bool first = true;

@@ -7,6 +7,7 @@
 
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
+#include "common/TextHelpers.h"
 #include "common/TimeOfDay.h"
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
@@ -86,14 +87,6 @@ struct PumpSuppressed {
     ~PumpSuppressed() { ResumeMessagePump(); }
 };
 
-std::string Trimmed(const std::string& text) {
-    std::size_t a = 0;
-    std::size_t b = text.size();
-    while (a < b && static_cast<unsigned char>(text[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ') --b;
-    return text.substr(a, b - a);
-}
-
 std::int32_t IntElement(const TValData& v, std::int32_t i) {
     if (v.ElemType == ValInt) {
         return i >= 0 && i < static_cast<std::int32_t>(v.Current.Ints.size())
@@ -148,7 +141,8 @@ public:
     void MoveLinkedPorts(TConnector& connector, TObj& part) override {
         MachineConnectorFlow().MoveLinkedPorts(connector, part);
     }
-    IntRect DrawConnector(TConnector& connector, TImg& image, const TObjMatrix& transform, double viewScale) override {
+    IntRect DrawConnector(TConnector& connector, TImg& image, const TObjMatrix& transform,
+                          double viewScale) override {
         return MachineConnectorFlow().DrawConnector(connector, image, transform, viewScale);
     }
 
@@ -259,7 +253,7 @@ void TExecDM::RunCode(TObj& part, std::int32_t position, RunSource source, std::
             for (std::int32_t i = 0; i <= TraceDepth; ++i) line += "|-";
             line += part.GetPath();
             if (ProgF) {
-                line += Trimmed(ProgF->GetStatementText(part, position, true, GetGuardPrefixText(position)));
+                line += Trim(ProgF->GetStatementText(part, position, true, GetGuardPrefixText(position)));
                 line += TProgF::GetRunCauseText(part, source.Value, source.Part, cause);
             }
             Forms().QueueMessageLine(line);

@@ -9,6 +9,7 @@
 
 #include "common/FormServices.h"
 #include "common/NumberText.h"
+#include "common/TextHelpers.h"
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
 #include "machine/ExecInternal.h"
@@ -317,14 +318,6 @@ void Range(TExecDM& m) {
 
 // --- trace print ---
 
-std::string Trimmed(const std::string& text) {
-    std::size_t a = 0;
-    std::size_t b = text.size();
-    while (a < b && static_cast<unsigned char>(text[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ') --b;
-    return text.substr(a, b - a);
-}
-
 // The code position of the statement that holds the word just executed.
 std::int32_t RunningStatement(const TExecDM& m) {
     const auto& code = m.CurrentPart->CodeList;
@@ -346,7 +339,7 @@ void Trace(TExecDM& m) {
     TObj* part = m.CurrentPart;
     if (!part || !part->Root || part->Root != RunShared().CurrentRoot) return;
     std::string line = part->GetPath();
-    if (ProgF) line += Trimmed(ProgF->GetStatementText(*part, RunningStatement(m), false, std::string()));
+    if (ProgF) line += Trim(ProgF->GetStatementText(*part, RunningStatement(m), false, std::string()));
     line += " > ";
     line += exec_internal::EntryText(value);
     Forms().QueueMessageLine(line);

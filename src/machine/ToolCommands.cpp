@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/TextHelpers.h"
 #include "expr/Opcode.h"
 #include "machine/BoardCommandServices.h"
 #include "machine/CommandArguments.h"
@@ -23,14 +24,6 @@ std::int32_t TruncClamped(double v) {
     return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
-std::string Trimmed(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return text.substr(begin, end - begin);
-}
-
 std::string LowerAscii(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -46,7 +39,7 @@ void SplitAtBlank(const std::string& text, std::string& first, std::string& rest
         return;
     }
     first = text.substr(0, blank);
-    rest = Trimmed(text.substr(blank + 1));
+    rest = Trim(text.substr(blank + 1));
 }
 
 // --- Line ---
@@ -139,7 +132,7 @@ std::int32_t LineColourToLayerByte(std::int32_t colour) {
 void ToolPanelCommand(TExecDM& machine, const std::string& text) {
     std::string name;
     std::string rest;
-    SplitAtBlank(LowerAscii(Trimmed(text)), name, rest);
+    SplitAtBlank(LowerAscii(Trim(text)), name, rest);
     std::string action;
     std::string value;
     SplitAtBlank(rest, action, value);

@@ -28,7 +28,6 @@ void InstallPartTreeForContainers();
 // ASCII case-insensitive equality.
 bool SameNameNoCase(const std::string& a, const std::string& b);
 // The text without leading and trailing blanks and control characters (bytes up to 0x20).
-std::string TrimBlanks(const std::string& text);
 // Truncation toward zero into the int32 range (NaN gives 0).
 std::int32_t TruncToInt32(double value);
 // The shortest general number text of up to 15 significant digits ("0.5", "3").

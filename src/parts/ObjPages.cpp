@@ -3,11 +3,12 @@
 #include <cmath>
 #include <set>
 
+#include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "common/TextHelpers.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
-#include "common/Globals.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/Services.h"
@@ -141,7 +142,7 @@ void TObj::AssignPageIds() {
         while (held.count(next)) ++next;
         ids[i] = next;
         held.insert(next);
-        PageList[i].Text = std::to_string(next) + "\t" + TrimBlanks(PageList[i].Text);
+        PageList[i].Text = std::to_string(next) + "\t" + Trim(PageList[i].Text);
     }
     PageIdList = std::move(ids);
 }

@@ -4,6 +4,7 @@
 
 #include "common/Globals.h"
 #include "common/PictureFormat.h"
+#include "common/TextHelpers.h"
 #include "container/PFile.h"
 #include "machine/Valdata.h"
 #include "parts/Obj.h"
@@ -14,14 +15,6 @@
 namespace tallisk {
 
 namespace parts_internal {
-
-std::string TrimBlanks(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-    return text.substr(begin, end - begin);
-}
 
 std::int32_t TruncToInt32(double value) {
     if (std::isnan(value)) return 0;
@@ -185,7 +178,7 @@ bool TObj::ContainsKind(std::int32_t kind) const {
 
 std::int32_t TObj::GetNameNumber() const {
     if (!Parent && NetServices().Exists()) return NetServices().MachineNumber();
-    const std::string name = TrimBlanks(Name);
+    const std::string name = Trim(Name);
     std::size_t begin = name.size();
     while (begin > 0 && name[begin - 1] >= '0' && name[begin - 1] <= '9') --begin;
     std::int64_t n = 0;
@@ -205,7 +198,7 @@ std::string TObj::GetDocumentFolder() const {
 }
 
 std::string TObj::GetInfoText() const {
-    const std::string comment = TrimBlanks(Memo);
+    const std::string comment = Trim(Memo);
     std::string text(1, Parent ? (comment.empty() ? '\x09' : '\x0B') : (comment.empty() ? '\x07' : '\x08'));
     text += Parent ? GetPathBelowRoot() : GetPath();
     text += " (";
@@ -219,9 +212,9 @@ std::u16string TObj::GetFirstTextLine() const {
     if (Kind == KindTable)
         return KindData ? platform::Utf8ToUtf16(KindData->FirstCellText()) : std::u16string();
     if (Kind != KindText) return {};
-    std::string text = TrimBlanks(Text);
+    std::string text = Trim(Text);
     const std::size_t lineEnd = text.find('\n');
-    if (lineEnd != std::string::npos) text = TrimBlanks(text.substr(0, lineEnd));
+    if (lineEnd != std::string::npos) text = Trim(text.substr(0, lineEnd));
     return platform::Utf8ToUtf16(text);
 }
 
