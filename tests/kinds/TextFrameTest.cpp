@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "TextPartEnv.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "imaging/Image.h"
@@ -21,28 +22,14 @@ constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
 // A 200 x 100 text part drawn into a 400 x 200 view centred on it (view pixel = part position).
-class TextFrameTest : public ::testing::Test {
+class TextFrameTest : public test::TextPartEnv {
 protected:
     TextFrameTest() {
-        previousTemp_ = ProgramTempFolder;
-        ProgramTempFolder = platform::SystemTempFolder() + "/tallisk-text-test";
-        platform::MakeDirectories(ProgramTempFolder);
-        fileM_ = std::make_unique<TFileM>();
-        RegisterTextKind();
-        root = std::make_unique<TObj>(nullptr, "R", 5, 0);
-        part = new TObj(root.get(), "t", KindText, 0);
         part->Width = 200;
         part->Height = 100;
         Data().Page0Frame = std::make_unique<TTextBkColorData>();
     }
-    ~TextFrameTest() override {
-        root.reset();
-        UnregisterKindData(KindText);
-        fileM_.reset();
-        ProgramTempFolder = previousTemp_;
-    }
 
-    TTextObjData& Data() { return *dynamic_cast<TTextObjData*>(part->KindData.get()); }
     TTextBkColorData& Frame() { return *Data().Page0Frame; }
     std::int32_t DrawInto(TImg& target) {
         return Data().DrawFrameAndBackground(target, TObjMatrix::Identity(), 255);
@@ -51,14 +38,7 @@ protected:
         return view.Row(y - view.PlaceRect.top)[x - view.PlaceRect.left];
     }
 
-    platform::HeadlessUi ui;
-    std::unique_ptr<TObj> root;
-    TObj* part = nullptr;
     TImg view{400, 200};
-
-private:
-    std::string previousTemp_;
-    std::unique_ptr<TFileM> fileM_;
 };
 
 TEST_F(TextFrameTest, PercentMarginsGrowTheBackground) {

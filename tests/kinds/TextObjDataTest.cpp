@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ByteWriter.h"
+#include "TextPartEnv.h"
 #include "common/Globals.h"
 #include "common/NumberText.h"
 #include "container/File.h"
@@ -21,49 +22,10 @@
 namespace tallisk {
 namespace {
 
-class TextPartTest : public ::testing::Test {
+class TextPartTest : public test::TextPartEnv {
 protected:
-    TextPartTest() {
-        previousTemp_ = ProgramTempFolder;
-        ProgramTempFolder = platform::SystemTempFolder() + "/tallisk-text-test";
-        platform::MakeDirectories(ProgramTempFolder);
-        fileM_ = std::make_unique<TFileM>();
-        RegisterTextKind();
-        BoardRunning = 0;
-        root = std::make_unique<TObj>(nullptr, "R", 5, 0);
-        part = new TObj(root.get(), "t", KindText, 0);
-    }
-    ~TextPartTest() override {
-        root.reset();
-        UnregisterKindData(KindText);
-        fileM_.reset();
-        ProgramTempFolder = previousTemp_;
-        BoardRunning = 0;
-    }
-
-    TTextObjData& Data() { return *dynamic_cast<TTextObjData*>(part->KindData.get()); }
-    std::string Stream(const std::string& suffix) {
-        TVFile file(root->PFile.get(), "R/t!" + suffix);
-        std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');
-        file.Seek(0);
-        if (!bytes.empty()) file.ReadBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-        return bytes;
-    }
-    void SetStream(const std::string& suffix, const std::string& bytes) {
-        TVFile file(root->PFile.get(), "R/t!" + suffix);
-        file.Clear();
-        file.WriteBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    }
-
-    platform::HeadlessUi ui;
     platform::QtRichText engine;
     platform::ScopedRichText installed{&engine};
-    std::unique_ptr<TObj> root;
-    TObj* part = nullptr;
-
-private:
-    std::string previousTemp_;
-    std::unique_ptr<TFileM> fileM_;
 };
 
 TEST_F(TextPartTest, SetTextKeepsOnlyCrLfBreaksAndTurnsTabsIntoSpaces) {

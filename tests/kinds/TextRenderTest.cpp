@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "TextPartEnv.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/PFile.h"
@@ -45,31 +46,8 @@ Ink InkOf(const TImg& image) {
 
 TObjMatrix Scaled(double s) { return TObjMatrix{{1 / s, 0, 0, 0, 1 / s, 0, s, 0, 0, 0, s, 0}}; }
 
-class TextRenderTest : public ::testing::Test {
+class TextRenderTest : public test::TextPartEnv {
 protected:
-    TextRenderTest() {
-        previousTemp_ = ProgramTempFolder;
-        ProgramTempFolder = platform::SystemTempFolder() + "/tallisk-text-test";
-        platform::MakeDirectories(ProgramTempFolder);
-        fileM_ = std::make_unique<TFileM>();
-        RegisterTextKind();
-        BoardRunning = 0;
-        root = std::make_unique<TObj>(nullptr, "R", 5, 0);
-        part = new TObj(root.get(), "t", KindText, 0);
-    }
-    ~TextRenderTest() override {
-        TextHighQuality = false;
-        root.reset();
-        UnregisterKindData(KindText);
-        fileM_.reset();
-        ProgramTempFolder = previousTemp_;
-    }
-
-    TTextObjData& Data() { return *dynamic_cast<TTextObjData*>(part->KindData.get()); }
-    std::int32_t StreamSize(const std::string& suffix) {
-        TVFile file(root->PFile.get(), "R/t!" + suffix);
-        return file.GetSize();
-    }
     TImg Picture() {
         TVFile file(root->PFile.get(), "R/t!1");
         TImg image(part->Width, part->Height);
@@ -91,15 +69,8 @@ protected:
         }
     }
 
-    platform::HeadlessUi ui;
     platform::QtRichText engine;
     platform::ScopedRichText installed{&engine};
-    std::unique_ptr<TObj> root;
-    TObj* part = nullptr;
-
-private:
-    std::string previousTemp_;
-    std::unique_ptr<TFileM> fileM_;
 };
 
 TEST_F(TextRenderTest, HorizontalJapaneseAndLatinRenderIntoBothStreams) {
