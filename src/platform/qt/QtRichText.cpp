@@ -16,7 +16,7 @@
 #include <map>
 
 #include "platform/RichTextRtf.h"
-
+#include "platform/qt/QtTextLine.h"
 namespace tallisk::platform {
 namespace {
 
@@ -60,12 +60,7 @@ QFont MakeFont(const RichCharFormat& format, std::int32_t pixels, bool antialias
 
 qreal Advance(const QFont& font, const QString& text) {
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    const QTextLine line = LayOutSingleLine(layout);
     return line.isValid() ? line.horizontalAdvance() : 0.0;
 }
 
@@ -260,20 +255,8 @@ bool QtRichText::Draw(Bitmap& target, const RichCharFormat& format, std::int32_t
 
 std::vector<std::uint32_t> QtRichText::GlyphIndexes(const RichCharFormat& format, std::int32_t pixels,
                                                     std::u16string_view text) {
-    std::vector<std::uint32_t> glyphs;
-    if (!Available()) return glyphs;
-    QTextLayout layout(ToQString(text), MakeFont(format, pixels, true));
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid()) return glyphs;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (quint32 index : run.glyphIndexes()) glyphs.push_back(index);
-    }
-    return glyphs;
+    if (!Available()) return {};
+    return GlyphIndexesOf(ToQString(text), MakeFont(format, pixels, true));
 }
 
 bool QtRichText::PasteRich(RichDocument& doc) {

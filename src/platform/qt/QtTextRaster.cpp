@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/qt/QtTextLine.h"
+
 namespace tallisk::platform {
 namespace {
 
@@ -145,21 +147,8 @@ bool QtTextRaster::DrawMask(CoverageMask& target, const FontSpec& spec, std::str
 }
 
 std::vector<std::uint32_t> QtTextRaster::GlyphIndexes(const FontSpec& spec, std::string_view utf8) {
-    std::vector<std::uint32_t> glyphs;
-    if (!Available()) return glyphs;
-    // Laid out as it is drawn, so that characters served by a fallback font count with that font.
-    QTextLayout layout(ToQString(utf8), MakeFont(spec, true));
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid()) return glyphs;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (quint32 index : run.glyphIndexes()) glyphs.push_back(index);
-    }
-    return glyphs;
+    if (!Available()) return {};
+    return GlyphIndexesOf(ToQString(utf8), MakeFont(spec, true));
 }
 
 std::string QtTextRaster::FamilyUsed(const FontSpec& spec) {
