@@ -13,6 +13,7 @@ namespace tallisk {
 
 class TObj;
 class TExecDM;
+struct TVarItem;
 
 namespace exec_internal {
 
@@ -57,6 +58,22 @@ struct DataListView {
     std::int32_t Rows = 0;
 };
 DataListView DataListOf(TObj& part);
+
+// What a variable reference names: the element type, the dimensions and their sizes (each at
+// least 1), and where the elements live (a variable's buffer, or the lines of "@d").
+struct ReferenceShape {
+    std::uint8_t Type = 0;
+    int Dims = 1;
+    std::int64_t Sizes[4] = {1, 1, 1, 1};
+    const TValBuffer* Buffer = nullptr;
+    const std::vector<std::string>* Lines = nullptr;
+};
+// False when the pair holds neither a part's "@d" (property 14) nor a variable.  A table's cells
+// count as two dimensions when the reference carries indices.
+bool ShapeOfReference(const TVarItem& name, const TVarItem& target, int indexCount, ReferenceShape& shape);
+// The product of sizes or counts, held at 2^40 (far above any real one) instead of overflowing;
+// 0 when either is not positive.
+std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b);
 
 // --- part properties ---
 

@@ -15,7 +15,7 @@ namespace tallisk {
 
 using namespace exec_internal;
 
-namespace {
+namespace exec_internal {
 
 // Products of sizes and repetition counts stay far below this; beyond it they saturate.
 constexpr std::int64_t kCountCeiling = std::int64_t{1} << 40;
@@ -24,6 +24,36 @@ std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b) {
     if (a <= 0 || b <= 0) return std::max<std::int64_t>(std::min(a, b), 0);
     return a > kCountCeiling / b ? kCountCeiling : a * b;
 }
+
+bool ShapeOfReference(const TVarItem& name, const TVarItem& target, int indexCount, ReferenceShape& shape) {
+    shape = ReferenceShape{};
+    shape.Type = ValString;
+    if (VarPropertyIdOf(name.Code) == 14) {
+        if (!target.Part) return false;
+        const DataListView list = DataListOf(*target.Part);
+        shape.Lines = list.Lines;
+        if (list.Table && indexCount > 0) {
+            shape.Dims = 2;
+            shape.Sizes[0] = list.Columns;
+            shape.Sizes[1] = list.Rows;
+        } else {
+            shape.Sizes[0] = static_cast<std::int64_t>(list.Lines->size());
+        }
+    } else {
+        const TValData* v = target.Value;
+        if (!v) return false;
+        shape.Type = v->ElemType;
+        shape.Dims = std::clamp<int>(v->DimCount, 0, 4);
+        for (int j = 0; j < shape.Dims; ++j) shape.Sizes[j] = v->Sizes[j];
+        shape.Buffer = &v->Current;
+    }
+    for (std::int64_t& size : shape.Sizes) size = std::max<std::int64_t>(size, 1);
+    return true;
+}
+
+}  // namespace exec_internal
+
+namespace {
 
 // The walk of a range: its step and number of values.
 struct RangeWalk {
@@ -51,7 +81,6 @@ double RangeValueAt(const RangeWalk& w, std::int64_t position) {
     return v;
 }
 
-
 }  // namespace
 
 void TExecDM::PopValues(std::int32_t n) {
@@ -71,15 +100,15 @@ void TExecDM::PushInt(std::int32_t value) { Push() = StackEntry::Int(value); }
 void TExecDM::PushDouble(std::int32_t record) {
     const auto& records = CurrentPart->CodeRecords;
     Push() = StackEntry::Double(record >= 0 && record < static_cast<std::int32_t>(records.size())
-                             ? records[static_cast<std::size_t>(record)]
-                             : 0.0);
+                                    ? records[static_cast<std::size_t>(record)]
+                                    : 0.0);
 }
 
 void TExecDM::PushString(std::int32_t index) {
     const auto& strings = CurrentPart->StringConsts;
     Push() = StackEntry::Text(index >= 0 && index < static_cast<std::int32_t>(strings.size())
-                           ? strings[static_cast<std::size_t>(index)]
-                           : std::string());
+                                  ? strings[static_cast<std::size_t>(index)]
+                                  : std::string());
 }
 
 void TExecDM::PushReference(std::int32_t variable, std::int32_t indexCount) {
@@ -139,37 +168,19 @@ StackEntry TExecDM::EvaluateOperand(std::int32_t position, std::int32_t& bottom)
     if (id != 0 && id != 14) return target->Part ? ObjectPropertyValue(target->Part, id) : unset;
 
     // The shape of what the reference names.
-    std::uint8_t type = ValString;
-    int dims = 1;
-    std::int64_t sizes[4] = {1, 1, 1, 1};
-    const TValBuffer* buffer = nullptr;
-    const std::vector<std::string>* lines = nullptr;
     const int k = entry.IndexCount;
-    if (id == 14) {
-        if (!target->Part) return unset;
-        const DataListView list = DataListOf(*target->Part);
-        lines = list.Lines;
-        if (list.Table && k > 0) {
-            dims = 2;
-            sizes[0] = list.Columns;
-            sizes[1] = list.Rows;
-        } else {
-            sizes[0] = static_cast<std::int64_t>(lines->size());
-        }
-    } else {
-        const TValData* v = target->Value;
-        if (!v) return unset;
-        type = v->ElemType;
-        dims = std::clamp<int>(v->DimCount, 0, 4);
-        for (int j = 0; j < dims; ++j) sizes[j] = v->Sizes[j];
-        buffer = &v->Current;
-    }
-    for (std::int64_t& s : sizes) s = std::max<std::int64_t>(s, 1);
+    ReferenceShape shape;
+    if (!ShapeOfReference(*name, *target, k, shape)) return unset;
+    const std::uint8_t type = shape.Type;
+    const int dims = shape.Dims;
+    const std::int64_t* sizes = shape.Sizes;
+    const TValBuffer* buffer = shape.Buffer;
+    const std::vector<std::string>* lines = shape.Lines;
     auto element = [&](std::int64_t i) -> StackEntry {
         if (lines) {
             return StackEntry::Text(i >= 0 && i < static_cast<std::int64_t>(lines->size())
-                                 ? (*lines)[static_cast<std::size_t>(i)]
-                                 : std::string());
+                                        ? (*lines)[static_cast<std::size_t>(i)]
+                                        : std::string());
         }
         return ElementEntry(type, *buffer, i);
     };

@@ -81,36 +81,21 @@ bool CopyArrayArgument(TExecDM& m, TValData& parameter, std::int32_t position) {
     }
 
     // The shape of the source.
-    std::uint8_t type = ValString;
-    int dims = 1;
-    std::int64_t sizes[4] = {1, 1, 1, 1};
-    const TValBuffer* buffer = nullptr;
-    const std::vector<std::string>* lines = nullptr;
     const int k = ref.IndexCount;
-    if (VarPropertyIdOf(name->Code) == 14 && target->Part) {
-        const DataListView list = DataListOf(*target->Part);
-        lines = list.Lines;
-        if (list.Table && k > 0) {
-            dims = 2;
-            sizes[0] = list.Columns;
-            sizes[1] = list.Rows;
-        } else {
-            sizes[0] = static_cast<std::int64_t>(lines->size());
-        }
-    } else if (const TValData* v = target->Value) {
-        type = v->ElemType;
-        dims = std::clamp<int>(v->DimCount, 0, 4);
-        for (int j = 0; j < dims; ++j) sizes[j] = v->Sizes[j];
-        buffer = &v->Current;
-    } else {
+    ReferenceShape shape;
+    if (!ShapeOfReference(*name, *target, k, shape)) {
         m.StackHeight = bottom;
         return false;
     }
-    for (std::int64_t& s : sizes) s = std::max<std::int64_t>(s, 1);
+    const std::uint8_t type = shape.Type;
+    const int dims = shape.Dims;
+    const std::int64_t* sizes = shape.Sizes;
+    const TValBuffer* buffer = shape.Buffer;
+    const std::vector<std::string>* lines = shape.Lines;
 
     const int used = std::min(k, dims);
     std::int64_t d = 1;
-    for (int j = used; j < dims; ++j) d *= sizes[j];
+    for (int j = used; j < dims; ++j) d = SaturatingProduct(d, sizes[j]);
 
     // The indices, from the last (on top) down; an index beyond the dimensions is ignored, a
     // range gives its first value (the block is copied in the first repetition only).
