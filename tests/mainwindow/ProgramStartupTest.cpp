@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "container/File.h"
+#include "expr/Opcode.h"
+#include "expr/Prog.h"
+#include "machine/Exec.h"
+#include "mainwindow/ProgramStartup.h"
+#include "parts/Obj.h"
+#include "parts/ObjData.h"
+#include "platform/headless/Headless.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+namespace {
+
+TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
+    platform::HeadlessUi ui;
+    {
+        TProgramStartup engines;
+        ASSERT_TRUE(engines.Ready());
+        EXPECT_NE(FileM, nullptr);
+        EXPECT_NE(ProgF, nullptr);
+        EXPECT_NE(ExecDM, nullptr);
+        EXPECT_NE(SimMainF, nullptr);
+        // Operators, commands and equations have their handlers.
+        for (const std::int32_t op : {OpMultiply, OpSet2, OpRun0, OpDraw2, OpEquation, OpCallFunction})
+            EXPECT_NE(GetOpHandler(op), nullptr) << op;
+        // Image and text parts get their kind data.
+        TObj board(nullptr, "board", KindControl, 0);
+        for (const std::int32_t kind : {KindImage, KindImage8, KindText}) {
+            TObj* part = new TObj(&board, "p" + std::to_string(kind), kind, 0);
+            EXPECT_NE(part->KindData, nullptr) << kind;
+        }
+    }
+    EXPECT_EQ(SimMainF, nullptr);
+    EXPECT_EQ(ExecDM, nullptr);
+    EXPECT_EQ(ProgF, nullptr);
+    EXPECT_EQ(FileM, nullptr);
+}
+
+}  // namespace
+}  // namespace tallisk
