@@ -17,15 +17,6 @@ constexpr const char* kLastSaveKey = "LastSaveFileName";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
 bool HasFolderPart(const std::string& path) { return path.find('/') != std::string::npos; }
 
 std::string FolderOf(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/TextHelpers.h"
 #include "platform/DesktopShell.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
@@ -250,8 +251,6 @@ std::string BaseNameWithoutExtension(const std::string& path) {
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     return name;
 }
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 

@@ -11,6 +11,12 @@ int CompareByLengthThenText(const std::string& a, const std::string& b);
 // The text without the blanks and control characters (bytes up to 0x20) at either end.
 std::string Trim(const std::string& text);
 
+// ASCII letters in lower case; every other byte (UTF-8 included) stays as it is.
+char LowerAscii(char c);
+std::string LowerAscii(std::string text);
+// Equal texts when ASCII letters are compared without regard to case.
+bool EqualsIgnoringCase(const std::string& a, const std::string& b);
+
 // The text made safe between double quotes of a generated script: \n \r \t \" and \\.
 std::string EscapeText(const std::string& text);
 

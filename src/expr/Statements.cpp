@@ -27,14 +27,6 @@ int MatchingParen(const TokenList& tokens, int open) {
     return -1;
 }
 
-std::string Lower(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string TProgF::ConditionText(const TokenList& tokens, int open) {
@@ -119,10 +111,10 @@ void TProgF::CompileStatements(TObj& part, TokenList& tokens) {
             after.Entry = Shortcuts().Semicolon;
 
             const std::string condition = ConditionText(tokens, open);
-            const std::string lower = Lower(condition);
+            const std::string lower = LowerAscii(condition);
             int variable = -1;
             for (std::size_t k = 0; k + 1 < part.VarList.size(); k += 2) {
-                if (Lower(part.VarList[k].Text) == lower) {
+                if (LowerAscii(part.VarList[k].Text) == lower) {
                     variable = static_cast<int>(k);
                     break;
                 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/NumberText.h"
+#include "common/TextHelpers.h"
 #include "machine/Valdata.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
@@ -43,13 +44,6 @@ bool IsBound(const TConnector& c) {
 }
 
 bool IsPressPart(const TObj& part) { return (part.Settings.Bytes[5] >> 4) != 0; }
-
-std::string LowerAscii(std::string text) {
-    for (char& ch : text) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return text;
-}
 
 std::vector<std::string>* CellsOf(TObj& part) {
     return part.Kind == KindTable ? MachineKinds().TableCells(part) : nullptr;

@@ -64,12 +64,6 @@ void HandleDraw3(TExecDM& m) {
 
 // --- Load ---
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The lower-cased extension of the name, cut before a line break or a "?" first (a query).
 std::string LoadExtension(const std::string& name) {
     std::string cut = name;

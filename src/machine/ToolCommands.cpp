@@ -24,12 +24,6 @@ std::int32_t TruncClamped(double v) {
     return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // Splits at the first blank: the text before it and the trimmed rest (empty without a blank).
 void SplitAtBlank(const std::string& text, std::string& first, std::string& rest) {
     const std::size_t blank = text.find(' ');
