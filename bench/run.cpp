@@ -3,11 +3,11 @@
 // well under the 10 ms of one main-loop tick.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "Millis.h"
 #include "expr/Prog.h"
 #include "machine/Exec.h"
 #include "machine/Operators.h"
@@ -80,10 +80,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     constexpr int kRounds = 1000;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRounds; ++i) board.Step();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = tallisk::bench::Millis([&] { board.Step(); }, kRounds);
     std::printf("time run_step %.4f\n", ms / kRounds);
     g_board = nullptr;
     return 0;

@@ -6,6 +6,12 @@
 #include "common/PictureFormat.h"
 
 namespace tallisk {
+
+std::int32_t TruncToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<std::int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+}
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

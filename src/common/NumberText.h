@@ -1,7 +1,12 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace tallisk {
+
+// Truncation toward zero held to the int32 range; NaN gives 0.  Pixel positions, sizes and times
+// computed in doubles become whole numbers through it, so far-off values never wrap around.
+std::int32_t TruncToInt32(double value);
 
 // The program's own number reading and writing, independent of the user's locale: "." is the
 // decimal point and "," is only skipped.

@@ -104,6 +104,22 @@ int TProgF::GenerateCode(const TokenList& postfix, TObj& part, std::vector<std::
         slots.pop_back();
     };
 
+    // A branch left out of a conditional yields the empty text.
+    auto pushEmptyText = [&](int line) {
+        code.push_back(OpPushString);
+        code.push_back(-1);
+        slots.push_back(Slot{-1, false, line, SlotConstant});
+    };
+    // The "then" value is complete: the false jump lands after a new jump over the "else" branch.
+    auto endThenBranch = [&](Conditional& c) {
+        slots.pop_back();
+        const auto skip = static_cast<std::size_t>(-c.Skip);
+        code[skip] = static_cast<std::int32_t>(code.size() + 2 - (skip + 1));
+        code.push_back(OpJump);
+        code.push_back(0);
+        c.Skip = here() - 1;
+    };
+
     const int lines = static_cast<int>(postfix.size());
     for (int li = 0; li < lines; ++li) {
         if (CompileErrorFlag) break;
@@ -327,21 +343,12 @@ int TProgF::GenerateCode(const TokenList& postfix, TObj& part, std::vector<std::
                         error(li, "計算が出来ません。");
                         break;
                     }
-                    if (slots.size() == c.Depth) {
-                        code.push_back(OpPushString);
-                        code.push_back(-1);
-                        slots.push_back(Slot{-1, false, li, SlotConstant});
-                    }
+                    if (slots.size() == c.Depth) pushEmptyText(li);
                     if (slots.size() != c.Depth + 1) {
                         error(li, "計算が出来ません。");
                         break;
                     }
-                    slots.pop_back();
-                    const auto skip = static_cast<std::size_t>(-c.Skip);
-                    code[skip] = static_cast<std::int32_t>(code.size() + 2 - (skip + 1));
-                    code.push_back(OpJump);
-                    code.push_back(0);
-                    c.Skip = here() - 1;
+                    endThenBranch(c);
                     break;
                 }
                 // The end of a conditional; without ":" the missing branch is the empty text.
@@ -350,15 +357,8 @@ int TProgF::GenerateCode(const TokenList& postfix, TObj& part, std::vector<std::
                         error(li, "式の構文エラーです。");
                         break;
                     }
-                    slots.pop_back();
-                    const auto skip = static_cast<std::size_t>(-c.Skip);
-                    code[skip] = static_cast<std::int32_t>(code.size() + 2 - (skip + 1));
-                    code.push_back(OpJump);
-                    code.push_back(0);
-                    c.Skip = here() - 1;
-                    code.push_back(OpPushString);
-                    code.push_back(-1);
-                    slots.push_back(Slot{-1, false, li, SlotConstant});
+                    endThenBranch(c);
+                    pushEmptyText(li);
                 }
                 const auto jump = static_cast<std::size_t>(c.Skip);
                 code[jump] = static_cast<std::int32_t>(code.size() - (jump + 1));

@@ -9,6 +9,7 @@
 
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "common/NumberText.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Animeffect.h"
@@ -21,11 +22,6 @@
 namespace tallisk {
 
 namespace {
-
-std::int32_t ClampToInt(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
 
 IntRect Shifted(const IntRect& r, std::int64_t dx, std::int64_t dy) {
     const auto clamp = [](std::int64_t v) {
@@ -56,8 +52,8 @@ bool SpanOf(const double* xs, const double* ys, int n, IntRect& out) {
         y0 = std::min(y0, ys[i]);
         y1 = std::max(y1, ys[i]);
     }
-    out = {ClampToInt(std::floor(x0) - 1), ClampToInt(std::floor(y0) - 1), ClampToInt(std::ceil(x1) + 1),
-           ClampToInt(std::ceil(y1) + 1)};
+    out = {TruncToInt32(std::floor(x0) - 1), TruncToInt32(std::floor(y0) - 1),
+           TruncToInt32(std::ceil(x1) + 1), TruncToInt32(std::ceil(y1) + 1)};
     return true;
 }
 

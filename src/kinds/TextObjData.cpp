@@ -331,19 +331,16 @@ void TTextObjData::DeleteTextRange(std::int32_t start, std::int32_t count) {
 }
 
 void TTextObjData::SetLineSpacing(std::int32_t pixels, TObj* sender) {
-    if (pixels == LineSpace) return;
-    LineSpace = pixels;
-    if (AutoSize) {
-        const IntRect r = MeasureText(0);
-        Owner().FitSizeToRect(r.left, r.top, r.right, r.bottom, sender);
-    }
-    MarkChanged(sender);
-    TObj::SetDirtyFlags(Owner(), Owner().DirtyFlags | DirtyAll);
+    SetSpacing(LineSpace, pixels, sender);
 }
 
 void TTextObjData::SetCharSpacing(std::int32_t pixels, TObj* sender) {
-    if (pixels == CharSpace) return;
-    CharSpace = pixels;
+    SetSpacing(CharSpace, pixels, sender);
+}
+
+void TTextObjData::SetSpacing(std::int32_t& spacing, std::int32_t pixels, TObj* sender) {
+    if (pixels == spacing) return;
+    spacing = pixels;
     if (AutoSize) {
         const IntRect r = MeasureText(0);
         Owner().FitSizeToRect(r.left, r.top, r.right, r.bottom, sender);

@@ -181,6 +181,8 @@ private:
     void ReadRecord(TVFile& stream);
     void WriteRecord(TVFile& stream) const;
     void ApplyPlainText(const std::u16string& text, TObj* sender);
+    // Sets a line or character spacing, refitting an auto-sized part and marking it changed.
+    void SetSpacing(std::int32_t& spacing, std::int32_t pixels, TObj* sender);
     std::u16string FitToPart(const std::u16string& text);
     void ReadFirstCharacter();
     bool RebuildCache();

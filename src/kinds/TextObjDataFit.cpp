@@ -76,25 +76,30 @@ std::u16string TTextObjData::FitToPart(const std::u16string& text) {
     }
     if (text.size() < 2) return text;
 
-    std::u16string out;
-    if (!Vertical) {
-        if (2 * px >= owner.Height || width(TrimRight(text)) <= limit) return text;
-        std::int64_t line = 0;
+    // Breaks a line before the character that would run it past `room`, `step` giving what each
+    // character takes of it.
+    auto breakLines = [&](std::int64_t room, auto step) {
+        std::u16string out;
+        std::int64_t used = 0;
         for (char16_t c : text) {
             if (c >= 32) {
-                const std::int32_t w = width(std::u16string_view(&c, 1));
-                if (line + w > limit) {
+                const std::int64_t w = step(c);
+                if (used + w > room) {
                     out += u"\r\n";
-                    line = w;
+                    used = w;
                 } else {
-                    line += w;
+                    used += w;
                 }
             } else if (c == u'\r') {
-                line = 0;
+                used = 0;
             }
             out += c;
         }
         return out;
+    };
+    if (!Vertical) {
+        if (2 * px >= owner.Height || width(TrimRight(text)) <= limit) return text;
+        return breakLines(limit, [&](char16_t c) { return width(std::u16string_view(&c, 1)); });
     }
     if (2 * px >= owner.Width) return text;
     const std::int32_t h = engine.Measure(format, px, trimmed).Height;
@@ -102,21 +107,7 @@ std::u16string TTextObjData::FitToPart(const std::u16string& text) {
     if (LineSpace + h <= 0) return text;
     const std::int64_t fits = column / (LineSpace + h);
     if (static_cast<std::int64_t>(TrimRight(text).size()) < fits) return text;
-    std::int64_t along = 0;
-    for (char16_t c : text) {
-        if (c >= 32) {
-            if (along + h > column) {
-                out += u"\r\n";
-                along = h;
-            } else {
-                along += h;
-            }
-        } else if (c == u'\r') {
-            along = 0;
-        }
-        out += c;
-    }
-    return out;
+    return breakLines(column, [h](char16_t) { return h; });
 }
 
 void TTextObjData::ImportText(const std::string& path, TObj* stylePart, std::int32_t maxChars) {

@@ -6,6 +6,7 @@
 
 #include "common/Colors.h"
 #include "common/MsgBox.h"
+#include "common/NumberText.h"
 #include "imaging/Image.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
@@ -17,10 +18,8 @@ namespace {
 // A glyph mask above this many bytes is not drawn (a character larger than any picture).
 constexpr std::int64_t kMaxMaskBytes = 64LL * 1024 * 1024;
 
-std::int32_t Trunc(double v) { return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
-
 std::int32_t FontPixels(double scale, std::int32_t points) {
-    return std::abs(Trunc(scale * points * 4.0 / 3.0));
+    return std::abs(TruncToInt32(scale * points * 4.0 / 3.0));
 }
 
 struct LineMeasure {
@@ -43,7 +42,7 @@ LineMeasure MeasureLine(const platform::RichDocument& edit, std::int32_t start, 
         m.length = e.Width;
         if (!columnWidthBySize) m.height = std::max(m.height, e.Height);
         m.ascent = e.Ascent;
-        m.maxSize = Trunc(scale * first.Size * 1.3364);
+        m.maxSize = TruncToInt32(scale * first.Size * 1.3364);
         return m;
     }
     double sum = 0;
@@ -52,7 +51,7 @@ LineMeasure MeasureLine(const platform::RichDocument& edit, std::int32_t start, 
         const std::int32_t px = FontPixels(scale, f.Size);
         const char16_t c = edit.Chars()[static_cast<std::size_t>(start + k)];
         const platform::TextExtent e = engine.Measure(f, px, std::u16string_view(&c, 1));
-        sum = k + 1 < length ? Trunc(e.Width + sum + scale * charSpace) : Trunc(e.Width + sum);
+        sum = k + 1 < length ? TruncToInt32(e.Width + sum + scale * charSpace) : TruncToInt32(e.Width + sum);
         if (columnWidthBySize) {
             m.height = std::max(m.height, px);
         } else {
@@ -61,7 +60,7 @@ LineMeasure MeasureLine(const platform::RichDocument& edit, std::int32_t start, 
         m.ascent = std::max(m.ascent, e.Ascent);
         m.maxSize = std::max(m.maxSize, px);
     }
-    m.length = Trunc(sum);
+    m.length = TruncToInt32(sum);
     return m;
 }
 
@@ -104,117 +103,118 @@ void BlendInkedRows(TImg& image, MonoBitmap& mask, std::uint32_t colour, std::in
     image.BlendMask4x(mask, colour, x, y + first / 4, width, blocks, turned, true);
 }
 
+// Gives a face its vertical-writing form (an '@' before the name) unless it has it already.
+void MakeVerticalFace(platform::RichCharFormat& f) {
+    if (f.Face.empty() || f.Face[0] != '@') f.Face = "@" + f.Face;
+}
+
+// One character as the line walk hands it to be drawn.
+struct PlacedChar {
+    platform::RichCharFormat format;  // in vertical writing without its underline, drawn apart
+    bool underline = false;
+    char16_t code = 0;
+    std::int32_t size = 0;        // font pixels at the scale
+    std::int32_t advance = 0;     // D: the oversampled advance, character spacing included
+    platform::TextExtent extent;  // oversampled
+    std::int32_t along = 0;       // where the character starts along its line
+    std::int32_t across = 0;      // where its line starts across the lines
+};
+
+// Walks the lines (in vertical writing, the columns) of the edit the way both layouts do: each
+// line is aligned within `room` along it, its characters handed to `draw`, and the walk stops
+// once a line starts past `depth`. Sets the size of what was laid out, margins taken off.
+template <typename Draw>
+void WalkLines(const platform::RichDocument& edit, bool vertical, std::int32_t room, std::int32_t depth,
+               std::int32_t lineSpace, std::int32_t charSpace, double d, std::int32_t& outWidth,
+               std::int32_t& outHeight, Draw draw) {
+    platform::RichTextEngine& engine = platform::CurrentRichText();
+    const std::int32_t margin = TruncToInt32(6 * d);
+    std::int32_t along = margin;
+    std::int32_t across = margin;
+    std::int32_t longest = 0;
+    for (std::int32_t line = 0; line < edit.LineCount(); ++line) {
+        const std::int32_t start = edit.LineStart(line);
+        const std::int32_t length = edit.LineLength(line);
+        PumpMessages();
+        const LineMeasure m = MeasureLine(edit, start, length, d, charSpace, vertical);
+        const platform::RichAlign align = edit.Alignment(line);
+        if (align == platform::RichAlign::Centre) along = (room - m.length) / 2;
+        if (align == platform::RichAlign::Right) along = room - m.length;
+        for (std::int32_t k = 0; k < length; ++k) {
+            PlacedChar pc;
+            pc.format = edit.FormatAt(start + k);
+            pc.underline = pc.format.Underline;
+            if (vertical) pc.format.Underline = false;
+            pc.code = edit.Chars()[static_cast<std::size_t>(start + k)];
+            pc.size = FontPixels(d, pc.format.Size);
+            pc.extent = engine.Measure(pc.format, 4 * pc.size, std::u16string_view(&pc.code, 1));
+            pc.advance = pc.extent.Width;
+            if (k + 1 < length) pc.advance += TruncToInt32(d * 4 * charSpace);
+            if (pc.advance <= 0) continue;
+            pc.along = along;
+            pc.across = across;
+            draw(pc, m, align);
+            along += (pc.advance + 2) / 4 - 1;
+        }
+        longest = std::max(longest, along);
+        along = margin;
+        across = TruncToInt32(d * lineSpace + m.height + across);
+        if (across > depth) break;
+    }
+    const std::int32_t alongSize = std::max(1, TruncToInt32(longest - 6 * d));
+    const std::int32_t acrossSize = std::max(1, TruncToInt32(across - 6 * d));
+    outWidth = vertical ? acrossSize : alongSize;
+    outHeight = vertical ? alongSize : acrossSize;
+}
+
 }  // namespace
 
-void TTextObjDataF::UseVerticalFaces() {
-    RichEdit.ChangeFormat(0, RichEdit.Length(), [](platform::RichCharFormat& f) {
-        if (f.Face.empty() || f.Face[0] != '@') f.Face = "@" + f.Face;
-    });
-}
+void TTextObjDataF::UseVerticalFaces() { RichEdit.ChangeFormat(0, RichEdit.Length(), MakeVerticalFace); }
 
 void TTextObjDataF::LayoutHorizontal(TImg& image, std::int32_t lineSpace, std::int32_t charSpace, double d,
                                      std::int32_t& outWidth, std::int32_t& outHeight) {
-    platform::RichTextEngine& engine = platform::CurrentRichText();
-    const std::int32_t margin = Trunc(6 * d);
-    const std::int32_t W = image.Width;
-    const std::int32_t H = image.Height;
-    std::int32_t x = margin;
-    std::int32_t y = margin;
-    std::int32_t widest = 0;
-    for (std::int32_t line = 0; line < RichEdit.LineCount(); ++line) {
-        const std::int32_t start = RichEdit.LineStart(line);
-        const std::int32_t length = RichEdit.LineLength(line);
-        PumpMessages();
-        const LineMeasure m = MeasureLine(RichEdit, start, length, d, charSpace, false);
-        const platform::RichAlign align = RichEdit.Alignment(line);
-        if (align == platform::RichAlign::Centre) x = (W - m.length) / 2;
-        if (align == platform::RichAlign::Right) x = W - m.length;
-        for (std::int32_t k = 0; k < length; ++k) {
-            const platform::RichCharFormat& f = RichEdit.FormatAt(start + k);
-            const char16_t c = RichEdit.Chars()[static_cast<std::size_t>(start + k)];
-            const std::int32_t size = FontPixels(d, f.Size);
-            std::int32_t D = engine.Measure(f, 4 * size, std::u16string_view(&c, 1)).Width;
-            if (k + 1 < length) D += Trunc(d * 4 * charSpace);
-            if (D <= 0) continue;
-            std::int32_t top = y;
-            if (align == platform::RichAlign::Centre) top = y - (m.maxSize - size) / 2;
-            if (align == platform::RichAlign::Right) top = y + size - m.ascent;
-            // The glyph lies at column D of a 4D-wide mask; only the columns that can hold its ink
-            // (half a glyph of overhang either side) are made and blended, in whole 4-pixel blocks.
-            const std::int64_t skip = std::max<std::int64_t>(0, D - D / 2) / 4 * 4;
-            const std::int64_t right = std::min<std::int64_t>(4LL * D, 2LL * D + D / 2 + 4);
-            const std::int64_t blocks = (right - skip + 3) / 4;
-            MonoBitmap mask;
-            if (GlyphMask(mask, f, 4 * size, c, 4 * blocks, 4LL * m.height,
-                          static_cast<std::int32_t>(D - skip), 4 * m.ascent))
-                BlendInkedRows(image, mask, SwapRedBlue(f.Colour),
-                               static_cast<std::int32_t>(x - D / 4 + skip / 4), top,
-                               static_cast<std::int32_t>(blocks), m.height, false);
-            x += (D + 2) / 4 - 1;
-        }
-        widest = std::max(widest, x);
-        x = margin;
-        y = Trunc(d * lineSpace + m.height + y);
-        if (y > H) break;
-    }
-    outWidth = std::max(1, Trunc(widest - 6 * d));
-    outHeight = std::max(1, Trunc(y - 6 * d));
+    auto draw = [&](const PlacedChar& pc, const LineMeasure& m, platform::RichAlign align) {
+        const std::int32_t D = pc.advance;
+        std::int32_t top = pc.across;
+        if (align == platform::RichAlign::Centre) top = pc.across - (m.maxSize - pc.size) / 2;
+        if (align == platform::RichAlign::Right) top = pc.across + pc.size - m.ascent;
+        // The glyph lies at column D of a 4D-wide mask; only the columns that can hold its ink
+        // (half a glyph of overhang either side) are made and blended, in whole 4-pixel blocks.
+        const std::int64_t skip = std::max<std::int64_t>(0, D - D / 2) / 4 * 4;
+        const std::int64_t right = std::min<std::int64_t>(4LL * D, 2LL * D + D / 2 + 4);
+        const std::int64_t blocks = (right - skip + 3) / 4;
+        MonoBitmap mask;
+        if (GlyphMask(mask, pc.format, 4 * pc.size, pc.code, 4 * blocks, 4LL * m.height,
+                      static_cast<std::int32_t>(D - skip), 4 * m.ascent))
+            BlendInkedRows(image, mask, SwapRedBlue(pc.format.Colour),
+                           static_cast<std::int32_t>(pc.along - D / 4 + skip / 4), top,
+                           static_cast<std::int32_t>(blocks), m.height, false);
+    };
+    WalkLines(RichEdit, false, image.Width, image.Height, lineSpace, charSpace, d, outWidth, outHeight, draw);
 }
 
 void TTextObjDataF::LayoutVertical(TImg& image, std::int32_t lineSpace, std::int32_t charSpace, double d,
                                    std::int32_t& outWidth, std::int32_t& outHeight) {
-    platform::RichTextEngine& engine = platform::CurrentRichText();
-    const std::int32_t margin = Trunc(6 * d);
-    const std::int32_t W = image.Width;
-    const std::int32_t H = image.Height;
-    std::int32_t p = margin;
-    std::int32_t along = margin;
-    std::int32_t longest = 0;
-    for (std::int32_t line = 0; line < RichEdit.LineCount(); ++line) {
-        const std::int32_t start = RichEdit.LineStart(line);
-        const std::int32_t length = RichEdit.LineLength(line);
-        PumpMessages();
-        const LineMeasure m = MeasureLine(RichEdit, start, length, d, charSpace, true);
-        const std::int32_t h = m.height;
-        const platform::RichAlign align = RichEdit.Alignment(line);
-        if (align == platform::RichAlign::Centre) along = (H - m.length) / 2;
-        if (align == platform::RichAlign::Right) along = H - m.length;
-        for (std::int32_t k = 0; k < length; ++k) {
-            platform::RichCharFormat f = RichEdit.FormatAt(start + k);
-            const bool underline = f.Underline;
-            f.Underline = false;
-            const char16_t c = RichEdit.Chars()[static_cast<std::size_t>(start + k)];
-            const std::int32_t size = FontPixels(d, f.Size);
-            const platform::TextExtent e = engine.Measure(f, 4 * size, std::u16string_view(&c, 1));
-            std::int32_t D = e.Width;
-            if (k + 1 < length) D += Trunc(d * 4 * charSpace);
-            const std::int32_t G = e.Height;
-            if (D <= 0) continue;
-            const std::int64_t maskWidth = f.Italic ? 2LL * D : D;
-            MonoBitmap mask;
-            if (GlyphMask(mask, f, 4 * size, c, maskWidth, G, 0, e.Ascent)) {
-                if (underline) {
-                    // A vertical line's underline runs along its right side.
-                    const std::int32_t rows = std::min(mask.height - 1, h * 6 / 24);
-                    for (std::int32_t r = 0; r <= rows; ++r) {
-                        for (std::int32_t col = 0; col < D && col < mask.width; ++col)
-                            mask.bits[static_cast<std::size_t>(r) * mask.stride + col / 8] |=
-                                static_cast<std::uint8_t>(0x80 >> (col % 8));
-                    }
-                }
-                const std::int32_t across = p + (h + 1 - size) / 2;
-                BlendInkedRows(image, mask, SwapRedBlue(f.Colour), along, across,
-                               static_cast<std::int32_t>(maskWidth / 4), G / 4, true);
+    auto draw = [&](const PlacedChar& pc, const LineMeasure& m, platform::RichAlign) {
+        const std::int32_t D = pc.advance;
+        const std::int32_t G = pc.extent.Height;
+        const std::int64_t maskWidth = pc.format.Italic ? 2LL * D : D;
+        MonoBitmap mask;
+        if (!GlyphMask(mask, pc.format, 4 * pc.size, pc.code, maskWidth, G, 0, pc.extent.Ascent)) return;
+        if (pc.underline) {
+            // A vertical line's underline runs along its right side.
+            const std::int32_t rows = std::min(mask.height - 1, m.height * 6 / 24);
+            for (std::int32_t r = 0; r <= rows; ++r) {
+                for (std::int32_t col = 0; col < D && col < mask.width; ++col)
+                    mask.bits[static_cast<std::size_t>(r) * mask.stride + col / 8] |=
+                        static_cast<std::uint8_t>(0x80 >> (col % 8));
             }
-            along += (D + 2) / 4 - 1;
         }
-        longest = std::max(longest, along);
-        along = margin;
-        p = Trunc(d * lineSpace + h + p);
-        if (p > W) break;
-    }
-    outWidth = std::max(1, Trunc(p - 6 * d));
-    outHeight = std::max(1, Trunc(longest - 6 * d));
+        const std::int32_t across = pc.across + (m.height + 1 - pc.size) / 2;
+        BlendInkedRows(image, mask, SwapRedBlue(pc.format.Colour), pc.along, across,
+                       static_cast<std::int32_t>(maskWidth / 4), G / 4, true);
+    };
+    WalkLines(RichEdit, true, image.Height, image.Width, lineSpace, charSpace, d, outWidth, outHeight, draw);
 }
 
 IntRect TTextObjData::MeasureText(std::int32_t loaded) {
@@ -235,7 +235,7 @@ IntRect TTextObjData::MeasureText(std::int32_t loaded) {
         std::int64_t L = 0;
         for (std::int32_t k = 0; k < length; ++k) {
             platform::RichCharFormat f = edit.FormatAt(start + k);
-            if (Vertical && (f.Face.empty() || f.Face[0] != '@')) f.Face = "@" + f.Face;
+            if (Vertical) MakeVerticalFace(f);
             const char16_t c = edit.Chars()[static_cast<std::size_t>(start + k)];
             const platform::TextExtent e =
                 engine.Measure(f, FontPixels(1.0, f.Size), std::u16string_view(&c, 1));

@@ -77,7 +77,7 @@ StackEntry BlockValue(std::uint8_t targetType, const StackEntry& value) {
             e.Kind = SkInt;
             // Held to the int32 range like a single element store, so that filling an array
             // and storing into one element agree.
-            e.IntValue = value.Kind == SkInt ? value.IntValue : DoubleToIntElement(EntryNumber(value));
+            e.IntValue = value.Kind == SkInt ? value.IntValue : TruncToInt32(EntryNumber(value));
             break;
         default:
             e.Kind = SkString;
@@ -523,15 +523,10 @@ void TExecDM::AssignElement(bool delayed) {
         }
         const StackEntry entry = EntryAt(p);
         if (entry.Kind == SkRange) {
-            const double end = entry.IntValue == 1 ? static_cast<double>(sizes[j] - 1) : entry.RangeEnd;
-            const double step = entry.RangeStep != 0 ? entry.RangeStep : (entry.NumValue < end ? 1.0 : -1.0);
-            const double n = std::floor((end - entry.NumValue) / step + 0.01) + 1;
-            const std::int64_t walk =
-                std::isfinite(n) && n >= 1 ? static_cast<std::int64_t>(std::min(n, 1e12)) : 1;
-            double x = static_cast<double>((RepetitionIndex / f) % walk) * step + entry.NumValue;
-            if ((step > 0 && x > end) || (step < 0 && x < end)) x = end;
-            index[j] = x;
-            f = std::min<std::int64_t>(f * walk, std::int64_t{1} << 40);
+            const RangeWalk w =
+                WalkOf(entry, entry.IntValue == 1 ? static_cast<double>(sizes[j] - 1) : entry.RangeEnd);
+            index[j] = RangeValueAt(w, (RepetitionIndex / f) % w.count);
+            f = SaturatingProduct(f, w.count);
             --p;
         } else if (entry.Kind == SkReference) {
             std::int32_t b = p;

@@ -2,64 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "common/TextHelpers.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
+#include "parts/ObjRecord.h"
 #include "parts/SerialIds.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
+using parts_internal::GetF64;
+using parts_internal::GetI32;
+using parts_internal::PutF64;
+using parts_internal::PutI32;
+
 namespace {
-
-TConnectorServices defaultServices;
-TConnectorServices* services = &defaultServices;
-TConnectorFlowHooks defaultHooks;
-TConnectorFlowHooks* hooks = &defaultHooks;
-
-void PutLe(std::uint8_t* out, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint64_t GetLe(const std::uint8_t* in, int n) {
-    std::uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | in[i];
-    return v;
-}
-
-void PutDouble(std::uint8_t* out, double d) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    PutLe(out, bits, 8);
-}
-
-double GetDouble(const std::uint8_t* in) {
-    const std::uint64_t bits = GetLe(in, 8);
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
-std::int32_t GetInt(const std::uint8_t* in) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(in, 4)));
-}
-
-bool SameNameAsciiNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool ActiveInRun(const TObj& part) { return BoardRunning && (part.Settings.Bytes[0] & 0x10); }
 
@@ -106,10 +70,10 @@ bool ShareAPage(TObj& parent, TObj& a, TObj* b) {
 
 }  // namespace
 
-TConnectorServices& ConnectorServices() { return *services; }
-void SetConnectorServices(TConnectorServices* s) { services = s ? s : &defaultServices; }
-TConnectorFlowHooks& ConnectorFlowHooks() { return *hooks; }
-void SetConnectorFlowHooks(TConnectorFlowHooks* h) { hooks = h ? h : &defaultHooks; }
+TConnectorServices& ConnectorServices() { return platform::SlotOf<TConnectorServices>().Get(); }
+void SetConnectorServices(TConnectorServices* s) { platform::SlotOf<TConnectorServices>().installed = s; }
+TConnectorFlowHooks& ConnectorFlowHooks() { return platform::SlotOf<TConnectorFlowHooks>().Get(); }
+void SetConnectorFlowHooks(TConnectorFlowHooks* h) { platform::SlotOf<TConnectorFlowHooks>().installed = h; }
 
 const char* ConnectorKindLabel(std::uint8_t kind) {
     switch (kind) {
@@ -161,14 +125,14 @@ int TConnector::IndexInOwner() const {
 std::int32_t TConnector::SaveToVFile(TVFile& file) const {
     const auto n = static_cast<std::int32_t>(Links.size());
     std::uint8_t record[RecordSize] = {};
-    PutDouble(record + 0, RelX);
-    PutDouble(record + 8, RelY);
-    PutDouble(record + 16, AbsX);
-    PutDouble(record + 24, AbsY);
-    PutLe(record + 32, static_cast<std::uint32_t>(Radius), 4);
+    PutF64(record + 0, RelX);
+    PutF64(record + 8, RelY);
+    PutF64(record + 16, AbsX);
+    PutF64(record + 24, AbsY);
+    PutI32(record + 32, Radius);
     record[36] = Kind;
-    PutLe(record + 40, static_cast<std::uint32_t>(VarIndex), 4);
-    PutLe(record + 44, static_cast<std::uint32_t>(n), 4);
+    PutI32(record + 40, VarIndex);
+    PutI32(record + 44, n);
     file.WriteBytes(record, RecordSize);
     for (std::int32_t i = 0; i < n; ++i) {
         const TConnector* linked = Links[static_cast<std::size_t>(i)];
@@ -182,14 +146,14 @@ bool TConnector::LoadFromVFile(TVFile& file, TSerialIdTable* ids) {
     if (end - file.GetPosition() < RecordSize) return false;
     std::uint8_t record[RecordSize] = {};
     file.ReadBytes(record, RecordSize);
-    RelX = GetDouble(record + 0);
-    RelY = GetDouble(record + 8);
-    AbsX = GetDouble(record + 16);
-    AbsY = GetDouble(record + 24);
-    Radius = GetInt(record + 32);
+    RelX = GetF64(record + 0);
+    RelY = GetF64(record + 8);
+    AbsX = GetF64(record + 16);
+    AbsY = GetF64(record + 24);
+    Radius = GetI32(record + 32);
     Kind = record[36];
-    VarIndex = GetInt(record + 40);
-    const std::int32_t n = GetInt(record + 44);
+    VarIndex = GetI32(record + 40);
+    const std::int32_t n = GetI32(record + 44);
     // The stored board position only records the last one; the owner's place decides.
     UpdateAbsolutePosition();
     Links.clear();
@@ -263,7 +227,7 @@ void TConnector::BindVariableByName(const std::string& name) {
     if (Owner) {
         const auto& list = Owner->VarList;
         for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
-            if (VarScope(list[i].Code) == 1 && SameNameAsciiNoCase(list[i].Text, name)) {
+            if (VarScope(list[i].Code) == 1 && EqualsIgnoringCase(list[i].Text, name)) {
                 SetVariableIndex(static_cast<std::int32_t>(i));
                 return;
             }
@@ -297,19 +261,19 @@ std::int32_t TConnector::SetVariableIndex(std::int32_t index) {
 // --- links ---
 
 void TConnector::LinkTo(TConnector& other, TObj* source) {
-    if (Owner) services->RecordConnectorUndo(*Owner, source);
+    if (Owner) ConnectorServices().RecordConnectorUndo(*Owner, source);
     if (!IsLinkedTo(&other)) Links.push_back(&other);
     if (!other.IsLinkedTo(this)) {
         other.LinkTo(*this, source);
-        if (Kind == FixOutput && Owner) hooks->PushPartProperty(other, *Owner, 100);
+        if (Kind == FixOutput && Owner) ConnectorFlowHooks().PushPartProperty(other, *Owner, 100);
     }
-    hooks->RefreshAfterLink(*this);
-    if (Owner) services->NotifyConnectorChanged(*Owner, source);
+    ConnectorFlowHooks().RefreshAfterLink(*this);
+    if (Owner) ConnectorServices().NotifyConnectorChanged(*Owner, source);
 }
 
 void TConnector::UnlinkAt(int position, TObj* source) {
     if (position < 0 || position >= static_cast<int>(Links.size())) return;
-    if (Owner) services->RecordConnectorUndo(*Owner, source);
+    if (Owner) ConnectorServices().RecordConnectorUndo(*Owner, source);
     std::vector<TConnector*> visited;
     TValData* before = FindSourceVariable(visited);
     TConnector* removed = Links[static_cast<std::size_t>(position)];
@@ -321,11 +285,11 @@ void TConnector::UnlinkAt(int position, TObj* source) {
             if (at == theirs.end()) break;
             removed->UnlinkAt(static_cast<int>(at - theirs.begin()), source);
         }
-        hooks->RefreshAfterUnlink(*this, before, *removed);
+        ConnectorFlowHooks().RefreshAfterUnlink(*this, before, *removed);
     }
     if (Owner) {
-        services->AddRelinkedPart(*Owner);
-        services->NotifyConnectorChanged(*Owner, source);
+        ConnectorServices().AddRelinkedPart(*Owner);
+        ConnectorServices().NotifyConnectorChanged(*Owner, source);
     }
 }
 

@@ -73,6 +73,19 @@ void Translate(TObj& part, double dx, double dy, TObj* source) {
     part.SetYFrom(source, &oldY);
 }
 
+// The pivot a drag of `q` to (x, y), by (dx, dy), turns or stretches the part about.  Without
+// one the whole part moves by (dx, dy); null then, and when (x, y) lies too near the pivot.
+TConnector* PivotOrTranslate(const TConnector& q, double x, double y, double dx, double dy, TObj* source) {
+    TConnector* pivot = FindPivot(q);
+    if (!pivot) {
+        Translate(*q.Owner, dx, dy, source);
+        return nullptr;
+    }
+    const double ddx = x - pivot->AbsX;
+    const double ddy = y - pivot->AbsY;
+    return ddx * ddx + ddy * ddy <= kPivotZone ? nullptr : pivot;
+}
+
 // Moves the part so that `q`, placed with the part's present values, lands on (x, y).
 void Land(TObj& part, const TConnector& q, double x, double y) {
     double nx, ny;
@@ -104,14 +117,10 @@ void TConnector::DragTo(double x, double y, TObj* source) {
     }
     DragMark mark(*this);
 
-    TConnector* pivot = FindPivot(*this);
-    if (!pivot) {
-        Translate(part, dx, dy, source);
-        return;
-    }
+    TConnector* pivot = PivotOrTranslate(*this, x, y, dx, dy, source);
+    if (!pivot) return;
     const double ddx = x - pivot->AbsX;
     const double ddy = y - pivot->AbsY;
-    if (ddx * ddx + ddy * ddy <= kPivotZone) return;
 
     int deg = AxisDegrees(*this, *pivot);
     if (Kind == DeformRotate) deg = deg >= 45 && deg <= 135 ? 90 : 0;
@@ -154,7 +163,7 @@ void TConnector::DragTo(double x, double y, TObj* source) {
         double s = std::sqrt(std::fabs(m) / (ly * ly));
         if (part.GetScaleY() < 0) s = -s;
         if (Kind == DeformRotate) s = part.GetScaleY();
-        const double a2 = ly * s == 0 ? (lx > 0 ? 0.0 : kPi) : std::atan2(ly * s, lx);
+        const double a2 = Direction(ly * s, lx);
         part.ScaleY = s;
         part.Angle = angle - Wrap(a1 - a2 + angle);
         Land(part, *this, x, y);
@@ -186,14 +195,10 @@ void TConnector::RotateTo(double& x, double& y, TObj* source) {
     const double dx = x - AbsX;
     const double dy = y - AbsY;
     if (dx * dx + dy * dy < kDeadZone) return;
-    TConnector* pivot = FindPivot(*this);
-    if (!pivot) {
-        Translate(part, dx, dy, source);
-        return;
-    }
+    TConnector* pivot = PivotOrTranslate(*this, x, y, dx, dy, source);
+    if (!pivot) return;
     const double ddx = x - pivot->AbsX;
     const double ddy = y - pivot->AbsY;
-    if (ddx * ddx + ddy * ddy <= kPivotZone) return;
 
     const int deg = AxisDegrees(*this, *pivot);
     const double offX = RelX - pivot->RelX;
@@ -209,7 +214,7 @@ void TConnector::RotateTo(double& x, double& y, TObj* source) {
     const double oldX = part.X;
     const double oldY = part.Y;
     const double a1 = Direction(ddy, ddx);
-    const double a2 = ly == 0 ? (lx > 0 ? 0.0 : kPi) : std::atan2(ly, lx);
+    const double a2 = Direction(ly, lx);
     part.Angle = angle - Wrap(a1 - a2 + angle);
 
     // The pivot stays where it was.

@@ -24,8 +24,6 @@
 namespace tallisk {
 namespace {
 
-void PushInt(TExecDM& m, std::int32_t value) { m.Push() = StackEntry::Int(value); }
-
 // A double as a whole pixel position, held well inside int32 (NaN gives 0).
 std::int32_t PixelOf(double v) {
     if (std::isnan(v)) return 0;
@@ -42,7 +40,7 @@ void HandleDraw1(TExecDM& m) {
     TObj* part = CommandPart(m, m.ReadOperand());
     const std::int32_t alpha = PopInt(m);
     if (part) QueueStamp(part, part->X, part->Y, alpha);
-    PushInt(m, 0);
+    m.PushInt(0);
 }
 
 void HandleDraw2(TExecDM& m) {
@@ -50,7 +48,7 @@ void HandleDraw2(TExecDM& m) {
     const double y = PopNumber(m);
     const double x = PopNumber(m);
     QueueStamp(part, x, y, 255);
-    PushInt(m, 0);
+    m.PushInt(0);
 }
 
 void HandleDraw3(TExecDM& m) {
@@ -59,7 +57,7 @@ void HandleDraw3(TExecDM& m) {
     const double y = PopNumber(m);
     const double x = PopNumber(m);
     QueueStamp(part, x, y, alpha);
-    PushInt(m, 0);
+    m.PushInt(0);
 }
 
 // --- Load ---
@@ -110,7 +108,7 @@ void PrintLoadMessage(TObj* part, const std::string& text) {
 void HandleLoad(TExecDM& m) {
     const std::string parameters = PopText(m);
     const std::string name = PopText(m);
-    PushInt(m, 0);
+    m.PushInt(0);
     LoadBoardDocument(m.CurrentPart, name, parameters);
 }
 
@@ -122,12 +120,12 @@ void HandleGetImage(TExecDM& m) {
     const double x = PopNumber(m);
     const std::int32_t channel = PopInt(m);
     if (!part || channel < 0 || channel > 5) {
-        PushInt(m, 0);
+        m.PushInt(0);
         return;
     }
     const bool image = part->Kind == KindImage || part->Kind == KindImage8;
     if (!image && part->Kind != KindExe) {
-        PushInt(m, 0);
+        m.PushInt(0);
         return;
     }
     const std::int64_t width = part->Width;
@@ -137,7 +135,7 @@ void HandleGetImage(TExecDM& m) {
     if (channel == 5) {
         // Every pixel, one per repetition, row by row.
         if (width <= 0 || height <= 0) {
-            PushInt(m, 0);
+            m.PushInt(0);
             return;
         }
         m.RepetitionCount = static_cast<std::int32_t>(std::min<std::int64_t>(width * height, 0x7FFFFFFF));
@@ -154,7 +152,7 @@ void HandleGetImage(TExecDM& m) {
     if (data && !exec_internal::RunMode() && m.RepetitionIndex == m.RepetitionCount - 1)
         data->DropPixelCache();
     const std::uint32_t value = channel <= 3 ? (argb >> (24 - 8 * channel)) & 0xFF : argb;
-    PushInt(m, static_cast<std::int32_t>(value));
+    m.PushInt(static_cast<std::int32_t>(value));
 }
 
 // --- @GetBackImage, @GetViewImage ---
@@ -213,7 +211,7 @@ void HandleSampleArea(TExecDM& m, bool behind) {
     const double y = PopNumber(m);
     const double x = PopNumber(m);
     const std::int32_t mode = PopInt(m);
-    PushInt(m, part ? SampleArea(*part, mode, x, y, radius, behind) : 0);
+    m.PushInt(part ? SampleArea(*part, mode, x, y, radius, behind) : 0);
 }
 
 void HandleGetBackImage(TExecDM& m) { HandleSampleArea(m, true); }

@@ -59,6 +59,27 @@ bool Contains(const std::vector<TConnector*>& list, const TConnector* c) {
     return std::find(list.begin(), list.end(), c) != list.end();
 }
 
+// Calls `follow` for each connector linked to `connector` and not yet visited.  The links are
+// copied first: following may change them.
+template <class Follow>
+void ForEachUnvisitedLink(const TConnector& connector, const std::vector<TConnector*>& visited,
+                          Follow follow) {
+    const std::vector<TConnector*> links = connector.Links;
+    for (TConnector* l : links) {
+        if (l && !Contains(visited, l)) follow(*l);
+    }
+}
+
+// The unbound connectors of one part act as one junction: `follow` goes on from each of them.
+template <class Follow>
+void ForEachJunctionLink(const TObj& owner, const std::vector<TConnector*>& visited, Follow follow) {
+    for (std::size_t i = 0; i < owner.Connectors.size(); ++i) {
+        TConnector* d = owner.Connectors[i].get();
+        if (!d || Contains(visited, d) || d->VarIndex != -1 || d->Links.empty()) continue;
+        ForEachUnvisitedLink(*d, visited, follow);
+    }
+}
+
 // The element of a variable that an unknown term selects: its index values (one per
 // dimension) taken row-major, each truncated and held to its dimension.
 std::int32_t ElementOf(const TValData& v, const TEquationData& e, std::size_t firstIndex) {
@@ -220,10 +241,7 @@ void TEquationData::GatherSystem(TEquationData& record, TSystem& system) {
         TConnector* c = ConnectorAt(v->Owner, v->ConnectorIndex);
         if (!c) continue;
         std::vector<TConnector*> visited{c};
-        const std::vector<TConnector*> links = c->Links;
-        for (TConnector* l : links) {
-            if (l && !Contains(visited, l)) FollowLink(*l, f, visited, system);
-        }
+        ForEachUnvisitedLink(*c, visited, [&](TConnector& l) { FollowLink(l, f, visited, system); });
     }
 }
 
@@ -232,16 +250,9 @@ void TEquationData::FollowLink(TConnector& connector, std::uint8_t flags, std::v
     visited.push_back(&connector);
     TObj* const owner = connector.Owner;
     if (!owner) return;
+    const auto follow = [&](TConnector& l) { FollowLink(l, flags, visited, system); };
     if (connector.VarIndex == -1) {
-        // The unbound connectors of one part act as one junction.
-        for (std::size_t i = 0; i < owner->Connectors.size(); ++i) {
-            TConnector* d = owner->Connectors[i].get();
-            if (!d || Contains(visited, d) || d->VarIndex != -1 || d->Links.empty()) continue;
-            const std::vector<TConnector*> links = d->Links;
-            for (TConnector* l : links) {
-                if (l && !Contains(visited, l)) FollowLink(*l, flags, visited, system);
-            }
-        }
+        ForEachJunctionLink(*owner, visited, follow);
         return;
     }
     TValData* w = VariableOf(owner, connector.VarIndex);
@@ -253,10 +264,7 @@ void TEquationData::FollowLink(TConnector& connector, std::uint8_t flags, std::v
             if (other && !other->Gathered) GatherSystem(*other, system);
         }
     }
-    const std::vector<TConnector*> links = connector.Links;
-    for (TConnector* l : links) {
-        if (l && !Contains(visited, l)) FollowLink(*l, flags, visited, system);
-    }
+    ForEachUnvisitedLink(connector, visited, follow);
 }
 
 void TEquationData::CollectAliases(TConnector& connector, std::uint8_t flags, std::int32_t position,
@@ -264,15 +272,9 @@ void TEquationData::CollectAliases(TConnector& connector, std::uint8_t flags, st
     visited.push_back(&connector);
     TObj* const owner = connector.Owner;
     if (!owner) return;
+    const auto follow = [&](TConnector& l) { CollectAliases(l, flags, position, visited, groups); };
     if (connector.VarIndex == -1) {
-        for (std::size_t i = 0; i < owner->Connectors.size(); ++i) {
-            TConnector* d = owner->Connectors[i].get();
-            if (!d || Contains(visited, d) || d->VarIndex != -1 || d->Links.empty()) continue;
-            const std::vector<TConnector*> links = d->Links;
-            for (TConnector* l : links) {
-                if (l && !Contains(visited, l)) CollectAliases(*l, flags, position, visited, groups);
-            }
-        }
+        ForEachJunctionLink(*owner, visited, follow);
         return;
     }
     TValData* w = VariableOf(owner, connector.VarIndex);
@@ -280,10 +282,7 @@ void TEquationData::CollectAliases(TConnector& connector, std::uint8_t flags, st
         groups.push_back(w);
         w->SolverSlot = position + kAliasMark;
     }
-    const std::vector<TConnector*> links = connector.Links;
-    for (TConnector* l : links) {
-        if (l && !Contains(visited, l)) CollectAliases(*l, flags, position, visited, groups);
-    }
+    ForEachUnvisitedLink(connector, visited, follow);
 }
 
 void TEquationData::SolveSystem(TSystem& system) {

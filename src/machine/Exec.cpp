@@ -24,6 +24,33 @@ using namespace exec_internal;
 
 TExecDM* ExecDM = nullptr;
 
+bool exec_internal::TakesPartOperand(std::uint32_t op) {
+    switch (op) {
+        case OpGetImage:
+        case OpDraw1:
+        case OpDraw2:
+        case OpDraw3:
+        case OpSet2:
+        case OpSet3:
+        case OpRun0:
+        case OpRun1:
+        case OpRun2:
+        case OpStop:
+        case OpGoto1:
+        case OpGoto2:
+        case OpSetPageTime1:
+        case OpSetPageTime2:
+        case OpGet1:
+        case OpGet2:
+        case OpGetBackImage:
+        case OpGetViewImage:
+        case OpHttpGet:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string MachineFault::FaultText() const {
     switch (kind_) {
         case FaultKind::IntegerDivideByZero:
@@ -53,32 +80,7 @@ std::array<TOpHandler, kLastOpcode + 1>& Handlers() {
 // Operand words of the opcodes that later units handle, so that an opcode without a handler
 // still leaves the code in step.  Opcode 47 carries its argument count in its second word.
 std::int32_t FixedOperandWords(std::uint32_t op) {
-    switch (op) {
-        case OpEquation:
-        case OpEnumerator:
-        case OpGetImage:
-        case OpDraw2:
-        case OpSet2:
-        case OpSet3:
-        case OpRun2:
-        case OpRun0:
-        case OpRun1:
-        case OpStop:
-        case OpGoto1:
-        case OpGoto2:
-        case OpDraw3:
-        case OpSetPageTime1:
-        case OpSetPageTime2:
-        case OpGet1:
-        case OpGet2:
-        case OpGetBackImage:
-        case OpGetViewImage:
-        case OpDraw1:
-        case OpHttpGet:
-            return 1;
-        default:
-            return 0;
-    }
+    return op == OpEquation || op == OpEnumerator || TakesPartOperand(op) ? 1 : 0;
 }
 
 // Keeps the message pump quiet while a handler may grab images.
@@ -190,11 +192,6 @@ std::int32_t TExecDM::ReadOperand() {
 StackEntry& TExecDM::Push() {
     if (StackHeight >= kStackSize) throw MachineFault(FaultKind::StackOverflow);
     return Stack[static_cast<std::size_t>(StackHeight++)];
-}
-
-StackEntry TExecDM::Pop() {
-    if (StackHeight > 0) --StackHeight;
-    return Stack[static_cast<std::size_t>(StackHeight)];
 }
 
 const StackEntry& TExecDM::EntryAt(std::int32_t position) const {

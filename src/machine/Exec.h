@@ -143,7 +143,6 @@ public:
     StackEntry& AboveTop() {
         return Stack[static_cast<std::size_t>(StackHeight < kStackSize ? StackHeight : kStackSize - 1)];
     }
-    StackEntry Pop();
     // Entry at a position; positions below 0 (malformed code) read as an int 0.
     const StackEntry& EntryAt(std::int32_t position) const;
     // The pair at an index of the current part's variable list: name line, target line.
@@ -180,6 +179,8 @@ public:
     bool AdaptVariableType(const StackEntry& entry, TValData& value);
     // Lists the pair as changed (once until propagated) and marks the kind of store.
     void RecordChange(std::int32_t pairIndex, TValData* value, bool delayed);
+    // Takes the changed mark off the listed pairs [from, to) without handing them on.
+    void ClearChangedMarks(std::int32_t from, std::int32_t to);
 
 private:
     struct Frame;
@@ -193,7 +194,6 @@ private:
     // Writes a property field of a part; true when the change is to be recorded.
     bool StoreProperty(TObj& part, std::int32_t id, const StackEntry& value, bool compound);
     bool StoreDataLine(TObj& part, const std::string& text, bool compound);
-    void ClearChangedMarks(std::int32_t from, std::int32_t to);
     bool NextRepetitionTimedOut();
     // Writes the header as opcode 0 found it, keeping the bits of `keepMask`, adding `setMask`.
     void WriteSavedHeader(std::uint32_t keepMask, std::uint32_t setMask);

@@ -73,8 +73,7 @@ bool StoreElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, const S
         }
         case ValInt: {
             if (at >= buffer.Ints.size()) return false;
-            const std::int32_t v =
-                value.Kind == SkInt ? value.IntValue : DoubleToIntElement(EntryNumber(value));
+            const std::int32_t v = value.Kind == SkInt ? value.IntValue : TruncToInt32(EntryNumber(value));
             if (buffer.Ints[at] == v) return false;
             buffer.Ints[at] = v;
             return true;
@@ -101,7 +100,7 @@ bool StoreNumberElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, d
             return true;
         case ValInt: {
             if (at >= buffer.Ints.size()) return false;
-            const std::int32_t v = DoubleToIntElement(value);
+            const std::int32_t v = TruncToInt32(value);
             if (buffer.Ints[at] == v) return false;
             buffer.Ints[at] = v;
             return true;

@@ -23,6 +23,10 @@ inline constexpr const char* kStackOverflowText = "計算スタックオーバ�
 // fired, since it could not run either.
 void ReportRuntimeErrorQuietly(TExecDM* machine, TObj* part, std::int32_t kind, const std::string& message);
 
+// The object commands and functions whose one operand word names their target part (-1 the
+// running part, else a reference pair of the part's variable list).
+bool TakesPartOperand(std::uint32_t op);
+
 // The variables' change propagation (TValData::NotifyChanged and SetFromObjectProperty).
 void NotifyValueChanged(TValData& value, std::int32_t cause);
 void SetValueFromObjectProperty(TValData& value, TObj& part, std::int32_t id, std::int32_t cause);
@@ -71,6 +75,16 @@ struct ReferenceShape {
 // False when the pair holds neither a part's "@d" (property 14) nor a variable.  A table's cells
 // count as two dimensions when the reference carries indices.
 bool ShapeOfReference(const TVarItem& name, const TVarItem& target, int indexCount, ReferenceShape& shape);
+// The walk of a range: its values from `start` to `end` by `step`, `count` of them (held at
+// 2^40).  RangeValueAt gives the value at a position, never beyond `end`.
+struct RangeWalk {
+    double start = 0;
+    double end = 0;
+    double step = 1;
+    std::int64_t count = 1;
+};
+RangeWalk WalkOf(const StackEntry& range, double end);
+double RangeValueAt(const RangeWalk& w, std::int64_t position);
 // The product of sizes or counts, held at 2^40 (far above any real one) instead of overflowing;
 // 0 when either is not positive.
 std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b);

@@ -20,6 +20,24 @@ namespace exec_internal {
 // Products of sizes and repetition counts stay far below this; beyond it they saturate.
 constexpr std::int64_t kCountCeiling = std::int64_t{1} << 40;
 
+RangeWalk WalkOf(const StackEntry& range, double end) {
+    RangeWalk w;
+    w.start = range.NumValue;
+    w.end = end;
+    w.step = range.RangeStep != 0 ? range.RangeStep : (w.start < w.end ? 1.0 : -1.0);
+    const double n = std::floor((w.end - w.start) / w.step + 0.01) + 1;
+    w.count = std::isfinite(n) && n >= 1
+                  ? static_cast<std::int64_t>(std::min(n, static_cast<double>(kCountCeiling)))
+                  : 1;
+    return w;
+}
+
+double RangeValueAt(const RangeWalk& w, std::int64_t position) {
+    double v = static_cast<double>(position) * w.step + w.start;
+    if ((w.step > 0 && v > w.end) || (w.step < 0 && v < w.end)) v = w.end;
+    return v;
+}
+
 std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b) {
     if (a <= 0 || b <= 0) return std::max<std::int64_t>(std::min(a, b), 0);
     return a > kCountCeiling / b ? kCountCeiling : a * b;
@@ -52,36 +70,6 @@ bool ShapeOfReference(const TVarItem& name, const TVarItem& target, int indexCou
 }
 
 }  // namespace exec_internal
-
-namespace {
-
-// The walk of a range: its step and number of values.
-struct RangeWalk {
-    double start = 0;
-    double end = 0;
-    double step = 1;
-    std::int64_t count = 1;
-};
-
-RangeWalk WalkOf(const StackEntry& range, double end) {
-    RangeWalk w;
-    w.start = range.NumValue;
-    w.end = end;
-    w.step = range.RangeStep != 0 ? range.RangeStep : (w.start < w.end ? 1.0 : -1.0);
-    const double n = std::floor((w.end - w.start) / w.step + 0.01) + 1;
-    w.count = std::isfinite(n) && n >= 1
-                  ? static_cast<std::int64_t>(std::min(n, static_cast<double>(kCountCeiling)))
-                  : 1;
-    return w;
-}
-
-double RangeValueAt(const RangeWalk& w, std::int64_t position) {
-    double v = static_cast<double>(position) * w.step + w.start;
-    if ((w.step > 0 && v > w.end) || (w.step < 0 && v < w.end)) v = w.end;
-    return v;
-}
-
-}  // namespace
 
 void TExecDM::PopValues(std::int32_t n) {
     if (n <= 0) return;

@@ -19,12 +19,7 @@ void PropagateChangedVariables(TExecDM& machine, std::int32_t first) {
     if (machine.StackHeight > TExecDM::kPropagationLimit) {
         ReportRuntimeError(&machine, machine.CurrentPart, 6, kStackOverflowText);
         // Nothing is handed on; unmarking lets later stores list these pairs again.
-        for (std::int32_t i = std::max(first, 0); i < machine.ChangedCount; ++i) {
-            TObj* owner = machine.ChangedOwners[static_cast<std::size_t>(i)];
-            const std::int32_t b = machine.ChangedList[static_cast<std::size_t>(i)];
-            if (owner && b >= 0 && b < static_cast<std::int32_t>(owner->VarList.size()))
-                owner->VarList[static_cast<std::size_t>(b)].Code &= ~VarChangedBit;
-        }
+        machine.ClearChangedMarks(first, machine.ChangedCount);
         return;
     }
     for (std::int32_t i = std::max(first, 0); i < machine.ChangedCount; ++i) {

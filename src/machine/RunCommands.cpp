@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/NumberText.h"
 #include "expr/Opcode.h"
 #include "machine/Exec.h"
 #include "machine/ExecInternal.h"
@@ -15,12 +16,6 @@
 namespace tallisk {
 
 namespace {
-
-// A number of milliseconds computed from seconds, held to the int32 range.
-std::int32_t ClampedMs(double ms) {
-    if (std::isnan(ms)) return 0;
-    return static_cast<std::int32_t>(std::clamp(ms, -2147483648.0, 2147483647.0));
-}
 
 // Marks the part changed in every respect after its page times changed.
 void MarkPageTimesChanged(TObj& part) { TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll); }
@@ -45,7 +40,7 @@ void OpRunWithCountAndWait(TExecDM& m) {
     TObj* part = CommandPart(m, m.ReadOperand());
     const double seconds = PopNumber(m);
     const std::int32_t count = TruncateToInt32(PopNumber(m));
-    StartAnimation(m, part, count, ClampedMs(std::floor(seconds * 1000 + 0.5)));
+    StartAnimation(m, part, count, TruncToInt32(std::floor(seconds * 1000 + 0.5)));
 }
 
 void OpStopAnimation(TExecDM& m) {
@@ -113,7 +108,7 @@ void OpSetPageTimeOfPage(TExecDM& m) {
 
 }  // namespace
 
-std::int32_t PageTimeMs(double seconds) { return ClampedMs(std::trunc(seconds * 1000 + 0.5)); }
+std::int32_t PageTimeMs(double seconds) { return TruncToInt32(std::trunc(seconds * 1000 + 0.5)); }
 
 void RegisterRunCommandHandlers() {
     SetOpHandler(OpRun0, OpRunWithDefaults);

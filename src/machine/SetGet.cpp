@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/NumberText.h"
+#include "common/TextHelpers.h"
 #include "expr/Opcode.h"
 #include "machine/BoardCommandServices.h"
 #include "machine/Exec.h"
@@ -33,15 +34,8 @@ struct Keyword {
 };
 
 Keyword Normalise(const std::string& keyword) {
-    std::size_t a = 0;
-    std::size_t b = keyword.size();
-    while (a < b && static_cast<unsigned char>(keyword[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(keyword[b - 1]) <= ' ') --b;
     Keyword k;
-    k.text = keyword.substr(a, b - a);
-    for (char& c : k.text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    k.text = LowerAscii(Trim(keyword));
     if (k.text.size() == 2 && k.text[1] == '/') {
         k.text.pop_back();
         k.above = true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "expr/Opcode.h"
+#include "machine/ExecInternal.h"
 #include "machine/Valdata.h"
 #include "parts/Obj.h"
 
@@ -107,29 +108,10 @@ private:
                     if (!take(a) || !PartTarget(a)) return false;
                     break;
                 case OpEnumerator:
-                case OpGetImage:
-                case OpDraw1:
-                case OpDraw2:
-                case OpDraw3:
-                case OpSet2:
-                case OpSet3:
-                case OpRun0:
-                case OpRun1:
-                case OpRun2:
-                case OpStop:
-                case OpGoto1:
-                case OpGoto2:
-                case OpSetPageTime1:
-                case OpSetPageTime2:
-                case OpGet1:
-                case OpGet2:
-                case OpGetBackImage:
-                case OpGetViewImage:
-                case OpHttpGet:
                     if (!take(a)) return false;
-                    if (op != OpEnumerator && !PartTarget(a)) return false;
                     break;
                 default:
+                    if (exec_internal::TakesPartOperand(op) && (!take(a) || !PartTarget(a))) return false;
                     break;
             }
         }

@@ -1,10 +1,10 @@
 #include "machine/ToolCommands.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "common/NumberText.h"
 #include "common/TextHelpers.h"
 #include "expr/Opcode.h"
 #include "machine/BoardCommandServices.h"
@@ -16,13 +16,6 @@
 
 namespace tallisk {
 namespace {
-
-// Truncation toward zero held to the int32 range (NaN gives 0): layer coordinates of points far
-// off the layer stay far off it instead of wrapping around onto it.
-std::int32_t TruncClamped(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
-}
 
 // Splits at the first blank: the text before it and the trimmed rest (empty without a blank).
 void SplitAtBlank(const std::string& text, std::string& first, std::string& rest) {
@@ -66,9 +59,9 @@ void DrawLineIntoLayer(TObj* part, double x1, double y1, double x2, double y2, s
     // Half-pixels of the layer, origin at its top-left corner.
     const double sx = 2.0 * layerWidth / root->Width;
     const double sy = 2.0 * layerHeight / root->Height;
-    layer.DrawScriptLine(TruncClamped(x1 * sx + layerWidth), TruncClamped(-y1 * sy + layerHeight),
-                         TruncClamped(x2 * sx + layerWidth), TruncClamped(-y2 * sy + layerHeight),
-                         LineColourToLayerByte(colour), TruncClamped((sx + sy) * width * 0.5));
+    layer.DrawScriptLine(TruncToInt32(x1 * sx + layerWidth), TruncToInt32(-y1 * sy + layerHeight),
+                         TruncToInt32(x2 * sx + layerWidth), TruncToInt32(-y2 * sy + layerHeight),
+                         LineColourToLayerByte(colour), TruncToInt32((sx + sy) * width * 0.5));
 }
 
 void HandleLine(TExecDM& m, int arguments) {
@@ -89,7 +82,7 @@ void HandleLine(TExecDM& m, int arguments) {
     state.LastY = y2;
     state.LastColor = TruncateToInt32(colour);
     state.LastWidth = width;
-    m.Push() = StackEntry::Int(0);
+    m.PushInt(0);
     DrawLineIntoLayer(m.CurrentPart, x1, y1, x2, y2, state.LastColor, width);
 }
 

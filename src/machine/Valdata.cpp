@@ -3,46 +3,27 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <new>
 
 #include "common/NumberText.h"
 #include "container/VFile.h"
 #include "parts/Obj.h"
+#include "parts/ObjRecord.h"
 #include "parts/SerialIds.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
-namespace {
+using parts_internal::GetF64;
+using parts_internal::GetI32;
+using parts_internal::PutF64;
+using parts_internal::PutI32;
 
-TValDataServices defaultServices;
-TValDataServices* services = &defaultServices;
+namespace {
 
 // Bulk element transfer goes through chunks of this many bytes.
 constexpr std::size_t kChunkBytes = 65536;
-
-void PutLe(std::uint8_t* out, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint64_t GetLe(const std::uint8_t* in, int n) {
-    std::uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | in[i];
-    return v;
-}
-
-std::uint64_t DoubleBits(double d) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    return bits;
-}
-
-double BitsDouble(std::uint64_t bits) {
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
 
 std::int64_t BytesLeft(TVFile& file, std::int64_t end) { return end - file.GetPosition(); }
 
@@ -151,7 +132,7 @@ bool WriteElement(std::uint8_t type, TValBuffer& b, std::int64_t i, const Elemen
         }
         case ValInt: {
             if (at >= b.Ints.size()) return false;
-            const std::int32_t x = e.type == ValInt ? e.integer : DoubleToIntElement(NumberOf(e));
+            const std::int32_t x = e.type == ValInt ? e.integer : TruncToInt32(NumberOf(e));
             if (b.Ints[at] == x) return false;
             b.Ints[at] = x;
             return true;
@@ -159,7 +140,7 @@ bool WriteElement(std::uint8_t type, TValBuffer& b, std::int64_t i, const Elemen
         case ValString: {
             if (at >= b.Strings.size()) return false;
             std::string x = e.type == ValString   ? e.text
-                            : e.type == ValDouble ? services->NumberText(e.number)
+                            : e.type == ValDouble ? ValDataServices().NumberText(e.number)
                             : e.type == ValInt    ? std::to_string(e.integer)
                                                   : std::string();
             if (b.Strings[at] == x) return false;
@@ -180,15 +161,8 @@ ElementValue NumberElement(double x) {
 
 }  // namespace
 
-TValDataServices& ValDataServices() { return *services; }
-void SetValDataServices(TValDataServices* s) { services = s ? s : &defaultServices; }
-
-std::int32_t DoubleToIntElement(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value);
-}
+TValDataServices& ValDataServices() { return platform::SlotOf<TValDataServices>().Get(); }
+void SetValDataServices(TValDataServices* s) { platform::SlotOf<TValDataServices>().installed = s; }
 
 double LeadingDecimalNumber(const std::string& text) {
     std::size_t p = 0;
@@ -244,16 +218,16 @@ TValData::TValData(TObj* newOwner, const TValData& source)
         Current.Clear();
         Next.Clear();
     }
-    if (Queued) services->AddChangedValue(*this);
+    if (Queued) ValDataServices().AddChangedValue(*this);
 }
 
 TValData::~TValData() {
     // SetSizes gives up a queued state without touching the set, so a value whose slot is no
     // longer recorded is looked for in every slot.
     if (Queued && QueueSlot != NoSlot) {
-        services->RemoveChangedValue(*this);
+        ValDataServices().RemoveChangedValue(*this);
     } else if (Queued || mayBeListed_) {
-        services->RemoveChangedValueBySearch(*this);
+        ValDataServices().RemoveChangedValueBySearch(*this);
     }
 }
 
@@ -294,13 +268,13 @@ bool TValData::ConvertType(std::uint8_t target) {
                 dst.Ints.assign(n, 0);
                 for (std::size_t i = 0; i < n; ++i) {
                     dst.Ints[i] = ElemType == ValInt ? (i < src.Ints.size() ? src.Ints[i] : 0)
-                                                     : DoubleToIntElement(number(i));
+                                                     : TruncToInt32(number(i));
                 }
             } else {
                 dst.Strings.assign(n, std::string());
                 for (std::size_t i = 0; i < n; ++i) {
                     if (ElemType == ValDouble && i < src.Doubles.size()) {
-                        dst.Strings[i] = services->NumberText(src.Doubles[i]);
+                        dst.Strings[i] = ValDataServices().NumberText(src.Doubles[i]);
                     } else if (ElemType == ValInt && i < src.Ints.size()) {
                         dst.Strings[i] = std::to_string(src.Ints[i]);
                     }
@@ -308,14 +282,15 @@ bool TValData::ConvertType(std::uint8_t target) {
             }
             if (fromString) {
                 for (std::size_t i = 0; i < n && i < src.Strings.size() && !lost; ++i) {
-                    const std::string text = target == ValDouble ? services->NumberText(dst.Doubles[i])
-                                                                 : std::to_string(dst.Ints[i]);
+                    const std::string text = target == ValDouble
+                                                 ? ValDataServices().NumberText(dst.Doubles[i])
+                                                 : std::to_string(dst.Ints[i]);
                     lost = text != src.Strings[i];
                 }
             }
         }
     } catch (const std::bad_alloc&) {
-        ReportAllocError(services->ScriptMachine(), Count);
+        ReportAllocError(ValDataServices().ScriptMachine(), Count);
         return false;
     }
     Current = std::move(made[0]);
@@ -423,7 +398,8 @@ void TValData::ResetToOneElement() {
 }
 
 void TValData::ReportAllocError(TExecDM* machine, std::int64_t count) {
-    services->ReportRuntimeError(machine, Owner, 2, "配列ﾒﾓﾘ確保エラー ( " + std::to_string(count) + " )");
+    ValDataServices().ReportRuntimeError(machine, Owner, 2,
+                                         "配列ﾒﾓﾘ確保エラー ( " + std::to_string(count) + " )");
 }
 
 void TValData::MakeUnsetScalar() {
@@ -458,9 +434,9 @@ void TValData::WriteElements(TVFile& file, const TValBuffer& from) const {
     for (std::size_t i = 0; i < n; ++i) {
         std::uint8_t bytes[8];
         if (ElemType == ValDouble) {
-            PutLe(bytes, DoubleBits(i < from.Doubles.size() ? from.Doubles[i] : 0.0), 8);
+            PutF64(bytes, i < from.Doubles.size() ? from.Doubles[i] : 0.0);
         } else {
-            PutLe(bytes, static_cast<std::uint32_t>(i < from.Ints.size() ? from.Ints[i] : 0), 4);
+            PutI32(bytes, i < from.Ints.size() ? from.Ints[i] : 0);
         }
         chunk.insert(chunk.end(), bytes, bytes + width);
         if (chunk.size() + width > kChunkBytes || i + 1 == n) {
@@ -520,9 +496,9 @@ bool TValData::ReadNumbers(TVFile& file, std::int64_t end, TValBuffer& into) {
         for (std::size_t i = 0; i < take; ++i) {
             const std::uint8_t* at = chunk.data() + i * width;
             if (ElemType == ValDouble) {
-                into.Doubles[done + i] = BitsDouble(GetLe(at, 8));
+                into.Doubles[done + i] = GetF64(at);
             } else {
-                into.Ints[done + i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(at, 4)));
+                into.Ints[done + i] = GetI32(at);
             }
         }
         done += take;
@@ -694,15 +670,15 @@ double TValData::GetFirstNumber() const {
 
 // --- change propagation ---
 
-void TValData::NotifyChanged(std::int32_t cause) { services->NotifyChanged(*this, cause); }
+void TValData::NotifyChanged(std::int32_t cause) { ValDataServices().NotifyChanged(*this, cause); }
 
 void TValData::SetFromObjectProperty(TObj& part, std::int32_t id, std::int32_t cause) {
-    services->SetFromObjectProperty(*this, part, id, cause);
+    ValDataServices().SetFromObjectProperty(*this, part, id, cause);
 }
 
 void TValData::AssignFrom(const TValData& source, std::int32_t cause) {
     bool changed = false;
-    if (Dynamic && SetElementCount(source.Count, services->ScriptMachine())) changed = true;
+    if (Dynamic && SetElementCount(source.Count, ValDataServices().ScriptMachine())) changed = true;
     if (source.ElemType != ElemType &&
         (source.ElemType == ValDouble || source.ElemType == ValInt || source.ElemType == ValString))
         ConvertType(source.ElemType);
@@ -715,7 +691,7 @@ void TValData::AssignFrom(const TValData& source, std::int32_t cause) {
 
 void TValData::SetNumber(double value) {
     bool changed = false;
-    if (Dynamic && SetElementCount(1, services->ScriptMachine())) changed = true;
+    if (Dynamic && SetElementCount(1, ValDataServices().ScriptMachine())) changed = true;
     if (ElemType != ValDouble) {
         ConvertType(ValDouble);
         changed |= ElemType == ValDouble;

@@ -155,8 +155,6 @@ public:
     // Element 0 as a number (a string by its leading decimal number; 0 for none or unset).
     double GetFirstNumber() const;
 
-    bool IsNumeric() const { return ElemType == ValDouble || ElemType == ValInt; }
-
     // --- change propagation ---
     // Runs the statements that read the value with the run cause, then pushes the value
     // through its owner's connectors (the script machine's work: nothing without one).  Cause
@@ -194,8 +192,6 @@ private:
     bool mayBeListed_ = false;
 };
 
-// A double as an int32 element: truncated toward zero and held to the int32 range (NaN gives 0).
-std::int32_t DoubleToIntElement(double value);
 // The leading decimal number of a text (blanks, sign, digits, fraction, exponent); 0 when none.
 double LeadingDecimalNumber(const std::string& text);
 

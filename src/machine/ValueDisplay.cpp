@@ -5,6 +5,7 @@
 
 #include "common/TextHelpers.h"
 #include "machine/Connector.h"
+#include "machine/Exec.h"
 #include "machine/ExecServices.h"
 #include "machine/Valdata.h"
 #include "machine/ValueConv.h"
@@ -18,9 +19,6 @@ constexpr std::size_t kTextLimit = 256;
 constexpr std::int32_t kChildReference = 3;
 constexpr std::int32_t kParentReference = 4;
 constexpr std::int32_t kSiblingReference = 5;
-
-std::int32_t PropertyIdOf(std::int32_t flags) { return (flags >> 8) & 0xFFF; }
-std::int32_t KindOf(std::int32_t flags) { return (flags >> 20) & 0xF; }
 
 std::string Quoted(const std::string& text) { return "\"" + EscapeText(text) + "\""; }
 
@@ -178,7 +176,7 @@ std::string FormatNumberWithPoint(double value) {
 
 bool RefersTo(const TObj& other, const TObj& part, std::int32_t id, const TValData* value) {
     for (std::size_t i = 0; i + 1 < other.VarList.size(); i += 2) {
-        if (PropertyIdOf(other.VarList[i].Code) != id) continue;
+        if (VarPropertyIdOf(other.VarList[i].Code) != id) continue;
         const TVarItem& target = other.VarList[i + 1];
         if (id != 0 ? target.Part == &part : (value && target.Value == value)) return true;
     }
@@ -188,7 +186,7 @@ bool RefersTo(const TObj& other, const TObj& part, std::int32_t id, const TValDa
 std::string GetReferringName(const TObj& part, std::int32_t id, const TObj& other) {
     if (id == 0) return {};
     for (std::size_t i = 0; i + 1 < other.VarList.size(); i += 2) {
-        if (PropertyIdOf(other.VarList[i].Code) == id && other.VarList[i + 1].Part == &part)
+        if (VarPropertyIdOf(other.VarList[i].Code) == id && other.VarList[i + 1].Part == &part)
             return other.VarList[i].Text;
     }
     return {};
@@ -214,8 +212,8 @@ std::string FindPropertyReferrerName(TObj& part, std::int32_t id) {
 
 std::string GetValStr(TProgF* /*host*/, const std::string& name, std::int32_t flags, TValData* value,
                       TObj* part) {
-    const std::int32_t id = PropertyIdOf(flags);
-    const std::int32_t kind = KindOf(flags);
+    const std::int32_t id = VarPropertyIdOf(flags);
+    const std::int32_t kind = VarScope(flags);
     if (id != 0) {
         if (!part) return name + " = ???";
         std::string out;

@@ -52,6 +52,8 @@ enum : std::int8_t {
 
 // Kinds 1 and 8 are one image kind that differs only in how its pages are stored.
 inline bool IsImageKind(std::int32_t kind) { return kind == KindImage || kind == KindImage8; }
+// The drawing tools: pens and paint buckets.
+inline bool IsPenOrBucket(std::int32_t kind) { return kind == KindPen || kind == KindPaint; }
 
 // Change-flag bits of a part.
 enum : std::uint8_t {
@@ -514,9 +516,11 @@ public:
     std::int32_t GetEffectiveAlpha(const TObj* reference) const;
     void SetSize(std::int32_t width, std::int32_t height, TObj* sender);
     void SetSizeInPlace(std::int32_t width, std::int32_t height, TObj* sender);
-    void FitSizeToRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, TObj* sender);
+    void FitSizeToRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                       TObj* sender);
     // Makes a local rectangle the new box; children and content keep their place on the board.
-    void SetBoundsRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, TObj* sender);
+    void SetBoundsRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                       TObj* sender);
 
     // --- hit testing and selection frames (ObjHitTest.cpp) ---
     // (x, y) is a view point already carried into the part's local frame through `m`.  Margin 0
@@ -548,8 +552,8 @@ public:
     void BuildDrawList(TObj* reference, double pagePos, double viewScaleX, double viewScaleY,
                        std::vector<TDrawEntry>& list);
     static void RestoreFromDrawEntry(const TDrawEntry& entry);
-    void Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference, double viewScaleX,
-              double viewScaleY);
+    void Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference,
+              double viewScaleX, double viewScaleY);
     void DrawForHitTest(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference,
                         double viewScaleX, double viewScaleY);
     void DrawWithAlpha(TImg& image, const IntRect& clip, const TObjMatrix& transform, TObj* reference,
@@ -562,12 +566,14 @@ public:
     // `matrix` gives the scales and offset as (a, b, tx; d, e, ty); a = 0 turns the page a quarter.
     void RenderPageWithMatrix(TObj* reference, TImg& image, const TDrawMatrix& matrix, double pagePos);
     void RenderSelfOnly(TObj* reference, TImg& image, double pagePos, double viewScaleX, double viewScaleY);
-    void RenderTreeSkipping(TObj* reference, TImg& image, double pagePos, double viewScaleX, double viewScaleY);
+    void RenderTreeSkipping(TObj* reference, TImg& image, double pagePos, double viewScaleX,
+                            double viewScaleY);
     void RenderPageToImage(TImg& image, std::int32_t page);
     // True when a stored icon was used.
     bool RenderIcon(TImg& image, bool withLocal);
     void PaintIconPreview(TImg& image);
-    void DrawPageBackground(TObj* reference, TImg& image, double viewScaleX, double viewScaleY, std::int32_t page);
+    void DrawPageBackground(TObj* reference, TImg& image, double viewScaleX, double viewScaleY,
+                            std::int32_t page);
     void ClearIconCache();
     void ClearIconCacheDeep();
     // The 5 x 5 handle of figure point n (right and bottom exclusive), drawn when `image` is given.
@@ -645,7 +651,8 @@ private:
     void ReadError(std::int32_t number);
     bool ReadRecord(TVFile& file, TSerialIdTable& ids, std::int32_t depth,
                     const parts_internal::TRecordLayout& layout);
-    bool ReadOldestRecord(TVFile& file, TOldConnectorList& connectors, std::int32_t depth, const std::string& magic);
+    bool ReadOldestRecord(TVFile& file, TOldConnectorList& connectors, std::int32_t depth,
+                          const std::string& magic);
     void FinishOldestRead(TOldConnectorList& connectors);
     void RelinkChildConnectors(TObj& source);
     void CopyVariablesFrom(TObj& source);

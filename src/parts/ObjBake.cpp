@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/MsgBox.h"
+#include "common/NumberText.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "machine/Connector.h"
@@ -14,11 +15,6 @@
 namespace tallisk {
 
 namespace {
-
-std::int32_t TruncInt(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
-}
 
 // A 2 x 2 map between a part's local frames before and after a bake.
 struct Map2 {
@@ -155,7 +151,7 @@ void MapChildren(TObj& part, const Map2& f) {
         for (std::size_t j = 0; j < n; ++j) {
             UpdateProgress(part.Name + " 変換中", static_cast<int>(j * 100 / n));
             TPlacement& p = *list[j];
-            if (!p.Child || p.Child->Kind == KindPen || p.Child->Kind == KindPaint) continue;
+            if (!p.Child || IsPenOrBucket(p.Child->Kind)) continue;
             MapPlacement(part, p, f);
         }
     }
@@ -225,11 +221,11 @@ void TObj::BakeScaleOrRotation(bool scale, TObj* sender) {
 
     std::int32_t w, h;
     if (scale) {
-        w = TruncInt(std::abs(s0x) * Width / nx + 0.5);
-        h = TruncInt(std::abs(s0y) * Height / ny + 0.5);
+        w = TruncToInt32(std::abs(s0x) * Width / nx + 0.5);
+        h = TruncToInt32(std::abs(s0y) * Height / ny + 0.5);
     } else {
-        w = TruncInt(static_cast<double>(a.Width()) / std::abs(s0x) + 0.5);
-        h = TruncInt(static_cast<double>(a.Height()) / std::abs(s0y) + 0.5);
+        w = TruncToInt32(static_cast<double>(a.Width()) / std::abs(s0x) + 0.5);
+        h = TruncToInt32(static_cast<double>(a.Height()) / std::abs(s0y) + 0.5);
     }
     const std::int32_t least = Kind == KindControl ? 8 : 1;
     w = std::clamp(w, least, 10000);

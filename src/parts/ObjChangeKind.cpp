@@ -38,7 +38,7 @@ void TObj::ChangeKind(std::int32_t kind, TObj* sender) {
     if (kind != KindDraw) {
         for (std::size_t i = Children.size(); i-- > 0;) {
             TObj* child = Children[i].get();
-            if (child->Kind == KindPen || child->Kind == KindPaint) child->RemoveFromParent(-1, sender);
+            if (IsPenOrBucket(child->Kind)) child->RemoveFromParent(-1, sender);
         }
     }
     TPFile* container = Root ? Root->PFile.get() : PFile.get();

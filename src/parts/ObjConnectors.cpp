@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/Globals.h"
+#include "common/NumberText.h"
 #include "machine/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/Globals.h"
+#include "common/NumberText.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
@@ -16,11 +17,6 @@ namespace {
 TSelectionFrameServices*& InstalledFrameServices() {
     static TSelectionFrameServices* installed = nullptr;
     return installed;
-}
-
-std::int32_t TruncInt(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
 std::int64_t TruncWide(double v) {
@@ -91,10 +87,10 @@ bool TObj::HitTest(const TObj* reference, double x, double y, std::int32_t margi
         const std::int32_t hs = SelectionHandleSize();
         const double mx = std::sqrt(v[0] * v[0] + v[1] * v[1]) * hs;
         const double my = std::sqrt(v[3] * v[3] + v[4] * v[4]) * hs;
-        if (box.left > -mx) box.left = TruncInt(-mx);
-        if (box.right < mx) box.right = TruncInt(mx);
-        if (box.top > -my) box.top = TruncInt(-my);
-        if (box.bottom < my) box.bottom = TruncInt(my);
+        if (box.left > -mx) box.left = TruncToInt32(-mx);
+        if (box.right < mx) box.right = TruncToInt32(mx);
+        if (box.top > -my) box.top = TruncToInt32(-my);
+        if (box.bottom < my) box.bottom = TruncToInt32(my);
         if (x < box.left || x > box.right || y < box.top || y > box.bottom) return false;
     } else {
         const double mx = std::sqrt(v[0] * v[0] + v[1] * v[1]) * margin;
@@ -117,7 +113,7 @@ std::int32_t TObj::DistanceToBox(double x, double y, const TObjMatrix& m) {
     const double dy = y < box.top ? box.top - y : y > box.bottom ? y - box.bottom : 0;
     const double vx = m.m[6] * dx + m.m[7] * dy;
     const double vy = m.m[9] * dx + m.m[10] * dy;
-    return TruncInt(vx * vx + vy * vy);
+    return TruncToInt32(vx * vx + vy * vy);
 }
 
 IntRect TObj::DrawSelectionFrame(TImg* image, const TObj* reference, double vx, double vy, std::int32_t& hw,
@@ -138,8 +134,8 @@ IntRect TObj::DrawSelectionFrame(TImg* image, const TObj* reference, double vx, 
 
     hw = hh = hs0;
     if (hs0 == hs) {
-        const std::int32_t dw = TruncInt(Width * std::hypot(m.m[6], m.m[9]));
-        const std::int32_t dh = TruncInt(Height * std::hypot(m.m[7], m.m[10]));
+        const std::int32_t dw = TruncToInt32(Width * std::hypot(m.m[6], m.m[9]));
+        const std::int32_t dh = TruncToInt32(Height * std::hypot(m.m[7], m.m[10]));
         if (4 * hs >= dw) hw = std::max((dw - 2 * hs) / 2, 0);
         if (4 * hs >= dh) hh = std::max((dh - 2 * hs) / 2, 0);
     }
@@ -151,7 +147,7 @@ IntRect TObj::DrawSelectionFrame(TImg* image, const TObj* reference, double vx, 
         TObj* k = list[i]->Child;
         if (!k || k->Alpha == 0) continue;
         if (k->Local && k->Clip && reference != k->Parent && focus != k->Parent) continue;
-        if (k->Kind == KindPen || k->Kind == KindPaint) continue;
+        if (IsPenOrBucket(k->Kind)) continue;
         TObjMatrix mk;
         const IntRect r = k->GetTransformedBounds(reference, vx, vy, &mk);
         k->DrawSelectionRect(*image, r, mk, SelectionFrameIndex(*k), -8, hw, hh);

@@ -25,11 +25,6 @@ void PlaceConnector(TConnector& connector, double x, double y, double sx, double
 void AddLink(TConnector& connector, TConnector* to);
 // Lets the containers ask the part tree for paths, page counts and kind-data hooks.
 void InstallPartTreeForContainers();
-// ASCII case-insensitive equality.
-bool SameNameNoCase(const std::string& a, const std::string& b);
-// The text without leading and trailing blanks and control characters (bytes up to 0x20).
-// Truncation toward zero into the int32 range (NaN gives 0).
-std::int32_t TruncToInt32(double value);
 // The shortest general number text of up to 15 significant digits ("0.5", "3").
 std::string GeneralNumberText(double value);
 

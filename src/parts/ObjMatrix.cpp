@@ -8,6 +8,7 @@
 #include "common/Geometry.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "common/NumberText.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
@@ -48,14 +49,6 @@ namespace {
 constexpr double kInt32Min = -2147483648.0;
 constexpr double kInt32Max = 2147483647.0;
 
-bool IsPenOrBucket(std::int32_t kind) { return kind == KindPen || kind == KindPaint; }
-
-// Truncation toward zero, held inside the int32 range.
-std::int32_t TruncInt(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), kInt32Min, kInt32Max));
-}
-
 std::int32_t ClampInt(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -66,7 +59,8 @@ IntRect Union(const IntRect& a, const IntRect& b) {
 }
 
 // One level up with the given values: scales, rotation (when there is one), position.
-void StepUp(double sx, double sy, double angle, double x0, double y0, double* xs, double* ys, std::int32_t n) {
+void StepUp(double sx, double sy, double angle, double x0, double y0, double* xs, double* ys,
+            std::int32_t n) {
     const bool turn = angle != 0;
     const double c = turn ? std::cos(angle) : 1;
     const double s = turn ? std::sin(angle) : 0;
@@ -101,13 +95,13 @@ void GrowByPenLine(TObj& part, IntRect& r, double vx, double vy) {
     if (part.Kind != KindDraw || !part.KindData) return;
     const TObj* pen = part.KindData->FindPenChild();
     if (!pen) return;
-    std::int64_t line = std::abs(std::int64_t{TruncInt(pen->GetScaleY() * pen->Height)});
+    std::int64_t line = std::abs(std::int64_t{TruncToInt32(pen->GetScaleY() * pen->Height)});
     if (pen->KindData) {
         const std::uint8_t style = pen->KindData->PenRecordFirstByte();
         if (style == 1 || style == 3) line *= 2;
     }
-    const std::int64_t gx = TruncInt(static_cast<double>(line) * vx);
-    const std::int64_t gy = TruncInt(static_cast<double>(line) * vy);
+    const std::int64_t gx = TruncToInt32(static_cast<double>(line) * vx);
+    const std::int64_t gy = TruncToInt32(static_cast<double>(line) * vy);
     r = {ClampInt(r.left - gx), ClampInt(r.top - gy), ClampInt(r.right + gx), ClampInt(r.bottom + gy)};
 }
 
@@ -162,6 +156,14 @@ void ResizeKindData(TObj& part, const IntRect& r, TObj* sender) {
         default:
             break;
     }
+}
+
+// A span wider than 10000 shrinks to 10000 about its middle.
+void LimitSpan(std::int64_t& low, std::int64_t& high) {
+    if (high - low <= 10000) return;
+    const std::int64_t mid = (low + high) / 2;
+    low = mid - 5000;
+    high = mid + 5000;
 }
 
 void FireSizeEvents(TObj& part, std::int32_t oldWidth, std::int32_t oldHeight) {
@@ -234,7 +236,7 @@ void TObj::PointsToAncestorAtPage(const TObj* ancestor, double page, double* xs,
         }
         StepUp(sx, sy, turn, e * l.a->X + f * l.b->X, e * l.a->Y + f * l.b->Y, xs, ys, n);
         const double a = e * l.a->Alpha + f * l.b->Alpha;
-        alpha = TruncInt((alpha * a + 127) * (1.0 / 255));
+        alpha = TruncToInt32((alpha * a + 127) * (1.0 / 255));
     }
 }
 
@@ -264,10 +266,10 @@ bool TObj::CornersToAncestor(const TObj* ancestor, double xs[4], double ys[4]) c
 
 bool TObj::TextCornersToAncestor(const TObj* ancestor, double xs[4], double ys[4]) const {
     const IntRect r = KindData ? KindData->GetOuterRect() : CentredRect(Width, Height);
-    const double cx[4] = {static_cast<double>(r.left), static_cast<double>(r.right), static_cast<double>(r.right),
-                          static_cast<double>(r.left)};
-    const double cy[4] = {static_cast<double>(r.top), static_cast<double>(r.top), static_cast<double>(r.bottom),
-                          static_cast<double>(r.bottom)};
+    const double cx[4] = {static_cast<double>(r.left), static_cast<double>(r.right),
+                          static_cast<double>(r.right), static_cast<double>(r.left)};
+    const double cy[4] = {static_cast<double>(r.top), static_cast<double>(r.top),
+                          static_cast<double>(r.bottom), static_cast<double>(r.bottom)};
     std::copy(cx, cx + 4, xs);
     std::copy(cy, cy + 4, ys);
     return PointsUp(*this, ancestor, xs, ys, 4);
@@ -277,13 +279,14 @@ IntRect TObj::GetTransformedBounds(const TObj* reference, double vx, double vy, 
     if (vy == 0) vy = vx;
     if (reference == this) {
         if (m) m->m = {1 / vx, 0, 0, 0, 1 / vy, 0, vx, 0, 0, 0, vy, 0};
-        const std::int64_t w = std::abs(std::int64_t{TruncInt(Width * vx)});
-        const std::int64_t h = std::abs(std::int64_t{TruncInt(Height * vy)});
+        const std::int64_t w = std::abs(std::int64_t{TruncToInt32(Width * vx)});
+        const std::int64_t h = std::abs(std::int64_t{TruncToInt32(Height * vy)});
         IntRect r{ClampInt(-(w / 2)), ClampInt(-(h / 2)), ClampInt(-(w / 2) + w), ClampInt(-(h / 2) + h)};
         GrowByPenLine(*this, r, vx, vy);
         if (Kind == KindText && KindData) {
             const IntRect o = KindData->GetOuterRect();
-            r = {TruncInt(o.left * vx), TruncInt(o.top * vy), TruncInt(o.right * vx), TruncInt(o.bottom * vy)};
+            r = {TruncToInt32(o.left * vx), TruncToInt32(o.top * vy), TruncToInt32(o.right * vx),
+                 TruncToInt32(o.bottom * vy)};
         }
         return r;
     }
@@ -318,8 +321,8 @@ IntRect TObj::GetTransformedBounds(const TObj* reference, double vx, double vy, 
     const double x0 = xs[0];
     const double y0 = ys[0];
     auto translation = [&](double linear) {
-        m->m = {linear, 0, localLeft - x0, 0, linear, localTop - y0, linear, 0, x0 - localLeft, 0, linear,
-                y0 - localTop};
+        m->m = {linear, 0, localLeft - x0, 0, linear, localTop - y0,
+                linear, 0, x0 - localLeft, 0, linear, y0 - localTop};
     };
     if (minX == maxX || minY == maxY) {
         translation(0);
@@ -344,7 +347,8 @@ IntRect TObj::GetBoundsRect(const TObj* reference, double viewScale, TObjMatrix*
     return GetTransformedBounds(reference, viewScale, viewScale, m);
 }
 
-IntRect TObj::GetBoundsWithChildren(const TObj* reference, double vx, double vy, bool selfEmpty, bool allPages) {
+IntRect TObj::GetBoundsWithChildren(const TObj* reference, double vx, double vy, bool selfEmpty,
+                                    bool allPages) {
     IntRect acc;
     if (!selfEmpty) {
         acc = GetTransformedBounds(reference, vx, vy, nullptr);
@@ -479,16 +483,8 @@ void TObj::FitSizeToRect(std::int32_t left, std::int32_t top, std::int32_t right
     TObj* receiver = NetServices().ReceiveRecorder();
     if (receiver && sender == receiver) return;
     std::int64_t l = left, t = top, r = right, b = bottom;
-    if (r - l > 10000) {
-        const std::int64_t mid = (l + r) / 2;
-        l = mid - 5000;
-        r = l + 10000;
-    }
-    if (b - t > 10000) {
-        const std::int64_t mid = (t + b) / 2;
-        t = mid - 5000;
-        b = t + 10000;
-    }
+    LimitSpan(l, r);
+    LimitSpan(t, b);
     const std::int64_t w = r - l;
     const std::int64_t h = b - t;
     if ((w == Width && h == Height) || w < 1 || h < 1) return;
@@ -516,16 +512,8 @@ void TObj::SetBoundsRect(std::int32_t left, std::int32_t top, std::int32_t right
     // Ordered before the size limit, so that a reversed rectangle cannot slip past it.
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
-    if (r - l > 10000) {
-        const std::int64_t mid = (l + r) / 2;
-        l = mid - 5000;
-        r = mid + 5000;
-    }
-    if (b - t > 10000) {
-        const std::int64_t mid = (t + b) / 2;
-        t = mid - 5000;
-        b = t + 10000;
-    }
+    LimitSpan(l, r);
+    LimitSpan(t, b);
     if (IsPenOrBucket(Kind) || Kind == KindSound || Kind == KindMidi) {
         l = -16;
         t = -16;
@@ -545,8 +533,8 @@ void TObj::SetBoundsRect(std::int32_t left, std::int32_t top, std::int32_t right
         t = cy - 1;
         b = cy + 1;
     }
-    const IntRect box{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t), static_cast<std::int32_t>(r),
-                      static_cast<std::int32_t>(b)};
+    const IntRect box{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t),
+                      static_cast<std::int32_t>(r), static_cast<std::int32_t>(b)};
     const double savedPagePos = PagePos;
     SetPagePos(CurPage);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/Globals.h"
+#include "common/NumberText.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
@@ -10,8 +11,6 @@
 #include "parts/Services.h"
 
 namespace tallisk {
-
-using parts_internal::TruncToInt32;
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/TextHelpers.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
@@ -99,7 +100,7 @@ void TObj::InsertPageFrom(TObj& document, std::int32_t n) {
             TObj* from = source->Child;
             if (!from) continue;
             auto same = std::find_if(known.begin(), known.end(), [&](const TObj* child) {
-                return SameNameNoCase(child->Name, from->Name);
+                return EqualsIgnoringCase(child->Name, from->Name);
             });
             TPlacement* placement = nullptr;
             if (same != known.end()) {

@@ -5,6 +5,7 @@
 
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "common/NumberText.h"
 #include "common/TextHelpers.h"
 #include "container/PFile.h"
 #include "container/VFile.h"

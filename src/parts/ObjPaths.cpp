@@ -16,13 +16,6 @@ namespace tallisk {
 
 namespace parts_internal {
 
-std::int32_t TruncToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return 2147483647;
-    if (value <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<std::int32_t>(value);
-}
-
 std::string GeneralNumberText(double value) { return FormatByPicture("", value); }
 
 }  // namespace parts_internal

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/Globals.h"
+#include "common/NumberText.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/Services.h"
@@ -23,7 +24,7 @@ void TObj::SetDirtyFlags(TObj& part, std::uint8_t value) {
     SimMainServices().DropRunImage(part);
     TObj* k = &part;
     for (TObj* p = part.Parent; p; k = p, p = p->Parent) {
-        if (p->Kind == KindDraw && (k->Kind == KindPen || k->Kind == KindPaint)) p->DirtyFlags |= 0x03;
+        if (p->Kind == KindDraw && IsPenOrBucket(k->Kind)) p->DirtyFlags |= 0x03;
         if (p->Kind == KindTable && p->KindData && p->KindData->UsesPartAsPicture(k->Name)) {
             p->KindData->MarkChanged(&part);
             p->DirtyFlags |= 0x03;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/MsgBox.h"
+#include "common/NumberText.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "machine/Connector.h"
@@ -28,8 +29,6 @@ bool IsLaterMagic(const std::string& magic) {
     return magic == "QS2_Beta_0626___" || magic.compare(0, 9, "QS0200A_0") == 0 ||
            magic.compare(0, 9, "Quorvelan") == 0;
 }
-
-std::int32_t TruncOrZero(double v) { return std::isnan(v) ? 0 : TruncToInt32(v); }
 
 // Skips a stored variable value of the oldest layout; false when its size is unknown or it does
 // not fit in what is left.
@@ -177,10 +176,11 @@ bool TObj::ReadOldestRecord(TVFile& file, TOldConnectorList& connectors, std::in
     Text.clear();
     if ((tag == 0x1235 && !in.Skip(16)) || (tag == 0x1234 && !in.Skip(8))) return false;
     if ((tag == 0x1235 || tag == 0x1234) && !in.String(Text, true)) return false;
-    if (!in.Int(Alpha) || !in.Double(ScaleX) || !in.Double(ScaleY) || !in.Double(Angle) || !in.Double(PagePos))
+    if (!in.Int(Alpha) || !in.Double(ScaleX) || !in.Double(ScaleY) || !in.Double(Angle) ||
+        !in.Double(PagePos))
         return false;
     if (std::isnan(PagePos)) PagePos = 0;
-    CurPage = TruncOrZero(PagePos);
+    CurPage = TruncToInt32(PagePos);
     if (Width < 1) Width = 1;
     if (Height < 1) Height = 1;
     if (!in.String(ExprSource, true)) return false;
@@ -205,7 +205,8 @@ bool TObj::ReadOldestRecord(TVFile& file, TOldConnectorList& connectors, std::in
     for (std::int32_t i = 0; i < count; ++i) {
         std::string variable;
         std::uint8_t type = 0, raw[2];
-        if (!in.String(variable, true) || !in.Byte(type) || !in.Byte(unused) || !in.Bytes(raw, 2)) return false;
+        if (!in.String(variable, true) || !in.Byte(type) || !in.Byte(unused) || !in.Bytes(raw, 2))
+            return false;
         if (GetI16(raw) == -2 && !SkipOldValue(in, type)) return false;
     }
 
@@ -296,13 +297,13 @@ bool TObj::ReadOldestRecord(TVFile& file, TOldConnectorList& connectors, std::in
             std::int32_t alpha = 0, ignored = 0;
             double ignoredDouble = 0;
             std::uint8_t ignoredByte = 0;
-            const bool ok =
-                quorvelan ? in.Int(alpha) && in.Double(placement->X) && in.Double(placement->Y) &&
-                                in.Double(placement->ScaleX) && in.Double(placement->ScaleY) &&
-                                in.Double(placement->Angle) && in.Double(ignoredDouble)
-                          : in.Double(placement->X) && in.Double(placement->Y) && in.Int(ignored) &&
-                                in.Int(alpha) && in.Double(placement->ScaleX) && in.Double(placement->ScaleY) &&
-                                in.Double(placement->Angle) && in.Byte(ignoredByte);
+            const bool ok = quorvelan ? in.Int(alpha) && in.Double(placement->X) && in.Double(placement->Y) &&
+                                            in.Double(placement->ScaleX) && in.Double(placement->ScaleY) &&
+                                            in.Double(placement->Angle) && in.Double(ignoredDouble)
+                                      : in.Double(placement->X) && in.Double(placement->Y) &&
+                                            in.Int(ignored) && in.Int(alpha) &&
+                                            in.Double(placement->ScaleX) && in.Double(placement->ScaleY) &&
+                                            in.Double(placement->Angle) && in.Byte(ignoredByte);
             if (!ok) return false;
             placement->Alpha = static_cast<std::int16_t>(alpha & 0xFFFF);
             placement->TargetPage = 0;

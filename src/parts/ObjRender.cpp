@@ -24,8 +24,6 @@ const TImg* IconRenderTarget = nullptr;
 
 namespace {
 
-bool IsPenOrBucket(std::int32_t kind) { return kind == KindPen || kind == KindPaint; }
-
 bool Meets(const IntRect& a, const IntRect& b) { return !Intersect(a, b).IsEmpty(); }
 
 // A renderer's lifetime: the nesting counter up, and no message pumping while parts may hold the
@@ -78,7 +76,8 @@ private:
 
 void DrawMeeting(const std::vector<TDrawEntry>& entries, TImg& image, TObj* reference, double vx, double vy) {
     for (const TDrawEntry& e : entries) {
-        if (Meets(e.Bounds, image.PlaceRect)) e.Part->Draw(image, image.PlaceRect, e.Transform, reference, vx, vy);
+        if (Meets(e.Bounds, image.PlaceRect))
+            e.Part->Draw(image, image.PlaceRect, e.Transform, reference, vx, vy);
     }
 }
 
@@ -157,8 +156,9 @@ std::int64_t Fixed14(double v, double limit) {
 }
 
 // What a clipped part drew outside its parent's box: cleared in run mode, half alpha in edit mode.
-void MaskOutsideParent(TImg& temp, const TObjMatrix& parent, std::int32_t width, std::int32_t height, bool run) {
-    constexpr double kCoefficient = 1073741824.0;   // 2^30
+void MaskOutsideParent(TImg& temp, const TObjMatrix& parent, std::int32_t width, std::int32_t height,
+                       bool run) {
+    constexpr double kCoefficient = 1073741824.0;      // 2^30
     constexpr double kOffset = 1152921504606846976.0;  // 2^60
     const std::int64_t c0 = Fixed14(parent.m[0], kCoefficient);
     const std::int64_t c1 = Fixed14(parent.m[1], kCoefficient);
@@ -198,11 +198,18 @@ std::int32_t PageOf(double pagePos) { return static_cast<std::int32_t>(std::trun
 TDrawingModuleServices& DrawingModuleServices() { return platform::SlotOf<TDrawingModuleServices>().Get(); }
 TRenderWindowServices& RenderWindowServices() { return platform::SlotOf<TRenderWindowServices>().Get(); }
 TRunViewServices& RunViewServices() { return platform::SlotOf<TRunViewServices>().Get(); }
-void SetDrawingModuleServices(TDrawingModuleServices* services) { platform::SlotOf<TDrawingModuleServices>().installed = services; }
-void SetRenderWindowServices(TRenderWindowServices* services) { platform::SlotOf<TRenderWindowServices>().installed = services; }
-void SetRunViewServices(TRunViewServices* services) { platform::SlotOf<TRunViewServices>().installed = services; }
+void SetDrawingModuleServices(TDrawingModuleServices* services) {
+    platform::SlotOf<TDrawingModuleServices>().installed = services;
+}
+void SetRenderWindowServices(TRenderWindowServices* services) {
+    platform::SlotOf<TRenderWindowServices>().installed = services;
+}
+void SetRunViewServices(TRunViewServices* services) {
+    platform::SlotOf<TRunViewServices>().installed = services;
+}
 
-void TObj::BuildDrawList(TObj* reference, double pagePos, double vx, double vy, std::vector<TDrawEntry>& list) {
+void TObj::BuildDrawList(TObj* reference, double pagePos, double vx, double vy,
+                         std::vector<TDrawEntry>& list) {
     if (IsPenOrBucket(Kind) && Parent && Parent->Kind == KindDraw) return;
     const bool hidden = this != reference && Local && !(Clip && reference == Parent);
     if (!hidden && Kind != KindBare) {
@@ -324,8 +331,10 @@ void TObj::RenderViewArea(TImg& image, double sx, double sy) {
             sy *= h / n;
             const double wide = w * w / m;
             const double high = h * h / n;
-            const auto left = static_cast<std::int32_t>(std::clamp(std::trunc(area.Left * wide - wide / 2), -1e9, 1e9));
-            const auto top = static_cast<std::int32_t>(std::clamp(std::trunc(area.Top * high - high / 2), -1e9, 1e9));
+            const auto left =
+                static_cast<std::int32_t>(std::clamp(std::trunc(area.Left * wide - wide / 2), -1e9, 1e9));
+            const auto top =
+                static_cast<std::int32_t>(std::clamp(std::trunc(area.Top * high - high / 2), -1e9, 1e9));
             image.PlaceRect = {left, top, left + image.Width, top + image.Height};
         }
     }
@@ -357,14 +366,15 @@ void TObj::RenderTiled(TImg& image, const IntRect& rect, double pagePos) {
     const std::int64_t firstColumn = floorDiv(std::int64_t{rect.left} - tile.PlaceRect.left, w);
     const std::int64_t firstRow = floorDiv(std::int64_t{rect.top} - tile.PlaceRect.top, h);
     for (std::int64_t cellTop = firstRow * h + tile.PlaceRect.top; cellTop < area.bottom; cellTop += h) {
-        for (std::int64_t cellLeft = firstColumn * w + tile.PlaceRect.left; cellLeft < area.right; cellLeft += w) {
+        for (std::int64_t cellLeft = firstColumn * w + tile.PlaceRect.left; cellLeft < area.right;
+             cellLeft += w) {
             const std::int64_t l = std::max<std::int64_t>(cellLeft, area.left);
             const std::int64_t t = std::max<std::int64_t>(cellTop, area.top);
             const std::int64_t r = std::min<std::int64_t>(cellLeft + w, area.right);
             const std::int64_t b = std::min<std::int64_t>(cellTop + h, area.bottom);
             if (r <= l || b <= t) continue;
-            const IntRect cell{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t), static_cast<std::int32_t>(r),
-                               static_cast<std::int32_t>(b)};
+            const IntRect cell{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t),
+                               static_cast<std::int32_t>(r), static_cast<std::int32_t>(b)};
             tile.DrawRegionOnto(image, cell, 255, (t - cellTop) * w + (l - cellLeft));
         }
     }
@@ -378,7 +388,8 @@ void TObj::RenderPartsBelow(TImg& image, TObj* stop) {
     BuildDrawList(this, -1, 1.0, 1.0, entries);
     for (const TDrawEntry& e : entries) {
         if (e.Part == stop) break;
-        if (Meets(e.Bounds, image.PlaceRect)) e.Part->Draw(image, image.PlaceRect, e.Transform, this, 1.0, 1.0);
+        if (Meets(e.Bounds, image.PlaceRect))
+            e.Part->Draw(image, image.PlaceRect, e.Transform, this, 1.0, 1.0);
     }
     if (!stop && MainWindowServices().OpenBoard() == this && !DrawingModuleServices().RenderingView())
         DrawingModuleServices().DrawLayerUnscaled(image);
@@ -390,7 +401,8 @@ void TObj::RenderPageWithMatrix(TObj* reference, TImg& image, const TDrawMatrix&
     const IntRect savedPlace = image.PlaceRect;
     const auto dx = static_cast<std::int32_t>(std::clamp(std::trunc(matrix.m2), -1e9, 1e9));
     const auto dy = static_cast<std::int32_t>(std::clamp(std::trunc(matrix.m5), -1e9, 1e9));
-    image.PlaceRect = {savedPlace.left + dx, savedPlace.top + dy, savedPlace.right + dx, savedPlace.bottom + dy};
+    image.PlaceRect = {savedPlace.left + dx, savedPlace.top + dy, savedPlace.right + dx,
+                       savedPlace.bottom + dy};
     const bool quarter = matrix.m0 == 0;
     const double sx = quarter ? matrix.m1 : matrix.m0;
     const double sy = quarter ? matrix.m3 : matrix.m4;
@@ -484,7 +496,9 @@ namespace {
 
 constexpr IntRect kIconRect{-16, -16, 16, 16};
 
-TPFile* ContainerOf(const TObj& part) { return part.Root && part.Root->PFile ? part.Root->PFile.get() : nullptr; }
+TPFile* ContainerOf(const TObj& part) {
+    return part.Root && part.Root->PFile ? part.Root->PFile.get() : nullptr;
+}
 
 // Reads a stored 32 x 32 icon ("!UserIcon", "!Icon"); false when the file is empty.  `keepSize`
 // lays it into the image where the image's placement meets it, else the image becomes the icon.
@@ -516,7 +530,8 @@ void DrawFitted(TObj& part, TImg& image, bool withLocal) {
             continue;
         }
         const bool shown = withLocal || &k == &part || !k.Local || (k.Clip && k.Parent != &part);
-        if (shown && Meets(e.Bounds, image.PlaceRect)) k.Draw(image, image.PlaceRect, e.Transform, &part, s, s);
+        if (shown && Meets(e.Bounds, image.PlaceRect))
+            k.Draw(image, image.PlaceRect, e.Transform, &part, s, s);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "common/FileCopy.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "common/TextHelpers.h"
 #include "container/ImageBoard.h"
 #include "container/MemoryStream.h"
 #include "container/PFile.h"
@@ -24,8 +25,6 @@
 #include "parts/Services.h"
 
 namespace tallisk {
-
-using parts_internal::SameNameNoCase;
 
 namespace {
 
@@ -56,7 +55,7 @@ std::uint32_t OpaqueBackground(const TObj& root) {
 
 bool IsOwnFile(const TObj& root, const std::string& path) {
     const std::string& current = root.PFile->CurrentPath;
-    return !current.empty() && (SameNameNoCase(path, current) || IsSameFile(path, current));
+    return !current.empty() && (EqualsIgnoringCase(path, current) || IsSameFile(path, current));
 }
 
 // Holds what a save changes for its duration and puts it back however the save ends.
@@ -231,7 +230,7 @@ std::int32_t TObj::SaveDocument(const std::string& path, bool fast, std::int32_t
     }
     StopRecordingsAndCards(*this);
     const std::string target = path.empty() ? PFile->CurrentPath : path;
-    if (!SameNameNoCase(target, PFile->CurrentPath)) fast = false;
+    if (!EqualsIgnoringCase(target, PFile->CurrentPath)) fast = false;
     if (IsReadOnlyFile(target)) {
         ShowInfoBox(
             "このﾌｧｲﾙは、書込み禁止なので保存出来ません。\r名前を付けて保存で別のﾌｧｲﾙに保存して下さい。\r\r" +
@@ -337,10 +336,9 @@ std::int32_t TObj::SaveAsJpegBoard(const std::string& path) {
     StopRecordingsAndCards(*this);
     // The board's own file is held by the board itself; the writer replaces it safely.
     if (!IsOwnFile(*this, path) && !WritableOrReport(path)) return 1;
-    const std::int32_t result =
-        SaveWithPicture(*this, path, false, [&](TPFile& pfile, const TPreviewPicture* given) {
-            return pfile.SaveJpegBoard(path, given);
-        });
+    const std::int32_t result = SaveWithPicture(
+        *this, path, false,
+        [&](TPFile& pfile, const TPreviewPicture* given) { return pfile.SaveJpegBoard(path, given); });
     if (result != 0) ShowErrorBox(kSaveError);
     return result;
 }

@@ -45,19 +45,11 @@ void InstallPartTreeForContainers() {
     }
 }
 
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 std::int32_t FindOwnVariable(const TObj& part, const std::string& name) {
     for (std::size_t i = 0; i + 1 < part.VarList.size(); i += 2) {
         const TVarItem& item = part.VarList[i];
-        if (VarScope(item.Code) == 1 && SameNameNoCase(item.Text, name)) return static_cast<std::int32_t>(i);
+        if (VarScope(item.Code) == 1 && EqualsIgnoringCase(item.Text, name))
+            return static_cast<std::int32_t>(i);
     }
     return -1;
 }

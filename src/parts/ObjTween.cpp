@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/NumberText.h"
 #include "machine/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"

@@ -35,6 +35,20 @@ void CloseSharingQuietly() {
     }
 }
 
+// One neighbour's service step: a failure is shown (the sharing given up when it is the
+// network's) and the tick goes on.
+enum class OnFailure { KeepSharing, CloseSharing };
+template <class Step>
+void ServiceOrReport(Step step, const char* message, OnFailure onFailure) {
+    try {
+        step();
+    } catch (...) {
+        ShowErrorBox(message);
+        if (onFailure == OnFailure::CloseSharing) CloseSharingQuietly();
+        MainWindowServices().ResetInputState();
+    }
+}
+
 }  // namespace
 
 void TSimMainF::SimMainLoopTimerTimer() {
@@ -73,23 +87,13 @@ void TSimMainF::RunLoopBody() {
     TMainWindowServices& main = MainWindowServices();
     if (net.Exists() && BoardRunning && !NetworkBusy) {
         NetworkBusy = true;
-        try {
-            net.ReceiveStep();
-        } catch (...) {
-            ShowErrorBox("ネットワークのエラー(1)が発生しました。");
-            CloseSharingQuietly();
-            main.ResetInputState();
-        }
+        ServiceOrReport([&] { net.ReceiveStep(); }, "ネットワークのエラー(1)が発生しました。",
+                        OnFailure::CloseSharing);
         NetworkBusy = false;
     }
-    if (RunSerial().Exists() && BoardRunning) {
-        try {
-            RunSerial().ServiceStep();
-        } catch (...) {
-            ShowErrorBox("USB通信エラーが発生しました。");
-            main.ResetInputState();
-        }
-    }
+    if (RunSerial().Exists() && BoardRunning)
+        ServiceOrReport([] { RunSerial().ServiceStep(); }, "USB通信エラーが発生しました。",
+                        OnFailure::KeepSharing);
     if (LoopHeldOff() || LoopBusy) return;
 
     BusyTicks = 0;
@@ -101,24 +105,13 @@ void TSimMainF::RunLoopBody() {
         return;
     }
     if (main.OverlayCaptureMode()) main.OverlayCaptureStep();
-    if (RunMedia().CameraExists()) {
-        try {
-            RunMedia().CameraServiceStep();
-        } catch (...) {
-            ShowErrorBox("カメラのエラーが発生しました。.");
-            main.ResetInputState();
-        }
-    }
+    if (RunMedia().CameraExists())
+        ServiceOrReport([] { RunMedia().CameraServiceStep(); }, "カメラのエラーが発生しました。.",
+                        OnFailure::KeepSharing);
     if (ChangeHub().PendingRequest() != TChangeHub::NoRequest) ChangeHub().DispatchUndoRequest();
-    if (net.Exists() && BoardRunning) {
-        try {
-            net.SendStep();
-        } catch (...) {
-            ShowErrorBox("ネットワークのエラー(2)が発生しました。");
-            CloseSharingQuietly();
-            main.ResetInputState();
-        }
-    }
+    if (net.Exists() && BoardRunning)
+        ServiceOrReport([&] { net.SendStep(); }, "ネットワークのエラー(2)が発生しました。",
+                        OnFailure::CloseSharing);
     if (main.HasRemoteControl()) {
         try {
             main.RemoteControlStep();
@@ -199,11 +192,12 @@ void TSimMainF::FinishReceiveBacklog() {
 
 // --- deferred operations ---
 
-bool TSimMainF::IsDeferredDelete(const TObj& part) const {
-    return std::any_of(DeferredOps.begin(), DeferredOps.end(), [&](const DeferredOp& op) {
-        return op.Kind == DeferredKind::Delete && op.Part == &part;
-    });
+bool TSimMainF::IsQueued(const TObj& part, DeferredKind kind) const {
+    return std::any_of(DeferredOps.begin(), DeferredOps.end(),
+                       [&](const DeferredOp& op) { return op.Kind == kind && op.Part == &part; });
 }
+
+bool TSimMainF::IsDeferredDelete(const TObj& part) const { return IsQueued(part, DeferredKind::Delete); }
 
 void TSimMainF::DeferObjectDelete(std::unique_ptr<TObj> part, TObj* argument) {
     if (!part) return;
@@ -216,28 +210,21 @@ void TSimMainF::DeferObjectDelete(std::unique_ptr<TObj> part, TObj* argument) {
         (void)part.release();
         return;
     }
-    DeferredOp op;
-    op.Part = part.get();
-    op.Kind = DeferredKind::Delete;
-    op.Argument = argument;
-    op.Owned = std::move(part);
-    DeferredOps.push_back(std::move(op));
+    TObj* const raw = part.get();
+    DeferredOps.push_back(DeferredOp{raw, DeferredKind::Delete, argument, std::move(part)});
+}
+
+void TSimMainF::DeferOnce(TObj& part, DeferredKind kind, TObj* argument) {
+    if (BoardRunning && Root && !IsQueued(part, kind))
+        DeferredOps.push_back(DeferredOp{&part, kind, argument, nullptr});
 }
 
 void TSimMainF::DeferRecompile(TObj& part, TObj* argument) {
-    if (!(BoardRunning && Root)) return;
-    const bool queued = std::any_of(DeferredOps.begin(), DeferredOps.end(), [&](const DeferredOp& op) {
-        return op.Kind == DeferredKind::Recompile && op.Part == &part;
-    });
-    if (!queued) DeferredOps.push_back(DeferredOp{&part, DeferredKind::Recompile, argument, nullptr});
+    DeferOnce(part, DeferredKind::Recompile, argument);
 }
 
 void TSimMainF::DeferRecordReload(TObj& part, TObj* argument) {
-    if (!(BoardRunning && Root)) return;
-    const bool queued = std::any_of(DeferredOps.begin(), DeferredOps.end(), [&](const DeferredOp& op) {
-        return op.Kind == DeferredKind::RecordReload && op.Part == &part;
-    });
-    if (!queued) DeferredOps.push_back(DeferredOp{&part, DeferredKind::RecordReload, argument, nullptr});
+    DeferOnce(part, DeferredKind::RecordReload, argument);
 }
 
 void TSimMainF::RunDeferredOperations() {
@@ -251,23 +238,11 @@ void TSimMainF::RunDeferredOperations() {
         std::vector<DeferredOp>* value;
         ~Restore() { slot = value; }
     } restore{inFlight_, outer};
-    std::vector<DeferredOp*> deletions, recompiles, reloads;
+    // Every deletion comes first, then every recompile, then every reload, each in queue order.
+    // ForgetRunPart clears the part of a queued operation whose part is destroyed meanwhile.
     for (DeferredOp& op : queue) {
-        switch (op.Kind) {
-            case DeferredKind::Delete:
-                deletions.push_back(&op);
-                break;
-            case DeferredKind::Recompile:
-                recompiles.push_back(&op);
-                break;
-            case DeferredKind::RecordReload:
-                reloads.push_back(&op);
-                break;
-        }
-    }
-    for (DeferredOp* op : deletions) {
-        TObj* part = op->Part;
-        if (!part) continue;
+        TObj* part = op.Part;
+        if (op.Kind != DeferredKind::Delete || !part) continue;
         if (part == SelectedPart) {
             SimMainUnits().SelectRunObject(nullptr);
             SelectedPart = nullptr;
@@ -275,23 +250,23 @@ void TSimMainF::RunDeferredOperations() {
         }
         if (Root && Root->ContainsPart(part)) {
             SimMainUnits().DeactivateObjectTree(*part);
-            MainWindowServices().ForgetPart(part, nullptr, -2, op->Argument);
+            MainWindowServices().ForgetPart(part, nullptr, -2, op.Argument);
             TObj::UnlinkConnectors(*part, nullptr);
         }
-        op->Part = nullptr;
-        op->Owned.reset();
+        op.Part = nullptr;
+        op.Owned.reset();
     }
     // A part whose program a script changed is compiled again whatever its kind: its old code
     // would otherwise keep running for the rest of the run.
-    for (DeferredOp* op : recompiles) {
-        TObj* part = op->Part;
-        if (!part || !Root || !Root->ContainsPart(part)) continue;
+    for (const DeferredOp& op : queue) {
+        TObj* part = op.Part;
+        if (op.Kind != DeferredKind::Recompile || !part || !Root || !Root->ContainsPart(part)) continue;
         ProgServices().CompileObject(*part, true);
         if (RunEditors().InfoWindowPart() == part) RunEditors().InfoWindowRefreshText();
     }
-    for (DeferredOp* op : reloads) {
-        TObj* part = op->Part;
-        if (!part || !Root || !Root->ContainsPart(part)) continue;
+    for (const DeferredOp& op : queue) {
+        TObj* part = op.Part;
+        if (op.Kind != DeferredKind::RecordReload || !part || !Root || !Root->ContainsPart(part)) continue;
         if (part->Kind == KindRecording) RunKinds().ReloadRecordText(*part);
     }
 }

@@ -7,6 +7,7 @@
 #include "machine/RunCommandServices.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "run/RunNeighbours.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
 
@@ -24,7 +25,6 @@ public:
     explicit TSimMainLinks(TSimMainF& engine)
         : engine_(engine),
           compiler_(CompilerServices()),
-          commands_(CommandRunEngine()),
           operators_(OperatorServices()),
           connectors_(ConnectorServices()) {
         SetMachineRunEngine(this);
@@ -37,7 +37,7 @@ public:
     ~TSimMainLinks() override {
         SetConnectorServices(&connectors_);
         SetOperatorServices(&operators_);
-        SetCommandRunEngine(&commands_);
+        SetCommandRunEngine(nullptr);
         SetCompilerServices(&compiler_);
         SetSimMainServices(nullptr);
         SetMachineRunEngine(nullptr);
@@ -76,19 +76,19 @@ public:
     void AssignFrom(TValData& destination, TValData& source, std::int32_t cause, TObj* part) override {
         compiler_.AssignFrom(destination, source, cause, part);
     }
-    void UpdateExeMode(TObj& part) override { compiler_.UpdateExeMode(part); }
+    void UpdateExeMode(TObj& part) override { RunKinds().UpdateExeMode(part); }
 
     // --- script commands ---
     void StartAnimation(TObj& part, std::int32_t count, std::int32_t waitMs, TObj* sender) override {
         SimMainUnits().StartAnimation(part, count, waitMs, sender);
     }
-    void StopAnimation(TObj& part, TObj* sender) override { commands_.StopAnimation(part, sender); }
-    void GotoPage(TObj& part, double target) override { commands_.GotoPage(part, target); }
-    void StopGotoPage(TObj& part) override { commands_.StopGotoPage(part); }
+    void StopAnimation(TObj& part, TObj* sender) override { SimMainUnits().StopAnimation(part, sender); }
+    void GotoPage(TObj& part, double target) override { SimMainUnits().GotoPage(part, target); }
+    void StopGotoPage(TObj& part) override { SimMainUnits().StopGotoPage(part); }
     void DeferRecompile(TObj& part, TObj* caller) override { engine_.DeferRecompile(part, caller); }
     void DeferRecordReload(TObj& part, TObj* caller) override { engine_.DeferRecordReload(part, caller); }
     void CardCommand(TObj& part, const std::string& text, TObj* caller) override {
-        commands_.CardCommand(part, text, caller);
+        SimMainUnits().CardCommand(part, text, caller);
     }
 
     // --- operators: the run-control functions ---
@@ -114,7 +114,6 @@ public:
 private:
     TSimMainF& engine_;
     TCompilerServices& compiler_;
-    TCommandRunEngine& commands_;
     TOperatorServices& operators_;
     TConnectorServices& connectors_;
 };

@@ -27,8 +27,8 @@ private:
 
 // Call once at start-up, after the user-interface services (the loop timer comes from them), the
 // script machine and the compiler exist, and after the other folders installed their compiler,
-// script-command and operator services (the engine hands on what is theirs to those installed
-// before it).  Keep the result until exit; the main window ends a run itself before it goes.
+// operator and connector services (the engine hands on what is theirs to those installed before
+// it).  Keep the result until exit; the main window ends a run itself before it goes.
 std::unique_ptr<TRunEngineInstallation> StartRunEngine();
 
 }  // namespace tallisk

@@ -39,7 +39,9 @@ std::int32_t LocalDate() {
     return (local->tm_year + 1900) * 10000 + (local->tm_mon + 1) * 100 + local->tm_mday;
 }
 
-bool IsKeyEvent(std::int32_t code) { return code >= 20 && code <= 22; }
+bool IsKeyEvent(std::int32_t code) {
+    return code >= TSimMainF::KeyDownEvent && code <= TSimMainF::KeyUpEvent;
+}
 
 bool HasKeyHandler(const TObj& part) {
     return std::any_of(part.Referrers.begin(), part.Referrers.end(),
@@ -116,7 +118,7 @@ void TSimMainF::RunStep() {
             if (t != LastTimeOfDay) {
                 LastTimeOfDay = t;
                 PublishRunState();
-                RunEventHandlers(SecondHandlers, 28);
+                RunEventHandlers(SecondHandlers, SecondEvent);
             }
         }
         if (DateHandlers) {
@@ -124,7 +126,7 @@ void TSimMainF::RunStep() {
             if (d != LastDate) {
                 LastDate = d;
                 PublishRunState();
-                RunEventHandlers(DateHandlers, 29);
+                RunEventHandlers(DateHandlers, DateEvent);
             }
         }
     }
@@ -138,7 +140,7 @@ void TSimMainF::RunStep() {
         if (counter >= kRecordingLimit) main.StopBoardRecording();
     }
     FlushChangedValues();
-    RunEventHandlers(StepHandlers, 27);
+    RunEventHandlers(StepHandlers, StepEvent);
     SimMainUnits().AdvanceAnimations();
     ServiceDuringWork();
     SimMainUnits().DragHeldParts();
@@ -175,10 +177,7 @@ void TSimMainF::InsertEventTriple(std::int32_t position, std::int32_t code) {
             if (entry >= position) entry += 3;
         }
     }
-    HandlerList* target = code == 27   ? &StepHandlers
-                          : code == 28 ? &SecondHandlers
-                          : code == 29 ? &DateHandlers
-                                       : nullptr;
+    HandlerList* target = HandlerListFor(code);
     if (!target) return;
     if (!*target) *target = std::make_unique<std::vector<std::int32_t>>();
     auto& entries = **target;
@@ -297,15 +296,15 @@ void TSimMainF::FireKey(TObj* part, bool alone, const std::string& keyName, std:
 }
 
 void TSimMainF::FireKeyDown(TObj* part, bool alone, const std::string& keyName) {
-    FireKey(part, alone, keyName, 20, &TSimMainF::KeyDownPart, &TSimMainF::KeyDownName);
+    FireKey(part, alone, keyName, KeyDownEvent, &TSimMainF::KeyDownPart, &TSimMainF::KeyDownName);
 }
 
 void TSimMainF::FireKeyPress(TObj* part, bool alone, const std::string& keyName) {
-    FireKey(part, alone, keyName, 21, &TSimMainF::KeyPressPart, &TSimMainF::KeyPressName);
+    FireKey(part, alone, keyName, KeyPressEvent, &TSimMainF::KeyPressPart, &TSimMainF::KeyPressName);
 }
 
 void TSimMainF::FireKeyUp(TObj* part, bool alone, const std::string& keyName) {
-    FireKey(part, alone, keyName, 22, &TSimMainF::KeyUpPart, &TSimMainF::KeyUpName);
+    FireKey(part, alone, keyName, KeyUpEvent, &TSimMainF::KeyUpPart, &TSimMainF::KeyUpName);
 }
 
 void TSimMainF::RunKeyUp(TObj* sender, std::int32_t& key) {

@@ -1,7 +1,7 @@
 #pragma once
 // The run engine's operations that live in its other units: part activation and page changes,
-// page animation, run selection, pointer and touch input, keys, stamps, cards and the message
-// window.  Until a unit is installed (platform::SlotOf<TSimMainUnits>().installed) each operation
+// page animation and glides, run selection, pointer and touch input, keys, stamps, cards and the
+// message window.  Until a unit is installed (platform::SlotOf<TSimMainUnits>().installed) each operation
 // does nothing and answers "none".
 #include <cstdint>
 #include <string>
@@ -38,6 +38,11 @@ public:
     virtual void StartAnimation(TObj& /*part*/, std::int32_t /*passes*/, std::int32_t /*wait*/,
                                 TObj* /*sender*/) {}
     virtual void AdvanceAnimations() {}
+    // "@stop" (code 54 to linked machines, event 36); "@goto": a timed glide of the page position
+    // toward `target`; a glide cancelled.
+    virtual void StopAnimation(TObj& /*part*/, TObj* /*sender*/) {}
+    virtual void GotoPage(TObj& /*part*/, double /*target*/) {}
+    virtual void StopGotoPage(TObj& /*part*/) {}
 
     // The run-mode selection.
     virtual void SelectRunObject(TObj* /*part*/) {}
@@ -57,7 +62,9 @@ public:
     // Pending "@Draw" stamps are applied and the list emptied.
     virtual void ApplyDrawStamps() {}
 
-    // Card records of a part being destroyed are dropped.
+    // A card command given to the part by a script of `caller`; card records of a part being
+    // destroyed are dropped.
+    virtual void CardCommand(TObj& /*part*/, const std::string& /*text*/, TObj* /*caller*/) {}
     virtual void ForgetCards(TObj& /*part*/) {}
 
     // The message window.

@@ -21,10 +21,6 @@ TSimMainF* SimMainF = nullptr;
 
 namespace {
 
-constexpr std::int32_t kRunStartEvent = 26;
-constexpr std::int32_t kStepEvent = 27;
-constexpr std::int32_t kSecondEvent = 28;
-constexpr std::int32_t kDateEvent = 29;
 constexpr std::int32_t kSpeedChangeCode = 150;
 
 TObj* RootOf(TObj& part) { return part.Root ? part.Root : &part; }
@@ -95,21 +91,27 @@ void TSimMainF::RunHandler(TObj& owner, std::size_t index, std::int32_t code, TO
     PrintObjectMessage(target ? &path : nullptr, "関係式の呼び出しｴﾗｰが発生しました。");
 }
 
+TSimMainF::HandlerList* TSimMainF::HandlerListFor(std::int32_t code) {
+    switch (code) {
+        case StepEvent:
+            return &StepHandlers;
+        case SecondEvent:
+            return &SecondHandlers;
+        case DateEvent:
+            return &DateHandlers;
+        default:
+            return nullptr;
+    }
+}
+
 void TSimMainF::WalkStartHandlers(bool collect) {
     // The handlers may recompile and change the list: go by index over what is there.
     for (std::size_t i = 0; Root && i < Root->Referrers.size(); ++i) {
         const std::int32_t code = Root->Referrers[i].Event;
-        const auto position = static_cast<std::int32_t>(3 * i);
-        if (code == kRunStartEvent) {
+        if (code == RunStartEvent) {
             RunHandler(*Root, i, code, Root);
-        } else if (!collect) {
-            continue;
-        } else if (code == kStepEvent) {
-            AppendPosition(StepHandlers, position);
-        } else if (code == kSecondEvent) {
-            AppendPosition(SecondHandlers, position);
-        } else if (code == kDateEvent) {
-            AppendPosition(DateHandlers, position);
+        } else if (HandlerList* list = collect ? HandlerListFor(code) : nullptr) {
+            AppendPosition(*list, static_cast<std::int32_t>(3 * i));
         }
     }
 }

@@ -21,9 +21,17 @@ class TSimMainF {
 public:
     // The changed-value set has this many slots; the last one is never handed out.
     static constexpr std::int32_t SetSlots = 65536;
-    static constexpr std::int32_t UsableSlots = 65535;
+    static constexpr std::int32_t UsableSlots = SetSlots - 1;
     // The date before the first date event of a run: any real date differs from it.
     static constexpr std::int32_t NoDate = 19000101;
+    // The events the engine fires itself.
+    static constexpr std::int32_t KeyDownEvent = 20;
+    static constexpr std::int32_t KeyPressEvent = 21;
+    static constexpr std::int32_t KeyUpEvent = 22;
+    static constexpr std::int32_t RunStartEvent = 26;
+    static constexpr std::int32_t StepEvent = 27;
+    static constexpr std::int32_t SecondEvent = 28;
+    static constexpr std::int32_t DateEvent = 29;
 
     TSimMainF();
     ~TSimMainF();
@@ -140,6 +148,8 @@ private:
     // Walks the root's event list: runs the run-start handlers and, with `collect`, lists the
     // positions of the step, second and date handlers.
     void WalkStartHandlers(bool collect);
+    // The list that holds the positions of the root's handlers of `code`; null for other events.
+    HandlerList* HandlerListFor(std::int32_t code);
     void RunStep();
     void ServeReceiveBacklog();
     void FinishReceiveBacklog();
@@ -148,6 +158,9 @@ private:
                  TObj* TSimMainF::*partField, std::string TSimMainF::*nameField);
     // Runs one handler triple of `owner`'s event list, reporting an entry that cannot run.
     void RunHandler(TObj& owner, std::size_t index, std::int32_t code, TObj* cause);
+    bool IsQueued(const TObj& part, DeferredKind kind) const;
+    // Queues the operation unless one of the same kind already waits for the part.
+    void DeferOnce(TObj& part, DeferredKind kind, TObj* argument);
 
     // The queue that RunDeferredOperations is carrying out (its parts may be destroyed meanwhile).
     std::vector<DeferredOp>* inFlight_ = nullptr;

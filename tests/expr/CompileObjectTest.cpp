@@ -6,13 +6,8 @@
 namespace tallisk::test {
 namespace {
 
-class CompileObject : public CompilerTest {
+class CompileObject : public OnePartTest {
 protected:
-    TObj* a = nullptr;
-    void SetUp() override {
-        CompilerTest::SetUp();
-        a = Part(root.get(), "A");
-    }
     TConnector* AddConnector(TObj& part, const std::string& variable) {
         auto connector = std::make_unique<TConnector>();
         connector->Owner = &part;

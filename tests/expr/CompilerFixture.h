@@ -17,6 +17,9 @@
 
 namespace tallisk::test {
 
+// The statement-end word that names the statement's first token.
+constexpr std::int32_t End(std::uint32_t token) { return static_cast<std::int32_t>(0x80000000u | token); }
+
 // Records every statement run that the compiler asks of the machine.
 class RecordingMachine : public TMachineServices {
 public:
@@ -113,7 +116,7 @@ protected:
         std::vector<std::int32_t> words{OpStatementBegin, 0};
         words.insert(words.end(), body.begin(), body.end());
         words.push_back(OpStatementEnd);
-        words.push_back(static_cast<std::int32_t>(0x80000000u | static_cast<std::uint32_t>(firstToken)));
+        words.push_back(End(static_cast<std::uint32_t>(firstToken)));
         words[1] = static_cast<std::int32_t>(words.size());
         return words;
     }
@@ -121,6 +124,16 @@ protected:
         std::vector<std::int32_t> out;
         for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
         return out;
+    }
+};
+
+// A compiler test around one text part "A" on the board.
+class OnePartTest : public CompilerTest {
+protected:
+    TObj* a = nullptr;
+    void SetUp() override {
+        CompilerTest::SetUp();
+        a = Part(root.get(), "A");
     }
 };
 

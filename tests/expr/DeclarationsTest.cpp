@@ -4,14 +4,7 @@
 namespace tallisk::test {
 namespace {
 
-class Declarations : public CompilerTest {
-protected:
-    TObj* a = nullptr;
-    void SetUp() override {
-        CompilerTest::SetUp();
-        a = Part(root.get(), "A");
-    }
-};
+using Declarations = OnePartTest;
 
 TEST_F(Declarations, ErrorTable) {
     struct Case {

@@ -5,13 +5,8 @@
 namespace tallisk::test {
 namespace {
 
-class EquationCompiler : public CompilerTest {
+class EquationCompiler : public OnePartTest {
 protected:
-    TObj* a = nullptr;
-    void SetUp() override {
-        CompilerTest::SetUp();
-        a = Part(root.get(), "A");
-    }
     static std::vector<std::int32_t> Equation(std::vector<std::int32_t> body, std::int32_t firstToken) {
         std::vector<std::int32_t> words = Statement(std::move(body), firstToken);
         words[1] |= 0x20000000;

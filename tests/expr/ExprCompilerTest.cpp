@@ -5,15 +5,8 @@
 namespace tallisk::test {
 namespace {
 
-constexpr std::int32_t End(std::uint32_t token) { return static_cast<std::int32_t>(0x80000000u | token); }
-
-class ExprCompiler : public CompilerTest {
+class ExprCompiler : public OnePartTest {
 protected:
-    TObj* a = nullptr;
-    void SetUp() override {
-        CompilerTest::SetUp();
-        a = Part(root.get(), "A");
-    }
     // The code of a one-statement script whose first token is token 0.
     std::vector<std::int32_t> CodeOf(const std::string& script) {
         Compile(a, script);

@@ -7,14 +7,7 @@ namespace {
 
 constexpr int At(int line, int column) { return (line << 16) + column; }
 
-class ScriptPositions : public CompilerTest {
-protected:
-    TObj* a = nullptr;
-    void SetUp() override {
-        CompilerTest::SetUp();
-        a = Part(root.get(), "A");
-    }
-};
+using ScriptPositions = OnePartTest;
 
 TEST_F(ScriptPositions, LinesAndColumnsCountBytes) {
     const std::string text = "ab\r\ncd\n\xE3\x81\x82x";

@@ -4,15 +4,8 @@
 namespace tallisk::test {
 namespace {
 
-constexpr std::int32_t End(std::uint32_t token) { return static_cast<std::int32_t>(0x80000000u | token); }
-
-class Statements : public CompilerTest {
+class Statements : public OnePartTest {
 protected:
-    TObj* a = nullptr;
-    void SetUp() override {
-        CompilerTest::SetUp();
-        a = Part(root.get(), "A");
-    }
     bool Reads(const char* variable, std::int32_t codeIndex) {
         const TValData* v = Value(*a, variable);
         if (!v || !v->Dependents) return false;

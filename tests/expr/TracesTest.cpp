@@ -4,13 +4,8 @@
 namespace tallisk::test {
 namespace {
 
-class Traces : public CompilerTest {
+class Traces : public OnePartTest {
 protected:
-    TObj* a = nullptr;
-    void SetUp() override {
-        CompilerTest::SetUp();
-        a = Part(root.get(), "A");
-    }
     // Code positions of the part's statements, in order.
     std::vector<int> Positions(const TObj& part) {
         std::vector<int> out;

@@ -1,13 +1,15 @@
 // Whole boards of image and text parts: rendering, saving and reopening, and the two-state look
 // that a pressed part shows.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <stdlib.h>
 #include <memory>
 #include <string>
 
+#include "ImagePagesTestEnv.h"
+#include "TempBlockCache.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/File.h"
@@ -30,15 +32,8 @@ constexpr std::uint32_t kBackground = 0xFFFFFFFF;
 constexpr std::uint32_t kPageZero = 0xFFC02010;
 constexpr std::uint32_t kPageOne = 0xFF1030C0;
 
-TImg Filled(std::int32_t width, std::int32_t height, std::uint32_t colour) {
-    TImg image(width, height);
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) image.Row(y)[x] = colour;
-    return image;
-}
-
 TImg RenderFirstPage(TObj& board) {
-    TImg page = Filled(board.Width, board.Height, kBackground);
+    TImg page = test::Solid(board.Width, board.Height, kBackground);
     board.RenderPage(&board, page, 0.0, 1.0, 1.0);
     return page;
 }
@@ -54,11 +49,9 @@ bool SamePixels(const TImg& a, const TImg& b) {
 class BoardTest : public ::testing::Test {
 protected:
     BoardTest() : rich_(&engine_) {
-        previousTemp_ = ProgramTempFolder;
         std::string pattern = platform::SystemTempFolder() + "/tallisk-board-XXXXXX";
         if (::mkdtemp(pattern.data())) folder_ = pattern;
-        ProgramTempFolder = folder_;
-        fileM_ = std::make_unique<TFileM>();
+        cache_ = std::make_unique<test::TempBlockCache>(folder_);
         RegisterImageKind();
         RegisterTextKind();
     }
@@ -68,8 +61,7 @@ protected:
         UnregisterKindData(KindImage);
         UnregisterKindData(KindImage8);
         UnregisterKindData(KindText);
-        fileM_.reset();
-        ProgramTempFolder = previousTemp_;
+        cache_.reset();
         std::system(("rm -rf '" + folder_ + "'").c_str());
     }
 
@@ -84,8 +76,8 @@ protected:
         TObj* picture = new TObj(root.get(), "pic", KindImage, 0);
         picture->SetSize(40, 20, nullptr);
         while (picture->PageCount() < 2) picture->InsertPage(picture->PageCount(), "", -1);
-        picture->KindData->SetPageImage(0, Filled(40, 20, kPageZero), nullptr);
-        picture->KindData->SetPageImage(1, Filled(40, 20, kPageOne), nullptr);
+        picture->KindData->SetPageImage(0, test::Solid(40, 20, kPageZero), nullptr);
+        picture->KindData->SetPageImage(1, test::Solid(40, 20, kPageOne), nullptr);
         picture->X = -50;
         TObj* text = new TObj(root.get(), "note", KindText, 0);
         text->SetSize(100, 40, nullptr);
@@ -97,9 +89,8 @@ protected:
     platform::HeadlessUi ui_;
     platform::QtRichText engine_;
     platform::ScopedRichText rich_;
-    std::string previousTemp_;
     std::string folder_;
-    std::unique_ptr<TFileM> fileM_;
+    std::unique_ptr<test::TempBlockCache> cache_;
 };
 
 TEST_F(BoardTest, FirstPageShowsPageZeroAndTheTextAndLooksTheSameAfterReopening) {
@@ -159,7 +150,7 @@ TEST_F(BoardTest, FadeLookOfAnImagePartQuartersPageZerosAlphaAndShowsPageOne) {
     TObj* picture = new TObj(board.get(), "single", KindImage, 0);
     picture->SetSize(10, 10, nullptr);
     while (picture->PageCount() < 1) picture->InsertPage(0, "", -1);
-    picture->KindData->SetPageImage(0, Filled(10, 10, kPageZero), nullptr);
+    picture->KindData->SetPageImage(0, test::Solid(10, 10, kPageZero), nullptr);
     picture->PrepareFadeLook();
 
     ASSERT_EQ(picture->PageCount(), 2);

@@ -104,11 +104,7 @@ protected:
     // Page n's pixels as the part shows them.
     std::string Shown(TObj& part, std::int32_t n) {
         auto image = ImageData(part).ReadPageImage(n, part.Width, part.Height);
-        std::string out;
-        if (!image) return out;
-        for (std::int32_t y = 0; y < image->Height; ++y)
-            for (std::int32_t x = 0; x < image->Width; ++x) out += PixelBytes({image->Row(y)[x]});
-        return out;
+        return image ? ImageBytes(*image) : std::string();
     }
 
     ImageEnv env;

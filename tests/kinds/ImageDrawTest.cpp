@@ -255,10 +255,7 @@ TEST_F(ImageDraw, BoardCompressionEmptiesRepeatsFirst) {
 
 TEST_F(ImageDraw, LowerQualitySaveLeavesTheBoardAsItWas) {
     TObj& part = env.AddImage("img", 4, 4, 3);
-    const TImg two = TwoColours(4, 4);
-    std::string raw;
-    for (std::int32_t y = 0; y < 4; ++y)
-        for (std::int32_t x = 0; x < 4; ++x) raw += PixelBytes({two.Row(y)[x]});
+    const std::string raw = ImageBytes(TwoColours(4, 4));
     const std::string stored = StoredBytes(TwoColours(4, 4), 90);
     env.Write(Page(part, 0), raw);
     env.Write(Page(part, 1), stored);
@@ -285,10 +282,7 @@ TEST_F(ImageDraw, LowerQualitySaveLeavesTheBoardAsItWas) {
 
 TEST_F(ImageDraw, CancellingALowerQualitySaveKeepsTheRestAtFullQuality) {
     TObj& part = env.AddImage("img", 4, 4, 12);
-    const TImg two = TwoColours(4, 4);
-    std::string raw;
-    for (std::int32_t y = 0; y < 4; ++y)
-        for (std::int32_t x = 0; x < 4; ++x) raw += PixelBytes({two.Row(y)[x]});
+    const std::string raw = ImageBytes(TwoColours(4, 4));
     for (std::int32_t i = 0; i < 12; ++i) env.Write(Page(part, i), raw);
     // Pages from the tenth on ask the user; the first question is answered with cancel.
     const CancellingProgress user(0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ByteWriter.h"
+#include "TempBlockCache.h"
 #include "common/FormServices.h"
 #include "common/Globals.h"
 #include "container/File.h"
@@ -26,11 +27,6 @@ namespace tallisk::test {
 class ImageEnv {
 public:
     ImageEnv() {
-        previousTemp_ = ProgramTempFolder;
-        folder = platform::SystemTempFolder() + "/tallisk-kinds-image-test";
-        platform::MakeDirectories(folder);
-        ProgramTempFolder = folder;
-        fileM_ = std::make_unique<TFileM>();
         RegisterImageKind();
         board = std::make_unique<TObj>(nullptr, "Board", KindControl, 0);
     }
@@ -38,8 +34,6 @@ public:
         board.reset();
         UnregisterKindData(KindImage);
         UnregisterKindData(KindImage8);
-        fileM_.reset();
-        ProgramTempFolder = previousTemp_;
     }
     ImageEnv(const ImageEnv&) = delete;
     ImageEnv& operator=(const ImageEnv&) = delete;
@@ -74,12 +68,11 @@ public:
     }
 
     platform::HeadlessUi ui;
-    std::string folder;
+    std::string folder = platform::SystemTempFolder() + "/tallisk-kinds-image-test";
     std::unique_ptr<TObj> board;
 
 private:
-    std::string previousTemp_;
-    std::unique_ptr<TFileM> fileM_;
+    TempBlockCache cache_{folder};
 };
 
 // A progress dialog whose cancel button the user presses after `allowed` progress updates.
@@ -121,6 +114,14 @@ inline std::string PixelBytes(std::initializer_list<std::uint32_t> pixels) {
     std::string out;
     for (std::uint32_t p : pixels)
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((p >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// A picture's pixels as stored raw, rows from the top.
+inline std::string ImageBytes(const TImg& image) {
+    std::string out;
+    for (std::int32_t y = 0; y < image.Height; ++y)
+        for (std::int32_t x = 0; x < image.Width; ++x) out += PixelBytes({image.Row(y)[x]});
     return out;
 }
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "TempBlockCache.h"
 #include "common/Globals.h"
-#include "container/File.h"
 #include "container/VFile.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
@@ -21,10 +21,6 @@ namespace tallisk::test {
 class TextPartEnv : public ::testing::Test {
 protected:
     TextPartEnv() {
-        previousTemp_ = ProgramTempFolder;
-        ProgramTempFolder = platform::SystemTempFolder() + "/tallisk-text-test";
-        platform::MakeDirectories(ProgramTempFolder);
-        fileM_ = std::make_unique<TFileM>();
         RegisterTextKind();
         BoardRunning = 0;
         root = std::make_unique<TObj>(nullptr, "R", 5, 0);
@@ -34,8 +30,6 @@ protected:
         TextHighQuality = false;
         root.reset();
         UnregisterKindData(KindText);
-        fileM_.reset();
-        ProgramTempFolder = previousTemp_;
         BoardRunning = 0;
     }
 
@@ -62,8 +56,7 @@ protected:
     TObj* part = nullptr;
 
 private:
-    std::string previousTemp_;
-    std::unique_ptr<TFileM> fileM_;
+    TempBlockCache cache_{platform::SystemTempFolder() + "/tallisk-text-test"};
 };
 
 }  // namespace tallisk::test

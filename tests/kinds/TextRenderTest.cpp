@@ -69,6 +69,17 @@ protected:
         }
     }
 
+    // The form's rich edit holding only `text`, in 30-point characters of the default format.
+    platform::RichCharFormat FillRichEdit(std::u16string_view text) {
+        platform::RichCharFormat f;
+        f.Size = 30;
+        platform::RichDocument& edit = TextObjDataF().RichEdit;
+        edit.Clear();
+        edit.SetDefaultFormat(f);
+        edit.SetText(text);
+        return f;
+    }
+
     platform::QtRichText engine;
     platform::ScopedRichText installed{&engine};
 };
@@ -193,11 +204,7 @@ TEST_F(TextRenderTest, MeasuringCountsEmptyLinesOnlyBetweenText) {
 
 TEST_F(TextRenderTest, LinesBelowThePictureAreNotDrawn) {
     TTextObjDataF& form = TextObjDataF();
-    platform::RichCharFormat f;
-    f.Size = 30;
-    form.RichEdit.Clear();
-    form.RichEdit.SetDefaultFormat(f);
-    form.RichEdit.SetText(u"A\r\nB\r\nC\r\nD");
+    const platform::RichCharFormat f = FillRichEdit(u"A\r\nB\r\nC\r\nD");
     std::int32_t w = 0, h = 0, wBig = 0, hBig = 0;
     TImg small(100, 50);
     form.LayoutHorizontal(small, 0, 0, 1.0, w, h);
@@ -212,11 +219,7 @@ TEST_F(TextRenderTest, LinesBelowThePictureAreNotDrawn) {
 
 TEST_F(TextRenderTest, CentredLineWiderThanThePictureIsClippedOnBothSides) {
     TTextObjDataF& form = TextObjDataF();
-    platform::RichCharFormat f;
-    f.Size = 30;
-    form.RichEdit.Clear();
-    form.RichEdit.SetDefaultFormat(f);
-    form.RichEdit.SetText(u"中央揃えの長い行");
+    FillRichEdit(u"中央揃えの長い行");
     form.RichEdit.SetAllAlignment(platform::RichAlign::Centre);
     TImg narrow(100, 60);
     std::int32_t w = 0, h = 0;

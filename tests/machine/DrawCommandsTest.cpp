@@ -85,7 +85,7 @@ private:
 class DrawCommandTest : public MachineTest {
 protected:
     DrawCommandTest() {
-        for (std::int32_t op : kDrawOps) saved_.push_back(GetOpHandler(op));
+        for (std::int32_t op : kDrawOps) InstallHandler(op, GetOpHandler(op));
         RegisterDrawCommandHandlers();
         SetDrawStampService(&stamps);
         part = &AddPart("P");
@@ -93,7 +93,6 @@ protected:
     }
     ~DrawCommandTest() override {
         SetDrawStampService(nullptr);
-        for (std::size_t i = 0; i < kDrawOps.size(); ++i) SetOpHandler(kDrawOps[i], saved_[i]);
         BoardRunning = 0;
     }
 
@@ -114,9 +113,6 @@ protected:
     // Reads and cache drops of the running part's picture.
     std::vector<std::string> pixels;
     TObj* part = nullptr;
-
-private:
-    std::vector<TOpHandler> saved_;
 };
 
 // --- @Draw ---

@@ -1,8 +1,7 @@
 #include "MachineFixture.h"
 
-#include "machine/ValueConv.h"
-
 #include "common/NumberText.h"
+#include "machine/ValueConv.h"
 
 namespace tallisk::test {
 
@@ -128,6 +127,17 @@ std::int32_t MachineTest::AddIfVariable(TObj& part, const std::string& condition
     const std::int32_t i = AddVariable(part, conditionText, ValInt, {1});
     part.VarList[static_cast<std::size_t>(i)].Code = 0x50100001;
     return i;
+}
+
+std::int32_t MachineTest::AddErrorRecorder(TObj& part) {
+    const std::int32_t error = AddProperty(part, "", sysvar::Error, part);
+    const std::int32_t seen = AddStrings(part, "seen", {""});
+    Value(part, seen).Dynamic = true;
+    CodeBuilder code(part.CodeList);
+    part.Referrers.push_back(
+        {sysvar::Error, &part,
+         code.Statement({OpAssignTarget, seen, OpPushVariable, error, OpStore, OpDiscard, 1})});
+    return seen;
 }
 
 std::int32_t MachineTest::RecordIndex(TObj& part, double value) {

@@ -109,6 +109,9 @@ protected:
     std::int32_t AddReference(TObj& part, const std::string& name, TValData& value, std::int32_t kind = 3);
     // An If-variable (int32, one dimension).
     std::int32_t AddIfVariable(TObj& part, const std::string& conditionText);
+    // An "@error" handler of the part that copies each error ("code:text") into a new text
+    // variable "seen"; returns the index of "seen".
+    std::int32_t AddErrorRecorder(TObj& part);
 
     TValData& Value(TObj& part, std::int32_t index) {
         return *part.VarList[static_cast<std::size_t>(index + 1)].Value;

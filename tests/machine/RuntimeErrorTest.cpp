@@ -83,13 +83,7 @@ TEST_F(RuntimeErrorTest, SettingsDropReports) {
 
 TEST_F(RuntimeErrorTest, ReportWithoutAPartGoesToTheOpenBoard) {
     TObj& root = *board;
-    const std::int32_t rootError = AddProperty(root, "", sysvar::Error, root);
-    const std::int32_t rootSeen = AddStrings(root, "seen", {""});
-    Value(root, rootSeen).Dynamic = true;
-    CodeBuilder code(root.CodeList);
-    root.Referrers.push_back(
-        {sysvar::Error, &root,
-         code.Statement({OpAssignTarget, rootSeen, OpPushVariable, rootError, OpStore, OpDiscard, 1})});
+    const std::int32_t rootSeen = AddErrorRecorder(root);
     ReportRuntimeError(nullptr, nullptr, 3, "solver");
     EXPECT_EQ(Value(root, rootSeen).Current.Strings, std::vector<std::string>{"3:solver"});
     EXPECT_EQ(forms.lines, std::vector<std::string>{"Board >> solver"});
@@ -101,13 +95,7 @@ TEST_F(RuntimeErrorTest, ReportWithoutAPartGoesToTheOpenBoard) {
 
 TEST_F(RuntimeErrorTest, FailingHandlerDoesNotSwallowTheOuterError) {
     TObj& q = AddPart("q");
-    const std::int32_t qError = AddProperty(q, "", sysvar::Error, q);
-    const std::int32_t qSeen = AddStrings(q, "seen", {""});
-    Value(q, qSeen).Dynamic = true;
-    CodeBuilder qCode(q.CodeList);
-    q.Referrers.push_back(
-        {sysvar::Error, &q,
-         qCode.Statement({OpAssignTarget, qSeen, OpPushVariable, qError, OpStore, OpDiscard, 1})});
+    const std::int32_t qSeen = AddErrorRecorder(q);
     // p's handler reports an error of its own on q.
     innerTarget = &q;
     InstallHandler(OpSimStop, ReportOnInnerTarget);

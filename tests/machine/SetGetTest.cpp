@@ -83,23 +83,10 @@ public:
     std::vector<bool> shows;
 };
 
-// Keeps the opcode table as other tests expect it.
-class HandlerGuard {
-public:
-    HandlerGuard(std::initializer_list<std::int32_t> ops) {
-        for (std::int32_t op : ops) saved_.emplace_back(op, GetOpHandler(op));
-    }
-    ~HandlerGuard() {
-        for (auto& [op, handler] : saved_) SetOpHandler(op, handler);
-    }
-
-private:
-    std::vector<std::pair<std::int32_t, TOpHandler>> saved_;
-};
-
 class SetGetTest : public MachineTest {
 protected:
     SetGetTest() : p(AddPart("p")), q(AddPart("q")), r(AddPart("r")) {
+        for (std::int32_t op : {OpSet2, OpSet3, OpGet1, OpGet2}) InstallHandler(op, GetOpHandler(op));
         RegisterSetGetHandlers();
         InstallHandler(OpAdd, AddForTests);
         SetCommandMainWindow(&window);
@@ -166,7 +153,6 @@ protected:
     FakeRecording recording;
     FakeCommandQueue queue;
     FakeToolButtons tool;
-    HandlerGuard guard{OpSet2, OpSet3, OpGet1, OpGet2};
 };
 
 TEST_F(SetGetTest, OneLetterKeywordsMoveThePartUnderOrOverTheRunningPart) {
@@ -315,13 +301,7 @@ TEST_F(SetGetTest, PageTimeReadsBackInSeconds) {
 }
 
 TEST_F(SetGetTest, UnknownKeywordsAreReportedAsTheScriptGaveThem) {
-    const std::int32_t error = AddProperty(p, "", sysvar::Error, p);
-    const std::int32_t seen = AddStrings(p, "seen", {""});
-    Value(p, seen).Dynamic = true;
-    CodeBuilder code(p.CodeList);
-    p.Referrers.push_back(
-        {sysvar::Error, &p,
-         code.Statement({OpAssignTarget, seen, OpPushVariable, error, OpStore, OpDiscard, 1})});
+    const std::int32_t seen = AddErrorRecorder(p);
 
     Set(p, " Bogus ", "1");
     EXPECT_EQ(Value(p, seen).Current.Strings, std::vector<std::string>{"7:@Set  Bogus  is not found."});

@@ -79,7 +79,7 @@ public:
 class ToolCommandTest : public MachineTest {
 protected:
     ToolCommandTest() {
-        for (std::int32_t op : kToolOps) saved_.push_back(GetOpHandler(op));
+        for (std::int32_t op : kToolOps) InstallHandler(op, GetOpHandler(op));
         RegisterToolCommandHandlers();
         SetScriptPenLayer(&layer);
         SetToolButtonBar(&tools);
@@ -97,7 +97,6 @@ protected:
         SetToolButtonDialog(nullptr);
         SetMainWindowCommands(nullptr);
         SetScriptHttp(nullptr);
-        for (std::size_t i = 0; i < kToolOps.size(); ++i) SetOpHandler(kToolOps[i], saved_[i]);
     }
 
     std::int32_t Real(double v) { return RecordIndex(*part, v); }
@@ -125,9 +124,6 @@ protected:
     ToolCalls tools;
     HttpFake http;
     TObj* part = nullptr;
-
-private:
-    std::vector<TOpHandler> saved_;
 };
 
 // --- Line ---

@@ -17,19 +17,6 @@ protected:
     PartsEnv env;
 };
 
-PartRec Root() {
-    PartRec root;
-    root.name = "R";
-    root.root = true;
-    return root;
-}
-
-PartRec Named(const std::string& name) {
-    PartRec part;
-    part.name = name;
-    return part;
-}
-
 std::string Connector(std::int32_t id, const std::vector<std::int32_t>& links) {
     ByteWriter w;
     w.I32(id).F64(0).F64(0).F64(0).F64(0).I32(10).U8(0).Zeros(3).I32(-1).I32(
@@ -39,7 +26,7 @@ std::string Connector(std::int32_t id, const std::vector<std::int32_t>& links) {
 }
 
 TEST_F(DamagedRecord, ChildIdsThatCannotBeChildrenFailSilently) {
-    PartRec withConnector = Named("A");
+    PartRec withConnector = NamedRec("A");
     withConnector.connectors = Connector(2, {});
     withConnector.connectorCount = 1;
     struct Case {
@@ -48,30 +35,30 @@ TEST_F(DamagedRecord, ChildIdsThatCannotBeChildrenFailSilently) {
     };
     std::vector<Case> cases;
     {
-        PartRec r = Root();
-        r.children = {{0, Named("A")}};  // the root itself
+        PartRec r = RootRec();
+        r.children = {{0, NamedRec("A")}};  // the root itself
         cases.push_back({"root id", r});
     }
     {
-        PartRec r = Root();
-        r.children = {{1, Named("A")}, {1, Named("B")}};  // one id twice
+        PartRec r = RootRec();
+        r.children = {{1, NamedRec("A")}, {1, NamedRec("B")}};  // one id twice
         cases.push_back({"repeated id", r});
     }
     {
-        PartRec a = Named("A");
-        a.children = {{1, Named("B")}};  // its own id: a cycle
-        PartRec r = Root();
+        PartRec a = NamedRec("A");
+        a.children = {{1, NamedRec("B")}};  // its own id: a cycle
+        PartRec r = RootRec();
         r.children = {{1, a}};
         cases.push_back({"own ancestor", r});
     }
     {
-        PartRec r = Root();
-        r.children = {{1, withConnector}, {2, Named("B")}};  // id of a connector
+        PartRec r = RootRec();
+        r.children = {{1, withConnector}, {2, NamedRec("B")}};  // id of a connector
         cases.push_back({"connector id", r});
     }
     {
-        PartRec r = Root();
-        r.children = {{-1, Named("A")}};
+        PartRec r = RootRec();
+        r.children = {{-1, NamedRec("A")}};
         cases.push_back({"negative id", r});
     }
     for (const Case& c : cases) {
@@ -85,7 +72,7 @@ TEST_F(DamagedRecord, ChildIdsThatCannotBeChildrenFailSilently) {
 
 TEST_F(DamagedRecord, CountsBeyondTheBytesLeftFailSilently) {
     auto withCounts = [](auto patch) {
-        PartRec r = Root();
+        PartRec r = RootRec();
         patch(r);
         return r;
     };
@@ -115,7 +102,7 @@ TEST_F(DamagedRecord, CountsBeyondTheBytesLeftFailSilently) {
 
 TEST_F(DamagedRecord, ConnectorLimitIsTenThousand) {
     for (std::int32_t count : {10000, 10001}) {
-        PartRec r = Root();
+        PartRec r = RootRec();
         std::string records;
         for (std::int32_t i = 0; i < count; ++i) records += Connector(i + 1, {});
         r.connectors = records;
@@ -130,10 +117,10 @@ TEST_F(DamagedRecord, ConnectorLimitIsTenThousand) {
 }
 
 TEST_F(DamagedRecord, PlacementOfAPartThatIsNoChildFails) {
-    PartRec a = Named("A");
-    a.children = {{2, Named("inner")}};
+    PartRec a = NamedRec("A");
+    a.children = {{2, NamedRec("inner")}};
     a.placements = {{{2}}};
-    PartRec r = Root();
+    PartRec r = RootRec();
     r.children = {{1, a}};
     r.placements = {{{2}}};  // a grandchild on the root's page
     EXPECT_EQ(Open(3, r)->Kind, 0);
@@ -144,7 +131,7 @@ TEST_F(DamagedRecord, PlacementOfAPartThatIsNoChildFails) {
 }
 
 TEST_F(DamagedRecord, OwnVariableNamingAPropertyFails) {
-    PartRec r = Root();
+    PartRec r = RootRec();
     ByteWriter w;
     w.Str("v").I32(0x100200).Str("").I32(0);
     r.variables = w.Bytes();
@@ -154,9 +141,9 @@ TEST_F(DamagedRecord, OwnVariableNamingAPropertyFails) {
 
 TEST_F(DamagedRecord, NestingDeeperThanTheLimitFailsWithoutExhaustingTheStack) {
     for (std::int32_t depth : {50, TObj::kMaxReadDepth + 5}) {
-        PartRec current = Named("p");
+        PartRec current = NamedRec("p");
         for (std::int32_t level = depth; level >= 1; --level) {
-            PartRec outer = level == 1 ? Root() : Named("p");
+            PartRec outer = level == 1 ? RootRec() : NamedRec("p");
             outer.children.push_back({level, std::move(current)});
             outer.placements = {{{level}}};
             current = std::move(outer);
@@ -167,16 +154,16 @@ TEST_F(DamagedRecord, NestingDeeperThanTheLimitFailsWithoutExhaustingTheStack) {
 }
 
 TEST_F(DamagedRecord, OneSidedAndRepeatedLinksAreDropped) {
-    PartRec a = Named("A");
+    PartRec a = NamedRec("A");
     a.connectors = Connector(2, {4, 4, 2});
     a.connectorCount = 1;
-    PartRec b = Named("B");
+    PartRec b = NamedRec("B");
     b.connectors = Connector(4, {2});
     b.connectorCount = 1;
-    PartRec c = Named("C");
+    PartRec c = NamedRec("C");
     c.connectors = Connector(6, {2});  // A does not list C
     c.connectorCount = 1;
-    PartRec r = Root();
+    PartRec r = RootRec();
     r.children = {{1, a}, {3, b}, {5, c}};
     r.placements = {{{1}, {3}, {5}}};
     auto board = Open(7, r);
@@ -193,7 +180,7 @@ TEST_F(DamagedRecord, OneSidedAndRepeatedLinksAreDropped) {
 }
 
 TEST_F(DamagedRecord, ReferencesToRecordsThatNeverComeStayValid) {
-    PartRec r = Root();
+    PartRec r = RootRec();
     r.handlers = {2, 9, 0};  // id 9 never gets a record
     auto board = Open(10, r);
     ASSERT_EQ(board->Kind, 5);

@@ -37,13 +37,7 @@ std::string Magic(int version) {
 class OldBoards : public ::testing::Test {
 protected:
     std::unique_ptr<TObj> Open(const std::string& tree, int version) {
-        const std::string image = ContainerImage({{"/", tree}}, Magic(version));
-        platform::File file = platform::CreateTempFile(env.folder, "old");
-        EXPECT_TRUE(file.IsOpen());
-        file.WriteAt(0, image.data(), static_cast<std::int64_t>(image.size()));
-        file.KeepOnClose();
-        paths.push_back(file.Path());
-        file.Close();
+        paths.push_back(env.KeptFile("old", ContainerImage({{"/", tree}}, Magic(version))));
         return std::make_unique<TObj>(paths.back());
     }
     void TearDown() override {
@@ -66,15 +60,9 @@ bool HasBoxStarting(const std::vector<std::string>& boxes, const std::string& pr
 
 // A version-600 board: the current record, sorted and upgraded after reading.
 TEST_F(OldBoards, Version600ReadsSortsAndUpgrades) {
-    PartRec b;
-    b.name = "b";
-    PartRec a;
-    a.name = "A";
-    PartRec root;
-    root.name = "Root";
-    root.root = true;
-    root.children = {{1, b}, {2, a}};
-    root.placements = {{{1}, {2}}};
+    PartRec b = NamedRec("b");
+    PartRec a = NamedRec("A");
+    PartRec root = RootRec("Root", {{1, b}, {2, a}});
     auto board = Open(TreeRecord(3, root), 600);
     ASSERT_EQ(board->Kind, 5);
     ASSERT_EQ(board->Children.size(), 2u);
@@ -84,25 +72,22 @@ TEST_F(OldBoards, Version600ReadsSortsAndUpgrades) {
 }
 
 TEST_F(OldBoards, Version975IsNeitherUpgradedNorSorted) {
-    PartRec root;
-    root.name = "Root";
-    root.root = true;
+    PartRec root = RootRec("Root");
     auto board = Open(TreeRecord(1, root), 975);
     ASSERT_EQ(board->Kind, 5);
     EXPECT_EQ(prog.calls, std::vector<std::string>{});
 }
 
 TEST_F(OldBoards, Version600KeepsTildeInNames) {
-    PartRec root;
-    root.name = "Ro~ot";
-    root.root = true;
+    PartRec root = RootRec("Ro~ot");
     auto board = Open(TreeRecord(1, root), 600);
     EXPECT_EQ(board->Name, "Ro~ot");
 }
 
 // Version 501..554 record: `placementSize` bytes per placement, no message trailer written by
 // PartRec (the root's trailer is appended by hand).
-std::string V5xxTree(PartRec root, const std::vector<std::pair<std::int32_t, double>>& placed, int placementSize) {
+std::string V5xxTree(PartRec root, const std::vector<std::pair<std::int32_t, double>>& placed,
+                     int placementSize) {
     root.root = false;
     root.pages = {};
     root.placements = {};
@@ -120,11 +105,9 @@ std::string V5xxTree(PartRec root, const std::vector<std::pair<std::int32_t, dou
 }
 
 TEST_F(OldBoards, PlacementSizeFollowsTheVersion) {
-    PartRec child;
-    child.name = "C";
+    PartRec child = NamedRec("C");
     child.pages = {"0\t", "1\t"};
-    PartRec root;
-    root.name = "Root";
+    PartRec root = NamedRec("Root");
     root.children = {{1, child}};
     for (const int version : {501, 520}) {
         SCOPED_TRACE(version);
@@ -141,10 +124,8 @@ TEST_F(OldBoards, PlacementSizeFollowsTheVersion) {
 }
 
 TEST_F(OldBoards, Version520RenamesPartsBeginningWithDigits) {
-    PartRec child;
-    child.name = "9lives";
-    PartRec root;
-    root.name = "Root";
+    PartRec child = NamedRec("9lives");
+    PartRec root = NamedRec("Root");
     root.children = {{1, child}};
     auto board = Open(V5xxTree(root, {{1, 0}}, 44), 520);
     ASSERT_EQ(board->Kind, 5);
@@ -161,17 +142,13 @@ struct SettingsCase {
 
 TEST_F(OldBoards, Version520ConvertsOlderSettingsBlocks) {
     const SettingsCase cases[] = {
-        {0x00, 0x05, 5, 0, 0x00, 0x50, false, false},
-        {0x06, 0x05, 5, 0, 0x00, 0x51, false, false},
-        {0x07, 0x00, 5, 0, 0x00, 0x44, false, false},
-        {0x90, 0x00, 5, 0, 0x10, 0x40, false, false},
-        {0x00, 0x00, 10, 0x2, 0x00, 0x40, true, true},
-        {0x00, 0xC4, 5, 0, 0x00, 0xC4, false, false},
+        {0x00, 0x05, 5, 0, 0x00, 0x50, false, false},  {0x06, 0x05, 5, 0, 0x00, 0x51, false, false},
+        {0x07, 0x00, 5, 0, 0x00, 0x44, false, false},  {0x90, 0x00, 5, 0, 0x10, 0x40, false, false},
+        {0x00, 0x00, 10, 0x2, 0x00, 0x40, true, true}, {0x00, 0xC4, 5, 0, 0x00, 0xC4, false, false},
     };
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.byte5) << "/" << int(c.byte6) << "/" << int(c.kind));
-        PartRec root;
-        root.name = "Root";
+        PartRec root = NamedRec("Root");
         root.kind = c.kind;
         root.flags = c.flags;
         std::string settings = PartRec::DefaultSettings();
@@ -199,8 +176,7 @@ TEST_F(OldBoards, Version520ConvertsOlderSettingsBlocks) {
 }
 
 TEST_F(OldBoards, ParentOfParentMouseModeWarns) {
-    PartRec root;
-    root.name = "Root";
+    PartRec root = NamedRec("Root");
     std::string settings = PartRec::DefaultSettings();
     settings[5] = 0x70;
     settings[6] = 0;
@@ -219,8 +195,7 @@ struct ErrorCase {
 
 TEST_F(OldBoards, NumberedErrorsOfVersions501To979) {
     const ErrorCase cases[] = {
-        {600, "*x", 0, 5}, {600, "P", 1.0, 7}, {600, "P", -0.5, 7},
-        {520, "*x", 0, 9}, {520, "P", 1.0, 10},
+        {600, "*x", 0, 5}, {600, "P", 1.0, 7}, {600, "P", -0.5, 7}, {520, "*x", 0, 9}, {520, "P", 1.0, 10},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.version);
@@ -229,17 +204,15 @@ TEST_F(OldBoards, NumberedErrorsOfVersions501To979) {
         root.name = c.name;
         root.pagePos = c.pagePos;
         root.root = true;
-        auto board = c.version >= 555 ? Open(TreeRecord(1, root), c.version)
-                                       : Open(V5xxTree(root, {}, 44), c.version);
+        auto board =
+            c.version >= 555 ? Open(TreeRecord(1, root), c.version) : Open(V5xxTree(root, {}, 44), c.version);
         EXPECT_EQ(board->Kind, 0);
         EXPECT_TRUE(HasBoxStarting(env.Boxes(), ErrorBox(c.error))) << testing::PrintToString(env.Boxes());
     }
 }
 
 TEST_F(OldBoards, Version600RefusedEquationIsError6) {
-    PartRec root;
-    root.name = "R";
-    root.root = true;
+    PartRec root = RootRec("R");
     ByteWriter eq;  // an equation record with more terms than an equation may hold
     eq.I32(0).I32(65537);
     for (int i = 0; i < 65537; ++i) eq.I32(0);
@@ -282,13 +255,15 @@ struct OldPart {
         if (tag == 0x1234) w.F64(0).Str(text);
         w.I32(200).F64(1).F64(1).F64(0.5).F64(pagePos);
         w.Str("x=1;");
-        w.I32(1).Str("v").F64(2).F64(3).I32(4).U8(1).U8(0);          // one connector
+        w.I32(1).Str("v").F64(2).F64(3).I32(4).U8(1).U8(0);                               // one connector
         w.I32(1).Str("v").U8(0).U8(0).I16(-2).I16(2).I16(0).I16(0).I16(0).F64(1).F64(2);  // one variable
         w.I32(settingsLength);
         if (settingsLength > 40) {
             w.Raw(block.substr(0, 40)).I32(tag2);
-            if (tag2 == 534 || tag2 == 533) w.F64(0).F64(0).Str("block text");
-            else w.Zeros(static_cast<std::size_t>(settingsLength - 44));
+            if (tag2 == 534 || tag2 == 533)
+                w.F64(0).F64(0).Str("block text");
+            else
+                w.Zeros(static_cast<std::size_t>(settingsLength - 44));
         } else if (settingsLength == 0) {
             w.Zeros(44);
         } else {
@@ -384,8 +359,8 @@ TEST_F(OldBoards, OldestKindCodesFollowTheMagic) {
     root.kind = 30;
     root.name = "Root";
     const std::string image = ContainerImage({{"/", OldestTree(root)}}, Magic(400));
-    for (const auto& [magic, wantKind] : std::vector<std::pair<std::string, int>>{
-             {"QS0100A_0000400_", 2}, {"Quorvelan 020400", 30}}) {
+    for (const auto& [magic, wantKind] :
+         std::vector<std::pair<std::string, int>>{{"QS0100A_0000400_", 2}, {"Quorvelan 020400", 30}}) {
         TMemoryStream stream(image);
         TObj part;
         part.Root = &part;

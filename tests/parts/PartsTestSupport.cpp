@@ -1,5 +1,7 @@
 #include "PartsTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -16,6 +18,17 @@ PartsEnv::PartsEnv() {
 PartsEnv::~PartsEnv() {
     fileM_.reset();
     ProgramTempFolder = previousTemp_;
+}
+
+std::string PartsEnv::KeptFile(const std::string& stem, const std::string& bytes) {
+    platform::File file = platform::CreateTempFile(folder, stem);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.WriteAt(0, bytes.data(), static_cast<std::int64_t>(bytes.size())),
+              static_cast<std::int64_t>(bytes.size()));
+    file.KeepOnClose();
+    const std::string path = file.Path();
+    file.Close();
+    return path;
 }
 
 std::string ContainerImage(const std::vector<std::pair<std::string, std::string>>& files,
@@ -40,18 +53,22 @@ std::string ContainerImage(const std::vector<std::pair<std::string, std::string>
     return image.Bytes();
 }
 
-std::string ReadVirtualFile(TPFile& container, const std::string& name) {
-    TVFile file(&container, name);
+std::string FileBytes(TVFile& file) {
     std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');
     file.Seek(0);
     if (!bytes.empty()) file.ReadBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     return bytes;
 }
 
+std::string ReadVirtualFile(TPFile& container, const std::string& name) {
+    TVFile file(&container, name);
+    return FileBytes(file);
+}
+
 void WriteVirtualFile(TPFile& container, const std::string& name, const std::string& bytes) {
     TVFile file(&container, name);
     file.Clear();
-    file.WriteBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    if (!bytes.empty()) file.WriteBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
 
 std::string WriteTreeFile(TObj& root) {
@@ -123,6 +140,23 @@ void PartRec::Emit(ByteWriter& w) const {
         w.I32(static_cast<std::int32_t>(messages.size()));
         for (const auto& [message, id] : messages) w.Str(message).I32(id);
     }
+}
+
+PartRec NamedRec(const std::string& name) {
+    PartRec part;
+    part.name = name;
+    return part;
+}
+
+PartRec RootRec(const std::string& name, const std::vector<ChildRec>& children) {
+    PartRec root = NamedRec(name);
+    root.root = true;
+    root.children = children;
+    if (!children.empty()) {
+        root.placements.emplace_back();
+        for (const ChildRec& child : children) root.placements[0].push_back({child.id});
+    }
+    return root;
 }
 
 std::string TreeRecord(std::int32_t idCount, const PartRec& root) {

@@ -23,6 +23,8 @@ public:
     PartsEnv();
     ~PartsEnv();
     std::vector<std::string> Boxes() const { return ui.boxes.Texts(); }
+    // A file in the folder holding these bytes that stays after it is closed; its path.
+    std::string KeptFile(const std::string& stem, const std::string& bytes);
 
     platform::HeadlessUi ui;
     std::string folder;
@@ -43,6 +45,8 @@ std::string WriteTreeFile(TObj& root);
 // Opens a board from a container image held in memory.
 std::unique_ptr<TObj> OpenImage(const std::string& image);
 
+// All bytes of an open virtual file (it is left at their end).
+std::string FileBytes(TVFile& file);
 // The bytes of a virtual file.
 std::string ReadVirtualFile(TPFile& container, const std::string& name);
 void WriteVirtualFile(TPFile& container, const std::string& name, const std::string& bytes);
@@ -112,6 +116,12 @@ struct ChildRec {
     std::int32_t id = 0;
     PartRec part;
 };
+
+// A part record with this name and all else as default.
+PartRec NamedRec(const std::string& name);
+
+// A root record whose children stand once each on its first page, with default placements.
+PartRec RootRec(const std::string& name = "R", const std::vector<ChildRec>& children = {});
 
 // "/" of a board: the id count, then the root's record.
 std::string TreeRecord(std::int32_t idCount, const PartRec& root);

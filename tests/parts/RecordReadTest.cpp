@@ -36,8 +36,7 @@ protected:
 };
 
 TEST_F(RecordRead, FixtureBoardOpensIntoTheExpectedTree) {
-    PartRec a;
-    a.name = "A";
+    PartRec a = NamedRec("A");
     a.kind = 5;
     a.memo = "memo";
     a.text = "hello";
@@ -70,12 +69,10 @@ TEST_F(RecordRead, FixtureBoardOpensIntoTheExpectedTree) {
     a.equationCount = 1;
     a.handlers = {2, 4, 1};  // event 2 runs B's code from entry 1
 
-    PartRec b;
-    b.name = "B";
+    PartRec b = NamedRec("B");
     b.kind = 5;
 
-    PartRec root;
-    root.name = "Board";
+    PartRec root = NamedRec("Board");
     root.kind = 5;
     root.root = true;
     root.width = 800;
@@ -155,17 +152,9 @@ TEST_F(RecordRead, FixtureBoardOpensIntoTheExpectedTree) {
 }
 
 TEST_F(RecordRead, BoardFileOnDiskOpens) {
-    PartRec root;
-    root.name = "Disk";
-    root.root = true;
-    const std::string image = ContainerImage({{"/", TreeRecord(1, root)}});
-    platform::File file = platform::CreateTempFile(env.folder, "board");
-    ASSERT_TRUE(file.IsOpen());
-    ASSERT_EQ(file.WriteAt(0, image.data(), static_cast<std::int64_t>(image.size())),
-              static_cast<std::int64_t>(image.size()));
-    file.KeepOnClose();
-    const std::string path = file.Path();
-    file.Close();
+    PartRec root = RootRec("Disk");
+    const std::string path = env.KeptFile("board", ContainerImage({{"/", TreeRecord(1, root)}}));
+    ASSERT_FALSE(HasFailure());
     {
         TObj board(path);
         EXPECT_EQ(board.Kind, 5);
@@ -177,16 +166,10 @@ TEST_F(RecordRead, BoardFileOnDiskOpens) {
 }
 
 TEST_F(RecordRead, ForwardHandlerTargetResolvesToTheFinishedPart) {
-    PartRec b;
-    b.name = "B";
-    PartRec a;
-    a.name = "A";
+    PartRec b = NamedRec("B");
+    PartRec a = NamedRec("A");
     a.handlers = {3, 2, 0};  // B (id 2) comes after A
-    PartRec root;
-    root.name = "R";
-    root.root = true;
-    root.children = {{1, a}, {2, b}};
-    root.placements = {{{1}, {2}}};
+    PartRec root = RootRec("R", {{1, a}, {2, b}});
     auto board = OpenImage(ContainerImage({{"/", TreeRecord(3, root)}}));
     ASSERT_EQ(board->Kind, 5);
     ASSERT_EQ(board->Children.size(), 2u);
@@ -196,19 +179,13 @@ TEST_F(RecordRead, ForwardHandlerTargetResolvesToTheFinishedPart) {
 }
 
 TEST_F(RecordRead, LinkedConnectorsOfSiblingsComeBackOnBothSides) {
-    PartRec a;
-    a.name = "A";
+    PartRec a = NamedRec("A");
     a.connectors = ConnectorRecord(2, 0, 0, 10, 0, -1, {4});
     a.connectorCount = 1;
-    PartRec b;
-    b.name = "B";
+    PartRec b = NamedRec("B");
     b.connectors = ConnectorRecord(4, 0, 0, 10, 0, -1, {2});
     b.connectorCount = 1;
-    PartRec root;
-    root.name = "R";
-    root.root = true;
-    root.children = {{1, a}, {3, b}};
-    root.placements = {{{1}, {3}}};
+    PartRec root = RootRec("R", {{1, a}, {3, b}});
     auto board = OpenImage(ContainerImage({{"/", TreeRecord(5, root)}}));
     ASSERT_EQ(board->Kind, 5);
     TConnector* ca = board->Children[0]->Connectors[0].get();
@@ -225,9 +202,7 @@ TEST_F(RecordRead, EmptyTreeFileLeavesTheBoardUnopenedWithoutMessage) {
 }
 
 TEST_F(RecordRead, StoredNaNPagePositionReadsAsZero) {
-    PartRec root;
-    root.name = "R";
-    root.root = true;
+    PartRec root = RootRec("R");
     root.pagePos = std::nan("");
     auto board = OpenImage(ContainerImage({{"/", TreeRecord(1, root)}}));
     ASSERT_EQ(board->Kind, 5);
@@ -236,9 +211,7 @@ TEST_F(RecordRead, StoredNaNPagePositionReadsAsZero) {
 }
 
 TEST_F(RecordRead, KindNineReadsAsImage) {
-    PartRec root;
-    root.name = "R";
-    root.root = true;
+    PartRec root = RootRec("R");
     root.kind = 9;
     auto board = OpenImage(ContainerImage({{"/", TreeRecord(1, root)}}));
     EXPECT_EQ(board->Kind, 8);
@@ -253,9 +226,7 @@ TEST_F(RecordRead, PagePositionMustLieInsideThePages) {
     for (const Case& c :
          {Case{2.0, false, 0}, Case{1.999, true, 1}, Case{-0.5, false, 0}, Case{0, true, 0}}) {
         env.ui.boxes.Clear();
-        PartRec root;
-        root.name = "R";
-        root.root = true;
+        PartRec root = RootRec("R");
         root.pages = {"0\t", "1\t"};
         root.pagePos = c.position;
         auto board = OpenImage(ContainerImage({{"/", TreeRecord(1, root)}}));
@@ -272,24 +243,16 @@ TEST_F(RecordRead, PagePositionMustLieInsideThePages) {
 }
 
 TEST_F(RecordRead, NumberedErrorsNameTheCauseAndTheFile) {
-    PartRec emptyName;
-    emptyName.name = "";
-    emptyName.root = true;
-    PartRec scratchName;
-    scratchName.name = "*tmp";
-    scratchName.root = true;
-    PartRec badEquation;
-    badEquation.name = "R";
-    badEquation.root = true;
+    PartRec emptyName = RootRec("");
+    PartRec scratchName = RootRec("*tmp");
+    PartRec badEquation = RootRec("R");
     ByteWriter eq;
     eq.I32(0).I32(65537);
     for (int i = 0; i < 65537; ++i) eq.I32(0);
     eq.I32(0);
     badEquation.equations = eq.Bytes();
     badEquation.equationCount = 1;
-    PartRec noPages;
-    noPages.name = "R";
-    noPages.root = true;
+    PartRec noPages = RootRec("R");
     noPages.pages = {};
 
     struct Case {
@@ -313,15 +276,8 @@ TEST_F(RecordRead, NumberedErrorsNameTheCauseAndTheFile) {
 }
 
 TEST_F(RecordRead, ErrorBoxCarriesTheBoardPath) {
-    PartRec root;
-    root.name = "";
-    root.root = true;
-    const std::string image = ContainerImage({{"/", TreeRecord(1, root)}});
-    platform::File file = platform::CreateTempFile(env.folder, "bad");
-    file.WriteAt(0, image.data(), static_cast<std::int64_t>(image.size()));
-    file.KeepOnClose();
-    const std::string path = file.Path();
-    file.Close();
+    PartRec root = RootRec("");
+    const std::string path = env.KeptFile("bad", ContainerImage({{"/", TreeRecord(1, root)}}));
     {
         TObj board(path);
         EXPECT_EQ(board.Kind, 0);
@@ -332,15 +288,9 @@ TEST_F(RecordRead, ErrorBoxCarriesTheBoardPath) {
 }
 
 TEST_F(RecordRead, TildeNameIsRepairedAndItsStreamsMove) {
-    PartRec child;
-    child.name = "a~b";
-    PartRec sibling;
-    sibling.name = "ab";
-    PartRec root;
-    root.name = "R";
-    root.root = true;
-    root.children = {{1, sibling}, {2, child}};
-    root.placements = {{{1}, {2}}};
+    PartRec child = NamedRec("a~b");
+    PartRec sibling = NamedRec("ab");
+    PartRec root = RootRec("R", {{1, sibling}, {2, child}});
     auto board =
         OpenImage(ContainerImage({{"/", TreeRecord(3, root)}, {"R/a~b!0", "data"}, {"R/ab!0", "sibling"}}));
     ASSERT_EQ(board->Kind, 5);
@@ -354,21 +304,13 @@ TEST_F(RecordRead, TildeNameIsRepairedAndItsStreamsMove) {
 
 TEST_F(RecordRead, NamesWithSeparatorsAreRepairedWithoutTakingOtherStreams) {
     // "A/X" would otherwise name the streams of part X inside part A.
-    PartRec x;
-    x.name = "X";
-    PartRec a;
-    a.name = "A";
+    PartRec x = NamedRec("X");
+    PartRec a = NamedRec("A");
     a.children = {{2, x}};
     a.placements = {{{2}}};
-    PartRec slash;
-    slash.name = "A/X";
-    PartRec bang;
-    bang.name = "A!0";
-    PartRec root;
-    root.name = "R";
-    root.root = true;
-    root.children = {{1, a}, {3, slash}, {4, bang}};
-    root.placements = {{{1}, {3}, {4}}};
+    PartRec slash = NamedRec("A/X");
+    PartRec bang = NamedRec("A!0");
+    PartRec root = RootRec("R", {{1, a}, {3, slash}, {4, bang}});
     auto board =
         OpenImage(ContainerImage({{"/", TreeRecord(5, root)}, {"R/A/X!0", "x data"}, {"R/A!0", "a data"}}));
     ASSERT_EQ(board->Kind, 5);

@@ -67,13 +67,8 @@ TEST_F(RecordWrite, SimpleTreeMatchesTheDocumentedBytes) {
     new TObj(&root, "C", 5, 0);
     AssignPageIdsDeep(root);
 
-    PartRec child;
-    child.name = "C";
-    PartRec expected;
-    expected.name = "R";
-    expected.root = true;
-    expected.children = {{1, child}};
-    expected.placements = {{{1}}};
+    PartRec child = NamedRec("C");
+    PartRec expected = RootRec("R", {{1, child}});
     EXPECT_EQ(Hex(WriteTreeFile(root)), Hex(TreeRecord(2, expected)));
 }
 
@@ -86,9 +81,7 @@ TEST_F(RecordWrite, ShortPageListsArePaddedAndNaNPositionsBecomeZero) {
     root.PagePos = std::nan("");
     root.Settings.DragByte() = 0x05;
 
-    PartRec expected;
-    expected.name = "R";
-    expected.root = true;
+    PartRec expected = RootRec("R");
     expected.pages = {"0\t", "1\t", "2\t"};
     expected.listFlags = 3;
     expected.pageTimes = {5, 1000, 1000};
@@ -104,13 +97,8 @@ TEST_F(RecordWrite, OnlyTheRootEndsWithTheMessageList) {
     TObj* child = new TObj(&root, "C", 5, 0);
     root.MessageList.push_back({"oops", child});
     AssignPageIdsDeep(root);
-    PartRec c;
-    c.name = "C";
-    PartRec expected;
-    expected.name = "R";
-    expected.root = true;
-    expected.children = {{1, c}};
-    expected.placements = {{{1}}};
+    PartRec c = NamedRec("C");
+    PartRec expected = RootRec("R", {{1, c}});
     expected.messages = {{"oops", 1}};
     EXPECT_EQ(Hex(WriteTreeFile(root)), Hex(TreeRecord(2, expected)));
 }

@@ -1,39 +1,25 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "ByteWriter.h"
-#include "common/Globals.h"
+#include "PartsTestSupport.h"
 #include "container/File.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
-#include "platform/headless/Headless.h"
 
 namespace tallisk::test {
 
-// A container without a main file (its streams live in the temporary file), headless message
-// boxes and a private temporary folder, for the records that parts keep in the part tree.
+// A container without a main file (its streams live in the temporary file) in the part tests'
+// environment, for the records that parts keep in the part tree.
 class RecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tallisk-records-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        savedTemp_ = ProgramTempFolder;
-        ProgramTempFolder = folder_ + "/temp";
-        cache_ = std::make_unique<TFileM>(std::uint64_t{8} << 30);
-        pfile_ = cache_->NewPFile("");
+        pfile_ = FileM->NewPFile("");
         ASSERT_NE(pfile_, nullptr);
     }
-    void TearDown() override {
-        pfile_.reset();
-        cache_.reset();
-        ProgramTempFolder = savedTemp_;
-        std::system(("rm -rf '" + folder_ + "'").c_str());
-    }
+    void TearDown() override { pfile_.reset(); }
 
     // A stream holding exactly these bytes, positioned at 0.
     std::unique_ptr<TVFile> StreamWith(const std::string& bytes, const std::string& name = "rec") {
@@ -54,12 +40,9 @@ protected:
         return bytes;
     }
 
-    std::vector<std::string> Boxes() const { return ui_.boxes.Texts(); }
+    std::vector<std::string> Boxes() const { return env_.Boxes(); }
 
-    platform::HeadlessUi ui_;
-    std::string folder_;
-    std::string savedTemp_;
-    std::unique_ptr<TFileM> cache_;
+    PartsEnv env_;
     std::unique_ptr<TPFile> pfile_;
 };
 

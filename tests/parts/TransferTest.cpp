@@ -11,19 +11,6 @@
 namespace tallisk::test {
 namespace {
 
-std::string Bytes(TVFile& file) {
-    std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');
-    file.Seek(0);
-    if (!bytes.empty()) file.ReadBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    return bytes;
-}
-
-void Put(TPFile& container, const std::string& name, const std::string& bytes) {
-    TVFile file(&container, name);
-    file.Clear();
-    if (!bytes.empty()) file.WriteBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-}
-
 // A picture of the given size whose pixels differ from each other.
 TImg Pattern(std::int32_t w, std::int32_t h) {
     TImg image(w, h);
@@ -92,14 +79,14 @@ protected:
         tree.Clear();
         tree.WriteInt(root.AssignSerialIds(0));
         root.WriteForTransfer(tree);
-        return Bytes(tree);
+        return FileBytes(tree);
     }
     // The receiving side's steps: emptied root, new container, the bytes in "/", read from 0.
     bool Receive(TObj& root, const std::string& bytes) {
         root.ClearContents();
         root.PFile = FileM->NewPFile("");
         root.PFile->Owner = &root;
-        Put(*root.PFile, "/", bytes);
+        WriteVirtualFile(*root.PFile, "/", bytes);
         TVFile tree(root.PFile.get(), "/");
         tree.Seek(0);
         return root.ReadForTransfer(tree);
@@ -147,12 +134,9 @@ TEST_F(TransferTest, RecordIsTheTreeRecordAndReadsIntoAnEmptiedRoot) {
 }
 
 TEST_F(TransferTest, ReadsHandWrittenRecord) {
-    PartRec child;
-    child.name = "Kid";
+    PartRec child = NamedRec("Kid");
     child.width = 40;
-    PartRec root;
-    root.name = "Board";
-    root.root = true;
+    PartRec root = RootRec("Board");
     root.children = {{1, child}};
     root.placements = {{{1, 200, -1, 3, 4, 1, 1, 0, 0}}};
     TObj receiver{nullptr, "Board", KindControl, 0};
@@ -166,13 +150,8 @@ TEST_F(TransferTest, ReadsHandWrittenRecord) {
 }
 
 TEST_F(TransferTest, NamesWithTildeArriveUnchanged) {
-    PartRec child;
-    child.name = "a~b";
-    PartRec root;
-    root.name = "Board";
-    root.root = true;
-    root.children = {{1, child}};
-    root.placements = {{{1}}};
+    PartRec child = NamedRec("a~b");
+    PartRec root = RootRec("Board", {{1, child}});
     TObj receiver{nullptr, "Board", KindControl, 0};
     ASSERT_TRUE(Receive(receiver, TreeRecord(2, root)));
     ASSERT_EQ(receiver.Children.size(), 1u);
@@ -180,13 +159,8 @@ TEST_F(TransferTest, NamesWithTildeArriveUnchanged) {
 }
 
 TEST_F(TransferTest, DamagedOrCutRecordsFail) {
-    PartRec child;
-    child.name = "Kid";
-    PartRec root;
-    root.name = "Board";
-    root.root = true;
-    root.children = {{1, child}};
-    root.placements = {{{1}}};
+    PartRec child = NamedRec("Kid");
+    PartRec root = RootRec("Board", {{1, child}});
     const std::string record = TreeRecord(2, root);
     for (std::size_t n = 0; n < record.size(); ++n) {
         TObj receiver{nullptr, "Board", KindControl, 0};
@@ -211,9 +185,9 @@ TEST_F(TransferTest, PrepareFileEncodesRawPicturesIntoScratchStreams) {
     // One colour, which the stored-image format keeps exactly.
     TImg picture(6, 4);
     picture.Fill(0xFF102030u);
-    Put(*sender.PFile, "Board/img!2", RawPixels(picture));
-    Put(*sender.PFile, "Board/img!0", RawPixels(picture));
-    Put(*sender.PFile, "Board/img!1", "encoded already, not raw");
+    WriteVirtualFile(*sender.PFile, "Board/img!2", RawPixels(picture));
+    WriteVirtualFile(*sender.PFile, "Board/img!0", RawPixels(picture));
+    WriteVirtualFile(*sender.PFile, "Board/img!1", "encoded already, not raw");
 
     EXPECT_EQ(image->PrepareFileForTransfer("Board/img!2"), "*Board/img!2");
     TVFile scratch(sender.PFile.get(), "*Board/img!2");
@@ -229,8 +203,8 @@ TEST_F(TransferTest, PrepareFileEncodesRawPicturesIntoScratchStreams) {
     text->Kind = KindText;
     text->Width = 6;
     text->Height = 4;
-    Put(*sender.PFile, "Board/txt!0", RawPixels(picture));
-    Put(*sender.PFile, "Board/txt!1", "\x01\x02\x03\x04");
+    WriteVirtualFile(*sender.PFile, "Board/txt!0", RawPixels(picture));
+    WriteVirtualFile(*sender.PFile, "Board/txt!1", "\x01\x02\x03\x04");
     EXPECT_EQ(text->PrepareFileForTransfer("Board/txt!0"), "Board/txt!0");
     EXPECT_EQ(text->PrepareFileForTransfer("Board/txt!1"), "*Board/txt!1");
     TObj* bare = Child(sender, "b", KindControl);
@@ -246,14 +220,14 @@ TEST_F(TransferTest, UpdateBlockOfTextPartFollowsTheLayout) {
     text->ScaleX = 1.5;
     Place(sender, 0, text, 0, 0).ScaleX = 2;
     Place(sender, 2, text, 0, 0).ScaleY = 3;
-    Put(*sender.PFile, "Board/txt!0", "text record");
-    Put(*sender.PFile, "Board/txt!1", RawPixels(Pattern(5, 3)));
+    WriteVirtualFile(*sender.PFile, "Board/txt!0", "text record");
+    WriteVirtualFile(*sender.PFile, "Board/txt!1", RawPixels(Pattern(5, 3)));
 
     std::int32_t offset = 10;
     const std::vector<std::uint8_t> block = text->BuildTransferUpdate(&offset);
     ASSERT_EQ(static_cast<std::size_t>(offset), block.size());
     TVFile stored(FileM->ScratchPFile(), "*TmpImageData");
-    const std::string picture = Bytes(stored);
+    const std::string picture = FileBytes(stored);
     ASSERT_GT(picture.size(), 4u);
     ByteWriter want;
     want.Zeros(10).Raw(picture).Raw("text record");
@@ -278,7 +252,7 @@ TEST_F(TransferTest, UpdateRoundTripsPlacementsAndPicture) {
     Place(*w, 0, c1, 10, 20).Angle = 30;
     Place(*w, 1, c2, -5, 4).ScaleY = 0.5;
     const TImg picture = Pattern(8, 6);
-    Put(*sender.PFile, "Board/w!p", RawPixels(picture));
+    WriteVirtualFile(*sender.PFile, "Board/w!p", RawPixels(picture));
     std::int32_t offset = 0;
     const std::vector<std::uint8_t> block = w->BuildTransferUpdate(&offset);
 
@@ -296,7 +270,7 @@ TEST_F(TransferTest, UpdateRoundTripsPlacementsAndPicture) {
     TObj* r2 = Child(*rw, "c2", KindControl);
     Place(*rw, 0, r1, 0, 0);
     Place(*rw, 1, r2, 0, 0);
-    Put(*receiver.PFile, "Board/w!p", "x");
+    WriteVirtualFile(*receiver.PFile, "Board/w!p", "x");
 
     ASSERT_TRUE(rw->ApplyTransferUpdate(block.data(), static_cast<std::int64_t>(block.size()), 8, 6, true));
     EXPECT_EQ(rw->Width, 8);
@@ -335,7 +309,7 @@ TEST_F(TransferTest, HandWrittenUpdateSkipsEntriesThatDoNotResolve) {
     EXPECT_EQ(p.ScaleY, 3);
     EXPECT_EQ(p.Angle, 45);
     TVFile cache(sender.PFile.get(), "Board/p!1");
-    EXPECT_EQ(Bytes(cache), "PIC");
+    EXPECT_EQ(FileBytes(cache), "PIC");
 }
 
 TEST_F(TransferTest, PlainUpdateStoresBlockAndTakesScales) {
@@ -348,7 +322,7 @@ TEST_F(TransferTest, PlainUpdateStoresBlockAndTakesScales) {
     EXPECT_EQ(part->ScaleX, 2);
     EXPECT_EQ(part->ScaleY, 0.5);
     TVFile cache(sender.PFile.get(), "Board/p!1");
-    EXPECT_EQ(Bytes(cache), b);
+    EXPECT_EQ(FileBytes(cache), b);
 }
 
 TEST_F(TransferTest, DamagedUpdateBlocksChangeNothing) {
@@ -356,7 +330,7 @@ TEST_F(TransferTest, DamagedUpdateBlocksChangeNothing) {
     SetPages(*part, {7});
     TObj* kid = Child(*part, "kid", KindControl);
     Place(*part, 0, kid, 1, 2);
-    Put(*sender.PFile, "Board/p!1", "keep");
+    WriteVirtualFile(*sender.PFile, "Board/p!1", "keep");
     struct Case {
         const char* what;
         double a, b, p;
@@ -377,7 +351,7 @@ TEST_F(TransferTest, DamagedUpdateBlocksChangeNothing) {
             << c.what;
         EXPECT_EQ(part->Width, 32) << c.what;
         TVFile cache(sender.PFile.get(), "Board/p!1");
-        EXPECT_EQ(Bytes(cache), "keep") << c.what;
+        EXPECT_EQ(FileBytes(cache), "keep") << c.what;
     }
     const std::uint8_t shortBlock[10] = {};
     EXPECT_FALSE(part->ApplyTransferUpdate(shortBlock, 10, 32, 32, true));

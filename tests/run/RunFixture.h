@@ -130,6 +130,12 @@ class RecordingUnits final : public TSimMainUnits {
 public:
     void ActivateObjectTree(TObj& part) override { activated.push_back(&part); }
     void StartAnimation(TObj& part, std::int32_t, std::int32_t, TObj*) override { animated.push_back(&part); }
+    void StopAnimation(TObj& part, TObj*) override { events.push_back("stop " + part.Name); }
+    void GotoPage(TObj& part, double) override { events.push_back("goto " + part.Name); }
+    void StopGotoPage(TObj& part) override { events.push_back("stop goto " + part.Name); }
+    void CardCommand(TObj& part, const std::string& text, TObj*) override {
+        events.push_back("card " + part.Name + " " + text);
+    }
     void AdvanceAnimations() override {
         ++advances;
         if (clock && msPerStep) clock->Advance(msPerStep);
@@ -161,11 +167,12 @@ public:
         ended.push_back(&part);
     }
     void ReloadRecordText(TObj& part) override { reloaded.push_back(&part); }
+    void UpdateExeMode(TObj& part) override { exeModes.push_back(&part); }
     bool TableHandleKey(TObj&, double, double, std::int32_t, std::int32_t, std::int32_t, bool) override {
         return tableTakesKeys;
     }
     std::map<TObj*, std::uint32_t> stamps;
-    std::vector<TObj*> ended, reloaded;
+    std::vector<TObj*> ended, reloaded, exeModes;
     bool tableTakesKeys = false;
 };
 

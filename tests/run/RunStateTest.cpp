@@ -4,6 +4,7 @@
 #include "common/MsgBox.h"
 #include "expr/CompilerServices.h"
 #include "machine/Operators.h"
+#include "machine/RunCommandServices.h"
 
 namespace tallisk::test {
 namespace {
@@ -168,6 +169,28 @@ TEST_F(RunTest, RunOfAnyPartRunsItsWholeBoardAndTheLowerFoldersSeeIt) {
     EXPECT_TRUE(OperatorServices().IsRunPaused());
     engine->SetTraceOn(true);
     EXPECT_TRUE(RunShared().TraceSwitch);
+}
+
+TEST_F(RunTest, ExecutionPartsDeriveTheirModeAtRunStartAndAfterEachCompile) {
+    TObj& exe = AddPart("E", KindExe);
+    engine->BeginRun(*board);
+    EXPECT_EQ(kinds.exeModes, std::vector<TObj*>{&exe});
+    CompilerServices().UpdateExeMode(exe);
+    EXPECT_EQ(kinds.exeModes, (std::vector<TObj*>{&exe, &exe}));
+}
+
+TEST_F(RunTest, ScriptCommandsForPageAnimationAndCardsReachTheEngine) {
+    TObj& a = AddPart("A");
+    engine->BeginRun(*board);
+    units.events.clear();
+    TCommandRunEngine& commands = CommandRunEngine();
+    commands.StartAnimation(a, -1, -1, &a);
+    commands.StopAnimation(a, &a);
+    commands.GotoPage(a, 2);
+    commands.StopGotoPage(a);
+    commands.CardCommand(a, "show", &a);
+    EXPECT_EQ(units.animated, std::vector<TObj*>{&a});
+    EXPECT_EQ(units.events, (std::vector<std::string>{"stop A", "goto A", "stop goto A", "card A show"}));
 }
 
 }  // namespace

@@ -294,10 +294,11 @@ TEST_F(RunTest, PreciseSimTimeCountsTheStepsSinceTheLastTick) {
     engine->BeginRun(*board);
     FirstLoopTick();
     StepsOfTick();
-    // 10 ms of sleep passed after the tick; 250 % of 10 ms is 2.5 steps, plus the 500 units left.
+    // 10 ms of sleep passed after the tick, then 4 more: 14 ms at 250 % is 3500 units, plus the
+    // 500 left over, 4 whole steps.
     ui.clock.Advance(4);
     EXPECT_EQ(engine->SpeedAccumulator, 500u);
-    EXPECT_EQ(engine->GetPreciseSimTime(), engine->SimTime + (14 * 250 + 500) / 1000);
+    EXPECT_EQ(engine->GetPreciseSimTime(), engine->SimTime + 4u);
 }
 
 // --- key events ---
