@@ -1,5 +1,7 @@
 #include "expr/CompilerServices.h"
 
+#include "machine/Valdata.h"
+
 namespace tallisk {
 
 namespace {
@@ -8,6 +10,11 @@ TCompilerServices g_defaultCompilerServices;
 TCompilerServices* g_compilerServices = &g_defaultCompilerServices;
 
 }  // namespace
+
+void TCompilerServices::AssignFrom(TValData& destination, TValData& source, std::int32_t cause,
+                                   TObj* /*part*/) {
+    destination.AssignFrom(source, cause);
+}
 
 TCompilerServices& CompilerServices() { return *g_compilerServices; }
 

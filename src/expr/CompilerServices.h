@@ -24,9 +24,9 @@ public:
     // Main-window command 82: later, make a text part `name` under `parent` when it is still
     // missing, and recompile the parent's tree.
     virtual void RequestReferencedTextPart(TObj& /*parent*/, const std::string& /*name*/) {}
-    // The machine's assignment of a whole value with propagation (cause 200 when copying parts).
-    virtual void AssignFrom(TValData& /*destination*/, TValData& /*source*/, std::int32_t /*cause*/,
-                            TObj* /*part*/) {}
+    // The assignment of a whole value with propagation (cause 200 when copying parts): the
+    // variable's own assignment unless a caller wants to watch it.
+    virtual void AssignFrom(TValData& destination, TValData& source, std::int32_t cause, TObj* part);
     // An execution part derives its mode from its variables after each compile.
     virtual void UpdateExeMode(TObj& /*part*/) {}
 };

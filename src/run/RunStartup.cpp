@@ -73,9 +73,6 @@ public:
     void RequestReferencedTextPart(TObj& parent, const std::string& name) override {
         compiler_.RequestReferencedTextPart(parent, name);
     }
-    void AssignFrom(TValData& destination, TValData& source, std::int32_t cause, TObj* part) override {
-        compiler_.AssignFrom(destination, source, cause, part);
-    }
     void UpdateExeMode(TObj& part) override { RunKinds().UpdateExeMode(part); }
 
     // --- script commands ---

@@ -164,6 +164,16 @@ TEST_F(CompileObject, CopyVariableValuesMatchesNamesAndRecurses) {
     EXPECT_TRUE(host.Assignments.empty());
 }
 
+TEST_F(CompileObject, CopiedVariablesTakeTheSourcesValueWithoutAWatchingHost) {
+    TObj* source = Compile(Part(root.get(), "S"), "V = 1;");
+    Compile(a, "v = 1;");
+    Value(*source, "V")->SetNumber(7.5);
+    SetCompilerServices(nullptr);
+    prog.CopyVariableValues(*a, *source);
+    SetCompilerServices(&host);
+    EXPECT_EQ(Value(*a, "v")->GetFirstNumber(), 7.5);
+}
+
 TEST_F(CompileObject, PartTreeServicesReachTheCompiler) {
     a->ExprSource = "x = 1;";
     ProgServices().CompileObject(*a, false);
