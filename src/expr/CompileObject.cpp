@@ -2,6 +2,7 @@
 // compiled and run, and the recompiles and value copies that keep other parts in step.
 #include <cstdio>
 
+#include "common/TextHelpers.h"
 #include "expr/CompilerInternal.h"
 #include "expr/CompilerServices.h"
 #include "expr/Equation.h"
@@ -25,19 +26,6 @@ bool IsBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
-// Variable names of copies compare with the letters A-Z folded.
-bool SameAsciiNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string TimeStamp() {
     const std::int32_t ms = platform::MsOfDay();
     const int seconds = ms / 1000;
@@ -54,13 +42,14 @@ void AssignSameNamed(TObj& destination, TObj& source, const std::vector<TVarItem
         if (exclusion) {
             bool excluded = false;
             for (std::size_t x = 0; x + 1 < exclusion->size() && !excluded; x += 2) {
-                excluded = IsOwnVariablePair((*exclusion)[x]) && SameAsciiNoCase((*exclusion)[x].Text, name);
+                excluded =
+                    IsOwnVariablePair((*exclusion)[x]) && EqualsIgnoringCase((*exclusion)[x].Text, name);
             }
             if (excluded) continue;
         }
         for (std::size_t j = 0; j + 1 < source.VarList.size(); j += 2) {
             if (!IsOwnVariablePair(source.VarList[j]) || !source.VarList[j + 1].Value) continue;
-            if (!SameAsciiNoCase(source.VarList[j].Text, name)) continue;
+            if (!EqualsIgnoringCase(source.VarList[j].Text, name)) continue;
             CompilerServices().AssignFrom(*destination.VarList[i + 1].Value, *source.VarList[j + 1].Value,
                                           kCauseExpressionUpdate, &destination);
         }

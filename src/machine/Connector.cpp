@@ -32,7 +32,7 @@ bool IsPressPart(const TObj& part) { return (part.Settings.Bytes[5] >> 4) != 0; 
 
 // The walk behind FindTargetPart (`targetRules`) and FindOverPart.
 TObj* FindPartUnder(const TConnector& c, TObj& p, bool targetRules) {
-    if (p.Kind == KindPen || p.Kind == KindPaint) return nullptr;
+    if (IsPenOrBucket(p.Kind)) return nullptr;
     if (p.CurPage >= 0 && p.CurPage < p.PageCount()) {
         const auto& list = p.PageList[static_cast<std::size_t>(p.CurPage)].Placements;
         for (std::size_t i = list.size(); i-- > 0;) {
