@@ -7,19 +7,6 @@
 
 namespace tallisk::test {
 
-PartsEnv::PartsEnv() {
-    previousTemp_ = ProgramTempFolder;
-    folder = platform::SystemTempFolder() + "/tallisk-parts-test";
-    platform::MakeDirectories(folder);
-    ProgramTempFolder = folder;
-    fileM_ = std::make_unique<TFileM>();
-}
-
-PartsEnv::~PartsEnv() {
-    fileM_.reset();
-    ProgramTempFolder = previousTemp_;
-}
-
 std::string PartsEnv::KeptFile(const std::string& stem, const std::string& bytes) {
     platform::File file = platform::CreateTempFile(folder, stem);
     EXPECT_TRUE(file.IsOpen());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ByteWriter.h"
+#include "TempBlockCache.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/MemoryStream.h"
@@ -20,18 +21,15 @@ namespace tallisk::test {
 // block cache through which containers are made.
 class PartsEnv {
 public:
-    PartsEnv();
-    ~PartsEnv();
     std::vector<std::string> Boxes() const { return ui.boxes.Texts(); }
     // A file in the folder holding these bytes that stays after it is closed; its path.
     std::string KeptFile(const std::string& stem, const std::string& bytes);
 
     platform::HeadlessUi ui;
-    std::string folder;
+    std::string folder = platform::SystemTempFolder() + "/tallisk-parts-test";
 
 private:
-    std::string previousTemp_;
-    std::unique_ptr<TFileM> fileM_;
+    TempBlockCache cache_{folder};
 };
 
 // A plain container image (header, directory, data) made from the documented layout.
