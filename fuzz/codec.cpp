@@ -1,9 +1,9 @@
 // Text from old records and exported files arrives in any byte sequence.
+#include "platform/Codec.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "platform/Codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

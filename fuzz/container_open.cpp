@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/MemoryStream.h"
@@ -18,16 +19,8 @@
 namespace {
 
 struct Setup {
-    Setup() {
-        char pattern[] = "/tmp/tallisk-fuzz-container-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        folder = pattern;
-        tallisk::ProgramTempFolder = folder + "/temp";
-        cache = std::make_unique<tallisk::TFileM>(std::uint64_t{1} << 30);
-    }
     tallisk::platform::HeadlessUi ui;
-    std::string folder;
-    std::unique_ptr<tallisk::TFileM> cache;
+    tallisk::fuzz::FuzzBlockCache files{"container"};
 };
 
 void Exercise(tallisk::TPFile* pfile) {
@@ -64,15 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char* const kinds[] = {".qzb", ".jpeg", ".exe"};
     const int kind = data[0] % 4;
     if (kind == 3) {
-        pfile = setup.cache->NewPFileFromStream(tallisk::TMemoryStream(bytes));
+        pfile = setup.files.cache->NewPFileFromStream(tallisk::TMemoryStream(bytes));
     } else {
-        const std::string path = setup.folder + "/input" + kinds[kind];
+        const std::string path = setup.files.folder + "/input" + kinds[kind];
         tallisk::platform::File file = tallisk::platform::File::Open(
             path, tallisk::platform::Access::ReadWrite, tallisk::platform::ShareMode::None,
             tallisk::platform::Disposition::CreateAlways);
         file.WriteAt(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
         file.Close();
-        pfile = setup.cache->NewPFile(path);
+        pfile = setup.files.cache->NewPFile(path);
     }
     Exercise(pfile.get());
     pfile.reset();

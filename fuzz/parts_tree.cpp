@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/MemoryStream.h"
@@ -19,15 +20,8 @@
 namespace {
 
 struct Setup {
-    Setup() {
-        char pattern[] = "/tmp/tallisk-fuzz-parts-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        tallisk::ProgramTempFolder = std::string(pattern) + "/temp";
-        cache = std::make_unique<tallisk::TFileM>(std::uint64_t{1} << 30);
-        boardPath = std::string(pattern) + "/board.qzb";
-    }
-    std::unique_ptr<tallisk::TFileM> cache;
-    std::string boardPath;
+    tallisk::fuzz::FuzzBlockCache files{"parts"};
+    std::string boardPath = files.folder + "/board.qzb";
 };
 
 void PutI32(std::string& out, std::int32_t v) {

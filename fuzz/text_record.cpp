@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/PFile.h"
@@ -21,14 +22,8 @@
 namespace {
 
 struct Setup {
-    Setup() {
-        char pattern[] = "/tmp/tallisk-fuzz-text-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        tallisk::ProgramTempFolder = std::string(pattern) + "/temp";
-        cache = std::make_unique<tallisk::TFileM>(std::uint64_t{1} << 30);
-        tallisk::RegisterTextKind();
-    }
-    std::unique_ptr<tallisk::TFileM> cache;
+    Setup() { tallisk::RegisterTextKind(); }
+    tallisk::fuzz::FuzzBlockCache files{"text"};
 };
 
 void Put(tallisk::TPFile* container, const std::string& name, const std::uint8_t* data, std::size_t size) {

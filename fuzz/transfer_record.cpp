@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/PFile.h"
@@ -17,13 +18,7 @@
 namespace {
 
 struct Setup {
-    Setup() {
-        char pattern[] = "/tmp/tallisk-fuzz-transfer-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        tallisk::ProgramTempFolder = std::string(pattern) + "/temp";
-        cache = std::make_unique<tallisk::TFileM>(std::uint64_t{1} << 30);
-    }
-    std::unique_ptr<tallisk::TFileM> cache;
+    tallisk::fuzz::FuzzBlockCache files{"transfer"};
 };
 
 }  // namespace
@@ -33,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tallisk::platform::HeadlessUi ui;
     {
         tallisk::TObj root;
-        root.PFile = setup.cache->NewPFile("");
+        root.PFile = setup.files.cache->NewPFile("");
         if (!root.PFile) return 0;
         root.PFile->Owner = &root;
         root.ClearContents();
@@ -49,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         tallisk::TObj root;
-        root.PFile = setup.cache->NewPFile("");
+        root.PFile = setup.files.cache->NewPFile("");
         if (!root.PFile) return 0;
         root.PFile->Owner = &root;
         auto* part = new tallisk::TObj(&root, "T", tallisk::KindText, 0);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/PFile.h"
@@ -20,14 +21,10 @@ namespace {
 
 struct Setup {
     Setup() {
-        char pattern[] = "/tmp/tallisk-fuzz-variable-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        tallisk::ProgramTempFolder = std::string(pattern) + "/temp";
-        cache = std::make_unique<tallisk::TFileM>(std::uint64_t{1} << 30);
-        scratch = cache->NewPFile("");
+        scratch = files.cache->NewPFile("");
         if (!scratch) std::abort();
     }
-    std::unique_ptr<tallisk::TFileM> cache;
+    tallisk::fuzz::FuzzBlockCache files{"variable"};
     std::unique_ptr<tallisk::TPFile> scratch;
 };
 
