@@ -32,6 +32,13 @@ struct RichCharFormat {
 
 enum class RichAlign : std::int32_t { Left = 0, Centre = 1, Right = 2 };
 
+// The largest font height in pixels that is measured or drawn.
+inline constexpr std::int32_t kMaxFontPixels = 0xFFFF;
+// The font height in pixels of a size in points, |trunc(points × 4/3)|: never negative and at most
+// kMaxFontPixels, so that sizes far outside int32 (either sign) stay sound in pixel arithmetic; 0
+// for NaN.
+std::int32_t FontPixels(double points);
+
 // The content of a rich edit without word wrap: characters with their attributes, and paragraphs
 // with their alignment.  A paragraph ends with one '\r' character, so every position counts a
 // line break as one character; the plain text joins the paragraphs with CR LF.  Lines are the

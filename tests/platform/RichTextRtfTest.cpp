@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "platform/Codec.h"
@@ -189,6 +190,28 @@ TEST(RichTextDocument, TextLinesAndEditing) {
     EXPECT_EQ(Utf16ToUtf8(doc.Text()), "ab\r\nce\r\nf\r\ngh");
     EXPECT_EQ(doc.Alignment(2), RichAlign::Right);
     EXPECT_TRUE(doc.FormatAt(1).Bold);
+}
+
+TEST(RichTextFontPixels, AreTheSizesMagnitudeHeldToTheLargestFont) {
+    struct Case {
+        double points;
+        std::int32_t pixels;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {22, 29},
+        {-22, 29},
+        {0.7, 0},
+        {1638, 2184},
+        {49151, 65534},
+        {49152, kMaxFontPixels},
+        {-2147483648.0, kMaxFontPixels},
+        {2147483647.0, kMaxFontPixels},
+        {-1e300, kMaxFontPixels},
+        {std::numeric_limits<double>::infinity(), kMaxFontPixels},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FontPixels(c.points), c.pixels) << c.points;
 }
 
 TEST(RichTextFile, LoadsRtfUtf8AndShiftJisFiles) {
