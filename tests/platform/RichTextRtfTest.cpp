@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/Codec.h"
 #include "platform/Files.h"
@@ -118,6 +119,36 @@ TEST(RichTextRtf, ReadsWhatARichEditWrites) {
     EXPECT_EQ(bold.Colour, 0u);
     EXPECT_TRUE(bold.Bold);
     EXPECT_FALSE(doc.FormatAt(doc.LineStart(1) + 4).Bold);
+}
+
+TEST(RichTextRtf, TabStopsAreKeptWithTheTextAndTravelInTheRtf) {
+    RichDocument doc;
+    doc.SetTabStops({15, 30, 45});
+    doc.SetText(u"a\tb\r\nc");
+    EXPECT_EQ(doc.TabStops(), (std::vector<std::int32_t>{15, 30, 45}));
+    const std::string rtf = SaveRtf(doc);
+    // Every paragraph carries them, in twips.
+    EXPECT_NE(rtf.find("\\pard\\ql\\tx300\\tx600\\tx900\\plain"), std::string::npos) << rtf;
+    doc.Clear();
+    EXPECT_EQ(doc.TabStops().size(), 3u);
+
+    RichDocument back;
+    back.SetTabStops({99});
+    ASSERT_TRUE(LoadRtf(rtf, back));
+    EXPECT_EQ(back.TabStops(), (std::vector<std::int32_t>{15, 30, 45}));
+    EXPECT_EQ(SaveRtf(back), rtf);
+
+    // RTF without stops takes the document's away, as a rich edit's \pard does; without stops
+    // nothing about them is written.
+    RichDocument none;
+    none.SetText(u"x");
+    ASSERT_TRUE(LoadRtf(SaveRtf(none), back));
+    EXPECT_TRUE(back.TabStops().empty());
+    EXPECT_EQ(SaveRtf(none).find("\\tx"), std::string::npos);
+
+    // A rich edit's own RTF: the first paragraph's stops, whole points, no negative ones.
+    ASSERT_TRUE(LoadRtf("{\\rtf1\\pard\\tx720\\tx-20\\tx1450 a\\par\\pard\\tx100 b}", back));
+    EXPECT_EQ(back.TabStops(), (std::vector<std::int32_t>{36, 72}));
 }
 
 TEST(RichTextRtf, SkipsWhatIsNoText) {
