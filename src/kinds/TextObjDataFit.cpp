@@ -118,7 +118,7 @@ void TTextObjData::ImportText(const std::string& path, TObj* stylePart, std::int
     } else {
         edit.Clear();
         platform::RichCharFormat f;
-        f.Face = "ＭＳ ゴシック";
+        f.Face = kDefaultTextFace;
         f.Charset = 1;
         f.Colour = 0;
         f.Size = 50;
