@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -139,7 +140,8 @@ public:
         }
         FlushBytes();
         if (failed_) return false;
-        TakeTabs();
+        // The document's tab stops are those of its first paragraph.
+        doc_.SetTabStops(firstTabs_ ? *firstTabs_ : paraTabs_);
         // The last paragraph mark is the document's own end mark.
         if (doc_.Length() > 0 && doc_.Chars().back() == u'\r') {
             // An empty text keeps the attributes of its end mark for what is typed next.
@@ -384,15 +386,8 @@ private:
 
     bool Paragraph() {
         if (st_.dest != Dest::Text || skip_ > 0) return true;
-        TakeTabs();
+        if (!firstTabs_) firstTabs_ = paraTabs_;
         return doc_.Append(u'\r', Format(), st_.align);
-    }
-
-    // The document's tab stops are those of its first paragraph.
-    void TakeTabs() {
-        if (tabsTaken_) return;
-        tabsTaken_ = true;
-        doc_.SetTabStops(paraTabs_);
     }
 
     void FinishFont() {
@@ -445,7 +440,7 @@ private:
     bool failed_ = false;
     RichAlign openAlign_ = RichAlign::Left;
     std::vector<std::int32_t> paraTabs_;
-    bool tabsTaken_ = false;
+    std::optional<std::vector<std::int32_t>> firstTabs_;
     std::int32_t deff_ = 0;
     std::int32_t codePage_ = 1252;
     std::map<std::int32_t, FontEntry> fonts_;

@@ -149,6 +149,11 @@ TEST(RichTextRtf, TabStopsAreKeptWithTheTextAndTravelInTheRtf) {
     // A rich edit's own RTF: the first paragraph's stops, whole points, no negative ones.
     ASSERT_TRUE(LoadRtf("{\\rtf1\\pard\\tx720\\tx-20\\tx1450 a\\par\\pard\\tx100 b}", back));
     EXPECT_EQ(back.TabStops(), (std::vector<std::int32_t>{36, 72}));
+
+    // RTF that cannot be read leaves them as they were.
+    const std::string refused = "{\\rtf1\\pard\\tx100 a\\par " + std::string(200, '{') + "b";
+    EXPECT_FALSE(LoadRtf(refused, back));
+    EXPECT_EQ(back.TabStops(), (std::vector<std::int32_t>{36, 72}));
 }
 
 TEST(RichTextRtf, SkipsWhatIsNoText) {
