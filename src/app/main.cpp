@@ -3,6 +3,7 @@
 
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/ProgramStartup.h"
+#include "platform/qt/QtCursor.h"
 #include "platform/qt/QtRichText.h"
 #include "platform/qt/QtTextRaster.h"
 #include "platform/qt/QtUi.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     tallisk::platform::InstallQtUi();
     tallisk::platform::InstallQtTextRaster();
     tallisk::platform::InstallQtRichText();
+    tallisk::platform::InstallQtCursors();
     tallisk::TProgramStartup engines;
     if (!engines.Ready()) return EXIT_FAILURE;
 

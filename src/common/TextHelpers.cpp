@@ -6,6 +6,7 @@
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
 #include "platform/Codec.h"
+#include "platform/RichText.h"
 
 namespace tallisk {
 namespace {
@@ -133,6 +134,14 @@ std::vector<int> RichEditTabStops(double fortyAWidthPixels, int pixelsPerInch) {
     const double width = fortyAWidthPixels * 72 / pixelsPerInch;
     for (int k = 1; k <= 40; ++k) stops.push_back(static_cast<int>(std::floor(k * width * 0.05)));
     return stops;
+}
+
+void SetRichEditTabs(platform::RichDocument& richEdit) {
+    const platform::RichCharFormat& font = richEdit.DefaultFormat();
+    const platform::TextExtent forty =
+        platform::CurrentRichText().Measure(font, platform::FontPixels(font.Size), std::u16string(40, u'A'));
+    if (forty.Width <= 0) return;
+    richEdit.SetTabStops(RichEditTabStops(forty.Width, platform::kRichTextPixelsPerInch));
 }
 
 void PrintObjectMessage(const std::string* partPath, const std::string& text) {

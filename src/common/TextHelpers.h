@@ -4,6 +4,10 @@
 
 namespace tallisk {
 
+namespace platform {
+class RichDocument;
+}
+
 // Sort order of list entries: shorter first (in UTF-16 units), equal lengths case-insensitively
 // (ASCII letters folded).  Negative, 0 or positive.
 int CompareByLengthThenText(const std::string& a, const std::string& b);
@@ -34,6 +38,10 @@ std::string InputNameDialog(const std::string& caption, const std::string& initi
 // Tab stops of a rich edit, in points: 40 stops every two "A" widths of its font, from the width of
 // 40 letters "A" in pixels and the font's pixels per inch.
 std::vector<int> RichEditTabStops(double fortyAWidthPixels, int pixelsPerInch);
+
+// Gives the rich edit those 40 tab stops, measured in its font (its default attributes); nothing
+// changes where no fonts can be measured.
+void SetRichEditTabs(platform::RichDocument& richEdit);
 
 // Queues a line for the run-mode message window: the part's full path, " >> " and the text; with
 // no part, ">>" and the text.

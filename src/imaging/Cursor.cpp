@@ -77,7 +77,6 @@ const CursorEntry kCursors[CursorCount] = {
 
 std::int32_t NoActiveTool() { return -1; }
 std::int32_t (*activeTool)() = NoActiveTool;
-TCursorDM::ShareIconArt shareIconArt = nullptr;
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
@@ -112,14 +111,11 @@ TCursorDM::~TCursorDM() {
     if (CursorDM == this) CursorDM = nullptr;
 }
 
-void TCursorDM::SetShareIconArt(ShareIconArt art) { shareIconArt = art; }
-
 void TCursorDM::DataModuleCreate() {
     for (int i = 0; i < ShareIconCount; ++i) {
         icons_[i].reset();
-        if (!shareIconArt) continue;
         auto icon = std::make_unique<TImg>(ShareIconSize, ShareIconSize);
-        if (!icon->HasBuffer() || !shareIconArt(i, icon->Row(0))) continue;
+        if (!icon->HasBuffer() || !DrawShareIconArt(i, icon->Row(0))) continue;
         for (int y = 0; y < ShareIconSize; ++y)
             for (int x = 0; x < ShareIconSize; ++x) icon->Row(y)[x] |= kOpaque;
         icons_[i] = std::move(icon);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "imaging/Image.h"
+#include "imaging/ShareIconArt.h"
 
 namespace tallisk {
 
@@ -42,11 +43,8 @@ void SetActiveToolSource(std::int32_t (*source)());
 // reached through CursorDM.
 class TCursorDM {
 public:
-    static constexpr int ShareIconCount = 34;
-    static constexpr int ShareIconSize = 32;
-    // The built-in icon art: fills 32 × 32 pixels (0x00RRGGBB, row by row) of picture `index`;
-    // false when there is none.
-    using ShareIconArt = bool (*)(int index, std::uint32_t* pixels);
+    static constexpr int ShareIconCount = ShareIconArtCount;
+    static constexpr int ShareIconSize = ShareIconArtSize;
 
     // Registers the cursors with the platform and fills the id variables and the resize table.
     explicit TCursorDM(void* owner = nullptr);
@@ -54,8 +52,7 @@ public:
     TCursorDM(const TCursorDM&) = delete;
     TCursorDM& operator=(const TCursorDM&) = delete;
 
-    static void SetShareIconArt(ShareIconArt art);
-
+    // Builds the 34 share icons from the built-in art.
     void DataModuleCreate();
     void DataModuleDestroy();
     bool HasShareIcon(int index) const;

@@ -17,7 +17,7 @@ namespace tallisk {
 
 namespace {
 
-constexpr const char* kDefaultFace = "ＭＳ ゴシック";
+constexpr std::int32_t kDefaultTextSize = 20;
 constexpr const char* kCutNotice = "テキストが2048文字を超えたため、超えた部分を削除しました。";
 
 // Only CR LF pairs survive as line breaks; a tab becomes a space, other control characters go.
@@ -87,7 +87,7 @@ void SetTextShareServices(TTextShareServices* services) {
 
 TTextObjDataF::TTextObjDataF() {
     platform::RichCharFormat f;
-    f.Face = kDefaultFace;
+    f.Face = kDefaultTextFace;
     f.Size = 22;  // a height of 29 pixels
     RichEdit.SetDefaultFormat(f);
 }
@@ -297,7 +297,7 @@ void TTextObjData::BuildDefaultRtf() {
     platform::RichDocument& edit = TextObjDataF().RichEdit;
     edit.Clear();
     platform::RichCharFormat f;
-    f.Face = kDefaultFace;
+    f.Face = kDefaultTextFace;
     f.Charset = 1;
     f.Colour = static_cast<std::uint32_t>(FontColor) & 0xFFFFFF;
     f.Size = FontSize > 0 ? FontSize : 1;
@@ -319,6 +319,24 @@ void TTextObjData::SetTextColor(std::int32_t colour, TObj* sender) {
 std::string TTextObjData::GetFontName() {
     LoadIntoRichEdit();
     return TextObjDataF().RichEdit.FormatAt(0).Face;
+}
+
+std::string DefaultTextFont(TObj* textPart, TObj* parent, std::int32_t& size, std::int32_t& colour) {
+    TObj* source = textPart;
+    if (!source || source->Kind != KindText) {
+        TObj* board = parent ? parent : MainWindowServices().OpenBoard();
+        source = BoardToolServices().FindTextStyleSource(board, 0, nullptr);
+    }
+    auto* text =
+        source && source->Kind == KindText ? dynamic_cast<TTextObjData*>(source->KindData.get()) : nullptr;
+    if (!text) {
+        size = kDefaultTextSize;
+        colour = 0;
+        return kDefaultTextFace;
+    }
+    size = text->GetFontSize();
+    colour = text->GetFontColor();
+    return text->GetFontName();
 }
 
 void TTextObjData::DeleteTextRange(std::int32_t start, std::int32_t count) {

@@ -191,6 +191,14 @@ private:
     bool cutNoticeShown_ = false;
 };
 
+// The face of text that brings no font of its own.
+inline constexpr const char* kDefaultTextFace = "ＭＳ ゴシック";
+
+// The font of new text, as name, size in points and colour (0x00RRGGBB): those of the first
+// character of `textPart` when it is a text part; else of the text part whose look new text on
+// `parent` (without one, the open board) copies; else "ＭＳ ゴシック", 20 points, black.
+std::string DefaultTextFont(TObj* textPart, TObj* parent, std::int32_t& size, std::int32_t& colour);
+
 // Registers the text kind's factory with the part tree (kind 7).
 void RegisterTextKind();
 

@@ -49,10 +49,6 @@ bool IsDecimalNumber(const std::u16string& s) {
     return digits;
 }
 
-std::int32_t PixelHeight(std::int32_t points) {
-    return static_cast<std::int32_t>(std::abs(points * 4.0 / 3.0));
-}
-
 }  // namespace
 
 std::u16string TTextObjData::FitToPart(const std::u16string& text) {
@@ -60,7 +56,7 @@ std::u16string TTextObjData::FitToPart(const std::u16string& text) {
     if (AutoSize || !engine.Available()) return text;
     const platform::RichDocument& edit = TextObjDataF().RichEdit;
     const platform::RichCharFormat format = edit.Length() > 0 ? edit.FormatAt(0) : edit.DefaultFormat();
-    const std::int32_t px = PixelHeight(format.Size);
+    const std::int32_t px = platform::FontPixels(format.Size);
     auto width = [&](std::u16string_view s) { return engine.Measure(format, px, s).Width; };
     const TObj& owner = Owner();
     const std::int64_t limit = std::int64_t{owner.Width} - 12;
@@ -122,7 +118,7 @@ void TTextObjData::ImportText(const std::string& path, TObj* stylePart, std::int
     } else {
         edit.Clear();
         platform::RichCharFormat f;
-        f.Face = "ＭＳ ゴシック";
+        f.Face = kDefaultTextFace;
         f.Charset = 1;
         f.Colour = 0;
         f.Size = 50;

@@ -2,7 +2,6 @@
 // lines (or, in vertical writing, columns) placed by the rich edit's attributes and alignment.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "common/Colors.h"
 #include "common/MsgBox.h"
@@ -18,10 +17,6 @@ namespace {
 // A glyph mask above this many bytes is not drawn (a character larger than any picture).
 constexpr std::int64_t kMaxMaskBytes = 64LL * 1024 * 1024;
 
-std::int32_t FontPixels(double scale, std::int32_t points) {
-    return std::abs(TruncToInt32(scale * points * 4.0 / 3.0));
-}
-
 struct LineMeasure {
     std::int32_t length = 0;   // L
     std::int32_t height = 0;   // h
@@ -35,20 +30,22 @@ LineMeasure MeasureLine(const platform::RichDocument& edit, std::int32_t start, 
     platform::RichTextEngine& engine = platform::CurrentRichText();
     const platform::RichCharFormat& first = edit.FormatAt(start);
     LineMeasure m;
-    m.height = FontPixels(scale, first.Size);
+    m.height = platform::FontPixels(scale * first.Size);
     if (edit.Consistent(start, length) && charSpace == 0) {
         const std::u16string_view text(edit.Chars().data() + start, static_cast<std::size_t>(length));
         const platform::TextExtent e = engine.Measure(first, m.height, text);
         m.length = e.Width;
         if (!columnWidthBySize) m.height = std::max(m.height, e.Height);
         m.ascent = e.Ascent;
-        m.maxSize = TruncToInt32(scale * first.Size * 1.3364);
+        // Held to the font heights' range, so that centring on it cannot overflow.
+        m.maxSize = std::clamp(TruncToInt32(scale * first.Size * 1.3364), -platform::kMaxFontPixels,
+                               platform::kMaxFontPixels);
         return m;
     }
     double sum = 0;
     for (std::int32_t k = 0; k < length; ++k) {
         const platform::RichCharFormat& f = edit.FormatAt(start + k);
-        const std::int32_t px = FontPixels(scale, f.Size);
+        const std::int32_t px = platform::FontPixels(scale * f.Size);
         const char16_t c = edit.Chars()[static_cast<std::size_t>(start + k)];
         const platform::TextExtent e = engine.Measure(f, px, std::u16string_view(&c, 1));
         sum = k + 1 < length ? TruncToInt32(e.Width + sum + scale * charSpace) : TruncToInt32(e.Width + sum);
@@ -146,7 +143,7 @@ void WalkLines(const platform::RichDocument& edit, bool vertical, std::int32_t r
             pc.underline = pc.format.Underline;
             if (vertical) pc.format.Underline = false;
             pc.code = edit.Chars()[static_cast<std::size_t>(start + k)];
-            pc.size = FontPixels(d, pc.format.Size);
+            pc.size = platform::FontPixels(d * pc.format.Size);
             pc.extent = engine.Measure(pc.format, 4 * pc.size, std::u16string_view(&pc.code, 1));
             pc.advance = pc.extent.Width;
             if (k + 1 < length) pc.advance += TruncToInt32(d * 4 * charSpace);
@@ -230,7 +227,7 @@ IntRect TTextObjData::MeasureText(std::int32_t loaded) {
     for (std::int32_t line = 0; line < counted; ++line) {
         const std::int32_t start = edit.LineStart(line);
         const std::int32_t length = edit.LineLength(line);
-        std::int32_t h = FontPixels(1.0, edit.FormatAt(start).Size);
+        std::int32_t h = platform::FontPixels(edit.FormatAt(start).Size);
         PumpMessages();
         std::int64_t L = 0;
         for (std::int32_t k = 0; k < length; ++k) {
@@ -238,7 +235,7 @@ IntRect TTextObjData::MeasureText(std::int32_t loaded) {
             if (Vertical) MakeVerticalFace(f);
             const char16_t c = edit.Chars()[static_cast<std::size_t>(start + k)];
             const platform::TextExtent e =
-                engine.Measure(f, FontPixels(1.0, f.Size), std::u16string_view(&c, 1));
+                engine.Measure(f, platform::FontPixels(f.Size), std::u16string_view(&c, 1));
             L += e.Width;
             if (k + 1 < length) L += CharSpace;
             h = std::max(h, e.Height);

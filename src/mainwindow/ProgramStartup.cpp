@@ -3,6 +3,7 @@
 #include "container/File.h"
 #include "expr/Prog.h"
 #include "imaging/Animeffect.h"
+#include "imaging/Cursor.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
@@ -40,10 +41,12 @@ TProgramStartup::TProgramStartup() {
     run_ = StartRunEngine();
     imageKind_ = std::make_unique<TRunImageKindServices>();
     SetImageKindServices(imageKind_.get());
+    cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
 
 TProgramStartup::~TProgramStartup() {
+    cursorDM_.reset();
     SetImageKindServices(nullptr);
     imageKind_.reset();
     run_.reset();

@@ -140,6 +140,11 @@ public:
     virtual void SetTemporaryPart(TObj* /*part*/) {}
     // The id of the active on-board tool; -1 while there is no drawing module.
     virtual std::int32_t ActiveTool() { return -1; }
+    // The text part whose look new text on `board` copies (kind 0: any text; `excluded` is never
+    // chosen); null while there is no drawing module.
+    virtual TObj* FindTextStyleSource(TObj* /*board*/, std::int32_t /*kind*/, TObj* /*excluded*/) {
+        return nullptr;
+    }
     // Frees every page-layer cache; dirty layers are saved first unless `discard` is set.
     virtual void DropLayerCaches(bool /*discard*/) {}
     // Forgets that the current layer was drawn on, so that it is not written back.

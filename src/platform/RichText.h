@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -32,6 +33,15 @@ struct RichCharFormat {
 
 enum class RichAlign : std::int32_t { Left = 0, Centre = 1, Right = 2 };
 
+// Rich text is measured at 96 pixels per inch: a size in points becomes pixels by 4/3.
+inline constexpr std::int32_t kRichTextPixelsPerInch = 96;
+// The largest font height in pixels that is measured or drawn.
+inline constexpr std::int32_t kMaxFontPixels = 0xFFFF;
+// The font height in pixels of a size in points, |trunc(points × 4/3)|: never negative and at most
+// kMaxFontPixels, so that sizes far outside int32 (either sign) stay sound in pixel arithmetic; 0
+// for NaN.
+std::int32_t FontPixels(double points);
+
 // The content of a rich edit without word wrap: characters with their attributes, and paragraphs
 // with their alignment.  A paragraph ends with one '\r' character, so every position counts a
 // line break as one character; the plain text joins the paragraphs with CR LF.  Lines are the
@@ -48,6 +58,11 @@ public:
 
     const RichCharFormat& DefaultFormat() const { return default_; }
     void SetDefaultFormat(const RichCharFormat& format) { default_ = format; }
+
+    // Tab stops in points, shared by every paragraph.  Like the default attributes they stay when
+    // the text is cleared or replaced; loading RTF takes those of its first paragraph.
+    const std::vector<std::int32_t>& TabStops() const { return tabs_; }
+    void SetTabStops(std::vector<std::int32_t> points) { tabs_ = std::move(points); }
 
     std::int32_t Length() const { return static_cast<std::int32_t>(chars_.size()); }
     // The characters, paragraph marks as '\r'.
@@ -93,6 +108,7 @@ private:
     std::uint32_t Intern(const RichCharFormat& format);
 
     RichCharFormat default_;
+    std::vector<std::int32_t> tabs_;
     std::u16string chars_;
     std::vector<std::uint32_t> formatOf_;
     std::vector<RichCharFormat> formats_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "platform/Codec.h"
@@ -6,6 +7,12 @@
 #include "platform/RichTextRtf.h"
 
 namespace tallisk::platform {
+
+std::int32_t FontPixels(double points) {
+    const double pixels = std::fabs(std::trunc(points * 4.0 / 3.0));
+    if (std::isnan(pixels)) return 0;
+    return pixels >= kMaxFontPixels ? kMaxFontPixels : static_cast<std::int32_t>(pixels);
+}
 
 RichDocument::RichDocument() { Clear(); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct FontEntry {
 
 constexpr std::int32_t kShiftJisCharset = 128;
 constexpr std::size_t kMaxWordLength = 32;
+constexpr std::int32_t kTwipsPerPoint = 20;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -138,6 +140,8 @@ public:
         }
         FlushBytes();
         if (failed_) return false;
+        // The document's tab stops are those of its first paragraph.
+        doc_.SetTabStops(firstTabs_ ? *firstTabs_ : paraTabs_);
         // The last paragraph mark is the document's own end mark.
         if (doc_.Length() > 0 && doc_.Chars().back() == u'\r') {
             // An empty text keeps the attributes of its end mark for what is typed next.
@@ -276,7 +280,17 @@ private:
         const bool on = !hasParam || p != 0;
         if (w == "par" || w == "line") return Paragraph();
         if (w == "tab") return Char(u'\t');
-        if (w == "pard" || w == "ql" || w == "qj" || w == "qd") return Set(st_.align, RichAlign::Left);
+        if (w == "pard") {
+            paraTabs_.clear();
+            return Set(st_.align, RichAlign::Left);
+        }
+        if (w == "tx") {
+            // Twips; the document keeps whole points.
+            if (hasParam && p >= 0 && paraTabs_.size() < static_cast<std::size_t>(kRtfMaxTableEntries))
+                paraTabs_.push_back(p / kTwipsPerPoint);
+            return true;
+        }
+        if (w == "ql" || w == "qj" || w == "qd") return Set(st_.align, RichAlign::Left);
         if (w == "qc") return Set(st_.align, RichAlign::Centre);
         if (w == "qr") return Set(st_.align, RichAlign::Right);
         if (w == "f") return Set(st_.font, p);
@@ -372,6 +386,7 @@ private:
 
     bool Paragraph() {
         if (st_.dest != Dest::Text || skip_ > 0) return true;
+        if (!firstTabs_) firstTabs_ = paraTabs_;
         return doc_.Append(u'\r', Format(), st_.align);
     }
 
@@ -424,6 +439,8 @@ private:
     std::string bytes_;
     bool failed_ = false;
     RichAlign openAlign_ = RichAlign::Left;
+    std::vector<std::int32_t> paraTabs_;
+    std::optional<std::vector<std::int32_t>> firstTabs_;
     std::int32_t deff_ = 0;
     std::int32_t codePage_ = 1252;
     std::map<std::int32_t, FontEntry> fonts_;
@@ -529,6 +546,10 @@ std::string SaveRtf(const RichDocument& doc) {
         static constexpr const char* kAlign[] = {"\\ql", "\\qc", "\\qr"};
         body += "\\pard";
         body += kAlign[static_cast<int>(doc.Alignment(line))];
+        for (std::int32_t stop : doc.TabStops()) {
+            body += "\\tx";
+            AppendNumber(body, std::int64_t{stop} * kTwipsPerPoint);
+        }
         last = nullptr;
         lineStart = false;
     };

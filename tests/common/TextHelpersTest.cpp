@@ -2,6 +2,7 @@
 
 #include "FakeForms.h"
 #include "common/TextHelpers.h"
+#include "platform/RichText.h"
 
 namespace tallisk {
 namespace {
@@ -91,6 +92,56 @@ TEST(RichEditTabStops, EveryTwoLetterWidths) {
     EXPECT_EQ(stops[1], 30);
     EXPECT_EQ(stops[39], 600);
     EXPECT_TRUE(RichEditTabStops(400, 0).empty());
+}
+
+// Fonts whose every character is as wide as the font is high in pixels, quartered.
+class QuarterWidthFonts final : public platform::RichTextEngine {
+public:
+    bool Available() const override { return true; }
+    platform::TextExtent Measure(const platform::RichCharFormat& format, std::int32_t pixels,
+                                 std::u16string_view text) override {
+        measured = format.Face;
+        return {static_cast<std::int32_t>(text.size()) * pixels / 4, pixels, pixels};
+    }
+    bool DrawMask(platform::CoverageMask&, const platform::RichCharFormat&, std::int32_t, std::u16string_view,
+                  std::int32_t, std::int32_t) override {
+        return false;
+    }
+    bool Draw(platform::Bitmap&, const platform::RichCharFormat&, std::int32_t, std::u16string_view,
+              std::int32_t, std::int32_t) override {
+        return false;
+    }
+    std::vector<std::uint32_t> GlyphIndexes(const platform::RichCharFormat&, std::int32_t,
+                                            std::u16string_view) override {
+        return {};
+    }
+    bool PasteRich(platform::RichDocument&) override { return false; }
+    std::u16string ClipboardText() override { return {}; }
+
+    std::string measured;
+};
+
+TEST(SetRichEditTabs, SetsFortyStopsEveryTwoLettersOfTheEditsFont) {
+    platform::RichDocument edit;
+    platform::RichCharFormat font;
+    font.Face = "等幅";
+    font.Size = 30;  // 40 pixels: "A" is 10 wide, 40 of them 400 pixels or 300 points
+    edit.SetDefaultFormat(font);
+    edit.SetText(u"a\tb");
+
+    // Without fonts nothing can be measured and the edit keeps what it had.
+    edit.SetTabStops({7});
+    SetRichEditTabs(edit);
+    EXPECT_EQ(edit.TabStops(), (std::vector<std::int32_t>{7}));
+
+    QuarterWidthFonts fonts;
+    platform::ScopedRichText installed(&fonts);
+    SetRichEditTabs(edit);
+    EXPECT_EQ(fonts.measured, "等幅");
+    std::vector<std::int32_t> expected;
+    for (int k = 1; k <= 40; ++k) expected.push_back(15 * k);
+    EXPECT_EQ(edit.TabStops(), expected);
+    EXPECT_EQ(edit.LineCount(), 1);  // the text stays as it was
 }
 
 TEST(PrintObjectMessage, PrefixesThePartPath) {

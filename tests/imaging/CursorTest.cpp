@@ -1,6 +1,9 @@
 // The program's cursors: ids, the handle-zone rules and the built-in icons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "imaging/Cursor.h"
 #include "platform/headless/HeadlessCursors.h"
 
@@ -13,7 +16,6 @@ protected:
     void TearDown() override {
         platform::InstallCursorService(nullptr);
         SetActiveToolSource(nullptr);
-        TCursorDM::SetShareIconArt(nullptr);
     }
     platform::HeadlessCursors cursors_;
 };
@@ -141,57 +143,101 @@ TEST_F(CursorTest, CurrentCursorKind) {
     }
 }
 
-// Icon i: white background with a dark diagonal, and a red bottom-right pixel for icon 1.
-bool TestArt(int index, std::uint32_t* pixels) {
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = x == y ? 0x102030u + index : 0xFFFFFFu;
-    if (index == 1) pixels[32 * 32 - 1] = 0xFF0000u;
-    return index < 2;
+std::vector<std::uint32_t> PixelsOf(const TImg& image) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x) pixels.push_back(image.Row(y)[x]);
+    return pixels;
 }
 
-TEST_F(CursorTest, ShareIcons) {
+TEST_F(CursorTest, EveryShareIconIsAPictureOfItsOwn) {
+    TCursorDM dm;
+    std::vector<std::vector<std::uint32_t>> seen;
+    for (int i = 0; i < TCursorDM::ShareIconCount; ++i) {
+        TImg icon(32, 32);
+        ASSERT_TRUE(dm.CopyShareIcon(i, icon)) << i;
+        const std::vector<std::uint32_t> pixels = PixelsOf(icon);
+        const auto inked =
+            std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0xFFFFFFFFu; });
+        EXPECT_GE(inked, 40) << "icon " << i;
+        EXPECT_LT(inked, 32 * 32) << "icon " << i;  // drawn on a white sheet
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) {
+            return p >> 24 == 0xFF;
+        })) << i;
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), pixels), seen.end()) << "icon " << i << " repeats";
+        seen.push_back(pixels);
+    }
+    TImg icon(32, 32);
+    EXPECT_FALSE(dm.CopyShareIcon(-1, icon));
+    EXPECT_FALSE(dm.CopyShareIcon(TCursorDM::ShareIconCount, icon));
+    // The sound and MIDI parts recolour the pure grey of their icons while they animate.
+    for (const int i : {11, 12}) {
+        ASSERT_TRUE(dm.CopyShareIcon(i, icon));
+        const std::vector<std::uint32_t> pixels = PixelsOf(icon);
+        EXPECT_NE(std::find(pixels.begin(), pixels.end(), 0xFFC6C6C6u), pixels.end()) << i;
+    }
+    dm.DataModuleDestroy();
+    EXPECT_FALSE(dm.HasShareIcon(0));
+    EXPECT_FALSE(dm.CopyShareIcon(0, icon));
+}
+
+TEST_F(CursorTest, ShareIconCopies) {
+    TCursorDM dm;
     TImg small(32, 32);
     TImg large(64, 64);
-    {
-        TCursorDM bare;
-        EXPECT_FALSE(bare.CopyShareIcon(0, small));
-        EXPECT_EQ(small.PixelAt(0, 0), 0u);
-    }
-    TCursorDM::SetShareIconArt(TestArt);
-    TCursorDM dm;
-    EXPECT_TRUE(dm.HasShareIcon(1));
-    EXPECT_FALSE(dm.HasShareIcon(2));
-    EXPECT_FALSE(dm.CopyShareIcon(34, small));
-
-    ASSERT_TRUE(dm.CopyShareIcon(0, small));
-    EXPECT_EQ(small.Row(5)[5], 0xFF102030u);
-    EXPECT_EQ(small.Row(5)[6], 0xFFFFFFFFu);
     EXPECT_FALSE(dm.CopyShareIcon(0, large));
+    EXPECT_FALSE(dm.DrawShareIcon2x(0, small));
 
-    ASSERT_TRUE(dm.CopyShareIconKeyed(1, small));
-    EXPECT_EQ(small.Row(31)[31], 0x00FFFFFFu);
-    EXPECT_EQ(small.Row(5)[6], 0xFFFFFFFFu);
-    ASSERT_TRUE(dm.CopyShareIconKeyed(0, small));  // bottom-right is on the diagonal
-    EXPECT_EQ(small.Row(7)[7], 0x00FFFFFFu);
-    EXPECT_EQ(small.Row(7)[8], 0xFFFFFFFFu);
+    for (const int i : {6, 25, 33}) {
+        ASSERT_TRUE(dm.CopyShareIcon(i, small));
+        const std::vector<std::uint32_t> plain = PixelsOf(small);
+        ASSERT_TRUE(dm.DrawShareIcon2x(i, large));
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(large.Row(y)[x], plain[static_cast<std::size_t>(y / 2 * 32 + x / 2)])
+                    << x << "," << y;
 
-    ASSERT_TRUE(dm.DrawShareIcon2x(0, large));
-    EXPECT_EQ(large.Row(10)[11], 0xFF102030u);
-    EXPECT_EQ(large.Row(11)[10], 0xFF102030u);
-    EXPECT_EQ(large.Row(10)[12], 0xFFFFFFFFu);
+        // Keyed by the bottom-right pixel: that colour becomes transparent white, the rest stays.
+        ASSERT_TRUE(dm.CopyShareIconKeyed(i, small));
+        const std::uint32_t key = plain.back();
+        for (std::size_t k = 0; k < plain.size(); ++k)
+            ASSERT_EQ(small.Row(static_cast<int>(k / 32))[static_cast<int>(k % 32)],
+                      plain[k] == key ? 0x00FFFFFFu : plain[k])
+                << i << " " << k;
 
-    ASSERT_TRUE(dm.DrawShareIcon2xKeyed(1, large, -1));
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const std::uint32_t p = large.Row(y)[x];
-            if (x / 2 == y / 2 || (x >= 62 && y >= 62))
-                EXPECT_EQ(p >> 24, 0xFFu) << x << "," << y;
-            else
-                EXPECT_EQ(p, 0u) << x << "," << y;
+        // Keyed by a colour: white for -1, else the colour's red, green and blue.
+        for (const std::int32_t colour : {-1, 0xE03030, 0x808080}) {
+            ASSERT_TRUE(dm.DrawShareIcon2xKeyed(i, large, colour));
+            const std::uint32_t rgb = colour == -1 ? 0xFFFFFFu : static_cast<std::uint32_t>(colour);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const std::uint32_t p = plain[static_cast<std::size_t>(y / 2 * 32 + x / 2)];
+                    ASSERT_EQ(large.Row(y)[x], (p & 0xFFFFFFu) == rgb ? 0u : p) << i << " " << x << "," << y;
+                }
         }
-    ASSERT_TRUE(dm.DrawShareIcon2xKeyed(1, large, 0xFF0000));
-    EXPECT_EQ(large.Row(63)[63], 0u);
-    EXPECT_EQ(large.Row(0)[4], 0xFFFFFFFFu);
+    }
+}
+
+// The pointer pictures and the open-file and settings buttons are shown keyed: their white sheet
+// goes, their drawing stays; the pointer pictures have their point where the pointer is.
+TEST_F(CursorTest, KeyedIconsLoseOnlyTheirSheet) {
+    TCursorDM dm;
+    TImg small(32, 32);
+    for (const int i : {25, 26, 27, 28}) {
+        ASSERT_TRUE(dm.CopyShareIconKeyed(i, small));
+        EXPECT_EQ(small.Row(0)[0], 0x00FFFFFFu) << i;
+        EXPECT_EQ(small.Row(31)[31], 0x00FFFFFFu) << i;
+        EXPECT_EQ(small.Row(8)[8] >> 24, 0xFFu) << i;
+    }
+    TImg large(64, 64);
+    for (const int i : {32, 33}) {
+        ASSERT_TRUE(dm.DrawShareIcon2xKeyed(i, large, -1));
+        EXPECT_EQ(large.Row(0)[0], 0u) << i;
+        EXPECT_EQ(large.Row(63)[63], 0u) << i;
+        const std::vector<std::uint32_t> pixels = PixelsOf(large);
+        EXPECT_GE(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0; }), 4 * 40)
+            << i;
+    }
 }
 
 }  // namespace

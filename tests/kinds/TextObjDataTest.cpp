@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ByteWriter.h"
 #include "TextPartEnv.h"
@@ -13,6 +14,7 @@
 #include "container/VFile.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/RichTextRtf.h"
@@ -378,6 +380,74 @@ TEST_F(TextPartTest, ImportOfStarGivesAnEmptyTextInTheStylePartsLook) {
     platform::RichDocument doc;
     ASSERT_TRUE(platform::LoadRtf(Data().Rtf, doc));
     EXPECT_EQ(doc.FormatAt(0).Size, 33);
+}
+
+// The drawing module's choice of a model text part and the main window's open board, noting the
+// board each search was made on.
+class StyleSourceServices final : public TBoardToolServices, public TMainWindowServices {
+public:
+    TObj* FindTextStyleSource(TObj* board, std::int32_t kind, TObj* excluded) override {
+        searched.push_back(board);
+        EXPECT_EQ(kind, 0);
+        EXPECT_EQ(excluded, nullptr);
+        return source;
+    }
+    TObj* OpenBoard() override { return openBoard; }
+
+    TObj* source = nullptr;
+    TObj* openBoard = nullptr;
+    std::vector<TObj*> searched;
+};
+
+TEST_F(TextPartTest, DefaultTextFontIsThatOfTheTextPartOrOfTheModelOnTheBoard) {
+    // A text part in a font of its own, 33 points, blue.
+    Data().SetText(u"見本", 33, nullptr);
+    Data().LoadIntoRichEdit();
+    platform::RichDocument& edit = TextObjDataF().RichEdit;
+    edit.ChangeFormat(0, edit.Length(), [](platform::RichCharFormat& f) { f.Face = "IPAexGothic"; });
+    Data().TakeFromRichEdit(&edit, false, nullptr);
+    Data().SetTextColor(0x0000FF, nullptr);
+    Data().RenderIfMarked();  // size and colour are those of the text as last drawn
+    TObj* other = new TObj(root.get(), "other", KindControl, 0);
+
+    std::int32_t size = -1;
+    std::int32_t colour = -1;
+    // No model anywhere: the built-in default.
+    EXPECT_EQ(DefaultTextFont(nullptr, nullptr, size, colour), "ＭＳ ゴシック");
+    EXPECT_EQ(size, 20);
+    EXPECT_EQ(colour, 0);
+
+    StyleSourceServices services;
+    SetBoardToolServices(&services);
+    SetMainWindowServices(&services);
+    services.openBoard = root.get();
+    struct Case {
+        TObj* textPart;
+        TObj* parent;
+        TObj* source;
+        TObj* searchedOn;  // null: no search
+        const char* face;
+        std::int32_t size;
+        std::int32_t colour;
+    };
+    const Case cases[] = {
+        {part, nullptr, nullptr, nullptr, "IPAexGothic", 33, 0x0000FF},
+        {nullptr, other, part, other, "IPAexGothic", 33, 0x0000FF},
+        {other, nullptr, part, root.get(), "IPAexGothic", 33, 0x0000FF},
+        {other, other, other, other, "ＭＳ ゴシック", 20, 0},  // a model that is no text
+        {nullptr, nullptr, nullptr, root.get(), "ＭＳ ゴシック", 20, 0},
+    };
+    for (const Case& c : cases) {
+        services.source = c.source;
+        services.searched.clear();
+        EXPECT_EQ(DefaultTextFont(c.textPart, c.parent, size, colour), c.face) << (&c - cases);
+        EXPECT_EQ(size, c.size) << (&c - cases);
+        EXPECT_EQ(colour, c.colour) << (&c - cases);
+        EXPECT_EQ(services.searched, c.searchedOn ? std::vector<TObj*>{c.searchedOn} : std::vector<TObj*>{})
+            << (&c - cases);
+    }
+    SetMainWindowServices(nullptr);
+    SetBoardToolServices(nullptr);
 }
 
 }  // namespace

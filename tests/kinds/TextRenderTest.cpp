@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "TextPartEnv.h"
 #include "common/Globals.h"
@@ -215,6 +217,28 @@ TEST_F(TextRenderTest, LinesBelowThePictureAreNotDrawn) {
     ASSERT_LT(6 + line, 50);
     EXPECT_EQ(h, 2 * line);
     EXPECT_EQ(hBig, 4 * line);
+}
+
+// A size far outside what any font can be is as
+// tall as the largest font, whichever its sign, in the measure and in the layout alike.
+TEST_F(TextRenderTest, SizesBeyondAnyFontMeasureAndLayOutAsTheLargestFont) {
+    TTextObjDataF& form = TextObjDataF();
+    auto layOut = [&](std::int32_t size) {
+        FillRichEdit(u"AB");
+        form.RichEdit.ChangeFormat(0, form.RichEdit.Length(),
+                                   [size](platform::RichCharFormat& f) { f.Size = size; });
+        const IntRect measured = Data().MeasureText(1);
+        TImg image(64, 64);
+        std::int32_t w = 0, h = 0;
+        form.LayoutHorizontal(image, 0, 0, 1.0, w, h);
+        return std::pair{measured.Height(), h};
+    };
+    const auto largest = layOut(std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(largest.first, 8192 + 12);                  // the measuring canvas's height and the margins
+    EXPECT_GE(largest.second, platform::kMaxFontPixels);  // one line as high as the largest font
+    for (const std::int32_t size : {std::numeric_limits<std::int32_t>::min(), -2000000000, 1610612736})
+        EXPECT_EQ(layOut(size), largest) << size;
+    EXPECT_EQ(layOut(-30), layOut(30));
 }
 
 TEST_F(TextRenderTest, CentredLineWiderThanThePictureIsClippedOnBothSides) {

@@ -5,6 +5,7 @@
 #include "container/File.h"
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
+#include "imaging/Cursor.h"
 #include "machine/Exec.h"
 #include "mainwindow/ProgramStartup.h"
 #include "parts/Obj.h"
@@ -24,6 +25,8 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
         EXPECT_NE(ProgF, nullptr);
         EXPECT_NE(ExecDM, nullptr);
         EXPECT_NE(SimMainF, nullptr);
+        ASSERT_NE(CursorDM, nullptr);
+        EXPECT_TRUE(CursorDM->HasShareIcon(TCursorDM::ShareIconCount - 1));
         // Operators, commands and equations have their handlers.
         for (const std::int32_t op : {OpMultiply, OpSet2, OpRun0, OpDraw2, OpEquation, OpCallFunction})
             EXPECT_NE(GetOpHandler(op), nullptr) << op;
@@ -34,6 +37,7 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
             EXPECT_NE(part->KindData, nullptr) << kind;
         }
     }
+    EXPECT_EQ(CursorDM, nullptr);
     EXPECT_EQ(SimMainF, nullptr);
     EXPECT_EQ(ExecDM, nullptr);
     EXPECT_EQ(ProgF, nullptr);

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/Codec.h"
 #include "platform/Files.h"
@@ -119,6 +121,41 @@ TEST(RichTextRtf, ReadsWhatARichEditWrites) {
     EXPECT_FALSE(doc.FormatAt(doc.LineStart(1) + 4).Bold);
 }
 
+TEST(RichTextRtf, TabStopsAreKeptWithTheTextAndTravelInTheRtf) {
+    RichDocument doc;
+    doc.SetTabStops({15, 30, 45});
+    doc.SetText(u"a\tb\r\nc");
+    EXPECT_EQ(doc.TabStops(), (std::vector<std::int32_t>{15, 30, 45}));
+    const std::string rtf = SaveRtf(doc);
+    // Every paragraph carries them, in twips.
+    EXPECT_NE(rtf.find("\\pard\\ql\\tx300\\tx600\\tx900\\plain"), std::string::npos) << rtf;
+    doc.Clear();
+    EXPECT_EQ(doc.TabStops().size(), 3u);
+
+    RichDocument back;
+    back.SetTabStops({99});
+    ASSERT_TRUE(LoadRtf(rtf, back));
+    EXPECT_EQ(back.TabStops(), (std::vector<std::int32_t>{15, 30, 45}));
+    EXPECT_EQ(SaveRtf(back), rtf);
+
+    // RTF without stops takes the document's away, as a rich edit's \pard does; without stops
+    // nothing about them is written.
+    RichDocument none;
+    none.SetText(u"x");
+    ASSERT_TRUE(LoadRtf(SaveRtf(none), back));
+    EXPECT_TRUE(back.TabStops().empty());
+    EXPECT_EQ(SaveRtf(none).find("\\tx"), std::string::npos);
+
+    // A rich edit's own RTF: the first paragraph's stops, whole points, no negative ones.
+    ASSERT_TRUE(LoadRtf("{\\rtf1\\pard\\tx720\\tx-20\\tx1450 a\\par\\pard\\tx100 b}", back));
+    EXPECT_EQ(back.TabStops(), (std::vector<std::int32_t>{36, 72}));
+
+    // RTF that cannot be read leaves them as they were.
+    const std::string refused = "{\\rtf1\\pard\\tx100 a\\par " + std::string(200, '{') + "b";
+    EXPECT_FALSE(LoadRtf(refused, back));
+    EXPECT_EQ(back.TabStops(), (std::vector<std::int32_t>{36, 72}));
+}
+
 TEST(RichTextRtf, SkipsWhatIsNoText) {
     struct Case {
         const char* rtf;
@@ -189,6 +226,28 @@ TEST(RichTextDocument, TextLinesAndEditing) {
     EXPECT_EQ(Utf16ToUtf8(doc.Text()), "ab\r\nce\r\nf\r\ngh");
     EXPECT_EQ(doc.Alignment(2), RichAlign::Right);
     EXPECT_TRUE(doc.FormatAt(1).Bold);
+}
+
+TEST(RichTextFontPixels, AreTheSizesMagnitudeHeldToTheLargestFont) {
+    struct Case {
+        double points;
+        std::int32_t pixels;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {22, 29},
+        {-22, 29},
+        {0.7, 0},
+        {1638, 2184},
+        {49151, 65534},
+        {49152, kMaxFontPixels},
+        {-2147483648.0, kMaxFontPixels},
+        {2147483647.0, kMaxFontPixels},
+        {-1e300, kMaxFontPixels},
+        {std::numeric_limits<double>::infinity(), kMaxFontPixels},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FontPixels(c.points), c.pixels) << c.points;
 }
 
 TEST(RichTextFile, LoadsRtfUtf8AndShiftJisFiles) {
