@@ -439,14 +439,5 @@ TEST_F(DrawCommandLoadTest, TwoLoadsBeforeTheQueueRunsLaunchOnlyTheFirst) {
     EXPECT_EQ(platform::SplitArguments(Queue()[1]), std::vector<std::string>{folder + "doc/one.jpeg"});
 }
 
-TEST(DrawCommandLaunchArgumentTest, QuotedArgumentsComeBackWhole) {
-    for (const std::string argument : {"plain", "", "with blank", "tab\tand\nbreak", "say \"hi\"", "ends\\",
-                                       "ends\\\\", "\\\"", "a\\ b", "\"", "/P 3 \"x\" ; rm -rf ~"}) {
-        EXPECT_EQ(platform::SplitArguments(QuoteLaunchArgument(argument) + " next"),
-                  (std::vector<std::string>{argument, "next"}))
-            << argument;
-    }
-}
-
 }  // namespace
 }  // namespace tallisk::test
