@@ -429,14 +429,19 @@ TEST_F(DrawCommandLoadTest, AFileHeldByAnotherProgramIsNotOpened) {
     EXPECT_TRUE(Queue().empty());
 }
 
-TEST_F(DrawCommandLoadTest, TwoLoadsBeforeTheQueueRunsLaunchOnlyTheFirst) {
+TEST_F(DrawCommandLoadTest, EveryLoadOfOneStepIsLaunchedOnce) {
     SetDocumentPaths(folder + "doc/b.jpeg", "");
     Touch(folder + "doc/one.jpeg");
     Touch(folder + "doc/two.jpeg");
     Load("one.jpeg", "");
-    Load("two.jpeg", "");
-    ASSERT_EQ(Queue().size(), 2u);
+    Load("two.jpeg", "/P 2");
+    Load("one.jpeg", "");  // the same launch again
+    ASSERT_EQ(Queue().size(), 4u);
+    EXPECT_EQ(Queue()[0], platform::ProgramFilePath());
     EXPECT_EQ(platform::SplitArguments(Queue()[1]), std::vector<std::string>{folder + "doc/one.jpeg"});
+    EXPECT_EQ(Queue()[2], platform::ProgramFilePath());
+    EXPECT_EQ(platform::SplitArguments(Queue()[3]),
+              (std::vector<std::string>{folder + "doc/two.jpeg", "/P", "2"}));
 }
 
 }  // namespace
