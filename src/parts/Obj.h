@@ -604,6 +604,9 @@ public:
     std::int32_t SaveAsImageBoard(const std::string& path);
     // The older JPEG layout, the page at full size with the board in comment segments.
     std::int32_t SaveAsJpegBoard(const std::string& path);
+    // A program file that runs the board by itself: a player program, then the board.  0 or the
+    // writer's result (1 no player, 2 not written); every failure ends in a message box.
+    std::int32_t SaveAsExe(const std::string& path);
     // A copy of this part as a part file of its own.
     std::int32_t SavePartAs(const std::string& path);
     // The whole board as a container image in memory (recordings, the network).

@@ -281,10 +281,15 @@ std::int32_t TObj::SaveDocument(const std::string& path, bool fast, std::int32_t
 
 namespace {
 
-// What both image layouts do around their writer: recorders stopped, layers and settings
-// written, the picture drawn, the data prepared and the tree written, set-aside streams restored.
-std::int32_t SaveWithPicture(TObj& board, const std::string& path, bool preview,
-                             const std::function<std::int32_t(TPFile&, const TPreviewPicture*)>& write) {
+// The picture that goes with a saved board: none, the preview of an image board, or the page at
+// full size.
+enum class BoardPicture { None, Preview, FullPage };
+
+// What the saves of a whole board into a file do around their writer: recorders stopped, layers
+// and settings written, the picture drawn, the data prepared and the tree written, set-aside
+// streams restored.
+std::int32_t SaveBoardWith(TObj& board, const std::string& path, BoardPicture kind,
+                           const std::function<std::int32_t(TPFile&, const TPreviewPicture*)>& write) {
     std::int32_t result = 0;
     SaveScope scope;
     scope.KeepSelection();
@@ -292,7 +297,8 @@ std::int32_t SaveWithPicture(TObj& board, const std::string& path, bool preview,
     scope.WaitCursor();
     SaveServices().StopRecordersIn(board, path);
     WriteLayersAndSettings(board);
-    const std::unique_ptr<TImg> image = RenderBoardPicture(board, preview);
+    const std::unique_ptr<TImg> image =
+        kind == BoardPicture::None ? nullptr : RenderBoardPicture(board, kind == BoardPicture::Preview);
     SaveServices().UpdateBoardIfRunning();
     scope.RaiseNesting();
     std::vector<std::string> setAside;
@@ -320,7 +326,7 @@ std::int32_t TObj::SaveAsImageBoard(const std::string& path) {
     const bool ownFile = IsOwnFile(*this, path);
     if (!ownFile && !WritableOrReport(path)) return 1;
     const std::int32_t result =
-        SaveWithPicture(*this, path, true, [&](TPFile& pfile, const TPreviewPicture* given) {
+        SaveBoardWith(*this, path, BoardPicture::Preview, [&](TPFile& pfile, const TPreviewPicture* given) {
             return ownFile ? pfile.SaveImageBoardInPlace(given) : pfile.SaveImageBoard(path, given);
         });
     if (result != 0 && result != 2) ShowErrorBox(kSaveError);
@@ -336,10 +342,25 @@ std::int32_t TObj::SaveAsJpegBoard(const std::string& path) {
     StopRecordingsAndCards(*this);
     // The board's own file is held by the board itself; the writer replaces it safely.
     if (!IsOwnFile(*this, path) && !WritableOrReport(path)) return 1;
-    const std::int32_t result = SaveWithPicture(
-        *this, path, false,
+    const std::int32_t result = SaveBoardWith(
+        *this, path, BoardPicture::FullPage,
         [&](TPFile& pfile, const TPreviewPicture* given) { return pfile.SaveJpegBoard(path, given); });
     if (result != 0) ShowErrorBox(kSaveError);
+    return result;
+}
+
+std::int32_t TObj::SaveAsExe(const std::string& path) {
+    if (!PFile) {
+        ShowErrorBox("Obj Save No PFile");
+        return 1;
+    }
+    StopRecordingsAndCards(*this);
+    // A board opened from a program file holds that file; the writer replaces it safely.
+    if (!IsOwnFile(*this, path) && !WritableOrReport(path)) return 1;
+    const std::int32_t result =
+        SaveBoardWith(*this, path, BoardPicture::None,
+                      [&](TPFile& pfile, const TPreviewPicture*) { return pfile.SaveAsProgram(path); });
+    if (result != 0) ShowErrorBox("Exeﾌｧｲﾙの保存エラーが発生しました。");
     return result;
 }
 
