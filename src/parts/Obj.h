@@ -342,7 +342,10 @@ public:
     // An image part whose own picture at its current page has no visible pixel.
     bool IsImageFullyTransparent(bool onlyWithoutChildren);
     void CopyKindData(TObj& source);
-    void FlushKindData(std::int32_t quality, std::vector<std::string>& names);
+    // Before a save at a reduced image quality: the lower-quality copies of the subtree's pictures,
+    // the full ones set aside under ":" + each listed name.  False, at the first picture whose copy
+    // could not be made.
+    bool FlushKindData(std::int32_t quality, std::vector<std::string>& names);
     void CompressImageData(std::int32_t quality);
     void DropImageCaches();
     void ReopenKindFiles();

@@ -162,16 +162,27 @@ std::unique_ptr<TImg> RenderBoardPicture(TObj& root, bool preview) {
 
 // Brings the pictures up to date, drops what can be rebuilt and, with a recompression quality,
 // lets the kind data set their pictures aside under ':' names and write recompressed copies.
-// A failure here skips the rest of the preparation; the part tree and the writer still run.
-void PrepareData(TObj& root, std::int32_t quality, std::vector<std::string>& setAside) {
+// A failure while dropping skips the rest of the preparation; the part tree and the writer still
+// run.  False when a recompressed copy could not be made: written now, the file would lack
+// that picture, so the save must fail.
+bool PrepareData(TObj& root, std::int32_t quality, std::vector<std::string>& setAside) {
     try {
         root.DropImageCaches();
         root.PFile->PurgeCaches();
         root.PFile->RemoveEmptyFiles();
-        if (quality != -1) root.FlushKindData(quality, setAside);
     } catch (...) {
+        return true;
+    }
+    if (quality == -1) return true;
+    try {
+        return root.FlushKindData(quality, setAside);
+    } catch (...) {
+        return false;
     }
 }
+
+// The result of a save whose data could not be prepared: nothing was written.
+constexpr std::int32_t kNotWritten = 1;
 
 void WritePartTree(TObj& root) {
     TVFile tree(root.PFile.get(), "/");
@@ -290,7 +301,7 @@ enum class BoardPicture { None, Preview, FullPage };
 // streams restored.
 std::int32_t SaveBoardWith(TObj& board, const std::string& path, BoardPicture kind,
                            const std::function<std::int32_t(TPFile&, const TPreviewPicture*)>& write) {
-    std::int32_t result = 0;
+    std::int32_t result = kNotWritten;
     SaveScope scope;
     scope.KeepSelection();
     BeginProgress("保存中 - " + board.Name, false);
@@ -302,12 +313,13 @@ std::int32_t SaveBoardWith(TObj& board, const std::string& path, BoardPicture ki
     SaveServices().UpdateBoardIfRunning();
     scope.RaiseNesting();
     std::vector<std::string> setAside;
-    PrepareData(board, RecompressQuality(board.PFile->Header.SaveOptions()), setAside);
-    WritePartTree(board);
-    const TPreviewPicture picture = PictureOf(image.get());
-    const TPreviewPicture* given = image ? &picture : nullptr;
     bool whole = false;
-    result = CallWriter(board, whole, [&](TPFile& pfile) { return write(pfile, given); });
+    if (PrepareData(board, RecompressQuality(board.PFile->Header.SaveOptions()), setAside)) {
+        WritePartTree(board);
+        const TPreviewPicture picture = PictureOf(image.get());
+        const TPreviewPicture* given = image ? &picture : nullptr;
+        result = CallWriter(board, whole, [&](TPFile& pfile) { return write(pfile, given); });
+    }
     RestoreSetAside(*board.PFile, setAside);
     board.ReopenKindFiles();
     if (whole) TObj::SetDirtyFlags(board, 0);
@@ -386,6 +398,7 @@ std::int32_t SavePartFile(TObj& copy, const std::string& path, TObj& boardRoot) 
         SaveServices().UpdateBoardIfRunning();
         StoreIcon(copy);
         scope.RaiseNesting();
+        // Without recompression there is nothing to set aside, and nothing that can fail.
         std::vector<std::string> setAside;
         PrepareData(copy, -1, setAside);
         WritePartTree(copy);
@@ -410,9 +423,11 @@ std::int32_t TObj::SavePartAs(const std::string& path) {
 std::int32_t TObj::SaveToStream(TMemoryStream& stream, std::int32_t quality) {
     if (!PFile) return 1;
     std::vector<std::string> setAside;
-    PrepareData(*this, quality, setAside);
-    WritePartTree(*this);
-    const std::int32_t result = PFile->SaveToStream(stream);
+    std::int32_t result = kNotWritten;
+    if (PrepareData(*this, quality, setAside)) {
+        WritePartTree(*this);
+        result = PFile->SaveToStream(stream);
+    }
     RestoreSetAside(*PFile, setAside);
     ReopenKindFiles();
     return result;

@@ -1,4 +1,5 @@
-// Saving a board as a program that runs it by itself.
+// Saving a board as a program that runs it by itself, and saves whose lower-quality copies of
+// the pictures cannot be made.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,23 +8,26 @@
 
 #include "PartsTestSupport.h"
 #include "common/MsgBox.h"
+#include "container/MemoryStream.h"
 #include "parts/ObjData.h"
 
 namespace tallisk::test {
 namespace {
 
 // A picture kind that keeps its picture in "<path>!1".  Before a save at a reduced quality it
-// sets the picture aside and writes a copy that says so.
+// sets the picture aside and writes a copy that says so, or fails for the part named "unreadable".
 class PictureData : public TKindData {
 public:
     using TKindData::TKindData;
-    void FlushForSave(std::int32_t quality, std::vector<std::string>& names) override {
+    bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override {
         TPFile& pfile = *Owner().Root->PFile;
         const std::string name = Owner().GetPath() + "!1";
-        if (!pfile.HasFile(name)) return;
+        if (!pfile.HasFile(name)) return true;
+        if (Owner().Name == "unreadable") return false;
         pfile.RenameFile(name, ":" + name);
         names.push_back(name);
         WriteVirtualFile(pfile, name, "copy at " + std::to_string(quality));
+        return true;
     }
 };
 
@@ -160,6 +164,58 @@ TEST_F(SaveAsExeTest, FailuresAreReportedAndLeaveTheBoardChanged) {
         EXPECT_EQ(env.Boxes(), c.boxes);
         EXPECT_NE(board->DirtyFlags & DirtyData, 0);
         EXPECT_TRUE(!platform::FileExists(path) || platform::ReadWholeFile(path) == "held");
+    }
+}
+
+// A picture whose lower-quality copy cannot be made: no save writes the board without it.
+TEST_F(SaveAsExeTest, APictureThatCannotBeRecompressedFailsEverySaveAndKeepsTheBoard) {
+    InstallPlayer();
+    const std::string saveError = "ファイルの保存エラーが発生しました。";
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<std::int32_t(TObj&, const std::string&)> save;
+        std::vector<std::string> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"image board",
+         dir_ + "/b.jpeg",
+         [](TObj& b, const std::string& p) { return b.SaveAsImageBoard(p); },
+         {saveError}},
+        {"older image board",
+         dir_ + "/c.jpeg",
+         [](TObj& b, const std::string& p) { return b.SaveAsJpegBoard(p); },
+         {saveError}},
+        {"program",
+         dir_ + "/d.exe",
+         [](TObj& b, const std::string& p) { return b.SaveAsExe(p); },
+         {"Exeﾌｧｲﾙの保存エラーが発生しました。"}},
+        {"memory image",
+         "",
+         [](TObj& b, const std::string&) {
+             TMemoryStream stream;
+             const std::int32_t result = b.SaveToStream(stream, 60);
+             EXPECT_EQ(stream.Size(), 0);
+             return result;
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto board = NewBoard(50);
+        // After "pic" in the child order: that picture is set aside first and must come back.
+        new TObj(board.get(), "unreadable", KindImage, 0);
+        WriteVirtualFile(*board->PFile, "board/unreadable!1", "picture of unreadable");
+        env.ui.boxes.Clear();
+        EXPECT_EQ(c.save(*board, c.path), 1);
+        EXPECT_EQ(env.Boxes(), c.boxes);
+        EXPECT_NE(board->DirtyFlags & DirtyData, 0);
+        if (!c.path.empty()) {
+            EXPECT_FALSE(platform::FileExists(c.path));
+        }
+        EXPECT_TRUE(NoAsideNames(*board->PFile));
+        EXPECT_EQ(ReadVirtualFile(*board->PFile, "board/pic!1"), "picture of pic");
+        EXPECT_EQ(ReadVirtualFile(*board->PFile, "board/unreadable!1"), "picture of unreadable");
     }
 }
 
