@@ -226,24 +226,6 @@ std::vector<std::string> SplitExec(const std::string& exec) {
     return words;
 }
 
-// Words joined into a parameter text that splits back into the same words.
-std::string JoinArguments(const std::vector<std::string>& words, std::size_t from) {
-    std::string text;
-    for (std::size_t k = from; k < words.size(); ++k) {
-        const std::string& word = words[k];
-        if (!text.empty()) text += ' ';
-        bool quote = word.empty();
-        std::string escaped;
-        for (char c : word) {
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') quote = true;
-            if (c == '"') escaped += '\\';
-            escaped += c;
-        }
-        text += quote ? "\"" + escaped + "\"" : escaped;
-    }
-    return text;
-}
-
 std::string BaseNameWithoutExtension(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -307,7 +289,7 @@ bool ReadShortcut(TShortcutInfo& info, const std::string& linkPath) {
         const std::vector<std::string> words = SplitExec(value("Exec"));
         if (!words.empty()) {
             info.Target = words[0];
-            info.Arguments = JoinArguments(words, 1);
+            info.Arguments = platform::JoinArguments({words.begin() + 1, words.end()});
         }
     }
     info.Description = value("Comment");

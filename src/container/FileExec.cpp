@@ -131,7 +131,7 @@ TLaunchQueue::~TLaunchQueue() { End(); }
 
 void TLaunchQueue::QueueLaunch(const std::string& file, const std::string& parameters) {
     for (std::size_t i = 0; i < entries_.size(); i += 2)
-        if (EqualsIgnoringCase(entries_[i], file)) return;
+        if (EqualsIgnoringCase(entries_[i], file) && entries_[i + 1] == parameters) return;
     entries_.push_back(file);
     entries_.push_back(parameters);
 }

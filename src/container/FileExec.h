@@ -56,8 +56,10 @@ public:
     TLaunchQueue(const TLaunchQueue&) = delete;
     TLaunchQueue& operator=(const TLaunchQueue&) = delete;
 
-    // Appends the pair unless that file is queued already (compared without regard to case).  A
-    // pair stays queued while its launch runs, so the same file cannot start twice meanwhile.
+    // Appends the pair unless the same pair is queued already (the file compared without regard
+    // to case, the parameters exactly): one program started twice with other parameters, as Load
+    // does for each board it opens, is two launches.  A pair stays queued while its launch runs,
+    // so the same launch cannot start twice meanwhile.
     void QueueLaunch(const std::string& file, const std::string& parameters);
     // One step: starts the first pair when no launch runs, or collects a finished launch (showing
     // its failure text) and takes its pair off the queue.  The next pair starts on a later step.

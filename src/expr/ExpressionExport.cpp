@@ -210,7 +210,9 @@ void ExportAllExpressions(TObj& part) {
         ShowErrorBox(CannotOpenText(path));
         return;
     }
-    if (FileM) FileM->QueueLaunch("\"" + path + "\"", "");
+    // The queue carries the file name as it is: the launch opens it without a shell, so quotes
+    // around it would be part of the name.
+    if (FileM) FileM->QueueLaunch(path, "");
 }
 
 void ImportExpressions(TProgF& host, TObj& part) {

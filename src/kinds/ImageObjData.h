@@ -93,8 +93,10 @@ public:
     // Re-encodes every page at the quality unless it is stored at that quality or lower.
     void Recompress(std::int32_t quality) override;
     // Puts lower-quality copies of the pages under their names for the time of a save; the full
-    // pages wait under ":" + name, and each name is added to `names`.
-    void WriteExportPages(std::int32_t quality, std::vector<std::string>& names);
+    // pages wait under ":" + name, and each name is added to `names`.  False when a page's copy
+    // could not be made: that page and the pages after it keep their full pictures, and the save
+    // must not be written.
+    bool WriteExportPages(std::int32_t quality, std::vector<std::string>& names);
 
     // --- imports (ImageObjDataImport.cpp) ---
     // Replaces all pages by the frames an execution part recorded into path!rec0, path!rec1, ...
@@ -111,8 +113,8 @@ public:
     void ReopenFiles() override { ReopenPageFiles(); }
     void ReleaseDecodedPages() override { ReleaseDecodedPages(-1); }
     void CompactRepeatedPages() override { CompactRepeatedPages(-1); }
-    void FlushForSave(std::int32_t quality, std::vector<std::string>& names) override {
-        WriteExportPages(quality, names);
+    bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override {
+        return WriteExportPages(quality, names);
     }
     void SaveBeforeWrite(bool skipFigure) override;
     void PrepareFilesForCopy() override;
@@ -147,6 +149,7 @@ private:
     // does not decode).
     std::unique_ptr<TImg> ReadStream(TVFile& stream);
     void RecompressPages(std::int32_t quality);
+    bool WriteExportPage(std::int32_t n, std::int32_t quality, std::vector<std::string>& names);
     void DrawTransition(TImg& section, const IntRect& localRect);
 
     std::vector<std::unique_ptr<TVFile>> pages_;

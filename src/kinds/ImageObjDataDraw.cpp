@@ -316,15 +316,13 @@ void TImageObjData::RecompressPages(std::int32_t quality) {
     }
 }
 
-void TImageObjData::WriteExportPages(std::int32_t quality, std::vector<std::string>& names) {
+bool TImageObjData::WriteExportPages(std::int32_t quality, std::vector<std::string>& names) {
     FlushEditImage();
     ReleaseDecodedPages(-1);
     TObj& owner = Owner();
-    TPFile* container = Container();
     const std::int32_t count = PageStreamCount();
-    const std::int32_t w = PageWidth();
-    const std::int32_t h = PageHeight();
-    for (std::int32_t i = 0; i < count && container; ++i) {
+    bool written = Container() != nullptr;
+    for (std::int32_t i = 0; i < count && written; ++i) {
         TVFile& stream = *pages_[static_cast<std::size_t>(i)];
         if (stream.GetSize() <= 4) continue;
         if (i >= 10 &&
@@ -334,19 +332,46 @@ void TImageObjData::WriteExportPages(std::int32_t quality, std::vector<std::stri
             const std::int32_t stored = StoredPictureQuality(stream);
             if (stored > 0 && quality >= stored) continue;
         }
-        std::unique_ptr<TImg> picture = ReadPictureFile(stream, w, h);
-        if (!picture->HasBuffer()) continue;
-        const std::string name = PageName(i);
-        pages_[static_cast<std::size_t>(i)].reset();
-        container->RenameFile(name, ":" + name);
-        names.push_back(name);
-        pages_[static_cast<std::size_t>(i)] = OpenPage(i);
-        picture->SaveStored(*pages_[static_cast<std::size_t>(i)], quality);
+        written = WriteExportPage(i, quality, names);
     }
     ReopenPageFiles();
     if (owner.Kind == KindImage)
         owner.OptionWord = static_cast<std::uint16_t>((owner.OptionWord & ~kFormatMask) | kRelabelledForSave);
     owner.Kind = KindImage8;
+    return written;
+}
+
+bool TImageObjData::WriteExportPage(std::int32_t n, std::int32_t quality, std::vector<std::string>& names) {
+    TPFile& container = *Container();
+    const std::string name = PageName(n);
+    // The copy is encoded under a scratch name (never saved) first: only a finished copy takes
+    // the page's name, so a picture that cannot be read or encoded leaves the page as it was.
+    const std::string scratch = "*" + name;
+    try {
+        const std::unique_ptr<TImg> picture =
+            ReadPictureFile(*pages_[static_cast<std::size_t>(n)], PageWidth(), PageHeight());
+        bool encoded = false;
+        if (picture->HasBuffer()) {
+            TVFile copy(&container, scratch);
+            copy.Clear();
+            picture->SaveStored(copy, quality);
+            encoded = copy.GetSize() > 0;
+        }
+        if (!encoded) {
+            container.DeleteFile(scratch);
+            return false;
+        }
+        pages_[static_cast<std::size_t>(n)].reset();
+        // Listed before the renames: the saver puts back whatever stands under ":" + name.
+        names.push_back(name);
+        container.RenameFile(name, ":" + name);
+        container.RenameFile(scratch, name);
+        pages_[static_cast<std::size_t>(n)] = OpenPage(n);
+        return true;
+    } catch (...) {
+        container.DeleteFile(scratch);
+        return false;
+    }
 }
 
 }  // namespace tallisk

@@ -383,8 +383,9 @@ void TTextObjData::FlushRender() {
 
 void TTextObjData::DropRenderCache(std::int32_t /*quality*/) { FlushRender(); }
 
-void TTextObjData::FlushForSave(std::int32_t /*quality*/, std::vector<std::string>& /*names*/) {
+bool TTextObjData::FlushForSave(std::int32_t /*quality*/, std::vector<std::string>& /*names*/) {
     FlushRender();
+    return true;
 }
 
 void TTextObjData::Recompress(std::int32_t quality) { DropRenderCache(quality); }

@@ -156,7 +156,7 @@ public:
     bool UsesBackgroundPart(const std::string& name) const;
 
     // --- the part tree's hooks ---
-    void FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;
+    bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;
     void Recompress(std::int32_t quality) override;
     void PrepareFilesForCopy() override;
     std::int32_t CopySuffixLimit() const override { return 1; }

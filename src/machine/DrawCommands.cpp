@@ -20,6 +20,7 @@
 #include "parts/ObjData.h"
 #include "parts/ObjMatrix.h"
 #include "platform/Files.h"
+#include "platform/Launch.h"
 
 namespace tallisk {
 namespace {
@@ -219,22 +220,6 @@ void HandleGetViewImage(TExecDM& m) { HandleSampleArea(m, false); }
 
 }  // namespace
 
-std::string QuoteLaunchArgument(const std::string& argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\r\n\"") == std::string::npos) return argument;
-    // Backslashes at the very end stay outside the quotes: before the closing quote they would
-    // escape it.
-    std::size_t end = argument.size();
-    while (end > 0 && argument[end - 1] == '\\') --end;
-    std::string text = "\"";
-    for (std::size_t i = 0; i < end; ++i) {
-        if (argument[i] == '"') text += '\\';
-        text += argument[i];
-    }
-    text += '"';
-    text.append(argument, end, std::string::npos);
-    return text;
-}
-
 void LoadBoardDocument(TObj* part, const std::string& nameText, const std::string& parameters) {
     std::string name = Trim(nameText);
     const std::string extension = LoadExtension(name);
@@ -270,7 +255,8 @@ void LoadBoardDocument(TObj* part, const std::string& nameText, const std::strin
     }
     // The new instance gets an argument vector: the document as one argument, then the script's
     // parameters split at blanks.  No shell ever sees the text.
-    if (FileM) FileM->QueueLaunch(platform::ProgramFilePath(), QuoteLaunchArgument(path) + " " + parameters);
+    if (FileM)
+        FileM->QueueLaunch(platform::ProgramFilePath(), platform::QuoteArgument(path) + " " + parameters);
 }
 
 void RegisterDrawCommandHandlers() {

@@ -17,10 +17,6 @@ void RegisterDrawCommandHandlers();
 // this one, so that a script cannot ask for a picture larger than memory.
 inline constexpr std::int32_t kMaxSampleRadius = 1024;
 
-// The parameter text that hands `argument` to a started program as exactly one argument, whatever
-// blanks, quotes or backslashes it holds (the inverse of platform::SplitArguments).
-std::string QuoteLaunchArgument(const std::string& argument);
-
 // Load: opens the board document `name` (relative names lie in the folder of `part`'s board) in a
 // new instance of the program with the extra parameters, through the launch queue.  Only board
 // documents (".jpeg", ".bhn") are opened; every refusal is a line in the message window.

@@ -342,7 +342,10 @@ public:
     // An image part whose own picture at its current page has no visible pixel.
     bool IsImageFullyTransparent(bool onlyWithoutChildren);
     void CopyKindData(TObj& source);
-    void FlushKindData(std::int32_t quality, std::vector<std::string>& names);
+    // Before a save at a reduced image quality: the lower-quality copies of the subtree's pictures,
+    // the full ones set aside under ":" + each listed name.  False, at the first picture whose copy
+    // could not be made.
+    bool FlushKindData(std::int32_t quality, std::vector<std::string>& names);
     void CompressImageData(std::int32_t quality);
     void DropImageCaches();
     void ReopenKindFiles();
@@ -604,6 +607,9 @@ public:
     std::int32_t SaveAsImageBoard(const std::string& path);
     // The older JPEG layout, the page at full size with the board in comment segments.
     std::int32_t SaveAsJpegBoard(const std::string& path);
+    // A program file that runs the board by itself: a player program, then the board.  0 or the
+    // writer's result (1 no player, 2 not written); every failure ends in a message box.
+    std::int32_t SaveAsExe(const std::string& path);
     // A copy of this part as a part file of its own.
     std::int32_t SavePartAs(const std::string& path);
     // The whole board as a container image in memory (recordings, the network).

@@ -147,9 +147,11 @@ void TObj::CopyKindData(TObj& source) {
     }
 }
 
-void TObj::FlushKindData(std::int32_t quality, std::vector<std::string>& names) {
-    if (KindData) KindData->FlushForSave(quality, names);
-    for (std::size_t i = 0; i < Children.size(); ++i) Children[i]->FlushKindData(quality, names);
+bool TObj::FlushKindData(std::int32_t quality, std::vector<std::string>& names) {
+    if (KindData && !KindData->FlushForSave(quality, names)) return false;
+    for (std::size_t i = 0; i < Children.size(); ++i)
+        if (!Children[i]->FlushKindData(quality, names)) return false;
+    return true;
 }
 
 void TObj::CompressImageData(std::int32_t quality) {

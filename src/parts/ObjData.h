@@ -42,8 +42,9 @@ public:
     virtual void Reload() {}
     // Before a save at a reduced image quality: move each picture stream aside to ":"+name,
     // add the name to `names` and write a copy re-encoded at `quality`; text, table and
-    // illustration kinds re-render when marked and empty their picture caches.
-    virtual void FlushForSave(std::int32_t /*quality*/, std::vector<std::string>& /*names*/) {}
+    // illustration kinds re-render when marked and empty their picture caches.  False when a copy
+    // could not be made: that picture stays under its own name, and the save must fail.
+    virtual bool FlushForSave(std::int32_t /*quality*/, std::vector<std::string>& /*names*/) { return true; }
     // Recompress the pictures at `quality` (the tree first compacts an image part's repeated pages).
     virtual void Recompress(std::int32_t /*quality*/) {}
     // Before the part's files are copied to a copy of the part: bring them up to date.

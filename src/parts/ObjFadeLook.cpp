@@ -1,4 +1,6 @@
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "container/PFile.h"
 #include "container/VFile.h"
@@ -47,21 +49,26 @@ void FadeTextPageZero(TObj& part) {
 
 void TObj::PrepareFadeLook() {
     if (PageCount() > 1) return;
+    const std::optional<std::vector<std::int32_t>> effects = PageEffects;
+    const std::int32_t defaultEffect = Settings.DefaultEffect();
     if (PageEffects && !PageEffects->empty()) {
         if ((*PageEffects)[0] == 0) (*PageEffects)[0] = kFadeEffectWord;
     } else if (Settings.DefaultEffect() == 0) {
         Settings.SetDefaultEffect(kFadeEffectWord);
     }
-    if (Kind == KindDraw) {
-        DrawingModuleServices().InsertBoardPage(this, true, false);
-    } else {
-        if (!IsImageKind(Kind) && Kind != KindText) ChangeKind(KindImage, nullptr);
-        DrawingModuleServices().InsertBoardPage(this, true, false);
-        if (IsImageKind(Kind)) {
-            FadeImagePageZero(*this);
-        } else {
-            FadeTextPageZero(*this);
-        }
+    if (Kind != KindDraw && !IsImageKind(Kind) && Kind != KindText) ChangeKind(KindImage, nullptr);
+    DrawingModuleServices().InsertBoardPage(this, true, false);
+    if (PageCount() < 2) {
+        // No second page (no drawing module, or the part is full): fading would dim the part's
+        // only look, so it keeps that look and its effect.
+        PageEffects = effects;
+        Settings.SetDefaultEffect(defaultEffect);
+        return;
+    }
+    if (IsImageKind(Kind)) {
+        FadeImagePageZero(*this);
+    } else if (Kind == KindText) {
+        FadeTextPageZero(*this);
     }
     // Children fade on page 0 only: SetAlpha writes the placement of the current page.
     for (const auto& child : Children) {

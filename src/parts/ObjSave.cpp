@@ -162,16 +162,27 @@ std::unique_ptr<TImg> RenderBoardPicture(TObj& root, bool preview) {
 
 // Brings the pictures up to date, drops what can be rebuilt and, with a recompression quality,
 // lets the kind data set their pictures aside under ':' names and write recompressed copies.
-// A failure here skips the rest of the preparation; the part tree and the writer still run.
-void PrepareData(TObj& root, std::int32_t quality, std::vector<std::string>& setAside) {
+// A failure while dropping skips the rest of the preparation; the part tree and the writer still
+// run.  False when a recompressed copy could not be made: written now, the file would lack
+// that picture, so the save must fail.
+bool PrepareData(TObj& root, std::int32_t quality, std::vector<std::string>& setAside) {
     try {
         root.DropImageCaches();
         root.PFile->PurgeCaches();
         root.PFile->RemoveEmptyFiles();
-        if (quality != -1) root.FlushKindData(quality, setAside);
     } catch (...) {
+        return true;
+    }
+    if (quality == -1) return true;
+    try {
+        return root.FlushKindData(quality, setAside);
+    } catch (...) {
+        return false;
     }
 }
+
+// The result of a save whose data could not be prepared: nothing was written.
+constexpr std::int32_t kNotWritten = 1;
 
 void WritePartTree(TObj& root) {
     TVFile tree(root.PFile.get(), "/");
@@ -281,27 +292,34 @@ std::int32_t TObj::SaveDocument(const std::string& path, bool fast, std::int32_t
 
 namespace {
 
-// What both image layouts do around their writer: recorders stopped, layers and settings
-// written, the picture drawn, the data prepared and the tree written, set-aside streams restored.
-std::int32_t SaveWithPicture(TObj& board, const std::string& path, bool preview,
-                             const std::function<std::int32_t(TPFile&, const TPreviewPicture*)>& write) {
-    std::int32_t result = 0;
+// The picture that goes with a saved board: none, the preview of an image board, or the page at
+// full size.
+enum class BoardPicture { None, Preview, FullPage };
+
+// What the saves of a whole board into a file do around their writer: recorders stopped, layers
+// and settings written, the picture drawn, the data prepared and the tree written, set-aside
+// streams restored.
+std::int32_t SaveBoardWith(TObj& board, const std::string& path, BoardPicture kind,
+                           const std::function<std::int32_t(TPFile&, const TPreviewPicture*)>& write) {
+    std::int32_t result = kNotWritten;
     SaveScope scope;
     scope.KeepSelection();
     BeginProgress("保存中 - " + board.Name, false);
     scope.WaitCursor();
     SaveServices().StopRecordersIn(board, path);
     WriteLayersAndSettings(board);
-    const std::unique_ptr<TImg> image = RenderBoardPicture(board, preview);
+    const std::unique_ptr<TImg> image =
+        kind == BoardPicture::None ? nullptr : RenderBoardPicture(board, kind == BoardPicture::Preview);
     SaveServices().UpdateBoardIfRunning();
     scope.RaiseNesting();
     std::vector<std::string> setAside;
-    PrepareData(board, RecompressQuality(board.PFile->Header.SaveOptions()), setAside);
-    WritePartTree(board);
-    const TPreviewPicture picture = PictureOf(image.get());
-    const TPreviewPicture* given = image ? &picture : nullptr;
     bool whole = false;
-    result = CallWriter(board, whole, [&](TPFile& pfile) { return write(pfile, given); });
+    if (PrepareData(board, RecompressQuality(board.PFile->Header.SaveOptions()), setAside)) {
+        WritePartTree(board);
+        const TPreviewPicture picture = PictureOf(image.get());
+        const TPreviewPicture* given = image ? &picture : nullptr;
+        result = CallWriter(board, whole, [&](TPFile& pfile) { return write(pfile, given); });
+    }
     RestoreSetAside(*board.PFile, setAside);
     board.ReopenKindFiles();
     if (whole) TObj::SetDirtyFlags(board, 0);
@@ -320,7 +338,7 @@ std::int32_t TObj::SaveAsImageBoard(const std::string& path) {
     const bool ownFile = IsOwnFile(*this, path);
     if (!ownFile && !WritableOrReport(path)) return 1;
     const std::int32_t result =
-        SaveWithPicture(*this, path, true, [&](TPFile& pfile, const TPreviewPicture* given) {
+        SaveBoardWith(*this, path, BoardPicture::Preview, [&](TPFile& pfile, const TPreviewPicture* given) {
             return ownFile ? pfile.SaveImageBoardInPlace(given) : pfile.SaveImageBoard(path, given);
         });
     if (result != 0 && result != 2) ShowErrorBox(kSaveError);
@@ -336,10 +354,25 @@ std::int32_t TObj::SaveAsJpegBoard(const std::string& path) {
     StopRecordingsAndCards(*this);
     // The board's own file is held by the board itself; the writer replaces it safely.
     if (!IsOwnFile(*this, path) && !WritableOrReport(path)) return 1;
-    const std::int32_t result = SaveWithPicture(
-        *this, path, false,
+    const std::int32_t result = SaveBoardWith(
+        *this, path, BoardPicture::FullPage,
         [&](TPFile& pfile, const TPreviewPicture* given) { return pfile.SaveJpegBoard(path, given); });
     if (result != 0) ShowErrorBox(kSaveError);
+    return result;
+}
+
+std::int32_t TObj::SaveAsExe(const std::string& path) {
+    if (!PFile) {
+        ShowErrorBox("Obj Save No PFile");
+        return 1;
+    }
+    StopRecordingsAndCards(*this);
+    // A board opened from a program file holds that file; the writer replaces it safely.
+    if (!IsOwnFile(*this, path) && !WritableOrReport(path)) return 1;
+    const std::int32_t result =
+        SaveBoardWith(*this, path, BoardPicture::None,
+                      [&](TPFile& pfile, const TPreviewPicture*) { return pfile.SaveAsProgram(path); });
+    if (result != 0) ShowErrorBox("Exeﾌｧｲﾙの保存エラーが発生しました。");
     return result;
 }
 
@@ -365,6 +398,7 @@ std::int32_t SavePartFile(TObj& copy, const std::string& path, TObj& boardRoot) 
         SaveServices().UpdateBoardIfRunning();
         StoreIcon(copy);
         scope.RaiseNesting();
+        // Without recompression there is nothing to set aside, and nothing that can fail.
         std::vector<std::string> setAside;
         PrepareData(copy, -1, setAside);
         WritePartTree(copy);
@@ -389,9 +423,11 @@ std::int32_t TObj::SavePartAs(const std::string& path) {
 std::int32_t TObj::SaveToStream(TMemoryStream& stream, std::int32_t quality) {
     if (!PFile) return 1;
     std::vector<std::string> setAside;
-    PrepareData(*this, quality, setAside);
-    WritePartTree(*this);
-    const std::int32_t result = PFile->SaveToStream(stream);
+    std::int32_t result = kNotWritten;
+    if (PrepareData(*this, quality, setAside)) {
+        WritePartTree(*this);
+        result = PFile->SaveToStream(stream);
+    }
     RestoreSetAside(*PFile, setAside);
     ReopenKindFiles();
     return result;

@@ -80,14 +80,20 @@ using namespace parts_internal;
 
 namespace {
 
-// The number a name ends in, for MakeUniqueName: its trailing digits, 0 without any or above 9999.
+// The number a name ends in, for MakeUniqueName: the value of its trailing digits (leading zeros
+// and all), 0 without any or above 9999.
 std::int32_t NameNumber(const std::string& name) {
+    constexpr std::int32_t kLargest = 9999;
     std::size_t end = name.size();
     while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '\t')) --end;
     std::size_t begin = end;
     while (begin > 0 && name[begin - 1] >= '0' && name[begin - 1] <= '9') --begin;
-    if (begin == end || end - begin > 4) return 0;
-    return std::stoi(name.substr(begin, end - begin));
+    std::int32_t value = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        value = value * 10 + (name[i] - '0');
+        if (value > kLargest) return 0;
+    }
+    return value;
 }
 
 // Case folding for the child order: ASCII, Latin-1 and full-width Latin letters.

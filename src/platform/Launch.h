@@ -19,6 +19,11 @@ enum class LaunchError {
 // blanks into one argument and are dropped, and a backslash keeps the double quote after it.
 // Nothing else is interpreted: no variables, globs, redirections or command separators.
 std::vector<std::string> SplitArguments(const std::string& text);
+// The parameter text that SplitArguments takes back to exactly `word`, whatever blanks, quotes or
+// backslashes it holds.  Words that need nothing come back unchanged.
+std::string QuoteArgument(const std::string& word);
+// Words joined by blanks, each quoted as needed: SplitArguments gives back the same words.
+std::string JoinArguments(const std::vector<std::string>& words);
 
 // Starts a program with an argument vector, never through a shell.  A program name without a
 // slash is looked up in PATH.  The call returns once the program runs (or could not start); it

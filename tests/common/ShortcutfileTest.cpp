@@ -3,9 +3,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/Shortcutfile.h"
 #include "platform/Files.h"
+#include "platform/Launch.h"
 
 namespace tallisk::test {
 namespace {
@@ -45,6 +47,20 @@ TEST_F(ShortcutTest, WrittenShortcutReadsBack) {
     EXPECT_EQ(read.IconIndex, 0);
     EXPECT_EQ(read.WorkingFolder, "/home/u");
     EXPECT_EQ(read.ShowCommand, 1);
+}
+
+TEST_F(ShortcutTest, ArgumentsReadBackSplitIntoTheWordsThatWereWritten) {
+    const std::vector<std::string> words = {"a b\\", "say \"hi\"", "", "設定 ファイル.qzs",
+                                            "end\\", "x\\\"y"};
+    TShortcutInfo info;
+    info.Target = "/usr/bin/tallisk";
+    info.Arguments = "\"a b\"\\ \"say \\\"hi\\\"\" \"\" \"設定 ファイル.qzs\" end\\ x\\\\\"y";
+    ASSERT_EQ(platform::SplitArguments(info.Arguments), words);
+    const std::string link = folder_ + "/words.desktop";
+    ASSERT_TRUE(WriteShortcut(info, link, false));
+    TShortcutInfo read;
+    ASSERT_TRUE(ReadShortcut(read, link));
+    EXPECT_EQ(platform::SplitArguments(read.Arguments), words) << read.Arguments;
 }
 
 TEST_F(ShortcutTest, WrittenEntryFollowsTheDesktopEntryQuoting) {

@@ -115,17 +115,22 @@ TEST(LaunchQueueTest, LaunchesRunOneAtATimeOnTheLaunchThread) {
     EXPECT_TRUE(ui.boxes.Texts().empty());
 }
 
-TEST(LaunchQueueTest, SameFileInAnotherCaseIsQueuedOnce) {
+TEST(LaunchQueueTest, APairIsQueuedOnceButTheSameFileWithOtherParametersIsQueuedAgain) {
     platform::HeadlessUi ui;
     ScriptedLaunches launches;
     TLaunchQueue queue;
     queue.QueueLaunch("/Boards/Lesson.JPEG", "1");
-    queue.QueueLaunch("/boards/lesson.jpeg", "2");
+    queue.QueueLaunch("/boards/lesson.jpeg", "1");  // the same file in another case
     EXPECT_EQ(queue.Entries(), (std::vector<std::string>{"/Boards/Lesson.JPEG", "1"}));
+    queue.QueueLaunch("/boards/lesson.jpeg", "2");
+    queue.QueueLaunch("/Boards/Lesson.JPEG", "\"/a b.jpeg\" 1");
+    const std::vector<std::string> all = {
+        "/Boards/Lesson.JPEG", "1", "/boards/lesson.jpeg", "2", "/Boards/Lesson.JPEG", "\"/a b.jpeg\" 1"};
+    EXPECT_EQ(queue.Entries(), all);
     queue.Step();
     launches.WaitForCalls(1);
-    queue.QueueLaunch("/BOARDS/LESSON.jpeg", "3");  // still queued while it runs
-    EXPECT_EQ(queue.Entries().size(), 2u);
+    queue.QueueLaunch("/BOARDS/LESSON.jpeg", "1");  // still queued while it runs
+    EXPECT_EQ(queue.Entries(), all);
     launches.Release();
 }
 

@@ -1,7 +1,10 @@
 // The expression list file: its layout, its encodings, and reading sections back into parts.
 #include <cstdio>
+#include <filesystem>
 
 #include "CompilerFixture.h"
+#include "TempBlockCache.h"
+#include "container/File.h"
 #include "expr/ExpressionExport.h"
 #include "platform/Files.h"
 
@@ -135,6 +138,23 @@ TEST_F(ExpressionExport, WrittenAndReadBackByPathLeavesTheScriptsEqual) {
     ImportExpressions(prog, *a);
     EXPECT_EQ(ui.boxes.Texts(), (std::vector<std::string>{"ﾌｧｲﾙ " + dialogs.path + " が開けません。"}));
     EXPECT_EQ(a->ExprSource, "kept;");
+}
+
+TEST_F(ExpressionExport, TheWrittenFileIsQueuedToOpenByItsOwnPath) {
+    const std::string folder = ::testing::TempDir() + "tallisk-export-cache";
+    FixedDialogs dialogs;
+    dialogs.path = ::testing::TempDir() + "tallisk export \"test\".txt";
+    SetExpressionFileDialogs(&dialogs);
+    {
+        TempBlockCache cache(folder);
+        ExportAllExpressions(*a);
+        // The launch opens exactly this file: no quoting that the launch would have to undo.
+        EXPECT_EQ(FileM->LaunchQueue().Entries(), (std::vector<std::string>{dialogs.path, ""}));
+    }
+    EXPECT_TRUE(platform::FileExists(dialogs.path));
+    EXPECT_TRUE(ui.boxes.Texts().empty());
+    std::remove(dialogs.path.c_str());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ExpressionExport, ACancelledDialogDoesNothing) {

@@ -169,6 +169,24 @@ TEST_F(BoardTest, FadeLookOfAnImagePartQuartersPageZerosAlphaAndShowsPageOne) {
     EXPECT_EQ(PagePixel(*twoPages, 0), kPageZero);
 }
 
+TEST_F(BoardTest, FadeLookLeavesThePartAsItWasWhenNoSecondPageCameIntoBeing) {
+    // No drawing module: nothing inserts the page.
+    std::unique_ptr<TObj> board = NewBoard();
+    TObj* picture = new TObj(board.get(), "single", KindImage, 0);
+    picture->SetSize(10, 10, nullptr);
+    picture->KindData->SetPageImage(0, test::Solid(10, 10, kPageZero), nullptr);
+    TObj* child = new TObj(picture, "child", KindImage, 0);
+    child->SetAlpha(200);
+    const std::int32_t effect = picture->Settings.DefaultEffect();
+    picture->PrepareFadeLook();
+
+    EXPECT_EQ(picture->PageCount(), 1);
+    EXPECT_EQ(PagePixel(*picture, 0), kPageZero);
+    EXPECT_EQ(child->Alpha, 200);
+    EXPECT_EQ(picture->PagePos, 0.0);
+    EXPECT_EQ(picture->Settings.DefaultEffect(), effect);
+}
+
 TEST_F(BoardTest, FadeLookOfATextPartMakesBothFrameRecordsAndQuartersPageZero) {
     PageCopyingModule module;
     std::unique_ptr<TObj> board = NewBoard();

@@ -261,7 +261,7 @@ TEST_F(ImageDraw, LowerQualitySaveLeavesTheBoardAsItWas) {
     env.Write(Page(part, 1), stored);
     env.Write(Page(part, 2), PixelBytes({0xFF000000}));
     std::vector<std::string> names;
-    env.board->FlushKindData(50, names);
+    EXPECT_TRUE(env.board->FlushKindData(50, names));
     EXPECT_EQ(names, (std::vector<std::string>{Page(part, 0), Page(part, 1)}));
     EXPECT_EQ(part.Kind, KindImage8);
     EXPECT_EQ(env.Read(":" + Page(part, 0)), raw);
@@ -278,6 +278,25 @@ TEST_F(ImageDraw, LowerQualitySaveLeavesTheBoardAsItWas) {
     EXPECT_EQ(env.Read(Page(part, 0)), raw);
     EXPECT_EQ(env.Read(Page(part, 1)), stored);
     EXPECT_EQ(env.Read(Page(part, 2)), PixelBytes({0xFF000000}));
+}
+
+TEST_F(ImageDraw, APageThatCannotBeEncodedKeepsItsPictureAndFailsTheLowerQualitySave) {
+    // Wider than JPEG allows: the encoder refuses the picture.  Set directly, past the setters' limit.
+    TObj& part = env.AddImage("wide", 4, 2, 2);
+    part.Width = 70000;
+    const std::string raw = ImageBytes(TwoColours(70000, 2));
+    env.Write(Page(part, 0), raw);
+    env.Write(Page(part, 1), raw);
+    std::vector<std::string> names;
+    EXPECT_FALSE(env.board->FlushKindData(50, names));
+    EXPECT_TRUE(env.Read(Page(part, 0)) == raw);
+    EXPECT_TRUE(env.Read(Page(part, 1)) == raw);
+    // Nothing was set aside, and no half-made copy is left in the container.
+    EXPECT_TRUE(names.empty());
+    for (const std::string& name : env.Container().FileNames())
+        EXPECT_TRUE(name.find(':') == std::string::npos && name.find('*') == std::string::npos) << name;
+    env.board->ReopenKindFiles();
+    EXPECT_EQ(part.Kind, KindImage);
 }
 
 TEST_F(ImageDraw, CancellingALowerQualitySaveKeepsTheRestAtFullQuality) {

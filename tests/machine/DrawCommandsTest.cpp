@@ -429,23 +429,19 @@ TEST_F(DrawCommandLoadTest, AFileHeldByAnotherProgramIsNotOpened) {
     EXPECT_TRUE(Queue().empty());
 }
 
-TEST_F(DrawCommandLoadTest, TwoLoadsBeforeTheQueueRunsLaunchOnlyTheFirst) {
+TEST_F(DrawCommandLoadTest, EveryLoadOfOneStepIsLaunchedOnce) {
     SetDocumentPaths(folder + "doc/b.jpeg", "");
     Touch(folder + "doc/one.jpeg");
     Touch(folder + "doc/two.jpeg");
     Load("one.jpeg", "");
-    Load("two.jpeg", "");
-    ASSERT_EQ(Queue().size(), 2u);
+    Load("two.jpeg", "/P 2");
+    Load("one.jpeg", "");  // the same launch again
+    ASSERT_EQ(Queue().size(), 4u);
+    EXPECT_EQ(Queue()[0], platform::ProgramFilePath());
     EXPECT_EQ(platform::SplitArguments(Queue()[1]), std::vector<std::string>{folder + "doc/one.jpeg"});
-}
-
-TEST(DrawCommandLaunchArgumentTest, QuotedArgumentsComeBackWhole) {
-    for (const std::string argument : {"plain", "", "with blank", "tab\tand\nbreak", "say \"hi\"", "ends\\",
-                                       "ends\\\\", "\\\"", "a\\ b", "\"", "/P 3 \"x\" ; rm -rf ~"}) {
-        EXPECT_EQ(platform::SplitArguments(QuoteLaunchArgument(argument) + " next"),
-                  (std::vector<std::string>{argument, "next"}))
-            << argument;
-    }
+    EXPECT_EQ(Queue()[2], platform::ProgramFilePath());
+    EXPECT_EQ(platform::SplitArguments(Queue()[3]),
+              (std::vector<std::string>{folder + "doc/two.jpeg", "/P", "2"}));
 }
 
 }  // namespace

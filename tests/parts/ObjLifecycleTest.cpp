@@ -49,9 +49,14 @@ TEST_F(Lifecycle, NewPartsGetUniqueNames) {
         std::string wanted;
         std::string expected;
     };
-    for (const Case& c : {Case{{"box", "box1"}, "box", "box2"}, Case{{"box3"}, "box3", "box"},
-                          Case{{"a", "a1", "a2"}, "a1", "a3"}, Case{{"other"}, "a.b", "ab"},
-                          Case{{}, "", "_0"}, Case{{"k2"}, "k2", "k"}}) {
+    for (const Case& c :
+         {Case{{"box", "box1"}, "box", "box2"}, Case{{"box3"}, "box3", "box"},
+          Case{{"a", "a1", "a2"}, "a1", "a3"}, Case{{"other"}, "a.b", "ab"}, Case{{}, "", "_0"},
+          Case{{"k2"}, "k2", "k"},
+          // Leading zeros: the value counts, however many digits it takes.
+          Case{{"box00007"}, "box00007", "box"}, Case{{"box", "box00001"}, "box", "box2"},
+          // Values above 9999 count as 0.
+          Case{{"c", "c10000"}, "c", "c1"}, Case{{"d", "d123456789012345678901"}, "d", "d1"}}) {
         TObj root(nullptr, "R", 5, 0);
         for (const std::string& name : c.siblings) new TObj(&root, name, 5, 0);
         TObj* made = new TObj(&root, c.wanted, 5, 0);

@@ -127,9 +127,10 @@ TEST_F(PageControls, RefreshWithoutControlsOrRemoveOnBarePartDoNothing) {
 TEST_F(PageControls, DeletingAPageInRunModeRefreshesTheSlider) {
     TObj::ConfigurePageControls(*part, false, true, nullptr);
     EXPECT_EQ(part->GetMouseMode(), 0);
-    BoardRunning = 1;
-    part->DeletePage(2, nullptr);
-    BoardRunning = 0;
+    {
+        ScopedBoardRunning running;
+        part->DeletePage(2, nullptr);
+    }
     TObj* slider = Child("$PageSlider");
     ASSERT_TRUE(slider);
     ASSERT_EQ(part->PageCount(), 2);

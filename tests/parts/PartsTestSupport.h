@@ -32,6 +32,19 @@ private:
     TempBlockCache cache_{folder};
 };
 
+// Marks a board as running for its lifetime and puts the earlier state back however the test
+// leaves the scope.
+class ScopedBoardRunning {
+public:
+    ScopedBoardRunning() : saved_(BoardRunning) { BoardRunning = 1; }
+    ~ScopedBoardRunning() { BoardRunning = saved_; }
+    ScopedBoardRunning(const ScopedBoardRunning&) = delete;
+    ScopedBoardRunning& operator=(const ScopedBoardRunning&) = delete;
+
+private:
+    decltype(BoardRunning) saved_;
+};
+
 // A plain container image (header, directory, data) made from the documented layout.
 std::string ContainerImage(const std::vector<std::pair<std::string, std::string>>& files,
                            const std::string& magic = "Quorvelan 021000");

@@ -31,10 +31,10 @@ class PictureData : public TKindData {
 public:
     using TKindData::TKindData;
     std::string Stream() const { return Owner().GetPath() + "!1"; }
-    void FlushForSave(std::int32_t quality, std::vector<std::string>& names) override {
+    bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override {
         TPFile& pfile = *Owner().Root->PFile;
         const std::string name = Stream();
-        if (!pfile.HasFile(name)) return;
+        if (!pfile.HasFile(name)) return true;
         TImg picture(24, 16);
         {
             TVFile stored(&pfile, name);
@@ -44,6 +44,7 @@ public:
         names.push_back(name);
         TVFile copy(&pfile, name);
         picture.SaveStored(copy, quality);
+        return true;
     }
 };
 

@@ -37,6 +37,31 @@ TEST(SplitArgumentsTest, BlanksSeparateQuotesGroupNothingElseIsInterpreted) {
     for (const Case& c : cases) EXPECT_EQ(SplitArguments(c.text), c.words) << c.text;
 }
 
+TEST(SplitArgumentsTest, JoinedWordsSplitBackToTheSameWords) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {""},
+        {"", "", "x", ""},
+        {"plain", "/home/u/My Boards/a.jpeg", "tab\there", "line\r\nnext"},
+        {"say \"hi\"", "\"", "\"\"", "a\"b", "\"quoted\""},
+        {"C:\\dir\\file.txt", "\\", "\\\\", "a\\ b", "\\\"", "a\\\"b"},
+        {"ends\\", "two ends\\\\", "with blank\\", "quote\"\\", " \\", "x"},
+        {"設定 ファイル.qzs", "標準設定", "全角　空白", "末尾\\"},
+        {"/P 3 \"x\" ; rm -rf ~", "$HOME", "`id`", "'a b'"},
+    };
+    for (const std::vector<std::string>& words : cases) {
+        const std::string text = JoinArguments(words);
+        EXPECT_EQ(SplitArguments(text), words) << text;
+        // Each word on its own, between others, comes back whole.
+        for (const std::string& word : words)
+            EXPECT_EQ(SplitArguments("a " + QuoteArgument(word) + " z"),
+                      (std::vector<std::string>{"a", word, "z"}))
+                << QuoteArgument(word);
+    }
+    // Words that need nothing stay as they are.
+    EXPECT_EQ(JoinArguments({"-x", "/P", "C:\\dir\\", "設定.qzs"}), "-x /P C:\\dir\\ 設定.qzs");
+}
+
 class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {

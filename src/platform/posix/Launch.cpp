@@ -152,6 +152,31 @@ std::vector<std::string> SplitArguments(const std::string& text) {
     return arguments;
 }
 
+std::string QuoteArgument(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t\r\n\"") == std::string::npos) return word;
+    // A backslash right before the closing quote would escape it: backslashes at the very end
+    // follow the closing quote, where nothing comes after them.
+    std::size_t end = word.size();
+    while (end > 0 && word[end - 1] == '\\') --end;
+    std::string text = "\"";
+    for (std::size_t i = 0; i < end; ++i) {
+        if (word[i] == '"') text += '\\';
+        text += word[i];
+    }
+    text += '"';
+    text.append(word, end, std::string::npos);
+    return text;
+}
+
+std::string JoinArguments(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) text += ' ';  // a quoted word is never empty
+        text += QuoteArgument(word);
+    }
+    return text;
+}
+
 LaunchError StartProgram(const std::string& program, const std::vector<std::string>& arguments, int* pid) {
     if (program.empty()) return LaunchError::NotFound;
     pid_t child = 0;
