@@ -2,43 +2,18 @@
 // sequence.  The first byte chooses: even, the rest is a GIF file loaded into an image part; odd,
 // the rest is split into two page streams of a small image part, which are then read, compared,
 // measured, drawn and recompressed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "common/Globals.h"
-#include "container/File.h"
-#include "container/PFile.h"
-#include "container/VFile.h"
+#include "ImagePartSupport.h"
 #include "imaging/Image.h"
 #include "kinds/ImageObjData.h"
-#include "kinds/Kinds.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
-#include "platform/Files.h"
-#include "platform/headless/Headless.h"
 
 namespace {
-
-// Canvases and pages larger than this are refused like a failed allocation, so that a header
-// claiming a huge screen costs no more than a real failure would.
-void* LimitedAlloc(std::size_t bytes) {
-    return bytes > (std::size_t{4} << 20) ? nullptr : std::calloc(bytes, 1);
-}
-
-struct Setup {
-    Setup() {
-        tallisk::SetPixelAllocatorForTest(LimitedAlloc);
-        tallisk::ProgramTempFolder = tallisk::platform::SystemTempFolder() + "/tallisk-fuzz-gif";
-        tallisk::platform::MakeDirectories(tallisk::ProgramTempFolder);
-        cache = std::make_unique<tallisk::TFileM>(std::uint64_t{1} << 30);
-        tallisk::RegisterImageKind();
-    }
-    tallisk::platform::HeadlessUi ui;
-    std::unique_ptr<tallisk::TFileM> cache;
-};
 
 void ReadPages(const std::uint8_t* data, std::size_t size) {
     using namespace tallisk;
@@ -72,7 +47,7 @@ void ReadPages(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Setup setup;
+    static tallisk::fuzz::ImagePartSetup setup("gif");
     if (size < 1) return 0;
     if (data[0] % 2 == 1) {
         ReadPages(data + 1, size - 1);
