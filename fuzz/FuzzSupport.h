@@ -4,6 +4,7 @@
 // and the few steps that put fuzz bytes where a reader expects them.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,23 @@ inline void WriteWholeFile(const std::string& path, std::span<const std::uint8_t
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
         std::abort();
+}
+
+// Inputs that feed two streams begin with the first stream's length, two bytes little-endian (cut
+// to what follows); the second stream takes the rest.  The seed maker writes them with JoinTwo.
+struct TwoStreams {
+    std::span<const std::uint8_t> first, second;
+};
+inline bool SplitTwo(const std::uint8_t* data, std::size_t size, TwoStreams& out) {
+    if (size < 2) return false;
+    const std::size_t first = std::min<std::size_t>(data[0] | std::size_t{data[1]} << 8, size - 2);
+    out.first = {data + 2, first};
+    out.second = {data + 2 + first, size - 2 - first};
+    return true;
+}
+inline std::string JoinTwo(const std::string& first, const std::string& second) {
+    const std::size_t n = std::min<std::size_t>(first.size(), 0xFFFF);
+    return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)} + first.substr(0, n) + second;
 }
 
 }  // namespace tallisk::fuzz
