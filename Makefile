@@ -41,16 +41,15 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
+# The fuzz targets with clang and libFuzzer, their seeds made by our own writers, then each target
+# for FUZZ_SECONDS (FUZZ_TARGETS="a b" runs only those).  Prints executions and coverage per target.
 fuzz:
 	@scripts/setup clang libclang-rt-14-dev
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTALLISK_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
-		[ -x "$$f" ] || continue; \
-		echo "fuzzing $$f for $(FUZZ_SECONDS) s"; \
-		mkdir -p $(FUZZ_BUILD)/corpus/$$(basename $$f); \
-		"$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 $(FUZZ_BUILD)/corpus/$$(basename $$f) || exit 1; \
-	done
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	rm -rf $(FUZZ_BUILD)/fuzz-seeds
+	$(FUZZ_BUILD)/fuzz/make_seeds $(FUZZ_BUILD)/fuzz-seeds
+	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 format:
 	find src tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format -i
