@@ -44,9 +44,12 @@ bench:
 
 # The fuzz targets with clang and libFuzzer, their seeds made by our own writers, then each target
 # for FUZZ_SECONDS (FUZZ_TARGETS="a b" runs only those).  Prints executions and coverage per target.
+# -O1 as libFuzzer advises: several times the executions of -O0, with the assertions kept.
+FUZZ_DEBUG_FLAGS = -g -O1
 fuzz:
 	@scripts/setup clang libclang-rt-14-dev
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTALLISK_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTALLISK_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_C_FLAGS_DEBUG="$(FUZZ_DEBUG_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="$(FUZZ_DEBUG_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	rm -rf $(FUZZ_BUILD)/fuzz-seeds
 	$(FUZZ_BUILD)/fuzz/make_seeds $(FUZZ_BUILD)/fuzz-seeds
