@@ -1,7 +1,7 @@
 // The command line is whatever the desktop, a shortcut or another program passes.  Up to the first
-// zero byte the input is a command line; after it come arguments separated by zero bytes, which
-// are made into a command line the way start-up does.  The line is read against a program folder
-// that holds a board, a settings file, a folder and a name with a blank.
+// zero byte the input is a command line, read against a program folder that holds a board, a
+// settings file, a folder and a name with a blank.  After it come arguments separated by zero
+// bytes, which are made into a command line the way start-up does and read as start-up reads it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
