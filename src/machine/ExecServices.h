@@ -46,8 +46,12 @@ struct TRunShared {
     std::int32_t DateValue = 0;
     // Main window: bit 0 while the pointer button is held on the board.
     std::uint8_t PointerState = 0;
-    // Board settings held by the main window: "実行ｴﾗｰ表示を行わない" and "0割りや演算ｴﾗｰを表示".
+    // Board settings held by the main window, each read from here only.  "実行ｴﾗｰ表示を行わない":
+    // no run-time error reaches the user.
     bool HideExecErrMessages = false;
+    // "0割りや演算ｴﾗｰを表示", off on a new board: while it is off "%" by zero and failed equation
+    // systems report nothing at all (no "@error" either) and other arithmetic reports are dropped
+    // after their "@error" handlers ran.
     bool ShowCalcErrors = false;
 };
 TRunShared& RunShared();

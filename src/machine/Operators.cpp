@@ -123,8 +123,9 @@ void Remainder(TExecDM& m) {
     StackEntry& result = KeepResult(m);
     if (b == 0) {
         SetDouble(result, 0.0);
-        if (!OperatorServices().SuppressCalcErrors())
-            ReportRuntimeError(&m, m.CurrentPart, 1, kDivideByZeroText);
+        // Unlike "/", the remainder is quiet (no report, no "@error") unless the board shows
+        // calculation errors.
+        if (RunShared().ShowCalcErrors) ReportRuntimeError(&m, m.CurrentPart, 1, kDivideByZeroText);
         return;
     }
     // The one quotient that does not fit: the integer unit faults on it.

@@ -19,9 +19,6 @@ void RegisterOperatorHandlers();
 class TOperatorServices {
 public:
     virtual ~TOperatorServices() = default;
-    // Board tools: the settings byte that is 1 while "0割りや演算ｴﾗｰを表示" is off; the
-    // remainder operator then reports no division by zero.
-    virtual bool SuppressCalcErrors() { return false; }
     // Run engine: its pause state and the pause toggle.
     virtual bool IsRunPaused() { return false; }
     virtual void TogglePause() {}

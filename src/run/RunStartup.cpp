@@ -91,7 +91,6 @@ public:
     // --- operators: the run-control functions ---
     bool IsRunPaused() override { return engine_.Paused; }
     void TogglePause() override { engine_.TogglePause(); }
-    bool SuppressCalcErrors() override { return operators_.SuppressCalcErrors(); }
     void ReleaseLeftButton() override { operators_.ReleaseLeftButton(); }
     void CloseMainWindow() override { operators_.CloseMainWindow(); }
 

@@ -118,21 +118,23 @@ TEST_F(OperatorsTest, DivisionByZeroReportsAndGoesOn) {
     EXPECT_EQ(Lines().size(), 1u);
 }
 
-TEST_F(OperatorsTest, RemainderByZeroIsQuietWhenTheBoardSuppressesIt) {
+TEST_F(OperatorsTest, RemainderByZeroIsQuietWhileTheBoardHidesCalculationErrors) {
+    EXPECT_FALSE(TRunShared{}.ShowCalcErrors) << "a new board hides calculation errors";
+
+    // Shown: "%" reports like "/".
     EXPECT_TRUE(IsDouble(Eval("5 % 0"), 0));
     ASSERT_EQ(Lines().size(), 1u);
     EXPECT_NE(Lines()[0].find(" >> ゼロ除算エラー"), std::string::npos);
 
-    struct Suppressing : TOperatorServices {
-        bool SuppressCalcErrors() override { return true; }
-    } suppressing;
-    SetOperatorServices(&suppressing);
+    // Hidden: "%" reports nothing at all, so no "@error" handler runs; "/" still reaches them.
+    RunShared().ShowCalcErrors = false;
     forms.lines.clear();
-    EXPECT_TRUE(IsDouble(Eval("5 % 0"), 0));
-    EXPECT_TRUE(Lines().empty());
-    EXPECT_TRUE(IsDouble(Eval("5 / 0"), 5e100));
-    EXPECT_EQ(Lines().size(), 1u) << "division always reports";
-    SetOperatorServices(nullptr);
+    TObj& quiet = RunScript("x = 5 % 0; if (@error != \"\") { e = @error; }");
+    EXPECT_EQ(Elements(quiet, "x"), std::vector<std::string>{"0"});
+    for (const std::string& e : Elements(quiet, "e")) EXPECT_EQ(e, "0") << "no handler ran";
+    TObj& loud = RunScript("x = 5 / 0; if (@error != \"\") { e = @error; }");
+    EXPECT_EQ(Elements(loud, "e"), std::vector<std::string>{"1:ゼロ除算エラー"});
+    EXPECT_TRUE(Lines().empty()) << "the hidden report is dropped after its handlers";
 }
 
 TEST_F(OperatorsTest, ErrorHandlersSeeTheDivisionAndTheResultSurvives) {
