@@ -56,8 +56,6 @@ public:
 class TCommandTables {
 public:
     virtual ~TCommandTables() = default;
-    // The slot of a table property keyword (lower case); -1 when unknown.
-    virtual std::int32_t FindTableKeyword(const std::string& /*keyword*/) { return -1; }
     // Sets one property of a table part (display -1: all); the number of display records set,
     // 1 for a table-wide property, 0 for an unknown keyword.
     virtual std::int32_t SetProperty(TObj& /*table*/, const std::string& /*keyword*/,
