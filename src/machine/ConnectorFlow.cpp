@@ -376,10 +376,11 @@ void TConnectorFlow::RefreshAfterLink(TConnector& connector) {
         code = kCodeText;
     }
     if (code == 0) return;
-    // The part under the connector hands its own value to the far side of the new link.
-    std::vector<TConnector*> visited{&connector};
-    ForwardOverLinks(connector, visited,
-                     [&](TConnector& next) { next.PushPartProperty(*target, code, visited); });
+    // The part under the connector pushes its own value through the connector as any change of
+    // it would: the press and page rules apply here (the owner's data lines take the number, a
+    // recording part starts again), then the far side of the new link gets it.
+    std::vector<TConnector*> visited;
+    connector.PushPartProperty(*target, code, visited);
 }
 
 void TConnectorFlow::RefreshAfterUnlink(TConnector& connector, TValData* before, TConnector& removed) {

@@ -6,6 +6,7 @@
 #include "common/NumberText.h"
 #include "machine/Connector.h"
 #include "machine/ConnectorFlow.h"
+#include "parts/Services.h"
 
 namespace tallisk::test {
 namespace {
@@ -305,6 +306,35 @@ TEST_F(ConnectorFlowTest, APageChangeReachesTheVariablesOverThePart) {
     EXPECT_EQ(Doubles(x), std::vector<double>{3}) << "linking hands the page over";
     book.ChangePagePos(nullptr, -1, 1.5);
     EXPECT_EQ(Doubles(x), std::vector<double>{1.5});
+}
+
+// The page changes a part reports to the change hub, as the new page positions.
+class PageLog : public TChangeHub {
+public:
+    void NotifyPropertyChanged(TObj& part, std::int32_t code, TObj*, const void*, std::int32_t) override {
+        if (code == 131) pages.push_back(part.PagePos);
+    }
+    std::vector<double> pages;
+};
+
+TEST_F(ConnectorFlowTest, LinkingPushesThePartUnderTheConnectorThroughItsOwnRules) {
+    // A press part under the connector: its number lands in the owner's data lines and presses it.
+    TObj& frame = AddPart("frame");
+    TObj& button = *new TObj(&frame, "button", KindControl, -1);
+    button.Settings.Bytes[5] = 0x10;
+    button.DataList = {"1"};
+    Port(frame).LinkTo(Port(AddPart("other")), nullptr);
+    EXPECT_EQ(frame.DataList, std::vector<std::string>{"1"});
+    EXPECT_EQ(tables.pressed, std::vector<TObj*>{&button});
+
+    // A recording part under the connector starts again from its first page.
+    TObj& recorder = PagedPart("rec", 3, KindRecording);
+    recorder.SetPagePosQuiet(2);
+    PageLog log;
+    SetChangeHub(&log);
+    Port(recorder).LinkTo(Port(AddPart("far")), nullptr);
+    SetChangeHub(nullptr);
+    EXPECT_EQ(log.pages, (std::vector<double>{0, 2}));
 }
 
 TEST_F(ConnectorFlowTest, TheTextOfATextPartReachesATable) {
