@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "Millis.h"
-#include "expr/Equation.h"
 #include "expr/Prog.h"
 #include "machine/EquationRun.h"
 #include "machine/Exec.h"
-#include "machine/Valdata.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace {
 

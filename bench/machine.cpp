@@ -13,8 +13,8 @@
 #include "expr/Prog.h"
 #include "machine/Exec.h"
 #include "machine/Operators.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace {
 

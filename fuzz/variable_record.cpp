@@ -12,9 +12,9 @@
 #include "container/File.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/SerialIds.h"
+#include "parts/Valdata.h"
 #include "platform/headless/Headless.h"
 
 namespace {

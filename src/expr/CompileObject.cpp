@@ -5,9 +5,9 @@
 #include "common/TextHelpers.h"
 #include "expr/CompilerInternal.h"
 #include "expr/CompilerServices.h"
-#include "expr/Equation.h"
 #include "expr/NameCompare.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
+#include "parts/Equation.h"
 #include "parts/Services.h"
 #include "platform/Clock.h"
 

@@ -1,6 +1,6 @@
 #include "expr/CompilerServices.h"
 
-#include "machine/Valdata.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

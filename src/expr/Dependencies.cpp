@@ -3,7 +3,7 @@
 #include "common/Globals.h"
 #include "expr/CompilerInternal.h"
 #include "expr/CompilerServices.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 
 namespace tallisk {
 

@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "machine/Connector.h"
 #include "machine/ExecServices.h"
+#include "parts/Connector.h"
 
 namespace tallisk {
 
 class TObj;
+class TValData;
 
 // What the value flow through connectors asks of the folders above the machine: the table
 // parts, the recording parts and the run engine.  Each does nothing by default (no table is
@@ -30,6 +31,27 @@ public:
 };
 TConnectorFlowPeers& ConnectorFlowPeers();
 void SetConnectorFlowPeers(TConnectorFlowPeers* peers);
+
+// Three lookups per source connector that a table uses to solve an edited cell back into the
+// variables feeding it: the source part's variables "w" and "in", and the table that the source
+// part's "in" connector feeds.
+struct TSourceTriple {
+    TValData* W = nullptr;
+    TValData* In = nullptr;
+    TObj* Table = nullptr;
+};
+
+// The source connectors that feed `connector`: linked to its owner's connectors that lead to
+// `target` (or, `byVariable`, that are bound to the connector's variable) and bound to a variable
+// assigned in its own part.  Empty as soon as one such variable is named "in".
+std::vector<TConnector*> CollectSources(TConnector& connector, TObj* target, bool byVariable);
+double SumSources(const std::vector<TConnector*>& sources);
+std::vector<TSourceTriple> BuildSourceTriples(const std::vector<TConnector*>& sources);
+// Carries a changed variable's value into the connector and on.
+void PushValue(TConnector& connector, const TValData& value, std::vector<TConnector*>& visited);
+// Carries property `code` of `part` into the connector and on (100 carries 0).
+void PushPartProperty(TConnector& connector, TObj& part, std::int32_t code,
+                      std::vector<TConnector*>& visited);
 
 // The machine's side of connectors: the value flow asked for by variables, parts and links, the
 // dragging of pinned parts and the drawing of connectors.

@@ -13,10 +13,10 @@
 #include "expr/Prog.h"
 #include "machine/ExecInternal.h"
 #include "machine/StoredCode.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "common/TextHelpers.h"
-#include "machine/Connector.h"
 #include "machine/Exec.h"
 #include "machine/ExecServices.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

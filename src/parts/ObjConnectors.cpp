@@ -5,7 +5,7 @@
 
 #include "common/Globals.h"
 #include "common/NumberText.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/ObjMatrix.h"

@@ -1,10 +1,10 @@
 #include "run/RunStartup.h"
 
 #include "expr/CompilerServices.h"
-#include "machine/Connector.h"
 #include "machine/ExecServices.h"
 #include "machine/Operators.h"
 #include "machine/RunCommandServices.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "run/RunNeighbours.h"

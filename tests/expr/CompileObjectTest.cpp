@@ -1,7 +1,7 @@
 // The compile driver: messages, the compiled state after success and failure, runs after a
 // compile, connector bindings across recompiles, and the legacy upgrades of old boards.
 #include "CompilerFixture.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 
 namespace tallisk::test {
 namespace {

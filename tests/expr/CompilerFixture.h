@@ -10,9 +10,9 @@
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
 #include "expr/VariableFlags.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 #include "platform/headless/Headless.h"
 
 namespace tallisk::test {

@@ -4,8 +4,8 @@
 
 #include "MachineFixture.h"
 #include "common/NumberText.h"
-#include "machine/Connector.h"
 #include "machine/ConnectorFlow.h"
+#include "parts/Connector.h"
 #include "parts/Services.h"
 
 namespace tallisk::test {
@@ -209,7 +209,7 @@ TEST_F(ConnectorFlowTest, ATableUnderTheConnectorTakesTheElementsAsCells) {
         v.Current.Ints = c.ints;
         v.Current.Strings = c.strings;
         std::vector<TConnector*> visited;
-        port.PushValue(v, visited);
+        PushValue(port, v, visited);
         EXPECT_EQ(tables.cells[&table], c.cells);
     }
     EXPECT_EQ(tables.writes, std::vector<TObj*>(3, &table))
@@ -359,7 +359,7 @@ TEST_F(ConnectorFlowTest, SourceTriplesNameTheSourcesWAndInAndTheirTable) {
     TConnector& tablePort = Port(table);
     viaIn.LinkTo(tablePort, nullptr);
     TObj& plain = AddPart("plain");
-    const std::vector<TSourceTriple> triples = TConnector::BuildSourceTriples({&viaIn, &Port(plain)});
+    const std::vector<TSourceTriple> triples = BuildSourceTriples({&viaIn, &Port(plain)});
     ASSERT_EQ(triples.size(), 2u);
     EXPECT_EQ(triples[0].W, &w);
     EXPECT_EQ(triples[0].In, &inValue);
@@ -367,8 +367,8 @@ TEST_F(ConnectorFlowTest, SourceTriplesNameTheSourcesWAndInAndTheirTable) {
     EXPECT_EQ(triples[1].W, nullptr);
     EXPECT_EQ(triples[1].In, nullptr);
     EXPECT_EQ(triples[1].Table, nullptr);
-    EXPECT_TRUE(tablePort.CollectSources(&table, false).empty()) << "a source named in hands on unsummed";
-    EXPECT_EQ(TConnector::SumSources({&viaIn, &viaIn}), 4);
+    EXPECT_TRUE(CollectSources(tablePort, &table, false).empty()) << "a source named in hands on unsummed";
+    EXPECT_EQ(SumSources({&viaIn, &viaIn}), 4);
 }
 
 TEST_F(ConnectorFlowTest, NumberTextsReadBackAsTheSameNumber) {

@@ -14,8 +14,8 @@
 #include "expr/SystemVariables.h"
 #include "machine/Exec.h"
 #include "machine/ExecServices.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 #include "platform/headless/Headless.h"
 
 namespace tallisk::test {

@@ -1,6 +1,6 @@
 // Change propagation, the delayed commit, connectors, the setters that notify, and if blocks.
 #include "MachineFixture.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Services.h"
 
 namespace tallisk::test {

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "MachineFixture.h"
-#include "machine/Connector.h"
 #include "machine/ValueDisplay.h"
+#include "parts/Connector.h"
 
 namespace tallisk::test {
 namespace {

@@ -1,9 +1,9 @@
 // Connectors: the stream record, links and binding to variables.
 #include "RecordsFixture.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/SerialIds.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "RecordsFixture.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/SerialIds.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::test {
 namespace {

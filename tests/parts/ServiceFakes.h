@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 

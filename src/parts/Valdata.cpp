@@ -1,4 +1,4 @@
-#include "machine/Valdata.h"
+#include "parts/Valdata.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 #include "common/TextHelpers.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
 #include "parts/ObjRecord.h"
 #include "parts/SerialIds.h"
+#include "parts/Valdata.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
