@@ -9,10 +9,11 @@
 #include "common/NumberText.h"
 #include "common/TextHelpers.h"
 #include "machine/ConnectorGeometry.h"
+#include "machine/ExecServices.h"
+#include "machine/RunCommandServices.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
 #include "parts/Valdata.h"
-#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
@@ -47,7 +48,7 @@ bool IsBound(const TConnector& c) {
 bool IsPressPart(const TObj& part) { return (part.Settings.Bytes[5] >> 4) != 0; }
 
 std::vector<std::string>* CellsOf(TObj& part) {
-    return part.Kind == KindTable ? MachineKinds().TableCells(part) : nullptr;
+    return part.Kind == KindTable ? MachineTables().TableCells(part) : nullptr;
 }
 
 // The lines a part's "@d" shows: a table's cells, else its data lines (one empty line at least).
@@ -79,7 +80,7 @@ void ApplyPress(TObj& target, double x, TObj& receiver) {
     if (target.Kind == KindTable) {
         std::vector<std::string>* cells = CellsOf(target);
         if (cells && !cells->empty()) old = TextToNumber(cells->front());
-        if (old != x) ConnectorFlowPeers().SetTableCells(target, {ConnectorNumberText(x)}, &receiver);
+        if (old != x) MachineTables().SetTableCells(target, {ConnectorNumberText(x)}, &receiver);
     } else {
         if (!receiver.DataList.empty()) old = TextToNumber(receiver.DataList.front());
         if (old != x) {
@@ -93,7 +94,7 @@ void ApplyPress(TObj& target, double x, TObj& receiver) {
             TObj::FireEvent(receiver, kCodeData);
         }
     }
-    if (x >= 1 && old < 1) ConnectorFlowPeers().PressThroughContact(target);
+    if (x >= 1 && old < 1) MachineRunEngine().PressThroughContact(target);
 }
 
 // A number into a part with several pages.
@@ -102,7 +103,7 @@ void ApplyPage(TObj& part, double x) {
     if (x > last) x = last;
     if (part.Kind == KindRecording && part.GetScaleY() > 0) {
         if (x < 1) {
-            if (!ConnectorFlowPeers().RecorderPlaying(part)) part.ChangePagePos(&part, -1, x);
+            if (!CommandRecording().RecorderPlaying(part)) part.ChangePagePos(&part, -1, x);
         } else {
             // A recording starts again from its first page.
             if (part.PagePos >= 1) part.ChangePagePos(&part, -1, 0);
@@ -144,11 +145,6 @@ void ForwardOverLinks(TConnector& c, std::vector<TConnector*>& visited, Push pus
 }
 
 }  // namespace
-
-TConnectorFlowPeers& ConnectorFlowPeers() { return platform::SlotOf<TConnectorFlowPeers>().Get(); }
-void SetConnectorFlowPeers(TConnectorFlowPeers* peers) {
-    platform::SlotOf<TConnectorFlowPeers>().installed = peers;
-}
 
 std::string ConnectorNumberText(double value) {
     std::string text = NumberText(value);
@@ -270,7 +266,7 @@ void PushValue(TConnector& q, const TValData& value, std::vector<TConnector*>& v
         } else if (!ElementTexts(value, texts)) {
             return;
         }
-        ConnectorFlowPeers().SetTableCells(*target, texts, q.Owner);
+        MachineTables().SetTableCells(*target, texts, q.Owner);
     } else if (target->PageCount() >= 2) {
         ApplyPage(*target, x);
     }
@@ -308,10 +304,10 @@ void PushPartProperty(TConnector& q, TObj& part, std::int32_t code, std::vector<
             } else {
                 write = false;
             }
-            if (write) ConnectorFlowPeers().SetTableCells(*target, texts, q.Owner);
+            if (write) MachineTables().SetTableCells(*target, texts, q.Owner);
             cells = CellsOf(*target);
             const std::string after = cells && !cells->empty() ? cells->front() : std::string();
-            if (after != before) ConnectorFlowPeers().ReadTableConnectorInputs(*target);
+            if (after != before) MachineTables().ReadTableConnectorInputs(*target);
         } else if (target->PageCount() >= 2) {
             ApplyPage(*target, x);
         }
@@ -325,30 +321,8 @@ void PushPartProperty(TConnector& q, TObj& part, std::int32_t code, std::vector<
 
 // --- the services ---
 
-void TConnectorFlow::PushValue(TValData& value, TConnector& linked, std::vector<TConnector*>& visited) {
-    tallisk::PushValue(linked, value, visited);
-}
-
-TObj* TConnectorFlow::FindValuePartUnder(TConnector& connector, TObj& part) {
-    return connector.FindOverPart(part);
-}
-
-void TConnectorFlow::PassChange(TConnector& linked, TObj& origin, std::int32_t event,
-                                std::vector<TConnector*>& visited) {
-    tallisk::PushPartProperty(linked, origin, event, visited);
-}
-
-void TConnectorFlow::MoveLinkedPorts(TConnector& connector, TObj& /*part*/) {
-    tallisk::MoveLinkedPorts(connector, nullptr);
-}
-
 void TConnectorFlow::MoveLinkedPorts(TConnector& connector, TObj* source) {
     tallisk::MoveLinkedPorts(connector, source);
-}
-
-IntRect TConnectorFlow::DrawConnector(TConnector& connector, TImg& image, const TObjMatrix& transform,
-                                      double viewScale) {
-    return tallisk::DrawConnector(connector, &image, transform, viewScale);
 }
 
 void TConnectorFlow::PushPartProperty(TConnector& target, TObj& part, std::int32_t code) {
@@ -410,20 +384,6 @@ void TConnectorFlow::RefreshAfterUnlink(TConnector& connector, TValData* before,
         }
     }
     tallisk::PushPartProperty(connector, *connector.Owner, kCodeZero, visited);
-}
-
-namespace {
-TConnectorFlow installedFlow;
-}
-
-void InstallConnectorFlow() {
-    SetMachineConnectorFlow(&installedFlow);
-    SetConnectorFlowHooks(&installedFlow);
-}
-
-void RemoveConnectorFlow() {
-    SetMachineConnectorFlow(nullptr);
-    SetConnectorFlowHooks(nullptr);
 }
 
 }  // namespace tallisk

@@ -333,8 +333,8 @@ void TExecDM::ApplyPropertyChange(TObj& part, std::int32_t id) {
             SetPropertyFrom(part, id, sender);
             return;
         case 14:
-            if (part.Kind == KindTable && MachineKinds().TableCells(part)) {
-                MachineKinds().TableCellsChanged(part, sender);
+            if (part.Kind == KindTable && MachineTables().TableCells(part)) {
+                MachineTables().TableCellsChanged(part, sender);
             } else {
                 TObj::FireEvent(part, 14);
             }

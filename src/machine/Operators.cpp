@@ -14,18 +14,12 @@
 #include "expr/Prog.h"
 #include "machine/ExecInternal.h"
 #include "machine/OperatorsInternal.h"
+#include "machine/RunCommandServices.h"
 #include "parts/Obj.h"
-#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
 using namespace op_internal;
-
-TOperatorServices& OperatorServices() { return platform::SlotOf<TOperatorServices>().Get(); }
-
-void SetOperatorServices(TOperatorServices* services) {
-    platform::SlotOf<TOperatorServices>().installed = services;
-}
 
 namespace op_internal {
 
@@ -349,19 +343,19 @@ void Trace(TExecDM& m) {
 // --- run control ---
 
 void SimStop(TExecDM& m) {
-    if (!OperatorServices().IsRunPaused()) OperatorServices().TogglePause();
+    if (!MachineRunEngine().IsRunPaused()) MachineRunEngine().TogglePause();
     m.PushInt(0);
 }
 
 void SimStart(TExecDM& m) {
-    if (OperatorServices().IsRunPaused()) OperatorServices().TogglePause();
+    if (MachineRunEngine().IsRunPaused()) MachineRunEngine().TogglePause();
     m.PushInt(0);
 }
 
 void SimEnd(TExecDM& m) {
     m.PushInt(0);
-    OperatorServices().ReleaseLeftButton();
-    OperatorServices().CloseMainWindow();
+    CommandMainWindow().ReleaseLeftButton();
+    CommandMainWindow().CloseMainWindow();
 }
 
 }  // namespace

@@ -24,26 +24,9 @@ enum ConnectorKind : std::uint8_t {
 // The connector editor's label of a kind ("接続用ｺﾈｸﾀ（自動）" ...); empty for other values.
 const char* ConnectorKindLabel(std::uint8_t kind);
 
-// What links ask of the folders above the part tree: the change hub's connector records and the
-// run engine's list of parts relinked during a pointer gesture.  Each does nothing by default; the
-// owning folders register their implementation at start-up (SetConnectorServices; null restores
-// the default).
-class TConnectorServices {
-public:
-    virtual ~TConnectorServices() = default;
-    // Before a change: keeps the part's connector set for undo (user changes only).
-    virtual void RecordConnectorUndo(TObj& /*part*/, TObj* /*source*/) {}
-    // After a change: hands the part's connectors to sharing and recording.
-    virtual void NotifyConnectorChanged(TObj& /*part*/, TObj* /*source*/) {}
-    // A link of the part was cut during the current pointer gesture.
-    virtual void AddRelinkedPart(TObj& /*part*/) {}
-};
-TConnectorServices& ConnectorServices();
-void SetConnectorServices(TConnectorServices* services);
-
-// What links and part moves ask of the script machine's value flow and connector geometry.  Each
-// does nothing by default; the machine registers its implementation at start-up
-// (SetConnectorFlowHooks; null restores the default).
+// Owner: the script machine.  What links and part moves ask of its value flow and connector
+// geometry.  Each does nothing by default; the program's start-up installs the machine's
+// implementation (SetConnectorFlowHooks; null restores the default).
 class TConnectorFlowHooks {
 public:
     virtual ~TConnectorFlowHooks() = default;

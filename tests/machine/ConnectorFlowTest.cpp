@@ -5,6 +5,7 @@
 #include "MachineFixture.h"
 #include "common/NumberText.h"
 #include "machine/ConnectorFlow.h"
+#include "machine/RunCommandServices.h"
 #include "parts/Connector.h"
 #include "parts/Services.h"
 
@@ -12,7 +13,7 @@ namespace tallisk::test {
 namespace {
 
 // Table cells kept per part, the presses and the recorder state the flow asks for.
-class FakeTables : public TMachineKinds, public TConnectorFlowPeers {
+class FakeTables : public TMachineTables, public TCommandRecording, public TMachineRunEngine {
 public:
     std::vector<std::string>* TableCells(TObj& part) override {
         auto it = cells.find(&part);
@@ -36,14 +37,10 @@ public:
 class ConnectorFlowTest : public MachineTest {
 protected:
     ConnectorFlowTest() {
-        InstallConnectorFlow();
-        SetMachineKinds(&tables);
-        SetConnectorFlowPeers(&tables);
-    }
-    ~ConnectorFlowTest() override {
-        SetConnectorFlowPeers(nullptr);
-        SetMachineKinds(nullptr);
-        RemoveConnectorFlow();
+        services.Install<TConnectorFlowHooks>(flow);
+        services.Install<TMachineTables>(tables);
+        services.Install<TCommandRecording>(tables);
+        services.Install<TMachineRunEngine>(tables);
     }
 
     static TConnector& Port(TObj& part, std::uint8_t kind = ConnectAuto, const std::string& variable = "") {
@@ -78,6 +75,7 @@ protected:
         return p;
     }
 
+    TConnectorFlow flow;
     FakeTables tables;
 };
 

@@ -18,15 +18,12 @@ constexpr double kPi = std::numbers::pi;
 class ConnectorGeometryTest : public MachineTest {
 protected:
     ConnectorGeometryTest() : savedRunning_(BoardRunning) {
-        InstallConnectorFlow();
+        services.Install<TConnectorFlowHooks>(flow);
         BoardRunning = 1;
         board->Width = 4000;
         board->Height = 4000;
     }
-    ~ConnectorGeometryTest() override {
-        BoardRunning = savedRunning_;
-        RemoveConnectorFlow();
-    }
+    ~ConnectorGeometryTest() override { BoardRunning = savedRunning_; }
     // A 100 x 100 part at the board's centre, active in run mode.
     TObj& Active(const std::string& name) {
         TObj& part = AddPart(name);
@@ -54,6 +51,7 @@ protected:
 
 private:
     std::uint8_t savedRunning_;
+    TConnectorFlow flow;
 };
 
 TEST_F(ConnectorGeometryTest, DraggingADeformingConnectorAboutItsPivot) {
