@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "Millis.h"
-#include "expr/Equation.h"
 #include "expr/Prog.h"
 #include "machine/EquationRun.h"
 #include "machine/Exec.h"
-#include "machine/Valdata.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 
 namespace {
 
@@ -42,6 +44,9 @@ class Board {
 public:
     Board() {
         RegisterEquationHandlers();
+        services_.Install<TProgServices>(prog_.PartServices());
+        services_.Install<TMachineServices>(machine_.PartServices());
+        services_.Install<TValDataServices>(machine_.ValueServices());
         root_ = std::make_unique<TObj>(nullptr, "Board", KindControl, -1);
         part_ = new TObj(root_.get(), "p", KindControl, -1);
         part_->ExprSource = SystemScript();
@@ -57,6 +62,7 @@ public:
 private:
     TProgF prog_;
     TExecDM machine_;
+    platform::ServiceInstallations services_;
     std::unique_ptr<TObj> root_;
     TObj* part_ = nullptr;
 };

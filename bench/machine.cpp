@@ -13,8 +13,10 @@
 #include "expr/Prog.h"
 #include "machine/Exec.h"
 #include "machine/Operators.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 
 namespace {
 
@@ -58,6 +60,9 @@ public:
             RegisterOperatorHandlers();
             registered = true;
         }
+        services_.Install<TProgServices>(prog_.PartServices());
+        services_.Install<TMachineServices>(machine_.PartServices());
+        services_.Install<TValDataServices>(machine_.ValueServices());
         board_ = std::make_unique<TObj>(nullptr, "Board", KindControl, -1);
         part_ = new TObj(board_.get(), "p", KindControl, -1);
         part_->ExprSource = source;
@@ -86,6 +91,7 @@ public:
 private:
     TProgF prog_;
     TExecDM machine_;
+    platform::ServiceInstallations services_;
     std::unique_ptr<TObj> board_;
     TObj* part_ = nullptr;
     std::int32_t last_ = 0;

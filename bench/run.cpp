@@ -12,6 +12,8 @@
 #include "machine/Exec.h"
 #include "machine/Operators.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 #include "run/RunStartup.h"
 #include "run/SimMain.h"
@@ -25,13 +27,23 @@ struct Board {
     tallisk::platform::HeadlessUi ui;
     tallisk::TProgF prog;
     tallisk::TExecDM machine;
-    std::unique_ptr<tallisk::TRunEngineInstallation> run = tallisk::StartRunEngine();
+    std::unique_ptr<tallisk::TSimMainF> run = std::make_unique<tallisk::TSimMainF>();
+    tallisk::TSimMainLinks links{*run};
+    tallisk::platform::ServiceInstallations services;
     std::unique_ptr<tallisk::TObj> root =
         std::make_unique<tallisk::TObj>(nullptr, "Board", tallisk::KindControl, -1);
 
     Board() {
+        // As the program's start-up installs them.
+        services.Install<tallisk::TProgServices>(prog.PartServices());
+        services.Install<tallisk::TMachineServices>(machine.PartServices());
+        services.Install<tallisk::TValDataServices>(machine.ValueServices());
+        services.Install<tallisk::TSimMainServices>(links);
+        services.Install<tallisk::TCompilerRunEngine>(links);
+        services.Install<tallisk::TMachineRunEngine>(links);
+        services.Install<tallisk::TCommandRunEngine>(links);
         tallisk::RegisterOperatorHandlers();
-        tallisk::TSimMainF& engine = run->Engine();
+        tallisk::TSimMainF& engine = *run;
         for (int i = 0; i < kParts; ++i) {
             std::string name = "P";
             name += std::to_string(i);
@@ -50,10 +62,10 @@ struct Board {
         engine.BeginRun(*root);
         engine.SimMainLoopTimerTimer();  // the run start's resynchronisation
     }
-    ~Board() { run->Engine().ResetRun(true, true); }
+    ~Board() { run->ResetRun(true, true); }
 
     std::uint32_t Step() {
-        tallisk::TSimMainF& engine = run->Engine();
+        tallisk::TSimMainF& engine = *run;
         // 10 ms since the previous tick at 100 %: exactly one step; the tick's pause only moves
         // the fake clock.
         engine.LastTickTime = ui.clock.MsOfDay() - 10;
@@ -74,8 +86,7 @@ BENCHMARK(BM_RunStep)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     Board board;
     g_board = &board;
-    const std::size_t handlers =
-        board.run->Engine().StepHandlers ? board.run->Engine().StepHandlers->size() : 0;
+    const std::size_t handlers = board.run->StepHandlers ? board.run->StepHandlers->size() : 0;
     std::fprintf(stderr, "step handlers: %zu\n", handlers);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

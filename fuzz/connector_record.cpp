@@ -8,7 +8,7 @@
 
 #include "FuzzSupport.h"
 #include "expr/Prog.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/SerialIds.h"
 

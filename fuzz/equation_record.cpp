@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "expr/Equation.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
 
 namespace {

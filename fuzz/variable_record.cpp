@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "machine/Valdata.h"
+#include "parts/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/SerialIds.h"
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "expr/Equation.h"
 #include "expr/Opcode.h"
+#include "machine/EquationSolver.h"
 #include "machine/Exec.h"
 #include "machine/ValueConv.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -40,7 +41,7 @@ void EquationOp(TExecDM& machine) {
         machine.StackHeight = std::max(bottom, floor);
         values[static_cast<std::size_t>(i)] = EntryNumber(entry);
     }
-    record->Solve(&values);
+    Solve(*record, &values);
 }
 
 }  // namespace

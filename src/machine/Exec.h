@@ -13,6 +13,8 @@ namespace tallisk {
 
 class TObj;
 class TValData;
+class TMachineServices;
+class TValDataServices;
 struct TVarItem;
 
 // Bits of a statement's header word (the word after its opcode 0).
@@ -87,9 +89,14 @@ public:
     static constexpr std::int32_t kArgumentSlots = 256;
     static constexpr std::int32_t kRunLimitMs = 30000;
 
-    // Makes the placeholder part and installs the machine's services for the lower folders.
+    // Makes the placeholder part.
     TExecDM();
     ~TExecDM();
+
+    // What the part tree and its variables ask of the machine; the program's start-up installs
+    // them.
+    TMachineServices& PartServices();
+    TValDataServices& ValueServices();
     TExecDM(const TExecDM&) = delete;
     TExecDM& operator=(const TExecDM&) = delete;
 

@@ -120,11 +120,11 @@ bool StoreNumberElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, d
 DataListView DataListOf(TObj& part) {
     DataListView view;
     if (part.Kind == KindTable) {
-        if (std::vector<std::string>* cells = MachineKinds().TableCells(part)) {
+        if (std::vector<std::string>* cells = MachineTables().TableCells(part)) {
             view.Lines = cells;
             view.Table = true;
-            view.Columns = MachineKinds().TableColumns(part);
-            view.Rows = MachineKinds().TableRows(part);
+            view.Columns = MachineTables().TableColumns(part);
+            view.Rows = MachineTables().TableRows(part);
             return view;
         }
     }

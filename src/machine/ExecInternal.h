@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "machine/StackEntry.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

@@ -6,10 +6,10 @@
 #include "common/NumberText.h"
 #include "machine/Exec.h"
 #include "machine/ExecInternal.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 
@@ -333,8 +333,8 @@ void TExecDM::ApplyPropertyChange(TObj& part, std::int32_t id) {
             SetPropertyFrom(part, id, sender);
             return;
         case 14:
-            if (part.Kind == KindTable && MachineKinds().TableCells(part)) {
-                MachineKinds().TableCellsChanged(part, sender);
+            if (part.Kind == KindTable && MachineTables().TableCells(part)) {
+                MachineTables().TableCellsChanged(part, sender);
             } else {
                 TObj::FireEvent(part, 14);
             }

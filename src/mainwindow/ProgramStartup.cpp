@@ -1,14 +1,21 @@
 #include "mainwindow/ProgramStartup.h"
 
 #include "container/File.h"
+#include "expr/CompilerServices.h"
 #include "expr/Prog.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Cursor.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
+#include "machine/ConnectorFlow.h"
 #include "machine/Exec.h"
+#include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
+#include "machine/RunCommandServices.h"
+#include "parts/Connector.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -36,20 +43,38 @@ TProgramStartup::TProgramStartup() {
     prog_ = std::make_unique<TProgF>();
     exec_ = std::make_unique<TExecDM>();
     StartMachineHandlers();
+    connectorFlow_ = std::make_unique<TConnectorFlow>();
     RegisterImageKind();
     RegisterTextKind();
-    run_ = StartRunEngine();
+    engine_ = std::make_unique<TSimMainF>();
+    runLinks_ = std::make_unique<TSimMainLinks>(*engine_);
     imageKind_ = std::make_unique<TRunImageKindServices>();
-    SetImageKindServices(imageKind_.get());
+
+    // Every service interface has one owner, and each owner's implementation is installed here,
+    // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
+    // not built yet keep their do-nothing defaults.
+    services_.Install<TProgServices>(prog_->PartServices());
+    services_.Install<TMachineServices>(exec_->PartServices());
+    services_.Install<TValDataServices>(exec_->ValueServices());
+    services_.Install<TConnectorFlowHooks>(*connectorFlow_);
+    services_.Install<TSimMainServices>(*runLinks_);
+    services_.Install<TCompilerRunEngine>(*runLinks_);
+    services_.Install<TMachineRunEngine>(*runLinks_);
+    services_.Install<TCommandRunEngine>(*runLinks_);
+    services_.Install<TImageKindServices>(*imageKind_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
 
 TProgramStartup::~TProgramStartup() {
     cursorDM_.reset();
-    SetImageKindServices(nullptr);
+    // The run engine goes while every service still stands: parts it holds for deletion reach
+    // them as they go.  Then the services come out, and the other engines go in reverse order.
+    engine_.reset();
+    services_.RemoveAll();
     imageKind_.reset();
-    run_.reset();
+    runLinks_.reset();
+    connectorFlow_.reset();
     exec_.reset();
     prog_.reset();
     animEffect_.reset();

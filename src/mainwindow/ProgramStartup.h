@@ -1,19 +1,24 @@
 #pragma once
 #include <memory>
 
+#include "platform/ServiceSlot.h"
+
 namespace tallisk {
 
 class TFileM;
 class TAnimEffectDM;
 class TProgF;
 class TExecDM;
-class TRunEngineInstallation;
+class TConnectorFlow;
+class TSimMainF;
+class TSimMainLinks;
 class TImageKindServices;
 class TCursorDM;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
-// the run engine.  Made once by main() after the user-interface services are installed.
+// the run engine.  Then every service implementation of the built subsystems is installed, once,
+// in one place.  Made once by main() after the user-interface services are installed.
 class TProgramStartup {
 public:
     TProgramStartup();
@@ -29,8 +34,11 @@ private:
     std::unique_ptr<TAnimEffectDM> animEffect_;
     std::unique_ptr<TProgF> prog_;
     std::unique_ptr<TExecDM> exec_;
-    std::unique_ptr<TRunEngineInstallation> run_;
+    std::unique_ptr<TConnectorFlow> connectorFlow_;
+    std::unique_ptr<TSimMainF> engine_;
+    std::unique_ptr<TSimMainLinks> runLinks_;
     std::unique_ptr<TImageKindServices> imageKind_;
+    platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     bool ready_ = false;
 };

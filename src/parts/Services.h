@@ -14,11 +14,13 @@ class TImg;
 class TValData;
 struct TObjMatrix;
 
-// What the part tree asks of the folders above it.  Each interface does nothing by default; the
-// folder that owns the subsystem derives from it and registers its implementation at start-up
-// (Set...; null restores the default).  Defaults never invent results: queries answer "none".
+// What the part tree asks of the folders above it.  Each interface has one owner, the subsystem
+// that implements it; the program's start-up (mainwindow/ProgramStartup) installs every built
+// owner's implementation (Set...; null restores the default).  The do-nothing bodies are what the
+// part tree does on its own, as in its tests, and stand for the owners not built yet.  They never
+// invent results: queries answer "none".
 
-// The expression compiler.
+// Owner: the expression compiler.
 class TProgServices {
 public:
     virtual ~TProgServices() = default;
@@ -40,7 +42,7 @@ public:
     virtual std::int32_t UserSystemVariableId(const std::string& /*name*/, bool /*any*/) { return 0; }
 };
 
-// The script machine: running code and the connector behaviours that pass values.
+// Owner: the script machine.  Running code and the connector behaviours that pass values.
 class TMachineServices {
 public:
     virtual ~TMachineServices() = default;
@@ -51,8 +53,6 @@ public:
     // Hands the origin's changed property to the linked connector and onwards.
     virtual void PassChange(TConnector& /*linked*/, TObj& /*origin*/, std::int32_t /*event*/,
                             std::vector<TConnector*>& /*visited*/) {}
-    // After a connector moved: drags the deforming connectors linked to it along.
-    virtual void MoveLinkedPorts(TConnector& /*connector*/, TObj& /*part*/) {}
     // Draws the connector into the image through the view transform; returns its rectangle.
     virtual IntRect DrawConnector(TConnector& /*connector*/, TImg& /*image*/, const TObjMatrix& /*transform*/,
                                   double /*viewScale*/) {
@@ -60,7 +60,7 @@ public:
     }
 };
 
-// The run engine.
+// Owner: the run engine.
 class TSimMainServices {
 public:
     virtual ~TSimMainServices() = default;
@@ -90,9 +90,18 @@ public:
     // After a script changed "dispanim" or "loopanim": starts or stops the part's page animation
     // (run mode only).
     virtual void RefreshAutoAnimation(TObj& /*part*/, TObj* /*sender*/) {}
+    // A link of the part was cut during the current pointer gesture: when the pointer is released
+    // the engine deletes the part's unused automatic connectors.
+    virtual void AddRelinkedPart(TObj& /*part*/) {}
+    // The changed-value set of "#=" assignments: enters the value (without setting `Queued`);
+    // clears the slot that its `QueueSlot` names when that slot holds it; clears every slot that
+    // holds it.
+    virtual void AddChangedValue(TValData& /*value*/) {}
+    virtual void RemoveChangedValue(TValData& /*value*/) {}
+    virtual void RemoveChangedValueBySearch(TValData& /*value*/) {}
 };
 
-// The main window.
+// Not built yet: the main window will own it.
 class TMainWindowServices {
 public:
     virtual ~TMainWindowServices() = default;
@@ -132,7 +141,8 @@ public:
     virtual TObj* PartAtPoint(double /*x*/, double /*y*/, bool /*textAndTablesOnly*/) { return nullptr; }
 };
 
-// The drawing module's part placed on the attached board on behalf of the run engine.
+// Not built yet: the board tools (the drawing module) will own it.  Among others, the part placed
+// on the attached board on behalf of the run engine.
 class TBoardToolServices {
 public:
     virtual ~TBoardToolServices() = default;
@@ -164,7 +174,7 @@ public:
     virtual void ResetViewUpdateDepth() {}
 };
 
-// The page list dialog, while it is open.
+// Not built yet: the board dialogs' page list will own it (while the list is open).
 class TPageListServices {
 public:
     virtual ~TPageListServices() = default;
@@ -175,7 +185,7 @@ public:
     virtual void UpdateThumbnails() {}
 };
 
-// The board sharing.
+// Not built yet: the network sharing will own it.
 class TNetServices {
 public:
     virtual ~TNetServices() = default;
@@ -195,7 +205,8 @@ public:
     virtual void CloseConnections() {}
 };
 
-// The change hub through which every change of the board is reported.
+// Not built yet: recording and undo will own it.  The change hub through which every change of
+// the board is reported.
 class TChangeHub {
 public:
     virtual ~TChangeHub() = default;
@@ -233,6 +244,10 @@ public:
     virtual void NotifyVariableQueued(TValData& /*value*/, TObj* /*sender*/) {}
     // Stops every recording and every playing record part (before a board is emptied).
     virtual void StopAllRecorders() {}
+    // Before a change of the part's connectors: keeps its connector set for undo (user changes
+    // only); after it: hands the connectors to sharing and recording.
+    virtual void RecordConnectorUndo(TObj& /*part*/, TObj* /*source*/) {}
+    virtual void NotifyConnectorChanged(TObj& /*part*/, TObj* /*source*/) {}
 
     // --- the run engine's side ---
     // The pending undo request word.

@@ -267,7 +267,7 @@ void TSimMainF::RunDeferredOperations() {
     for (const DeferredOp& op : queue) {
         TObj* part = op.Part;
         if (op.Kind != DeferredKind::RecordReload || !part || !Root || !Root->ContainsPart(part)) continue;
-        if (part->Kind == KindRecording) RunKinds().ReloadRecordText(*part);
+        if (part->Kind == KindRecording) RunRecording().ReloadRecordText(*part);
     }
 }
 
@@ -297,7 +297,7 @@ void TSimMainF::ForgetRunPart(TObj& part) {
     SimMainUnits().ForgetContactsOf(part);
     switch (part.Kind) {
         case KindRecording:
-            RunKinds().StopRecording(part);
+            RunRecording().StopRecording(part);
             break;
         case KindSound:
             RunMedia().StopSoundPlayback(part);

@@ -1,9 +1,9 @@
 #pragma once
 // What the run engine asks of the subsystems above it that the part tree's service interfaces do
-// not cover: the part kinds, the media, the serial and camera links, and the part editors.  Each
-// interface does nothing and answers "none" by default; the owning folder derives from it and
-// installs its implementation at start-up (platform::SlotOf<T>().installed; null restores the
-// default).
+// not cover, one interface per owner: the part kinds, the recording parts, the table parts, the
+// media, the serial and camera links, and the part editors.  None of these owners is built yet:
+// each interface does nothing and answers "none" until the program's start-up installs its
+// owner's implementation (platform::SlotOf<T>().installed; null restores the default).
 #include <cstdint>
 
 #include "platform/ServiceSlot.h"
@@ -12,7 +12,7 @@ namespace tallisk {
 
 class TObj;
 
-// The part kinds' run state.
+// Not built yet: the part kinds (execution parts and the text editor) will own it.
 class TRunKinds {
 public:
     virtual ~TRunKinds() = default;
@@ -20,10 +20,28 @@ public:
     virtual void UpdateExeMode(TObj& /*part*/) {}
     // An execution part stops its device (camera, port, launched program).
     virtual void StopExeDevice(TObj& /*part*/) {}
+    // The text editor window of text parts.
+    virtual bool TextEditorExists() { return false; }
+    virtual bool TextEditorVisible() { return false; }
+    // Carries out the editor's OK action (the edit is applied to its part).
+    virtual void ApplyTextEditor() {}
+    virtual void CloseTextEditor() {}
+};
+
+// Not built yet: the recording parts will own it.
+class TRunRecording {
+public:
+    virtual ~TRunRecording() = default;
     // A recording part ends its recording or playback.
     virtual void StopRecording(TObj& /*part*/) {}
     // A recording part clears its parsed record lists and re-parses its record text.
     virtual void ReloadRecordText(TObj& /*part*/) {}
+};
+
+// Not built yet: the table parts will own it.
+class TRunTables {
+public:
+    virtual ~TRunTables() = default;
     // A table part's step stamp of a momentary state (0 = none).
     virtual std::uint32_t TableStepStamp(TObj& /*part*/) { return 0; }
     // Ends the momentary state: stamp 0 and the table marked for a redraw.
@@ -33,15 +51,9 @@ public:
                                 std::int32_t /*character*/, std::int32_t /*shift*/, bool /*keyUp*/) {
         return false;
     }
-    // The text editor window of text parts.
-    virtual bool TextEditorExists() { return false; }
-    virtual bool TextEditorVisible() { return false; }
-    // Carries out the editor's OK action (the edit is applied to its part).
-    virtual void ApplyTextEditor() {}
-    virtual void CloseTextEditor() {}
 };
 
-// Sound, MIDI and camera.
+// Not built yet: the media will own it.  Sound, MIDI and camera.
 class TRunMedia {
 public:
     virtual ~TRunMedia() = default;
@@ -60,7 +72,7 @@ public:
     virtual void CameraServiceStep() {}
 };
 
-// The serial-port module that execution parts use.
+// Not built yet: network and links will own it.  The serial-port module that execution parts use.
 class TRunSerial {
 public:
     virtual ~TRunSerial() = default;
@@ -69,7 +81,8 @@ public:
     virtual void ServiceStep() {}
 };
 
-// The part information window and the animation settings window.
+// Not built yet: the part editors will own it.  The part information window and the animation
+// settings window.
 class TRunEditors {
 public:
     virtual ~TRunEditors() = default;
@@ -85,6 +98,8 @@ public:
 };
 
 inline TRunKinds& RunKinds() { return platform::SlotOf<TRunKinds>().Get(); }
+inline TRunRecording& RunRecording() { return platform::SlotOf<TRunRecording>().Get(); }
+inline TRunTables& RunTables() { return platform::SlotOf<TRunTables>().Get(); }
 inline TRunMedia& RunMedia() { return platform::SlotOf<TRunMedia>().Get(); }
 inline TRunSerial& RunSerial() { return platform::SlotOf<TRunSerial>().Get(); }
 inline TRunEditors& RunEditors() { return platform::SlotOf<TRunEditors>().Get(); }

@@ -10,10 +10,10 @@
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "machine/Exec.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 #include "platform/Clock.h"
 #include "run/RunNeighbours.h"
 #include "run/RunUnits.h"
@@ -101,8 +101,8 @@ void TSimMainF::RunTick() {
     for (std::size_t i = TimedTables.size(); i-- > 0;) {
         if (i >= TimedTables.size()) continue;
         TObj* table = TimedTables[i];
-        if (RunKinds().TableStepStamp(*table) + 10 < SimTime) {
-            RunKinds().EndTableMoment(*table);
+        if (RunTables().TableStepStamp(*table) + 10 < SimTime) {
+            RunTables().EndTableMoment(*table);
             TObj::SetDirtyFlags(*table, table->DirtyFlags | DirtyAll);
             TimedTables.erase(TimedTables.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -316,7 +316,7 @@ void TSimMainF::RunKeyUp(TObj* sender, std::int32_t& key) {
         contact.Part->GetTransformedBounds(contact.Root, contact.ViewScaleX, contact.ViewScaleY, &m);
         const double x = m.InverseX(contact.LastX, contact.LastY);
         const double y = m.InverseY(contact.LastX, contact.LastY);
-        if (RunKinds().TableHandleKey(*contact.Part, x, y, key, 0, 0, true)) {
+        if (RunTables().TableHandleKey(*contact.Part, x, y, key, 0, 0, true)) {
             key = 0;
             return;
         }

@@ -1,8 +1,8 @@
 #pragma once
-// The run engine's operations that live in its other units: part activation and page changes,
-// page animation and glides, run selection, pointer and touch input, keys, stamps, cards and the
-// message window.  Until a unit is installed (platform::SlotOf<TSimMainUnits>().installed) each operation
-// does nothing and answers "none".
+// The run engine's operations that live in its other units, which are not built yet: part
+// activation and page changes, page animation and glides, run selection, pointer and touch input,
+// keys, stamps, cards and the message window.  Until the program's start-up installs them
+// (platform::SlotOf<TSimMainUnits>().installed) each operation does nothing and answers "none".
 #include <cstdint>
 #include <string>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PartsTestSupport.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/SerialIds.h"
 

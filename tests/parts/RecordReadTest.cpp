@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "PartsTestSupport.h"
-#include "expr/Equation.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "RecordsFixture.h"
-#include "expr/Equation.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
 
 namespace tallisk::test {

@@ -16,9 +16,10 @@
 #include "common/FormServices.h"
 #include "common/Globals.h"
 #include "machine/ExecServices.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 #include "run/RunNeighbours.h"
 #include "run/RunStartup.h"
@@ -48,15 +49,9 @@ public:
     std::function<void(TObj&, std::int32_t)> onRun;
 };
 
-// The variables' link to the machine: the changed-value set goes to the engine as the machine
-// hands it on; notifications are recorded.
+// The variables' link to the machine: notifications are recorded.
 class RecordingValues final : public TValDataServices {
 public:
-    void AddChangedValue(TValData& v) override { MachineRunEngine().AddChangedValue(v); }
-    void RemoveChangedValue(TValData& v) override { MachineRunEngine().RemoveChangedValue(v); }
-    void RemoveChangedValueBySearch(TValData& v) override {
-        MachineRunEngine().RemoveChangedValueBySearch(v);
-    }
     void NotifyChanged(TValData& v, std::int32_t cause) override {
         notified.emplace_back(&v, cause);
         if (onNotify) onNotify(v);
@@ -159,7 +154,8 @@ public:
     bool hasContact = false;
 };
 
-class RecordingKinds final : public TRunKinds {
+// The part kinds, the table parts and the recording parts in one record.
+class RecordingKinds final : public TRunKinds, public TRunTables, public TRunRecording {
 public:
     std::uint32_t TableStepStamp(TObj& part) override { return stamps[&part]; }
     void EndTableMoment(TObj& part) override {
@@ -243,7 +239,9 @@ protected:
     RecordingKinds kinds;
     RecordingProg prog;
     std::unique_ptr<TObj> board;
-    std::unique_ptr<TRunEngineInstallation> installation;
+    std::unique_ptr<TSimMainF> ownEngine;
+    std::unique_ptr<TSimMainLinks> links;
+    platform::ServiceInstallations services;
     TSimMainF* engine = nullptr;
 };
 

@@ -160,23 +160,21 @@ TEST_F(RunTest, RunOfAnyPartRunsItsWholeBoardAndTheLowerFoldersSeeIt) {
     TObj& a = AddPart("A");
     engine->BeginRun(a);
     EXPECT_EQ(engine->Root, board.get());
-    EXPECT_EQ(CompilerServices().CurrentRoot(), board.get());
+    EXPECT_EQ(CompilerRunEngine().CurrentRoot(), board.get());
     EXPECT_TRUE(RunShared().StartFlag);
     // The scripts' pause functions drive the engine's pause switch.
-    EXPECT_FALSE(OperatorServices().IsRunPaused());
-    OperatorServices().TogglePause();
+    EXPECT_FALSE(MachineRunEngine().IsRunPaused());
+    MachineRunEngine().TogglePause();
     EXPECT_TRUE(engine->Paused);
-    EXPECT_TRUE(OperatorServices().IsRunPaused());
+    EXPECT_TRUE(MachineRunEngine().IsRunPaused());
     engine->SetTraceOn(true);
     EXPECT_TRUE(RunShared().TraceSwitch);
 }
 
-TEST_F(RunTest, ExecutionPartsDeriveTheirModeAtRunStartAndAfterEachCompile) {
+TEST_F(RunTest, ExecutionPartsDeriveTheirModeAtRunStart) {
     TObj& exe = AddPart("E", KindExe);
     engine->BeginRun(*board);
     EXPECT_EQ(kinds.exeModes, std::vector<TObj*>{&exe});
-    CompilerServices().UpdateExeMode(exe);
-    EXPECT_EQ(kinds.exeModes, (std::vector<TObj*>{&exe, &exe}));
 }
 
 TEST_F(RunTest, ScriptCommandsForPageAnimationAndCardsReachTheEngine) {

@@ -382,6 +382,9 @@ TValData* ScriptValue(TObj& part, const std::string& name) {
 TEST_F(RunTest, CompiledScriptsAssigningTwiceWithDelayCommitTheLastValueOncePerStep) {
     TProgF compiler;
     TExecDM scriptMachine;
+    platform::ServiceInstallations realMachine;
+    realMachine.Install<TMachineServices>(scriptMachine.PartServices());
+    realMachine.Install<TValDataServices>(scriptMachine.ValueServices());
     RegisterOperatorHandlers();
     TObj& p = AddPart("P");
     p.ExprSource = "a #= @simtime;\na #= @simtime + 100;\nt = a * 2;\n";

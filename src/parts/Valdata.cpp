@@ -1,4 +1,4 @@
-#include "machine/Valdata.h"
+#include "parts/Valdata.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +11,7 @@
 #include "parts/Obj.h"
 #include "parts/ObjRecord.h"
 #include "parts/SerialIds.h"
+#include "parts/Services.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
@@ -218,16 +219,16 @@ TValData::TValData(TObj* newOwner, const TValData& source)
         Current.Clear();
         Next.Clear();
     }
-    if (Queued) ValDataServices().AddChangedValue(*this);
+    if (Queued) SimMainServices().AddChangedValue(*this);
 }
 
 TValData::~TValData() {
     // SetSizes gives up a queued state without touching the set, so a value whose slot is no
     // longer recorded is looked for in every slot.
     if (Queued && QueueSlot != NoSlot) {
-        ValDataServices().RemoveChangedValue(*this);
+        SimMainServices().RemoveChangedValue(*this);
     } else if (Queued || mayBeListed_) {
-        ValDataServices().RemoveChangedValueBySearch(*this);
+        SimMainServices().RemoveChangedValueBySearch(*this);
     }
 }
 

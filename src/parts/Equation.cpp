@@ -1,4 +1,4 @@
-#include "expr/Equation.h"
+#include "parts/Equation.h"
 
 #include <algorithm>
 

@@ -32,19 +32,13 @@ enum : std::uint8_t {
     ValGathered = 0x80,         // work mark of the equation solver
 };
 
-// What a variable asks of the folders above the part tree: the run engine's changed-value set,
-// the script machine's text of a number, its change propagation and the run-time error report.  Each does
-// nothing by default; the owning folder registers its implementation at start-up
-// (SetValDataServices; null restores the default).
+// Owner: the script machine.  What a variable asks of it: the text of a number, change
+// propagation and the run-time error report (the changed-value set is the run engine's, in
+// TSimMainServices).  Each does nothing by default; the program's start-up installs the machine's
+// implementation (SetValDataServices; null restores the default).
 class TValDataServices {
 public:
     virtual ~TValDataServices() = default;
-    // Enters the value into the changed-value set (it does not set `Queued`).
-    virtual void AddChangedValue(TValData& /*value*/) {}
-    // Clears the slot that `QueueSlot` names when it holds the value.
-    virtual void RemoveChangedValue(TValData& /*value*/) {}
-    // Clears every slot that holds the value.
-    virtual void RemoveChangedValueBySearch(TValData& /*value*/) {}
     // The text of a double wherever a number is shown as text; empty while no machine is there.
     virtual std::string NumberText(double /*value*/) { return {}; }
     // The script machine, for reports made outside a run that names one.

@@ -1,4 +1,4 @@
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,12 @@
 #include "common/TextHelpers.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
 #include "parts/ObjRecord.h"
 #include "parts/SerialIds.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
@@ -70,8 +71,6 @@ bool ShareAPage(TObj& parent, TObj& a, TObj* b) {
 
 }  // namespace
 
-TConnectorServices& ConnectorServices() { return platform::SlotOf<TConnectorServices>().Get(); }
-void SetConnectorServices(TConnectorServices* s) { platform::SlotOf<TConnectorServices>().installed = s; }
 TConnectorFlowHooks& ConnectorFlowHooks() { return platform::SlotOf<TConnectorFlowHooks>().Get(); }
 void SetConnectorFlowHooks(TConnectorFlowHooks* h) { platform::SlotOf<TConnectorFlowHooks>().installed = h; }
 
@@ -261,19 +260,19 @@ std::int32_t TConnector::SetVariableIndex(std::int32_t index) {
 // --- links ---
 
 void TConnector::LinkTo(TConnector& other, TObj* source) {
-    if (Owner) ConnectorServices().RecordConnectorUndo(*Owner, source);
+    if (Owner) ChangeHub().RecordConnectorUndo(*Owner, source);
     if (!IsLinkedTo(&other)) Links.push_back(&other);
     if (!other.IsLinkedTo(this)) {
         other.LinkTo(*this, source);
         if (Kind == FixOutput && Owner) ConnectorFlowHooks().PushPartProperty(other, *Owner, 100);
     }
     ConnectorFlowHooks().RefreshAfterLink(*this);
-    if (Owner) ConnectorServices().NotifyConnectorChanged(*Owner, source);
+    if (Owner) ChangeHub().NotifyConnectorChanged(*Owner, source);
 }
 
 void TConnector::UnlinkAt(int position, TObj* source) {
     if (position < 0 || position >= static_cast<int>(Links.size())) return;
-    if (Owner) ConnectorServices().RecordConnectorUndo(*Owner, source);
+    if (Owner) ChangeHub().RecordConnectorUndo(*Owner, source);
     std::vector<TConnector*> visited;
     TValData* before = FindSourceVariable(visited);
     TConnector* removed = Links[static_cast<std::size_t>(position)];
@@ -288,8 +287,8 @@ void TConnector::UnlinkAt(int position, TObj* source) {
         ConnectorFlowHooks().RefreshAfterUnlink(*this, before, *removed);
     }
     if (Owner) {
-        ConnectorServices().AddRelinkedPart(*Owner);
-        ConnectorServices().NotifyConnectorChanged(*Owner, source);
+        SimMainServices().AddRelinkedPart(*Owner);
+        ChangeHub().NotifyConnectorChanged(*Owner, source);
     }
 }
 

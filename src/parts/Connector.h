@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "imaging/Rect.h"
-
 namespace tallisk {
 
 class TObj;
@@ -12,8 +10,6 @@ class TVFile;
 class TValData;
 class TConnector;
 class TSerialIdTable;
-class TImg;
-struct TObjMatrix;
 
 // Kinds of connectors.  Connecting: kind % 5 == 0; deforming: 1 and 3; fixing: 2 and 4.
 enum ConnectorKind : std::uint8_t {
@@ -28,26 +24,9 @@ enum ConnectorKind : std::uint8_t {
 // The connector editor's label of a kind ("接続用ｺﾈｸﾀ（自動）" ...); empty for other values.
 const char* ConnectorKindLabel(std::uint8_t kind);
 
-// What links ask of the folders above the part tree: the change hub's connector records and the
-// run engine's list of parts relinked during a pointer gesture.  Each does nothing by default; the
-// owning folders register their implementation at start-up (SetConnectorServices; null restores
-// the default).
-class TConnectorServices {
-public:
-    virtual ~TConnectorServices() = default;
-    // Before a change: keeps the part's connector set for undo (user changes only).
-    virtual void RecordConnectorUndo(TObj& /*part*/, TObj* /*source*/) {}
-    // After a change: hands the part's connectors to sharing and recording.
-    virtual void NotifyConnectorChanged(TObj& /*part*/, TObj* /*source*/) {}
-    // A link of the part was cut during the current pointer gesture.
-    virtual void AddRelinkedPart(TObj& /*part*/) {}
-};
-TConnectorServices& ConnectorServices();
-void SetConnectorServices(TConnectorServices* services);
-
-// What links and part moves ask of the script machine's value flow and connector geometry.  Each
-// does nothing by default; the machine registers its implementation at start-up
-// (SetConnectorFlowHooks; null restores the default).
+// Owner: the script machine.  What links and part moves ask of its value flow and connector
+// geometry.  Each does nothing by default; the program's start-up installs the machine's
+// implementation (SetConnectorFlowHooks; null restores the default).
 class TConnectorFlowHooks {
 public:
     virtual ~TConnectorFlowHooks() = default;
@@ -64,15 +43,6 @@ public:
 };
 TConnectorFlowHooks& ConnectorFlowHooks();
 void SetConnectorFlowHooks(TConnectorFlowHooks* hooks);
-
-// Three lookups per source connector that a table uses to solve an edited cell back into the
-// variables feeding it: the source part's variables "w" and "in", and the table that the source
-// part's "in" connector feeds.
-struct TSourceTriple {
-    TValData* W = nullptr;
-    TValData* In = nullptr;
-    TObj* Table = nullptr;
-};
 
 // A port of a part: a small circle in the part's own frame, optionally bound to one of the
 // part's own variables, linked to connectors of sibling parts.  Links are symmetric: each link is
@@ -152,36 +122,6 @@ public:
     // Links the connector to the best overlapping connector of a sibling part below it and cuts
     // links that no longer overlap.
     void RelinkAfterMove(TObj* source);
-
-    // The members below are defined in the script machine's library; the part tree reaches them
-    // through TConnectorFlowHooks and the machine services.
-
-    // --- value flow ---
-    // The source connectors that feed this one: linked to the owner's connectors that lead to
-    // `target` (or, `byVariable`, that are bound to this connector's variable) and bound to a
-    // variable assigned in its own part.  Empty as soon as one such variable is named "in".
-    std::vector<TConnector*> CollectSources(TObj* target, bool byVariable);
-    static double SumSources(const std::vector<TConnector*>& sources);
-    static std::vector<TSourceTriple> BuildSourceTriples(const std::vector<TConnector*>& sources);
-    // Carries a changed variable's value into this connector and on.
-    void PushValue(const TValData& value, std::vector<TConnector*>& visited);
-    // Carries property `code` of `part` into this connector and on (100 carries 0).
-    void PushPartProperty(TObj& part, std::int32_t code, std::vector<TConnector*>& visited);
-
-    // --- geometry ---
-    // Moves, stretches or turns the owner so that this connector lands on (x, y) of the parent's
-    // frame; run mode only.
-    void DragTo(double x, double y, TObj* source);
-    // Turns the owner about its other deforming connector towards (x, y); the point becomes
-    // where the connector ends up.
-    void RotateTo(double& x, double& y, TObj* source);
-    // Drags the deforming and fixing connectors linked to this connecting connector along.
-    void MoveLinkedPorts(TObj* source);
-
-    // --- drawing ---
-    // Paints the connector into `image` (none: only measures) through the part's view
-    // transform; returns the painted square, clipped, or the empty rectangle when it misses.
-    IntRect Draw(TImg* image, const TObjMatrix& transform, double viewScale) const;
 };
 
 }  // namespace tallisk
