@@ -1,14 +1,78 @@
 #pragma once
-// The wall time of a number of rounds, for the ratio lines the benchmarks print after their runs.
+// Timing for the lines the benchmarks print after Google Benchmark's own output.  The machines are
+// shared and noisy, so a comparison runs our code and its peer in interleaved rounds, alternating
+// which side goes first, on one core, and takes the median of each side.
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <vector>
 
 namespace tallisk::bench {
 
+// The wall time of `rounds` calls in milliseconds.
 template <class F>
 double Millis(F f, int rounds) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Keeps the process, and every thread it starts later (Qt's raster workers too), on the core it
+// runs on now, so that neither side of a comparison gets more than one core.
+inline void PinToOneCore() {
+    const int cpu = sched_getcpu();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu < 0 ? 0 : cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Milliseconds per run of each side, medians over the rounds.
+struct Comparison {
+    double Ours = 0;
+    double Peer = 0;
+    double Ratio() const { return Peer > 0 ? Ours / Peer : 0; }
+};
+
+struct NoPreparation {
+    void operator()() const {}
+};
+
+// `rounds` rounds of `runs` runs of each side, the side that goes first alternating; `prepare`
+// runs before every timed block of either side, outside the time (to restore a destination that
+// the runs change).
+template <class Ours, class Peer, class Prepare = NoPreparation>
+Comparison Interleave(Ours ours, Peer peer, int rounds, int runs = 1, Prepare prepare = {}) {
+    std::vector<double> a, b;
+    auto time = [&](auto& side, std::vector<double>& out) {
+        prepare();
+        out.push_back(Millis(side, runs) / runs);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            time(ours, a);
+            time(peer, b);
+        } else {
+            time(peer, b);
+            time(ours, a);
+        }
+    }
+    return {Median(a), Median(b)};
+}
+
+// "time <name> <ms>", "time <name>_peer <ms>" and "ratio <name> <ours / peer>".
+inline void Print(const char* name, const Comparison& c) {
+    std::printf("time %s %.3f\ntime %s_peer %.3f\nratio %s %.3f\n", name, c.Ours, name, c.Peer, name,
+                c.Ratio());
 }
 
 }  // namespace tallisk::bench
