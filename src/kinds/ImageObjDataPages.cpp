@@ -45,7 +45,7 @@ TImageObjData::TImageObjData(TObj& owner) : TKindData(owner) {
     }
 }
 
-TImageObjData::~TImageObjData() = default;
+TImageObjData::~TImageObjData() { DropDrawnPage(); }
 
 TPFile* TImageObjData::Container() const {
     const TObj& owner = Owner();
@@ -140,6 +140,7 @@ void TImageObjData::ReleaseDecodedPages(std::int32_t n) {
         ReleaseOne(n);
         return;
     }
+    DropDrawnPage();
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(decoded_.size()); ++i) ReleaseOne(i);
 }
 
