@@ -1,22 +1,30 @@
 #pragma once
 // Timing for the lines the benchmarks print after Google Benchmark's own output.  The machines are
 // shared and noisy, so a comparison runs our code and its peer in interleaved rounds, alternating
-// which side goes first, on one core, and takes the median of each side.
+// which side goes first, on one core, and takes the median of each side.  Times are the CPU time
+// of the whole process (every thread of it): time the machine gives to other programs while ours
+// waits for its core does not count for either side.
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 namespace tallisk::bench {
 
-// The wall time of `rounds` calls in milliseconds.
+inline double ProcessMillis() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The CPU time of `rounds` calls in milliseconds.
 template <class F>
 double Millis(F f, int rounds) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessMillis();
     for (int i = 0; i < rounds; ++i) f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return ProcessMillis() - start;
 }
 
 // Keeps the process, and every thread it starts later (Qt's raster workers too), on the core it
@@ -47,23 +55,24 @@ struct NoPreparation {
     void operator()() const {}
 };
 
-// `rounds` rounds of `runs` runs of each side, the side that goes first alternating; `prepare`
-// runs before every timed block of either side, outside the time (to restore a destination that
-// the runs change).
-template <class Ours, class Peer, class Prepare = NoPreparation>
-Comparison Interleave(Ours ours, Peer peer, int rounds, int runs = 1, Prepare prepare = {}) {
+// `rounds` rounds of `runs` runs of each side, the side that goes first alternating.  Before each
+// timed block a side's `prepare` runs, outside the time (to restore a destination that the runs
+// change); each side prepares its own, so that what it left in the caches is its own.
+template <class Ours, class Peer, class PrepareOurs = NoPreparation, class PreparePeer = NoPreparation>
+Comparison Interleave(Ours ours, Peer peer, int rounds, int runs = 1, PrepareOurs prepareOurs = {},
+                      PreparePeer preparePeer = {}) {
     std::vector<double> a, b;
-    auto time = [&](auto& side, std::vector<double>& out) {
+    auto time = [&](auto& prepare, auto& side, std::vector<double>& out) {
         prepare();
         out.push_back(Millis(side, runs) / runs);
     };
     for (int round = 0; round < rounds; ++round) {
         if (round % 2 == 0) {
-            time(ours, a);
-            time(peer, b);
+            time(prepareOurs, ours, a);
+            time(preparePeer, peer, b);
         } else {
-            time(peer, b);
-            time(ours, a);
+            time(preparePeer, peer, b);
+            time(prepareOurs, ours, a);
         }
     }
     return {Median(a), Median(b)};

@@ -90,10 +90,7 @@ void Compare(const char* name, std::uint32_t backgroundAlpha) {
     OurSide ours(backgroundAlpha);
     PeerSide peer(backgroundAlpha);
     const auto c = tallisk::bench::Interleave([&] { ours.Run(); }, [&] { peer.Run(); }, kRounds, 1,
-                                              [&] {
-                                                  ours.Restore();
-                                                  peer.Restore();
-                                              });
+                                              [&] { ours.Restore(); }, [&] { peer.Restore(); });
     tallisk::bench::Print(name, c);
 }
 

@@ -141,10 +141,7 @@ int main(int argc, char** argv) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         Print("page_200_images", Interleave([&] { ours.Run(); }, [&] { peer.Run(); }, kRounds, 1,
-                                            [&] {
-                                                ours.Restore();
-                                                peer.Restore();
-                                            }));
+                                            [&] { ours.Restore(); }, [&] { peer.Restore(); }));
         g_ours = nullptr;
         g_peer = nullptr;
     }

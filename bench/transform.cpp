@@ -124,12 +124,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     OurSide ours;
     PeerSide peer;
-    auto restore = [&] {
-        ours.Restore();
-        peer.Restore();
-    };
     tallisk::FastDraw = false;
-    Print("transformed_draw", Interleave([&] { ours.Run(); }, [&] { peer.Run(); }, kRounds, 1, restore));
+    Print("transformed_draw", Interleave([&] { ours.Run(); }, [&] { peer.Run(); }, kRounds, 1,
+                                         [&] { ours.Restore(); }, [&] { peer.Restore(); }));
     // The nearest-pixel mode that interactive redraws use (FastDraw), for reference.
     tallisk::FastDraw = true;
     std::vector<double> fast;
