@@ -39,8 +39,11 @@ struct Sse2 {
     static I Sll16(I v) {
         return _mm_slli_epi16(v, N);
     }
-    static I Eq32(I a, I b) { return _mm_cmpeq_epi32(a, b); }
-    static bool All(I mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+    // Every bit of v is 0; every bit that `bits` has is set in v.
+    static bool AllZero(I v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
+    static bool AllOnes(I v, I bits) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, bits), bits)) == 0xFFFF;
+    }
     static I Mullo16(I a, I b) { return _mm_mullo_epi16(a, b); }
     static I MulhiU16(I a, I b) { return _mm_mulhi_epu16(a, b); }
     static I Add16(I a, I b) { return _mm_add_epi16(a, b); }

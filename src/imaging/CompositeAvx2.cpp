@@ -34,8 +34,9 @@ struct Avx2 {
     static I Sll16(I v) {
         return _mm256_slli_epi16(v, N);
     }
-    static I Eq32(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
-    static bool All(I mask) { return _mm256_movemask_epi8(mask) == -1; }
+    // Every bit of v is 0; every bit that `bits` has is set in v.
+    static bool AllZero(I v) { return _mm256_testz_si256(v, v); }
+    static bool AllOnes(I v, I bits) { return _mm256_testc_si256(v, bits); }
     static I Mullo16(I a, I b) { return _mm256_mullo_epi16(a, b); }
     static I MulhiU16(I a, I b) { return _mm256_mulhi_epu16(a, b); }
     static I Add16(I a, I b) { return _mm256_add_epi16(a, b); }

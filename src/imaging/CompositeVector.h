@@ -45,10 +45,10 @@ template <class V, bool Round>
 [[gnu::always_inline]] inline typename V::I Over(typename V::I s, typename V::I d, typename V::I a) {
     const auto zero = V::Zero();
     const auto full = V::Set32(255);
-    const auto da = V::template Srl32<24>(d);
     auto alpha = V::Set32(0xFF000000u);
     auto t = a;
-    if (!V::All(V::Eq32(da, full))) {
+    if (!V::AllOnes(d, alpha)) {
+        const auto da = V::template Srl32<24>(d);
         const auto o = V::Sub32(full, Div255<V>(V::Mullo16(V::Sub32(full, a), V::Sub32(full, da))));
         // o is 0 only where a and the destination alpha are; 1 keeps the division finite there.
         t = V::DivideTruncated(V::Mullo16(a, full), V::Max16(o, V::Set32(1)));
@@ -67,14 +67,13 @@ template <class V, bool Round, SpanAlpha Mode>
 [[gnu::always_inline]] inline std::int64_t OverVectors(std::uint32_t* dst, const std::uint32_t* src,
                                                        std::int64_t n, std::uint32_t opacity) {
     const auto scale = V::Set32(opacity);
-    const auto zero = V::Zero();
-    const auto opaque = V::Set32(255);
+    const auto alphas = V::Set32(0xFF000000u);
     std::int64_t i = 0;
     for (; i + V::kPixels <= n; i += V::kPixels) {
         const auto s = V::Load(src + i);
         const auto a = EffectiveAlphas<V, Mode>(s, scale);
-        if (V::All(V::Eq32(a, zero))) continue;
-        if (Mode == SpanAlpha::Source && V::All(V::Eq32(a, opaque))) {
+        if (V::AllZero(a)) continue;
+        if (Mode == SpanAlpha::Source && V::AllOnes(s, alphas)) {
             V::Store(dst + i, s);
             continue;
         }
