@@ -2,6 +2,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The bilinear sample shared by SampleBilinear, Resample and the transformed draw, inline so that
 // the draw's inner loop does not call out per pixel.  Not for other folders.
 
@@ -14,6 +18,44 @@ inline constexpr std::array<std::uint64_t, 1025> kWeightReciprocals = [] {
     for (std::uint64_t e = 1; e <= 1024; ++e) t[e] = ((std::uint64_t{1} << 32) + e - 1) / e;
     return t;
 }();
+
+#if defined(__SSE2__)
+// 1 / e as a float for every weight total e.
+inline constexpr std::array<float, 1025> kWeightInverses = [] {
+    std::array<float, 1025> t{};
+    for (int e = 1; e <= 1024; ++e) t[static_cast<std::size_t>(e)] = 1.0f / static_cast<float>(e);
+    return t;
+}();
+
+// The four channels of (sum + e div 2) div e, each sum weighting the four pixels' channel by its
+// weight, in one vector.  Every numerator is below 2^18 and so exact as a float; its product with
+// the float 1/e is within 2^-15 of the quotient, and a quotient that is not whole lies at least
+// 1/e >= 2^-10 below the next integer: adding 2^-12 before truncating gives the integer division.
+[[gnu::always_inline]] inline std::uint32_t WeightedChannels(std::uint32_t tl, std::uint32_t tr,
+                                                             std::uint32_t bl, std::uint32_t br,
+                                                             std::uint32_t wtl, std::uint32_t wtr,
+                                                             std::uint32_t wbl, std::uint32_t wbr,
+                                                             std::uint32_t e) {
+    const __m128i zero = _mm_setzero_si128();
+    // Channel pairs (top-left, top-right) and (bottom-left, bottom-right) in 16-bit lanes, each
+    // multiplied by its pair of weights and added up.
+    auto pairs = [&](std::uint32_t a, std::uint32_t b) {
+        return _mm_unpacklo_epi8(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
+            zero);
+    };
+    auto weights = [](std::uint32_t a, std::uint32_t b) {
+        return _mm_set1_epi32(static_cast<int>(a | b << 16));
+    };
+    const __m128i sums = _mm_add_epi32(_mm_madd_epi16(pairs(tl, tr), weights(wtl, wtr)),
+                                       _mm_madd_epi16(pairs(bl, br), weights(wbl, wbr)));
+    const __m128 numerators = _mm_cvtepi32_ps(_mm_add_epi32(sums, _mm_set1_epi32(static_cast<int>(e / 2))));
+    const __m128i quotients = _mm_cvttps_epi32(
+        _mm_add_ps(_mm_mul_ps(numerators, _mm_set1_ps(kWeightInverses[e])), _mm_set1_ps(1.0f / 4096)));
+    return static_cast<std::uint32_t>(
+        _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(quotients, zero), zero)));
+}
+#endif
 
 // The four pixels around a sample position, weighted by their distance (f and g are the position's
 // fraction in 1/1024 pixel) and by their alpha, so that colour comes only from visible pixels.
@@ -31,6 +73,9 @@ inline constexpr std::array<std::uint64_t, 1025> kWeightReciprocals = [] {
         // Four equal alphas A: s = A e, and (A sum + (A e) div 2) div A e reduces to
         // (sum + e div 2) div e (divide numerator and denominator by A, flooring in steps); the
         // alpha (A e + e div 2) div e is A.
+#if defined(__SSE2__)
+        return WeightedChannels(tl, tr, bl, br, wtl, wtr, wbl, wbr, e);
+#else
         const std::uint32_t half = e / 2;
         auto equal = [&](int shift) {
             const std::uint32_t sum = wtl * ((tl >> shift) & 0xFF) + wtr * ((tr >> shift) & 0xFF) +
@@ -38,6 +83,7 @@ inline constexpr std::array<std::uint64_t, 1025> kWeightReciprocals = [] {
             return static_cast<std::uint32_t>((std::uint64_t{sum + half} * reciprocal) >> 32);
         };
         return alpha << 24 | equal(16) << 16 | equal(8) << 8 | equal(0);
+#endif
     }
     const std::uint32_t ktl = (tl >> 24) * wtl;
     const std::uint32_t ktr = (tr >> 24) * wtr;
