@@ -218,14 +218,16 @@ bool QtRichText::DrawMask(CoverageMask& mask, const RichCharFormat& format, std:
         const std::uint8_t* src = ink.Bits.data() + row * inkStride;
         std::uint8_t* dst = mask.Bits.data() + y * stride;
         if (inside) {
+            // Mask byte j takes the low bits of ink byte j - 1 and the high bits of ink byte j.
             std::uint8_t* out = dst + first / 8;
+            unsigned carry = 0;
             for (std::int64_t j = 0; j < inkStride; ++j) {
-                if (src[j] == 0) continue;
                 const unsigned spread = static_cast<unsigned>(src[j]) << (8 - shift);
-                out[j] |= static_cast<std::uint8_t>(spread >> 8);
-                // Set bits only there, which the ink's width keeps inside the row.
-                if (spread & 0xFF) out[j + 1] |= static_cast<std::uint8_t>(spread);
+                out[j] |= static_cast<std::uint8_t>(carry | spread >> 8);
+                carry = spread & 0xFF;
             }
+            // Bits past the last ink byte exist only where the ink's width keeps them in the row.
+            if (carry) out[inkStride] |= static_cast<std::uint8_t>(carry);
             continue;
         }
         for (std::int32_t col = 0; col < ink.Width; ++col) {
