@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "Millis.h"
+#include "Pixman.h"
 #include "imaging/Image.h"
 
 namespace {
+
+using tallisk::bench::Premultiplied;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -27,12 +30,6 @@ std::uint32_t LayerPixel(int x, int y) {
 std::uint32_t BackgroundPixel(int x, int y, std::uint32_t alpha) {
     return alpha << 24 | static_cast<std::uint32_t>((x * 7 + y) & 0xFF) << 16 | 0x4000u |
            static_cast<std::uint32_t>(y & 0xFF);
-}
-
-std::uint32_t Premultiplied(std::uint32_t p) {
-    const std::uint32_t a = p >> 24;
-    auto scale = [&](int shift) { return (((p >> shift) & 0xFF) * a + 127) / 255 << shift; };
-    return a << 24 | scale(16) | scale(8) | scale(0);
 }
 
 // One side's layer and destination, with the destination's first state kept for restoring.
@@ -94,26 +91,18 @@ void Compare(const char* name, std::uint32_t backgroundAlpha) {
     tallisk::bench::Print(name, c);
 }
 
-void BM_Ours(benchmark::State& state) {
-    OurSide ours(static_cast<std::uint32_t>(state.range(0)));
+template <class Side>
+void BM_Side(benchmark::State& state) {
+    Side side(static_cast<std::uint32_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        ours.Restore();
+        side.Restore();
         state.ResumeTiming();
-        ours.Run();
+        side.Run();
     }
 }
-void BM_Pixman(benchmark::State& state) {
-    PeerSide peer(static_cast<std::uint32_t>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        peer.Restore();
-        state.ResumeTiming();
-        peer.Run();
-    }
-}
-BENCHMARK(BM_Ours)->Arg(255)->Arg(128)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pixman)->Arg(255)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Side, OurSide)->Arg(255)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Side, PeerSide)->Arg(255)->Arg(128)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

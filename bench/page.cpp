@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Millis.h"
+#include "Pixman.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "imaging/Image.h"
@@ -22,6 +23,8 @@
 #include "platform/headless/Headless.h"
 
 namespace {
+
+using tallisk::bench::Premultiplied;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -42,12 +45,6 @@ std::uint32_t PartPixel(int part, int x, int y) {
 // 10 with room between the parts.
 int CentreX(int i) { return (i % 20) * 94 - 893; }
 int CentreY(int i) { return (i / 20) * 104 - 468; }
-
-std::uint32_t Premultiplied(std::uint32_t p) {
-    const std::uint32_t a = p >> 24;
-    auto scale = [&](int shift) { return (((p >> shift) & 0xFF) * a + 127) / 255 << shift; };
-    return a << 24 | scale(16) | scale(8) | scale(0);
-}
 
 class OurSide {
 public:

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "Millis.h"
+#include "Pixman.h"
 #include "common/Globals.h"
 #include "imaging/Image.h"
 #include "imaging/Resample.h"
 
 namespace {
+
+using tallisk::bench::Premultiplied;
 
 constexpr int kSourceWidth = 1024;
 constexpr int kSourceHeight = 768;
@@ -32,12 +35,6 @@ std::uint32_t PixelAt(int x, int y) {
     return a << 24 | static_cast<std::uint32_t>(x * 255 / kSourceWidth) << 16 |
            static_cast<std::uint32_t>(y * 255 / kSourceHeight) << 8 |
            static_cast<std::uint32_t>((x ^ y) & 0xFF);
-}
-
-std::uint32_t Premultiplied(std::uint32_t p) {
-    const std::uint32_t a = p >> 24;
-    auto scale = [&](int shift) { return (((p >> shift) & 0xFF) * a + 127) / 255 << shift; };
-    return a << 24 | scale(16) | scale(8) | scale(0);
 }
 
 struct OurSide {
