@@ -87,9 +87,10 @@ struct DrawnPages {
     std::int64_t bytes = 0;
 };
 
+// Never destroyed: a part that outlives the program's statics still takes its page off the list.
 DrawnPages& AllDrawn() {
-    static DrawnPages pages;
-    return pages;
+    static DrawnPages* pages = new DrawnPages;
+    return *pages;
 }
 
 constexpr std::int64_t kDrawnPagesBudget = 128LL * 1024 * 1024;
