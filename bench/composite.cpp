@@ -18,7 +18,7 @@ using tallisk::bench::Premultiplied;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kRounds = 21;
+constexpr int kRounds = 61;
 
 // Every alpha value along each row, in colours that change over the picture.
 std::uint32_t LayerPixel(int x, int y) {

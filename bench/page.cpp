@@ -30,7 +30,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kSide = 64;
 constexpr int kParts = 200;
-constexpr int kRounds = 41;
+constexpr int kRounds = 201;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 
 // A disc whose edge fades out over four pixels, in a colour of its own; transparent corners.
