@@ -157,6 +157,8 @@ private:
     // The whole page that `page` holds, from memory while the stream is unchanged since it was read;
     // read now when `read` is set.  Null when it is not kept (drawing then reads the part it needs).
     const TImg* DrawnPage(TVFile& page, bool read);
+    // Keeps `pixels` as the whole page that `page` holds now; null when they are not kept.
+    const TImg* KeepDrawnPage(TVFile& page, std::unique_ptr<TImg> pixels);
     void DropDrawnPage();
 
     std::vector<std::unique_ptr<TVFile>> pages_;

@@ -100,23 +100,29 @@ std::int64_t BytesOf(const TImg& image) { return std::int64_t{image.Width} * ima
 }  // namespace
 
 const TImg* TImageObjData::DrawnPage(TVFile& page, bool read) {
-    DrawnPages& all = AllDrawn();
     // The stream's extent list changes its count on every write, by any stream on its name.
     if (drawn_.Pixels && &drawn_.Source->Extents == &page.Extents() && !drawn_.Source->Detached &&
         drawn_.Source->Version == drawn_.Version && drawn_.Pixels->Width == PageWidth() &&
         drawn_.Pixels->Height == PageHeight()) {
+        DrawnPages& all = AllDrawn();
         all.order.splice(all.order.begin(), all.order, drawn_.Place);
         return drawn_.Pixels.get();
     }
     DropDrawnPage();
-    const std::int64_t bytes = std::int64_t{PageWidth()} * PageHeight() * 4;
-    if (!read || bytes > kDrawnPagesBudget / 4 || !page.Container() || !page.IsBound()) return nullptr;
+    if (!read || std::int64_t{PageWidth()} * PageHeight() * 4 > kDrawnPagesBudget / 4) return nullptr;
+    const IntRect full = CentredRect(PageWidth(), PageHeight());
+    return KeepDrawnPage(page, std::make_unique<TImg>(page, full, full));
+}
+
+const TImg* TImageObjData::KeepDrawnPage(TVFile& page, std::unique_ptr<TImg> pixels) {
+    DropDrawnPage();
+    const std::int64_t bytes = BytesOf(*pixels);
+    if (!pixels->HasBuffer() || bytes > kDrawnPagesBudget / 4 || !page.Container() || !page.IsBound())
+        return nullptr;
     std::shared_ptr<ExtentList> source = page.Container()->FindExtentList(page.Name());
     if (!source) return nullptr;
-    const IntRect full = CentredRect(PageWidth(), PageHeight());
-    auto pixels = std::make_unique<TImg>(page, full, full);
-    if (!pixels->HasBuffer()) return nullptr;
     pixels->SourceFile = nullptr;
+    DrawnPages& all = AllDrawn();
     while (!all.order.empty() && all.bytes + bytes > kDrawnPagesBudget) all.order.back()->DropDrawnPage();
     drawn_.Version = source->Version;
     drawn_.Source = std::move(source);
