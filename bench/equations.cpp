@@ -3,7 +3,6 @@
 // the same matrix in C++.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -107,17 +106,18 @@ BENCHMARK(BM_PeerElimination);
 
 }  // namespace
 
-using tallisk::bench::Millis;
+using tallisk::bench::Interleave;
+using tallisk::bench::Print;
 
 int main(int argc, char** argv) {
+    tallisk::bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    constexpr int kRounds = 50;
+    constexpr int kRuns = 10;
     Board board;
     const double solved = board.Solve();
     if (std::fabs(solved - PeerSolve()) > 1e-9) std::printf("mismatch %.17g %.17g\n", solved, PeerSolve());
-    const double ours = Millis([&] { benchmark::DoNotOptimize(board.Solve()); }, kRounds);
-    const double peer = Millis([] { benchmark::DoNotOptimize(PeerSolve()); }, kRounds);
-    std::printf("time equations_50 %.3f\nratio equations_50 %.3f\n", ours / kRounds, ours / peer);
+    Print("equations_50", Interleave([&] { benchmark::DoNotOptimize(board.Solve()); },
+                                     [] { benchmark::DoNotOptimize(PeerSolve()); }, 15, kRuns));
     return 0;
 }

@@ -2,7 +2,6 @@
 // and the text functions over a 1,000-element range against Lua's string library.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <lua.hpp>
@@ -146,9 +145,11 @@ BENCHMARK(BM_LuaText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-using tallisk::bench::Millis;
+using tallisk::bench::Interleave;
+using tallisk::bench::Print;
 
 int main(int argc, char** argv) {
+    tallisk::bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
@@ -159,10 +160,8 @@ int main(int argc, char** argv) {
         const double theirs = lua.Run();
         if (std::fabs(ours - theirs) > 1e-9 * std::fabs(theirs))
             std::printf("warning: numeric results differ: %.17g vs %.17g\n", ours, theirs);
-        const double oursMs = Millis([&] { benchmark::DoNotOptimize(numeric.Run()); }, 5) / 5;
-        const double peerMs = Millis([&] { benchmark::DoNotOptimize(lua.Run()); }, 5) / 5;
-        std::printf("time machine_numeric %.3f\ntime lua_numeric %.3f\nratio machine_numeric %.3f\n", oursMs,
-                    peerMs, oursMs / peerMs);
+        Print("machine_numeric", Interleave([&] { benchmark::DoNotOptimize(numeric.Run()); },
+                                            [&] { benchmark::DoNotOptimize(lua.Run()); }, 7));
     }
     {
         Script text(kTextScript);
@@ -170,12 +169,8 @@ int main(int argc, char** argv) {
         const double ours = text.Run();
         const double theirs = lua.Run();
         if (ours != theirs) std::printf("warning: text results differ: %.17g vs %.17g\n", ours, theirs);
-        const double oursMs = Millis([&] { benchmark::DoNotOptimize(text.Run()); }, 200) / 200;
-        const double peerMs = Millis([&] { benchmark::DoNotOptimize(lua.Run()); }, 200) / 200;
-        std::printf(
-            "time machine_text_functions %.3f\ntime lua_text_functions %.3f\nratio machine_text_functions "
-            "%.3f\n",
-            oursMs, peerMs, oursMs / peerMs);
+        Print("machine_text_functions", Interleave([&] { benchmark::DoNotOptimize(text.Run()); },
+                                                   [&] { benchmark::DoNotOptimize(lua.Run()); }, 21, 20));
     }
     return 0;
 }

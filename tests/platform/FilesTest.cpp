@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
 
@@ -94,6 +99,34 @@ TEST_F(FilesTest, ReadWriteTruncateAndMoveOver) {
     EXPECT_TRUE(MoveFileOver(folder_ + "/new", path));
     EXPECT_EQ(ReadWholeFile(path), "fresh");
     EXPECT_FALSE(FileExists(folder_ + "/new"));
+}
+
+// What the stream library reads from the same file: the plain way of reading it whole.
+std::string ReadThroughStreams(const std::string& path, bool& opened) {
+    std::ifstream in(path, std::ios::binary);
+    opened = static_cast<bool>(in);
+    std::ostringstream buffer;
+    if (opened) buffer << in.rdbuf();
+    return buffer.str();
+}
+
+TEST_F(FilesTest, ReadingAWholeFileGivesWhatTheStreamsRead) {
+    std::vector<std::string> paths;
+    for (std::size_t size : {0u, 1u, 4095u, 65536u, 65537u, 300001u}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + size);
+        paths.push_back(folder_ + "/file" + std::to_string(size));
+        ASSERT_TRUE(WriteFileAtomically(paths.back(), bytes));
+    }
+    // A file whose size the system does not know beforehand, a folder and a missing file.
+    paths.insert(paths.end(), {"/proc/self/cmdline", folder_, folder_ + "/missing"});
+    for (const std::string& path : paths) {
+        bool opened = false;
+        bool ok = !opened;
+        const std::string expected = ReadThroughStreams(path, opened);
+        EXPECT_EQ(ReadWholeFile(path, &ok), expected) << path;
+        EXPECT_EQ(ok, opened) << path;
+    }
 }
 
 TEST(Folders, FollowTheEnvironment) {

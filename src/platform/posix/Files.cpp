@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "platform/Clock.h"
 
@@ -238,15 +237,29 @@ bool WriteFileAtomically(const std::string& path, const std::string& data) {
 }
 
 std::string ReadWholeFile(const std::string& path, bool* ok) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (ok) *ok = false;
-        return {};
+    if (ok) *ok = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    // Straight into the string at the size the file has; a file that changes meanwhile is read to
+    // its end all the same.  As before, a file that opens counts as read, up to what can be read.
+    struct stat info {};
+    std::string bytes;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t used = 0;
+    char more[65536];
+    for (;;) {
+        const bool inside = used < bytes.size();
+        const ssize_t n =
+            inside ? ::read(fd, bytes.data() + used, bytes.size() - used) : ::read(fd, more, sizeof more);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (!inside) bytes.append(more, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    ::close(fd);
+    bytes.resize(used);
     if (ok) *ok = true;
-    return buffer.str();
+    return bytes;
 }
 
 std::string ProgramFilePath() {
