@@ -8,6 +8,7 @@
 #include "kinds/TextObjData.h"
 #include "machine/Exec.h"
 #include "machine/MachineStartup.h"
+#include "mainwindow/MainWindowLinks.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -37,6 +38,8 @@ TProgramStartup::TProgramStartup() {
     StartMachineHandlers();
     RegisterImageKind();
     RegisterTextKind();
+    // The main window's services go in before the run engine, which hands its operators on.
+    mainWindow_ = std::make_unique<TMainWindowInstallation>();
     run_ = StartRunEngine();
     imageKind_ = std::make_unique<TRunImageKindServices>();
     SetImageKindServices(imageKind_.get());
@@ -47,6 +50,7 @@ TProgramStartup::~TProgramStartup() {
     SetImageKindServices(nullptr);
     imageKind_.reset();
     run_.reset();
+    mainWindow_.reset();
     exec_.reset();
     prog_.reset();
     animEffect_.reset();

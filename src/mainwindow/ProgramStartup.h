@@ -9,6 +9,7 @@ class TProgF;
 class TExecDM;
 class TRunEngineInstallation;
 class TImageKindServices;
+class TMainWindowInstallation;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -28,6 +29,7 @@ private:
     std::unique_ptr<TAnimEffectDM> animEffect_;
     std::unique_ptr<TProgF> prog_;
     std::unique_ptr<TExecDM> exec_;
+    std::unique_ptr<TMainWindowInstallation> mainWindow_;
     std::unique_ptr<TRunEngineInstallation> run_;
     std::unique_ptr<TImageKindServices> imageKind_;
     bool ready_ = false;

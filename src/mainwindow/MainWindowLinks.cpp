@@ -1,0 +1,71 @@
+#include "mainwindow/MainWindowLinks.h"
+
+#include "machine/Operators.h"
+#include "mainwindow/HitTest.h"
+#include "mainwindow/MainForRun.h"
+#include "parts/ObjRender.h"
+#include "parts/Services.h"
+
+namespace tallisk {
+
+class TMainWindowLinks final : public TMainWindowServices,
+                               public TRenderWindowServices,
+                               public TOperatorServices {
+public:
+    TMainWindowLinks() {
+        SetMainWindowServices(this);
+        SetRenderWindowServices(this);
+        SetOperatorServices(this);
+    }
+    ~TMainWindowLinks() override {
+        SetOperatorServices(nullptr);
+        SetRenderWindowServices(nullptr);
+        SetMainWindowServices(nullptr);
+    }
+
+    // --- part tree and run engine ---
+    void ForgetPart(TObj* part, TObj* replacement, std::int32_t page, TObj* /*sender*/) override {
+        if (MainForRunF) MainForRunF->ForgetPart(part, replacement, page);
+    }
+    TObj* OpenBoard() override { return MainForRunF ? MainForRunF->BoardRoot() : nullptr; }
+    void RefreshCaptionAndMenu() override {
+        if (MainForRunF) MainForRunF->View().CaptionDirty = true;
+    }
+    void UpdateBoardIfRunning() override {
+        if (MainForRunF) MainForRunF->UpdateBoardIfRunning();
+    }
+    void RequestTitleRefresh() override {
+        if (MainForRunF) MainForRunF->View().CaptionDirty = true;
+    }
+    void CloseBoard() override {
+        if (MainForRunF) MainForRunF->CloseBoard();
+    }
+    void ResetInputState() override {
+        if (MainForRunF) MainForRunF->ResetInputState();
+    }
+    TObj* PartAtPoint(double x, double y, bool textAndTablesOnly) override {
+        return MainForRunF ? tallisk::PartAtPoint(MainForRunF->View().Display, x, y, textAndTablesOnly)
+                           : nullptr;
+    }
+
+    // --- renderer ---
+    void FormResize() override {
+        if (MainForRunF) MainForRunF->View().FormResize(MainForRunF->width(), MainForRunF->height());
+    }
+    void ComputeViewTransform() override {
+        if (MainForRunF) MainForRunF->View().ComputeViewTransform();
+    }
+
+    // --- script operators ---
+    void ReleaseLeftButton() override {
+        if (MainForRunF) MainForRunF->Pointer().ReleaseLeftButton();
+    }
+    void CloseMainWindow() override {
+        if (MainForRunF) MainForRunF->close();
+    }
+};
+
+TMainWindowInstallation::TMainWindowInstallation() : links_(std::make_unique<TMainWindowLinks>()) {}
+TMainWindowInstallation::~TMainWindowInstallation() = default;
+
+}  // namespace tallisk
