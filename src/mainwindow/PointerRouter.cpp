@@ -87,7 +87,9 @@ void TPointerRouter::Down(TPointerSender sender, TMouseButton button, std::uint3
         if (sender == TPointerSender::Window) {
             if (LeftHeldByMouse && !doubleClick) ReleaseLeftButton();
             LeftHeldByMouse = true;
-        } else if (LeftHeldByMouse && !doubleClick) {
+        } else if (LeftHeldByMouse && !doubleClick && sender != TPointerSender::RunEngine) {
+            // The pen's own press while the mouse holds the button is the same press twice; the
+            // window's held-back Shift press is not.
             return;
         }
     }
