@@ -129,7 +129,6 @@ void TMainForRunF::FormCreate() {
     ViewScaleX = ViewScaleY = 1.0;
     ProgramFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    if (TempFolder.empty()) TempFolder = ProgramTempFolder;
     createdAt_ = MsOfDay();
     instanceMutex_ = CreateInstanceMutex(static_cast<std::uint64_t>(winId()));
     if (g_startTimerUsed) return;
@@ -279,6 +278,15 @@ void TMainForRunF::SkipCloseConfirmation() {
 void TMainForRunF::FormClose() {
     if (SimMainF) SimMainF->RequestStop();
     setWindowTitle(QString());
+    // The window's own temporary folder goes once every file in it could be deleted; what stays
+    // is tried again at the next close.
+    if (!TempFolder.empty()) {
+        QDir folder(QString::fromStdString(TempFolder));
+        bool all = true;
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            all = folder.remove(name) && all;
+        if (all) folder.rmdir(folder.absolutePath());
+    }
     // The first close only ends the run; CloseBoard closes the window once it has.
     if (!SimMainF || !SimMainF->EngineRunning) QTimer::singleShot(0, this, [this] { CloseBoard(); });
 }
