@@ -1,23 +1,32 @@
 #include "mainwindow/MainWindowLinks.h"
 
+#include "container/PFile.h"
 #include "machine/Operators.h"
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainForRun.h"
+#include "parts/Obj.h"
 #include "parts/ObjRender.h"
+#include "parts/ObjSave.h"
 #include "parts/Services.h"
 
 namespace tallisk {
 
 class TMainWindowLinks final : public TMainWindowServices,
                                public TRenderWindowServices,
-                               public TOperatorServices {
+                               public TOperatorServices,
+                               public TSaveServices,
+                               public TProgramWriterServices {
 public:
     TMainWindowLinks() {
         SetMainWindowServices(this);
         SetRenderWindowServices(this);
         SetOperatorServices(this);
+        SetSaveServices(this);
+        InstallProgramWriterServices(this);
     }
     ~TMainWindowLinks() override {
+        InstallProgramWriterServices(nullptr);
+        SetSaveServices(nullptr);
         SetOperatorServices(nullptr);
         SetRenderWindowServices(nullptr);
         SetMainWindowServices(nullptr);
@@ -33,6 +42,11 @@ public:
     }
     void UpdateBoardIfRunning() override {
         if (MainForRunF) MainForRunF->UpdateBoardIfRunning();
+    }
+    // --- program writer: the open board's container ---
+    const TPFile* MainBoardContainer() override {
+        TObj* board = MainForRunF ? MainForRunF->BoardRoot() : nullptr;
+        return board ? board->PFile.get() : nullptr;
     }
     void RequestTitleRefresh() override {
         if (MainForRunF) MainForRunF->View().CaptionDirty = true;
