@@ -331,9 +331,13 @@ TObj* PartUnderFocusPart(const TDisplayList& list, TObj* focus, double x, double
     return nullptr;
 }
 
+bool PartHasPoint(const TDisplayList& list, const TObj* part, double x, double y, std::int32_t margin) {
+    const TDisplayItem* item = part ? list.FindItem(part) : nullptr;
+    return item && HasPoint(list, *item, x, y, margin);
+}
+
 bool IsOverFocusPart(const TDisplayList& list, TObj* focus, std::int32_t x, std::int32_t y) {
-    const TDisplayItem* item = focus ? list.FindItem(focus) : nullptr;
-    return item && HasPoint(list, *item, x + ViewOriginX, y + ViewOriginY, HandleSize());
+    return PartHasPoint(list, focus, x + ViewOriginX, y + ViewOriginY, HandleSize());
 }
 
 TObj* FindPartAboveOrBelow(const TDisplayList& list, TObj* part, bool above) {

@@ -64,6 +64,9 @@ TObj* HitTestParts(const TDisplayList& list, const THitContext& context, double 
 TObj* FindDropTargetPart(const TDisplayList& list, TObj* dragged, double x, double y, bool nibble);
 TObj* PartAtPoint(const TDisplayList& list, double x, double y, bool textAndTablesOnly);
 TObj* PartUnderFocusPart(const TDisplayList& list, TObj* focus, double x, double y);
+// The board point lies in the part's box grown by `margin` (0: at least the handle size); false
+// for a part the display list does not show.
+bool PartHasPoint(const TDisplayList& list, const TObj* part, double x, double y, std::int32_t margin);
 // Client coordinates.
 bool IsOverFocusPart(const TDisplayList& list, TObj* focus, std::int32_t x, std::int32_t y);
 TObj* FindPartAboveOrBelow(const TDisplayList& list, TObj* part, bool above);

@@ -374,7 +374,8 @@ void TPointerRouter::EngineRelease(TPointerSender sender, std::int32_t x, std::i
         EndUndoStep();
         if (select && PointerHitPart && DragMoved && PointerHitPart->Parent) {
             TObj* top = TopLevelOf(PointerHitPart);
-            if (top && !top->ContainsPart(PressStartPart)) {
+            if (top &&
+                !PartHasPoint(view_.Display, top, PressPointX + ViewOriginX, PressPointY + ViewOriginY, 0)) {
                 SimMainServices().SelectRunObject(PointerHitPart);
                 view_.SynthMoveRequest = true;
             }
