@@ -9,6 +9,7 @@ class TProgF;
 class TExecDM;
 class TRunEngineInstallation;
 class TImageKindServices;
+class TBoardEngineInstallation;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -30,6 +31,7 @@ private:
     std::unique_ptr<TExecDM> exec_;
     std::unique_ptr<TRunEngineInstallation> run_;
     std::unique_ptr<TImageKindServices> imageKind_;
+    std::unique_ptr<TBoardEngineInstallation> board_;
     bool ready_ = false;
 };
 
