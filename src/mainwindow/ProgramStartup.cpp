@@ -1,5 +1,6 @@
 #include "mainwindow/ProgramStartup.h"
 
+#include "board/BoardStartup.h"
 #include "container/File.h"
 #include "expr/Prog.h"
 #include "imaging/Animeffect.h"
@@ -43,10 +44,13 @@ TProgramStartup::TProgramStartup() {
     run_ = StartRunEngine();
     imageKind_ = std::make_unique<TRunImageKindServices>();
     SetImageKindServices(imageKind_.get());
+    // The drawing engine: pen layers, the board view and the board tools.
+    board_ = StartBoardEngine();
     ready_ = true;
 }
 
 TProgramStartup::~TProgramStartup() {
+    board_.reset();
     SetImageKindServices(nullptr);
     imageKind_.reset();
     run_.reset();

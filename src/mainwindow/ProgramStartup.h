@@ -10,6 +10,7 @@ class TExecDM;
 class TRunEngineInstallation;
 class TImageKindServices;
 class TMainWindowInstallation;
+class TBoardEngineInstallation;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -32,6 +33,7 @@ private:
     std::unique_ptr<TMainWindowInstallation> mainWindow_;
     std::unique_ptr<TRunEngineInstallation> run_;
     std::unique_ptr<TImageKindServices> imageKind_;
+    std::unique_ptr<TBoardEngineInstallation> board_;
     bool ready_ = false;
 };
 

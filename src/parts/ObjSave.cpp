@@ -122,12 +122,13 @@ bool IsReadOnlyFile(const std::string& path) {
 
 void WriteLayersAndSettings(TObj& root) {
     if (!DrawingToolsOn || !root.PFile) return;
-    if (DrawingModuleServices().AttachedBoard() == &root) {
-        SaveServices().FlushLayers();
-        SaveServices().WriteExeConfig(nullptr);
+    TDrawingModuleServices& module = DrawingModuleServices();
+    if (module.AttachedBoard() == &root) {
+        module.FlushLayers();
+        module.WriteExeConfig(nullptr);
     } else {
         TVFile settings(root.PFile.get(), "QzExeConfig.dat");
-        SaveServices().WriteExeConfig(&settings);
+        module.WriteExeConfig(&settings);
     }
 }
 
