@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
@@ -26,6 +27,7 @@
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/QzExeLink.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "run/SimMain.h"
@@ -113,6 +115,7 @@ TMainForRunF::TMainForRunF(QWidget* parent) : QWidget(parent) {
 
 TMainForRunF::~TMainForRunF() {
     ReleaseInstanceMutex(instanceMutex_);
+    if (view_.BoardRoot) view_.Engine().AttachBoard(nullptr);
     view_.SetEngine(nullptr);
     view_.Commands.Clear();
     view_.SetBoard(nullptr);
@@ -171,6 +174,10 @@ void TMainForRunF::OpenStartBoard() {
     DrawingToolsOn = true;
     TObj& root = *board;
     view_.SetBoard(std::move(board));
+    if (QzExeDM && !engineLink_) {
+        engineLink_ = std::make_unique<TQzExeLink>(*QzExeDM, view_);
+        view_.SetEngine(engineLink_.get());
+    }
     view_.Engine().AttachBoard(&root);
     // The client area takes the board's size as far as the screen allows.
     QSize client(root.Width, root.Height);

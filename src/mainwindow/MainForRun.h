@@ -92,6 +92,8 @@ private:
     void BringToFront() override;
 
     TBoardView view_{*this};
+    // The road to the drawing engine while one exists.
+    std::unique_ptr<TBoardEngineLink> engineLink_;
     TPointerRouter pointer_{view_, *this};
     QTimer* startTimer_ = nullptr;
     std::int32_t startTicks_ = 0;

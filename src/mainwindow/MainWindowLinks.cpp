@@ -4,6 +4,7 @@
 #include "machine/Operators.h"
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/QzExeLink.h"
 #include "parts/Obj.h"
 #include "parts/ObjRender.h"
 #include "parts/ObjSave.h"
@@ -79,7 +80,12 @@ public:
     }
 };
 
-TMainWindowInstallation::TMainWindowInstallation() : links_(std::make_unique<TMainWindowLinks>()) {}
-TMainWindowInstallation::~TMainWindowInstallation() = default;
+TMainWindowInstallation::TMainWindowInstallation()
+    : links_(std::make_unique<TMainWindowLinks>()), board_(std::make_unique<TBoardWindowLinks>()) {}
+
+TMainWindowInstallation::~TMainWindowInstallation() {
+    board_.reset();
+    links_.reset();
+}
 
 }  // namespace tallisk

@@ -8,6 +8,7 @@
 namespace tallisk {
 
 class TMainWindowLinks;
+class TBoardWindowLinks;
 
 // Installs the implementations for the lifetime of the result; destroying it restores the defaults.
 class TMainWindowInstallation {
@@ -19,6 +20,7 @@ public:
 
 private:
     std::unique_ptr<TMainWindowLinks> links_;
+    std::unique_ptr<TBoardWindowLinks> board_;
 };
 
 }  // namespace tallisk

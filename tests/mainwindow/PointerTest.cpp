@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "WindowTestEnv.h"
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "mainwindow/BoardView.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/PointerRouter.h"
 #include "mainwindow/PointerState.h"
+#include "mainwindow/ProgramStartup.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -262,6 +264,54 @@ TEST(MainWindowInput, PenEventsTakeTheMouseRoadWithPressure) {
     BoardRunning = 0;
     DrawingToolsOn = false;
     run.EngineRunning = false;
+}
+
+}  // namespace
+}  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+// The real engine behind the window: pseudo-pressure speed samples that come too soon or too
+// close are ignored, the others counted.
+TEST(MainWindowInput, PenSpeedSamplesThroughTheRoad) {
+    test::WindowTestEnv env;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    ASSERT_NE(QzExeDM, nullptr);
+    {
+        TMainForRunF window;
+        DocumentPath.clear();
+        window.OpenStartBoard();
+        ASSERT_TRUE(BoardRunning);
+        QzExeDM->ActiveTool = ToolPenFirst;
+        QzExeDM->PenKind[ToolPenFirst - ToolEraser] = PenKindPseudoPressure;
+        std::int32_t now = 10 * 3600 * 1000;
+        env.ui.clock.SetMsOfDay(now);
+        TPointerRouter& pointer = window.Pointer();
+        pointer.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+        const auto& sample = QzExeDM->PseudoPressure;  // ink, x, y, vx, vy, speed, time
+        ASSERT_EQ(sample[6], now);
+        struct Step {
+            std::int32_t ms;  // after the press
+            std::int32_t x;
+            bool counted;
+        };
+        const Step steps[] = {
+            {5, 120, false},   // 5 ms after the last sample
+            {20, 110, false},  // 20 ms but only 10 pixels
+            {20, 120, true},   // 20 ms and 20 pixels
+        };
+        for (const Step& step : steps) {
+            env.ui.clock.SetMsOfDay(now + step.ms);
+            pointer.FormMouseMove(TPointerSender::Window, ssLeft, step.x, 100);
+            EXPECT_EQ(sample[6] == now + step.ms, step.counted) << step.ms << " ms, x " << step.x;
+        }
+        EXPECT_EQ(sample[1], 120);
+        pointer.FormMouseUp(TPointerSender::Window, mbLeft, 0, 120, 100);
+        window.View().Closing = true;
+    }
+    BoardRunning = 0;
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "WindowTestEnv.h"
 #include "XClose.h"
+#include "board/LayerPixel.h"
+#include "board/LayerStream.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
@@ -25,6 +28,9 @@ namespace {
 
 constexpr int kBoardWidth = 640;
 constexpr int kBoardHeight = 480;
+constexpr int kStrokeLeft = 120;
+constexpr int kStrokeRight = 520;
+constexpr int kStrokeY = 300;
 
 // Polls `ready` until it holds or `ms` pass (the other processes run on their own).
 bool WaitFor(const std::function<bool()>& ready, int ms) {
@@ -153,11 +159,17 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
         << "the window did not appear";
     const QString id = QString::fromStdString(window);
 
+    int windowX = 0, windowY = 0;
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
+    ASSERT_TRUE(geometry.has_value());
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &windowX, &windowY);
+
     // The drag: press at the left of the board, move right in small steps, release.
-    QStringList drag = {"mousemove", "--window", id, "120", "300", "mousedown", "1"};
-    for (int x = 130; x <= 520; x += 10)
+    const QString y = QString::number(kStrokeY);
+    QStringList drag = {"mousemove", "--window", id, QString::number(kStrokeLeft), y, "mousedown", "1"};
+    for (int x = kStrokeLeft + 10; x <= kStrokeRight; x += 10)
         drag << "mousemove"
-             << "--window" << id << QString::number(x) << "300";
+             << "--window" << id << QString::number(x) << y;
     drag << "mouseup"
          << "1";
     ASSERT_TRUE(Xdotool(drag).has_value());
@@ -181,20 +193,31 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
     ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end after saving";
     EXPECT_EQ(program.exitCode(), 0);
 
-    // The saved board opens again.
+    // The saved board holds the stroke in its page layer, along the dragged line.
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
-    EXPECT_EQ(saved.Width, kBoardWidth);
-    EXPECT_GT(QFileInfo(QString::fromStdString(path)).size(), 0);
+    std::int32_t width = 0, height = 0;
+    const LayerBuffer layer = ReadDrawData(saved, 0, width, height);
+    ASSERT_TRUE(layer) << "the page layer stream \"DrawData.0\" is empty";
+    ASSERT_GT(width, 0);
+    const std::int32_t row = kStrokeY * height / kBoardHeight;
+    std::int32_t drawn = 0;
+    for (std::int32_t x = 0; x < width; ++x) drawn += IsDrawn(layer[std::size_t(row) * width + x]) ? 1 : 0;
+    const std::int32_t expected = (kStrokeRight - kStrokeLeft) * width / kBoardWidth;
+    EXPECT_GE(drawn, expected) << "the stroke is not along the drag";
+    const std::int32_t farRow = 40 * height / kBoardHeight;
+    for (std::int32_t x = 0; x < width; ++x)
+        ASSERT_FALSE(IsDrawn(layer[std::size_t(farRow) * width + x])) << "ink far from the drag at " << x;
 
-    // The screenshot shows the board's green picture.
+    // The screenshot shows the stroke over the white board, beside the green picture.
     TImg screen(1, 1);
     ASSERT_TRUE(screen.LoadPngFile(shot.toStdString()));
-    bool green = false;
-    for (std::int32_t y = 0; y < screen.Height && !green; ++y)
-        for (std::int32_t x = 0; x < screen.Width && !green; ++x)
-            green = (screen.Row(y)[x] & 0xFFFFFF) == 0x20A040;
-    EXPECT_TRUE(green) << "the board is not on the screen";
+    auto at = [&](int px, int py) { return screen.Row(windowY + py)[windowX + px] & 0xFFFFFFu; };
+    EXPECT_EQ(at(kBoardWidth / 2, kBoardHeight / 2), 0x20A040u) << "the board is not on the screen";
+    EXPECT_EQ(at(kBoardWidth / 2, 40), 0xFFFFFFu);
+    std::int32_t inked = 0;
+    for (int x = kStrokeLeft + 10; x < kStrokeRight - 10; ++x) inked += at(x, kStrokeY) != 0xFFFFFFu ? 1 : 0;
+    EXPECT_EQ(inked, kStrokeRight - kStrokeLeft - 20) << "the stroke is not on the screen";
 }
 
 }  // namespace
