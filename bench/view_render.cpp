@@ -1,5 +1,6 @@
 // A full view render: the main window composes a 1920 x 1080 page of 200 image parts (64 x 64,
-// with alpha) into its backing image, the way the update cycle repaints the whole client area.
+// with alpha) and the drawing engine lays a full page layer over it and presents the result in
+// the window's backing image, the way the update cycle repaints the whole client area.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,12 +12,15 @@
 #include <vector>
 
 #include "Millis.h"
+#include "board/BoardWindow.h"
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "imaging/Image.h"
 #include "kinds/Kinds.h"
 #include "mainwindow/BoardView.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/QzExeLink.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "platform/Files.h"
@@ -57,7 +61,22 @@ public:
     void ReplayPointerMove() override {}
 };
 
-// The board, the view and what they need, made once.
+// The window as the engine sees it: it shows the board and takes the composed pictures.
+class Window final : public TBoardWindowServices {
+public:
+    explicit Window(TBoardView& view) : view_(view) { SetBoardWindowServices(this); }
+    ~Window() override { SetBoardWindowServices(nullptr); }
+    bool ShowsBoard() override { return true; }
+    void PresentImage(const TImg& image, const IntRect& rect) override { view_.Present(image, rect); }
+    TBoardViewTransform ViewTransform() override {
+        return {static_cast<double>(ViewOriginX), static_cast<double>(ViewOriginY), ViewScaleX, ViewScaleY};
+    }
+
+private:
+    TBoardView& view_;
+};
+
+// The board, the view, the engine and what they need, made once.
 struct Scene {
     Scene() {
         std::string pattern = platform::SystemTempFolder() + "/tallisk-bench-XXXXXX";
@@ -76,28 +95,43 @@ struct Scene {
             part->ApplyX(false, nullptr);
             part->ApplyY(false, nullptr);
         }
+        DrawingToolsOn = true;
         view.SetBoard(std::move(board));
+        view.SetEngine(&link);
+        link.AttachBoard(view.BoardRoot.get());
         view.FitBacking(kWidth, kHeight);
         view.KeptClientWidth = kWidth;
         view.KeptClientHeight = kHeight;
         view.ComputeViewTransform();
         view.PaintMode = 0;
-        view.RunUpdateCycle();  // builds the display list
+        view.RunUpdateCycle();  // builds the display list and the engine's view image
+        // A full layer: every pixel drawn, half of them half transparent.
+        for (std::int64_t i = 0; i < std::int64_t{engine.LayerWidth} * engine.LayerHeight; ++i)
+            engine.LayerPixels[i] =
+                static_cast<std::uint8_t>((i / 7) % 2 ? 0xC0 | (i & 0x3F) : 0x80 | (i & 0x3F));
     }
     ~Scene() {
+        link.AttachBoard(nullptr);
+        view.SetEngine(nullptr);
         view.SetBoard(nullptr);
         UnregisterKindData(KindImage);
         UnregisterKindData(KindImage8);
         fileM.reset();
         std::system(("rm -rf '" + folder + "'").c_str());
     }
-    void RenderAll() { view.RepaintRegion({0, 0, kWidth, kHeight}); }
+    void RenderAll() {
+        view.RepaintRegion({0, 0, kWidth, kHeight});
+        link.RenderPending();
+    }
 
     platform::HeadlessUi ui;
     std::string folder;
     std::unique_ptr<TFileM> fileM;
     Host host;
     TBoardView view{host};
+    Window window{view};
+    TQzExeDM engine;
+    TQzExeLink link{engine, view};
 };
 
 Scene& TheScene() {
