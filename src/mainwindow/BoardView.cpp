@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/BoardGeometry.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
@@ -19,13 +20,6 @@ namespace {
 
 constexpr std::uint32_t kOpenMenuBackground = 0xFFCCCCCC;
 constexpr std::uint32_t kFastDrawingOption = 1u << 16;
-
-IntRect Union(const IntRect& a, const IntRect& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
 
 // Received network items waiting to be applied: the board is not complete yet.
 bool ApplyingReceivedItems() {
@@ -206,7 +200,7 @@ void TBoardView::RepaintRegion(const IntRect& rect) {
     if (focus && focus != ShownPart) {
         std::int32_t hw = 0, hh = 0;
         const IntRect frame = focus->DrawSelectionFrame(nullptr, ShownPart, ViewScaleX, ViewScaleY, hw, hh);
-        Display.FocusFrameRect = Union(Display.FocusFrameRect, frame);
+        Display.FocusFrameRect = UnionNonEmpty(Display.FocusFrameRect, frame);
     }
     engine_->UpdateViewImage(&image, clipped, DrawingToolsOn ? KeptClientWidth : w,
                              DrawingToolsOn ? KeptClientHeight : h);
@@ -217,7 +211,7 @@ void TBoardView::RepaintRegion(const IntRect& rect) {
 }
 
 void TBoardView::AddPendingRepaintRect(const IntRect& rect) {
-    PendingRepaintRect = Union(PendingRepaintRect, rect);
+    PendingRepaintRect = UnionNonEmpty(PendingRepaintRect, rect);
     BoardUpdatePending = true;
 }
 

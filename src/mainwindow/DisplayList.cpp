@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/BoardGeometry.h"
 #include "common/Globals.h"
 #include "machine/Connector.h"
 #include "mainwindow/MainWindowState.h"
@@ -14,16 +15,7 @@ namespace tallisk {
 
 namespace {
 
-IntRect Grown(const IntRect& r, std::int32_t by) {
-    return {r.left - by, r.top - by, r.right + by, r.bottom + by};
-}
-
-IntRect Union(const IntRect& a, const IntRect& b) {
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
-bool Intersects(const IntRect& a, const IntRect& b) { return !Intersect(a, b).IsEmpty(); }
+IntRect Grown(const IntRect& r, std::int32_t by) { return InflateRect(r, by, by); }
 
 const std::vector<std::unique_ptr<TPlacement>>* CurrentPlacements(const TObj& part) {
     if (part.CurPage < 0 || part.CurPage >= part.PageCount()) return nullptr;
@@ -74,7 +66,7 @@ void TDisplayList::ComputeItem(TDisplayItem& item, TObj& part, std::int32_t focu
         const auto r = static_cast<std::int32_t>(c->Radius * (ViewScaleX + ViewScaleY) * 0.5);
         const auto x = static_cast<std::int32_t>(std::floor(item.Transform.ForwardX(c->RelX, c->RelY) + 0.5));
         const auto y = static_cast<std::int32_t>(std::floor(item.Transform.ForwardY(c->RelX, c->RelY) + 0.5));
-        item.Bounds = Union(item.Bounds, {x - r, y - r, x + r + 1, y + r + 1});
+        item.Bounds = UnionRect(item.Bounds, {x - r, y - r, x + r + 1, y + r + 1});
     }
 }
 
@@ -110,7 +102,7 @@ void TDisplayList::AddFocusFrameRepaint() {
     for (std::size_t i = 0; i + 3 < DirtyRects.size(); i += 4) {
         const IntRect r{DirtyRects[i], DirtyRects[i + 1], DirtyRects[i + 2], DirtyRects[i + 3]};
         if (r.left == r.right) continue;
-        if (Intersects(Grown(r, 1), FocusFrameRect)) {
+        if (RectsOverlap(Grown(r, 1), FocusFrameRect)) {
             AppendDirty(frame);
             break;
         }
@@ -136,8 +128,8 @@ void TDisplayList::FlushDirtyRects(const std::function<void(const IntRect&)>& re
         if (r.left == r.right) continue;
         for (std::size_t f = e + 1; f < n; ++f) {
             const IntRect other = at(f);
-            if (other.left == other.right || !Intersects(r, other)) continue;
-            r = Union(r, other);
+            if (other.left == other.right || !RectsOverlap(r, other)) continue;
+            r = UnionRect(r, other);
             DirtyRects[4 * f] = DirtyRects[4 * f + 2] = 0;
         }
         merged.push_back(r);

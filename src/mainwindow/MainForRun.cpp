@@ -367,70 +367,73 @@ void TMainForRunF::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void TMainForRunF::RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
+                                const QPointF& point, std::int32_t pressure) {
+    view_.Engine().SetPenSample(pressure, point.x(), point.y());
+    const auto x = static_cast<std::int32_t>(std::floor(point.x()));
+    const auto y = static_cast<std::int32_t>(std::floor(point.y()));
+    switch (route) {
+        case TRoute::Down:
+            pointer_.FormMouseDown(sender, button, shift, x, y);
+            break;
+        case TRoute::Move:
+            pointer_.FormMouseMove(sender, shift, x, y);
+            break;
+        case TRoute::Up:
+            pointer_.FormMouseUp(sender, button, shift, x, y);
+            break;
+    }
+}
+
 void TMainForRunF::mousePressEvent(QMouseEvent* event) {
     TMouseButton button;
-    if (!ButtonOf(event->button(), button)) return;
-    const QPointF p = event->position();
-    view_.Engine().SetPenSample(-1, p.x(), p.y());
-    pointer_.FormMouseDown(TPointerSender::Window, button, ShiftOf(event->modifiers(), event->buttons()),
-                           static_cast<std::int32_t>(std::floor(p.x())),
-                           static_cast<std::int32_t>(std::floor(p.y())));
+    if (ButtonOf(event->button(), button))
+        RoutePointer(TRoute::Down, TPointerSender::Window, button,
+                     ShiftOf(event->modifiers(), event->buttons()), event->position(), -1);
 }
 
 void TMainForRunF::mouseDoubleClickEvent(QMouseEvent* event) {
     TMouseButton button;
     if (!ButtonOf(event->button(), button)) return;
-    const QPointF p = event->position();
-    pointer_.FormMouseDown(
-        TPointerSender::Window, button,
-        ShiftOf(event->modifiers(), event->buttons()) | (button == mbLeft ? std::uint32_t{ssDouble} : 0u),
-        static_cast<std::int32_t>(std::floor(p.x())), static_cast<std::int32_t>(std::floor(p.y())));
+    const std::uint32_t shift = ShiftOf(event->modifiers(), event->buttons());
+    RoutePointer(TRoute::Down, TPointerSender::Window, button, button == mbLeft ? shift | ssDouble : shift,
+                 event->position(), -1);
 }
 
 void TMainForRunF::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF p = event->position();
-    view_.Engine().SetPenSample(-1, p.x(), p.y());
-    pointer_.FormMouseMove(TPointerSender::Window, ShiftOf(event->modifiers(), event->buttons()),
-                           static_cast<std::int32_t>(std::floor(p.x())),
-                           static_cast<std::int32_t>(std::floor(p.y())));
+    RoutePointer(TRoute::Move, TPointerSender::Window, mbLeft, ShiftOf(event->modifiers(), event->buttons()),
+                 event->position(), -1);
 }
 
 void TMainForRunF::mouseReleaseEvent(QMouseEvent* event) {
     TMouseButton button;
-    if (!ButtonOf(event->button(), button)) return;
-    const QPointF p = event->position();
-    view_.Engine().SetPenSample(-1, p.x(), p.y());
-    pointer_.FormMouseUp(TPointerSender::Window, button, ShiftOf(event->modifiers(), event->buttons()),
-                         static_cast<std::int32_t>(std::floor(p.x())),
-                         static_cast<std::int32_t>(std::floor(p.y())));
+    if (ButtonOf(event->button(), button))
+        RoutePointer(TRoute::Up, TPointerSender::Window, button,
+                     ShiftOf(event->modifiers(), event->buttons()), event->position(), -1);
 }
 
 void TMainForRunF::tabletEvent(QTabletEvent* event) {
     // Pen input takes the same road as the mouse, with pressure 0..4096 and the sub-pixel point;
     // accepting it keeps Qt from sending the same stroke again as mouse events.
-    const QPointF p = event->position();
-    const auto x = static_cast<std::int32_t>(std::floor(p.x()));
-    const auto y = static_cast<std::int32_t>(std::floor(p.y()));
     const auto pressure =
         static_cast<std::int32_t>(std::lround(std::clamp(event->pressure(), 0.0, 1.0) * 4096));
-    view_.Engine().SetPenSample(pressure, p.x(), p.y());
-    const std::uint32_t shift = ShiftOf(event->modifiers(), event->buttons());
     TMouseButton button = mbLeft;
+    if (!ButtonOf(event->button(), button)) button = mbLeft;
+    TRoute route = TRoute::Move;
     switch (event->type()) {
         case QEvent::TabletPress:
-            if (!ButtonOf(event->button(), button)) button = mbLeft;
-            pointer_.FormMouseDown(TPointerSender::Tablet, button, shift, x, y);
+            route = TRoute::Down;
             break;
         case QEvent::TabletMove:
-            pointer_.FormMouseMove(TPointerSender::Tablet, shift, x, y);
             break;
         case QEvent::TabletRelease:
-            if (!ButtonOf(event->button(), button)) button = mbLeft;
-            pointer_.FormMouseUp(TPointerSender::Tablet, button, shift, x, y);
+            route = TRoute::Up;
             break;
         default:
             return;
     }
+    RoutePointer(route, TPointerSender::Tablet, button, ShiftOf(event->modifiers(), event->buttons()),
+                 event->position(), pressure);
     event->accept();
 }
 

@@ -70,6 +70,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    enum class TRoute { Down, Move, Up };
+    // One pointer event of the window system down the pointer road, with the pen's pressure
+    // (-1 for the mouse) and the sub-pixel point.
+    void RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
+                      const QPointF& point, std::int32_t pressure);
     void FormCreate();
     void StartTimerTimer();
     void FormClose();

@@ -103,6 +103,18 @@ protected:
     std::optional<std::string> Xdotool(const QStringList& arguments, int ms = 10000) {
         return Run("xdotool", arguments, ms);
     }
+    // The id of the first visible window whose title matches, once one shows; empty after `ms`.
+    std::string AwaitWindow(const QString& title, int ms) {
+        std::string id;
+        WaitFor(
+            [&] {
+                const auto found = Xdotool({"search", "--onlyvisible", "--name", title}, 2000);
+                if (found && !found->empty()) id = found->substr(0, found->find('\n'));
+                return !id.empty();
+            },
+            ms);
+        return id;
+    }
     QProcessEnvironment Environment() const {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("DISPLAY", QString::fromStdString(x_.Display()));
@@ -148,15 +160,8 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
         }
     } stop{program};
 
-    std::string window;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto found = Xdotool({"search", "--onlyvisible", "--name", "^Tallisk$"}, 2000);
-            if (found && !found->empty()) window = found->substr(0, found->find('\n'));
-            return !window.empty();
-        },
-        15000))
-        << "the window did not appear";
+    const std::string window = AwaitWindow("^Tallisk$", 15000);
+    ASSERT_FALSE(window.empty()) << "the window did not appear";
     const QString id = QString::fromStdString(window);
 
     int windowX = 0, windowY = 0;
@@ -180,15 +185,8 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
 
     // Closing asks whether to save; the default answer saves and ends the program.
     ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(window)));
-    std::string box;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto found = Xdotool({"search", "--onlyvisible", "--name", "^終了$"}, 2000);
-            if (found && !found->empty()) box = found->substr(0, found->find('\n'));
-            return !box.empty();
-        },
-        10000))
-        << "closing did not ask whether to save";
+    const std::string box = AwaitWindow("^終了$", 10000);
+    ASSERT_FALSE(box.empty()) << "closing did not ask whether to save";
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(box), "key", "Return"}).has_value());
     ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end after saving";
     EXPECT_EQ(program.exitCode(), 0);
