@@ -102,4 +102,7 @@ TBoardWindowServices& BoardWindowServices();
 // Null restores the default.
 void SetBoardWindowServices(TBoardWindowServices* services);
 
+// Posts a command of the code with its part and number to the main window.
+void PostBoardCommand(std::int32_t code, TObj* part = nullptr, std::int64_t value = 0);
+
 }  // namespace tallisk

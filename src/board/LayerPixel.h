@@ -67,4 +67,24 @@ inline std::uint8_t BlendLayerPixel(std::uint8_t old, std::uint8_t tip, std::uin
                           mix(GreenLevel(old), GreenLevel(tip)), mix(RedLevel(old), RedLevel(tip)));
 }
 
+// Two neighbouring bytes mixed at fraction fx (0..256 towards `b`), alpha-weighted: the weight is
+// the sum of alpha level x share, each channel the weighted mean of the levels times `unit` (16 for
+// the cache's 1/16 levels, 85 for 8-bit channels); all 0 when both are empty.
+struct LayerSample {
+    std::int64_t weight = 0;
+    std::int64_t red = 0, green = 0, blue = 0;
+};
+
+inline LayerSample SampleLayerPair(std::uint8_t a, std::uint8_t b, std::int64_t fx, std::int64_t unit) {
+    const std::int64_t pa = std::int64_t{AlphaLevel(a)} * (256 - fx);
+    const std::int64_t pb = std::int64_t{AlphaLevel(b)} * fx;
+    LayerSample s;
+    s.weight = pa + pb;
+    if (s.weight == 0) return s;
+    s.red = (RedLevel(a) * unit * pa + RedLevel(b) * unit * pb) / s.weight;
+    s.green = (GreenLevel(a) * unit * pa + GreenLevel(b) * unit * pb) / s.weight;
+    s.blue = (BlueLevel(a) * unit * pa + BlueLevel(b) * unit * pb) / s.weight;
+    return s;
+}
+
 }  // namespace tallisk

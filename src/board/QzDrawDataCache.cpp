@@ -11,37 +11,12 @@ namespace tallisk {
 
 namespace {
 
-// One horizontal pair of the resampling: its weight and its channels in 1/16 level.
-struct PairSample {
-    std::int64_t weight = 0;
-    std::int64_t blue = 0, green = 0, red = 0;
-};
-
-PairSample SamplePair(std::uint8_t a, std::uint8_t b, std::int64_t fx) {
-    PairSample s;
-    if (a == b) {
-        s.weight = std::int64_t{AlphaLevel(a)} * 256;
-        s.blue = BlueLevel(a) * 16;
-        s.green = GreenLevel(a) * 16;
-        s.red = RedLevel(a) * 16;
-        return s;
-    }
-    const std::int64_t pa = std::int64_t{AlphaLevel(a)} * (256 - fx);
-    const std::int64_t pb = std::int64_t{AlphaLevel(b)} * fx;
-    s.weight = pa + pb;
-    if (s.weight == 0) return s;
-    s.blue = (BlueLevel(a) * 16 * pa + BlueLevel(b) * 16 * pb) / s.weight;
-    s.green = (GreenLevel(a) * 16 * pa + GreenLevel(b) * 16 * pb) / s.weight;
-    s.red = (RedLevel(a) * 16 * pa + RedLevel(b) * 16 * pb) / s.weight;
-    return s;
-}
-
 std::uint8_t Resampled(std::uint8_t a, std::uint8_t b, std::uint8_t e, std::uint8_t f, std::int64_t fx,
                        std::int64_t fy) {
     if (a == b && a == e && a == f) return a;
     if (a < kFirstDrawnByte && b < kFirstDrawnByte && e < kFirstDrawnByte && f < kFirstDrawnByte) return 0;
-    const PairSample upper = SamplePair(a, b, fx);
-    const PairSample lower = SamplePair(e, f, fx);
+    const LayerSample upper = SampleLayerPair(a, b, fx, 16);
+    const LayerSample lower = SampleLayerPair(e, f, fx, 16);
     const std::int64_t qu = upper.weight * (256 - fy);
     const std::int64_t ql = lower.weight * fy;
     const std::int64_t sum = qu + ql;

@@ -18,6 +18,14 @@ void SetBoardWindowServices(TBoardWindowServices* services) {
     platform::SlotOf<TBoardWindowServices>().installed = services;
 }
 
+void PostBoardCommand(std::int32_t code, TObj* part, std::int64_t value) {
+    TBoardCommand command;
+    command.Code = code;
+    command.Part = part;
+    command.Value = value;
+    BoardWindowServices().PostCommand(command);
+}
+
 TQzExeDM::TQzExeDM() {
     DataModuleCreate();
     QzExeDM = this;

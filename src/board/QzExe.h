@@ -371,6 +371,11 @@ private:
     void CloseMiniPanel() { MiniPanelKind = 0; }
     std::int32_t ToolButtonAt(std::int32_t x, std::int32_t y) const;
     void ShowButtonPressed(std::int32_t id, bool pressed);
+    // Every pixel that differs from the snapshot takes the snapshot's byte, marked as written.
+    void PutBackSnapshot();
+    // Window pixels per unzoomed view pixel.
+    double ZoomScaleX() const;
+    double ZoomScaleY() const;
     // Frees the planes that belong to one layer size.
     void FreeLayerPlanes();
     // The stamp of the script pen and of the pen share their walk over the tip's rows.

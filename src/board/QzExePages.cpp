@@ -70,10 +70,7 @@ void TQzExeDM::BeginPageDrag(std::int32_t x, std::int32_t y) {
 void TQzExeDM::EndPageDrag(bool flag) {
     if (DragState != DragPageSwipe) return;
     DragState = DragNone;
-    TBoardCommand command;
-    command.Code = 46;
-    command.Value = flag ? 1 : 0;
-    BoardWindowServices().PostCommand(command);
+    PostBoardCommand(46, nullptr, flag ? 1 : 0);
 }
 
 void TQzExeDM::SettlePageDrag(bool keep) {

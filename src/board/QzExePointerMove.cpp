@@ -52,12 +52,8 @@ void TQzExeDM::ReportPiece(const IntRect& segment) {
 
 bool TQzExeDM::MoveStroke(double px, double py) {
     if (!LayerPixels || ViewWidth <= 0 || ViewHeight <= 0) return true;
-    const double fx = ViewRect.Width() > 0
-                          ? static_cast<double>(ViewImage->Width) / static_cast<double>(ViewRect.Width())
-                          : 1.0;
-    const double fy = ViewRect.Height() > 0
-                          ? static_cast<double>(ViewImage->Height) / static_cast<double>(ViewRect.Height())
-                          : 1.0;
+    const double fx = ZoomScaleX();
+    const double fy = ZoomScaleY();
     double bx = 0, by = 0;
     ViewToBoard(px, py, bx, by);
     if (PenUsesStrokeMask()) {

@@ -18,14 +18,6 @@ namespace tallisk {
 
 namespace {
 
-void Post(std::int32_t code, TObj* part = nullptr, std::int64_t value = 0) {
-    TBoardCommand command;
-    command.Code = code;
-    command.Part = part;
-    command.Value = value;
-    BoardWindowServices().PostCommand(command);
-}
-
 // The part climbed up to the board's direct child.
 TObj* TopLevel(TObj* part, TObj* board) {
     while (part && part->Parent && part->Parent != board) part = part->Parent;
@@ -123,7 +115,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
 
     if (ActiveTool >= 14 && !panelChoice) {
         // A custom button, or undo and redo, are the active tool only while they are held.
-        if (!MovedBeyondDrag) Post(59, nullptr, ActiveTool);
+        if (!MovedBeyondDrag) PostBoardCommand(59, nullptr, ActiveTool);
         ShowButtonPressed(ActiveTool, false);
         SetTool(ToolAtPress);
         ShowButtonPressed(ToolAtPress, true);
@@ -163,7 +155,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             if (UiFlags & 0x10) {
                 if ((ActiveTool == ToolEraser && selected) ||
                     (ActiveTool >= ToolZoom && ActiveTool <= ToolArrow))
-                    Post(9);
+                    PostBoardCommand(9);
             } else {
                 std::int32_t zone = 0, cx = 0, cy = 0;
                 window.PointerClientPoint(cx, cy);
@@ -174,7 +166,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
                 const bool already = target && target == selected;
                 if (target) SimMainServices().SelectRunObject(target);
                 ActiveTool = tool;
-                if (already || (!target && (tool == ToolArrow || tool == ToolScissors))) Post(9);
+                if (already || (!target && (tool == ToolArrow || tool == ToolScissors))) PostBoardCommand(9);
             }
         }
         PressFlags = 0;
@@ -189,13 +181,13 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     if (DragState == DragDialogButton || DragState == DragRecordButton) {
         if (!MovedBeyondDrag) {
             if (DragState == DragDialogButton) {
-                Post(0);
+                PostBoardCommand(0);
             } else if (!window.BoardRecordingRunning()) {
                 window.StartBoardRecording();
             } else if (ChangeHub().IsRecordingArmed()) {
                 ChangeHub().StartArmedRecording();
             } else {
-                Post(40);
+                PostBoardCommand(40);
             }
         }
         ShowButtonPressed(DragState == DragDialogButton ? ToolDialog : ToolRecord, false);
@@ -282,7 +274,7 @@ void TQzExeDM::ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t n
         case ToolPageNumber:
             window.EndSlideShow();
             if (animating) stopAnimation();
-            Post((UiFlags & 0x20) ? 47 : 7);
+            PostBoardCommand((UiFlags & 0x20) ? 47 : 7);
             break;
         case ToolNextPage:
             window.EndSlideShow();
@@ -291,7 +283,7 @@ void TQzExeDM::ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t n
                 if (animating)
                     stopAnimation();
                 else
-                    Post(47);
+                    PostBoardCommand(47);
             }
             break;
         case ToolEraser:
@@ -322,16 +314,16 @@ void TQzExeDM::FinishSecondPress(std::int32_t now) {
     }
     if (MovedBeyondDrag || elapsed < 11) return;
     if (ActiveTool == ToolScissors) {
-        if (editing) Post(24, nullptr, ToolScissors);
+        if (editing) PostBoardCommand(24, nullptr, ToolScissors);
     } else if (ActiveTool == ToolArrow) {
         if (editing) {
             CloseMiniPanel();
-            Post(1, SimMainServices().FocusPart(), 4);
+            PostBoardCommand(1, SimMainServices().FocusPart(), 4);
         }
     } else if (ActiveTool == ToolEraser && (EraseButtonAction == 1 || EraseButtonAction == 2)) {
-        if (!EraseWholeLayer()) Post(24, nullptr, ToolEraser);
+        if (!EraseWholeLayer()) PostBoardCommand(24, nullptr, ToolEraser);
     } else if (ActiveTool == ToolEraser || IsPenSlot(ActiveTool)) {
-        if (editing || !secondPressOff) Post(24, nullptr, ActiveTool);
+        if (editing || !secondPressOff) PostBoardCommand(24, nullptr, ActiveTool);
     }
 }
 

@@ -22,28 +22,19 @@ namespace {
 template <typename Visit>
 void WalkLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Visit&& visit) {
     const std::int64_t dx = std::llabs(std::int64_t{x1} - x0), dy = std::llabs(std::int64_t{y1} - y0);
-    const std::int32_t sx = x1 < x0 ? -1 : 1, sy = y1 < y0 ? -1 : 1;
-    std::int64_t x = x0, y = y0;
-    if (dy < dx) {
-        std::int64_t err = dx / 2;
-        for (std::int64_t i = 0; i <= dx; ++i, x += sx) {
-            visit(i, dx, x, y);
-            if (err >= dx) {
-                y += sy;
-                err -= dx;
-            }
-            err += dy;
+    const bool xMajor = dy < dx;
+    const std::int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    const std::int64_t stepMajor = (xMajor ? x1 < x0 : y1 < y0) ? -1 : 1;
+    const std::int64_t stepMinor = (xMajor ? y1 < y0 : x1 < x0) ? -1 : 1;
+    std::int64_t a = xMajor ? x0 : y0, b = xMajor ? y0 : x0;
+    std::int64_t err = major / 2;
+    for (std::int64_t i = 0; i <= major; ++i, a += stepMajor) {
+        visit(i, major, xMajor ? a : b, xMajor ? b : a);
+        if (err >= major) {
+            b += stepMinor;
+            err -= major;
         }
-    } else {
-        std::int64_t err = dy / 2;
-        for (std::int64_t i = 0; i <= dy; ++i, y += sy) {
-            visit(i, dy, x, y);
-            if (err >= dy) {
-                x += sx;
-                err -= dy;
-            }
-            err += dx;
-        }
+        err += minor;
     }
 }
 

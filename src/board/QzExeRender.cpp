@@ -39,28 +39,6 @@ ZoomMap MakeZoomMap(const IntRect& zoom, std::int32_t viewWidth, std::int32_t vi
     return m;
 }
 
-// A weighted colour of one or two layer bytes in 8-bit channels (level x 85).
-struct WeightedColour {
-    std::int64_t weight = 0;
-    std::int64_t r = 0, g = 0, b = 0;
-};
-
-WeightedColour Single(std::uint8_t p) {
-    return {std::int64_t{AlphaLevel(p)} * 256, RedLevel(p) * 85, GreenLevel(p) * 85, BlueLevel(p) * 85};
-}
-
-WeightedColour Pair(std::uint8_t left, std::uint8_t right, std::int64_t fx) {
-    const std::int64_t wl = std::int64_t{AlphaLevel(left)} * (256 - fx);
-    const std::int64_t wr = std::int64_t{AlphaLevel(right)} * fx;
-    WeightedColour c;
-    c.weight = wl + wr;
-    if (c.weight == 0) return c;
-    c.r = (RedLevel(left) * 85 * wl + RedLevel(right) * 85 * wr) / c.weight;
-    c.g = (GreenLevel(left) * 85 * wl + GreenLevel(right) * 85 * wr) / c.weight;
-    c.b = (BlueLevel(left) * 85 * wl + BlueLevel(right) * 85 * wr) / c.weight;
-    return c;
-}
-
 // Puts a colour of alpha a (0..256) over an image pixel.
 void PutOver(std::uint32_t& pixel, std::int64_t a, std::int64_t r, std::int64_t g, std::int64_t b) {
     if (a <= 0) return;
@@ -96,6 +74,16 @@ void BlendGridPixel(std::uint32_t& pixel, std::uint32_t colour, std::uint32_t f)
 }
 
 }  // namespace
+
+double TQzExeDM::ZoomScaleX() const {
+    if (!ViewImage || ViewRect.Width() <= 0) return 1.0;
+    return static_cast<double>(ViewImage->Width) / static_cast<double>(ViewRect.Width());
+}
+
+double TQzExeDM::ZoomScaleY() const {
+    if (!ViewImage || ViewRect.Height() <= 0) return 1.0;
+    return static_cast<double>(ViewImage->Height) / static_cast<double>(ViewRect.Height());
+}
 
 void TQzExeDM::InvalidateBoardRect(std::int32_t left, std::int32_t top, std::int32_t right,
                                    std::int32_t bottom) {
@@ -209,12 +197,8 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
     if (!fromUpdateCycle) SuppressMessagePump();
     if (RenderRequested && RectInside(RenderRect, r)) RenderRequested = false;
 
-    const double sx = ViewRect.Width() > 0
-                          ? static_cast<double>(ViewImage->Width) / static_cast<double>(ViewRect.Width())
-                          : 1.0;
-    const double sy = ViewRect.Height() > 0
-                          ? static_cast<double>(ViewImage->Height) / static_cast<double>(ViewRect.Height())
-                          : 1.0;
+    const double sx = ZoomScaleX();
+    const double sy = ZoomScaleY();
     TImg image(r);
     if (image.HasBuffer()) {
         const double moved = DragPagePosNow - DragPagePos;
@@ -306,22 +290,16 @@ void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r) {
                        lower[lx + 1] < kFirstDrawnByte) {
                 continue;
             }
-            WeightedColour top, bottom;
-            if (horizontal) {
-                const std::int64_t fx = ZoomMap::Fraction(x, m.stepX);
-                top = Pair(u, upper[lx + 1], fx);
-                bottom = Pair(l, lower[lx + 1], fx);
-            } else {
-                top = Single(u);
-                bottom = Single(l);
-            }
+            const std::int64_t fx = horizontal ? ZoomMap::Fraction(x, m.stepX) : 0;
+            const LayerSample top = SampleLayerPair(u, horizontal ? upper[lx + 1] : u, fx, 85);
+            const LayerSample bottom = SampleLayerPair(l, horizontal ? lower[lx + 1] : l, fx, 85);
             const std::int64_t wu = top.weight * (256 - fy);
             const std::int64_t wl = bottom.weight * fy;
             const std::int64_t s = wu + wl;
             if (s == 0) continue;
             const std::int64_t a = (s + 384) / 768;
-            PutOver(out[x], a, (top.r * wu + bottom.r * wl) / s, (top.g * wu + bottom.g * wl) / s,
-                    (top.b * wu + bottom.b * wl) / s);
+            PutOver(out[x], a, (top.red * wu + bottom.red * wl) / s, (top.green * wu + bottom.green * wl) / s,
+                    (top.blue * wu + bottom.blue * wl) / s);
         }
     }
 }

@@ -54,14 +54,7 @@ void TQzExeDM::SnapshotWholeLayer() {
     SnapshotStaleRect = {};
 }
 
-void TQzExeDM::CommitLayerChange() {
-    if (!(SnapshotValid & 1) || !LayerPixels || SnapshotWidth != LayerWidth || SnapshotHeight != LayerHeight)
-        return;
-    LayerBuffer copy = NewLayerBuffer(LayerWidth, LayerHeight, false);
-    if (!copy) return;
-    const std::size_t bytes = static_cast<std::size_t>(std::int64_t{LayerWidth} * LayerHeight);
-    std::memcpy(copy.get(), LayerPixels, bytes);
-    LayerDirty = true;
+void TQzExeDM::PutBackSnapshot() {
     std::uint8_t* flags = LayerPixels + FlagPlaneOffset;
     const std::uint8_t* before = SnapshotPixels.get();
     for (std::int32_t y = 0; y < LayerHeight; ++y) {
@@ -73,6 +66,17 @@ void TQzExeDM::CommitLayerChange() {
             flags[i] = 1;
         }
     }
+}
+
+void TQzExeDM::CommitLayerChange() {
+    if (!(SnapshotValid & 1) || !LayerPixels || SnapshotWidth != LayerWidth || SnapshotHeight != LayerHeight)
+        return;
+    LayerBuffer copy = NewLayerBuffer(LayerWidth, LayerHeight, false);
+    if (!copy) return;
+    const std::size_t bytes = static_cast<std::size_t>(std::int64_t{LayerWidth} * LayerHeight);
+    std::memcpy(copy.get(), LayerPixels, bytes);
+    LayerDirty = true;
+    PutBackSnapshot();
     EnsureSnapshotBuffers();
     SnapshotPixels = std::move(copy);
     InvalidateChangedBand();
@@ -88,17 +92,7 @@ void TQzExeDM::RevertToSnapshot() {
         return;
     LayerDirty = true;
     InvalidateChangedBand();
-    std::uint8_t* flags = LayerPixels + FlagPlaneOffset;
-    const std::uint8_t* before = SnapshotPixels.get();
-    for (std::int32_t y = 0; y < LayerHeight; ++y) {
-        const std::int64_t row = std::int64_t{y} * LayerWidth;
-        if (std::memcmp(LayerPixels + row, before + row, static_cast<std::size_t>(LayerWidth)) == 0) continue;
-        for (std::int64_t i = row; i < row + LayerWidth; ++i) {
-            if (LayerPixels[i] == before[i]) continue;
-            LayerPixels[i] = before[i];
-            flags[i] = 1;
-        }
-    }
+    PutBackSnapshot();
     EnsureSnapshotBuffers();
     ReportLayerDrawn(nullptr, Board ? Board->CurPage : 0, nullptr, 1);
 }

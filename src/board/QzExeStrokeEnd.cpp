@@ -17,14 +17,6 @@ namespace tallisk {
 
 namespace {
 
-void Post(std::int32_t code, TObj* part = nullptr, std::int64_t value = 0) {
-    TBoardCommand command;
-    command.Code = code;
-    command.Part = part;
-    command.Value = value;
-    BoardWindowServices().PostCommand(command);
-}
-
 bool IsClosedStroke(std::int64_t d2, const IntRect& gesture) {
     const std::int64_t w = gesture.Width(), h = gesture.Height();
     return d2 < 2304 && 4 * d2 < w * w + h * h;
@@ -89,9 +81,9 @@ void TQzExeDM::FinishScissorsLasso(std::int64_t d2) {
     if (Board) SimMainUnits().StopAnimation(*Board, nullptr);
     if (closed) {
         NoteRegionCut();
-        Post(36, nullptr, 0);
+        PostBoardCommand(36, nullptr, 0);
     } else {
-        Post(straight ? 38 : 37);
+        PostBoardCommand(straight ? 38 : 37);
     }
 }
 
@@ -115,7 +107,7 @@ void TQzExeDM::FinishPenStroke(std::int64_t d2, std::int32_t now, bool panelOpen
             std::int64_t style =
                 (PenColour[slot] & 0xFFFFFFu) | (std::int64_t{PenSize[slot] & 0x3F} << 24) | (1LL << 31);
             if (h > w && MovedBeyondTap) style |= 1LL << 30;
-            Post(66, target, style);
+            PostBoardCommand(66, target, style);
             break;
         }
         case PenKindLine:
