@@ -178,10 +178,25 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
     drag << "mouseup"
          << "1";
     ASSERT_TRUE(Xdotool(drag).has_value());
-    QThread::msleep(500);  // a few run ticks repaint the stroke
+    // The run ticks repaint the stroke: screenshots until it shows (or time runs out).
     const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-window.png";
-    QFile::remove(shot);
-    ASSERT_TRUE(Run("import", {"-window", "root", shot}).has_value()) << "no screenshot";
+    TImg screen(1, 1);
+    auto at = [&](int px, int py) { return screen.Row(windowY + py)[windowX + px] & 0xFFFFFFu; };
+    auto inked = [&] {
+        std::int32_t n = 0;
+        for (int x = kStrokeLeft + 10; x < kStrokeRight - 10; ++x) n += at(x, kStrokeY) != 0xFFFFFFu ? 1 : 0;
+        return n;
+    };
+    const std::int32_t strokeLength = kStrokeRight - kStrokeLeft - 20;
+    WaitFor(
+        [&] {
+            QFile::remove(shot);
+            return Run("import", {"-window", "root", shot}).has_value() &&
+                   screen.LoadPngFile(shot.toStdString()) && screen.Width >= windowX + kBoardWidth &&
+                   screen.Height >= windowY + kBoardHeight && inked() == strokeLength;
+        },
+        10000);
+    ASSERT_TRUE(QFile::exists(shot)) << "no screenshot";
 
     // Closing asks whether to save; the default answer saves and ends the program.
     ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(window)));
@@ -208,14 +223,11 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
         ASSERT_FALSE(IsDrawn(layer[std::size_t(farRow) * width + x])) << "ink far from the drag at " << x;
 
     // The screenshot shows the stroke over the white board, beside the green picture.
-    TImg screen(1, 1);
-    ASSERT_TRUE(screen.LoadPngFile(shot.toStdString()));
-    auto at = [&](int px, int py) { return screen.Row(windowY + py)[windowX + px] & 0xFFFFFFu; };
+    ASSERT_GE(screen.Width, windowX + kBoardWidth);
+    ASSERT_GE(screen.Height, windowY + kBoardHeight);
     EXPECT_EQ(at(kBoardWidth / 2, kBoardHeight / 2), 0x20A040u) << "the board is not on the screen";
     EXPECT_EQ(at(kBoardWidth / 2, 40), 0xFFFFFFu);
-    std::int32_t inked = 0;
-    for (int x = kStrokeLeft + 10; x < kStrokeRight - 10; ++x) inked += at(x, kStrokeY) != 0xFFFFFFu ? 1 : 0;
-    EXPECT_EQ(inked, kStrokeRight - kStrokeLeft - 20) << "the stroke is not on the screen";
+    EXPECT_EQ(inked(), strokeLength) << "the stroke is not on the screen";
 }
 
 }  // namespace
