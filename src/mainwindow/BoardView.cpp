@@ -246,10 +246,11 @@ void TBoardView::FitBacking(std::int32_t width, std::int32_t height) {
 
 void TBoardView::FormResize(std::int32_t width, std::int32_t height) {
     FitBacking(width, height);
-    if (!BoardRoot) return;
-    KeptClientWidth = std::max(width, 1);
+    // A collapsed client area changes nothing: a further resize follows.
+    if (!BoardRoot || width <= 0) return;
+    KeptClientWidth = width;
     KeptClientHeight = std::max(height, 1);
-    if (width <= 0 || height <= 0) return;
+    if (height <= 0) return;
     if (DrawingToolsOn) engine_->UpdateViewImage(nullptr, {0, 0, 1, 1}, width, height);
     ComputeViewTransform();
     SynthMoveRequest = true;

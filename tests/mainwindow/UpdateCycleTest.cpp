@@ -139,6 +139,19 @@ TEST(DirtyRects, MergeOnlyWhatOverlaps) {
     }
 }
 
+TEST_F(UpdateCycleTest, ACollapsedClientAreaLeavesTheTransformAlone) {
+    view_.FormResize(0, 100);
+    EXPECT_EQ(view_.KeptClientWidth, 200);
+    view_.FormResize(100, 0);
+    EXPECT_EQ(view_.KeptClientWidth, 100);
+    EXPECT_EQ(view_.KeptClientHeight, 1);
+    EXPECT_DOUBLE_EQ(ViewScaleX, 1.0) << "the transform changed on a collapsed height";
+    view_.FormResize(100, 50);
+    EXPECT_DOUBLE_EQ(ViewScaleX, 0.5);
+    EXPECT_DOUBLE_EQ(ViewScaleY, 0.5);
+    EXPECT_EQ(ViewOriginX, -50);
+}
+
 TEST_F(UpdateCycleTest, PaintRequestsGoToTheEngineWhileTheDrawingToolsAreOn) {
     BoardRunning = 1;
     DrawingToolsOn = true;
