@@ -275,7 +275,7 @@ namespace {
 // The real engine behind the window: pseudo-pressure speed samples that come too soon or too
 // close are ignored, the others counted.
 TEST(MainWindowInput, PenSpeedSamplesThroughTheRoad) {
-    test::WindowTestEnv env;
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
     TProgramStartup engines;
     ASSERT_TRUE(engines.Ready());
     ASSERT_NE(QzExeDM, nullptr);

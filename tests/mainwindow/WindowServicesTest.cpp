@@ -15,7 +15,7 @@ namespace tallisk {
 namespace {
 
 TEST(WindowServices, StartUpInstallsThemAndTheyReachTheWindow) {
-    test::WindowTestEnv env;
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
     TProgramStartup engines;
     ASSERT_TRUE(engines.Ready());
     EXPECT_EQ(MainWindowServices().OpenBoard(), nullptr);

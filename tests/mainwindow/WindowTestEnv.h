@@ -25,18 +25,27 @@ inline TImg Solid(std::int32_t width, std::int32_t height, std::uint32_t colour)
     return image;
 }
 
+// The block cache is a singleton: a test that runs the program's own start-up (which makes it)
+// asks for no cache of its own and gets only the temporary folder.
+enum class TBlockCache { Own, FromStartUp };
+
 class WindowTestEnv {
 public:
-    WindowTestEnv() {
+    explicit WindowTestEnv(TBlockCache cache = TBlockCache::Own) : previousTemp_(ProgramTempFolder) {
         std::string pattern = platform::SystemTempFolder() + "/tallisk-window-XXXXXX";
         if (::mkdtemp(pattern.data())) folder_ = pattern;
-        cache_ = std::make_unique<TempBlockCache>(folder_);
+        if (cache == TBlockCache::Own) {
+            cache_ = std::make_unique<TempBlockCache>(folder_);
+        } else {
+            ProgramTempFolder = folder_;
+        }
         RegisterImageKind();
     }
     ~WindowTestEnv() {
         UnregisterKindData(KindImage);
         UnregisterKindData(KindImage8);
         cache_.reset();
+        ProgramTempFolder = previousTemp_;
         std::system(("rm -rf '" + folder_ + "'").c_str());
     }
     WindowTestEnv(const WindowTestEnv&) = delete;
@@ -65,6 +74,7 @@ public:
     platform::HeadlessUi ui;
 
 private:
+    std::string previousTemp_;
     std::string folder_;
     std::unique_ptr<TempBlockCache> cache_;
 };
