@@ -192,6 +192,8 @@ public:
     // A rectangle waits to be rendered (the RenderPending entry point renders it).
     bool RenderRequested = false;
     IntRect RenderRect;
+    // The layer is left out of views drawn through the part tree; the main window raises it while
+    // it renders the parts for the view image (the drawing module's RenderingView).
     bool NoLayerDraw = false;
     bool OverlayFlag = false;
 
@@ -381,7 +383,7 @@ private:
     // The stamp of the script pen and of the pen share their walk over the tip's rows.
     template <typename Pixel>
     void WalkTip(std::int32_t x, std::int32_t y, bool first, std::int64_t r4, std::int64_t c4,
-                 std::int32_t box, std::uint8_t* target, Pixel&& pixel);
+                 std::int32_t box, Pixel&& pixel);
     void ComposeLayer(TImg& image, const IntRect& rect);
     void DrawGrid(TImg& image, const IntRect& rect, double sx, double sy);
     void DrawPreview(TImg& image, const IntRect& rect);

@@ -97,7 +97,7 @@ void TQzExeDM::StrokeSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, 
 
 template <typename Pixel>
 void TQzExeDM::WalkTip(std::int32_t x, std::int32_t y, bool first, std::int64_t r4, std::int64_t c4,
-                       std::int32_t box, std::uint8_t* target, Pixel&& pixel) {
+                       std::int32_t box, Pixel&& pixel) {
     const std::int32_t e = x / 2, f = y / 2;
     const std::int64_t width = LayerWidth;
     for (std::int64_t j = std::max<std::int64_t>(f - box, 0);
@@ -106,7 +106,6 @@ void TQzExeDM::WalkTip(std::int32_t x, std::int32_t y, bool first, std::int64_t 
         if (w > r4) continue;
         const std::int64_t half =
             static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(r4 - w)) / 2));
-        std::uint8_t* row = target + j * width;
         // One pass from the edge towards the centre column; the core ends it (later stamps) or is
         // filled solid (the segment's first stamp).
         const auto pass = [&](std::int64_t from, std::int64_t to, std::int64_t step) {
@@ -116,11 +115,10 @@ void TQzExeDM::WalkTip(std::int32_t x, std::int32_t y, bool first, std::int64_t 
                 if (d < c4) {
                     if (!first) return;
                     // d = -1 asks for the solid core byte.
-                    for (std::int64_t k = i; step > 0 ? k <= to : k > to; k += step)
-                        pixel(row, j * width + k, -1);
+                    for (std::int64_t k = i; step > 0 ? k <= to : k > to; k += step) pixel(j * width + k, -1);
                     return;
                 }
-                pixel(row, j * width + i, d);
+                pixel(j * width + i, d);
             }
         };
         pass(std::max<std::int64_t>(e - half, 0), std::min<std::int64_t>(e, width - 1), 1);
@@ -149,7 +147,7 @@ void TQzExeDM::StampPenTip(std::int32_t x, std::int32_t y, bool first) {
     const std::int32_t e = x / 2, f = y / 2;
 
     if (hard) {
-        WalkTip(x, y, first, r4, c4, TipBox, target, [&](std::uint8_t*, std::int64_t i, std::int64_t) {
+        WalkTip(x, y, first, r4, c4, TipBox, [&](std::int64_t i, std::int64_t) {
             if (target[i] != tip) LayerTouched = true;
             target[i] = tip;
             flag(i);
@@ -198,7 +196,7 @@ void TQzExeDM::StampPenTip(std::int32_t x, std::int32_t y, bool first) {
     }
     const bool faint = m4 < -4096;
     const std::uint32_t faintLevel = faint ? FaintLevel(m4) : 0;
-    WalkTip(x, y, first, r4, c4, TipBox, target, [&](std::uint8_t*, std::int64_t i, std::int64_t d) {
+    WalkTip(x, y, first, r4, c4, TipBox, [&](std::int64_t i, std::int64_t d) {
         flag(i);
         if (faint) {
             if (faintLevel) target[i] = BlendLayerPixel(target[i], blend, faintLevel);
@@ -309,7 +307,7 @@ void TQzExeDM::DrawScriptLine(std::int32_t x0, std::int32_t y0, std::int32_t x1,
         WalkLine(at(x0, dx, t0), at(y0, dy, t0), at(x0, dx, t1), at(y0, dy, t1),
                  [&](std::int64_t i, std::int64_t, std::int64_t x, std::int64_t y) {
                      WalkTip(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), i == 0, r4, c4, box,
-                             target, [&](std::uint8_t*, std::int64_t p, std::int64_t d) {
+                             [&](std::int64_t p, std::int64_t d) {
                                  if (flags) flags[p] |= 1;
                                  if (erase) {
                                      if (target[p]) LayerTouched = true;

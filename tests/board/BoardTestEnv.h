@@ -10,6 +10,7 @@
 
 #include "ByteWriter.h"
 #include "TempBlockCache.h"
+#include "common/Globals.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "parts/Obj.h"
@@ -20,13 +21,19 @@ namespace tallisk::test {
 
 class BoardEnv {
 public:
-    BoardEnv() {
+    // Without `blockCache` the program's start-up makes the block cache; the folder is still the
+    // program's temporary folder.
+    explicit BoardEnv(bool blockCache = true) : previousTemp_(ProgramTempFolder) {
         std::string pattern = platform::SystemTempFolder() + "/tallisk-board-XXXXXX";
         if (::mkdtemp(pattern.data())) folder = pattern;
-        cache_ = std::make_unique<TempBlockCache>(folder);
+        if (blockCache)
+            cache_ = std::make_unique<TempBlockCache>(folder);
+        else
+            ProgramTempFolder = folder;
     }
     ~BoardEnv() {
         cache_.reset();
+        ProgramTempFolder = previousTemp_;
         if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
     }
     BoardEnv(const BoardEnv&) = delete;
@@ -58,6 +65,7 @@ public:
     std::string folder;
 
 private:
+    std::string previousTemp_;
     std::unique_ptr<TempBlockCache> cache_;
 };
 

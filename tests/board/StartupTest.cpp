@@ -96,7 +96,7 @@ protected:
         EXPECT_TRUE(Near(page.Row(10)[30], kPaper, tolerance));
     }
 
-    BoardEnv env;
+    BoardEnv env{false};
     TProgramStartup engines;
 };
 
