@@ -1,13 +1,111 @@
 #pragma once
-#include <QMainWindow>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "common/CommandLine.h"
+#include "mainwindow/BoardView.h"
+#include "mainwindow/PointerRouter.h"
+
+class QTimer;
+class QTabletEvent;
 
 namespace tallisk {
 
-// The program's single main window.  It edits and runs the open board.
-class TMainForRunF : public QMainWindow {
+// The program's single main window.  It shows the open board's current page, takes every pointer
+// event and hands it down the pointer road, and runs deferred commands and repaints through its
+// board view.  Qt paints only in paintEvent, which copies the backing image to the screen.
+class TMainForRunF final : public QWidget, private TBoardViewHost, private TPointerHost {
 public:
     explicit TMainForRunF(QWidget* parent = nullptr);
     ~TMainForRunF() override;
+
+    TBoardView& View() { return view_; }
+    TPointerRouter& Pointer() { return pointer_; }
+    TObj* BoardRoot() { return view_.BoardRoot.get(); }
+    TObj* ShownPart() { return view_.ShownPart; }
+
+    // Close confirmation of the board (board option).
+    bool ConfirmQuit = false;
+    bool CaptionDirty() const { return view_.CaptionDirty; }
+
+    // --- lifecycle ---
+    // Opens the board of `DocumentPath`, or a new board, and starts it (until the full start-up
+    // sequence exists: no settings file, options or password).
+    void OpenStartBoard();
+    // After a run ended: writes a JPEG board's kept copy back, then closes the window.
+    void CloseBoard();
+    // The close query: false keeps the window open (the drawing tools save first).
+    bool FormCloseQuery();
+    void SkipCloseConfirmation();
+
+    // --- commands and update cycle ---
+    void PostCommand(std::intptr_t argument1, std::intptr_t argument2, std::uint8_t code) {
+        view_.PostCommand(argument1, argument2, code);
+    }
+    void RunUpdateCycle() { view_.RunUpdateCycle(); }
+    void UpdateBoardIfRunning();
+    void ExecuteCommand(const TEventData& command) override;
+    // The overwrite save of the open board; the path written, or empty when nothing was saved.
+    std::string SaveBoard();
+
+    // The engine while one draws on the board (null: the window presents its own pictures).
+    void SetEngine(TBoardEngineLink* engine) { view_.SetEngine(engine); }
+    TViewPresenter& Presenter() { return view_; }
+
+    void ForgetPart(TObj* part, TObj* replacement, std::int32_t page);
+    void ResetInputState() override { pointer_.ResetInputState(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    enum class TRoute { Down, Move, Up };
+    // One pointer event of the window system down the pointer road, with the pen's pressure
+    // (-1 for the mouse) and the sub-pixel point.
+    void RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
+                      const QPointF& point, std::int32_t pressure);
+    void FormCreate();
+    void StartTimerTimer();
+    void FormClose();
+    void SaveAndClose();
+
+    // --- TBoardViewHost ---
+    std::int32_t ClientWidth() override { return width(); }
+    std::int32_t ClientHeight() override { return height(); }
+    void ShowBackingRect(const IntRect& rect) override;
+    void ReplayPointerMove() override;
+    // --- TPointerHost ---
+    bool WindowActive() override { return isActiveWindow(); }
+    void SetMouseCapture(bool on) override;
+    bool Bordered() override { return !(windowFlags() & Qt::FramelessWindowHint); }
+    bool Maximised() override { return isMaximized(); }
+    void ClientToScreen(std::int32_t x, std::int32_t y, std::int32_t& sx, std::int32_t& sy) override;
+    void WindowPosition(std::int32_t& left, std::int32_t& top) override;
+    void MoveWindow(std::int32_t left, std::int32_t top) override;
+    void SetHint(const std::string& text) override;
+    void BringToFront() override;
+
+    TBoardView view_{*this};
+    // The road to the drawing engine while one exists.
+    std::unique_ptr<TBoardEngineLink> engineLink_;
+    TPointerRouter pointer_{view_, *this};
+    QTimer* startTimer_ = nullptr;
+    std::int32_t startTicks_ = 0;
+    // 2 once the run has ended and the next close really closes.
+    std::int32_t closeMode_ = 0;
+    InstanceMutex instanceMutex_;
+    std::int32_t createdAt_ = 0;
 };
 
 // The main window while it exists.

@@ -1,5 +1,6 @@
 #include "mainwindow/ProgramStartup.h"
 
+#include "board/BoardStartup.h"
 #include "container/File.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
@@ -13,6 +14,7 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/MainWindowLinks.h"
 #include "parts/Connector.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
@@ -46,9 +48,12 @@ TProgramStartup::TProgramStartup() {
     connectorFlow_ = std::make_unique<TConnectorFlow>();
     RegisterImageKind();
     RegisterTextKind();
+    mainWindow_ = std::make_unique<TMainWindowInstallation>();
     engine_ = std::make_unique<TSimMainF>();
     runLinks_ = std::make_unique<TSimMainLinks>(*engine_);
     imageKind_ = std::make_unique<TRunImageKindServices>();
+    // The drawing engine: pen layers, the board view and the board tools.
+    board_ = StartBoardEngine();
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
@@ -57,11 +62,13 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TMachineServices>(exec_->PartServices());
     services_.Install<TValDataServices>(exec_->ValueServices());
     services_.Install<TConnectorFlowHooks>(*connectorFlow_);
+    mainWindow_->InstallInto(services_);
     services_.Install<TSimMainServices>(*runLinks_);
     services_.Install<TCompilerRunEngine>(*runLinks_);
     services_.Install<TMachineRunEngine>(*runLinks_);
     services_.Install<TCommandRunEngine>(*runLinks_);
     services_.Install<TImageKindServices>(*imageKind_);
+    board_->InstallInto(services_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
@@ -72,8 +79,10 @@ TProgramStartup::~TProgramStartup() {
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();
     services_.RemoveAll();
+    board_.reset();
     imageKind_.reset();
     runLinks_.reset();
+    mainWindow_.reset();
     connectorFlow_.reset();
     exec_.reset();
     prog_.reset();

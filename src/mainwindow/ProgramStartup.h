@@ -14,6 +14,8 @@ class TSimMainF;
 class TSimMainLinks;
 class TImageKindServices;
 class TCursorDM;
+class TMainWindowInstallation;
+class TBoardEngineInstallation;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -35,9 +37,11 @@ private:
     std::unique_ptr<TProgF> prog_;
     std::unique_ptr<TExecDM> exec_;
     std::unique_ptr<TConnectorFlow> connectorFlow_;
+    std::unique_ptr<TMainWindowInstallation> mainWindow_;
     std::unique_ptr<TSimMainF> engine_;
     std::unique_ptr<TSimMainLinks> runLinks_;
     std::unique_ptr<TImageKindServices> imageKind_;
+    std::unique_ptr<TBoardEngineInstallation> board_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     bool ready_ = false;

@@ -12,6 +12,7 @@ class TObj;
 class TConnector;
 class TImg;
 class TValData;
+class TVFile;
 struct TObjMatrix;
 
 // What the part tree asks of the folders above it.  Each interface has one owner, the subsystem
@@ -141,26 +142,64 @@ public:
     virtual TObj* PartAtPoint(double /*x*/, double /*y*/, bool /*textAndTablesOnly*/) { return nullptr; }
 };
 
-// Not built yet: the board tools (the drawing module) will own it.  Among others, the part placed
-// on the attached board on behalf of the run engine.
-class TBoardToolServices {
+// Owner: the drawing module (the board engine): the board whose pen layers it keeps, its view image, the
+// layer drawing the renderer asks for, page insertion, and what the part tree, saving and the run
+// engine ask of it.  One interface for all of them: the module is one owner.
+class TDrawingModuleServices {
 public:
-    virtual ~TBoardToolServices() = default;
-    virtual TObj* TemporaryPart() { return nullptr; }
-    virtual void SetTemporaryPart(TObj* /*part*/) {}
-    // The id of the active on-board tool; -1 while there is no drawing module.
-    virtual std::int32_t ActiveTool() { return -1; }
+    virtual ~TDrawingModuleServices() = default;
+    virtual bool Exists() { return false; }
+    virtual TObj* AttachedBoard() { return nullptr; }
+    // Set while the main window renders the attached board's parts for the module's view image,
+    // which holds them without the layer.
+    virtual bool RenderingView() { return false; }
+    virtual const TImg* ViewImage() { return nullptr; }
+    virtual const TImg* DesktopImage() { return nullptr; }
+    virtual bool GridShown() { return false; }
+    // "Show connectors and transparent parts while the grid is shown".
+    virtual bool ShowHiddenWithGrid() { return false; }
+    // The attached board's box changed to this size.
+    virtual void SetBoardSize(std::int32_t /*width*/, std::int32_t /*height*/) {}
+    virtual void ResetZoom() {}
+
+    // --- layer drawing for the renderer ---
+    // Composites page `page`'s layer (-1: the current one) resampled to the image's size.
+    virtual void DrawLayerToImage(TImg& /*image*/, std::int32_t /*page*/) {}
+    // Composites the stored layer of a page of `board` (the stream as last written).
+    virtual void DrawPageLayerTo(TObj& /*board*/, TImg& /*image*/, std::int32_t /*page*/) {}
+    // Composites the current layer at board scale 1 (the image placed in board coordinates).
+    virtual void DrawLayerUnscaled(TImg& /*image*/) {}
+    // Reads the stored layer of page trunc(pagePos) from the board's container and composites it
+    // at the image's size (a dirty layer of that board is saved first).
+    virtual void DrawPageLayer(TObj& /*root*/, TImg& /*image*/, double /*pagePos*/) {}
+    // Inserts a page after the part's current page (the attached board with none): with `copy` a
+    // copy of the current page, with `switchTo` the part then shows it; reports the change.
+    virtual void InsertBoardPage(TObj* /*part*/, bool /*copy*/, bool /*switchTo*/) {}
+
     // The text part whose look new text on `board` copies (kind 0: any text; `excluded` is never
     // chosen); null while there is no drawing module.
     virtual TObj* FindTextStyleSource(TObj* /*board*/, std::int32_t /*kind*/, TObj* /*excluded*/) {
         return nullptr;
     }
+
+    // --- page layers for the part tree and saving ---
     // Frees every page-layer cache; dirty layers are saved first unless `discard` is set.
     virtual void DropLayerCaches(bool /*discard*/) {}
     // Forgets that the current layer was drawn on, so that it is not written back.
     virtual void ClearLayerUnsaved() {}
     // Makes the current page's layer current again.
     virtual void SelectPageLayer() {}
+    // Writes the current and dirty page layers into the board it draws on.
+    virtual void FlushLayers() {}
+    // Writes the board settings record into `file`, or with none into "QzExeConfig.dat" of the
+    // board it draws on.
+    virtual void WriteExeConfig(TVFile* /*file*/) {}
+
+    // --- the part placed on the attached board on behalf of the run engine ---
+    virtual TObj* TemporaryPart() { return nullptr; }
+    virtual void SetTemporaryPart(TObj* /*part*/) {}
+    // The id of the active on-board tool; -1 while there is no drawing module.
+    virtual std::int32_t ActiveTool() { return -1; }
 
     // --- what the run engine asks of the drawing module ---
     // The page-number button's highlight (green number while the board's pages animate).
@@ -173,6 +212,8 @@ public:
     virtual std::int32_t ViewUpdateDepth() { return 0; }
     virtual void ResetViewUpdateDepth() {}
 };
+// The name the run engine and the part tree's older callers use for the same interface.
+using TBoardToolServices = TDrawingModuleServices;
 
 // Not built yet: the board dialogs' page list will own it (while the list is open).
 class TPageListServices {
@@ -249,6 +290,29 @@ public:
     virtual void RecordConnectorUndo(TObj& /*part*/, TObj* /*source*/) {}
     virtual void NotifyConnectorChanged(TObj& /*part*/, TObj* /*source*/) {}
 
+    // Marks the end of one user operation in the history.
+    virtual void EndUndoStep() {}
+
+    // --- the drawing engine's side ---
+    // A rectangle of page `page`'s layer changed (layer pixels, grown and clipped to the layer;
+    // null: the whole layer).  The engine calls it after it marked the written pixels (flag bit 0)
+    // and their neighbours (bit 1), and clears those flags afterwards: the hub takes the pixels
+    // before from the engine's snapshot and after from the layer.
+    virtual void NotifyLayerDrawn(std::int32_t /*page*/, const IntRect* /*rect*/, TObj* /*source*/,
+                                  std::int32_t /*flags*/) {}
+    // The board view's zoom rectangle or size changed.
+    virtual void NotifyViewChanged(const IntRect& /*zoom*/, std::int32_t /*viewWidth*/,
+                                   std::int32_t /*viewHeight*/, TObj* /*source*/,
+                                   const IntRect& /*oldZoom*/) {}
+    // 0x40000004 remembers the current history position; another value asks to move the history
+    // to that position relative to it (negative = back).
+    virtual void RequestGoto(std::int32_t /*position*/) {}
+    // A record-button recorder is armed but not started; starting it at the first user action.
+    virtual bool IsRecordingArmed() { return false; }
+    virtual void StartArmedRecording() {}
+    // Draws the boards of playing recording parts into the rendered rectangle of the view.
+    virtual void DrawPlayersInRect(TImg& /*image*/, const IntRect& /*rect*/) {}
+
     // --- the run engine's side ---
     // The pending undo request word.
     static constexpr std::int32_t NoRequest = 0x40000000;
@@ -265,7 +329,8 @@ TProgServices& ProgServices();
 TMachineServices& MachineServices();
 TSimMainServices& SimMainServices();
 TMainWindowServices& MainWindowServices();
-TBoardToolServices& BoardToolServices();
+TDrawingModuleServices& DrawingModuleServices();
+inline TDrawingModuleServices& BoardToolServices() { return DrawingModuleServices(); }
 TPageListServices& PageListServices();
 TNetServices& NetServices();
 TChangeHub& ChangeHub();
@@ -274,7 +339,8 @@ void SetProgServices(TProgServices* services);
 void SetMachineServices(TMachineServices* services);
 void SetSimMainServices(TSimMainServices* services);
 void SetMainWindowServices(TMainWindowServices* services);
-void SetBoardToolServices(TBoardToolServices* services);
+void SetDrawingModuleServices(TDrawingModuleServices* services);
+inline void SetBoardToolServices(TDrawingModuleServices* services) { SetDrawingModuleServices(services); }
 void SetPageListServices(TPageListServices* services);
 void SetNetServices(TNetServices* services);
 void SetChangeHub(TChangeHub* hub);

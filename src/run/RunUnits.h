@@ -55,6 +55,22 @@ public:
     virtual double PointerPosInObject(TObj& /*part*/, int /*axis*/) { return 0; }
     // Every contact that presses or drags the part forgets it.
     virtual void ForgetContactsOf(TObj& /*part*/) {}
+    // The main window's pointer road in run mode, at board-view points: hover, press, drag,
+    // release, and the update after the drawing engine took a move.  `zone` is the hit zone.
+    virtual void RunMouseMove(double /*x*/, double /*y*/, TObj* /*part*/, TObj* /*shown*/,
+                              std::int16_t /*zone*/, double /*viewScaleX*/, double /*viewScaleY*/) {}
+    virtual void RunMouseDown(double /*x*/, double /*y*/, TObj* /*part*/, TObj* /*shown*/,
+                              std::int16_t /*zone*/, std::int32_t /*button*/, double /*viewScaleX*/,
+                              double /*viewScaleY*/) {}
+    virtual void RunMouseDrag(double /*x*/, double /*y*/) {}
+    virtual void RunMouseUp(double /*x*/, double /*y*/, TObj* /*pressed*/, TObj* /*shown*/, TObj* /*hit*/,
+                            TObj* /*under*/, bool /*moved*/, std::int32_t /*button*/) {}
+    virtual void RunPointerUpdate(double /*x*/, double /*y*/, TObj* /*part*/, TObj* /*shown*/,
+                                  double /*viewScaleX*/, double /*viewScaleY*/) {}
+    // The part a pointer hit acts on; without the run-mode rules, the hit part itself.
+    virtual TObj* ResolvePointerTarget(TObj* /*shown*/, TObj* hit) { return hit; }
+    // The part held by the contact that stands for the pointer, or null.
+    virtual TObj* CurrentContactPart() { return nullptr; }
 
     // Keys: the name scripts see for a key code.
     virtual std::string KeyName(std::int32_t /*key*/) { return {}; }

@@ -71,14 +71,8 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
     EXPECT_EQ(FileM, nullptr);
 }
 
-// Stand-ins for owners that are not built yet and will install their services later: the main
-// window (the end of a run) and the change hub (connector records).
-class LaterMainWindow final : public TCommandMainWindow {
-public:
-    void CloseMainWindow() override { ++closes; }
-    int closes = 0;
-};
-
+// A stand-in for an owner that is not built yet and will install its services later: the change
+// hub (connector records).
 class LaterChangeHub final : public TChangeHub {
 public:
     void NotifyConnectorChanged(TObj& part, TObj*) override { changed.push_back(&part); }
@@ -91,12 +85,10 @@ class ProgramStartupOrder : public ::testing::TestWithParam<bool> {};
 TEST_P(ProgramStartupOrder, PauseAndRelinkReachTheRunEngine) {
     const bool laterFirst = GetParam();
     platform::HeadlessUi ui;
-    LaterMainWindow window;
     LaterChangeHub hub;
     std::optional<platform::ServiceInstallations> later;
     auto installLater = [&] {
         later.emplace();
-        later->Install<TCommandMainWindow>(window);
         later->Install<TChangeHub>(hub);
     };
     if (laterFirst) installLater();
@@ -115,8 +107,6 @@ TEST_P(ProgramStartupOrder, PauseAndRelinkReachTheRunEngine) {
         EXPECT_TRUE(SimMainF->Paused);
         run("SimStart();");
         EXPECT_FALSE(SimMainF->Paused);
-        run("SimEnd();");
-        EXPECT_EQ(window.closes, 1);
 
         // A link cut during a pointer gesture lists both owners for the engine's clean-up.
         TObj& a = *new TObj(&board, "a", KindControl, -1);

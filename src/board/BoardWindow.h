@@ -1,0 +1,108 @@
+#pragma once
+// What the drawing engine asks of the main window, which sits above it.  The main window installs
+// its implementation at start-up; until then every call does nothing and every query answers
+// "none", so the engine draws, keeps and saves ink without a window.
+#include <cstdint>
+#include <string>
+
+#include "imaging/Rect.h"
+
+namespace tallisk {
+
+class TObj;
+class TImg;
+
+// One deferred command of the main window: its code, the parts it names and a number for the
+// commands that carry one (a tool or button id, a style word, a parameter).
+struct TBoardCommand {
+    std::int32_t Code = 0;
+    TObj* Part = nullptr;
+    TObj* Other = nullptr;
+    std::int64_t Value = 0;
+    std::string Text;
+};
+
+// The main window's view transform: a view point (x, y) is the board point
+// ((x + OriginX) / ScaleX, -(y + OriginY) / ScaleY) in the board's frame (y up).
+struct TBoardViewTransform {
+    double OriginX = 0;
+    double OriginY = 0;
+    double ScaleX = 1;
+    double ScaleY = 1;
+};
+
+// What the pen-tablet module knows of the pointer: the fraction of a pixel the pen stands off the
+// event's whole-pixel point, and the pressure 0..4096 (-1 without pressure data).
+struct TStylusState {
+    bool Present = false;
+    double SubPixelX = 0;
+    double SubPixelY = 0;
+    std::int32_t Pressure = -1;
+};
+
+class TBoardWindowServices {
+public:
+    virtual ~TBoardWindowServices() = default;
+
+    // --- deferred commands and repainting ---
+    // Queues the command for the update cycle; nothing changes the part tree inside an input event.
+    virtual void PostCommand(const TBoardCommand& /*command*/) {}
+    // Raises the main window's repaint-pending mark, so that its update cycle calls RenderPending.
+    virtual void RequestRepaint() {}
+    // Shows the composed image (placed at `rect`, window pixels) on the window.
+    virtual void PresentImage(const TImg& /*image*/, const IntRect& /*rect*/) {}
+    // False while the window is hidden or minimised: the view image is not rebuilt then.
+    virtual bool ShowsBoard() { return false; }
+    // The board changed in a way the caption and the page list show.
+    virtual void MarkBoardChanged() {}
+
+    // --- view and display list ---
+    virtual TBoardViewTransform ViewTransform() { return {}; }
+    // Draws the display list's parts that meet `rect` into the image (placed at the rectangle).
+    virtual void DrawDisplayItems(TImg& /*image*/, const IntRect& /*rect*/) {}
+    // Window mode (0 standard, 2 full screen, 4 in front) and the translucent overlay mode.
+    virtual std::int32_t WindowMode() { return 0; }
+    virtual bool TransparentMode() { return false; }
+
+    // --- pointer state of the main window's routing ---
+    virtual TStylusState Stylus() { return {}; }
+    // The last client point the window saw the pointer at.
+    virtual void PointerClientPoint(std::int32_t& x, std::int32_t& y) {
+        x = 0;
+        y = 0;
+    }
+    // MsOfDay of the last pointer release on the board; -1 before any.
+    virtual std::int32_t LastReleaseTime() { return -1; }
+    // The window has seen the pointer move away from the press point since the press.
+    virtual bool MovedSincePress() { return false; }
+    // Raised at a press that edits the layer; the window reads it when the left button comes up.
+    virtual void RaiseLayerEditFlag() {}
+    virtual void ClearButtonSet() {}
+    // The part the window itself drags at the moment, if any.
+    virtual TObj* DraggedPart() { return nullptr; }
+
+    // --- hit tests (window pixels) ---
+    // The part under the point with its hit zone, null for none.
+    virtual TObj* HitTestParts(std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t& zone) {
+        zone = 0;
+        return nullptr;
+    }
+    // The point lies on the run engine's focus part.
+    virtual bool IsOverFocusPart(std::int32_t /*x*/, std::int32_t /*y*/) { return false; }
+
+    // --- pages, slide show, recording ---
+    virtual void MakePageSnapshot() {}
+    virtual bool SlideShowRunning() { return false; }
+    virtual void EndSlideShow() {}
+    virtual void StartBoardRecording() {}
+    virtual bool BoardRecordingRunning() { return false; }
+};
+
+TBoardWindowServices& BoardWindowServices();
+// Null restores the default.
+void SetBoardWindowServices(TBoardWindowServices* services);
+
+// Posts a command of the code with its part and number to the main window.
+void PostBoardCommand(std::int32_t code, TObj* part = nullptr, std::int64_t value = 0);
+
+}  // namespace tallisk
