@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/FileCopy.h"
-#include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/File.h"
 #include "container/ImageBoard.h"
@@ -240,11 +239,8 @@ std::int32_t TPFile::SaveJpegBoard(const std::string& path, const TPreviewPictur
     // The container is first written as a plain image into a working file of its own.  A board
     // that replaces the file it works on moves to that working file, as a board read from this
     // layout works on its extracted copy.
-    auto image = std::make_unique<platform::File>(platform::CreateTempFile(ProgramTempFolder, "KXR"));
-    if (!image->IsOpen()) {
-        OpenFailed(ProgramTempFolder + "/KXR");
-        return -1;
-    }
+    std::unique_ptr<platform::File> image = TempFolderReady() ? MakeTempFile() : nullptr;
+    if (!image) return -1;
     PrepareForSave();
     std::vector<TSaveItem> items;
     TPFileHeader header = Header;

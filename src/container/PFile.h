@@ -200,6 +200,9 @@ private:
     };
     void OpenOnPath(const std::string& path);
     void OpenFromStream(const TMemoryStream& stream);
+    bool TempFolderReady();
+    // A new working file in the program's temporary folder; null after the message.
+    std::unique_ptr<platform::File> MakeTempFile();
     bool CreateTempFile();
     bool OpenMainFile(const std::string& path, int kind);
     std::int64_t FindProgramBase();

@@ -179,7 +179,7 @@ void AdoptWrittenFile(TPFile& pfile, std::unique_ptr<platform::File> file, const
     if (pfile.MainFile) {
         if (FileM) FileM->DropFileBlocks(pfile.MainFile.get(), true);
         if (pfile.RecordedLength != -1) pfile.MainFile->Truncate(pfile.RecordedLength);
-        pfile.MainFile->Close();
+        if (!pfile.MainFile->Close()) ShowErrorBox("CloseHandel Err");
     }
     pfile.MainFile = std::move(file);
     pfile.CurrentPath = path;

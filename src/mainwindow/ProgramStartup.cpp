@@ -1,6 +1,7 @@
 #include "mainwindow/ProgramStartup.h"
 
 #include "container/File.h"
+#include "container/TempFolder.h"
 #include "expr/Prog.h"
 #include "imaging/Animeffect.h"
 #include "kinds/ImageObjData.h"
@@ -29,6 +30,7 @@ public:
 }  // namespace
 
 TProgramStartup::TProgramStartup() {
+    tempFolder_ = std::make_unique<TProgramTempFolder>();
     fileM_ = std::make_unique<TFileM>();
     if (fileM_->MemoryTooLow()) return;
     animEffect_ = std::make_unique<TAnimEffectDM>();
