@@ -2,6 +2,7 @@
 
 #include "board/BoardStartup.h"
 #include "container/File.h"
+#include "container/TempFolder.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
 #include "imaging/Animeffect.h"
@@ -39,6 +40,7 @@ public:
 }  // namespace
 
 TProgramStartup::TProgramStartup() {
+    tempFolder_ = std::make_unique<TProgramTempFolder>();
     fileM_ = std::make_unique<TFileM>();
     if (fileM_->MemoryTooLow()) return;
     animEffect_ = std::make_unique<TAnimEffectDM>();

@@ -6,6 +6,7 @@
 namespace tallisk {
 
 class TFileM;
+class TProgramTempFolder;
 class TAnimEffectDM;
 class TProgF;
 class TExecDM;
@@ -32,6 +33,7 @@ public:
     bool Ready() const { return ready_; }
 
 private:
+    std::unique_ptr<TProgramTempFolder> tempFolder_;
     std::unique_ptr<TFileM> fileM_;
     std::unique_ptr<TAnimEffectDM> animEffect_;
     std::unique_ptr<TProgF> prog_;

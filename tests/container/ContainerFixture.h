@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,16 @@ inline std::string BuildContainer(const std::vector<FixtureEntry>& entries,
     return w.Bytes();
 }
 
+// The descriptor by which this process holds a file open, or -1: tests make the system fail on it.
+inline int DescriptorOf(const std::string& path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
 // A temporary folder as the program's temporary folder, headless message boxes and the block
 // cache, for the lifetime of each test.
 class ContainerTest : public ::testing::Test {
@@ -77,6 +89,13 @@ protected:
         std::string bytes(static_cast<std::size_t>(f.GetSize()), '\0');
         f.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         return bytes;
+    }
+
+    // The contents of every virtual file of a container.
+    static std::map<std::string, std::string> Contents(TPFile* pfile) {
+        std::map<std::string, std::string> out;
+        for (const std::string& name : pfile->FileNames()) out[name] = ReadAll(pfile, name);
+        return out;
     }
 
     std::vector<std::string> Boxes() const { return ui_.boxes.Texts(); }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ContainerFixture.h"
+#include "ScopedFileSizeLimit.h"
 #include "container/ImageBoard.h"
 
 namespace tallisk::test {
@@ -84,11 +85,6 @@ protected:
         TVFile f(pfile, name);
         f.Seek(at);
         f.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    }
-    std::map<std::string, std::string> Contents(TPFile* pfile) {
-        std::map<std::string, std::string> out;
-        for (const std::string& name : pfile->FileNames()) out[name] = ReadAll(pfile, name);
-        return out;
     }
 
     std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(40 * 30, 0xFF336699u);
@@ -279,6 +275,35 @@ TEST_F(ImageBoardTest, InPlaceUpdateRewritesPreviewDataDirectoryAndTrailer) {
     const std::int32_t directoryAt = LeI32(bytes, 0x10000 + 2272);
     EXPECT_EQ(directoryAt % 4096, 0);
     EXPECT_EQ(directoryAt + LeI32(bytes, 0x10000 + 2276) + 41, static_cast<std::int32_t>(bytes.size()));
+    board.reset();
+    auto reopened = cache_->NewPFile(path);
+    ASSERT_FALSE(reopened->Failed());
+    EXPECT_EQ(Contents(reopened.get()), expected);
+}
+
+// One failed save must not make every later one fail: only this save's failures count.
+TEST_F(ImageBoardTest, AFailedInPlaceUpdateLeavesTheOldBoardAndDoesNotStick) {
+    auto pfile = Board();
+    const std::string path = folder_ + "/board.jpeg";
+    ASSERT_EQ(pfile->SaveImageBoard(path, &picture_), 0);
+    const std::string before = ReadFile(path);
+    auto board = cache_->NewPFile(path);
+    ASSERT_FALSE(board->Failed());
+    Put(board.get(), "c!0", Pattern(30000, 3));
+    const auto expected = Contents(board.get());
+
+    std::int32_t failed = 0;
+    {
+        const ScopedFileSizeLimit limit(before.size() + 4096);
+        ASSERT_TRUE(limit.Set());
+        failed = board->SaveImageBoardInPlace(&picture_);
+    }
+    EXPECT_EQ(failed, 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"ファイルの書き込みエラーが発生しました。\r\r" + path});
+    EXPECT_TRUE(ReadFile(path) == before);
+    EXPECT_EQ(Contents(board.get()), expected);
+
+    ASSERT_EQ(board->SaveImageBoardInPlace(&picture_), 0);
     board.reset();
     auto reopened = cache_->NewPFile(path);
     ASSERT_FALSE(reopened->Failed());
