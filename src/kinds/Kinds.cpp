@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "kinds/ImageObjData.h"
+#include "kinds/PenObjData.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 
@@ -17,6 +18,12 @@ std::unique_ptr<TKindData> MakeImageData(TObj& owner) { return std::make_unique<
 void RegisterImageKind() {
     RegisterKindData(KindImage, &MakeImageData);
     RegisterKindData(KindImage8, &MakeImageData);
+}
+
+void RegisterDrawnKinds() { RegisterPenKind(); }
+
+void UnregisterDrawnKinds() {
+    for (std::int32_t kind : {KindPen, KindPaint, KindDraw, KindTool, KindShape}) UnregisterKindData(kind);
 }
 
 }  // namespace tallisk

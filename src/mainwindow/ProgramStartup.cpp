@@ -37,6 +37,7 @@ TProgramStartup::TProgramStartup() {
     StartMachineHandlers();
     RegisterImageKind();
     RegisterTextKind();
+    RegisterDrawnKinds();
     run_ = StartRunEngine();
     imageKind_ = std::make_unique<TRunImageKindServices>();
     SetImageKindServices(imageKind_.get());
