@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "kinds/ImageObjData.h"
+#include "kinds/PaintObjData.h"
 #include "kinds/PenObjData.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
@@ -20,7 +21,10 @@ void RegisterImageKind() {
     RegisterKindData(KindImage8, &MakeImageData);
 }
 
-void RegisterDrawnKinds() { RegisterPenKind(); }
+void RegisterDrawnKinds() {
+    RegisterPenKind();
+    RegisterPaintKind();
+}
 
 void UnregisterDrawnKinds() {
     for (std::int32_t kind : {KindPen, KindPaint, KindDraw, KindTool, KindShape}) UnregisterKindData(kind);

@@ -15,6 +15,7 @@
 #include "kinds/Kinds.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
+#include "parts/ObjMatrix.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
 
