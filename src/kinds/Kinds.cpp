@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "kinds/DrawObjData.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/PaintObjData.h"
 #include "kinds/PenObjData.h"
@@ -24,6 +25,7 @@ void RegisterImageKind() {
 void RegisterDrawnKinds() {
     RegisterPenKind();
     RegisterPaintKind();
+    RegisterDrawKind();
 }
 
 void UnregisterDrawnKinds() {
