@@ -6,6 +6,7 @@
 #include "kinds/ImageObjData.h"
 #include "kinds/PaintObjData.h"
 #include "kinds/PenObjData.h"
+#include "kinds/ToolObjData.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 
@@ -26,6 +27,7 @@ void RegisterDrawnKinds() {
     RegisterPenKind();
     RegisterPaintKind();
     RegisterDrawKind();
+    RegisterToolKind();
 }
 
 void UnregisterDrawnKinds() {
