@@ -6,6 +6,7 @@
 #include "kinds/ImageObjData.h"
 #include "kinds/PaintObjData.h"
 #include "kinds/PenObjData.h"
+#include "kinds/ShapeObjData.h"
 #include "kinds/ToolObjData.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
@@ -28,6 +29,7 @@ void RegisterDrawnKinds() {
     RegisterPaintKind();
     RegisterDrawKind();
     RegisterToolKind();
+    RegisterShapeKind();
 }
 
 void UnregisterDrawnKinds() {
