@@ -37,6 +37,11 @@ inline std::uint32_t InkPair(const std::uint8_t* row, std::int64_t j) {
     return kNibbleBits[(byte >> shift) & 3];
 }
 
+// A more opaque level replaces the pixel; or-ing it in would mix the bits of two colours.
+inline void Raise(std::uint32_t& pixel, std::uint32_t level) {
+    if ((level >> 24) > (pixel >> 24)) pixel = level;
+}
+
 }  // namespace
 
 void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_t x, std::int32_t y,
@@ -67,7 +72,7 @@ void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_
             for (std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x}); j < w; ++j) {
                 const std::uint32_t ink = InkNibble(rows[0], j) + InkNibble(rows[1], j) + InkNibble(rows[2], j) +
                                           InkNibble(rows[3], j);
-                out[x + j] |= levels[16 - ink];
+                Raise(out[x + j], levels[16 - ink]);
             }
         } else {
             const std::int64_t dx = std::int64_t{Width} - 1 - (y + i);
@@ -75,7 +80,7 @@ void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_
             for (std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x}); j < w; ++j) {
                 const std::uint32_t ink = InkNibble(rows[0], j) + InkNibble(rows[1], j) + InkNibble(rows[2], j) +
                                           InkNibble(rows[3], j);
-                Row(static_cast<std::int32_t>(x + j))[dx] |= levels[16 - ink];
+                Raise(Row(static_cast<std::int32_t>(x + j))[dx], levels[16 - ink]);
             }
         }
     }
