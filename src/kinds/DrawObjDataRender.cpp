@@ -9,6 +9,7 @@
 #include "common/NumberText.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Image.h"
+#include "kinds/DrawMath.h"
 #include "kinds/DrawObjData.h"
 #include "kinds/PaintObjData.h"
 #include "kinds/PenObjData.h"
@@ -24,12 +25,6 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kStraightTurn = 0.0872664626;  // 5 degrees
 
 double Positive(double a) { return a < 0 ? a + 2 * kPi : a; }
-
-double Wrap(double d) {
-    if (d > kPi) d -= 2 * kPi;
-    if (d < -kPi) d += 2 * kPi;
-    return d;
-}
 
 // The absolute difference of two angles brought into [-pi, pi).
 double AngleDistance(double x, double y) { return std::fabs(std::fmod(x - y + 7 * kPi, 2 * kPi) - kPi); }
@@ -215,7 +210,7 @@ void TDrawObjData::Render(TImg& image, const TObjMatrix& transform, double viewS
         if (at(i).Kind != 2) continue;
         const double in = SafeArcTan2(at(i).Y - at(i - 1).Y, at(i).X - at(i - 1).X);
         const double out = SafeArcTan2(at(i + 1).Y - at(i).Y, at(i + 1).X - at(i).X);
-        if (std::fabs(Wrap(out - in)) <= kStraightTurn) at(i).Kind = 1;
+        if (std::fabs(WrapAngle(out - in)) <= kStraightTurn) at(i).Kind = 1;
     }
     EntryCount = count;
     if (count == 1) {

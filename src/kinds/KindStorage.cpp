@@ -1,5 +1,6 @@
 #include "kinds/KindStorage.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "container/File.h"
@@ -28,6 +29,16 @@ bool WriteRecordThroughScratch(TObj& part, std::string_view suffix,
     TVFile stored(root->PFile.get(), name);
     if (!scratch.SameContent(stored)) scratch.CopyTo(stored);
     scratch.Clear();
+    return true;
+}
+
+bool ReadRecordBytes(TObj& part, std::string_view suffix, std::uint8_t* bytes, std::int32_t size) {
+    TObj* root = part.Root;
+    if (!root || !root->PFile) return false;
+    TVFile file(root->PFile.get(), KindFileName(part, suffix));
+    std::fill(bytes, bytes + size, std::uint8_t{0});
+    file.Seek(0);
+    file.Read(bytes, size);
     return true;
 }
 

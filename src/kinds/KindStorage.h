@@ -21,6 +21,18 @@ std::string KindFileName(const TObj& part, std::string_view suffix);
 bool WriteRecordThroughScratch(TObj& part, std::string_view suffix,
                                const std::function<void(TVFile&)>& write);
 
+// Reads the first `size` bytes of one of the part's files (a fixed-size record) into `bytes`; bytes
+// past the file's end read as zeros.  False, leaving `bytes` as they are, without a container.
+bool ReadRecordBytes(TObj& part, std::string_view suffix, std::uint8_t* bytes, std::int32_t size);
+// Little-endian values of a record's bytes.
+inline std::uint32_t RecordU32(const std::uint8_t* b) {
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+inline std::int16_t RecordI16(const std::uint8_t* b) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | b[1] << 8));
+}
+
 // --- picture files ---
 // A part keeps a picture in one of two forms, told apart by the file's size alone: raw (below 5
 // bytes, one value for every pixel; or exactly width x 4 x height bytes, the pixels row after row

@@ -7,6 +7,7 @@
 #include "common/Geometry.h"
 #include "common/NumberText.h"
 #include "imaging/Image.h"
+#include "kinds/DrawMath.h"
 #include "kinds/DrawObjData.h"
 #include "kinds/PenObjData.h"
 #include "parts/Obj.h"
@@ -18,17 +19,10 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// An angle difference brought into [-pi, pi] by one turn at most.
-double Wrap(double d) {
-    if (d > kPi) d -= 2 * kPi;
-    if (d < -kPi) d += 2 * kPi;
-    return d;
-}
-
 // The cut of a straight segment's join: half the turn plus a quarter, square for a turn of almost
 // all the way back.
 void JoinCut(double delta, double upper, double& c, double& s) {
-    double h = Wrap(delta) / 2 + kPi / 2;
+    double h = WrapAngle(delta) / 2 + kPi / 2;
     if (h <= kPi / 100 || h >= upper) h = kPi / 2;
     c = std::cos(h);
     s = std::sin(h);
@@ -41,16 +35,6 @@ std::int32_t Clamp32(std::int64_t v) {
 IntRect Spanned(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int64_t grow) {
     return {Clamp32(std::int64_t{std::min(x0, x1)} - grow), Clamp32(std::int64_t{std::min(y0, y1)} - grow),
             Clamp32(std::int64_t{std::max(x0, x1)} + grow), Clamp32(std::int64_t{std::max(y0, y1)} + grow)};
-}
-
-std::int64_t PositiveMod(std::int64_t a, std::int64_t n) {
-    const std::int64_t r = a % n;
-    return r < 0 ? r + n : r;
-}
-
-std::int64_t Trunc64(double v) {
-    if (!(std::fabs(v) < 9e18)) return 0;
-    return static_cast<std::int64_t>(v);
 }
 
 TPenObjData* PenDataOf(TObj* pen) {
@@ -126,13 +110,13 @@ void TLineImage::SetArcSegment(const std::vector<TFigureEntry>& table, std::int3
     StartJoin = (Closed || i >= 2) && at(i - 1).Kind != 0;
     if (StartJoin) {
         const double phi = at(i - 1).OutDir;
-        const double cut = phi + Wrap(at(i - 1).InDir - phi) / 2 - kPi / 2;
+        const double cut = phi + WrapAngle(at(i - 1).InDir - phi) / 2 - kPi / 2;
         StartCutCos = std::cos(cut);
         StartCutSin = std::sin(cut);
     }
     const auto endCut = [&](const TFigureEntry& next) {
         const double phi = next.OutDir;
-        const double cut = phi - Wrap(phi - next.InDir) / 2 + kPi / 2;
+        const double cut = phi - WrapAngle(phi - next.InDir) / 2 + kPi / 2;
         EndCutCos = std::cos(cut);
         EndCutSin = std::sin(cut);
         EndJoin = true;
@@ -160,47 +144,47 @@ std::uint32_t TLineImage::PatternAt(std::int32_t row, double f) const {
     return Pattern->Row(row)[column];
 }
 
+bool TLineImage::Coverage(double across, double along, double off, std::int32_t& alpha,
+                          std::int32_t& row) const {
+    const double t = Thickness;
+    alpha = 255;
+    row = static_cast<std::int32_t>(std::floor(across));
+    if (across < 0) {
+        alpha = static_cast<std::int32_t>((across + 1) * 255);
+        row = 0;
+    } else if (across > t - 1) {
+        alpha = static_cast<std::int32_t>((t - across) * 255);
+        row = Thickness - 1;
+    }
+    // Beyond an end by g: a round end fades over one pixel outside half the line; a flat end
+    // without a neighbour over one pixel past the end point.
+    const auto end = [&](double g, bool join) {
+        if (RoundEnds) {
+            const double r = LineThickness / 2;
+            const double rho = FastSqrt(g * g + off * off);
+            if (rho > r + 1) return false;
+            if (rho > r) alpha = static_cast<std::int32_t>((1 - (rho - r)) * alpha);
+        } else if (!join) {
+            if (g > 1) return false;
+            alpha = static_cast<std::int32_t>(alpha * (1 - g));
+        }
+        return true;
+    };
+    if (along < 0 && !end(-along, StartJoin)) return false;
+    if (along > Length && !end(along - Length, EndJoin)) return false;
+    return alpha > 0;
+}
+
 template <bool Patterned>
 void TLineImage::LinePixel(std::int32_t x, std::int32_t y) {
     const double e = -Sin * x + Cos * y - AcrossOrigin;
     const double f = Cos * x + Sin * y - AlongOrigin;
-    const double t = Thickness;
     const double h = NotMirrored ? e + HalfThickness : HalfThickness - e;
-    if (h <= -1 || h >= t) return;
+    if (h <= -1 || h >= Thickness) return;
     if (StartJoin && -StartCutSin * f + StartCutCos * e > 0.01) return;
     if (EndJoin && -EndCutSin * (f - Length) + EndCutCos * e < -0.01) return;
-    std::int32_t alpha = 255;
-    std::int32_t row = static_cast<std::int32_t>(h);
-    if (h < 0) {
-        alpha = static_cast<std::int32_t>((h + 1) * 255);
-        row = 0;
-    } else if (h > t - 1) {
-        alpha = static_cast<std::int32_t>((t - h) * 255);
-        row = Thickness - 1;
-    }
-    const double r = LineThickness / 2;
-    if (f < 0) {
-        if (RoundEnds) {
-            const double rho = FastSqrt(f * f + e * e);
-            if (rho > r + 1) return;
-            if (rho > r) alpha = static_cast<std::int32_t>((1 - (rho - r)) * alpha);
-        } else if (!StartJoin) {
-            if (f < -1) return;
-            alpha = static_cast<std::int32_t>(alpha * (f + 1));
-        }
-    }
-    if (f > Length) {
-        const double g = f - Length;
-        if (RoundEnds) {
-            const double rho = FastSqrt(g * g + e * e);
-            if (rho > r + 1) return;
-            if (rho > r) alpha = static_cast<std::int32_t>((1 - (rho - r)) * alpha);
-        } else if (!EndJoin) {
-            if (g > 1) return;
-            alpha = static_cast<std::int32_t>(alpha * (1 - g));
-        }
-    }
-    if (alpha <= 0) return;
+    std::int32_t alpha = 0, row = 0;
+    if (!Coverage(h, f, e, alpha, row)) return;
     Put(x, y, alpha, Patterned ? PatternAt(row, f) : Color);
 }
 
@@ -210,10 +194,8 @@ void TLineImage::ArcPixel(std::int32_t x, std::int32_t y) {
     const double rho = FastSqrt(dx * dx + dy * dy);
     const double d = NegativeSide ? SubRadius - rho : rho - SubRadius;
     const double e = d + HalfThickness;
-    const double t = Thickness;
-    if (e < -1 || e > t) return;
-    const double middle = (SubStartLength + SubEndLength) / 2;
-    double f = middle;
+    if (e < -1 || e > Thickness) return;
+    double f = (SubStartLength + SubEndLength) / 2;
     const double span = EndProjection - StartProjection;
     if (rho != 0 && std::fabs(span) > 1e-12) {
         const double lambda = (dx * ChordCos + dy * ChordSin) * SubRadius / rho;
@@ -231,38 +213,8 @@ void TLineImage::ArcPixel(std::int32_t x, std::int32_t y) {
                           (SubStartLength - 1 <= f && f <= SubEndLength + 2);
         if (!mine) return;
     }
-    std::int32_t alpha = 255;
-    std::int32_t row = std::clamp(static_cast<std::int32_t>(std::floor(e)), 0, std::max(Thickness - 1, 0));
-    if (e < 0) {
-        alpha = static_cast<std::int32_t>((e + 1) * 255);
-        row = 0;
-    } else if (e > t - 1) {
-        alpha = static_cast<std::int32_t>((t - e) * 255);
-        row = Thickness - 1;
-    }
-    const double r = LineThickness / 2;
-    if (f < 0) {
-        if (RoundEnds) {
-            const double q = FastSqrt(f * f + d * d);
-            if (q > r + 1) return;
-            if (q > r) alpha = static_cast<std::int32_t>((1 - (q - r)) * alpha);
-        } else if (!StartJoin) {
-            if (f < -1) return;
-            alpha = static_cast<std::int32_t>(alpha * (f + 1));
-        }
-    }
-    if (f > Length) {
-        const double g = f - Length;
-        if (RoundEnds) {
-            const double q = FastSqrt(g * g + d * d);
-            if (q > r + 1) return;
-            if (q > r) alpha = static_cast<std::int32_t>((1 - (q - r)) * alpha);
-        } else if (!EndJoin) {
-            if (g > 1) return;
-            alpha = static_cast<std::int32_t>(alpha * (1 - g));
-        }
-    }
-    if (alpha < 1) return;
+    std::int32_t alpha = 0, row = 0;
+    if (!Coverage(e, f, d, alpha, row)) return;
     Put(x, y, alpha, Patterned ? PatternAt(row, f) : Color);
 }
 

@@ -81,6 +81,10 @@ private:
     void LinePixel(std::int32_t x, std::int32_t y);
     template <bool Patterned>
     void ArcPixel(std::int32_t x, std::int32_t y);
+    // The coverage and pattern row of a pixel `across` the line (0 and T at its edges), faded at
+    // the ends by its position `along` the segment and its signed distance `off` from it; false
+    // when the pixel gets nothing.
+    bool Coverage(double across, double along, double off, std::int32_t& alpha, std::int32_t& row) const;
     // Coverage `alpha` of colour c at the pixel: written where it is more opaque than the pixel.
     void Put(std::int32_t x, std::int32_t y, std::int32_t alpha, std::uint32_t c);
     std::uint32_t PatternAt(std::int32_t row, double f) const;

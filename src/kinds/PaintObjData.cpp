@@ -7,6 +7,7 @@
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
+#include "kinds/DrawMath.h"
 #include "kinds/KindPictures.h"
 #include "kinds/KindStorage.h"
 #include "parts/Obj.h"
@@ -18,11 +19,6 @@ namespace tallisk {
 namespace {
 
 std::unique_ptr<TKindData> MakePaintData(TObj& owner) { return std::make_unique<TPaintObjData>(owner); }
-
-std::uint32_t Le32(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
 
 std::uint32_t Channel(std::uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 
@@ -44,16 +40,6 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t p) {
     for (int shift = 0; shift < 24; shift += 8)
         out |= ((Channel(a, shift) * p + Channel(b, shift) * (255 - p)) / 255) << shift;
     return out;
-}
-
-std::int64_t PositiveMod(std::int64_t a, std::int64_t n) {
-    const std::int64_t r = a % n;
-    return r < 0 ? r + n : r;
-}
-
-std::int64_t Trunc64(double v) {
-    if (!(std::fabs(v) < 9e18)) return 0;
-    return static_cast<std::int64_t>(v);
 }
 
 // Calls `paint(x, y, k, pixel)` for every covered pixel of the rows the mask covers.
@@ -79,16 +65,12 @@ TPaintObjData::TPaintObjData(TObj& owner) : TKindData(owner) { Load(); }
 TPaintObjData::~TPaintObjData() = default;
 
 void TPaintObjData::Load() {
-    TObj& owner = Owner();
-    if (!owner.Root || !owner.Root->PFile) return;
-    TVFile file(owner.Root->PFile.get(), KindFileName(owner, "0"));
     std::uint8_t b[kRecordSize] = {};
-    file.Seek(0);
-    file.Read(b, kRecordSize);
+    if (!ReadRecordBytes(Owner(), "0", b, kRecordSize)) return;
     FillStyle = static_cast<std::int8_t>(b[0]);
     FillMode = static_cast<std::int8_t>(b[1]);
-    Color1 = Le32(b + 2);
-    Color2 = Le32(b + 6);
+    Color1 = RecordU32(b + 2);
+    Color2 = RecordU32(b + 6);
     Reserved[0] = b[10];
     Reserved[1] = b[11];
     OneColor = b[12];

@@ -44,6 +44,9 @@ public:
     std::uint8_t OneColor = 0;  // a pattern in colour 1 with only the pattern's alpha
     std::uint8_t TwoColor = 0;  // gradients between colour 1 and 2, patterns on colour 2
 
+    // Set while the part's children are drawn as part of it (the editor of a pattern).
+    bool ShowChildrenFlag = false;
+
     void Load();
     void Save();
 
@@ -59,6 +62,7 @@ public:
     void PrepareFilesForCopy() override { Save(); }
     std::int32_t CopySuffixLimit() const override { return 0; }
     void SaveBeforeWrite(bool /*skipFigure*/) override { Save(); }
+    bool ShowChildren() const override { return ShowChildrenFlag; }
 
     void WriteRecord(TVFile& file) const;
 

@@ -20,15 +20,6 @@ namespace {
 
 std::unique_ptr<TKindData> MakePenData(TObj& owner) { return std::make_unique<TPenObjData>(owner); }
 
-std::uint32_t Le32(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
-
-std::int16_t Le16(const std::uint8_t* b) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | b[1] << 8));
-}
-
 // A side of a picture: ceiling of the magnitude, held to sizes an image can have.
 std::int32_t Side(double v) { return TruncToInt32(std::min(std::ceil(std::fabs(v)), 1e6)); }
 
@@ -55,21 +46,17 @@ TPenObjData::TPenObjData(TObj& owner) : TKindData(owner) { Load(); }
 TPenObjData::~TPenObjData() = default;
 
 void TPenObjData::Load() {
-    TObj& owner = Owner();
-    if (!owner.Root || !owner.Root->PFile) return;
-    TVFile file(owner.Root->PFile.get(), KindFileName(owner, "0"));
     std::uint8_t b[kRecordSize] = {};
-    file.Seek(0);
-    file.Read(b, kRecordSize);
+    if (!ReadRecordBytes(Owner(), "0", b, kRecordSize)) return;
     TipShape = b[0];
     PenType = b[1];
-    Color = Le32(b + 2);
-    BackColor = Le32(b + 6);
-    Softness = Le16(b + 10);
+    Color = RecordU32(b + 2);
+    BackColor = RecordU32(b + 6);
+    Softness = RecordI16(b + 10);
     Tint = b[12];
     OnBackground = b[13];
     KeptByte = b[14];
-    KeptWord = Le16(b + 15);
+    KeptWord = RecordI16(b + 15);
 }
 
 void TPenObjData::WriteRecord(TVFile& file) const {
