@@ -180,7 +180,7 @@ void TLineImage::LinePixel(std::int32_t x, std::int32_t y) {
     const double e = -Sin * x + Cos * y - AcrossOrigin;
     const double f = Cos * x + Sin * y - AlongOrigin;
     const double h = NotMirrored ? e + HalfThickness : HalfThickness - e;
-    if (h <= -1 || h >= Thickness) return;
+    if (!(h > -1 && h < Thickness)) return;  // also for a position that is not a number
     if (StartJoin && -StartCutSin * f + StartCutCos * e > 0.01) return;
     if (EndJoin && -EndCutSin * (f - Length) + EndCutCos * e < -0.01) return;
     std::int32_t alpha = 0, row = 0;
@@ -194,7 +194,7 @@ void TLineImage::ArcPixel(std::int32_t x, std::int32_t y) {
     const double rho = FastSqrt(dx * dx + dy * dy);
     const double d = NegativeSide ? SubRadius - rho : rho - SubRadius;
     const double e = d + HalfThickness;
-    if (e < -1 || e > Thickness) return;
+    if (!(e >= -1 && e <= Thickness)) return;
     double f = (SubStartLength + SubEndLength) / 2;
     const double span = EndProjection - StartProjection;
     if (rho != 0 && std::fabs(span) > 1e-12) {

@@ -185,6 +185,12 @@ TEST_F(FigureRenderTest, AMoreOpaqueStrokeReplacesAPixelInsteadOfMixingColours) 
     EXPECT_EQ(Board(image, 0, 0), 0xFF0000FFu);
 }
 
+TEST_F(FigureRenderTest, ALineToAPointThatIsNotANumberDrawsNothing) {
+    TObj& f = NewFigure({{1, 12, 10}, {1, std::nan(""), 0}, {1, -20, -5}});
+    AddPen(f, 6, 0, 0xFF000000u);
+    EXPECT_TRUE(Draw(60, 60).IsFullyTransparent());
+}
+
 // ---- golden pictures ---------------------------------------------------------------------------
 // Set TALLISK_UPDATE_GOLDEN=1 to write the pictures again (look at them before keeping them).
 
