@@ -79,20 +79,28 @@ public:
         for (int i = 0; i < kFigures; ++i) {
             const double cx = (i % 10) * 180.0 - 810, cy = (i / 10) * 200.0 - 400;
             tallisk::TObj& f = AddFigure(*board,
-                                         {{cx - 60, cy + 40}, {cx - 60, cy - 20}, {cx, cy - 70}, {cx + 60, cy - 20},
-                                          {cx + 40, cy + 30}, {cx - 60, cy + 40}},
+                                         {{cx - 60, cy + 40},
+                                          {cx - 60, cy - 20},
+                                          {cx, cy - 70},
+                                          {cx + 60, cy - 20},
+                                          {cx + 40, cy + 30},
+                                          {cx - 60, cy + 40}},
                                          4, true);
             auto& data = dynamic_cast<tallisk::TDrawObjData&>(*f.KindData);
             data.Points[4].Kind = 2;
         }
     }
-    void Frame(tallisk::TImg& view) {
+    // One repaint as the window's update cycle makes it: an off-screen view image of its own.
+    void Frame() {
+        tallisk::TImg view(kViewWidth, kViewHeight);
         view.Fill(0xFFFFFFFFu);
         board->RenderPage(board.get(), view, -1, 1, 1);
+        benchmark::DoNotOptimize(view.Pixels.get());
     }
 
 private:
-    std::unique_ptr<tallisk::TObj> board = std::make_unique<tallisk::TObj>(nullptr, "B", tallisk::KindControl, 0);
+    std::unique_ptr<tallisk::TObj> board =
+        std::make_unique<tallisk::TObj>(nullptr, "B", tallisk::KindControl, 0);
 };
 
 // Our side of the line comparison: each polyline a figure with a round 5-pixel pen, drawn by the
@@ -113,7 +121,8 @@ public:
     }
 
 private:
-    std::unique_ptr<tallisk::TObj> board = std::make_unique<tallisk::TObj>(nullptr, "B", tallisk::KindControl, 0);
+    std::unique_ptr<tallisk::TObj> board =
+        std::make_unique<tallisk::TObj>(nullptr, "B", tallisk::KindControl, 0);
     std::vector<std::pair<tallisk::TObj*, tallisk::TObjMatrix>> figures;
 };
 
@@ -154,11 +163,7 @@ private:
 
 void BM_FiguresFrame(benchmark::State& state) {
     FigureBoard board;
-    tallisk::TImg view(kViewWidth, kViewHeight);
-    for (auto _ : state) {
-        board.Frame(view);
-        benchmark::DoNotOptimize(view.Pixels.get());
-    }
+    for (auto _ : state) board.Frame();
 }
 void BM_LinesOurs(benchmark::State& state) {
     OurLines lines;
@@ -198,11 +203,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    constexpr int kRounds = 15;
+    constexpr int kRounds = 21;
     FigureBoard board;
-    tallisk::TImg view(kViewWidth, kViewHeight);
     std::vector<double> frames;
-    for (int round = 0; round < kRounds; ++round) frames.push_back(Millis([&] { board.Frame(view); }, 1));
+    board.Frame();  // the first frame pays for first touches of memory
+    for (int round = 0; round < kRounds; ++round) frames.push_back(Millis([&] { board.Frame(); }, 1));
 
     OurLines ours;
     CairoLines peer;
