@@ -2,16 +2,18 @@
 
 #include <cmath>
 
+#include "board/FigureParts.h"
 #include "board/QzExe.h"
 #include "imaging/Cursor.h"
 #include "imaging/Image.h"
+#include "kinds/StrokeFigures.h"
 #include "machine/BoardCommandServices.h"
 #include "parts/Services.h"
 
 namespace tallisk {
 
 // The engine's side of the interfaces the lower folders call.
-class TQzExeLinks final : public TDrawingModuleServices, public TScriptPenLayer {
+class TQzExeLinks final : public TDrawingModuleServices, public TScriptPenLayer, public TFigureParts {
 public:
     explicit TQzExeLinks(TQzExeDM& engine) : engine_(engine) {}
     TQzExeLinks(const TQzExeLinks&) = delete;
@@ -72,6 +74,13 @@ public:
         engine_.DrawScriptLine(x0, y0, x1, y1, colour, width);
     }
 
+    // --- figure parts made from strokes ---
+    TObj* MakeLinePart(TObj& board, const std::vector<std::int32_t>& points, std::int32_t layerWidth,
+                       std::int32_t layerHeight, std::int32_t marker, double diameter,
+                       std::uint32_t colour) override {
+        return MakeLinePartFromStroke(board, points, layerWidth, layerHeight, marker, diameter, colour);
+    }
+
 private:
     TQzExeDM& engine_;
     TObj* temporary_ = nullptr;
@@ -89,6 +98,7 @@ TBoardEngineInstallation::~TBoardEngineInstallation() {
 void TBoardEngineInstallation::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TDrawingModuleServices>(*links_);
     services.Install<TScriptPenLayer>(*links_);
+    services.Install<TFigureParts>(*links_);
     // The cursors ask for the active tool through a plain function, not a service slot.
     SetActiveToolSource([] { return QzExeDM ? QzExeDM->ActiveTool : -1; });
 }

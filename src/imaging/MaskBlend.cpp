@@ -64,6 +64,11 @@ inline std::uint32_t InkPair(const std::uint8_t* row, std::int64_t j) {
     return kNibbleBits[(byte >> shift) & 3];
 }
 
+// A more opaque level replaces the pixel; or-ing it in would mix the bits of two colours.
+inline void Raise(std::uint32_t& pixel, std::uint32_t level) {
+    if ((level >> 24) > (pixel >> 24)) pixel = level;
+}
+
 }  // namespace
 
 void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_t x, std::int32_t y,
@@ -97,7 +102,7 @@ void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_
             auto single = [&](std::int64_t at) {
                 const std::uint32_t ink = InkNibble(rows[0], at) + InkNibble(rows[1], at) +
                                           InkNibble(rows[2], at) + InkNibble(rows[3], at);
-                out[x + at] |= levels[16 - ink];
+                Raise(out[x + at], levels[16 - ink]);
             };
             if (j < w && (j & 1)) single(j++);
             // Two output pixels per mask byte; sixteen at once where all four rows are blank, and
@@ -109,8 +114,8 @@ void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_
                 }
                 const std::uint32_t ink = InkPairOfRows(rows, j / 2);
                 if (blankAddsNothing && ink == 0) continue;
-                out[x + j] |= levels[16 - (ink >> 8)];
-                out[x + j + 1] |= levels[16 - (ink & 0xFF)];
+                Raise(out[x + j], levels[16 - (ink >> 8)]);
+                Raise(out[x + j + 1], levels[16 - (ink & 0xFF)]);
             }
             if (j < w) single(j);
         } else {
@@ -119,7 +124,7 @@ void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_
             for (std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x}); j < w; ++j) {
                 const std::uint32_t ink = InkNibble(rows[0], j) + InkNibble(rows[1], j) +
                                           InkNibble(rows[2], j) + InkNibble(rows[3], j);
-                Row(static_cast<std::int32_t>(x + j))[dx] |= levels[16 - ink];
+                Raise(Row(static_cast<std::int32_t>(x + j))[dx], levels[16 - ink]);
             }
         }
     }

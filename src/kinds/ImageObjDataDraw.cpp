@@ -420,36 +420,12 @@ bool TImageObjData::WriteExportPages(std::int32_t quality, std::vector<std::stri
 }
 
 bool TImageObjData::WriteExportPage(std::int32_t n, std::int32_t quality, std::vector<std::string>& names) {
-    TPFile& container = *Container();
-    const std::string name = PageName(n);
-    // The copy is encoded under a scratch name (never saved) first: only a finished copy takes
-    // the page's name, so a picture that cannot be read or encoded leaves the page as it was.
-    const std::string scratch = "*" + name;
-    try {
-        const std::unique_ptr<TImg> picture =
-            ReadPictureFile(*pages_[static_cast<std::size_t>(n)], PageWidth(), PageHeight());
-        bool encoded = false;
-        if (picture->HasBuffer()) {
-            TVFile copy(&container, scratch);
-            copy.Clear();
-            picture->SaveStored(copy, quality);
-            encoded = copy.GetSize() > 0;
-        }
-        if (!encoded) {
-            container.DeleteFile(scratch);
-            return false;
-        }
-        pages_[static_cast<std::size_t>(n)].reset();
-        // Listed before the renames: the saver puts back whatever stands under ":" + name.
-        names.push_back(name);
-        container.RenameFile(name, ":" + name);
-        container.RenameFile(scratch, name);
-        pages_[static_cast<std::size_t>(n)] = OpenPage(n);
-        return true;
-    } catch (...) {
-        container.DeleteFile(scratch);
-        return false;
-    }
+    auto& page = pages_[static_cast<std::size_t>(n)];
+    const bool replaced = ReplaceWithExportCopy(
+        *Container(), PageName(n), [&] { return ReadPictureFile(*page, PageWidth(), PageHeight()); }, quality,
+        names, [&] { page.reset(); });
+    if (replaced) page = OpenPage(n);
+    return replaced;
 }
 
 }  // namespace tallisk

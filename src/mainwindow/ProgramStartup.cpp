@@ -50,6 +50,7 @@ TProgramStartup::TProgramStartup() {
     connectorFlow_ = std::make_unique<TConnectorFlow>();
     RegisterImageKind();
     RegisterTextKind();
+    RegisterDrawnKinds();
     mainWindow_ = std::make_unique<TMainWindowInstallation>();
     engine_ = std::make_unique<TSimMainF>();
     runLinks_ = std::make_unique<TSimMainLinks>(*engine_);

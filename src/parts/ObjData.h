@@ -21,8 +21,9 @@ struct TObjMatrix;
 // kind answers and inherit "nothing" for the rest.
 class TKindData {
 public:
-    // Highest numeric stream suffix copied when the part is copied: no limit.
-    static constexpr std::int32_t kNoSuffixLimit = 0x7FFFFFFF;
+    // Highest numeric stream suffix copied when the part is copied, for every kind that does not
+    // name its own.
+    static constexpr std::int32_t kNoSuffixLimit = 1000000;
 
     explicit TKindData(TObj& owner) : owner_(&owner) {}
     virtual ~TKindData();
