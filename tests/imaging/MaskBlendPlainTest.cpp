@@ -37,7 +37,10 @@ void PlainBlend4x(TImg& img, const MonoBitmap& mask, std::uint32_t colour, std::
             const std::int64_t column = swap ? img.Width - 1 - (y + i) : x + j;
             const std::int64_t row = swap ? x + j : y + i;
             if (x + j < 0 || column < 0 || column >= img.Width || row < 0 || row >= img.Height) continue;
-            img.Row(static_cast<std::int32_t>(row))[column] |= levels[static_cast<std::size_t>(zeros)];
+            // A more opaque level takes the pixel over.
+            std::uint32_t& pixel = img.Row(static_cast<std::int32_t>(row))[column];
+            const std::uint32_t level = levels[static_cast<std::size_t>(zeros)];
+            if ((level >> 24) > (pixel >> 24)) pixel = level;
         }
 }
 
