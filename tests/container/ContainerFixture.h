@@ -26,7 +26,7 @@ struct FixtureEntry {
     std::int32_t lengthWord = 0;
 };
 
-// A plain container written from the documented layout, not by our writer: the header with the
+// A plain container written from the board's byte layout, not by our writer: the header with the
 // magic and directory fields, the directory right after it, then the data in directory order.
 inline std::string BuildContainer(const std::vector<FixtureEntry>& entries,
                                   const std::string& magic = "Quorvelan 021000") {

@@ -1,4 +1,4 @@
-// Writing boards embedded in JPEG files, checked against the documented layouts.
+// Writing boards embedded in JPEG files, checked against the board layouts.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -132,7 +132,7 @@ TEST_F(ImageBoardTest, Layout571IsThePreviewTheDecoyAndTheContainerAt0x10000) {
     EXPECT_EQ(Contents(reopened.get()), (std::map<std::string, std::string>(files.begin(), files.end())));
 }
 
-TEST_F(ImageBoardTest, TheTrailerIsTheDocumentedFortyOneBytes) {
+TEST_F(ImageBoardTest, TheTrailerIsFortyOneBytes) {
     EXPECT_EQ(Hex(image_board::Trailer(image_board::Layout571, 0x01020304)),
               Hex(Trailer("5.71", 0x01020304)));
     EXPECT_EQ(Hex(image_board::Trailer(image_board::Layout570, 77)), Hex(Trailer("5.70", 77)));

@@ -242,7 +242,7 @@ TEST_F(PFileTest, ClosingCutsTheMainFileAtItsRecordedLength) {
     EXPECT_EQ(after.substr(0, 4), "HEAD");
 }
 
-TEST_F(PFileTest, IconFieldsFollowTheDocumentedTable) {
+TEST_F(PFileTest, IconFieldsFollowTheStoredTable) {
     auto pfile = cache_->NewPFile("");
     std::vector<std::uint8_t> icon(2176);
     for (std::size_t i = 0; i < icon.size(); ++i) icon[i] = static_cast<std::uint8_t>(i);

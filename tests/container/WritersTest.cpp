@@ -105,7 +105,7 @@ TEST_F(Writers, FullWriteToAnotherFileLeavesTheContainerOnItsOwnFile) {
     auto reopened = cache_->NewPFile(copy);
     ASSERT_FALSE(reopened->Failed());
     EXPECT_EQ(Contents(reopened.get()), Expected());
-    // The documented layout: directory at 4096, one extent per entry, data in directory order.
+    // The container layout: directory at 4096, one extent per entry, data in directory order.
     const std::string bytes = ReadFile(copy);
     EXPECT_EQ(bytes.substr(2254, 16), "Quorvelan 021000");
     EXPECT_EQ(LeI32(bytes, 2272), 4096);
@@ -224,7 +224,7 @@ TEST_F(Writers, HeaderFieldsSurviveAWriteAndARead) {
     EXPECT_EQ(reopened->Header.EditorFontSize(), 14);
 }
 
-TEST_F(Writers, StreamImageIsTheDocumentedLayoutWithoutIconCaches) {
+TEST_F(Writers, StreamImageIsTheStoredLayoutWithoutIconCaches) {
     auto pfile = cache_->NewPFile("");
     WriteAt(pfile.get(), "/", 0, "tree");
     WriteAt(pfile.get(), "a!0", 0, "AAAA\xFF");

@@ -248,7 +248,7 @@ TEST_F(SetGetTest, PageTimeVisitsEveryPageOrTheIndexedOne) {
     }
 }
 
-TEST_F(SetGetTest, SettingsKeywordsStoreAndReadBackTheDocumentedValues) {
+TEST_F(SetGetTest, SettingsKeywordsStoreAndReadBackTheirValues) {
     struct Case {
         const char* keyword;
         const char* value;

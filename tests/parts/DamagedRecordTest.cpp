@@ -1,4 +1,4 @@
-// Damaged and hostile part-tree records: every one fails the documented way, never by crashing.
+// Damaged and hostile part-tree records: every one fails the way the reader promises, never by crashing.
 #include <gtest/gtest.h>
 
 #include "PartsTestSupport.h"

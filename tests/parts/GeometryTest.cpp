@@ -1,5 +1,5 @@
 // Part frames, transforms up the tree, bounds, effective alpha and box changes, with the values the
-// documented arithmetic gives.
+// arithmetic worked out by hand gives.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// Reading the part tree from records written by hand from the documented layout.
+// Reading the part tree from records written by hand from the board's byte layout.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// Writing the part tree: numbering, the documented bytes and the round trip.
+// Writing the part tree: numbering, the stored bytes and the round trip.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,7 +62,7 @@ TEST_F(RecordWrite, SerialIdsRunDepthFirstThroughPartsConnectorsAndVariables) {
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x07\0\0\0", 4));
 }
 
-TEST_F(RecordWrite, SimpleTreeMatchesTheDocumentedBytes) {
+TEST_F(RecordWrite, SimpleTreeMatchesTheStoredBytes) {
     TObj root(nullptr, "R", 5, 0);
     new TObj(&root, "C", 5, 0);
     AssignPageIdsDeep(root);

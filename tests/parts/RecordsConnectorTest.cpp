@@ -58,7 +58,7 @@ ByteWriter RecordHead(double relX, double relY, double absX, double absY, std::i
     return w;
 }
 
-TEST_F(ConnectorRecordTest, RecordWithLinksReadsTheDocumentedBytes) {
+TEST_F(ConnectorRecordTest, RecordWithLinksReadsTheStoredBytes) {
     TSerialIdTable ids(*pfile_, 10, 1 << 20);
     TObj owner, other;
     owner.Name = "owner";

@@ -61,7 +61,7 @@ void MakeArray(TValData& v, std::uint8_t type, int n) {
     v.ConvertType(type);
 }
 
-TEST_F(VariableRecordTest, DoubleArrayWithDependentsReadsTheDocumentedBytes) {
+TEST_F(VariableRecordTest, DoubleArrayWithDependentsReadsTheStoredBytes) {
     TSerialIdTable ids(*pfile_, 10, 1 << 20);
     TObj* dependent = ids.PartAt(3);
     ByteWriter w;
