@@ -2,6 +2,7 @@
 // with alpha) and the drawing engine lays a full page layer over it and presents the result in
 // the window's backing image, the way the update cycle repaints the whole client area.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Millis.h"
+#include "Pixman.h"
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -148,16 +150,68 @@ void BM_ViewRender(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewRender)->Unit(benchmark::kMillisecond);
 
+// The same composition with pixman: a white page, the 200 pictures (premultiplied) at the same
+// places, the whole layer as a ready ARGB picture over them, and the result copied to a backing
+// image.  The peer is spared the layer's byte-to-colour step.
+class PixmanScene {
+public:
+    PixmanScene()
+        : frameBits_(std::size_t{kWidth} * kHeight), layerBits_(frameBits_.size()),
+          backingBits_(frameBits_.size()), partBits_(kParts) {
+        frame_ = Image(frameBits_, kWidth, kHeight);
+        layer_ = Image(layerBits_, kWidth, kHeight);
+        backing_ = Image(backingBits_, kWidth, kHeight);
+        for (std::size_t i = 0; i < layerBits_.size(); ++i)
+            layerBits_[i] = tallisk::bench::Premultiplied((i / 7) % 2 ? 0xFFC02040u : 0x80406080u);
+        for (int i = 0; i < kParts; ++i) {
+            const TImg picture = Picture(i);
+            auto& bits = partBits_[static_cast<std::size_t>(i)];
+            bits.resize(std::size_t{kSide} * kSide);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    bits[std::size_t{kSide} * y + x] = tallisk::bench::Premultiplied(picture.Row(y)[x]);
+            parts_.push_back(Image(bits, kSide, kSide));
+        }
+    }
+    ~PixmanScene() {
+        for (pixman_image_t* p : parts_) pixman_image_unref(p);
+        for (pixman_image_t* p : {frame_, layer_, backing_}) pixman_image_unref(p);
+    }
+    PixmanScene(const PixmanScene&) = delete;
+    PixmanScene& operator=(const PixmanScene&) = delete;
+    void Run() {
+        std::fill(frameBits_.begin(), frameBits_.end(), 0xFFFFFFFFu);
+        for (int i = 0; i < kParts; ++i)
+            pixman_image_composite32(PIXMAN_OP_OVER, parts_[static_cast<std::size_t>(i)], nullptr, frame_, 0,
+                                     0, 0, 0, (i * 97) % (kWidth - kSide), (i * 53) % (kHeight - kSide), kSide,
+                                     kSide);
+        pixman_image_composite32(PIXMAN_OP_OVER, layer_, nullptr, frame_, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_composite32(PIXMAN_OP_SRC, frame_, nullptr, backing_, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::DoNotOptimize(backingBits_.data());
+    }
+
+private:
+    static pixman_image_t* Image(std::vector<std::uint32_t>& bits, int width, int height) {
+        return pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, bits.data(), width * 4);
+    }
+    std::vector<std::uint32_t> frameBits_, layerBits_, backingBits_;
+    std::vector<std::vector<std::uint32_t>> partBits_;
+    pixman_image_t* frame_ = nullptr;
+    pixman_image_t* layer_ = nullptr;
+    pixman_image_t* backing_ = nullptr;
+    std::vector<pixman_image_t*> parts_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    tallisk::bench::PinToOneCore();
     Scene& scene = TheScene();
-    std::vector<double> rounds;
-    for (int i = 0; i < 15; ++i) rounds.push_back(tallisk::bench::Millis([&] { scene.RenderAll(); }, 1));
-    std::sort(rounds.begin(), rounds.end());
-    std::printf("time view_render %.3f\n", rounds[rounds.size() / 2]);
+    PixmanScene peer;
+    tallisk::bench::Print("view_render",
+                          tallisk::bench::Interleave([&] { scene.RenderAll(); }, [&] { peer.Run(); }, 15));
     benchmark::Shutdown();
     return 0;
 }

@@ -184,6 +184,8 @@ public:
     TObj* Board = nullptr;
     std::unique_ptr<TImg> ViewImage;
     std::int32_t RenderDepth = 0;
+    // The picture each render composes in, kept between renders (renders do not nest).
+    std::unique_ptr<TImg> RenderScratch;
     IntRect ViewRect;
     IntRect ViewRectAtPress;
     std::array<std::int32_t, 4> ZoomFraction{0, 0, 65536, 65536};

@@ -55,12 +55,8 @@ LayerBuffer ScaleLayerBytes(const std::uint8_t* source, std::int32_t width, std:
 }
 
 void CompositeBytes(const std::uint8_t* bytes, TImg& image) {
-    for (std::int32_t y = 0; y < image.Height; ++y) {
-        const std::uint8_t* row = bytes + std::int64_t{y} * image.Width;
-        std::uint32_t* out = image.Row(y);
-        for (std::int32_t x = 0; x < image.Width; ++x)
-            if (row[x] >= kFirstDrawnByte) CompositeLayerPixel(row[x], out[x]);
-    }
+    for (std::int32_t y = 0; y < image.Height; ++y)
+        CompositeLayerRow(bytes + std::int64_t{y} * image.Width, image.Row(y), image.Width);
 }
 
 }  // namespace

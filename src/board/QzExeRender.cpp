@@ -199,7 +199,9 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
 
     const double sx = ZoomScaleX();
     const double sy = ZoomScaleY();
-    TImg image(r);
+    if (!RenderScratch) RenderScratch = std::make_unique<TImg>(0, 0);
+    TImg& image = *RenderScratch;
+    image.Reshape(r);
     if (image.HasBuffer()) {
         const double moved = DragPagePosNow - DragPagePos;
         const bool sliding = DragState == DragPageSwipe && std::fabs(moved) >= 0.01 &&
@@ -247,25 +249,11 @@ void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r) {
                           ViewRect.Width() == ViewWidth && ViewRect.Height() == ViewHeight &&
                           ViewRect.left == 0 && ViewRect.top == 0;
     if (unzoomed) {
+        const std::int32_t left = std::max(r.left, 0);
         const std::int32_t right = std::min(r.right, LayerWidth);
-        for (std::int32_t y = r.top; y < std::min(r.bottom, LayerHeight); ++y) {
-            const std::uint8_t* layer = LayerPixels + std::int64_t{y} * LayerWidth;
-            std::uint32_t* out = image.Row(y - r.top) - r.left;
-            std::int32_t x = std::max(r.left, 0);
-            while (x < right) {
-                // Most of a layer is empty: skip eight empty bytes at a time.
-                if (x + 8 <= right) {
-                    std::uint64_t word;
-                    std::memcpy(&word, layer + x, 8);
-                    if (!(word & 0xC0C0C0C0C0C0C0C0ull)) {
-                        x += 8;
-                        continue;
-                    }
-                }
-                CompositeLayerPixel(layer[x], out[x]);
-                ++x;
-            }
-        }
+        for (std::int32_t y = std::max(r.top, 0); y < std::min(r.bottom, LayerHeight) && left < right; ++y)
+            CompositeLayerRow(LayerPixels + std::int64_t{y} * LayerWidth + left,
+                              image.Row(y - r.top) + (left - r.left), right - left);
         return;
     }
     const ZoomMap m = MakeZoomMap(ViewRect, ViewWidth, ViewHeight, LayerWidth, LayerHeight);

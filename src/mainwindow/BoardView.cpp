@@ -176,8 +176,15 @@ void TBoardView::RepaintRegion(const IntRect& rect) {
     const IntRect board{clipped.left + ViewOriginX, clipped.top + ViewOriginY, clipped.right + ViewOriginX,
                         clipped.bottom + ViewOriginY};
     ServiceDuringWork();
-    TImg image(board);
+    TImg nested{0, 0};
+    TImg& image = repaintNesting_ == 0 ? repaintScratch_ : nested;
+    image.Reshape(board);
     if (!image.HasBuffer()) return;
+    ++repaintNesting_;
+    struct Unnest {
+        std::int32_t& depth;
+        ~Unnest() { --depth; }
+    } unnest{repaintNesting_};
     if (DrawingToolsOn &&
         (KeptClientWidth != engine_->ViewWidth() || KeptClientHeight != engine_->ViewHeight()))
         engine_->UpdateViewImage(nullptr, {0, 0, 1, 1}, KeptClientWidth, KeptClientHeight);

@@ -88,6 +88,10 @@ public:
     void FitBacking(std::int32_t width, std::int32_t height);
 
 private:
+    // The picture each repaint composes in, kept between repaints; a repaint inside a repaint
+    // (from servicing during work) takes a picture of its own.
+    TImg repaintScratch_{0, 0};
+    std::int32_t repaintNesting_ = 0;
     void DrainCommands();
     void Repaint();
     void BeginRepaintPass();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "EngineTestEnv.h"
 #include "board/LayerPixel.h"
@@ -139,6 +140,29 @@ TEST_F(RenderTest, PageLayersOfOtherPagesComeFromTheirStreams) {
     const std::uint8_t* scaled = dm.GetPageLayerScaled(*env.board, 8, 6, 2);
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(scaled[7], 0xCC);
+}
+
+}  // namespace
+}  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+// The row composite gives what the pixel composite gives, for every layer byte over pixels of
+// every kind of alpha, at every position of a four-pixel group and in the tail.
+TEST(LayerRowTest, RowCompositeMatchesThePixelRuleForEveryByte) {
+    const std::uint32_t olds[] = {0x00000000u, 0x00FFEEDDu, 0x01102030u, 0x55FF0000u,
+                                  0xAA00FF00u, 0xFE0000FFu, 0xFF808080u, 0xFFFFFFFFu};
+    for (std::uint32_t old : olds)
+        for (int shift = 0; shift < 4; ++shift) {
+            std::vector<std::uint8_t> layer(256 + 3);
+            for (std::size_t i = 0; i < layer.size(); ++i)
+                layer[i] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(shift) * 61);
+            std::vector<std::uint32_t> rowWise(layer.size(), old), pixelWise(layer.size(), old);
+            CompositeLayerRow(layer.data(), rowWise.data(), static_cast<std::int32_t>(layer.size()));
+            for (std::size_t i = 0; i < layer.size(); ++i) CompositeLayerPixel(layer[i], pixelWise[i]);
+            ASSERT_EQ(rowWise, pixelWise) << std::hex << old << " shift " << shift;
+        }
 }
 
 }  // namespace
