@@ -63,6 +63,13 @@ public:
     // Window mode (0 standard, 2 full screen, 4 in front) and the translucent overlay mode.
     virtual std::int32_t WindowMode() { return 0; }
     virtual bool TransparentMode() { return false; }
+    // The part of the client area a full-screen window leaves usable (client area with a border,
+    // else the monitor's work area), in window pixels; empty when not known.
+    virtual IntRect UsableClientRect() { return {}; }
+    virtual void ToggleFullScreen() {}
+    // Every pixel of a button image is raised to at least this value (compared unsigned), so that
+    // a translucent window never shows holes where the buttons are.
+    virtual std::uint32_t MinimumPixelValue() { return 0; }
 
     // --- pointer state of the main window's routing ---
     virtual TStylusState Stylus() { return {}; }
@@ -73,6 +80,9 @@ public:
     }
     // MsOfDay of the last pointer release on the board; -1 before any.
     virtual std::int32_t LastReleaseTime() { return -1; }
+    // MsOfDay of the last pointer movement over the window; -1 before any.
+    virtual std::int32_t LastPointerMoveTime() { return -1; }
+    virtual bool MouseButtonHeld() { return false; }
     // The window has seen the pointer move away from the press point since the press.
     virtual bool MovedSincePress() { return false; }
     // Raised at a press that edits the layer; the window reads it when the left button comes up.
@@ -96,6 +106,8 @@ public:
     virtual void EndSlideShow() {}
     virtual void StartBoardRecording() {}
     virtual bool BoardRecordingRunning() { return false; }
+    // The running board recording's time in 1/100 s; -1 while none runs.
+    virtual std::int32_t RecordingTime() { return -1; }
 };
 
 TBoardWindowServices& BoardWindowServices();

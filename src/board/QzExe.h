@@ -18,12 +18,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/LayerStream.h"
 #include "board/QzDrawDataCache.h"
 #include "imaging/Rect.h"
 #include "parts/Obj.h"
+#include "parts/ObjMatrix.h"
 
 namespace tallisk {
 
@@ -141,6 +143,52 @@ public:
     void GridMItemClick();
     void FillPenRect();
 
+    // --- on-board buttons: layout, visibility and hit tests (QzExeButtons.cpp) ---
+    // Places every button of the list along the bar's edge and sizes them.
+    void LayoutToolButtons();
+    void ShowToolButtons(bool shown, bool force);
+    // The timed part of showing and hiding, cursor auto-hide and the mini panel's timeout; run by
+    // the main window's periodic mouse check.
+    void UpdateButtonVisibility();
+    void RefreshToolButtons();
+    // The id of the button under a view point; ToolNone for none.
+    std::int32_t ToolButtonAt(std::int32_t x, std::int32_t y) const;
+    bool IsOnToolButton(std::int32_t x, std::int32_t y) const;
+    std::int32_t ButtonIndexOf(std::int32_t id) const;
+    std::int32_t IsButtonPressed(std::int32_t id) const;
+    // At the first position of the id: 0 or 1, or a negative value to toggle.
+    void SetButtonPressed(std::int32_t id, std::int32_t value);
+    void InvalidateButton(std::int32_t id);
+    // Moves the bar to the position nearest to where the dialog button was dropped; the new position.
+    std::int32_t MoveBarNear(std::int32_t x, std::int32_t y);
+    // The 14 standard buttons; every other word 0.
+    static void DefaultToolButtons(std::array<std::int32_t, 100>& list, std::int32_t& count);
+    void MarkRecordPartsDirty(TObj* part);
+    // Where the board view shows a part, in window pixels; `small` gives a 32 x 32 square around
+    // the centre of parts other than frameless texts.
+    IntRect PartScreenRect(TObj* part, bool small);
+    void FullScreenMItemClick();
+
+    // --- on-board button images (QzExeButtonImages.cpp) ---
+    // Draws the built-in glyph sheet into ButtonArt and the tool icons.
+    void DecodeButtonArt();
+    void BuildToolButtonImages();
+    // Glyphs 0..17 from the sheet, 100..110 copies of tool icons; 50 x 50 images only.
+    void PaintButtonGlyph(std::int32_t glyph, TImg& image);
+    void DrawToolIcon(TImg& image, std::int32_t icon, bool pressed) const;
+    std::int32_t ButtonImageIndex(std::int32_t id, bool pressed) const;
+    void RefreshDialogButton();
+    // -2 and -1 show the idle looks, other values a recording time in 1/100 s.
+    void DrawRecButton(std::int32_t time, bool invalidate);
+    void DrawPageNumberButton();
+    void SetPageButtonHighlight(bool on);
+    void RefreshPageNumberButton();
+    void ClearPageAtPress();
+    void UpdateNextPageButton();
+    // A position, or -1 for the first zoom button (then only when the zoomed look changed).
+    void DrawZoomButton(std::int32_t position);
+    void RefreshZoomButton();
+
     // --- stroke rasteriser and pseudo-pressure (QzExeRaster.cpp) ---
     void StrokeSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
     void MarkStrokePath(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
@@ -192,6 +240,12 @@ public:
     // A rectangle waits to be rendered (the RenderPending entry point renders it).
     bool RenderRequested = false;
     IntRect RenderRect;
+    // A zoom rectangle waiting for the update cycle, and the change source handed on with it.
+    IntRect ZoomTargetRect;
+    bool ZoomPending = false;
+    TObj* ZoomSource = nullptr;
+    // The main window was told once that the view is zoomed.
+    bool ZoomHintShown = false;
     // The layer is left out of views drawn through the part tree; the main window raises it while
     // it renders the parts for the view image (the drawing module's RenderingView).
     bool NoLayerDraw = false;
@@ -300,16 +354,29 @@ public:
     std::int32_t PageAtPress = -1;
     std::int32_t PageShown = 0;
 
-    // On-board buttons: laid out by the tool-button layout; none until it is built.
+    // On-board buttons.
     static constexpr std::int32_t ButtonPositions = 32;
     std::array<IntRect, ButtonPositions> ButtonRects{};
     std::array<IntRect, ButtonPositions> ButtonRects2{};
+    // The 50 x 50 button image of a position onto its two rectangles.
+    std::array<TObjMatrix, ButtonPositions> ButtonTransforms{};
+    std::array<TObjMatrix, ButtonPositions> ButtonTransforms2{};
     std::array<std::int32_t, ButtonPositions> ButtonPressed{};
     std::array<std::int32_t, 100> ButtonIds{};
     std::int32_t ButtonCount = 0;
     std::int32_t ButtonSize = 50;
     bool ButtonsShown = false;
     bool ButtonImagesStale = false;
+    // Two 50 x 50 images per position: 2 i normal, 2 i + 1 pressed.
+    std::array<std::unique_ptr<TImg>, 2 * ButtonPositions> ButtonImages;
+    std::array<std::string, ButtonPositions> ButtonHints;
+    std::vector<std::uint8_t> ButtonArt;
+    static constexpr std::int32_t ToolIconCount = 45;
+    std::array<std::unique_ptr<TImg>, ToolIconCount> ToolIcons;
+    bool PageButtonHighlight = false;
+    // The zoomed look the zoom button was drawn with last; -1 none.
+    std::int32_t ZoomButtonDrawn = -1;
+    std::string HintText;
     bool CanUndo = false;
     bool CanRedo = false;
     std::int32_t NextPageButtonState = 0;
@@ -319,6 +386,8 @@ public:
     std::int32_t MiniPanelKind = 0;
     std::int32_t MiniPanelCount = 0;
     std::int32_t MiniPanelHot = -1;
+    // MsOfDay of the panel's opening with bit 0 set; 0 while none is timed.
+    std::int32_t MiniPanelTime = 0;
     std::array<IntRect, 10> MiniPanelRects{};
     TObj* MenuPart = nullptr;
     std::int32_t KeypadKind = 0;
@@ -335,7 +404,12 @@ public:
     std::array<std::int32_t, 10> PenSize{};
     std::array<std::uint32_t, 10> PenColour{};
     std::array<std::int32_t, 10> PenOptions{};
+    // The button bar: its edge and run (0..14), its size choice, and when it shows (0 always,
+    // 1 never, 2..5 on approach; bit 8 shortens the timeout after the show-and-hide key).
+    std::int32_t BarPosition = 11;
+    std::int32_t BarSize = 4;
     std::int32_t BarDisplay = 0;
+    bool CursorAutoHide = false;
     std::uint8_t UiFlags = 0;
     std::int32_t IdleButtonAlpha = 128;
     std::array<std::int32_t, 16> StyleSize{};
@@ -371,8 +445,6 @@ private:
     void CleanUpGesture();
     void OpenMiniPanel(std::int32_t /*kind*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
     void CloseMiniPanel() { MiniPanelKind = 0; }
-    std::int32_t ToolButtonAt(std::int32_t x, std::int32_t y) const;
-    void ShowButtonPressed(std::int32_t id, bool pressed);
     // Every pixel that differs from the snapshot takes the snapshot's byte, marked as written.
     void PutBackSnapshot();
     // Window pixels per unzoomed view pixel.
@@ -389,6 +461,11 @@ private:
     void DrawPreview(TImg& image, const IntRect& rect);
     void CompositeLayerScaled(const std::uint8_t* layer, std::int32_t width, std::int32_t height,
                               TImg& image);
+    void DrawButtonBar(TImg& image, const IntRect& rect);
+    // The pen slot's glyph with its colour, size and option marks.
+    void DrawPenSlotImages(TImg& normal, TImg& pressed, std::int32_t tool);
+    // A position's two images, made when missing.
+    std::pair<TImg*, TImg*> PositionImages(std::int32_t position);
 };
 
 // The engine while it exists.

@@ -45,9 +45,9 @@ void TQzExeDM::FinishZoomRange() {
         InvalidateBoardRect(ViewImage->PlaceRect);
     }
     if (!MovedBeyondTap && !IsZoomed()) {
-        ShowButtonPressed(ToolZoom, false);
+        SetButtonPressed(ToolZoom, 0);
         SetTool(ToolAtPress);
-        ShowButtonPressed(ToolAtPress, true);
+        SetButtonPressed(ToolAtPress, 1);
     }
 }
 

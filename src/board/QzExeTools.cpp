@@ -53,26 +53,9 @@ void TQzExeDM::SelectTool(std::int32_t tool) {
         ConnectorPart = nullptr;
         figure->RemoveFromParent(-1, nullptr);
     }
-    ShowButtonPressed(ActiveTool, false);
-    ShowButtonPressed(tool, true);
+    SetButtonPressed(ActiveTool, 0);
+    SetButtonPressed(tool, 1);
     SetTool(tool);
-}
-
-void TQzExeDM::ShowButtonPressed(std::int32_t id, bool pressed) {
-    for (std::int32_t i = 0; i < std::min(ButtonCount, ButtonPositions); ++i) {
-        if (ButtonIds[static_cast<std::size_t>(i)] != id) continue;
-        ButtonPressed[static_cast<std::size_t>(i)] = pressed ? 1 : 0;
-        InvalidateBoardRect(ButtonRects[static_cast<std::size_t>(i)]);
-        InvalidateBoardRect(ButtonRects2[static_cast<std::size_t>(i)]);
-    }
-}
-
-std::int32_t TQzExeDM::ToolButtonAt(std::int32_t x, std::int32_t y) const {
-    for (std::int32_t i = 0; i < std::min(ButtonCount, ButtonPositions); ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (ButtonRects[k].Contains(x, y) || ButtonRects2[k].Contains(x, y)) return ButtonIds[k];
-    }
-    return ToolNone;
 }
 
 void TQzExeDM::CycleDrawingTool() {

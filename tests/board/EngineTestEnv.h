@@ -29,12 +29,17 @@ public:
     TStylusState Stylus() override { return stylus; }
     std::int32_t LastReleaseTime() override { return -1; }
     TBoardViewTransform ViewTransform() override { return view; }
+    void PointerClientPoint(std::int32_t& x, std::int32_t& y) override {
+        x = pointerX;
+        y = pointerY;
+    }
 
     std::vector<TBoardCommand> commands;
     std::vector<IntRect> presented;
     std::int32_t repaints = 0;
     TStylusState stylus;
     TBoardViewTransform view;
+    std::int32_t pointerX = 0, pointerY = 0;
     // The window's backing picture that presenting copies into.
     std::unique_ptr<TImg> backing;
 };

@@ -1,0 +1,53 @@
+#pragma once
+// What the board tools ask of the folders that sit above them besides the main window: the board
+// dialogs, the network sharing and the media.  Each owner installs its implementation at
+// start-up; until then the defaults answer "none" and do nothing.
+#include <cstdint>
+#include <string>
+
+namespace tallisk {
+
+class TImg;
+
+// The board dialogs (the button layout dialog and the settings dialog).
+class TBoardDialogServices {
+public:
+    virtual ~TBoardDialogServices() = default;
+    // The button layout dialog draws a custom button (id 14 and up) into the 50 x 50 image and
+    // returns its hint text.
+    virtual std::string RenderCustomButton(std::int32_t /*id*/, TImg& /*image*/) { return {}; }
+    // Opens the button layout dialog for one button at a view point, with its pressed image.
+    virtual void ShowButtonConfig(std::int32_t /*id*/, std::int32_t /*x*/, std::int32_t /*y*/,
+                                  const TImg* /*image*/) {}
+    virtual bool SettingsDialogShown() { return false; }
+};
+
+// The network sharing, as the dialog and page-number buttons show it.
+class TBoardNetServices {
+public:
+    virtual ~TBoardNetServices() = default;
+    virtual bool Exists() { return false; }
+    // The sharing's status word: the low byte the state, bits 8..15 the peers, bit 16 no peer
+    // connected, bits 20..23 the send state.
+    virtual std::int32_t StatusWord() { return 0; }
+    // Receiving of updates is paused on this board.
+    virtual bool UpdatesPaused() { return false; }
+};
+
+// The media: the camera capture behind a capture page.
+class TBoardMediaServices {
+public:
+    virtual ~TBoardMediaServices() = default;
+    // The camera capture window runs and shows a live picture.
+    virtual bool CameraCaptureLive() { return false; }
+};
+
+TBoardDialogServices& BoardDialogServices();
+TBoardNetServices& BoardNetServices();
+TBoardMediaServices& BoardMediaServices();
+// Null restores the default.
+void SetBoardDialogServices(TBoardDialogServices* services);
+void SetBoardNetServices(TBoardNetServices* services);
+void SetBoardMediaServices(TBoardMediaServices* services);
+
+}  // namespace tallisk
