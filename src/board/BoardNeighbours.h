@@ -1,6 +1,6 @@
 #pragma once
 // What the board tools ask of the folders that sit above them besides the main window: the board
-// dialogs, the network sharing and the media.  Each owner installs its implementation at
+// dialogs, the network sharing, the part editors and the media.  Each owner installs its implementation at
 // start-up; until then the defaults answer "none" and do nothing.
 #include <cstdint>
 #include <string>
@@ -8,6 +8,7 @@
 namespace tallisk {
 
 class TImg;
+class TObj;
 
 // The board dialogs (the button layout dialog and the settings dialog).
 class TBoardDialogServices {
@@ -34,6 +35,17 @@ public:
     virtual bool UpdatesPaused() { return false; }
 };
 
+// The part editors: the part information and part search windows.
+class TBoardEditorServices {
+public:
+    virtual ~TBoardEditorServices() = default;
+    // Shows the part information window on the part (null: the current page), or hides it when
+    // it is shown.
+    virtual void TogglePartInfo(TObj* /*part*/) {}
+    // Shows the part search window; with `toggle` a shown window hides instead.
+    virtual void ShowPartSearch(bool /*toggle*/) {}
+};
+
 // The media: the camera capture behind a capture page.
 class TBoardMediaServices {
 public:
@@ -44,10 +56,12 @@ public:
 
 TBoardDialogServices& BoardDialogServices();
 TBoardNetServices& BoardNetServices();
+TBoardEditorServices& BoardEditorServices();
 TBoardMediaServices& BoardMediaServices();
 // Null restores the default.
 void SetBoardDialogServices(TBoardDialogServices* services);
 void SetBoardNetServices(TBoardNetServices* services);
+void SetBoardEditorServices(TBoardEditorServices* services);
 void SetBoardMediaServices(TBoardMediaServices* services);
 
 }  // namespace tallisk

@@ -90,6 +90,14 @@ public:
     virtual void ClearButtonSet() {}
     // The part the window itself drags at the moment, if any.
     virtual TObj* DraggedPart() { return nullptr; }
+    // Moves the system pointer one pixel and back, so that an overlay window sees a move.
+    virtual void NudgePointer() {}
+    // Runs the window's pointer-move handling at the pointer's current position.
+    virtual void RepeatPointerMove() {}
+    // The window takes the focus when it is visible but not the active one.
+    virtual void TakeFocus() {}
+    // The overlay window takes pointer input (off while the arrow is active).
+    virtual void SetOverlayInput(bool /*on*/) {}
 
     // --- hit tests (window pixels) ---
     // The part under the point with its hit zone, null for none.
@@ -99,6 +107,11 @@ public:
     }
     // The point lies on the run engine's focus part.
     virtual bool IsOverFocusPart(std::int32_t /*x*/, std::int32_t /*y*/) { return false; }
+
+    // --- hints and printing ---
+    virtual std::int32_t HintLevel() { return 0; }
+    virtual void SetHintLevel(std::int32_t /*level*/) {}
+    virtual void PrintBoard() {}
 
     // --- pages, slide show, recording ---
     virtual void MakePageSnapshot() {}

@@ -21,6 +21,10 @@ void SetBoardWindowServices(TBoardWindowServices* services) {
 
 TBoardDialogServices& BoardDialogServices() { return platform::SlotOf<TBoardDialogServices>().Get(); }
 TBoardNetServices& BoardNetServices() { return platform::SlotOf<TBoardNetServices>().Get(); }
+TBoardEditorServices& BoardEditorServices() { return platform::SlotOf<TBoardEditorServices>().Get(); }
+void SetBoardEditorServices(TBoardEditorServices* services) {
+    platform::SlotOf<TBoardEditorServices>().installed = services;
+}
 TBoardMediaServices& BoardMediaServices() { return platform::SlotOf<TBoardMediaServices>().Get(); }
 void SetBoardDialogServices(TBoardDialogServices* services) {
     platform::SlotOf<TBoardDialogServices>().installed = services;

@@ -68,6 +68,16 @@ inline constexpr std::int32_t PenKindNone = 0, PenKindPen = 1, PenKindMarker = 2
                               PenKindLineMarker = 4, PenKindHide = 5, PenKindShape = 6, PenKindBucket = 7,
                               PenKindText = 8, PenKindPseudoPressure = 9, PenKindTransparent = 10;
 
+// Popup-menu items that travel with the commands they post, as the command's number.
+enum TBoardMenuItem : std::int32_t {
+    MenuApplyMag = 1,
+    MenuApplyMagAndAngle = 2,
+    MenuResizeUsedRect = 3,
+    MenuCopy = 4,
+    MenuCut = 5,
+    MenuPaste = 6,
+};
+
 class TQzExeDM {
 public:
     static constexpr std::int32_t LayerCacheLimit = 12;
@@ -188,6 +198,37 @@ public:
     // A position, or -1 for the first zoom button (then only when the zoomed look changed).
     void DrawZoomButton(std::int32_t position);
     void RefreshZoomButton();
+
+    // --- keys (QzExeKeys.cpp) ---
+    // Virtual-key codes with the modifier bits of BoardKeys.h; `level` 0 keys of the board window,
+    // 2 a key a part's window passes on, 3 and 4 keys forwarded from other windows.  True when
+    // the engine used the key.
+    bool KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part);
+    bool KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part);
+    // Typed characters (control characters are the Ctrl + letter codes).
+    bool KeyPress(std::int32_t character, std::int32_t level, TObj* part);
+
+    // --- popup-menu items the keys and buttons run (QzExeMenuItems.cpp) ---
+    void QzDialogMItemClick();
+    void PrintMItemClick();
+    void ColorEditMItemClick();
+    void ConnectorEditMItemClick();
+    void AnimMItemClick();
+    // `toggle` hides a shown search window; without it the window is always shown.
+    void FindObjMItemClick(bool toggle);
+    void ObjInfoMItemClick();
+    void PageDialogMItemClick();
+    void HintWinMItemClick();
+    void GridDispMItemClick() {}
+    void ApplyMagClick(TBoardMenuItem item);
+    void PasteMItemClick();
+    void CopyMItemClick(TBoardMenuItem item);
+    void UndoMItemClick();
+    void RedoMItemClick();
+    void ClearDrawDataMItemClick();
+    void ToolBtnMItemClick();
+    // A tool button pressed and released as its function key would.
+    void ToolBtnClickMItemClick(std::int32_t key);
 
     // --- stroke rasteriser and pseudo-pressure (QzExeRaster.cpp) ---
     void StrokeSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);

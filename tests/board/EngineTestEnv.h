@@ -57,8 +57,25 @@ public:
         layers.push_back({page, rect == nullptr, rect ? *rect : IntRect{}, flags});
     }
     void RequestGoto(std::int32_t position) override { gotos.push_back(position); }
+    void RequestUndo() override { ++undos; }
+    void RequestRedo() override { ++redos; }
     std::vector<Layer> layers;
     std::vector<std::int32_t> gotos;
+    std::int32_t undos = 0, redos = 0;
+};
+
+// The run engine's selection, and the part under its current contact.
+class FocusFake final : public TSimMainServices {
+public:
+    FocusFake() { SetSimMainServices(this); }
+    ~FocusFake() override { SetSimMainServices(nullptr); }
+    FocusFake(const FocusFake&) = delete;
+    FocusFake& operator=(const FocusFake&) = delete;
+    TObj* FocusPart() override { return focus; }
+    void SelectRunObject(TObj* part) override { focus = part; }
+    TObj* CurrentPart() override { return contact; }
+    TObj* focus = nullptr;
+    TObj* contact = nullptr;
 };
 
 // A board of the size with the engine attached and its view made at the board's size.
