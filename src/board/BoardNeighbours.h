@@ -21,7 +21,16 @@ public:
     virtual void ShowButtonConfig(std::int32_t /*id*/, std::int32_t /*x*/, std::int32_t /*y*/,
                                   const TImg* /*image*/) {}
     virtual bool SettingsDialogShown() { return false; }
+    // The input dialog in its page-edit mode ("ページ編集"): the operation and three page indexes
+    // (start, end, and the target of a move or the interval of a shuffle).  False when cancelled.
+    virtual bool EditPages(std::int32_t& /*operation*/, std::int32_t& /*start*/, std::int32_t& /*end*/,
+                           std::int32_t& /*third*/) {
+        return false;
+    }
 };
+
+// The operations of the page-edit dialog.
+enum TPageEditOperation : std::int32_t { PageEditMove = 0, PageEditShuffle = 1, PageEditDelete = 2 };
 
 // The network sharing, as the dialog and page-number buttons show it.
 class TBoardNetServices {
@@ -52,6 +61,8 @@ public:
     virtual ~TBoardMediaServices() = default;
     // The camera capture window runs and shows a live picture.
     virtual bool CameraCaptureLive() { return false; }
+    // Takes the live camera picture into the board's current capture page.
+    virtual void CaptureIntoPage() {}
 };
 
 TBoardDialogServices& BoardDialogServices();

@@ -114,6 +114,13 @@ public:
     virtual void PrintBoard() {}
 
     // --- pages, slide show, recording ---
+    // False while the window takes no input (a modal dialog is open).
+    virtual bool InputEnabled() { return true; }
+    // Borderless and not in overlay mode: a new transparent page switches the overlay on.
+    virtual bool Borderless() { return false; }
+    virtual void SetOverlayMode(bool /*on*/) {}
+    // The overlay window starts its page timing again (a page was added or turned).
+    virtual void RestartOverlayPageTiming() {}
     virtual void MakePageSnapshot() {}
     virtual bool SlideShowRunning() { return false; }
     virtual void EndSlideShow() {}

@@ -16,6 +16,7 @@
 //   OnBoardPageChanged     from the run engine when a part turned its page.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -260,6 +261,25 @@ public:
     void EndPageDrag(bool flag);
     void SettlePageDrag(bool keep);
 
+    // --- page moves, deletes and the page-edit dialog (QzExePageEdit.cpp) ---
+    void RemoveBoardPage();
+    // Moves the board's current page to `target`; a negative target is one step forward or back.
+    void MoveBoardPage(bool forward, std::int32_t target);
+    void EditPagesWithDialog();
+    // The page-edit dialog's operations on the board's pages, their layers following.
+    void MovePageRange(std::int32_t start, std::int32_t end, std::int32_t target);
+    // Groups of `interval` pages from start..end each move to a random place within that range;
+    // `random` (n) gives a number 0..n-1.
+    void ShufflePageRange(std::int32_t start, std::int32_t end, std::int32_t interval,
+                          const std::function<std::int32_t(std::int32_t)>& random);
+    void DeletePageRange(std::int32_t start, std::int32_t end);
+    // The next-page button: the next page, or a new page after the last one.
+    void NextPageOrAppend();
+    void OpenPageMiniPanel();
+    void ZeroPageMItemClick();
+    void PrvPageMItemClick();
+    void NextPageMItemClick();
+
     // --- stroke endings, take-back and line recognition (QzExeStrokeEnd.cpp, QzExeStrokeBack.cpp) ---
     void SaveStrokeDiff(bool close);
     void TakeBackStroke();
@@ -451,6 +471,8 @@ public:
     std::int32_t BarSize = 4;
     std::int32_t BarDisplay = 0;
     bool CursorAutoHide = false;
+    // Bit 10: parts set as background are not copied onto a new page.
+    std::int32_t MiscFlags = 0;
     std::uint8_t UiFlags = 0;
     std::int32_t IdleButtonAlpha = 128;
     std::array<std::int32_t, 16> StyleSize{};
@@ -493,6 +515,10 @@ private:
     double ZoomScaleY() const;
     // Frees the planes that belong to one layer size.
     void FreeLayerPlanes();
+    // Before the board's pages are renumbered: every cached layer written and let go.
+    void ReleaseLayersForRenumbering();
+    // The target of the page menu items: the selected part inside the board, else the board.
+    TObj* PageItemTarget() const;
     // The stamp of the script pen and of the pen share their walk over the tip's rows.
     template <typename Pixel>
     void WalkTip(std::int32_t x, std::int32_t y, bool first, std::int64_t r4, std::int64_t c4,
