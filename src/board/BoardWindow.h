@@ -67,6 +67,8 @@ public:
     // else the monitor's work area), in window pixels; empty when not known.
     virtual IntRect UsableClientRect() { return {}; }
     virtual void ToggleFullScreen() {}
+    // The overlay window's picture of the desktop is taken again (the view was zoomed).
+    virtual void RefreshOverlayPicture() {}
     // Every pixel of a button image is raised to at least this value (compared unsigned), so that
     // a translucent window never shows holes where the buttons are.
     virtual std::uint32_t MinimumPixelValue() { return 0; }

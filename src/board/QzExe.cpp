@@ -71,6 +71,7 @@ void TQzExeDM::DataModuleCreate() {
     NextPageButtonState = 0;
     ButtonSize = 50;
     ZoomButtonDrawn = -1;
+    WheelMode = 1;
     ResetDisplayStyles(-1);
     DecodeButtonArt();
 }

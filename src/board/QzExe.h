@@ -138,6 +138,22 @@ public:
     const std::uint8_t* GetPageLayerScaled(TObj& board, std::int32_t width, std::int32_t height,
                                            std::int32_t page);
 
+    // --- zoom (QzExeZoom.cpp) ---
+    // One step in or out around a window point; `isExplicit` false for the wheel, which may turn
+    // pages instead or do nothing (WheelMode).
+    void ZoomAtPoint(bool in, std::int32_t x, std::int32_t y, bool isExplicit);
+    void ResetZoom();
+    // Factor -1 gives the magnification; 1 goes back to 1:1; another factor zooms about that much
+    // with the board point (bx, by) (from the board's centre) at window point (x, y).
+    double ScriptZoom(double factor, std::int32_t x, std::int32_t y, double bx, double by);
+    void NoteZoomState();
+    // The update cycle applies a waiting zoom rectangle; true when there was one.
+    bool ApplyPendingZoom();
+    // ViewWidth / the zoom rectangle's width.
+    double Magnification() const;
+    // A new zoom rectangle: reported, the buttons laid out again, the view repainted.
+    void ApplyViewRect(const IntRect& rect, TObj* source);
+
     // --- tool state, cursor and grid (QzExeTools.cpp) ---
     void SetTool(std::int32_t tool);
     void SelectTool(std::int32_t tool);
@@ -307,6 +323,9 @@ public:
     TObj* ZoomSource = nullptr;
     // The main window was told once that the view is zoomed.
     bool ZoomHintShown = false;
+    bool ZoomBusy = false;
+    // What the mouse wheel does: 0 zoom, 1 nothing, 2 turn pages.
+    std::int32_t WheelMode = 1;
     // The layer is left out of views drawn through the part tree; the main window raises it while
     // it renders the parts for the view image (the drawing module's RenderingView).
     bool NoLayerDraw = false;

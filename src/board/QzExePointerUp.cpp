@@ -309,10 +309,7 @@ void TQzExeDM::FinishSecondPress(std::int32_t now) {
             UpdateGridState();
             if (Board) TObj::SetDirtyFlags(*Board, DirtyAll);
         } else if (!MovedBeyondDrag && IsZoomed()) {
-            const IntRect old = ViewRect;
-            ViewRect = ViewImage->PlaceRect;
-            ChangeHub().NotifyViewChanged(ViewRect, ViewWidth, ViewHeight, nullptr, old);
-            InvalidateBoardRect(ViewImage->PlaceRect);
+            ResetZoom();
         }
         return;
     }

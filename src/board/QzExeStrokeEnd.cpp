@@ -39,10 +39,7 @@ void TQzExeDM::FinishZoomRange() {
         std::int32_t left = TruncInt(cx - nw / 2.0), top = TruncInt(cy - nh / 2.0);
         left = std::clamp(left, 0, std::max(ViewWidth - nw, 0));
         top = std::clamp(top, 0, std::max(ViewHeight - nh, 0));
-        const IntRect old = ViewRect;
-        ViewRect = {left, top, left + nw, top + nh};
-        ChangeHub().NotifyViewChanged(ViewRect, ViewWidth, ViewHeight, nullptr, old);
-        InvalidateBoardRect(ViewImage->PlaceRect);
+        ApplyViewRect({left, top, left + nw, top + nh}, nullptr);
     }
     if (!MovedBeyondTap && !IsZoomed()) {
         SetButtonPressed(ToolZoom, 0);

@@ -57,10 +57,14 @@ public:
         layers.push_back({page, rect == nullptr, rect ? *rect : IntRect{}, flags});
     }
     void RequestGoto(std::int32_t position) override { gotos.push_back(position); }
+    void NotifyViewChanged(const IntRect& zoom, std::int32_t, std::int32_t, TObj*, const IntRect&) override {
+        views.push_back(zoom);
+    }
     void RequestUndo() override { ++undos; }
     void RequestRedo() override { ++redos; }
     std::vector<Layer> layers;
     std::vector<std::int32_t> gotos;
+    std::vector<IntRect> views;
     std::int32_t undos = 0, redos = 0;
 };
 
