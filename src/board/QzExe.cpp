@@ -99,6 +99,7 @@ void TQzExeDM::DataModuleDestroy() {
 }
 
 void TQzExeDM::FreeLayerPlanes() {
+    FillMask.reset();
     WorkPlane.reset();
     PreviewPlane.reset();
     RegionBuffer.reset();

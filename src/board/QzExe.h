@@ -154,6 +154,30 @@ public:
     // A new zoom rectangle: reported, the buttons laid out again, the view repainted.
     void ApplyViewRect(const IntRect& rect, TObj* source);
 
+    // --- bucket fill (QzExeFill.cpp) ---
+    // Opaque colours are similar when every channel lies within 7; alphas within 7 of each other.
+    static bool SimilarColour(std::uint32_t a, std::uint32_t b);
+    // The board picture (FillPicture, else the view image) with the layer over it at a layer pixel.
+    std::uint32_t VisibleColourAt(std::int32_t x, std::int32_t y) const;
+    // The scan-line fill on the layer from (x, y): the number of pixels written.
+    std::int64_t FillSimilarSpan(std::int32_t x, std::int32_t y, std::uint8_t fill, std::uint32_t reference);
+    static void DilateFillMask(std::uint8_t* mask, std::int32_t width, std::int32_t height);
+    void PaintFillRing(const std::uint8_t* mask, std::int32_t width, std::int32_t height, std::uint8_t fill);
+    // The fill on a byte mask whose cells of 192 and more are walls: reached cells get | 3.
+    std::int64_t MaskFillSpan(std::uint8_t* mask, std::int32_t x, std::int32_t y);
+    static std::int64_t MaskFillSpan(std::uint8_t* mask, std::int32_t width, std::int32_t height,
+                                     std::int32_t x, std::int32_t y);
+    // Fills the area around a window point; a fill byte of 0 erases.  A fill over more than half
+    // the layer is taken back (an erasing fill never is).  `dilate` closes the gap to the strokes
+    // around.  The window rectangle reported.
+    IntRect BucketFill(double x, double y, std::uint8_t fill, std::uint32_t reference, bool dilate);
+    void BeginPartCreation();
+    // A window point in layer pixels (rounded); false outside the layer.
+    bool WindowToLayer(double x, double y, std::int32_t& lx, std::int32_t& ly) const;
+    IntRect WindowToLayerRect(const IntRect& window) const;
+    // Invalidates a window rectangle with room for a pen tip around it (grown in place).
+    void InvalidateWithPenMargin(IntRect& rect);
+
     // --- tool state, cursor and grid (QzExeTools.cpp) ---
     void SetTool(std::int32_t tool);
     void SelectTool(std::int32_t tool);
@@ -336,6 +360,11 @@ public:
     LayerBuffer StrokeBlendMask;
     LayerBuffer WorkPlane;
     LayerBuffer RegionBuffer;
+    // The bucket fill's mask (255 filled, bit 7 the ring around) and the layer rectangle it filled.
+    LayerBuffer FillMask;
+    IntRect FillRect;
+    // The picture under the layer while a fill looks up colours; the view image when null.
+    const TImg* FillPicture = nullptr;
     std::int32_t RegionWidth = 0;
     std::int32_t RegionHeight = 0;
     IntRect RegionRect;
@@ -522,6 +551,13 @@ private:
     void FinishZoomRange();
     void FinishScissorsLasso(std::int64_t d2);
     void FinishSecondPress(std::int32_t now);
+    void FinishBucketStroke(std::int64_t d2, std::int32_t now);
+    void FinishLineRegion();
+    // Every layer pixel inside the loop drawn in the plane takes the tip's byte (or is blended
+    // with it at `weight`).
+    void FillClosedLoop(std::uint8_t* plane, bool blend, std::int32_t weight);
+    void DrawSnappedLine(std::int64_t d2);
+    void FillAtRelease(bool translucent);
     void ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now);
     bool IsStraightLasso(const std::uint8_t* plane, double tolerance) const;
     void CleanUpGesture();

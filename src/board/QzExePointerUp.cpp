@@ -240,7 +240,10 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             if (!panelChoice) FinishZoomRange();
             break;
         case DragLasso:
-            if (ActiveTool == ToolScissors && !panelChoice && PreviewPlane) FinishScissorsLasso(d2);
+            if (ActiveTool == ToolScissors && !panelChoice && PreviewPlane)
+                FinishScissorsLasso(d2);
+            else if (CurrentPenKind() == PenKindBucket)
+                FinishBucketStroke(d2, now);
             break;
         default:
             if (state >= DragPenFirst && state <= DragPenLast) FinishPenStroke(d2, now, panelOpen);

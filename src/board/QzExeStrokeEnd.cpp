@@ -109,9 +109,11 @@ void TQzExeDM::FinishPenStroke(std::int64_t d2, std::int32_t now, bool panelOpen
         }
         case PenKindLine:
         case PenKindLineMarker:
-            // The region size: an open stroke becomes a highlight box over its range.  The closed
-            // region fill comes with the bucket fill; until then the stroke stays as drawn.
-            if (PenSize[slot] == 7 && !closed) {
+            // The region size: a loop fills its inside, an open stroke becomes a highlight box over
+            // its range.
+            if (PenSize[slot] == 7 && closed) {
+                FinishLineRegion();
+            } else if (PenSize[slot] == 7) {
                 SaveStrokeDiff(false);
                 if (w > 0) {
                     RecogniseStraightStroke();

@@ -295,18 +295,7 @@ void TQzExeDM::FillPenRect() {
         ColorToLayerPixel(PenColour[static_cast<std::size_t>(std::clamp(ActiveTool - ToolEraser, 0, 9))]);
     SnapshotLayer();
     GestureRect = RegionRect;
-    IntRect r = RegionRect;
-    if (IsZoomed()) {
-        const std::int64_t zw = ViewRect.Width(), zh = ViewRect.Height();
-        r = {static_cast<std::int32_t>(ViewRect.left + r.left * zw / ViewWidth),
-             static_cast<std::int32_t>(ViewRect.top + r.top * zh / ViewHeight),
-             static_cast<std::int32_t>(ViewRect.left + r.right * zw / ViewWidth),
-             static_cast<std::int32_t>(ViewRect.top + r.bottom * zh / ViewHeight)};
-    }
-    r = {static_cast<std::int32_t>(std::int64_t{r.left} * LayerWidth / ViewWidth),
-         static_cast<std::int32_t>(std::int64_t{r.top} * LayerHeight / ViewHeight),
-         static_cast<std::int32_t>(std::int64_t{r.right} * LayerWidth / ViewWidth),
-         static_cast<std::int32_t>(std::int64_t{r.bottom} * LayerHeight / ViewHeight)};
+    IntRect r = WindowToLayerRect(RegionRect);
     if (r.right <= r.left) r.right = r.left + 1;
     if (r.bottom <= r.top) r.bottom = r.top + 1;
     r = Intersect(r, IntRect{0, 0, LayerWidth, LayerHeight});
