@@ -132,7 +132,10 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         return result;
     }
     const bool panelOpen = MiniPanelKind != 0;
-    if (panelOpen) CloseMiniPanel();
+    if (panelOpen && ReleaseOnMiniPanel(buttons)) {
+        CleanUpGesture();
+        return true;
+    }
     if (ConnectorPart) return true;
 
     const std::int64_t d2 = SquaredDistance(PointerX, PointerY, px, py);
@@ -219,7 +222,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     if (ArrowDragTurnsPage && SwipeKind == 1 && state == DragNone) {
         result = true;
         if (PageDragState == 1 || PageDragState == 2) {
-            OpenMiniPanel(8, TruncInt(px), TruncInt(py));
+            ShowMiniPanel(8, TruncInt(px), TruncInt(py));
             if (Board) TObj::SetDirtyFlags(*Board, DirtyAll);
         }
     }
@@ -233,7 +236,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             if (tap && selected) SimMainServices().SelectRunObject(nullptr);
             if (tap && !SimMainServices().FocusPart() && MsBetween(now, PressTime) <= TapMs && !panelOpen &&
                 !window.MovedSincePress() && ActiveTool == ToolEraser)
-                OpenMiniPanel(2, TruncInt(px), TruncInt(py));
+                ShowMiniPanel(2, TruncInt(px), TruncInt(py));
             break;
         }
         case DragZoom:
