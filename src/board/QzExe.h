@@ -285,6 +285,18 @@ public:
     // holds more than strokes, fills and locked figures.
     bool PageHasContent(const TObj* part) const;
 
+    // --- shape pen figures (QzExeShapePen.cpp) ---
+    // The slot's shape mode: 0 line, 1 rectangle, 2 ellipse, 3 point by point.
+    std::int32_t ShapeMode() const;
+    // A view point in board units from the board's centre, y up; snapped to the shape grid.
+    void ShapeBoardPoint(double x, double y, bool snap, double& bx, double& by) const;
+    // At a press of the shape pen: a new figure "Draw" with its pen, or the anchor of the next point.
+    void BeginShapeFigure();
+    void MoveShapeFigure(double px, double py, std::int32_t buttons);
+    void FinishShapeFigure(std::int32_t now);
+    // A right press while a figure is made takes its last point back.
+    void RemoveLastShapePoint();
+
     // --- stroke rasteriser and pseudo-pressure (QzExeRaster.cpp) ---
     void StrokeSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
     void MarkStrokePath(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
@@ -472,6 +484,10 @@ public:
     std::int32_t PageDragState = -1;
     std::int32_t DragState = DragNone;
     TObj* ConnectorPart = nullptr;
+    // Points the shape pen's presses placed (negative while an arc point follows the pointer),
+    // and the snapped point of the latest press.
+    std::int32_t ShapePointCount = 0;
+    std::int32_t ShapeAnchorX = 0, ShapeAnchorY = 0;
     std::uint32_t PressPenColour = 0;
     std::array<std::int32_t, 7> PseudoPressure{};
     std::int32_t PageAtPress = -1;
@@ -581,6 +597,9 @@ private:
     bool IsStraightLasso(const std::uint8_t* plane, double tolerance) const;
     void CleanUpGesture();
     void DrawMiniPanel(TImg& image, const IntRect& rect);
+    void CompleteShapeFigure(TObj& figure);
+    void AddShapeFigure(TObj& figure);
+    void DropShapeFigure();
     // The 50 x 50 picture of a panel button.
     void PaintMiniPanelButton(TImg& picture, std::int32_t index, bool pressed);
     // NextPenSlot one on: 5 (the eraser) past the last slot or when no button carries the slot.

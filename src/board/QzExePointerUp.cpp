@@ -136,7 +136,10 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         CleanUpGesture();
         return true;
     }
-    if (ConnectorPart) return true;
+    if (ConnectorPart) {
+        FinishShapeFigure(now);
+        return true;
+    }
 
     const std::int64_t d2 = SquaredDistance(PointerX, PointerY, px, py);
     if (PreviewPlane && (ActiveTool != ToolScissors || d2 < 2304)) {
