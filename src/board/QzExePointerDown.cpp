@@ -45,8 +45,9 @@ void TQzExeDM::SetUpTip(std::int32_t state) {
                  kind == PenKindTransparent)
             platform::Cursors().ShowCursor(CURMARKER);
         if (kind == PenKindShape || (kind == PenKindBucket && PenSize[slot] / 2 != 0)) {
-            // A figure of the shape pen, which comes with its own step; no ink meanwhile.
+            // A figure of the shape pen instead of ink.
             DragState = state = DragNone;
+            BeginShapeFigure();
         } else if (kind == PenKindBucket) {
             if (!PreviewPlane) PreviewPlane = NewLayerBuffer(LayerWidth, LayerHeight, false);
             DragState = state = DragLasso;
@@ -123,7 +124,7 @@ bool TQzExeDM::PressLeftButton(double px, double py, std::int32_t wantedButton) 
             case ToolPrevPage:
             case ToolPageNumber:
             case ToolNextPage:
-                ShowButtonPressed(id, true);
+                SetButtonPressed(id, 1);
                 DragState = id == ToolDialog   ? DragDialogButton
                             : id == ToolRecord ? DragRecordButton
                                                : DragPrevPageButton + (id - ToolPrevPage);
@@ -131,7 +132,7 @@ bool TQzExeDM::PressLeftButton(double px, double py, std::int32_t wantedButton) 
             case ToolUndo:
             case ToolRedo:
                 if (id == ToolUndo ? CanUndo : CanRedo) {
-                    ShowButtonPressed(id, true);
+                    SetButtonPressed(id, 1);
                     SetTool(id);
                     DragState = DragToolButton;
                 } else {
@@ -140,12 +141,12 @@ bool TQzExeDM::PressLeftButton(double px, double py, std::int32_t wantedButton) 
                 break;
             default:
                 if (id != ActiveTool) {
-                    ShowButtonPressed(ActiveTool, false);
+                    SetButtonPressed(ActiveTool, 0);
                     if (id == ToolEraser && EraseButtonAction == 2) {
                         EraseWholeLayer();
                     } else {
                         SetTool(id);
-                        ShowButtonPressed(id, true);
+                        SetButtonPressed(id, 1);
                     }
                     DragState = DragToolButton;
                 } else {
@@ -156,7 +157,7 @@ bool TQzExeDM::PressLeftButton(double px, double py, std::int32_t wantedButton) 
                         ConnectorPart = nullptr;
                         figure->RemoveFromParent(-1, nullptr);
                     }
-                    ShowButtonPressed(id, false);
+                    SetButtonPressed(id, 0);
                     if (id == ToolEraser) UndoPending = (SnapshotValid & 1) != 0;
                     if (id >= ToolScissors && IsZoomed()) ZoomedSecondPress = true;
                     DragState = (UiFlags & 0x20) || KeyToolSwitch ? DragToolButton : DragSecondPress;
@@ -232,18 +233,20 @@ bool TQzExeDM::PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons,
             if (ActiveTool == ToolZoom || ActiveTool == ToolScissors || ActiveTool == ToolArrow) return true;
             if (ActiveTool != ToolEraser) {
                 // A right click switches to the eraser; the right button itself draws nothing.
-                ShowButtonPressed(ActiveTool, false);
+                SetButtonPressed(ActiveTool, 0);
                 SetTool(ToolEraser);
-                ShowButtonPressed(ToolEraser, true);
+                SetButtonPressed(ToolEraser, 1);
             } else if (!selected) {
-                ShowButtonPressed(ToolEraser, false);
+                SetButtonPressed(ToolEraser, 0);
                 SetTool(LastPenSlot);
-                ShowButtonPressed(LastPenSlot, true);
+                SetButtonPressed(LastPenSlot, 1);
             }
+        } else {
+            RemoveLastShapePoint();
         }
         if (oldTool != ActiveTool) {
-            ShowButtonPressed(oldTool, false);
-            ShowButtonPressed(ActiveTool, true);
+            SetButtonPressed(oldTool, 0);
+            SetButtonPressed(ActiveTool, 1);
         }
         UpdateCursor(true, part);
         UpdateToolTint();

@@ -116,9 +116,9 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     if (ActiveTool >= 14 && !panelChoice) {
         // A custom button, or undo and redo, are the active tool only while they are held.
         if (!MovedBeyondDrag) PostBoardCommand(59, nullptr, ActiveTool);
-        ShowButtonPressed(ActiveTool, false);
+        SetButtonPressed(ActiveTool, 0);
         SetTool(ToolAtPress);
-        ShowButtonPressed(ToolAtPress, true);
+        SetButtonPressed(ToolAtPress, 1);
         PressFlags = 0;
         DragState = DragNone;
         if (PressSelected && !SimMainServices().FocusPart()) SimMainServices().SelectRunObject(PressSelected);
@@ -132,8 +132,14 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         return result;
     }
     const bool panelOpen = MiniPanelKind != 0;
-    if (panelOpen) CloseMiniPanel();
-    if (ConnectorPart) return true;
+    if (panelOpen && ReleaseOnMiniPanel(buttons)) {
+        CleanUpGesture();
+        return true;
+    }
+    if (ConnectorPart) {
+        FinishShapeFigure(now);
+        return true;
+    }
 
     const std::int64_t d2 = SquaredDistance(PointerX, PointerY, px, py);
     if (PreviewPlane && (ActiveTool != ToolScissors || d2 < 2304)) {
@@ -190,7 +196,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
                 PostBoardCommand(40);
             }
         }
-        ShowButtonPressed(DragState == DragDialogButton ? ToolDialog : ToolRecord, false);
+        SetButtonPressed(DragState == DragDialogButton ? ToolDialog : ToolRecord, 0);
         DragState = DragConsumed;
         PressFlags = 0;
         return true;
@@ -210,12 +216,16 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         const std::int32_t id = ButtonIds[static_cast<std::size_t>(i)];
         if (id == ActiveTool && state == DragToolButton && ZoomedSecondPress) continue;
         const std::int32_t look = id == ActiveTool ? 1 : 0;
-        if (ButtonPressed[static_cast<std::size_t>(i)] != look) ShowButtonPressed(id, look != 0);
+        const auto k = static_cast<std::size_t>(i);
+        if (ButtonPressed[k] == look) continue;
+        ButtonPressed[k] = look;
+        InvalidateBoardRect(ButtonRects[k]);
+        InvalidateBoardRect(ButtonRects2[k]);
     }
     if (ArrowDragTurnsPage && SwipeKind == 1 && state == DragNone) {
         result = true;
         if (PageDragState == 1 || PageDragState == 2) {
-            OpenMiniPanel(8, TruncInt(px), TruncInt(py));
+            ShowMiniPanel(8, TruncInt(px), TruncInt(py));
             if (Board) TObj::SetDirtyFlags(*Board, DirtyAll);
         }
     }
@@ -229,23 +239,26 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             if (tap && selected) SimMainServices().SelectRunObject(nullptr);
             if (tap && !SimMainServices().FocusPart() && MsBetween(now, PressTime) <= TapMs && !panelOpen &&
                 !window.MovedSincePress() && ActiveTool == ToolEraser)
-                OpenMiniPanel(2, TruncInt(px), TruncInt(py));
+                ShowMiniPanel(2, TruncInt(px), TruncInt(py));
             break;
         }
         case DragZoom:
             if (!panelChoice) FinishZoomRange();
             break;
         case DragLasso:
-            if (ActiveTool == ToolScissors && !panelChoice && PreviewPlane) FinishScissorsLasso(d2);
+            if (ActiveTool == ToolScissors && !panelChoice && PreviewPlane)
+                FinishScissorsLasso(d2);
+            else if (CurrentPenKind() == PenKindBucket)
+                FinishBucketStroke(d2, now);
             break;
         default:
             if (state >= DragPenFirst && state <= DragPenLast) FinishPenStroke(d2, now, panelOpen);
             break;
     }
     if (state == DragSecondPress) FinishSecondPress(now);
-    if (state == DragPageNumberScrub) ShowButtonPressed(ToolPageNumber, false);
+    if (state == DragPageNumberScrub) SetButtonPressed(ToolPageNumber, 0);
     if (state == DragToolButton && ZoomedSecondPress && ActiveTool >= ToolScissors) {
-        ShowButtonPressed(ActiveTool, false);
+        SetButtonPressed(ActiveTool, 0);
         SelectTool(ToolZoom);
     }
     CleanUpGesture();
@@ -305,10 +318,7 @@ void TQzExeDM::FinishSecondPress(std::int32_t now) {
             UpdateGridState();
             if (Board) TObj::SetDirtyFlags(*Board, DirtyAll);
         } else if (!MovedBeyondDrag && IsZoomed()) {
-            const IntRect old = ViewRect;
-            ViewRect = ViewImage->PlaceRect;
-            ChangeHub().NotifyViewChanged(ViewRect, ViewWidth, ViewHeight, nullptr, old);
-            InvalidateBoardRect(ViewImage->PlaceRect);
+            ResetZoom();
         }
         return;
     }

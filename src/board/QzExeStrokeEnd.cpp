@@ -39,15 +39,12 @@ void TQzExeDM::FinishZoomRange() {
         std::int32_t left = TruncInt(cx - nw / 2.0), top = TruncInt(cy - nh / 2.0);
         left = std::clamp(left, 0, std::max(ViewWidth - nw, 0));
         top = std::clamp(top, 0, std::max(ViewHeight - nh, 0));
-        const IntRect old = ViewRect;
-        ViewRect = {left, top, left + nw, top + nh};
-        ChangeHub().NotifyViewChanged(ViewRect, ViewWidth, ViewHeight, nullptr, old);
-        InvalidateBoardRect(ViewImage->PlaceRect);
+        ApplyViewRect({left, top, left + nw, top + nh}, nullptr);
     }
     if (!MovedBeyondTap && !IsZoomed()) {
-        ShowButtonPressed(ToolZoom, false);
+        SetButtonPressed(ToolZoom, 0);
         SetTool(ToolAtPress);
-        ShowButtonPressed(ToolAtPress, true);
+        SetButtonPressed(ToolAtPress, 1);
     }
 }
 
@@ -70,7 +67,7 @@ void TQzExeDM::FinishScissorsLasso(std::int64_t d2) {
             else
                 SimMainServices().SelectRunObject(pressed);
             SnapshotLayer();
-            OpenMiniPanel(6, TruncInt(LastPointX), TruncInt(LastPointY));
+            ShowMiniPanel(6, TruncInt(LastPointX), TruncInt(LastPointY));
         } else {
             SelectTool(ToolArrow);
         }
@@ -112,9 +109,11 @@ void TQzExeDM::FinishPenStroke(std::int64_t d2, std::int32_t now, bool panelOpen
         }
         case PenKindLine:
         case PenKindLineMarker:
-            // The region size: an open stroke becomes a highlight box over its range.  The closed
-            // region fill comes with the bucket fill; until then the stroke stays as drawn.
-            if (PenSize[slot] == 7 && !closed) {
+            // The region size: a loop fills its inside, an open stroke becomes a highlight box over
+            // its range.
+            if (PenSize[slot] == 7 && closed) {
+                FinishLineRegion();
+            } else if (PenSize[slot] == 7) {
                 SaveStrokeDiff(false);
                 if (w > 0) {
                     RecogniseStraightStroke();
@@ -133,13 +132,13 @@ void TQzExeDM::FinishPenStroke(std::int64_t d2, std::int32_t now, bool panelOpen
             const std::int64_t diagonal = w * w + h * h;
             if (!NoCursorChange && !MovedBeyondTap) {
                 if (elapsed <= TapMs && !panelOpen && PressCursor != CURPOINT)
-                    OpenMiniPanel(3, TruncInt(LastPointX), TruncInt(LastPointY));
+                    ShowMiniPanel(3, TruncInt(LastPointX), TruncInt(LastPointY));
             } else if (d2 < 2304 && diagonal > 9 * d2) {
                 if (RecogniseStraightStroke() && diagonal > 2500) {
-                    OpenMiniPanel(5, TruncInt(LastPointX), TruncInt(LastPointY));
+                    ShowMiniPanel(5, TruncInt(LastPointX), TruncInt(LastPointY));
                 } else if (elapsed >= TapMs && diagonal > 2304) {
                     MenuPart = nullptr;
-                    OpenMiniPanel(4, TruncInt(LastPointX), TruncInt(LastPointY));
+                    ShowMiniPanel(4, TruncInt(LastPointX), TruncInt(LastPointY));
                 }
             }
             break;
