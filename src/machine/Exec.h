@@ -235,6 +235,8 @@ private:
     void WriteSavedHeader(std::uint32_t keepMask, std::uint32_t setMask);
     std::uint32_t HeaderInCode() const;
     void EndWithFault(const std::string& text, std::int32_t kind);
+    // EvaluateOperand's work; without `out` the value goes to the operand's lowest entry.
+    void ResolveOperand(std::int32_t position, std::int32_t& bottom, StackEntry* out);
     [[noreturn]] static void ThrowStackOverflow();
     static const StackEntry& ZeroEntry();
 

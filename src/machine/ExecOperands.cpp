@@ -139,14 +139,18 @@ void TExecDM::ExpandRange() {
     }
     // The value goes to the operand's lowest entry, which becomes the one just above the top.
     std::int32_t bottom = StackHeight;
-    EvaluateOperandInto(StackHeight, bottom, Stack[static_cast<std::size_t>(OperandBottom(StackHeight))]);
+    ResolveOperand(StackHeight, bottom, nullptr);
     StackHeight = bottom;
 }
 
 StackEntry TExecDM::EvaluateOperand(std::int32_t position, std::int32_t& bottom) {
     StackEntry value;
-    EvaluateOperandInto(position, bottom, value);
+    ResolveOperand(position, bottom, &value);
     return value;
+}
+
+void TExecDM::EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, StackEntry& out) {
+    ResolveOperand(position, bottom, &out);
 }
 
 double TExecDM::OperandNumber(std::int32_t position, std::int32_t& bottom) {
@@ -156,40 +160,43 @@ double TExecDM::OperandNumber(std::int32_t position, std::int32_t& bottom) {
         return EntryNumber(e);
     }
     StackEntry value;
-    EvaluateOperandInto(position, bottom, value);
+    ResolveOperand(position, bottom, &value);
     return EntryNumber(value);
 }
 
-void TExecDM::EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, StackEntry& out) {
+void TExecDM::ResolveOperand(std::int32_t position, std::int32_t& bottom, StackEntry* out) {
     const StackEntry& entry = EntryAt(position);
     bottom = std::max(position, 0);
+    // Where the value goes, known once `bottom` is: `out`, else the operand's lowest entry.  That
+    // entry may be read until then, so everything is read before it is written.
+    auto dest = [&]() -> StackEntry& { return out ? *out : Stack[static_cast<std::size_t>(bottom)]; };
     if (entry.Kind == SkRange) {
         const RangeWalk w = WalkOf(entry, entry.RangeEnd);
         if (w.count > 1) RaiseRepetitionCount(w.count);
-        out.SetDouble(RangeValueAt(w, RepetitionIndex));
+        dest().SetDouble(RangeValueAt(w, RepetitionIndex));
         return;
     }
     if (entry.Kind != SkReference) {
-        if (&out != &entry) out = entry;
+        if (&dest() != &entry) dest() = entry;
         return;
     }
 
-    // `out` may be the lowest entry of the operand itself: everything is read before it is written.
-    bottom = OperandBottom(position);
     const std::int32_t t = entry.IntValue;
     const int k = entry.IndexCount;
     const TVarItem* name = NameLine(t);
     if (!name) {
-        out.Kind = SkUnset;
+        bottom = OperandBottom(position);
+        dest().Kind = SkUnset;
         return;
     }
     const TVarItem* target = name + 1;
     const std::int32_t id = VarPropertyIdOf(name->Code);
     if (id != 0 && id != 14) {
+        bottom = OperandBottom(position);
         if (target->Part) {
-            ReadObjectProperty(target->Part, id, out);
+            ReadObjectProperty(target->Part, id, dest());
         } else {
-            out.Kind = SkUnset;
+            dest().Kind = SkUnset;
         }
         return;
     }
@@ -197,7 +204,8 @@ void TExecDM::EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, S
     // The shape of what the reference names.
     ReferenceShape shape;
     if (!ShapeOfReference(*name, *target, k, shape)) {
-        out.Kind = SkUnset;
+        bottom = OperandBottom(position);
+        dest().Kind = SkUnset;
         return;
     }
     const int dims = shape.Dims;
@@ -208,6 +216,7 @@ void TExecDM::EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, S
     for (int j = used; j < dims; ++j) d = SaturatingProduct(d, sizes[j]);
     std::int64_t f = d;
 
+    // The walk over the index entries ends below the operand: it finds the bottom as it goes.
     double index[4] = {0, 0, 0, 0};
     bool fromRange[4] = {false, false, false, false};
     double rangeEnd[4] = {0, 0, 0, 0};
@@ -222,7 +231,8 @@ void TExecDM::EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, S
         if (ie.Kind == SkRange) {
             const RangeWalk w =
                 WalkOf(ie, ie.IntValue == 1 ? static_cast<double>(sizes[j] - 1) : ie.RangeEnd);
-            index[j] = RangeValueAt(w, (RepetitionIndex / f) % w.count);
+            const std::int64_t step = f == 1 ? RepetitionIndex : RepetitionIndex / f;
+            index[j] = RangeValueAt(w, step < w.count ? step : step % w.count);
             fromRange[j] = true;
             rangeEnd[j] = w.end;
             f = SaturatingProduct(f, w.count);
@@ -233,6 +243,7 @@ void TExecDM::EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, S
             p = b - 1;
         }
     }
+    bottom = std::max(p + 1, 0);
     if (f > 1) RaiseRepetitionCount(f);
 
     std::int64_t h = 0;
@@ -246,9 +257,10 @@ void TExecDM::EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, S
         h = SaturatingProduct(h, sizes[j]) + static_cast<std::int64_t>(whole);
         if (j == used - 1) fraction = x - whole;
     }
-    const std::int64_t pos = RepetitionIndex < f ? h * d + RepetitionIndex % d : h * d + d - 1;
+    const std::int64_t pos = RepetitionIndex < f ? h * d + (d == 1 ? 0 : RepetitionIndex % d) : h * d + d - 1;
+    StackEntry& result = dest();
     if (fraction == 0 || shape.Type == ValUnset) {
-        ReadElement(shape, pos, out);
+        ReadElement(shape, pos, result);
         return;
     }
 
@@ -257,17 +269,17 @@ void TExecDM::EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, S
     switch (shape.Type) {
         case ValInt:
             if (mixed == std::floor(mixed) && mixed >= -2147483648.0 && mixed <= 2147483647.0) {
-                out.SetInt(static_cast<std::int32_t>(mixed));
+                result.SetInt(static_cast<std::int32_t>(mixed));
             } else {
-                out.SetDouble(mixed);
+                result.SetDouble(mixed);
             }
             return;
         case ValString:
-            out.Kind = SkString;
-            out.TextValue = NumberText(mixed);
+            result.Kind = SkString;
+            result.TextValue = NumberText(mixed);
             return;
         default:
-            out.SetDouble(mixed);
+            result.SetDouble(mixed);
             return;
     }
 }
