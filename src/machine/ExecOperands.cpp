@@ -201,6 +201,35 @@ void TExecDM::ResolveOperand(std::int32_t position, std::int32_t& bottom, StackE
         return;
     }
 
+    // The most common reference, one plain or range index into a one-dimensional variable, is read
+    // without building its shape.  It gives what the general walk below gives for it (an index that
+    // falls between two elements is left to the walk).
+    if (id == 0 && k == 1 && position >= 1 && target->Value && target->Value->DimCount == 1) {
+        const TValData& v = *target->Value;
+        const StackEntry& ie = Stack[static_cast<std::size_t>(position - 1)];
+        if (ie.Kind == SkDouble || ie.Kind == SkInt || ie.Kind == SkRange) {
+            const std::int64_t size = std::max<std::int64_t>(v.Sizes[0], 1);
+            double x = 0;
+            if (ie.Kind == SkRange) {
+                const RangeWalk w =
+                    WalkOf(ie, ie.IntValue == 1 ? static_cast<double>(size - 1) : ie.RangeEnd);
+                const std::int64_t step = RepetitionIndex;
+                x = step < w.count ? RangeValueAt(w, step) : w.end;
+                if (w.count > 1) RaiseRepetitionCount(w.count);
+            } else {
+                x = EntryNumber(ie);
+            }
+            if (std::isnan(x)) x = 0;
+            x = std::clamp(x, 0.0, static_cast<double>(size - 1));
+            const double whole = std::floor(x);
+            if (x == whole || v.ElemType == ValUnset) {
+                bottom = position - 1;
+                ReadElement(v.ElemType, v.Current, static_cast<std::int64_t>(whole), dest());
+                return;
+            }
+        }
+    }
+
     // The shape of what the reference names.
     ReferenceShape shape;
     if (!ShapeOfReference(*name, *target, k, shape)) {

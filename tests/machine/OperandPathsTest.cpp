@@ -92,6 +92,9 @@ TEST_F(OperandPathsTest, InPlaceAndNumberReadsGiveThePlainValue) {
         {"a range index", {Range(0, 3), Ref(a, 1)}},
         {"an open range index", {Range(1, 0, 0, true), Ref(a, 1)}},
         {"a range beyond the array", {Range(0, 9), Ref(n, 1)}},
+        {"a range that steps between elements", {Range(0, 2, 0.5), Ref(n, 1)}},
+        {"a text index", {StackEntry::Text("2"), Ref(a, 1)}},
+        {"an index that is no number", {D(std::nan("")), Ref(a, 1)}},
         {"one index of two dimensions", {D(1), Ref(m, 1)}},
         {"two ranges", {Range(0, 2), Range(3, 0), Ref(m, 2)}},
         {"an array as index", {Ref(idx), Ref(a, 1)}},
@@ -116,6 +119,22 @@ TEST_F(OperandPathsTest, InPlaceAndNumberReadsGiveThePlainValue) {
             const std::int32_t count = machine->RepetitionCount;
             EXPECT_EQ(bottom, machine->OperandBottom(top));
             EXPECT_EQ(bottom, 0) << "the case is one operand";
+
+            // One index: the same read with a second index that the variable's one dimension
+            // ignores goes the general way, past the shortcut for one index.
+            const TVarItem* named = machine->TargetLine(c.entries.back().IntValue);
+            const bool oneDimension = !named || !named->Value || named->Value->DimCount == 1;
+            if (c.entries.back().Kind == SkReference && c.entries.back().IndexCount == 1 && oneDimension) {
+                std::vector<StackEntry> twin = c.entries;
+                twin.insert(twin.end() - 1, D(0));
+                twin.back().IndexCount = 2;
+                const std::int32_t twinTop = Lay(twin);
+                machine->RepetitionCount = 0;
+                std::int32_t twinBottom = -1;
+                EXPECT_TRUE(SameValue(machine->EvaluateOperand(twinTop, twinBottom), plain));
+                EXPECT_EQ(machine->RepetitionCount, count);
+                EXPECT_EQ(twinBottom, 0);
+            }
 
             Lay(c.entries);
             machine->RepetitionCount = 0;
