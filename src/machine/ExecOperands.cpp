@@ -201,9 +201,14 @@ void TExecDM::ResolveOperand(std::int32_t position, std::int32_t& bottom, StackE
         return;
     }
 
-    // The most common reference, one plain or range index into a one-dimensional variable, is read
-    // without building its shape.  It gives what the general walk below gives for it (an index that
-    // falls between two elements is left to the walk).
+    // The most common references, a variable without dimensions and one plain or range index into a
+    // one-dimensional variable, are read without building their shape.  They give what the general
+    // walk below gives for them (an index that falls between two elements is left to the walk).
+    if (id == 0 && k == 0 && target->Value && target->Value->DimCount <= 0) {
+        const TValData& v = *target->Value;
+        ReadElement(v.ElemType, v.Current, 0, dest());
+        return;
+    }
     if (id == 0 && k == 1 && position >= 1 && target->Value && target->Value->DimCount == 1) {
         const TValData& v = *target->Value;
         const StackEntry& ie = Stack[static_cast<std::size_t>(position - 1)];

@@ -64,6 +64,10 @@ TEST_F(OperandPathsTest, InPlaceAndNumberReadsGiveThePlainValue) {
     const std::int32_t n = AddInts(p, "n", {10, 20, 31});
     const std::int32_t s = AddStrings(p, "s", {"1", "2x", "3"});
     const std::int32_t idx = AddInts(p, "idx", {3, 1});
+    const std::int32_t scalar = AddVariable(p, "scalar", ValDouble);
+    Value(p, scalar).Current.Doubles = {6.25};
+    const std::int32_t word = AddVariable(p, "word", ValString);
+    Value(p, word).Current.Strings = {"w"};
     const std::int32_t m = AddVariable(p, "m", ValDouble, {3, 4});
     for (int i = 0; i < 12; ++i) Value(p, m).Current.Doubles[static_cast<std::size_t>(i)] = i * 1.25;
     TObj& q = AddPart("q");
@@ -82,6 +86,8 @@ TEST_F(OperandPathsTest, InPlaceAndNumberReadsGiveThePlainValue) {
         {"a text", {StackEntry::Text("7x")}},
         {"a range", {Range(3, 9, 2)}},
         {"a whole array", {Ref(a)}},
+        {"a number variable", {Ref(scalar)}},
+        {"a text variable", {Ref(word)}},
         {"an element", {D(2), Ref(a, 1)}},
         {"doubles mixed", {D(1.5), Ref(a, 1)}},
         {"ints mixed", {D(1.5), Ref(n, 1)}},
@@ -120,14 +126,15 @@ TEST_F(OperandPathsTest, InPlaceAndNumberReadsGiveThePlainValue) {
             EXPECT_EQ(bottom, machine->OperandBottom(top));
             EXPECT_EQ(bottom, 0) << "the case is one operand";
 
-            // One index: the same read with a second index that the variable's one dimension
-            // ignores goes the general way, past the shortcut for one index.
+            // As many indices as dimensions, at most one: the same read with one more index,
+            // which the variable ignores, goes the general way, past the shortcuts.
             const TVarItem* named = machine->TargetLine(c.entries.back().IntValue);
-            const bool oneDimension = !named || !named->Value || named->Value->DimCount == 1;
-            if (c.entries.back().Kind == SkReference && c.entries.back().IndexCount == 1 && oneDimension) {
+            const int dims = named && named->Value ? named->Value->DimCount : 1;
+            const std::uint8_t k = c.entries.back().IndexCount;
+            if (c.entries.back().Kind == SkReference && k <= 1 && k == dims) {
                 std::vector<StackEntry> twin = c.entries;
                 twin.insert(twin.end() - 1, D(0));
-                twin.back().IndexCount = 2;
+                twin.back().IndexCount = static_cast<std::uint8_t>(k + 1);
                 const std::int32_t twinTop = Lay(twin);
                 machine->RepetitionCount = 0;
                 std::int32_t twinBottom = -1;
