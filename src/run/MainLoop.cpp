@@ -185,7 +185,7 @@ void TSimMainF::ServeReceiveBacklog() {
 }
 
 void TSimMainF::FinishReceiveBacklog() {
-    if (Root) SimMainUnits().ActivateObjectTree(*Root);
+    ActivateObjectTree(Root);
     MainWindowServices().RefreshCaptionAndMenu();
     if (Root) TObj::FireEvent(*Root, kReceiveCompleteEvent);
 }
@@ -244,12 +244,10 @@ void TSimMainF::RunDeferredOperations() {
         TObj* part = op.Part;
         if (op.Kind != DeferredKind::Delete || !part) continue;
         if (part == SelectedPart) {
-            SimMainUnits().SelectRunObject(nullptr);
-            SelectedPart = nullptr;
-            PublishRunState();
+            DropSelection();
         }
         if (Root && Root->ContainsPart(part)) {
-            SimMainUnits().DeactivateObjectTree(*part);
+            DeactivateObjectTree(part);
             MainWindowServices().ForgetPart(part, nullptr, -2, op.Argument);
             TObj::UnlinkConnectors(*part, nullptr);
         }
@@ -279,22 +277,26 @@ void TSimMainF::ForgetRunPart(TObj& part) {
             if (op.Part == &part && !op.Owned) op.Part = nullptr;
         }
     }
+    // Whatever the run state, no list of the engine may keep a part that is going.
+    ForgetContactsOf(part);
+    ForgetStampsOf(part);
+    ForgetCardsOf(part);
+    if (SavedRun)
+        std::erase_if(SavedRun->Parts, [&](const TSavedPart& saved) { return saved.Part == &part; });
+    if (CurrentPart == &part) CurrentPart = nullptr;
     if (!BoardRunning) return;
-    SimMainUnits().ForgetCards(part);
     std::erase(TimedTables, &part);
     std::erase(RelinkedParts, &part);
     if (RunEditors().InfoWindowExists() && RunEditors().InfoWindowPart() == &part)
         RunEditors().InfoWindowSetObj(Root != &part ? Root : nullptr);
     if (&part == SelectedPart) {
-        SimMainUnits().SelectRunObject(nullptr);
-        SelectedPart = nullptr;
+        DropSelection();
     }
     if (&part == PortDragPart) PortDragPart = nullptr;
     if (&part == KeyDownPart) KeyDownPart = nullptr;
     if (&part == KeyPressPart) KeyPressPart = nullptr;
     if (&part == KeyUpPart) KeyUpPart = nullptr;
     PublishRunState();
-    SimMainUnits().ForgetContactsOf(part);
     switch (part.Kind) {
         case KindRecording:
             RunRecording().StopRecording(part);
