@@ -20,6 +20,21 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// A board's script names the peer ("Send,address,port"): one the sharing discovered or the user
+// confirmed is reached at once, any other only when the user says yes now.  Without a peer the
+// sharing's own peers are meant.
+bool PeerAllowed(TRunSharing& sharing, const std::string& text) {
+    const std::size_t first = text.find(',');
+    if (first == std::string::npos) return true;
+    const std::size_t second = text.find(',', first + 1);
+    const std::string address =
+        text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    const std::string port = second == std::string::npos ? std::string() : text.substr(second + 1);
+    if (sharing.KnownPeer(address, TruncToInt32(TextToNumber(port)))) return true;
+    return AskYesNo("ボードのスクリプトが " + address + ":" + port +
+                    " との通信を求めています。許可しますか？");
+}
+
 }  // namespace
 
 void TSimMainF::RunPartMessage(TObj& part, const std::string& text) {
@@ -40,9 +55,10 @@ void TSimMainF::RunPartMessage(TObj& part, const std::string& text) {
         }
         return;
     }
-    // The sharing decides whether the peer named in the text may be reached: a board's script
-    // never makes this machine contact a host of its choosing by itself.
     TRunSharing& sharing = RunSharing();
+    const bool request = text == "Send" || StartsWith(text, "Send,") || StartsWith(text, "Recive,") ||
+                         StartsWith(text, "Connect,");
+    if (request && !PeerAllowed(sharing, text)) return;
     if (text == "Send" || StartsWith(text, "Send,")) {
         sharing.RequestSend(part, text);
     } else if (StartsWith(text, "Recive,")) {

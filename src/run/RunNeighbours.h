@@ -201,9 +201,8 @@ public:
 enum class TSharingResult { Started, Refused };
 
 // Not built yet: network and links will own it.  Requests that part messages make of the board
-// sharing.  The sharing decides whom it talks to: it refuses every address that is not a peer it
-// discovered or one the user confirmed, so a board's script can never make this machine contact a
-// host of the script's choosing.
+// sharing.  A board's script never makes this machine contact a host of the script's choosing: a
+// request naming a peer the sharing does not know reaches it only after the user said yes.
 class TRunSharing {
 public:
     virtual ~TRunSharing() = default;
@@ -221,6 +220,8 @@ public:
     }
     // The board is being shared with other machines (changes from peers can run its scripts).
     virtual bool Sharing() { return false; }
+    // A peer the sharing discovered or the user confirmed before: a request to it needs no asking.
+    virtual bool KnownPeer(const std::string& /*address*/, std::int32_t /*port*/) { return false; }
 };
 
 inline TRunKinds& RunKinds() { return platform::SlotOf<TRunKinds>().Get(); }
