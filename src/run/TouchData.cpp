@@ -369,6 +369,20 @@ TTouchData& TContactList::Register(std::int32_t id) {
     return *Records.back();
 }
 
+void TContactList::ReleaseAll() {
+    for (const auto& record : Records) {
+        if (!record || !record->Pressed) continue;
+        record->UpdateContact(TTouchData::Up, record->BoardX - record->ViewOffsetX,
+                              record->BoardY - record->ViewOffsetY);
+        record->Pressed = 0;
+    }
+    for (const auto& record : Records) {
+        if (!record) continue;
+        record->Leader = nullptr;
+        record->Partner = nullptr;
+    }
+}
+
 // --- the engine's side ---
 
 TTouchData& TSimMainF::GetCurrentContact() {

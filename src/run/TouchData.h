@@ -103,12 +103,20 @@ private:
 };
 
 // The main window's two parallel lists: the contact ids and their records.  A pair is added the
-// first time an id is seen and stays until the window closes.
+// first time an id is seen and stays until the window closes.  The window's pointer road feeds every
+// pen and touch point through here, a touch point's id (QTouchEvent) being its contact id.
 class TContactList {
 public:
     TTouchData* Find(std::int32_t id);
     // The record of the id, made and appended when the id is new.
     TTouchData& Register(std::int32_t id);
+    // One event of the contact `id` at a window point (TTouchData::UpdateContact's bits).
+    void Feed(std::int32_t id, std::int32_t bits, double x, double y) {
+        Register(id).UpdateContact(bits, x, y);
+    }
+    // The pointer left the window or touch input ended: every pressed contact is released where it
+    // was, and no gesture pairs remain.
+    void ReleaseAll();
 
     std::vector<std::int32_t> Ids;
     std::vector<std::unique_ptr<TTouchData>> Records;
