@@ -39,6 +39,25 @@ bool HasPlacementsOnCurrentPage(const TObj& part) {
 
 }  // namespace
 
+void run_internal::StopKindPlayback(TObj& part) {
+    switch (part.Kind) {
+        case KindRecording:
+            RunRecording().StopRecording(part);
+            break;
+        case KindSound:
+            RunMedia().StopSoundPlayback(part);
+            break;
+        case KindMidi:
+            RunMedia().StopMidiIfPlaying(part);
+            break;
+        case KindExe:
+            RunKinds().StopExeDevice(part);
+            break;
+        default:
+            break;
+    }
+}
+
 void TSimMainF::ActivateOne(TObj& part) {
     TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
     // Handlers of event 4 see the part first inactive, then active.
@@ -166,27 +185,8 @@ void TSimMainF::ChangeObjectPage(TObj* part, std::int32_t leftPage) {
 void TSimMainF::StopRunStateTree(TObj& part) {
     part.Settings.AnimRunning() = 0;
     part.Settings.RunFlags() = 0;
-    switch (part.Kind) {
-        case KindImage:
-        case KindImage8:
-            RunKinds().FreeRunPicture(part);
-            break;
-        case KindRecording:
-            RunRecording().StopRecording(part);
-            break;
-        case KindSound:
-            RunMedia().StopSoundPlayback(part);
-            break;
-        case KindMidi:
-            RunMedia().StopMidiIfPlaying(part);
-            break;
-        case KindExe:
-            RunKinds().StopExeDevice(part);
-            RunKinds().FreeRunPicture(part);
-            break;
-        default:
-            break;
-    }
+    StopKindPlayback(part);
+    if (IsImageKind(part.Kind) || part.Kind == KindExe) RunKinds().FreeRunPicture(part);
     for (std::size_t i = 0; i < part.Children.size(); ++i) StopRunStateTree(*part.Children[i]);
 }
 

@@ -10,6 +10,7 @@
 #include "container/File.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "run/RunInternal.h"
 #include "run/RunNeighbours.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -297,22 +298,7 @@ void TSimMainF::ForgetRunPart(TObj& part) {
     if (&part == KeyPressPart) KeyPressPart = nullptr;
     if (&part == KeyUpPart) KeyUpPart = nullptr;
     PublishRunState();
-    switch (part.Kind) {
-        case KindRecording:
-            RunRecording().StopRecording(part);
-            break;
-        case KindSound:
-            RunMedia().StopSoundPlayback(part);
-            break;
-        case KindMidi:
-            RunMedia().StopMidiIfPlaying(part);
-            break;
-        case KindExe:
-            RunKinds().StopExeDevice(part);
-            break;
-        default:
-            break;
-    }
+    run_internal::StopKindPlayback(part);
     if (AnimatedParts) {
         std::erase(*AnimatedParts, &part);
         if (&part == Root) BoardToolServices().SetPageButtonHighlight(false);

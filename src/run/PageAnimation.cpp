@@ -21,9 +21,7 @@ namespace {
 
 constexpr std::int32_t kRunOrStopCode = 54;
 constexpr std::uint8_t kAnimRepeat = 1;
-constexpr std::uint8_t kAnimBackAndForth = 2;
 constexpr std::uint8_t kAnimToLast = 3;
-constexpr std::int32_t kStepMs = 10;
 // A run of page boundaries within one step is followed at most this far.
 constexpr int kMaxBoundaries = 100;
 

@@ -20,9 +20,7 @@ namespace {
 
 constexpr std::uint8_t kGlideToPosition = 1;
 constexpr std::uint8_t kGlideBetweenPages = 3;
-constexpr std::uint8_t kAnimBackAndForth = 2;
 constexpr std::int32_t kDefaultGlideMs = 1000;
-constexpr std::int32_t kStepMs = 10;
 constexpr std::int32_t kPagePositionCode = 1;
 
 const TPlacement* PlacementOf(const TObj& part, std::int32_t page, const TObj* child) {

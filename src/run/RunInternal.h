@@ -18,6 +18,12 @@ inline constexpr std::uint8_t kMouseOverAnim = 0x10;
 inline constexpr std::int32_t kActivationEvent = 4;
 inline constexpr std::int32_t kPointerOverEvent = 23;
 inline constexpr std::int32_t kAnimationEvent = 36;
+// One run step is 10 ms of run time; "animmode" 2 runs back and forth.
+inline constexpr std::int32_t kStepMs = 10;
+inline constexpr std::uint8_t kAnimBackAndForth = 2;
+
+// A part that leaves the run stops what its kind plays: recordings, sounds, MIDI, devices.
+void StopKindPlayback(TObj& part);
 
 inline TObj* RootOf(TObj& part) { return part.Root ? part.Root : &part; }
 
