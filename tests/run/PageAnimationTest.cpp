@@ -262,6 +262,20 @@ TEST_F(PageTest, ExportRunAdvancesToWholeStepsAndGivesTheLiveRunBack) {
     EXPECT_EQ(engine->SimTime, liveTime);
 }
 
+TEST_F(PageTest, DeletionQueuedDuringAnExportWaitsForTheLiveRun) {
+    TObj& a = AddPart("A");
+    engine->BeginRun(*board);
+    FirstLoopTick();
+    engine->BeginExportRun(*board, 0);
+    engine->DeferObjectDelete(board->DetachChild(&a), nullptr);
+    engine->AdvanceExportRun(100);
+    // Dropping the queue would lose the part without the window and the tree letting go of it.
+    EXPECT_TRUE(engine->HasDeferredOps());
+    engine->EndExportRun();
+    FirstLoopTick();
+    EXPECT_FALSE(engine->HasDeferredOps());
+}
+
 // A picture-like part that fills its box with the colour in its text ("#RRGGBB" as a number).
 struct FillData final : TKindData {
     explicit FillData(TObj& owner) : TKindData(owner) {}
