@@ -262,6 +262,40 @@ TEST_F(PageTest, ExportRunAdvancesToWholeStepsAndGivesTheLiveRunBack) {
     EXPECT_EQ(engine->SimTime, liveTime);
 }
 
+TEST_F(PageTest, GotoTheCurrentPositionDuringAGlideCancelsIt) {
+    TObj& part = PagedPart(3);
+    engine->BeginRun(*board);
+    FirstLoopTick();
+    engine->GotoPage(part, 2);
+    Positions(part, 30);
+    ASSERT_NE(part.Settings.GlideRunning(), 0);
+    engine->GotoPage(part, part.PagePos);
+    EXPECT_EQ(part.Settings.GlideRunning(), 0);
+    EXPECT_TRUE(engine->AnimatedParts->empty());
+    const double stopped = part.PagePos;
+    Positions(part, 10);
+    EXPECT_EQ(part.PagePos, stopped);
+}
+
+TEST_F(PageTest, RebuiltStepListsEqualThoseOfTheRunStart) {
+    TObj& part = PagedPart(2);
+    AddHandler(*board, TSimMainF::StepEvent, part);
+    AddHandler(*board, 4, part);
+    AddHandler(*board, TSimMainF::DateEvent, part);
+    AddHandler(*board, TSimMainF::StepEvent, part);
+    AddHandler(*board, TSimMainF::SecondEvent, part);
+    engine->BeginRun(*board);
+    const std::vector<std::int32_t> steps = *engine->StepHandlers, seconds = *engine->SecondHandlers,
+                                    dates = *engine->DateHandlers;
+    EXPECT_EQ(steps, (std::vector<std::int32_t>{0, 9}));
+    engine->StepHandlers.reset();
+    engine->DateHandlers->clear();
+    engine->RebuildTimedEventLists();
+    EXPECT_EQ(*engine->StepHandlers, steps);
+    EXPECT_EQ(*engine->SecondHandlers, seconds);
+    EXPECT_EQ(*engine->DateHandlers, dates);
+}
+
 TEST_F(PageTest, DeletionQueuedDuringAnExportWaitsForTheLiveRun) {
     TObj& a = AddPart("A");
     engine->BeginRun(*board);
