@@ -92,29 +92,16 @@ void TSimMainF::ActivateObjectTree(TObj* part) {
 }
 
 void TSimMainF::DeactivateKindState(TObj& part) {
-    switch (part.Kind) {
-        case KindRecording:
-            RunRecording().StopRecording(part);
-            break;
-        case KindSound:
-            // A sound inside a recording belongs to the recording's playback; one that is not
-            // mirrored keeps playing while an ancestor animates through its pages.
-            if (part.Parent && part.Parent->Kind == KindRecording) break;
-            if (part.ScaleX >= 0 && AncestorAnimates(part)) break;
-            RunMedia().StopSoundPlayback(part);
-            break;
-        case KindMidi:
-            RunMedia().StopMidiIfPlaying(part);
-            break;
-        case KindTable:
-            RunTables().TableDeactivate(part);
-            break;
-        case KindExe:
-            RunKinds().StopExeDevice(part);
-            break;
-        default:
-            break;
+    if (part.Kind == KindTable) {
+        RunTables().TableDeactivate(part);
+        return;
     }
+    // A sound inside a recording belongs to the recording's playback; one that is not mirrored
+    // keeps playing while an ancestor animates through its pages.
+    if (part.Kind == KindSound &&
+        ((part.Parent && part.Parent->Kind == KindRecording) || (part.ScaleX >= 0 && AncestorAnimates(part))))
+        return;
+    StopKindPlayback(part);
 }
 
 void TSimMainF::DeactivateObjectTree(TObj* part) {

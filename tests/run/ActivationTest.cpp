@@ -56,6 +56,21 @@ TEST_F(ActivationTest, DispanimPartAnimatesOnlyWhileShown) {
     EXPECT_EQ(left->Settings.AnimRunning(), 1);
 }
 
+TEST_F(ActivationTest, SoundsStopWhenTheyLeaveExceptThoseARecordingPlays) {
+    struct Media final : TRunMedia {
+        void StopSoundPlayback(TObj& part) override { stopped.push_back(part.Name); }
+        std::vector<std::string> stopped;
+    } media;
+    platform::SlotOf<TRunMedia>().installed = &media;
+    new TObj(board.get(), "Tune", KindSound, 0);
+    TObj* recording = new TObj(board.get(), "Rec", KindRecording, 0);
+    new TObj(recording, "Inner", KindSound, -1);
+    engine->BeginRun(*board);
+    board->ChangePagePos(board.get(), -1, 1.0);
+    EXPECT_EQ(media.stopped, std::vector<std::string>{"Tune"});
+    platform::SlotOf<TRunMedia>().installed = nullptr;
+}
+
 TEST_F(ActivationTest, DeactivatingTheSelectedPartDropsTheSelectionFirst) {
     engine->BeginRun(*board);
     engine->SelectedPart = left;
