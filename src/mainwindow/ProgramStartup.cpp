@@ -1,6 +1,7 @@
 #include "mainwindow/ProgramStartup.h"
 
 #include "board/BoardStartup.h"
+#include "board/QzExeRunLink.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
 #include "expr/CompilerServices.h"
@@ -17,6 +18,7 @@
 #include "machine/RunCommandServices.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "parts/Connector.h"
+#include "parts/ObjRender.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
 #include "run/RunStartup.h"
@@ -30,7 +32,9 @@ namespace {
 // What image parts ask of the run engine: animations of imported pictures and the run's step count.
 class TRunImageKindServices : public TImageKindServices {
 public:
-    void StartAnimation(TObj& part) override { SimMainUnits().StartAnimation(part, -1, -1, &part); }
+    void StartAnimation(TObj& part) override {
+        if (SimMainF) SimMainF->StartAnimation(part, -1, -1, &part);
+    }
     std::optional<std::int32_t> RunTickCount() override {
         if (!SimMainF) return std::nullopt;
         return static_cast<std::int32_t>(SimMainF->SimTime);
@@ -54,9 +58,11 @@ TProgramStartup::TProgramStartup() {
     mainWindow_ = std::make_unique<TMainWindowInstallation>();
     engine_ = std::make_unique<TSimMainF>();
     runLinks_ = std::make_unique<TSimMainLinks>(*engine_);
+    runUnits_ = std::make_unique<TSimMainUnitLinks>(*engine_);
     imageKind_ = std::make_unique<TRunImageKindServices>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
+    boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
@@ -70,8 +76,12 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TCompilerRunEngine>(*runLinks_);
     services_.Install<TMachineRunEngine>(*runLinks_);
     services_.Install<TCommandRunEngine>(*runLinks_);
+    services_.Install<TDrawStampService>(*runLinks_);
+    services_.Install<TRunViewServices>(*runLinks_);
+    services_.Install<TSimMainUnits>(*runUnits_);
     services_.Install<TImageKindServices>(*imageKind_);
     board_->InstallInto(services_);
+    services_.Install<TRunBoard>(*boardRunLink_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
@@ -82,8 +92,10 @@ TProgramStartup::~TProgramStartup() {
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();
     services_.RemoveAll();
+    boardRunLink_.reset();
     board_.reset();
     imageKind_.reset();
+    runUnits_.reset();
     runLinks_.reset();
     mainWindow_.reset();
     connectorFlow_.reset();
