@@ -114,10 +114,8 @@ void TQzExeRunLink::StampLayer(const TImg* image, const IntRect& rect, std::int3
 
 void TQzExeRunLink::EndExportLayer() { engine_.DrawPageLayerTo(nullptr, nullptr, 0); }
 
-double TQzExeRunLink::ScriptZoom(double factor, double, double, double, double) {
-    // Only the magnification is answered here; the zoom steps belong to the engine's zoom.
-    if (factor != -1 || !engine_.ViewImage || engine_.ViewRect.Width() <= 0) return 1;
-    return static_cast<double>(engine_.ViewImage->Width) / static_cast<double>(engine_.ViewRect.Width());
+double TQzExeRunLink::ScriptZoom(double factor, double viewX, double viewY, double boardX, double boardY) {
+    return engine_.ScriptZoom(factor, TruncInt(viewX), TruncInt(viewY), boardX, boardY);
 }
 
 IntRect TQzExeRunLink::ZoomRect() { return engine_.ViewRect; }
