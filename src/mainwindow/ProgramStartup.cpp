@@ -51,6 +51,7 @@ TProgramStartup::TProgramStartup() {
     RegisterImageKind();
     RegisterTextKind();
     RegisterDrawnKinds();
+    RegisterExeKind();
     mainWindow_ = std::make_unique<TMainWindowInstallation>();
     engine_ = std::make_unique<TSimMainF>();
     runLinks_ = std::make_unique<TSimMainLinks>(*engine_);
