@@ -80,6 +80,35 @@ public:
     // The name of the file of recorded frame `n`.
     std::string FrameFileName(std::int32_t n) const;
 
+    // --- targets, modes and actions ---
+    // Makes the part a launcher of the target that the path names (its clipboard text when the
+    // path is empty, the text after a leading "*"): the icon, the script naming the target, the
+    // "OPEN" page and a caption.  The caller compiles the part's script afterwards.
+    void SetTarget(const std::string& path, const std::string& label);
+    // Derives the mode from the part's variables and connects or disconnects the devices.
+    void UpdateMode();
+    // The page hook: the camera freezes, resumes or records, the serial port opens or closes.
+    // A launcher never launches from here (pages change through scripts, animations and peers).
+    void Execute();
+    // A click of the local user on the part in run mode, the one road to a launch: a launcher
+    // opens its target after asking.  True when a launch was asked for.
+    bool OnLocalUserClick() override;
+    // Opens a target of the board shown in the main window, after the user allowed it.
+    void Launch(const std::string& commandLine, const std::string& arguments);
+    // The run-mode release at (x, y) in the reference part's frame at the view's scales: true when
+    // it belongs to the camera buttons (with `press`, the button under it is pressed).
+    bool HitControlButton(TObj* reference, std::int32_t x, std::int32_t y, bool press, double viewScaleX,
+                          double viewScaleY) override;
+    void PressControlButton(std::int32_t button);
+    void ExecuteSinglePageCamera();
+    // The part is deactivated, the run ends or the part is destroyed during a run.
+    void StopDevice();
+    // A script set a property of the part: its text (code 10) goes to the serial device.
+    void SendTextToDevice(std::int32_t propertyCode);
+    // Starts a recording with the interval and frame size that the part's text gives
+    // ("interval,width x height").
+    void StartRecording();
+
     // --- the part tree's hooks ---
     void Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha,
               double viewScaleX, double viewScaleY, TObj* reference) override;
@@ -98,6 +127,9 @@ public:
     bool InCameraMode() const override { return Mode == ModeCamera; }
     TVFile* PictureStream() override;
     void TakeOverFromCopy(const TKindData& source, bool snapshot) override;
+    void OnPageChanged(TObj* /*sender*/) override { Execute(); }
+    void Reload() override;
+    void CompleteAfterTransfer() override { Reload(); }
 
 private:
     // Stores a picture into "!0" at the quality field, replacing the file.
@@ -105,6 +137,10 @@ private:
     // Stores the working image as the next recorded frame when its time has come.
     void CaptureFrame();
     void DrawLive(TImg& target, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha);
+    // Asks once per run before a serial device is first opened; false when it may not be.
+    bool ConfirmSerialDevice(const std::string& portText);
+    void OpenSerialPort();
+    void EndRecording();
     void DrawPicture(TImg& target, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha);
 };
 

@@ -22,19 +22,8 @@ namespace {
 
 IntRect TopLeftBox(const TObj& part) { return {0, 0, part.Width, part.Height}; }
 
-IntRect Shifted(const IntRect& r, std::int64_t dx, std::int64_t dy) {
-    const auto clamp = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
-    };
-    return {clamp(r.left + dx), clamp(r.top + dy), clamp(r.right + dx), clamp(r.bottom + dy)};
-}
-
 IntRect Inset(const IntRect& r, std::int32_t a, std::int32_t b) {
     return {r.left + a, r.top + b, r.right - a, r.bottom - b};
-}
-
-std::int64_t RoundShift(double v) {
-    return static_cast<std::int64_t>(std::llround(std::clamp(v, -1e9, 1e9)));
 }
 
 // 64 screen pixels at the part's own scale, in the part's pixels.

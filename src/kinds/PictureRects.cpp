@@ -24,6 +24,17 @@ bool Span(const double* xs, const double* ys, std::int32_t low, std::int32_t hig
 
 }  // namespace
 
+IntRect Shifted(const IntRect& r, std::int64_t dx, std::int64_t dy) {
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    return {clamp(r.left + dx), clamp(r.top + dy), clamp(r.right + dx), clamp(r.bottom + dy)};
+}
+
+std::int64_t RoundShift(double v) {
+    return static_cast<std::int64_t>(std::llround(std::clamp(v, -1e9, 1e9)));
+}
+
 bool HasIdentityLinearPart(const TObjMatrix& transform) {
     const auto& m = transform.m;
     return m[0] == 1 && m[1] == 0 && m[3] == 0 && m[4] == 1;

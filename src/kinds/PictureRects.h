@@ -9,6 +9,11 @@ namespace tallisk {
 
 struct TObjMatrix;
 
+// A rectangle moved by (dx, dy), kept well inside the int32 range.
+IntRect Shifted(const IntRect& r, std::int64_t dx, std::int64_t dy);
+// A placement offset rounded to whole pixels, kept well inside the int32 range.
+std::int64_t RoundShift(double v);
+
 // True when the first matrix only moves by whole pixels (the picture is copied, not resampled).
 bool IsWholePixelShift(const TObjMatrix& transform);
 // True when the first matrix's linear part is the identity.

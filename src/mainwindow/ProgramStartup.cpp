@@ -7,6 +7,7 @@
 #include "expr/Prog.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Cursor.h"
+#include "kinds/ExeLinks.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
@@ -56,6 +57,7 @@ TProgramStartup::TProgramStartup() {
     engine_ = std::make_unique<TSimMainF>();
     runLinks_ = std::make_unique<TSimMainLinks>(*engine_);
     imageKind_ = std::make_unique<TRunImageKindServices>();
+    exeKind_ = std::make_unique<TExeKindInstallation>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
 
@@ -72,6 +74,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TMachineRunEngine>(*runLinks_);
     services_.Install<TCommandRunEngine>(*runLinks_);
     services_.Install<TImageKindServices>(*imageKind_);
+    exeKind_->InstallInto(services_);
     board_->InstallInto(services_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
@@ -84,6 +87,7 @@ TProgramStartup::~TProgramStartup() {
     engine_.reset();
     services_.RemoveAll();
     board_.reset();
+    exeKind_.reset();
     imageKind_.reset();
     runLinks_.reset();
     mainWindow_.reset();

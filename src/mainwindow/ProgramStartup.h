@@ -14,6 +14,7 @@ class TConnectorFlow;
 class TSimMainF;
 class TSimMainLinks;
 class TImageKindServices;
+class TExeKindInstallation;
 class TCursorDM;
 class TMainWindowInstallation;
 class TBoardEngineInstallation;
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<TSimMainF> engine_;
     std::unique_ptr<TSimMainLinks> runLinks_;
     std::unique_ptr<TImageKindServices> imageKind_;
+    std::unique_ptr<TExeKindInstallation> exeKind_;
     std::unique_ptr<TBoardEngineInstallation> board_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
