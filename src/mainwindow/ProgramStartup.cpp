@@ -10,6 +10,7 @@
 #include "kinds/ExeLinks.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/Kinds.h"
+#include "kinds/MetaObjData.h"
 #include "kinds/TextObjData.h"
 #include "machine/ConnectorFlow.h"
 #include "machine/Exec.h"
@@ -20,6 +21,7 @@
 #include "parts/Connector.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
+#include "platform/qt/QtMetafile.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -53,11 +55,13 @@ TProgramStartup::TProgramStartup() {
     RegisterTextKind();
     RegisterDrawnKinds();
     RegisterExeKind();
+    RegisterMetaKind();
     mainWindow_ = std::make_unique<TMainWindowInstallation>();
     engine_ = std::make_unique<TSimMainF>();
     runLinks_ = std::make_unique<TSimMainLinks>(*engine_);
     imageKind_ = std::make_unique<TRunImageKindServices>();
     exeKind_ = std::make_unique<TExeKindInstallation>();
+    metafiles_ = std::make_unique<platform::QtMetafileService>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
 
@@ -75,6 +79,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TCommandRunEngine>(*runLinks_);
     services_.Install<TImageKindServices>(*imageKind_);
     exeKind_->InstallInto(services_);
+    services_.Install<platform::MetafileService>(*metafiles_);
     board_->InstallInto(services_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
@@ -87,6 +92,7 @@ TProgramStartup::~TProgramStartup() {
     engine_.reset();
     services_.RemoveAll();
     board_.reset();
+    metafiles_.reset();
     exeKind_.reset();
     imageKind_.reset();
     runLinks_.reset();

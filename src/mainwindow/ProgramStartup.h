@@ -5,6 +5,9 @@
 
 namespace tallisk {
 
+namespace platform {
+class QtMetafileService;
+}
 class TFileM;
 class TProgramTempFolder;
 class TAnimEffectDM;
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<TSimMainLinks> runLinks_;
     std::unique_ptr<TImageKindServices> imageKind_;
     std::unique_ptr<TExeKindInstallation> exeKind_;
+    std::unique_ptr<platform::QtMetafileService> metafiles_;
     std::unique_ptr<TBoardEngineInstallation> board_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
