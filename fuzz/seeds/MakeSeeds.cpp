@@ -34,6 +34,8 @@
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+// The metafile tests' writer of small WMF and EMF files.
+#include "../../tests/kinds/MetafileBytes.h"
 
 namespace tallisk {
 namespace {
@@ -453,6 +455,24 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
     seeds.Add("codec", "cp932", platform::Utf8ToCp932(japanese));
 }
 
+// metafile: the small pictures of the metafile part tests.
+void MetafileSeeds(SeedFolder& seeds) {
+    using namespace test;
+    const std::string brush = WmfRecord(0x02FC, {0, 0xFF, 0, 0});
+    seeds.Add("metafile", "wmf",
+              WmfFile(100, 50, 96, 4,
+                      {WmfPalette({0x000001, 0x000002}), brush, WmfRecord(0x012D, {1}),
+                       WmfRecord(0x041B, {40, 50, 10, 10}), WmfRecord(0x0324, {3, 0, 0, 20, 0, 10, 10}),
+                       WmfRecord(0x0538, {2, 3, 3, 0, 0, 5, 0, 0, 5, 9, 9, 5, 9, 9, 5})}));
+    seeds.Add("metafile", "emf",
+              EmfFile(100, 50, 2,
+                      {EmfRecord(17, {8}), EmfRecord(9, {200, 100}), EmfRecord(11, {100, 50}),
+                       EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), EmfRecord(37, {0x80000008}),
+                       EmfRecord(42, {20, 10, 80, 40}), EmfRecord(86, {0, 0, 9, 9, 3, 0x00000000, 0x00090009, 0x00000009}),
+                       EmfRecord(38, {2, 0, 3, 0, 0x000000FF}), EmfRecord(37, {2}), EmfRecord(27, {1, 1}),
+                       EmfRecord(54, {90, 40})}));
+}
+
 }  // namespace
 }  // namespace tallisk
 
@@ -475,6 +495,7 @@ int main(int argc, char** argv) {
     GifSeeds(seeds);
     PictureSeeds(seeds);
     TextSeeds(seeds, files.folder);
+    MetafileSeeds(seeds);
     // A writer that failed said so in a message box.
     if (!files.ui.boxes.Texts().empty()) {
         for (const std::string& box : files.ui.boxes.Texts())

@@ -8,8 +8,10 @@
 #include "expr/Prog.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Cursor.h"
+#include "kinds/ExeLinks.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/Kinds.h"
+#include "kinds/MetaObjData.h"
 #include "kinds/TextObjData.h"
 #include "machine/ConnectorFlow.h"
 #include "machine/Exec.h"
@@ -21,6 +23,7 @@
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
+#include "platform/qt/QtMetafile.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -55,11 +58,15 @@ TProgramStartup::TProgramStartup() {
     RegisterImageKind();
     RegisterTextKind();
     RegisterDrawnKinds();
+    RegisterExeKind();
+    RegisterMetaKind();
     mainWindow_ = std::make_unique<TMainWindowInstallation>();
     engine_ = std::make_unique<TSimMainF>();
     runLinks_ = std::make_unique<TSimMainLinks>(*engine_);
     runUnits_ = std::make_unique<TSimMainUnitLinks>(*engine_);
     imageKind_ = std::make_unique<TRunImageKindServices>();
+    exeKind_ = std::make_unique<TExeKindInstallation>();
+    metafiles_ = std::make_unique<platform::QtMetafileService>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
@@ -80,6 +87,8 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TRunViewServices>(*runLinks_);
     services_.Install<TSimMainUnits>(*runUnits_);
     services_.Install<TImageKindServices>(*imageKind_);
+    exeKind_->InstallInto(services_);
+    services_.Install<platform::MetafileService>(*metafiles_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     cursorDM_ = std::make_unique<TCursorDM>();
@@ -94,6 +103,8 @@ TProgramStartup::~TProgramStartup() {
     services_.RemoveAll();
     boardRunLink_.reset();
     board_.reset();
+    metafiles_.reset();
+    exeKind_.reset();
     imageKind_.reset();
     runUnits_.reset();
     runLinks_.reset();

@@ -5,6 +5,9 @@
 
 namespace tallisk {
 
+namespace platform {
+class QtMetafileService;
+}
 class TFileM;
 class TProgramTempFolder;
 class TAnimEffectDM;
@@ -16,6 +19,7 @@ class TSimMainLinks;
 class TSimMainUnitLinks;
 class TQzExeRunLink;
 class TImageKindServices;
+class TExeKindInstallation;
 class TCursorDM;
 class TMainWindowInstallation;
 class TBoardEngineInstallation;
@@ -46,6 +50,8 @@ private:
     std::unique_ptr<TSimMainLinks> runLinks_;
     std::unique_ptr<TSimMainUnitLinks> runUnits_;
     std::unique_ptr<TImageKindServices> imageKind_;
+    std::unique_ptr<TExeKindInstallation> exeKind_;
+    std::unique_ptr<platform::QtMetafileService> metafiles_;
     std::unique_ptr<TBoardEngineInstallation> board_;
     std::unique_ptr<TQzExeRunLink> boardRunLink_;
     platform::ServiceInstallations services_;
