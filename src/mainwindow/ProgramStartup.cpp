@@ -19,6 +19,7 @@
 #include "parts/Connector.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
+#include "recording/RecordingKind.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -72,6 +73,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TCommandRunEngine>(*runLinks_);
     services_.Install<TImageKindServices>(*imageKind_);
     board_->InstallInto(services_);
+    InstallRecordingKind(services_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
