@@ -13,6 +13,8 @@
 namespace tallisk {
 
 class TVFile;
+class TMemoryStream;
+class TRecObjData;
 
 // Blob kinds.
 enum : std::uint8_t {
@@ -58,13 +60,49 @@ public:
     std::int64_t ElementCount() const;
     bool HasRanges() const { return ranges && !ranges->empty(); }
 
+    // A blob of kind 1, 2 or 3 with the single range (0, n) and a copy of the n elements.
+    void SetInts(std::int32_t n, const std::int32_t* values);
+    void SetDoubles(std::int32_t n, const double* values);
+    void SetStrings(std::int32_t n, const std::vector<std::string>& values);
+    // Only the elements whose flag byte is not 0, one range per run of flagged elements; without
+    // any flagged element the blob has no ranges (its maker drops it).
+    void SetChangedInts(std::int32_t n, const std::uint8_t* flags, const std::int32_t* values);
+    void SetChangedDoubles(std::int32_t n, const std::uint8_t* flags, const double* values);
+    void SetChangedStrings(std::int32_t n, const std::uint8_t* flags, const std::vector<std::string>& values);
+
+    // A pen-layer change of the rectangle (x0, y0 inclusive; x1, y1 exclusive): the header pair,
+    // then one pair per run of written pixels in a row.  The recorder's drawn-area map (when it has
+    // a snapshot of the layer's size) is marked where pixels were written.  Returns the number of
+    // data bytes, 0 when no pixel in the rectangle was written.  `unusedPlane` is not read.
+    std::int32_t CaptureLayerChange(TRecObjData* recorder, std::int32_t width, std::int32_t height,
+                                    std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                    const std::uint8_t* layer, const std::uint8_t* written,
+                                    const std::uint8_t* unusedPlane, bool longHeader);
+
     // The form inside a recording part's "!1" stream: int n, n range words, int kind, payload.
     void WriteToStream(TVFile& stream) const;
     // Reads one blob at the stream's position.  The stored counts are checked against the bytes
     // the stream still holds: false for a blob that cannot be whole (it is left empty).
     bool ReadFromStream(TVFile& stream);
 
+    // The network form appended at the stream's position: int32 block length (itself included),
+    // then the "!1" form.  Returns the block length, 0 for a blob without ranges (nothing written).
+    std::int32_t WriteNetBlock(TMemoryStream& stream) const;
+    // Reads the block after its length field; false (and an empty blob) when the counts do not fit
+    // the `length` bytes.
+    bool ReadNetBlock(const std::uint8_t* buffer, std::int32_t length);
+
 private:
+    // The payload's size in bytes for kinds other than 3; -1 for a damaged range list.
+    std::int64_t PayloadBytes() const;
+    // The "!1" form on a stream wrapper (the container stream or a network buffer).
+    template <class Sink>
+    void WriteBody(Sink& sink) const;
+    template <class Source>
+    bool ReadBody(Source& source);
+    // Opens the ranges over the runs of flagged elements; returns the number of flagged elements.
+    std::int32_t RangesFromFlags(std::int32_t n, const std::uint8_t* flags);
+
     // Bytes per element of kinds 1, 2 and 7; 0 for kinds whose elements are not fixed-size.
     static std::int32_t ElementSize(std::uint8_t kind);
 };
