@@ -73,6 +73,7 @@ bool TRecObjData::IsEventListEmpty() const {
 }
 
 std::int32_t TRecObjData::GetDurationMs() {
+    if (IsEventListEmpty() && !recordText.empty()) CompileRecordText();
     std::int64_t ticks = 0;
     for (std::size_t i = 0; i + 2 < events.size(); i += 3) {
         if (events[i] == RecWaitTarget)
@@ -82,6 +83,61 @@ std::int32_t TRecObjData::GetDurationMs() {
     }
     const std::int64_t ms = ticks * 10;
     return ms > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(ms);
+}
+
+void TRecObjData::ComputeDrawingBounds() {
+    if (IsEventListEmpty() && !recordText.empty()) CompileRecordText();
+    std::int64_t minX = 99999, minY = 99999, maxX = -99999, maxY = -99999;
+    std::int64_t w = 0, h = 0;
+    // One piece of a run inside one row, from layer offset p to q.
+    const auto widen = [&](std::int64_t p, std::int64_t q) {
+        const std::int64_t x = p % w - w / 2;
+        const std::int64_t y = p / w - h / 2;
+        minX = std::min({minX, x, x + (q - p)});
+        maxX = std::max({maxX, x, x + (q - p)});
+        minY = std::min({minY, y, y + 1});
+        maxY = std::max({maxY, y, y + 1});
+    };
+    for (std::size_t i = 0; i + 2 < events.size(); i += 3) {
+        if (events[i] == RecWaitTarget || RecCode(events[i + 1]) != reccode::Drawing ||
+            RecValueKind(events[i + 2]) != RecBlob)
+            continue;
+        const std::int32_t index = RecPayload(events[i + 2]);
+        LoadBlob(index);
+        if (index >= static_cast<std::int32_t>(blobs.size())) continue;
+        const TRecArrayData* blob = blobs[static_cast<std::size_t>(index)].get();
+        if (!blob || blob->kind != BlobLayer || !blob->ranges) continue;
+        const std::vector<std::int32_t>& pairs = *blob->ranges;
+        for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
+            if (pairs[k] == 0) {
+                if (blob->data.size() < 4) break;
+                w = blob->data[0] | blob->data[1] << 8;
+                h = blob->data[2] | blob->data[3] << 8;
+                continue;
+            }
+            std::int64_t p = std::int64_t{pairs[k]} - 4;
+            const std::int64_t q = std::int64_t{pairs[k + 1]} - 4;
+            // A damaged pair, or one before the header, adds nothing.
+            if (w <= 0 || p < 0 || q < p) continue;
+            // A run that leaves its row is cut at each row end; only the first and last whole
+            // rows between can widen the bounds.
+            if (q / w != p / w) {
+                const std::int64_t rowEnd = w * (p / w + 1);
+                widen(p, rowEnd);
+                p = rowEnd;
+                if (q / w - p / w >= 1) {
+                    widen(p, p + w);
+                    widen(w * (q / w - 1), w * (q / w));
+                    p = w * (q / w);
+                }
+            }
+            widen(p, q);
+        }
+    }
+    drawBounds = maxX < minX
+                     ? IntRect{0, 0, 0, 0}
+                     : IntRect{static_cast<std::int32_t>(minX - 1), static_cast<std::int32_t>(minY - 1),
+                               static_cast<std::int32_t>(maxX + 1), static_cast<std::int32_t>(maxY + 1)};
 }
 
 std::int32_t TRecObjData::GetDuration() const {

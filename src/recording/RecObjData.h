@@ -190,6 +190,21 @@ public:
     // the pool).
     double DecodeNumber(std::int32_t valueWord) const;
 
+    // --- the record text ---
+    // Replaces the record text by the text of the event list and recomputes `totalTicks`; an empty
+    // event list gives an empty text.
+    void WriteRecordText();
+    // Rebuilds the events, pools and tables from the record text.  Never fails: errors become the
+    // part's warnings and the statements in error are left out; the list is never left empty.
+    void CompileRecordText();
+    // The parser proper, on the tokens and positions of `text` (padded and unpadded again here).
+    void ParseRecordText(const std::string& text, TokenList& tokens, PositionList& positions);
+    // One parse error at a token: counted, the statement skipped, the message kept as a warning.
+    void ReportTextError(const std::string& text, const PositionList& positions, std::int32_t tokenIndex,
+                         const std::string& message);
+    // Recomputes `drawBounds` from the pen-layer changes (layer pixels around the layer's centre).
+    void ComputeDrawingBounds();
+
     // --- the tables ---
     TObj* ResolvePart(std::int32_t index);
     TValData* ResolveVariable(std::int32_t index);

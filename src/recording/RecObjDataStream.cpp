@@ -74,6 +74,11 @@ void TRecObjData::ResetContent() {
 // --- saving ---
 
 void TRecObjData::Save() {
+    // A recorder known only by its text stores the events of that text.
+    if (IsEventListEmpty() && !recordText.empty()) {
+        CompileRecordText();
+        ComputeDrawingBounds();
+    }
     formatTag = FormatTag;
     TObj& owner = Owner();
     WriteRecordThroughScratch(owner, "0", [this](TVFile& file) { WriteStream(file); });

@@ -133,12 +133,7 @@ TEST_F(RecObjDataTest, TablesNamePartsByPathAndResolveThemAgain) {
 
 TEST_F(RecObjDataTest, VariablesAreNamedByTheirPartsPathAndFoundIgnoringCase) {
     TObj* a = new TObj(root.get(), "a", KindControl, 0);
-    a->VarList.emplace_back("Speed", 0x100000);
-    a->VarList.emplace_back("");
-    auto value = std::make_unique<TValData>();
-    value->Owner = a;
-    TValData* speed = value.get();
-    a->VarList.back().SetOwned(std::move(value));
+    TValData* speed = AddVariable(*a, "Speed");
 
     TRecObjData& r = Rec();
     EXPECT_EQ(TRecObjData::FindVariable(*a, "speed"), speed);

@@ -14,6 +14,7 @@
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
 #include "recording/RecObjData.h"
@@ -72,6 +73,16 @@ protected:
     }
 
     TRecObjData& Rec(TObj& part) { return *RecorderOf(part); }
+    // A plain variable of the part, as a script's declaration makes it.
+    static TValData* AddVariable(TObj& part, const std::string& name) {
+        part.VarList.emplace_back(name, 0x100000);
+        part.VarList.emplace_back("");
+        auto value = std::make_unique<TValData>();
+        value->Owner = &part;
+        TValData* made = value.get();
+        part.VarList.back().SetOwned(std::move(value));
+        return made;
+    }
     TRecObjData& Rec() { return Rec(*rec); }
 
     TPFile& Container() { return *root->PFile; }
