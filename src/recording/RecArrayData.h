@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parts/Obj.h"
@@ -14,7 +15,13 @@ namespace tallisk {
 
 class TVFile;
 class TMemoryStream;
+class TImg;
+class TObj;
 class TRecObjData;
+
+// The part a blob's path names: from `start`, each name up to a "/" selects the child of exactly
+// that name; an empty path names `start`.  Null when a child is missing.
+TObj* FindByBlobPath(TObj& start, std::string_view path);
 
 // Blob kinds.
 enum : std::uint8_t {
@@ -78,6 +85,30 @@ public:
                                     std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                                     const std::uint8_t* layer, const std::uint8_t* written,
                                     const std::uint8_t* unusedPlane, bool longHeader);
+
+    // Kind 10: the image in the stored-image format, then the part's path from the root (range
+    // words: payload bytes, path bytes, page index).
+    void CaptureImage(TObj& part, const TImg& image, std::int32_t page);
+    // Gives the part named by the path the image as its image of the page with that id.
+    void ApplyImage(TObj& start, std::int32_t targetPageId, TObj* source);
+    // Kind 11: the stream's bytes, then the part's path, "," and the stream's suffix ("!0").
+    void CaptureVirtualFile(TObj& part, const std::string& suffix, TVFile& file);
+    // Writes the bytes into that stream of the part and reloads the part from it.  Only the part's
+    // own streams ("!" and letters or digits) are written: false for anything else.
+    bool ApplyVirtualFile(TObj& start, TObj* source);
+    // Kind 9: the new part saved as a board (nothing when the part went), then the path of the
+    // part on the board shown in the main window.
+    void CapturePart(TObj* oldPart, TObj* newPart);
+    // Kind 13: the page a re-insertion needs as a one-page board, then the order text ("from" id,
+    // "to" id, the page position as the current page's id plus its fraction, every page's id).
+    void CapturePageList(TObj& part, std::int32_t fromId, std::int32_t toId);
+
+    // The text at the end of the payload that the first two range words describe; false when the
+    // words do not fit the payload.
+    bool TrailingText(std::string& text) const;
+    // Appends the text and sets the range words: payload bytes, text bytes and, when asked, one
+    // word more.
+    void FinishWithText(const std::string& text, std::int32_t extraWord, bool withExtra);
 
     // The form inside a recording part's "!1" stream: int n, n range words, int kind, payload.
     void WriteToStream(TVFile& stream) const;

@@ -157,6 +157,53 @@ public:
     std::int32_t EventCount() const { return static_cast<std::int32_t>(events.size() / 3); }
     TRecEvent EventAt(std::int32_t index) const;
 
+    // --- the layer snapshot ---
+    // Copies the layer of the page part's current page (nothing while the run engine exports, or
+    // without such a layer).
+    void SnapshotLayer(TObj& pagePart);
+    // The snapshot's stored form: int32 byte count, then the run-length code of the layer plane,
+    // its spare rows and the map's first rows (2 x width x height bytes).
+    void WriteDrawnAreaRle(TVFile& file) const;
+    // Decodes into a new snapshot of that size; false (and no snapshot) when the code does not fit
+    // the stream.  The code is skipped in any case.
+    bool ReadDrawnAreaRle(TVFile& file, std::int32_t width, std::int32_t height);
+    // A snapshot of that size can be held: both planes with their spare rows, and 4 bytes.
+    static bool SnapshotSizeFits(std::int32_t width, std::int32_t height);
+    static std::int64_t SnapshotBytes(std::int32_t width, std::int32_t height) {
+        return std::int64_t{width} * (height + 2) * 2 + 4;
+    }
+    // The run-length code of `bytes`; bytes below 64 among the first `layerBytes` count as 0.
+    static std::vector<std::uint8_t> EncodeRle(const std::uint8_t* bytes, std::int64_t count,
+                                               std::int64_t layerBytes);
+    // Decodes into `out` until it is full; a run longer than the room left is cut.
+    static void DecodeRle(const std::uint8_t* code, std::int64_t size, std::uint8_t* out, std::int64_t room);
+
+    // --- placement snapshots ---
+    // A blob of kind 15: one 60-byte record per page of the parent that shows the part, then the
+    // part's path below the root with a trailing "/" (range words: payload bytes, path bytes).
+    // A part without parent gives an empty blob.
+    static void SnapshotPlacements(TRecArrayData& blob, TObj& part);
+    // Appends a placement blob of the part and returns its value word.
+    std::int32_t AddPlacementBlob(TObj& part);
+    // Gives the part named by the blob's path (from `root`) the stored placements; with the undo
+    // history as sender the blob first takes the part's current placements, so that one entry
+    // serves for undo and redo.
+    static void ApplyPlacements(TRecArrayData& blob, TObj& root, TObj* sender);
+    // Kind 14: the part's connectors (position, radius, kind, bound variable), then their links
+    // by the linked part's name and connector index, then the path; a part without connectors
+    // stores only the path.
+    static void SnapshotConnectors(TRecArrayData& blob, TObj& part);
+    std::int32_t AddConnectorBlob(TObj& part);
+    // Replaces the part's connectors by the stored ones and links them again to the siblings
+    // that still have the linked connector.
+    static void ApplyConnectors(TRecArrayData& blob, TObj& root, TObj* sender);
+    // Kind 16: the part's record without children, then the path.
+    static void SnapshotSettings(TRecArrayData& blob, TObj& part);
+    std::int32_t AddSettingsBlob(TObj& part);
+    static void ApplySettings(TRecArrayData& blob, TObj& root, TObj* sender);
+    // The part a snapshot blob's path names below `root`, or null.
+    static TObj* FindSnapshotPart(const TRecArrayData& blob, TObj& root);
+
     // --- the "!0" and "!1" streams ---
     void Save();
     void Load();

@@ -45,15 +45,6 @@ void WriteWords(TVFile& file, const std::vector<std::int32_t>& words) {
     if (!bytes.empty()) file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
 
-// A snapshot buffer of width x height pixels: both planes with their spare rows, and 4 bytes.
-constexpr std::int64_t kMaxSnapshotPixels = 0x4000000;
-bool SnapshotSizeFits(std::int32_t width, std::int32_t height) {
-    return width > 0 && height > 0 && std::int64_t{width} * (height + 2) <= kMaxSnapshotPixels;
-}
-std::int64_t SnapshotBytes(std::int32_t width, std::int32_t height) {
-    return std::int64_t{width} * (height + 2) * 2 + 4;
-}
-
 }  // namespace
 
 void TRecObjData::ResetContent() {
@@ -129,7 +120,14 @@ void TRecObjData::WriteStream(TVFile& file) {
     for (double v : viewRect) file.WriteDouble(v);
     file.WriteBool(viewChanged);
     file.WriteInt(pendingPage);
-    file.WriteInt(0);
+    if (!layerSnapshot.empty() && snapshotWidth > 0 && snapshotHeight > 0) {
+        file.WriteInt(snapshotWidth);
+        file.WriteInt(snapshotHeight);
+        file.WriteInt(snapshotPage);
+        WriteDrawnAreaRle(file);
+    } else {
+        file.WriteInt(0);
+    }
 }
 
 // --- loading ---
@@ -275,11 +273,9 @@ void TRecObjData::LoadStateSection(TVFile& file) {
             snapshotPage = -1;
         }
     } else {
-        file.ReadInt();  // height
-        file.ReadInt();  // page
-        const std::int32_t codeBytes = file.ReadInt();
-        file.Seek(file.GetPosition() +
-                  std::clamp<std::int32_t>(codeBytes, 0, static_cast<std::int32_t>(BytesLeft(file))));
+        const std::int32_t height = file.ReadInt();
+        const std::int32_t page = file.ReadInt();
+        if (ReadDrawnAreaRle(file, width, height)) snapshotPage = page;
     }
 
     if (wasPlaying) {
