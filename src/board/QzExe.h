@@ -590,6 +590,11 @@ public:
     bool HideCursorWhileDrawing = false;
     bool SpecialPenCursor = false;
     bool FineDrawing = false;
+    // Recording parts: record the microphone too ("音声も記録する"), record the pointer, and record
+    // moves and turns as relative changes.
+    bool UseRecSoundCBox = false;
+    bool UseRecPointerCBox = false;
+    bool UseRecXYADiffValueCBox = false;
 
 private:
     // Writes a cache entry into its stream; the decoded page kept for thumbnails goes with it.

@@ -24,6 +24,7 @@
 #include "parts/Services.h"
 #include "parts/Valdata.h"
 #include "platform/qt/QtMetafile.h"
+#include "recording/RecordingKind.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -91,6 +92,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::MetafileService>(*metafiles_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
+    InstallRecordingKind(services_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
