@@ -29,13 +29,7 @@ public:
     void SetBoardSize(std::int32_t, std::int32_t) override {
         if (engine_.LayerPixels) engine_.SelectPageLayer();
     }
-    void ResetZoom() override {
-        if (!engine_.ViewImage || !engine_.IsZoomed()) return;
-        const IntRect old = engine_.ViewRect;
-        engine_.ViewRect = engine_.ViewImage->PlaceRect;
-        ChangeHub().NotifyViewChanged(engine_.ViewRect, engine_.ViewWidth, engine_.ViewHeight, nullptr, old);
-        engine_.InvalidateBoardRect(engine_.ViewImage->PlaceRect);
-    }
+    void ResetZoom() override { engine_.ResetZoom(); }
     void DrawLayerToImage(TImg& image, std::int32_t page) override {
         if (engine_.Board && page == engine_.Board->CurPage && engine_.LayerPixels) page = -1;
         engine_.DrawLayerScaledTo(image, page);

@@ -63,6 +63,15 @@ public:
     // Window mode (0 standard, 2 full screen, 4 in front) and the translucent overlay mode.
     virtual std::int32_t WindowMode() { return 0; }
     virtual bool TransparentMode() { return false; }
+    // The part of the client area a full-screen window leaves usable (client area with a border,
+    // else the monitor's work area), in window pixels; empty when not known.
+    virtual IntRect UsableClientRect() { return {}; }
+    virtual void ToggleFullScreen() {}
+    // The overlay window's picture of the desktop is taken again (the view was zoomed).
+    virtual void RefreshOverlayPicture() {}
+    // Every pixel of a button image is raised to at least this value (compared unsigned), so that
+    // a translucent window never shows holes where the buttons are.
+    virtual std::uint32_t MinimumPixelValue() { return 0; }
 
     // --- pointer state of the main window's routing ---
     virtual TStylusState Stylus() { return {}; }
@@ -73,6 +82,9 @@ public:
     }
     // MsOfDay of the last pointer release on the board; -1 before any.
     virtual std::int32_t LastReleaseTime() { return -1; }
+    // MsOfDay of the last pointer movement over the window; -1 before any.
+    virtual std::int32_t LastPointerMoveTime() { return -1; }
+    virtual bool MouseButtonHeld() { return false; }
     // The window has seen the pointer move away from the press point since the press.
     virtual bool MovedSincePress() { return false; }
     // Raised at a press that edits the layer; the window reads it when the left button comes up.
@@ -80,6 +92,14 @@ public:
     virtual void ClearButtonSet() {}
     // The part the window itself drags at the moment, if any.
     virtual TObj* DraggedPart() { return nullptr; }
+    // Moves the system pointer one pixel and back, so that an overlay window sees a move.
+    virtual void NudgePointer() {}
+    // Runs the window's pointer-move handling at the pointer's current position.
+    virtual void RepeatPointerMove() {}
+    // The window takes the focus when it is visible but not the active one.
+    virtual void TakeFocus() {}
+    // The overlay window takes pointer input (off while the arrow is active).
+    virtual void SetOverlayInput(bool /*on*/) {}
 
     // --- hit tests (window pixels) ---
     // The part under the point with its hit zone, null for none.
@@ -90,12 +110,26 @@ public:
     // The point lies on the run engine's focus part.
     virtual bool IsOverFocusPart(std::int32_t /*x*/, std::int32_t /*y*/) { return false; }
 
+    // --- hints and printing ---
+    virtual std::int32_t HintLevel() { return 0; }
+    virtual void SetHintLevel(std::int32_t /*level*/) {}
+    virtual void PrintBoard() {}
+
     // --- pages, slide show, recording ---
+    // False while the window takes no input (a modal dialog is open).
+    virtual bool InputEnabled() { return true; }
+    // Borderless and not in overlay mode: a new transparent page switches the overlay on.
+    virtual bool Borderless() { return false; }
+    virtual void SetOverlayMode(bool /*on*/) {}
+    // The overlay window starts its page timing again (a page was added or turned).
+    virtual void RestartOverlayPageTiming() {}
     virtual void MakePageSnapshot() {}
     virtual bool SlideShowRunning() { return false; }
     virtual void EndSlideShow() {}
     virtual void StartBoardRecording() {}
     virtual bool BoardRecordingRunning() { return false; }
+    // The running board recording's time in 1/100 s; -1 while none runs.
+    virtual std::int32_t RecordingTime() { return -1; }
 };
 
 TBoardWindowServices& BoardWindowServices();

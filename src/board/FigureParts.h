@@ -19,6 +19,9 @@ public:
                                std::int32_t /*marker*/, double /*diameter*/, std::uint32_t /*colour*/) {
         return nullptr;
     }
+    virtual std::int32_t PointCount(TObj& /*figure*/) { return 0; }
+    // The figure's fill colour 0xAARRGGBB.
+    virtual void SetFillColor(TObj& /*figure*/, std::uint32_t /*colour*/) {}
 };
 
 TFigureParts& FigureParts();

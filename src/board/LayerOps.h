@@ -17,6 +17,11 @@ void CopyPlaneRect(const std::uint8_t* from, std::uint8_t* to, std::int32_t widt
 void ReadPlaneRect(const std::uint8_t* plane, std::int32_t width, const IntRect& rect, std::uint8_t* out);
 void WritePlaneRect(std::uint8_t* plane, std::int32_t width, const IntRect& rect, const std::uint8_t* in);
 
+// The scan-line fill on a byte mask: every cell of value 1 reachable from (x, y) becomes 2.  The
+// number of cells changed.
+std::int64_t FloodFillMask(std::uint8_t* mask, std::int32_t width, std::int32_t height, std::int32_t x,
+                           std::int32_t y);
+
 // The rectangle clipped to a width x height plane.
 IntRect ClipToPlane(const IntRect& r, std::int32_t width, std::int32_t height);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "board/LayerOps.h"
 #include "common/Globals.h"
@@ -16,6 +17,23 @@ TQzExeDM* QzExeDM = nullptr;
 TBoardWindowServices& BoardWindowServices() { return platform::SlotOf<TBoardWindowServices>().Get(); }
 void SetBoardWindowServices(TBoardWindowServices* services) {
     platform::SlotOf<TBoardWindowServices>().installed = services;
+}
+
+TBoardDialogServices& BoardDialogServices() { return platform::SlotOf<TBoardDialogServices>().Get(); }
+TBoardNetServices& BoardNetServices() { return platform::SlotOf<TBoardNetServices>().Get(); }
+TBoardEditorServices& BoardEditorServices() { return platform::SlotOf<TBoardEditorServices>().Get(); }
+void SetBoardEditorServices(TBoardEditorServices* services) {
+    platform::SlotOf<TBoardEditorServices>().installed = services;
+}
+TBoardMediaServices& BoardMediaServices() { return platform::SlotOf<TBoardMediaServices>().Get(); }
+void SetBoardDialogServices(TBoardDialogServices* services) {
+    platform::SlotOf<TBoardDialogServices>().installed = services;
+}
+void SetBoardNetServices(TBoardNetServices* services) {
+    platform::SlotOf<TBoardNetServices>().installed = services;
+}
+void SetBoardMediaServices(TBoardMediaServices* services) {
+    platform::SlotOf<TBoardMediaServices>().installed = services;
 }
 
 void PostBoardCommand(std::int32_t code, TObj* part, std::int64_t value) {
@@ -52,7 +70,10 @@ void TQzExeDM::DataModuleCreate() {
     ZoomFraction = {0, 0, 65536, 65536};
     NextPageButtonState = 0;
     ButtonSize = 50;
+    ZoomButtonDrawn = -1;
+    WheelMode = 1;
     ResetDisplayStyles(-1);
+    DecodeButtonArt();
 }
 
 void TQzExeDM::DataModuleDestroy() {
@@ -60,6 +81,9 @@ void TQzExeDM::DataModuleDestroy() {
     DropLayerCaches(true);
     DropSnapshot();
     LastAddedPart = nullptr;
+    for (auto& image : ButtonImages) image.reset();
+    for (auto& icon : ToolIcons) icon.reset();
+    ButtonArt.clear();
     ViewImage.reset();
     HoverImage.reset();
     KeypadImage.reset();
@@ -75,6 +99,7 @@ void TQzExeDM::DataModuleDestroy() {
 }
 
 void TQzExeDM::FreeLayerPlanes() {
+    FillMask.reset();
     WorkPlane.reset();
     PreviewPlane.reset();
     RegionBuffer.reset();
@@ -115,8 +140,9 @@ void TQzExeDM::AttachBoard(TObj* board) {
     PageLayerCacheBoard = nullptr;
     DragState = DragNone;
     PressFlags = 0;
-    ShowButtonPressed(ActiveTool, true);
-    ButtonsShown = BarDisplay != 1;
+    BuildToolButtonImages();
+    SetButtonPressed(ActiveTool, 1);
+    ShowToolButtons((BarDisplay & 0xFF) != 1, true);
 }
 
 void TQzExeDM::StoreZoomFraction(const IntRect* rect) {
@@ -182,6 +208,11 @@ void TQzExeDM::OnBoardPageChanged(TObj* part, std::int32_t oldPage) {
     SaveCurrentLayer();
     SelectPageLayer();
     if (StrokeBlendMask) StrokeBlendMask = NewLayerBuffer(LayerWidth, LayerHeight, false);
+    DrawPageNumberButton();
+    if (ButtonsShown) {
+        InvalidateButton(ToolPageNumber);
+        InvalidateButton(ToolNextPage);
+    }
     BoardWindowServices().MarkBoardChanged();
 
     if (old.empty() || !LayerPixels || oldWidth != LayerWidth || oldHeight != LayerHeight) {

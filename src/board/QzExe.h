@@ -16,14 +16,17 @@
 //   OnBoardPageChanged     from the run engine when a part turned its page.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/LayerStream.h"
 #include "board/QzDrawDataCache.h"
 #include "imaging/Rect.h"
 #include "parts/Obj.h"
+#include "parts/ObjMatrix.h"
 
 namespace tallisk {
 
@@ -65,6 +68,16 @@ inline bool IsPenSlot(std::int32_t tool) { return tool >= ToolPenFirst && tool <
 inline constexpr std::int32_t PenKindNone = 0, PenKindPen = 1, PenKindMarker = 2, PenKindLine = 3,
                               PenKindLineMarker = 4, PenKindHide = 5, PenKindShape = 6, PenKindBucket = 7,
                               PenKindText = 8, PenKindPseudoPressure = 9, PenKindTransparent = 10;
+
+// Popup-menu items that travel with the commands they post, as the command's number.
+enum TBoardMenuItem : std::int32_t {
+    MenuApplyMag = 1,
+    MenuApplyMagAndAngle = 2,
+    MenuResizeUsedRect = 3,
+    MenuCopy = 4,
+    MenuCut = 5,
+    MenuPaste = 6,
+};
 
 class TQzExeDM {
 public:
@@ -125,6 +138,46 @@ public:
     const std::uint8_t* GetPageLayerScaled(TObj& board, std::int32_t width, std::int32_t height,
                                            std::int32_t page);
 
+    // --- zoom (QzExeZoom.cpp) ---
+    // One step in or out around a window point; `isExplicit` false for the wheel, which may turn
+    // pages instead or do nothing (WheelMode).
+    void ZoomAtPoint(bool in, std::int32_t x, std::int32_t y, bool isExplicit);
+    void ResetZoom();
+    // Factor -1 gives the magnification; 1 goes back to 1:1; another factor zooms about that much
+    // with the board point (bx, by) (from the board's centre) at window point (x, y).
+    double ScriptZoom(double factor, std::int32_t x, std::int32_t y, double bx, double by);
+    void NoteZoomState();
+    // The update cycle applies a waiting zoom rectangle; true when there was one.
+    bool ApplyPendingZoom();
+    // ViewWidth / the zoom rectangle's width.
+    double Magnification() const;
+    // A new zoom rectangle: reported, the buttons laid out again, the view repainted.
+    void ApplyViewRect(const IntRect& rect, TObj* source);
+
+    // --- bucket fill (QzExeFill.cpp) ---
+    // Opaque colours are similar when every channel lies within 7; alphas within 7 of each other.
+    static bool SimilarColour(std::uint32_t a, std::uint32_t b);
+    // The board picture (FillPicture, else the view image) with the layer over it at a layer pixel.
+    std::uint32_t VisibleColourAt(std::int32_t x, std::int32_t y) const;
+    // The scan-line fill on the layer from (x, y): the number of pixels written.
+    std::int64_t FillSimilarSpan(std::int32_t x, std::int32_t y, std::uint8_t fill, std::uint32_t reference);
+    static void DilateFillMask(std::uint8_t* mask, std::int32_t width, std::int32_t height);
+    void PaintFillRing(const std::uint8_t* mask, std::int32_t width, std::int32_t height, std::uint8_t fill);
+    // The fill on a byte mask whose cells of 192 and more are walls: reached cells get | 3.
+    std::int64_t MaskFillSpan(std::uint8_t* mask, std::int32_t x, std::int32_t y);
+    static std::int64_t MaskFillSpan(std::uint8_t* mask, std::int32_t width, std::int32_t height,
+                                     std::int32_t x, std::int32_t y);
+    // Fills the area around a window point; a fill byte of 0 erases.  A fill over more than half
+    // the layer is taken back (an erasing fill never is).  `dilate` closes the gap to the strokes
+    // around.  The window rectangle reported.
+    IntRect BucketFill(double x, double y, std::uint8_t fill, std::uint32_t reference, bool dilate);
+    void BeginPartCreation();
+    // A window point in layer pixels (rounded); false outside the layer.
+    bool WindowToLayer(double x, double y, std::int32_t& lx, std::int32_t& ly) const;
+    IntRect WindowToLayerRect(const IntRect& window) const;
+    // Invalidates a window rectangle with room for a pen tip around it (grown in place).
+    void InvalidateWithPenMargin(IntRect& rect);
+
     // --- tool state, cursor and grid (QzExeTools.cpp) ---
     void SetTool(std::int32_t tool);
     void SelectTool(std::int32_t tool);
@@ -140,6 +193,83 @@ public:
     void ResetDisplayStyles(std::int32_t choice);
     void GridMItemClick();
     void FillPenRect();
+
+    // --- on-board buttons: layout, visibility and hit tests (QzExeButtons.cpp) ---
+    // Places every button of the list along the bar's edge and sizes them.
+    void LayoutToolButtons();
+    void ShowToolButtons(bool shown, bool force);
+    // The timed part of showing and hiding, cursor auto-hide and the mini panel's timeout; run by
+    // the main window's periodic mouse check.
+    void UpdateButtonVisibility();
+    void RefreshToolButtons();
+    // The id of the button under a view point; ToolNone for none.
+    std::int32_t ToolButtonAt(std::int32_t x, std::int32_t y) const;
+    bool IsOnToolButton(std::int32_t x, std::int32_t y) const;
+    std::int32_t ButtonIndexOf(std::int32_t id) const;
+    std::int32_t IsButtonPressed(std::int32_t id) const;
+    // At the first position of the id: 0 or 1, or a negative value to toggle.
+    void SetButtonPressed(std::int32_t id, std::int32_t value);
+    void InvalidateButton(std::int32_t id);
+    // Moves the bar to the position nearest to where the dialog button was dropped; the new position.
+    std::int32_t MoveBarNear(std::int32_t x, std::int32_t y);
+    // The 14 standard buttons; every other word 0.
+    static void DefaultToolButtons(std::array<std::int32_t, 100>& list, std::int32_t& count);
+    void MarkRecordPartsDirty(TObj* part);
+    // Where the board view shows a part, in window pixels; `small` gives a 32 x 32 square around
+    // the centre of parts other than frameless texts.
+    IntRect PartScreenRect(TObj* part, bool small);
+    void FullScreenMItemClick();
+
+    // --- on-board button images (QzExeButtonImages.cpp) ---
+    // Draws the built-in glyph sheet into ButtonArt and the tool icons.
+    void DecodeButtonArt();
+    void BuildToolButtonImages();
+    // Glyphs 0..17 from the sheet, 100..110 copies of tool icons; 50 x 50 images only.
+    void PaintButtonGlyph(std::int32_t glyph, TImg& image);
+    void DrawToolIcon(TImg& image, std::int32_t icon, bool pressed) const;
+    std::int32_t ButtonImageIndex(std::int32_t id, bool pressed) const;
+    void RefreshDialogButton();
+    // -2 and -1 show the idle looks, other values a recording time in 1/100 s.
+    void DrawRecButton(std::int32_t time, bool invalidate);
+    void DrawPageNumberButton();
+    void SetPageButtonHighlight(bool on);
+    void RefreshPageNumberButton();
+    void ClearPageAtPress();
+    void UpdateNextPageButton();
+    // A position, or -1 for the first zoom button (then only when the zoomed look changed).
+    void DrawZoomButton(std::int32_t position);
+    void RefreshZoomButton();
+
+    // --- keys (QzExeKeys.cpp) ---
+    // Virtual-key codes with the modifier bits of BoardKeys.h; `level` 0 keys of the board window,
+    // 2 a key a part's window passes on, 3 and 4 keys forwarded from other windows.  True when
+    // the engine used the key.
+    bool KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part);
+    bool KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part);
+    // Typed characters (control characters are the Ctrl + letter codes).
+    bool KeyPress(std::int32_t character, std::int32_t level, TObj* part);
+
+    // --- popup-menu items the keys and buttons run (QzExeMenuItems.cpp) ---
+    void QzDialogMItemClick();
+    void PrintMItemClick();
+    void ColorEditMItemClick();
+    void ConnectorEditMItemClick();
+    void AnimMItemClick();
+    // `toggle` hides a shown search window; without it the window is always shown.
+    void FindObjMItemClick(bool toggle);
+    void ObjInfoMItemClick();
+    void PageDialogMItemClick();
+    void HintWinMItemClick();
+    void GridDispMItemClick() {}
+    void ApplyMagClick(TBoardMenuItem item);
+    void PasteMItemClick();
+    void CopyMItemClick(TBoardMenuItem item);
+    void UndoMItemClick();
+    void RedoMItemClick();
+    void ClearDrawDataMItemClick();
+    void ToolBtnMItemClick();
+    // A tool button pressed and released as its function key would.
+    void ToolBtnClickMItemClick(std::int32_t key);
 
     // --- stroke rasteriser and pseudo-pressure (QzExeRaster.cpp) ---
     void StrokeSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
@@ -171,6 +301,25 @@ public:
     void EndPageDrag(bool flag);
     void SettlePageDrag(bool keep);
 
+    // --- page moves, deletes and the page-edit dialog (QzExePageEdit.cpp) ---
+    void RemoveBoardPage();
+    // Moves the board's current page to `target`; a negative target is one step forward or back.
+    void MoveBoardPage(bool forward, std::int32_t target);
+    void EditPagesWithDialog();
+    // The page-edit dialog's operations on the board's pages, their layers following.
+    void MovePageRange(std::int32_t start, std::int32_t end, std::int32_t target);
+    // Groups of `interval` pages from start..end each move to a random place within that range;
+    // `random` (n) gives a number 0..n-1.
+    void ShufflePageRange(std::int32_t start, std::int32_t end, std::int32_t interval,
+                          const std::function<std::int32_t(std::int32_t)>& random);
+    void DeletePageRange(std::int32_t start, std::int32_t end);
+    // The next-page button: the next page, or a new page after the last one.
+    void NextPageOrAppend();
+    void OpenPageMiniPanel();
+    void ZeroPageMItemClick();
+    void PrvPageMItemClick();
+    void NextPageMItemClick();
+
     // --- stroke endings, take-back and line recognition (QzExeStrokeEnd.cpp, QzExeStrokeBack.cpp) ---
     void SaveStrokeDiff(bool close);
     void TakeBackStroke();
@@ -192,6 +341,15 @@ public:
     // A rectangle waits to be rendered (the RenderPending entry point renders it).
     bool RenderRequested = false;
     IntRect RenderRect;
+    // A zoom rectangle waiting for the update cycle, and the change source handed on with it.
+    IntRect ZoomTargetRect;
+    bool ZoomPending = false;
+    TObj* ZoomSource = nullptr;
+    // The main window was told once that the view is zoomed.
+    bool ZoomHintShown = false;
+    bool ZoomBusy = false;
+    // What the mouse wheel does: 0 zoom, 1 nothing, 2 turn pages.
+    std::int32_t WheelMode = 1;
     // The layer is left out of views drawn through the part tree; the main window raises it while
     // it renders the parts for the view image (the drawing module's RenderingView).
     bool NoLayerDraw = false;
@@ -202,6 +360,11 @@ public:
     LayerBuffer StrokeBlendMask;
     LayerBuffer WorkPlane;
     LayerBuffer RegionBuffer;
+    // The bucket fill's mask (255 filled, bit 7 the ring around) and the layer rectangle it filled.
+    LayerBuffer FillMask;
+    IntRect FillRect;
+    // The picture under the layer while a fill looks up colours; the view image when null.
+    const TImg* FillPicture = nullptr;
     std::int32_t RegionWidth = 0;
     std::int32_t RegionHeight = 0;
     IntRect RegionRect;
@@ -300,16 +463,29 @@ public:
     std::int32_t PageAtPress = -1;
     std::int32_t PageShown = 0;
 
-    // On-board buttons: laid out by the tool-button layout; none until it is built.
+    // On-board buttons.
     static constexpr std::int32_t ButtonPositions = 32;
     std::array<IntRect, ButtonPositions> ButtonRects{};
     std::array<IntRect, ButtonPositions> ButtonRects2{};
+    // The 50 x 50 button image of a position onto its two rectangles.
+    std::array<TObjMatrix, ButtonPositions> ButtonTransforms{};
+    std::array<TObjMatrix, ButtonPositions> ButtonTransforms2{};
     std::array<std::int32_t, ButtonPositions> ButtonPressed{};
     std::array<std::int32_t, 100> ButtonIds{};
     std::int32_t ButtonCount = 0;
     std::int32_t ButtonSize = 50;
     bool ButtonsShown = false;
     bool ButtonImagesStale = false;
+    // Two 50 x 50 images per position: 2 i normal, 2 i + 1 pressed.
+    std::array<std::unique_ptr<TImg>, 2 * ButtonPositions> ButtonImages;
+    std::array<std::string, ButtonPositions> ButtonHints;
+    std::vector<std::uint8_t> ButtonArt;
+    static constexpr std::int32_t ToolIconCount = 45;
+    std::array<std::unique_ptr<TImg>, ToolIconCount> ToolIcons;
+    bool PageButtonHighlight = false;
+    // The zoomed look the zoom button was drawn with last; -1 none.
+    std::int32_t ZoomButtonDrawn = -1;
+    std::string HintText;
     bool CanUndo = false;
     bool CanRedo = false;
     std::int32_t NextPageButtonState = 0;
@@ -319,6 +495,8 @@ public:
     std::int32_t MiniPanelKind = 0;
     std::int32_t MiniPanelCount = 0;
     std::int32_t MiniPanelHot = -1;
+    // MsOfDay of the panel's opening with bit 0 set; 0 while none is timed.
+    std::int32_t MiniPanelTime = 0;
     std::array<IntRect, 10> MiniPanelRects{};
     TObj* MenuPart = nullptr;
     std::int32_t KeypadKind = 0;
@@ -335,7 +513,14 @@ public:
     std::array<std::int32_t, 10> PenSize{};
     std::array<std::uint32_t, 10> PenColour{};
     std::array<std::int32_t, 10> PenOptions{};
+    // The button bar: its edge and run (0..14), its size choice, and when it shows (0 always,
+    // 1 never, 2..5 on approach; bit 8 shortens the timeout after the show-and-hide key).
+    std::int32_t BarPosition = 11;
+    std::int32_t BarSize = 4;
     std::int32_t BarDisplay = 0;
+    bool CursorAutoHide = false;
+    // Bit 10: parts set as background are not copied onto a new page.
+    std::int32_t MiscFlags = 0;
     std::uint8_t UiFlags = 0;
     std::int32_t IdleButtonAlpha = 128;
     std::array<std::int32_t, 16> StyleSize{};
@@ -366,13 +551,18 @@ private:
     void FinishZoomRange();
     void FinishScissorsLasso(std::int64_t d2);
     void FinishSecondPress(std::int32_t now);
+    void FinishBucketStroke(std::int64_t d2, std::int32_t now);
+    void FinishLineRegion();
+    // Every layer pixel inside the loop drawn in the plane takes the tip's byte (or is blended
+    // with it at `weight`).
+    void FillClosedLoop(std::uint8_t* plane, bool blend, std::int32_t weight);
+    void DrawSnappedLine(std::int64_t d2);
+    void FillAtRelease(bool translucent);
     void ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now);
     bool IsStraightLasso(const std::uint8_t* plane, double tolerance) const;
     void CleanUpGesture();
     void OpenMiniPanel(std::int32_t /*kind*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
     void CloseMiniPanel() { MiniPanelKind = 0; }
-    std::int32_t ToolButtonAt(std::int32_t x, std::int32_t y) const;
-    void ShowButtonPressed(std::int32_t id, bool pressed);
     // Every pixel that differs from the snapshot takes the snapshot's byte, marked as written.
     void PutBackSnapshot();
     // Window pixels per unzoomed view pixel.
@@ -380,6 +570,10 @@ private:
     double ZoomScaleY() const;
     // Frees the planes that belong to one layer size.
     void FreeLayerPlanes();
+    // Before the board's pages are renumbered: every cached layer written and let go.
+    void ReleaseLayersForRenumbering();
+    // The target of the page menu items: the selected part inside the board, else the board.
+    TObj* PageItemTarget() const;
     // The stamp of the script pen and of the pen share their walk over the tip's rows.
     template <typename Pixel>
     void WalkTip(std::int32_t x, std::int32_t y, bool first, std::int64_t r4, std::int64_t c4,
@@ -389,6 +583,11 @@ private:
     void DrawPreview(TImg& image, const IntRect& rect);
     void CompositeLayerScaled(const std::uint8_t* layer, std::int32_t width, std::int32_t height,
                               TImg& image);
+    void DrawButtonBar(TImg& image, const IntRect& rect);
+    // The pen slot's glyph with its colour, size and option marks.
+    void DrawPenSlotImages(TImg& normal, TImg& pressed, std::int32_t tool);
+    // A position's two images, made when missing.
+    std::pair<TImg*, TImg*> PositionImages(std::int32_t position);
 };
 
 // The engine while it exists.

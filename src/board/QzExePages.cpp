@@ -6,6 +6,7 @@
 #include "board/BoardGeometry.h"
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
+#include "common/Globals.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Cursor.h"
@@ -88,7 +89,7 @@ void TQzExeDM::SettlePageDrag(bool keep) {
     target = std::clamp(std::max(target, 0.0), std::trunc(p0) - 1, std::trunc(p0) + 1);
     if (target >= Board->PageCount()) {
         Board->SetPagePos(Board->PageCount() - 1);
-        InsertBoardPage(Board, false, true);
+        NextPageOrAppend();
     } else {
         Board->SetPagePos(target);
     }
@@ -97,12 +98,13 @@ void TQzExeDM::SettlePageDrag(bool keep) {
     BoardWindowServices().MarkBoardChanged();
     HoverImage.reset();
     if (ViewImage) InvalidateBoardRect(ViewImage->PlaceRect);
-    if (keep || Board->PagePos == p0) OpenMiniPanel(8, TruncInt(LastPointX), TruncInt(LastPointY));
+    // A tap on the page without moving it offers the page commands.
+    if (keep || Board->PagePos == p0) OpenPageMiniPanel();
 }
 
 void TQzExeDM::InsertBoardPage(TObj* part, bool copy, bool go) {
     if (!part) part = Board;
-    if (!part || part->PageCount() >= kMaxPages) return;
+    if (!part || part->PageCount() >= kMaxPages || (!part->Parent && StandaloneProgramMode)) return;
     TChangeHub& hub = ChangeHub();
     const bool board = part == Board && !part->Parent;
     const std::int32_t n = part->CurPage;
@@ -110,10 +112,7 @@ void TQzExeDM::InsertBoardPage(TObj* part, bool copy, bool go) {
     if (!board) hub.RecordPageListUndo(*part, NoPage, id, nullptr);
     if (board && Board->PFile) {
         // The layer streams follow their pages: S(k) becomes S(k + 1) above the new page.
-        FlushLayers();
-        if (LayerCache && LayerCache->RefCount() != 0) LayerCache->Release();
-        LayerCache = nullptr;
-        DropLayerCaches(false);
+        ReleaseLayersForRenumbering();
         TPFile& pfile = *Board->PFile;
         for (std::int32_t k = Board->PageCount() - 1; k >= n + 1; --k)
             if (pfile.HasFile(LayerStreamName(k)))
@@ -140,7 +139,8 @@ void TQzExeDM::InsertBoardPage(TObj* part, bool copy, bool go) {
                 if (!child) continue;
                 const bool stroke = part->Kind == KindDraw && IsPenOrBucket(child->Kind);
                 const std::int32_t mode = child->GetMouseMode();
-                if (stroke || mode == 5 || mode == 6) to.push_back(std::make_unique<TPlacement>(*placement));
+                const bool background = !(MiscFlags & (1 << 10)) && (mode == 5 || mode == 6);
+                if (stroke || background) to.push_back(std::make_unique<TPlacement>(*placement));
             }
             part->SetPageTime(n + 1, 1000);
             part->SetPageAnimEffect(n + 1, part->GetPageAnimEffect(n));
@@ -154,6 +154,7 @@ void TQzExeDM::InsertBoardPage(TObj* part, bool copy, bool go) {
     TObj::SetDirtyFlags(*part, DirtyAll);
     part->FirePageListChanged();
     hub.EndUndoStep();
+    if (BoardWindowServices().TransparentMode()) BoardWindowServices().RestartOverlayPageTiming();
 }
 
 }  // namespace tallisk

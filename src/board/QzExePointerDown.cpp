@@ -123,7 +123,7 @@ bool TQzExeDM::PressLeftButton(double px, double py, std::int32_t wantedButton) 
             case ToolPrevPage:
             case ToolPageNumber:
             case ToolNextPage:
-                ShowButtonPressed(id, true);
+                SetButtonPressed(id, 1);
                 DragState = id == ToolDialog   ? DragDialogButton
                             : id == ToolRecord ? DragRecordButton
                                                : DragPrevPageButton + (id - ToolPrevPage);
@@ -131,7 +131,7 @@ bool TQzExeDM::PressLeftButton(double px, double py, std::int32_t wantedButton) 
             case ToolUndo:
             case ToolRedo:
                 if (id == ToolUndo ? CanUndo : CanRedo) {
-                    ShowButtonPressed(id, true);
+                    SetButtonPressed(id, 1);
                     SetTool(id);
                     DragState = DragToolButton;
                 } else {
@@ -140,12 +140,12 @@ bool TQzExeDM::PressLeftButton(double px, double py, std::int32_t wantedButton) 
                 break;
             default:
                 if (id != ActiveTool) {
-                    ShowButtonPressed(ActiveTool, false);
+                    SetButtonPressed(ActiveTool, 0);
                     if (id == ToolEraser && EraseButtonAction == 2) {
                         EraseWholeLayer();
                     } else {
                         SetTool(id);
-                        ShowButtonPressed(id, true);
+                        SetButtonPressed(id, 1);
                     }
                     DragState = DragToolButton;
                 } else {
@@ -156,7 +156,7 @@ bool TQzExeDM::PressLeftButton(double px, double py, std::int32_t wantedButton) 
                         ConnectorPart = nullptr;
                         figure->RemoveFromParent(-1, nullptr);
                     }
-                    ShowButtonPressed(id, false);
+                    SetButtonPressed(id, 0);
                     if (id == ToolEraser) UndoPending = (SnapshotValid & 1) != 0;
                     if (id >= ToolScissors && IsZoomed()) ZoomedSecondPress = true;
                     DragState = (UiFlags & 0x20) || KeyToolSwitch ? DragToolButton : DragSecondPress;
@@ -232,18 +232,18 @@ bool TQzExeDM::PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons,
             if (ActiveTool == ToolZoom || ActiveTool == ToolScissors || ActiveTool == ToolArrow) return true;
             if (ActiveTool != ToolEraser) {
                 // A right click switches to the eraser; the right button itself draws nothing.
-                ShowButtonPressed(ActiveTool, false);
+                SetButtonPressed(ActiveTool, 0);
                 SetTool(ToolEraser);
-                ShowButtonPressed(ToolEraser, true);
+                SetButtonPressed(ToolEraser, 1);
             } else if (!selected) {
-                ShowButtonPressed(ToolEraser, false);
+                SetButtonPressed(ToolEraser, 0);
                 SetTool(LastPenSlot);
-                ShowButtonPressed(LastPenSlot, true);
+                SetButtonPressed(LastPenSlot, 1);
             }
         }
         if (oldTool != ActiveTool) {
-            ShowButtonPressed(oldTool, false);
-            ShowButtonPressed(ActiveTool, true);
+            SetButtonPressed(oldTool, 0);
+            SetButtonPressed(ActiveTool, 1);
         }
         UpdateCursor(true, part);
         UpdateToolTint();

@@ -204,7 +204,7 @@ bool TQzExeDM::PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons,
             // The stroke so far was the start of a drag on the selected part.
             CommitLayerChange();
             DragState = DragOnSelection;
-            ShowButtonPressed(ToolEraser, false);
+            SetButtonPressed(ToolEraser, 0);
         }
     } else if (DragState == DragPageSwipe && Board) {
         double shown = DragPagePos;
@@ -235,8 +235,8 @@ bool TQzExeDM::PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons,
             PageShown = page;
         }
         if (first)
-            ShowButtonPressed(DragState == DragSecondPress ? ActiveTool : PressedButton,
-                              DragState == DragSecondPress);
+            SetButtonPressed(DragState == DragSecondPress ? ActiveTool : PressedButton,
+                             DragState == DragSecondPress ? 1 : 0);
     } else if ((DragState >= DragEraser && DragState <= DragPenLast) || PreviewPlane) {
         MoveStroke(px, py);
     } else if (DragState == DragZoom && !PreviewPlane && ViewWidth > 0 && ViewHeight > 0) {

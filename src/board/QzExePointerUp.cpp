@@ -116,9 +116,9 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     if (ActiveTool >= 14 && !panelChoice) {
         // A custom button, or undo and redo, are the active tool only while they are held.
         if (!MovedBeyondDrag) PostBoardCommand(59, nullptr, ActiveTool);
-        ShowButtonPressed(ActiveTool, false);
+        SetButtonPressed(ActiveTool, 0);
         SetTool(ToolAtPress);
-        ShowButtonPressed(ToolAtPress, true);
+        SetButtonPressed(ToolAtPress, 1);
         PressFlags = 0;
         DragState = DragNone;
         if (PressSelected && !SimMainServices().FocusPart()) SimMainServices().SelectRunObject(PressSelected);
@@ -190,7 +190,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
                 PostBoardCommand(40);
             }
         }
-        ShowButtonPressed(DragState == DragDialogButton ? ToolDialog : ToolRecord, false);
+        SetButtonPressed(DragState == DragDialogButton ? ToolDialog : ToolRecord, 0);
         DragState = DragConsumed;
         PressFlags = 0;
         return true;
@@ -210,7 +210,11 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         const std::int32_t id = ButtonIds[static_cast<std::size_t>(i)];
         if (id == ActiveTool && state == DragToolButton && ZoomedSecondPress) continue;
         const std::int32_t look = id == ActiveTool ? 1 : 0;
-        if (ButtonPressed[static_cast<std::size_t>(i)] != look) ShowButtonPressed(id, look != 0);
+        const auto k = static_cast<std::size_t>(i);
+        if (ButtonPressed[k] == look) continue;
+        ButtonPressed[k] = look;
+        InvalidateBoardRect(ButtonRects[k]);
+        InvalidateBoardRect(ButtonRects2[k]);
     }
     if (ArrowDragTurnsPage && SwipeKind == 1 && state == DragNone) {
         result = true;
@@ -236,16 +240,19 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             if (!panelChoice) FinishZoomRange();
             break;
         case DragLasso:
-            if (ActiveTool == ToolScissors && !panelChoice && PreviewPlane) FinishScissorsLasso(d2);
+            if (ActiveTool == ToolScissors && !panelChoice && PreviewPlane)
+                FinishScissorsLasso(d2);
+            else if (CurrentPenKind() == PenKindBucket)
+                FinishBucketStroke(d2, now);
             break;
         default:
             if (state >= DragPenFirst && state <= DragPenLast) FinishPenStroke(d2, now, panelOpen);
             break;
     }
     if (state == DragSecondPress) FinishSecondPress(now);
-    if (state == DragPageNumberScrub) ShowButtonPressed(ToolPageNumber, false);
+    if (state == DragPageNumberScrub) SetButtonPressed(ToolPageNumber, 0);
     if (state == DragToolButton && ZoomedSecondPress && ActiveTool >= ToolScissors) {
-        ShowButtonPressed(ActiveTool, false);
+        SetButtonPressed(ActiveTool, 0);
         SelectTool(ToolZoom);
     }
     CleanUpGesture();
@@ -305,10 +312,7 @@ void TQzExeDM::FinishSecondPress(std::int32_t now) {
             UpdateGridState();
             if (Board) TObj::SetDirtyFlags(*Board, DirtyAll);
         } else if (!MovedBeyondDrag && IsZoomed()) {
-            const IntRect old = ViewRect;
-            ViewRect = ViewImage->PlaceRect;
-            ChangeHub().NotifyViewChanged(ViewRect, ViewWidth, ViewHeight, nullptr, old);
-            InvalidateBoardRect(ViewImage->PlaceRect);
+            ResetZoom();
         }
         return;
     }

@@ -144,6 +144,7 @@ void TQzExeDM::UpdateViewImage(const TImg* source, std::int32_t left, std::int32
         ViewImage = std::make_unique<TImg>(IntRect{0, 0, viewWidth, viewHeight});
         OverlayFlag = false;
         ViewRect = Intersect(ViewRect, ViewImage->PlaceRect);
+        LayoutToolButtons();
         SnapshotLayer();
         ChangeHub().NotifyViewChanged(ViewRect, viewWidth, viewHeight, nullptr, oldZoom);
     }
@@ -193,7 +194,13 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
         return;
     }
     ++RenderDepth;
-    ButtonImagesStale = false;
+    if (ButtonImagesStale) {
+        ButtonImagesStale = false;
+        BuildToolButtonImages();
+        DrawPageNumberButton();
+        NextPageButtonState += 100;
+    }
+    UpdateNextPageButton();
     if (!fromUpdateCycle) SuppressMessagePump();
     if (RenderRequested && RectInside(RenderRect, r)) RenderRequested = false;
 
@@ -233,6 +240,7 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
             DrawGrid(image, r, sx, sy);
             DrawPreview(image, r);
         }
+        DrawButtonBar(image, r);
         ChangeHub().DrawPlayersInRect(image, r);
         if (fromUpdateCycle) ServiceDuringWork();
         BoardWindowServices().PresentImage(image, r);

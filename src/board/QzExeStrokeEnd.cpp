@@ -39,15 +39,12 @@ void TQzExeDM::FinishZoomRange() {
         std::int32_t left = TruncInt(cx - nw / 2.0), top = TruncInt(cy - nh / 2.0);
         left = std::clamp(left, 0, std::max(ViewWidth - nw, 0));
         top = std::clamp(top, 0, std::max(ViewHeight - nh, 0));
-        const IntRect old = ViewRect;
-        ViewRect = {left, top, left + nw, top + nh};
-        ChangeHub().NotifyViewChanged(ViewRect, ViewWidth, ViewHeight, nullptr, old);
-        InvalidateBoardRect(ViewImage->PlaceRect);
+        ApplyViewRect({left, top, left + nw, top + nh}, nullptr);
     }
     if (!MovedBeyondTap && !IsZoomed()) {
-        ShowButtonPressed(ToolZoom, false);
+        SetButtonPressed(ToolZoom, 0);
         SetTool(ToolAtPress);
-        ShowButtonPressed(ToolAtPress, true);
+        SetButtonPressed(ToolAtPress, 1);
     }
 }
 
@@ -112,9 +109,11 @@ void TQzExeDM::FinishPenStroke(std::int64_t d2, std::int32_t now, bool panelOpen
         }
         case PenKindLine:
         case PenKindLineMarker:
-            // The region size: an open stroke becomes a highlight box over its range.  The closed
-            // region fill comes with the bucket fill; until then the stroke stays as drawn.
-            if (PenSize[slot] == 7 && !closed) {
+            // The region size: a loop fills its inside, an open stroke becomes a highlight box over
+            // its range.
+            if (PenSize[slot] == 7 && closed) {
+                FinishLineRegion();
+            } else if (PenSize[slot] == 7) {
                 SaveStrokeDiff(false);
                 if (w > 0) {
                     RecogniseStraightStroke();

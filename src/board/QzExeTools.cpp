@@ -53,26 +53,9 @@ void TQzExeDM::SelectTool(std::int32_t tool) {
         ConnectorPart = nullptr;
         figure->RemoveFromParent(-1, nullptr);
     }
-    ShowButtonPressed(ActiveTool, false);
-    ShowButtonPressed(tool, true);
+    SetButtonPressed(ActiveTool, 0);
+    SetButtonPressed(tool, 1);
     SetTool(tool);
-}
-
-void TQzExeDM::ShowButtonPressed(std::int32_t id, bool pressed) {
-    for (std::int32_t i = 0; i < std::min(ButtonCount, ButtonPositions); ++i) {
-        if (ButtonIds[static_cast<std::size_t>(i)] != id) continue;
-        ButtonPressed[static_cast<std::size_t>(i)] = pressed ? 1 : 0;
-        InvalidateBoardRect(ButtonRects[static_cast<std::size_t>(i)]);
-        InvalidateBoardRect(ButtonRects2[static_cast<std::size_t>(i)]);
-    }
-}
-
-std::int32_t TQzExeDM::ToolButtonAt(std::int32_t x, std::int32_t y) const {
-    for (std::int32_t i = 0; i < std::min(ButtonCount, ButtonPositions); ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (ButtonRects[k].Contains(x, y) || ButtonRects2[k].Contains(x, y)) return ButtonIds[k];
-    }
-    return ToolNone;
 }
 
 void TQzExeDM::CycleDrawingTool() {
@@ -312,18 +295,7 @@ void TQzExeDM::FillPenRect() {
         ColorToLayerPixel(PenColour[static_cast<std::size_t>(std::clamp(ActiveTool - ToolEraser, 0, 9))]);
     SnapshotLayer();
     GestureRect = RegionRect;
-    IntRect r = RegionRect;
-    if (IsZoomed()) {
-        const std::int64_t zw = ViewRect.Width(), zh = ViewRect.Height();
-        r = {static_cast<std::int32_t>(ViewRect.left + r.left * zw / ViewWidth),
-             static_cast<std::int32_t>(ViewRect.top + r.top * zh / ViewHeight),
-             static_cast<std::int32_t>(ViewRect.left + r.right * zw / ViewWidth),
-             static_cast<std::int32_t>(ViewRect.top + r.bottom * zh / ViewHeight)};
-    }
-    r = {static_cast<std::int32_t>(std::int64_t{r.left} * LayerWidth / ViewWidth),
-         static_cast<std::int32_t>(std::int64_t{r.top} * LayerHeight / ViewHeight),
-         static_cast<std::int32_t>(std::int64_t{r.right} * LayerWidth / ViewWidth),
-         static_cast<std::int32_t>(std::int64_t{r.bottom} * LayerHeight / ViewHeight)};
+    IntRect r = WindowToLayerRect(RegionRect);
     if (r.right <= r.left) r.right = r.left + 1;
     if (r.bottom <= r.top) r.bottom = r.top + 1;
     r = Intersect(r, IntRect{0, 0, LayerWidth, LayerHeight});

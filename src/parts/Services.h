@@ -307,6 +307,9 @@ public:
     // 0x40000004 remembers the current history position; another value asks to move the history
     // to that position relative to it (negative = back).
     virtual void RequestGoto(std::int32_t /*position*/) {}
+    // One step back or forward in the history, carried out by the next run tick.
+    virtual void RequestUndo() {}
+    virtual void RequestRedo() {}
     // A record-button recorder is armed but not started; starting it at the first user action.
     virtual bool IsRecordingArmed() { return false; }
     virtual void StartArmedRecording() {}

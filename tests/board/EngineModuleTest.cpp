@@ -11,12 +11,7 @@ namespace {
 using test::BoardEnv;
 using test::EngineEnv;
 
-class FocusFake final : public TSimMainServices {
-public:
-    TObj* focus = nullptr;
-    TObj* FocusPart() override { return focus; }
-    void SelectRunObject(TObj* part) override { focus = part; }
-};
+using test::FocusFake;
 
 void TurnTo(EngineEnv& env, std::int32_t page) {
     const std::int32_t old = env.board->CurPage;
@@ -57,7 +52,6 @@ TEST(EngineModule, EachPageHasItsOwnLayer) {
 TEST(EngineModule, SelectedTopLevelPartTravelsWithThePageUntilItIsMoved) {
     EngineEnv env(80, 60, 4);
     FocusFake focus;
-    SetSimMainServices(&focus);
     TObj* part = new TObj(env.board.get(), "p", KindControl, 0);
     focus.focus = part;
     TurnTo(env, 1);
@@ -69,7 +63,6 @@ TEST(EngineModule, SelectedTopLevelPartTravelsWithThePageUntilItIsMoved) {
     TurnTo(env, 3);
     EXPECT_NE(part->FindPlacement(2), nullptr) << "moved there: it stays";
     EXPECT_NE(part->FindPlacement(3), nullptr);
-    SetSimMainServices(nullptr);
 }
 
 TEST(EngineModule, InsertingABlankPageMovesTheLaterLayerStreamsUp) {

@@ -29,12 +29,17 @@ public:
     TStylusState Stylus() override { return stylus; }
     std::int32_t LastReleaseTime() override { return -1; }
     TBoardViewTransform ViewTransform() override { return view; }
+    void PointerClientPoint(std::int32_t& x, std::int32_t& y) override {
+        x = pointerX;
+        y = pointerY;
+    }
 
     std::vector<TBoardCommand> commands;
     std::vector<IntRect> presented;
     std::int32_t repaints = 0;
     TStylusState stylus;
     TBoardViewTransform view;
+    std::int32_t pointerX = 0, pointerY = 0;
     // The window's backing picture that presenting copies into.
     std::unique_ptr<TImg> backing;
 };
@@ -52,8 +57,29 @@ public:
         layers.push_back({page, rect == nullptr, rect ? *rect : IntRect{}, flags});
     }
     void RequestGoto(std::int32_t position) override { gotos.push_back(position); }
+    void NotifyViewChanged(const IntRect& zoom, std::int32_t, std::int32_t, TObj*, const IntRect&) override {
+        views.push_back(zoom);
+    }
+    void RequestUndo() override { ++undos; }
+    void RequestRedo() override { ++redos; }
     std::vector<Layer> layers;
     std::vector<std::int32_t> gotos;
+    std::vector<IntRect> views;
+    std::int32_t undos = 0, redos = 0;
+};
+
+// The run engine's selection, and the part under its current contact.
+class FocusFake final : public TSimMainServices {
+public:
+    FocusFake() { SetSimMainServices(this); }
+    ~FocusFake() override { SetSimMainServices(nullptr); }
+    FocusFake(const FocusFake&) = delete;
+    FocusFake& operator=(const FocusFake&) = delete;
+    TObj* FocusPart() override { return focus; }
+    void SelectRunObject(TObj* part) override { focus = part; }
+    TObj* CurrentPart() override { return contact; }
+    TObj* focus = nullptr;
+    TObj* contact = nullptr;
 };
 
 // A board of the size with the engine attached and its view made at the board's size.
