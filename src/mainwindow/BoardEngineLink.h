@@ -89,6 +89,21 @@ public:
     // The pen kind of the active pen slot (0 none).
     virtual std::int32_t ActivePenKind() { return 0; }
 
+    // --- keys (virtual-key codes; true when the engine used the key) ---
+    virtual bool KeyDown(std::int32_t /*key*/, std::uint32_t /*shift*/, std::int32_t /*level*/,
+                         TObj* /*part*/) {
+        return false;
+    }
+    virtual bool KeyUp(std::int32_t /*key*/, std::uint32_t /*shift*/, std::int32_t /*level*/,
+                       TObj* /*part*/) {
+        return false;
+    }
+    virtual bool KeyPress(std::int32_t /*character*/, std::int32_t /*level*/, TObj* /*part*/) {
+        return false;
+    }
+    // The window lost the focus: a function key held on a tool button counts as released.
+    virtual void ReleaseHeldKey() {}
+
 protected:
     TViewPresenter& presenter_;
 };

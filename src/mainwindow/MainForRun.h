@@ -5,6 +5,7 @@
 
 #include "common/CommandLine.h"
 #include "mainwindow/BoardView.h"
+#include "mainwindow/KeyRouter.h"
 #include "mainwindow/PointerRouter.h"
 
 class QTimer;
@@ -15,15 +16,16 @@ namespace tallisk {
 // The program's single main window.  It shows the open board's current page, takes every pointer
 // event and hands it down the pointer road, and runs deferred commands and repaints through its
 // board view.  Qt paints only in paintEvent, which copies the backing image to the screen.
-class TMainForRunF final : public QWidget, private TBoardViewHost, private TPointerHost {
+class TMainForRunF final : public QWidget, private TBoardViewHost, private TPointerHost, private TKeyHost {
 public:
     explicit TMainForRunF(QWidget* parent = nullptr);
     ~TMainForRunF() override;
 
     TBoardView& View() { return view_; }
     TPointerRouter& Pointer() { return pointer_; }
+    TKeyRouter& Keys() { return keys_; }
     TObj* BoardRoot() { return view_.BoardRoot.get(); }
-    TObj* ShownPart() { return view_.ShownPart; }
+    TObj* ShownPart() override { return view_.ShownPart; }
 
     // Close confirmation of the board (board option).
     bool ConfirmQuit = false;
@@ -55,6 +57,8 @@ public:
 
     void ForgetPart(TObj* part, TObj* replacement, std::int32_t page);
     void ResetInputState() override { pointer_.ResetInputState(); }
+    // Full screen on and off (the window's own key and the engine's button).
+    void ToggleFullScreen() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,6 +72,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab cycles the parts on the board, not the window's controls.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class TRoute { Down, Move, Up };
@@ -95,11 +103,32 @@ private:
     void MoveWindow(std::int32_t left, std::int32_t top) override;
     void SetHint(const std::string& text) override;
     void BringToFront() override;
+    // --- TKeyHost ---
+    bool KeysBlocked() override { return view_.Commands.KeysBlocked; }
+    bool ControlHasFocus() override;
+    bool OpenMenuShown() override { return view_.OpenMenuShown; }
+    void PostCommand(std::uint8_t code) override { PostCommand(0, 0, code); }
+    void RequestTitleRefresh() override { view_.CaptionDirty = true; }
+    bool EngineKeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
+    bool EngineKeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
+    bool EngineKeyPress(std::int32_t character, std::int32_t level, TObj* part) override;
+    TObj* FocusPart() override;
+    void SelectRunObject(TObj* part) override;
+    void TogglePause() override;
+    void RunKeyDown(TObj* target, std::int32_t& key, std::uint32_t shift) override;
+    void RunKeyUp(TObj* target, std::int32_t& key) override;
+    void RunKeyPress(TObj* target, std::int32_t& character) override;
+    std::int32_t RunSpeed() override;
+    void SetRunSpeed(std::int32_t percent) override;
+    void SetMidiVolume(std::int32_t percent) override;
+    bool RecordingArmed() override;
+    void StartArmedRecording() override;
 
     TBoardView view_{*this};
     // The road to the drawing engine while one exists.
     std::unique_ptr<TBoardEngineLink> engineLink_;
     TPointerRouter pointer_{view_, *this};
+    TKeyRouter keys_{*this};
     QTimer* startTimer_ = nullptr;
     std::int32_t startTicks_ = 0;
     // 2 once the run has ended and the next close really closes.

@@ -26,6 +26,10 @@ public:
     void RefreshCaptionAndMenu() override {
         if (MainForRunF) MainForRunF->View().CaptionDirty = true;
     }
+    std::int32_t CaptionSpeed() override { return MainForRunF ? MainForRunF->Keys().SpeedCell : -1; }
+    void SetCaptionSpeed(std::int32_t percent) override {
+        if (MainForRunF) MainForRunF->Keys().SpeedCell = percent;
+    }
     void UpdateBoardIfRunning() override {
         if (MainForRunF) MainForRunF->UpdateBoardIfRunning();
     }

@@ -81,6 +81,16 @@ std::int32_t TQzExeLink::MiniPanelHot() { return engine_.MiniPanelHot; }
 bool TQzExeLink::StrokeFirstMove() { return engine_.StrokeFirstMove; }
 void TQzExeLink::CloseMiniPanel() { engine_.MiniPanelKind = 0; }
 std::int32_t TQzExeLink::ActivePenKind() { return engine_.CurrentPenKind(); }
+bool TQzExeLink::KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
+    return engine_.KeyDown(key, shift, level, part);
+}
+bool TQzExeLink::KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
+    return engine_.KeyUp(key, shift, level, part);
+}
+void TQzExeLink::ReleaseHeldKey() { engine_.KeyToolSwitch = false; }
+bool TQzExeLink::KeyPress(std::int32_t character, std::int32_t level, TObj* part) {
+    return engine_.KeyPress(character, level, part);
+}
 
 // --- the engine's road to the window ---
 
@@ -170,6 +180,10 @@ TObj* TBoardWindowLinks::HitTestParts(std::int32_t x, std::int32_t y, std::int32
                                        x + ViewOriginX, y + ViewOriginY, z, nullptr, false);
     zone = z;
     return part;
+}
+
+void TBoardWindowLinks::ToggleFullScreen() {
+    if (MainForRunF) MainForRunF->ToggleFullScreen();
 }
 
 bool TBoardWindowLinks::IsOverFocusPart(std::int32_t x, std::int32_t y) {
