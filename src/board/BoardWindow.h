@@ -80,8 +80,11 @@ public:
         x = 0;
         y = 0;
     }
-    // MsOfDay of the last pointer release on the board; -1 before any.
+    // MsOfDay of the last pointer press and release on the board; -1 before any.
+    virtual std::int32_t LastPressTime() { return -1; }
     virtual std::int32_t LastReleaseTime() { return -1; }
+    // Parts are being dragged and dropped between windows.
+    virtual bool DragDropRunning() { return false; }
     // MsOfDay of the last pointer movement over the window; -1 before any.
     virtual std::int32_t LastPointerMoveTime() { return -1; }
     virtual bool MouseButtonHeld() { return false; }
@@ -109,6 +112,13 @@ public:
     }
     // The point lies on the run engine's focus part.
     virtual bool IsOverFocusPart(std::int32_t /*x*/, std::int32_t /*y*/) { return false; }
+
+    // The window shows the open-menu board instead of a board of the user.
+    virtual bool OpenMenuShown() { return false; }
+    // The display list's flag word goes back to 0 (the list is built afresh).
+    virtual void ClearDisplayFlags() {}
+    // One part command of the edit panel (24 and 25 switch a part's clicks off and on).
+    virtual void RunObjMenuCommand(TObj& /*part*/, std::int32_t /*command*/) {}
 
     // --- hints and printing ---
     virtual std::int32_t HintLevel() { return 0; }

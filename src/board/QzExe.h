@@ -271,6 +271,32 @@ public:
     // A tool button pressed and released as its function key would.
     void ToolBtnClickMItemClick(std::int32_t key);
 
+    // --- mini panel (QzExeMiniPanel.cpp, QzExeMiniPanelChoice.cpp) ---
+    // After a pointer release: the panel for the part under the pointer or the active tool.
+    void PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y);
+    void ShowMiniPanel(std::int32_t kind, std::int32_t x, std::int32_t y);
+    void CloseMiniPanel();
+    // On one of the panel's buttons, or on the open keypad.
+    bool IsOnMiniPanel(std::int32_t x, std::int32_t y) const;
+    // The release on a shown panel: carries out the hot button's choice.  True when a button was
+    // chosen (the release is used up).
+    bool ReleaseOnMiniPanel(std::int32_t buttons);
+    // The selected part offers to place its children: it sits inside another part, or its page
+    // holds more than strokes, fills and locked figures.
+    bool PageHasContent(const TObj* part) const;
+
+    // --- shape pen figures (QzExeShapePen.cpp) ---
+    // The slot's shape mode: 0 line, 1 rectangle, 2 ellipse, 3 point by point.
+    std::int32_t ShapeMode() const;
+    // A view point in board units from the board's centre, y up; snapped to the shape grid.
+    void ShapeBoardPoint(double x, double y, bool snap, double& bx, double& by) const;
+    // At a press of the shape pen: a new figure "Draw" with its pen, or the anchor of the next point.
+    void BeginShapeFigure();
+    void MoveShapeFigure(double px, double py, std::int32_t buttons);
+    void FinishShapeFigure(std::int32_t now);
+    // A right press while a figure is made takes its last point back.
+    void RemoveLastShapePoint();
+
     // --- stroke rasteriser and pseudo-pressure (QzExeRaster.cpp) ---
     void StrokeSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
     void MarkStrokePath(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
@@ -458,6 +484,10 @@ public:
     std::int32_t PageDragState = -1;
     std::int32_t DragState = DragNone;
     TObj* ConnectorPart = nullptr;
+    // Points the shape pen's presses placed (negative while an arc point follows the pointer),
+    // and the snapped point of the latest press.
+    std::int32_t ShapePointCount = 0;
+    std::int32_t ShapeAnchorX = 0, ShapeAnchorY = 0;
     std::uint32_t PressPenColour = 0;
     std::array<std::int32_t, 7> PseudoPressure{};
     std::int32_t PageAtPress = -1;
@@ -495,6 +525,9 @@ public:
     std::int32_t MiniPanelKind = 0;
     std::int32_t MiniPanelCount = 0;
     std::int32_t MiniPanelHot = -1;
+    std::int32_t MiniPanelX = 0, MiniPanelY = 0;
+    IntRect MiniPanelAnchorRect;
+    IntRect MiniPanelOldRect;
     // MsOfDay of the panel's opening with bit 0 set; 0 while none is timed.
     std::int32_t MiniPanelTime = 0;
     std::array<IntRect, 10> MiniPanelRects{};
@@ -519,6 +552,8 @@ public:
     std::int32_t BarSize = 4;
     std::int32_t BarDisplay = 0;
     bool CursorAutoHide = false;
+    // A pen or the arrow selects parts; the lasso panel cuts with it.
+    bool SelectByPen = true;
     // Bit 10: parts set as background are not copied onto a new page.
     std::int32_t MiscFlags = 0;
     std::uint8_t UiFlags = 0;
@@ -561,8 +596,16 @@ private:
     void ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now);
     bool IsStraightLasso(const std::uint8_t* plane, double tolerance) const;
     void CleanUpGesture();
-    void OpenMiniPanel(std::int32_t /*kind*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
-    void CloseMiniPanel() { MiniPanelKind = 0; }
+    void DrawMiniPanel(TImg& image, const IntRect& rect);
+    void CompleteShapeFigure(TObj& figure);
+    void AddShapeFigure(TObj& figure);
+    void DropShapeFigure();
+    // The 50 x 50 picture of a panel button.
+    void PaintMiniPanelButton(TImg& picture, std::int32_t index, bool pressed);
+    // NextPenSlot one on: 5 (the eraser) past the last slot or when no button carries the slot.
+    void AdvanceNextPenSlot();
+    void MiniPanelPartChoice(TObj& part, std::int32_t hot);
+    void MiniPanelLineChoice(std::int32_t hot);
     // Every pixel that differs from the snapshot takes the snapshot's byte, marked as written.
     void PutBackSnapshot();
     // Window pixels per unzoomed view pixel.

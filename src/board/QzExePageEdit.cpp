@@ -180,7 +180,7 @@ void TQzExeDM::NextPageOrAppend() {
 }
 
 void TQzExeDM::OpenPageMiniPanel() {
-    OpenMiniPanel(8, TruncInt(LastPointX), TruncInt(LastPointY));
+    ShowMiniPanel(8, TruncInt(LastPointX), TruncInt(LastPointY));
     if (Board) TObj::SetDirtyFlags(*Board, DirtyAll);
 }
 

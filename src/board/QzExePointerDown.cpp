@@ -45,8 +45,9 @@ void TQzExeDM::SetUpTip(std::int32_t state) {
                  kind == PenKindTransparent)
             platform::Cursors().ShowCursor(CURMARKER);
         if (kind == PenKindShape || (kind == PenKindBucket && PenSize[slot] / 2 != 0)) {
-            // A figure of the shape pen, which comes with its own step; no ink meanwhile.
+            // A figure of the shape pen instead of ink.
             DragState = state = DragNone;
+            BeginShapeFigure();
         } else if (kind == PenKindBucket) {
             if (!PreviewPlane) PreviewPlane = NewLayerBuffer(LayerWidth, LayerHeight, false);
             DragState = state = DragLasso;
@@ -240,6 +241,8 @@ bool TQzExeDM::PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons,
                 SetTool(LastPenSlot);
                 SetButtonPressed(LastPenSlot, 1);
             }
+        } else {
+            RemoveLastShapePoint();
         }
         if (oldTool != ActiveTool) {
             SetButtonPressed(oldTool, 0);

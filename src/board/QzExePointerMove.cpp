@@ -190,7 +190,10 @@ bool TQzExeDM::PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons,
             if (SwipeKind == 2 || SwipeKind == 3) BeginPageDrag(TruncInt(px), TruncInt(py));
         }
     }
-    if (ConnectorPart) return true;
+    if (ConnectorPart) {
+        MoveShapeFigure(px, py, buttons);
+        return true;
+    }
     if (buttons == 0) return UpdateCursor(ActiveTool == ToolArrow, part);
     if (DragState == DragNone) return false;
 

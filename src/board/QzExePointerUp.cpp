@@ -132,8 +132,14 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         return result;
     }
     const bool panelOpen = MiniPanelKind != 0;
-    if (panelOpen) CloseMiniPanel();
-    if (ConnectorPart) return true;
+    if (panelOpen && ReleaseOnMiniPanel(buttons)) {
+        CleanUpGesture();
+        return true;
+    }
+    if (ConnectorPart) {
+        FinishShapeFigure(now);
+        return true;
+    }
 
     const std::int64_t d2 = SquaredDistance(PointerX, PointerY, px, py);
     if (PreviewPlane && (ActiveTool != ToolScissors || d2 < 2304)) {
@@ -219,7 +225,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     if (ArrowDragTurnsPage && SwipeKind == 1 && state == DragNone) {
         result = true;
         if (PageDragState == 1 || PageDragState == 2) {
-            OpenMiniPanel(8, TruncInt(px), TruncInt(py));
+            ShowMiniPanel(8, TruncInt(px), TruncInt(py));
             if (Board) TObj::SetDirtyFlags(*Board, DirtyAll);
         }
     }
@@ -233,7 +239,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             if (tap && selected) SimMainServices().SelectRunObject(nullptr);
             if (tap && !SimMainServices().FocusPart() && MsBetween(now, PressTime) <= TapMs && !panelOpen &&
                 !window.MovedSincePress() && ActiveTool == ToolEraser)
-                OpenMiniPanel(2, TruncInt(px), TruncInt(py));
+                ShowMiniPanel(2, TruncInt(px), TruncInt(py));
             break;
         }
         case DragZoom:

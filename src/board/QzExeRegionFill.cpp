@@ -174,13 +174,13 @@ void TQzExeDM::FinishBucketStroke(std::int64_t d2, std::int32_t now) {
             TopLevelPart(window.HitTestParts(TruncInt(PointerX), TruncInt(PointerY), zone), Board);
         if (part && part != atPress) {
             MenuPart = part;
-            OpenMiniPanel(4, TruncInt(LastPointX), TruncInt(LastPointY));
+            ShowMiniPanel(4, TruncInt(LastPointX), TruncInt(LastPointY));
         }
     } else if (MovedBeyondTap) {
         MenuPart = nullptr;
-        OpenMiniPanel(4, TruncInt(LastPointX), TruncInt(LastPointY));
+        ShowMiniPanel(4, TruncInt(LastPointX), TruncInt(LastPointY));
     } else {
-        OpenMiniPanel(3, TruncInt(LastPointX), TruncInt(LastPointY));
+        ShowMiniPanel(3, TruncInt(LastPointX), TruncInt(LastPointY));
     }
 }
 

@@ -241,6 +241,7 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
             DrawPreview(image, r);
         }
         DrawButtonBar(image, r);
+        DrawMiniPanel(image, r);
         ChangeHub().DrawPlayersInRect(image, r);
         if (fromUpdateCycle) ServiceDuringWork();
         BoardWindowServices().PresentImage(image, r);

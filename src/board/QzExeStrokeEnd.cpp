@@ -67,7 +67,7 @@ void TQzExeDM::FinishScissorsLasso(std::int64_t d2) {
             else
                 SimMainServices().SelectRunObject(pressed);
             SnapshotLayer();
-            OpenMiniPanel(6, TruncInt(LastPointX), TruncInt(LastPointY));
+            ShowMiniPanel(6, TruncInt(LastPointX), TruncInt(LastPointY));
         } else {
             SelectTool(ToolArrow);
         }
@@ -132,13 +132,13 @@ void TQzExeDM::FinishPenStroke(std::int64_t d2, std::int32_t now, bool panelOpen
             const std::int64_t diagonal = w * w + h * h;
             if (!NoCursorChange && !MovedBeyondTap) {
                 if (elapsed <= TapMs && !panelOpen && PressCursor != CURPOINT)
-                    OpenMiniPanel(3, TruncInt(LastPointX), TruncInt(LastPointY));
+                    ShowMiniPanel(3, TruncInt(LastPointX), TruncInt(LastPointY));
             } else if (d2 < 2304 && diagonal > 9 * d2) {
                 if (RecogniseStraightStroke() && diagonal > 2500) {
-                    OpenMiniPanel(5, TruncInt(LastPointX), TruncInt(LastPointY));
+                    ShowMiniPanel(5, TruncInt(LastPointX), TruncInt(LastPointY));
                 } else if (elapsed >= TapMs && diagonal > 2304) {
                     MenuPart = nullptr;
-                    OpenMiniPanel(4, TruncInt(LastPointX), TruncInt(LastPointY));
+                    ShowMiniPanel(4, TruncInt(LastPointX), TruncInt(LastPointY));
                 }
             }
             break;

@@ -60,11 +60,15 @@ public:
     void NotifyViewChanged(const IntRect& zoom, std::int32_t, std::int32_t, TObj*, const IntRect&) override {
         views.push_back(zoom);
     }
+    void NotifyObjReplaced(TObj* oldPart, TObj* newPart, std::int32_t, TObj*) override {
+        if (!oldPart) added.push_back(newPart);
+    }
     void RequestUndo() override { ++undos; }
     void RequestRedo() override { ++redos; }
     std::vector<Layer> layers;
     std::vector<std::int32_t> gotos;
     std::vector<IntRect> views;
+    std::vector<TObj*> added;
     std::int32_t undos = 0, redos = 0;
 };
 

@@ -173,6 +173,18 @@ TEST_F(PagesTest, SettlingASwipePastTheLastPageAppendsABlankPage) {
     EXPECT_EQ(Pages()[4], "L4");
 }
 
+TEST_F(PagesTest, ASwipeOfLessThanAPageKeepsThePageAndOffersThePageCommands) {
+    env.board->CurPage = 2;
+    env.board->PagePos = 2;
+    dm.DragPagePos = 2;
+    dm.DragPagePosNow = 2.03;
+    dm.PageDragState = 1;
+    dm.SettlePageDrag(false);
+    EXPECT_EQ(env.board->CurPage, 2);
+    EXPECT_EQ(dm.MiniPanelKind, 8);
+    EXPECT_EQ(dm.MiniPanelCount, 3);
+}
+
 TEST_F(PagesTest, TheNextPageItemOfAPartAddsACopyOfItsLastPage) {
     TObj* part = new TObj(env.board.get(), "p", KindControl, 0);
     part->InsertPage(0, "", -1);
