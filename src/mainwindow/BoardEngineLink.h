@@ -86,6 +86,11 @@ public:
     virtual void CloseMiniPanel() {}
     virtual void PopupMiniPanel(TObj* /*part*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual std::string HintText() { return {}; }
+    // --- commands ---
+    virtual void SettlePageDrag(bool /*keep*/) {}
+    virtual void NextPageOrAppend() {}
+    virtual void UndoMItemClick() {}
+    virtual void RedoMItemClick() {}
     // The pen kind of the active pen slot (0 none).
     virtual std::int32_t ActivePenKind() { return 0; }
 

@@ -180,20 +180,30 @@ std::string TMainForRunF::SaveBoard() {
     return DocumentPath;
 }
 
-void TMainForRunF::ExecuteCommand(const TEventData& command) {
-    switch (command.Code) {
-        case 8:
-            // Saving a part in a chosen kind needs the save dialogs; the board's own save does not.
-            if (command.Argument2 != 0) break;
-            if (!SaveBoard().empty() && command.Argument1 != 0 && SimMainF) SimMainF->RequestStop();
-            break;
-        case 18:
-            SaveAndClose();
-            break;
-        default:
-            // Commands whose subsystems are not there yet do nothing and lose nothing.
-            break;
-    }
+void TMainForRunF::ExecuteCommand(const TEventData& command) { commands_.ExecuteCommand(command); }
+
+void TMainForRunF::CursorPoint(std::int32_t& x, std::int32_t& y) {
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    x = p.x();
+    y = p.y();
+}
+
+void TMainForRunF::LastPointerPoint(std::int32_t& x, std::int32_t& y) {
+    x = pointer_.LastPointerX;
+    y = pointer_.LastPointerY;
+}
+
+std::int32_t TMainForRunF::RunStepCounter() {
+    return SimMainF ? static_cast<std::int32_t>(SimMainF->SimTime) : 0;
+}
+
+void TMainForRunF::MarkClosingAndClose() {
+    view_.Closing = true;
+    close();
+}
+
+void TMainForRunF::RequestStop() {
+    if (SimMainF) SimMainF->RequestStop();
 }
 
 void TMainForRunF::SaveAndClose() {

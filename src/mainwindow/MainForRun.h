@@ -5,6 +5,7 @@
 
 #include "common/CommandLine.h"
 #include "mainwindow/BoardView.h"
+#include "mainwindow/CommandDispatcher.h"
 #include "mainwindow/KeyRouter.h"
 #include "mainwindow/PointerRouter.h"
 
@@ -16,7 +17,11 @@ namespace tallisk {
 // The program's single main window.  It shows the open board's current page, takes every pointer
 // event and hands it down the pointer road, and runs deferred commands and repaints through its
 // board view.  Qt paints only in paintEvent, which copies the backing image to the screen.
-class TMainForRunF final : public QWidget, private TBoardViewHost, private TPointerHost, private TKeyHost {
+class TMainForRunF final : public QWidget,
+                           private TBoardViewHost,
+                           private TPointerHost,
+                           private TKeyHost,
+                           private TCommandHost {
 public:
     explicit TMainForRunF(QWidget* parent = nullptr);
     ~TMainForRunF() override;
@@ -24,7 +29,7 @@ public:
     TBoardView& View() { return view_; }
     TPointerRouter& Pointer() { return pointer_; }
     TKeyRouter& Keys() { return keys_; }
-    TObj* BoardRoot() { return view_.BoardRoot.get(); }
+    TObj* BoardRoot() override { return view_.BoardRoot.get(); }
     TObj* ShownPart() override { return view_.ShownPart; }
 
     // Close confirmation of the board (board option).
@@ -42,14 +47,16 @@ public:
     void SkipCloseConfirmation();
 
     // --- commands and update cycle ---
-    void PostCommand(std::intptr_t argument1, std::intptr_t argument2, std::uint8_t code) {
+    void PostCommand(std::intptr_t argument1, std::intptr_t argument2, std::uint8_t code) override {
         view_.PostCommand(argument1, argument2, code);
     }
-    void RunUpdateCycle() { view_.RunUpdateCycle(); }
+    void RunUpdateCycle() override { view_.RunUpdateCycle(); }
     void UpdateBoardIfRunning();
     void ExecuteCommand(const TEventData& command) override;
     // The overwrite save of the open board; the path written, or empty when nothing was saved.
-    std::string SaveBoard();
+    std::string SaveBoard() override;
+    // Once per pass of the run engine's main loop, after its run tick.
+    void AfterRunTick() { commands_.ReleaseWaitingClicks(); }
 
     // The engine while one draws on the board (null: the window presents its own pictures).
     void SetEngine(TBoardEngineLink* engine) { view_.SetEngine(engine); }
@@ -86,7 +93,7 @@ private:
     void FormCreate();
     void StartTimerTimer();
     void FormClose();
-    void SaveAndClose();
+    void SaveAndClose() override;
 
     // --- TBoardViewHost ---
     std::int32_t ClientWidth() override { return width(); }
@@ -123,12 +130,20 @@ private:
     void SetMidiVolume(std::int32_t percent) override;
     bool RecordingArmed() override;
     void StartArmedRecording() override;
+    // --- TCommandHost ---
+    TBoardEngineLink& Engine() override { return view_.Engine(); }
+    void CursorPoint(std::int32_t& x, std::int32_t& y) override;
+    void LastPointerPoint(std::int32_t& x, std::int32_t& y) override;
+    std::int32_t RunStepCounter() override;
+    void MarkClosingAndClose() override;
+    void RequestStop() override;
 
     TBoardView view_{*this};
     // The road to the drawing engine while one exists.
     std::unique_ptr<TBoardEngineLink> engineLink_;
     TPointerRouter pointer_{view_, *this};
     TKeyRouter keys_{*this};
+    TCommandDispatcher commands_{*this};
     QTimer* startTimer_ = nullptr;
     std::int32_t startTicks_ = 0;
     // 2 once the run has ended and the next close really closes.

@@ -87,6 +87,10 @@ bool TQzExeLink::KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t lev
 bool TQzExeLink::KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
     return engine_.KeyUp(key, shift, level, part);
 }
+void TQzExeLink::SettlePageDrag(bool keep) { engine_.SettlePageDrag(keep); }
+void TQzExeLink::NextPageOrAppend() { engine_.NextPageOrAppend(); }
+void TQzExeLink::UndoMItemClick() { engine_.UndoMItemClick(); }
+void TQzExeLink::RedoMItemClick() { engine_.RedoMItemClick(); }
 void TQzExeLink::ReleaseHeldKey() { engine_.KeyToolSwitch = false; }
 bool TQzExeLink::KeyPress(std::int32_t character, std::int32_t level, TObj* part) {
     return engine_.KeyPress(character, level, part);

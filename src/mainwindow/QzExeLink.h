@@ -50,6 +50,10 @@ public:
     bool KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
     bool KeyPress(std::int32_t character, std::int32_t level, TObj* part) override;
     void ReleaseHeldKey() override;
+    void SettlePageDrag(bool keep) override;
+    void NextPageOrAppend() override;
+    void UndoMItemClick() override;
+    void RedoMItemClick() override;
 
     // What the pen tablet said of the event being routed.
     TStylusState Stylus() const { return stylus_; }

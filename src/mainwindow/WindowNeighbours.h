@@ -33,6 +33,10 @@ public:
     virtual void RestoreDraggedObject(std::int32_t /*id*/) {}
     // The contact is down (between its down and up events).
     virtual bool ContactLive(std::int32_t /*id*/) { return false; }
+    // Command 90: the click (17) handlers of a part, run once a run step has passed since the click.
+    virtual void RunDeferredClick(TObj& /*part*/) {}
+    // Command 84: a script's card command.
+    virtual void CardTextCommand(TObj& /*part*/, const std::string& /*text*/, std::intptr_t /*value*/) {}
 };
 
 // Owner: the media.  Sound, MIDI and camera.
@@ -47,6 +51,93 @@ public:
     virtual void CameraRecordingToImage(TObj& /*part*/) {}
 };
 
+// Owner: the board tools.  Commands whose work is the drawing engine's dialogs, panels, menus,
+// clipboard and cuts.
+class TBoardToolCommands {
+public:
+    virtual ~TBoardToolCommands() = default;
+    virtual void RunDialogButton() {}
+    virtual void ShowPartActionPanel(TObj& /*part*/, std::int32_t /*mode*/) {}
+    virtual void EditLastAddedPart() {}
+    virtual void ShowColorDialog() {}
+    virtual void ShowAnimEditor() {}
+    virtual void OpenToolPanel() {}
+    virtual void PasteFromClipboard(TObj* /*source*/) {}
+    virtual void ApplyChangeItem(TObj& /*part*/, std::intptr_t /*item*/) {}
+    virtual void ResizePartDialog(TObj& /*part*/, std::intptr_t /*item*/) {}
+    virtual void ApplyScaleCommand(std::intptr_t /*item*/) {}
+    virtual void OpenPartEditor(TObj* /*part*/) {}
+    virtual void OpenConnectorEditor(TObj& /*part*/) {}
+    // Scissors cut: mode 0 region, 1 the other kind, 2 lines; `wholeArea`, `coverCard`.  False when
+    // nothing was cut.
+    virtual bool CutWithScissors(std::int32_t /*mode*/, bool /*wholeArea*/, bool /*coverCard*/) {
+        return false;
+    }
+    virtual void RestoreStrokeAndCut() {}
+    virtual void StrokeToLinePart() {}
+    virtual bool ScissorsToolActive() { return false; }
+    virtual void CutPartsAlongLine(TObj* /*shown*/) {}
+    virtual void CopyToClipboard(std::intptr_t /*item*/) {}
+    virtual void AddTextPartAtGesture(std::intptr_t /*partOrColour*/) {}
+    virtual void AddToNextPage(TObj& /*container*/, TObj* /*part*/) {}
+    virtual void ShowAddCameraImage() {}
+    // Command 9 with the drawing tools on: the board's popup menu at a screen point.
+    virtual void ShowPopupMenu(std::int32_t /*x*/, std::int32_t /*y*/) {}
+};
+
+// Owner: files and transfer.  Saving parts, drops, drags between windows, printing, the open menu.
+class TWindowTransfer {
+public:
+    virtual ~TWindowTransfer() = default;
+    virtual void SaveBoardAs(TObj& /*part*/, std::intptr_t /*kind*/) {}
+    virtual void ProcessDroppedFiles(std::intptr_t /*fileList*/) {}
+    virtual void PlaceReceivedPart(TObj& /*part*/) {}
+    virtual void EndPartDragOut() {}
+    virtual void BeginPartDragOut(TObj& /*part*/) {}
+    virtual void StartPrinting() {}
+    // Adds or replaces parts by operation code at a client point.
+    virtual void AddOrReplaceParts(std::int32_t /*operation*/, TObj* /*first*/, TObj* /*second*/,
+                                   std::int32_t /*x*/, std::int32_t /*y*/) {}
+    virtual void DropPoint(std::int32_t& x, std::int32_t& y) { x = y = 0; }
+    virtual void OpenMenuCommand() {}
+    virtual void DropTextOnPart(TObj& /*part*/, const std::string& /*text*/) {}
+};
+
+// Owner: the board dialogs.
+class TWindowDialogs {
+public:
+    virtual ~TWindowDialogs() = default;
+    virtual void ShowEditPanelAt(TObj& /*part*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+    virtual void TogglePageList() {}
+    virtual void ShowRunModeEditPanel() {}
+    virtual void OpenButtonLayout(std::intptr_t /*buttonId*/) {}
+    virtual void OpenButtonLayoutByName(const std::string& /*name*/) {}
+    virtual void RefreshAfterSnapshot() {}
+    // The board's popup menu of the open menu (board-file operations) for a part.
+    virtual void ShowOpenMenuPopup(TObj& /*part*/) {}
+};
+
+// Owner: the part editors (and the text, effect and background editors of the kinds).
+class TWindowEditors {
+public:
+    virtual ~TWindowEditors() = default;
+    virtual void ShowEffectEditor(TObj& /*part*/) {}
+    virtual void ShowTextBackgroundEditor(TObj& /*part*/) {}
+    virtual void OpenTextEditor(std::intptr_t /*editor*/, TObj& /*part*/) {}
+    virtual void ShowAnimEditorFor(TObj& /*part*/) {}
+    virtual void ExportExpressions() {}
+    virtual void ImportExpressions() {}
+    // The shared text editor applies its text (and selects its part).
+    virtual void ApplyTextEdit(bool /*select*/) {}
+    // The shared text editor, when shown, puts its caret at the end with no selection.
+    virtual void MoveTextCaretToEnd() {}
+    virtual void RefreshExpression(TObj& /*part*/) {}
+};
+
+inline TBoardToolCommands& BoardToolCommands() { return platform::SlotOf<TBoardToolCommands>().Get(); }
+inline TWindowTransfer& WindowTransfer() { return platform::SlotOf<TWindowTransfer>().Get(); }
+inline TWindowDialogs& WindowDialogs() { return platform::SlotOf<TWindowDialogs>().Get(); }
+inline TWindowEditors& WindowEditors() { return platform::SlotOf<TWindowEditors>().Get(); }
 inline TWindowRunEngine& WindowRunEngine() { return platform::SlotOf<TWindowRunEngine>().Get(); }
 inline TWindowMediaServices& WindowMediaServices() { return platform::SlotOf<TWindowMediaServices>().Get(); }
 
