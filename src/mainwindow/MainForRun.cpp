@@ -28,6 +28,7 @@
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/QzExeLink.h"
+#include "mainwindow/StartupChoice.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "run/SimMain.h"
@@ -42,7 +43,6 @@ constexpr std::int32_t kStartTimerInterval = 10;
 constexpr std::int32_t kStartTick = 3;
 constexpr std::int32_t kNewBoardWidth = 800;
 constexpr std::int32_t kNewBoardHeight = 600;
-constexpr std::int32_t kLargestNewBoardSide = 2048;
 constexpr std::uint32_t kFastDrawingOption = 1u << 16;
 
 // The first FormCreate of the process starts the start-up sequence; later ones do not.
@@ -58,20 +58,14 @@ std::string ExtensionOf(const std::string& path) {
     return Lower(QFileInfo(QString::fromStdString(path)).suffix().toStdString());
 }
 
-// The size of a new board: the monitor's, divided down until it fits 2048 x 2048.
-void NewBoardSize(const QScreen* screen, std::int32_t& width, std::int32_t& height) {
-    width = kNewBoardWidth;
-    height = kNewBoardHeight;
-    if (!screen) return;
-    const QRect full = screen->geometry();
-    if (full.width() <= 0 || full.height() <= 0) return;
-    width = full.width();
-    height = full.height();
-    for (std::int32_t i = 2; i <= 99 && (width > kLargestNewBoardSide || height > kLargestNewBoardSide);
-         ++i) {
-        width = full.width() / i;
-        height = full.height() / i;
-    }
+// Below this many bits per pixel the transparent modes show wrong colours.
+constexpr int kFullColourDepth = 24;
+
+// The last saved board, unless it is gone or another instance holds it.
+std::string LastSavedBoard() {
+    const std::string path = LoadLastSaveFileName();
+    if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile()) return {};
+    return path;
 }
 
 }  // namespace
@@ -82,6 +76,7 @@ TMainForRunF::TMainForRunF(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setAttribute(Qt::WA_TabletTracking);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
     resize(kNewBoardWidth, kNewBoardHeight);
     FormCreate();
@@ -126,19 +121,40 @@ void TMainForRunF::StartTimerTimer() {
 void TMainForRunF::OpenStartBoard() {
     const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
     std::string path = DocumentPath;
+    const auto openable = [&](const std::string& candidate) {
+        return !candidate.empty() && candidate != programPath && candidate[0] != '*' &&
+               ExtensionOf(candidate) != "qzs" && QFileInfo(QString::fromStdString(candidate)).isFile();
+    };
+    const auto open = [](const std::string& candidate) {
+        auto opened = std::make_unique<TObj>(candidate);
+        if (opened->Kind == KindBare) opened.reset();
+        return opened;
+    };
     std::unique_ptr<TObj> board;
-    if (!path.empty() && path != programPath && path[0] != '*' && ExtensionOf(path) != "qzs" &&
-        QFileInfo(QString::fromStdString(path)).isFile()) {
-        board = std::make_unique<TObj>(path);
-        if (board->Kind == KindBare) board.reset();
+    if (openable(path)) board = open(path);
+    TNewBoardRequest request;
+    if (!board && (path.empty() || path == programPath || IsNewBoardToken(path))) {
+        // No document named: the last saved board, unless a new board was asked for.
+        if (path == "*****") request = ParseNewBoardRequest(StartCommandLine);
+        if (!IsNewBoardToken(path)) {
+            const std::string last = LastSavedBoard();
+            if (openable(last)) board = open(last);
+            if (board) path = last;
+        }
+        if (!board) path = "*";
     }
     if (!board) {
-        // A new board, named after the file that could not be opened (or the program itself).
+        // A new board, named after the file that could not be opened, else by the request's title.
         std::string name = QFileInfo(QString::fromStdString(path)).completeBaseName().trimmed().toStdString();
-        if (ExtensionOf(path) == "qzs" || (!name.empty() && name[0] == '*')) name.clear();
+        if (ExtensionOf(path) == "qzs" || name.empty() || name[0] == '*') name = request.Title;
         board = std::make_unique<TObj>(nullptr, name, KindImage, 0);
         std::int32_t w = 0, h = 0;
-        NewBoardSize(screen(), w, h);
+        const QScreen* s = screen();
+        NewBoardSizeFor(s ? s->geometry().width() : 0, s ? s->geometry().height() : 0, w, h);
+        if (request.Width > 0) {
+            w = request.Width;
+            h = request.Height;
+        }
         board->SetSize(w, h, nullptr);
         board->Settings.SetDefaultPageTime(1000);
         if (ExtensionOf(path) != "qzn") DocumentPath.clear();
@@ -146,6 +162,7 @@ void TMainForRunF::OpenStartBoard() {
         DocumentPath = path;
     }
     DrawingToolsOn = true;
+    keys_.VolumeCell = keys_.SpeedCell = 100;
     TObj& root = *board;
     view_.SetBoard(std::move(board));
     if (QzExeDM && !engineLink_) {
@@ -164,8 +181,21 @@ void TMainForRunF::OpenStartBoard() {
     if (root.PFile) FastDraw = (root.PFile->Header.BoardOptions() & kFastDrawingOption) != 0;
     view_.PaintMode = 0;
     show();
+    CheckColourDepth();
     view_.Engine().UpdateViewImage(nullptr, {0, 0, 1, 1}, view_.KeptClientWidth, view_.KeptClientHeight);
     if (SimMainF) SimMainF->BeginRun(root);
+}
+
+void TMainForRunF::CheckColourDepth() {
+    const QScreen* s = screen();
+    if (!s || s->depth() >= kFullColourDepth) return;
+    // Whatever the answer, the board starts: the screen's colours are the user's to change.
+    hide();
+    AskYesNo(
+        "現在の画面の色数はフルカラー(32 "
+        "ﾋﾞｯﾄ)以上になっていません。\r画面の色がフルカラーでない場合は、透明モードで"
+        "正しい色が表示されません。\r画面の色数を [True Color (32 ﾋﾞｯﾄ)] に設定して下さい。");
+    show();
 }
 
 std::string TMainForRunF::SaveBoard() {
@@ -228,6 +258,9 @@ void TMainForRunF::SaveAndClose() {
     const std::int32_t answer = AskSaveBeforeExit();
     if (answer == -1) return;
     if (answer == 1) {
+        // A board never saved goes where boards saved at exit without a name go, rather than
+        // being lost.
+        if (DocumentPath.empty()) DocumentPath = AutoSavePath(view_.Engine().RecordingFolder(), BoardRoot());
         if (!SaveBoard().empty()) finish();
         return;
     }

@@ -8,9 +8,11 @@
 #include "mainwindow/CommandDispatcher.h"
 #include "mainwindow/KeyRouter.h"
 #include "mainwindow/PointerRouter.h"
+#include "mainwindow/Stylus.h"
 
 class QTimer;
 class QTabletEvent;
+class QTouchEvent;
 
 namespace tallisk {
 
@@ -21,13 +23,15 @@ class TMainForRunF final : public QWidget,
                            private TBoardViewHost,
                            private TPointerHost,
                            private TKeyHost,
-                           private TCommandHost {
+                           private TCommandHost,
+                           private TStylusHost {
 public:
     explicit TMainForRunF(QWidget* parent = nullptr);
     ~TMainForRunF() override;
 
     TBoardView& View() { return view_; }
     TPointerRouter& Pointer() { return pointer_; }
+    TStylusDM& Stylus() { return stylus_; }
     TKeyRouter& Keys() { return keys_; }
     TObj* BoardRoot() override { return view_.BoardRoot.get(); }
     TObj* ShownPart() override { return view_.ShownPart; }
@@ -79,6 +83,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // Tab cycles the parts on the board, not the window's controls.
@@ -91,9 +96,17 @@ private:
     void RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
                       const QPointF& point, std::int32_t pressure);
     void FormCreate();
+    // A screen below full colour is reported; the start-up goes on either way.
+    void CheckColourDepth();
     void StartTimerTimer();
     void FormClose();
     void SaveAndClose() override;
+    void TouchEvent(QTouchEvent* event);
+    // --- TStylusHost ---
+    std::int32_t CurrentTool() override { return view_.Engine().ActiveTool(); }
+    std::int32_t RememberedPenSlot() override { return view_.Engine().RememberedPenSlot(); }
+    void SelectTool(std::int32_t tool) override { view_.Engine().SelectTool(tool); }
+    void RefreshCursor() override { view_.Engine().RefreshCursor(); }
 
     // --- TBoardViewHost ---
     std::int32_t ClientWidth() override { return width(); }
@@ -144,6 +157,9 @@ private:
     TPointerRouter pointer_{view_, *this};
     TKeyRouter keys_{*this};
     TCommandDispatcher commands_{*this};
+    TStylusDM stylus_{*this};
+    // The first finger of a touch holds the pointer down.
+    bool touchPointerDown_ = false;
     QTimer* startTimer_ = nullptr;
     std::int32_t startTicks_ = 0;
     // 2 once the run has ended and the next close really closes.

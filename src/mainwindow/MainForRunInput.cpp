@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
+#include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -96,10 +97,6 @@ void TMainForRunF::mouseReleaseEvent(QMouseEvent* event) {
 void TMainForRunF::tabletEvent(QTabletEvent* event) {
     // Pen input takes the same road as the mouse, with pressure 0..4096 and the sub-pixel point;
     // accepting it keeps Qt from sending the same stroke again as mouse events.
-    const auto pressure =
-        static_cast<std::int32_t>(std::lround(std::clamp(event->pressure(), 0.0, 1.0) * 4096));
-    TMouseButton button = mbLeft;
-    if (!ButtonOf(event->button(), button)) button = mbLeft;
     TRoute route = TRoute::Move;
     switch (event->type()) {
         case QEvent::TabletPress:
@@ -113,8 +110,64 @@ void TMainForRunF::tabletEvent(QTabletEvent* event) {
         default:
             return;
     }
+    // Qt gives the pressure as 0..1: read it as a device value of a 16-bit axis.
+    constexpr std::int64_t kAxisRange = 65535;
+    const auto value = static_cast<std::int64_t>(std::lround(event->pressure() * kAxisRange));
+    const std::int32_t pressure = TStylusDM::PressureOf(value, kAxisRange);
+    stylus_.SetCursorKind(event->pointerType() == QPointingDevice::PointerType::Eraser
+                              ? TStylusDM::CursorEraser
+                              : TStylusDM::CursorTip);
+    stylus_.TakeSample(event->position().x(), event->position().y(), pressure);
+    // Barrel buttons arrive as the right and middle buttons; the tip as the left.
+    TMouseButton button = mbLeft;
+    if (!ButtonOf(event->button(), button)) button = mbLeft;
     RoutePointer(route, TPointerSender::Tablet, button, ShiftOf(event->modifiers(), event->buttons()),
                  event->position(), pressure);
+    event->accept();
+}
+
+bool TMainForRunF::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            TouchEvent(static_cast<QTouchEvent*>(event));
+            return true;
+        default:
+            return QWidget::event(event);
+    }
+}
+
+void TMainForRunF::TouchEvent(QTouchEvent* event) {
+    // The first finger drives the pointer road without pressure; every finger is also a touch
+    // contact of the run engine (2 down, 1 move, 4 up).  Accepting the event keeps Qt from
+    // synthesising mouse events from it.
+    const bool cancelled = event->type() == QEvent::TouchCancel;
+    const auto& points = event->points();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QEventPoint& point = points[i];
+        const QPointF at = point.position();
+        std::int32_t contactEvent = 1;
+        TRoute route = TRoute::Move;
+        if (point.state() == QEventPoint::State::Pressed) {
+            contactEvent = 2;
+            route = TRoute::Down;
+        } else if (point.state() == QEventPoint::State::Released || cancelled) {
+            contactEvent = 4;
+            route = TRoute::Up;
+        } else if (point.state() == QEventPoint::State::Stationary) {
+            continue;
+        }
+        if (cancelled) WindowRunEngine().RestoreDraggedObject(point.id());
+        WindowRunEngine().UpdateContact(point.id(), contactEvent, at.x(), at.y());
+        if (i == 0 && (!cancelled || touchPointerDown_)) {
+            touchPointerDown_ = route != TRoute::Up;
+            stylus_.TakeSample(at.x(), at.y(), -1);
+            RoutePointer(route, TPointerSender::Tablet, mbLeft, ShiftOf(event->modifiers(), Qt::NoButton), at,
+                         -1);
+        }
+    }
     event->accept();
 }
 
