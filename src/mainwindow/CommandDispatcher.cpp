@@ -9,6 +9,7 @@
 #include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "platform/Codec.h"
 
 namespace tallisk {
 
@@ -43,17 +44,7 @@ std::string TCommandDispatcher::TypeCharacter(const std::string& text, std::int3
             result.resize(end);
         }
     } else if (character >= 32) {
-        const auto c = static_cast<std::uint32_t>(character);
-        if (c < 0x80) {
-            result += static_cast<char>(c);
-        } else if (c < 0x800) {
-            result += static_cast<char>(0xC0 | (c >> 6));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            result += static_cast<char>(0xE0 | (c >> 12));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        platform::AppendUtf8(result, static_cast<char32_t>(character));
     }
     return result;
 }
