@@ -120,9 +120,16 @@ public:
     // One part command of the edit panel (24 and 25 switch a part's clicks off and on).
     virtual void RunObjMenuCommand(TObj& /*part*/, std::int32_t /*command*/) {}
 
-    // --- hints and printing ---
+    // --- hints, settings and printing ---
     virtual std::int32_t HintLevel() { return 0; }
     virtual void SetHintLevel(std::int32_t /*level*/) {}
+    // Whether run errors and arithmetic errors (division by zero...) are shown to the user.
+    virtual void SetErrorDisplay(bool /*hideRunErrors*/, bool /*hideCalcErrors*/) {}
+    // The work area of the monitor the main window is on, in pixels; empty when not known.
+    virtual IntRect MonitorWorkArea() { return {}; }
+    // The command line named a board or a settings file: a board without settings then keeps
+    // the window size of the settings instead of taking its own.
+    virtual bool CommandLineChoseBoardOrSettings() { return false; }
     virtual void PrintBoard() {}
 
     // --- pages, slide show, recording ---

@@ -114,16 +114,16 @@ bool TQzExeDM::IsZoomed() const {
 }
 
 void TQzExeDM::AttachBoard(TObj* board) {
-    // The settings record is read here once it exists; the start tool follows it.
-    const std::int32_t start =
-        StartTool >= ToolScissors && StartTool <= ToolPenLast ? StartTool : ToolPenFirst;
+    AttachMainBoard(board);
+    const std::int32_t start = BoardWindowServices().OpenMenuShown()                   ? ToolArrow
+                               : StartTool >= ToolScissors && StartTool <= ToolPenLast ? StartTool
+                                                                                       : ToolPenFirst;
     ActiveTool = ToolAtPress = PressedButton = start;
     LastPenSlot = IsPenSlot(start) ? start : ToolPenFirst;
 
     ViewWidth = ViewHeight = 1;
     LayerDirty = false;
     BoardLayerChanged = false;
-    Board = board;
     NextPageButtonState = -1;
     LastAddedPart = nullptr;
     RefreshPart = nullptr;

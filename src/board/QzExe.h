@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/BoardSettings.h"
 #include "board/LayerStream.h"
 #include "board/QzDrawDataCache.h"
 #include "imaging/Rect.h"
@@ -31,6 +32,7 @@
 namespace tallisk {
 
 class TImg;
+class TVFile;
 
 // The gesture under way (DragState).
 enum TBoardDragState : std::int32_t {
@@ -98,6 +100,22 @@ public:
     bool IsZoomed() const;
     // 24 x DisplayPercent / 100: the tap radius and handle size in view pixels.
     static std::int32_t TapRadius();
+
+    // --- board settings record (QzExeConfig.cpp) ---
+    // The record into the stream, or into the board's "QzExeConfig.dat" without one.
+    void WriteExeConfig(TVFile* stream);
+    // A record from the stream's position, or from the board's "QzExeConfig.dat" without one.
+    void ReadExeConfig(TVFile* stream);
+    // Takes the board and its settings; a board without a record gets the defaults written into it.
+    void AttachMainBoard(TObj* board);
+    // The settings into the main window and the board's header.
+    void ApplySettingsToBoard();
+    // The built-in defaults; preset 1 the simple-operation set, 2 the one with hints, -1 and 0 the
+    // standard one.  With `takeWindowSize` the board size is the monitor's work area.
+    void ResetSettings(bool takeWindowSize, std::int32_t preset);
+    void NetworkDefaults();
+    void MakeLegacyPenCodes();
+    void ConvertLegacyPenTable();
 
     // --- layer cache (QzExeLayers.cpp) ---
     TQzDrawDataCache* FindOrLoadLayer(std::int32_t page);
@@ -541,6 +559,7 @@ public:
     TPlacement RefreshPlacement;
 
     // Settings (the board settings record fills them).
+    TBoardSettings Settings;
     std::int32_t StartTool = 0;
     std::array<std::int8_t, 10> PenKind{};
     std::array<std::int32_t, 10> PenSize{};

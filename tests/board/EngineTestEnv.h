@@ -95,6 +95,8 @@ public:
         SetBoardWindowServices(&window);
         SetChangeHub(&hub);
         engine.AttachBoard(board.get());
+        // One layer pixel per board pixel keeps the expected pixels easy to state.
+        engine.FineDrawing = false;
         engine.UpdateViewImage(nullptr, 0, 0, width, height, width, height);
     }
     ~EngineEnv() {

@@ -36,6 +36,7 @@ class LayerCacheTest : public ::testing::Test {
 protected:
     LayerCacheTest() {
         engine.AttachBoard(board.get());
+        engine.FineDrawing = false;
         engine.SelectPageLayer();
     }
 

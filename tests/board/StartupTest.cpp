@@ -128,6 +128,7 @@ TEST_F(StartupTest, JpegBoardCarriesTheLayerInItsPictureAndItsStream) {
     ASSERT_TRUE(engines.Ready());
     std::unique_ptr<TObj> board = NewBoard();
     QzExeDM->AttachBoard(board.get());
+    QzExeDM->FineDrawing = false;
     QzExeDM->SelectPageLayer();
     // A stroke drawn now lives in the cache until the save flushes it.
     QzExeDM->LayerPixels[80 * kWidth + 60] = kRed;
