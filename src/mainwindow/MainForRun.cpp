@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -44,6 +47,7 @@ constexpr std::int32_t kStartTick = 3;
 constexpr std::int32_t kNewBoardWidth = 800;
 constexpr std::int32_t kNewBoardHeight = 600;
 constexpr std::uint32_t kFastDrawingOption = 1u << 16;
+constexpr std::uint32_t kPasswordOption = 1u << 24;
 
 // The first FormCreate of the process starts the start-up sequence; later ones do not.
 bool g_startTimerUsed = false;
@@ -170,6 +174,15 @@ void TMainForRunF::OpenStartBoard() {
         view_.SetEngine(engineLink_.get());
     }
     view_.Engine().AttachBoard(&root);
+    if (!AskBoardPassword(root)) {
+        // Refused: the board is not shown and the program ends.
+        view_.Engine().AttachBoard(nullptr);
+        view_.SetBoard(nullptr);
+        view_.Closing = true;
+        closeMode_ = 2;
+        QCoreApplication::quit();
+        return;
+    }
     // The client area takes the board's size as far as the screen allows.
     QSize client(root.Width, root.Height);
     if (const QScreen* s = screen()) client = client.boundedTo(s->availableGeometry().size() - QSize(16, 48));
@@ -184,6 +197,21 @@ void TMainForRunF::OpenStartBoard() {
     CheckColourDepth();
     view_.Engine().UpdateViewImage(nullptr, {0, 0, 1, 1}, view_.KeptClientWidth, view_.KeptClientHeight);
     if (SimMainF) SimMainF->BeginRun(root);
+}
+
+bool TMainForRunF::AskBoardPassword(TObj& root) {
+    if (!root.PFile || !(root.PFile->Header.BoardOptions() & kPasswordOption)) return true;
+    const auto* field = reinterpret_cast<const char*>(root.PFile->Header.RunPassword());
+    const std::string stored(field, strnlen(field, TPFileHeader::RunPasswordSize - 1));
+    const QString caption =
+        QStringLiteral("ﾊﾟｽﾜｰﾄﾞ入力 - ") + QFileInfo(QString::fromStdString(DocumentPath)).fileName();
+    return BoardPasswordAccepted(stored, [&]() -> std::optional<std::string> {
+        bool ok = false;
+        const QString typed =
+            QInputDialog::getText(nullptr, caption, QString(), QLineEdit::Password, QString(), &ok);
+        if (!ok) return std::nullopt;
+        return typed.toStdString();
+    });
 }
 
 void TMainForRunF::CheckColourDepth() {

@@ -96,6 +96,8 @@ private:
     void RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
                       const QPointF& point, std::int32_t pressure);
     void FormCreate();
+    // A board that requires its password opens only when it is typed; false when refused.
+    bool AskBoardPassword(TObj& root);
     // A screen below full colour is reported; the start-up goes on either way.
     void CheckColourDepth();
     void StartTimerTimer();

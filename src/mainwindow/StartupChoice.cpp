@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/Password.h"
+
 namespace tallisk {
 
 namespace {
@@ -54,6 +56,16 @@ TNewBoardRequest ParseNewBoardRequest(const std::string& commandLine) {
         request.Height = height;
     }
     return request;
+}
+
+bool BoardPasswordAccepted(const std::string& stored,
+                           const std::function<std::optional<std::string>()>& ask) {
+    if (stored.empty()) return true;
+    for (;;) {
+        const std::optional<std::string> typed = ask();
+        if (!typed) return false;
+        if (CheckBoardPassword(*typed, stored)) return true;
+    }
 }
 
 }  // namespace tallisk

@@ -2,6 +2,8 @@
 // The start-up's decisions that need no window: the size of a new board and the new-board tokens
 // of the command line.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace tallisk {
@@ -22,5 +24,11 @@ TNewBoardRequest ParseNewBoardRequest(const std::string& commandLine);
 
 // "****" and "*****" start new boards; "*****" may carry a size and title.
 inline bool IsNewBoardToken(const std::string& path) { return path == "****" || path == "*****"; }
+
+// A board that asks for its password: `stored` is the header's password field (a digest, or the
+// password itself in older boards).  `ask` shows the password dialog and gives the typed text, or
+// nothing when the user gave up; a wrong password asks again.  True when the board may open.  The
+// password is never taken from the command line, where other users of the machine could read it.
+bool BoardPasswordAccepted(const std::string& stored, const std::function<std::optional<std::string>()>& ask);
 
 }  // namespace tallisk

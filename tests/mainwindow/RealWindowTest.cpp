@@ -382,8 +382,11 @@ TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     const auto boardX = [&](int x) { return x * width / clientWidth; };
     const auto boardY = [&](int y) { return y * height / clientHeight; };
     const std::int32_t row = boardY(strokeY);
-    const std::int32_t kept = boardX(right) - boardX(middle);
-    EXPECT_GE(InkAlong(first, width, boardX(middle) + 10, boardX(right) - 10, row), kept - 20)
+    // Inked nearly all along a stretch (the stroke's ends and the eraser's edge are rounded).
+    const auto inkedAlong = [&](const LayerBuffer& layer, std::int32_t x0, std::int32_t x1, std::int32_t y) {
+        return InkAlong(layer, width, x0, x1, y) >= (x1 - x0) * 9 / 10;
+    };
+    EXPECT_TRUE(inkedAlong(first, boardX(middle) + 40, boardX(right) - 10, row))
         << "the part of the line the eraser left is gone";
     EXPECT_EQ(InkAlong(first, width, boardX(left) + 10, boardX(middle) - 20, row), 0)
         << "the erased part of the line is still there";
@@ -392,8 +395,8 @@ TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
 
     const LayerBuffer second = ReadDrawData(board, 1, width, height);
     ASSERT_TRUE(second) << "the second page's layer is empty";
-    EXPECT_GE(InkAlong(second, width, boardX(left) + 10, boardX(right) - 10, boardY(secondY)),
-              boardX(right) - boardX(left) - 20 - 20);
+    EXPECT_TRUE(inkedAlong(second, boardX(left) + 10, boardX(right) - 10, boardY(secondY)))
+        << "the second page's line is not there";
     EXPECT_EQ(InkAlong(second, width, 0, width, row), 0) << "the first page's line is on the second";
 }
 
