@@ -145,7 +145,6 @@ std::int32_t TQzExeDM::EraserDiameter() const {
 
 bool TQzExeDM::UpdateCursor(bool force, TObj* part) {
     if (!ViewImage) return false;
-    (void)part;
     TBoardWindowServices& window = BoardWindowServices();
     platform::CursorService& cursors = platform::Cursors();
     std::int16_t cursor = 0;
@@ -191,10 +190,12 @@ bool TQzExeDM::UpdateCursor(bool force, TObj* part) {
     }
     std::int32_t x = 0, y = 0;
     window.PointerClientPoint(x, y);
-    if (!window.IsOverFocusPart(x, y) && ToolButtonAt(x, y) != ToolNone) {
+    const std::int32_t button = ToolButtonAt(x, y);
+    if (!window.IsOverFocusPart(x, y) && button != ToolNone) {
         cursor = CURPT;
         chosen = true;
     }
+    ToolHintText(button, part, x, y);
     if ((chosen || force) && cursors.ShownCursor() != cursor) cursors.ShowCursor(cursor);
     return chosen;
 }
