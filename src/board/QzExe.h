@@ -200,6 +200,12 @@ public:
     void SetTool(std::int32_t tool);
     void SelectTool(std::int32_t tool);
     void CycleDrawingTool();
+    // The pen tablet's pen turned: its eraser end selects the eraser, its tip the remembered pen
+    // slot (slot 6 when none is remembered).
+    void SelectToolForPenEnd(bool eraserEnd);
+    // Pressure input switched on (the remembered pen slot replaces the eraser) or off (a pen slot
+    // is remembered and the eraser selected).
+    void SelectToolForPressure(bool on);
     std::int32_t CurrentPenKind() const;
     bool PenUsesStrokeMask() const;
     std::int32_t ShapeGridStep() const;

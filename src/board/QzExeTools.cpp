@@ -58,6 +58,27 @@ void TQzExeDM::SelectTool(std::int32_t tool) {
     SetTool(tool);
 }
 
+void TQzExeDM::SelectToolForPenEnd(bool eraserEnd) {
+    if (eraserEnd) {
+        if (ActiveTool != ToolEraser) SelectTool(ToolEraser);
+    } else if (!IsPenSlot(ActiveTool)) {
+        SelectTool(IsPenSlot(LastPenSlot) ? LastPenSlot : ToolPenFirst);
+    }
+    UpdateCursor(true, nullptr);
+}
+
+void TQzExeDM::SelectToolForPressure(bool on) {
+    if (on && ActiveTool == ToolEraser) {
+        SelectTool(IsPenSlot(LastPenSlot) ? LastPenSlot : ToolPenFirst);
+    } else if (!on && IsPenSlot(ActiveTool)) {
+        LastPenSlot = ActiveTool;
+        SelectTool(ToolEraser);
+    } else {
+        return;
+    }
+    UpdateCursor(true, nullptr);
+}
+
 void TQzExeDM::CycleDrawingTool() {
     const auto drawing = [](std::int32_t id) { return id >= ToolEraser && id <= ToolPenLast; };
     const std::int32_t count =
