@@ -74,9 +74,7 @@ public:
     virtual void SetPenSample(std::int32_t /*pressure*/, double /*x*/, double /*y*/) {}
     virtual void SetPointerPosition(double /*x*/, double /*y*/) {}
     virtual std::int32_t ActiveTool() { return 6; }
-    virtual std::int32_t RememberedPenSlot() { return 6; }
-    virtual void SelectTool(std::int32_t /*tool*/) {}
-    virtual void RefreshCursor() {}
+    virtual void SelectToolForPenEnd(bool /*eraserEnd*/) {}
     virtual std::int32_t DragState() { return 0; }
     virtual void SetDragState(std::int32_t /*state*/) {}
     virtual bool EraseAllArmed() { return false; }

@@ -105,10 +105,7 @@ private:
     void SaveAndClose() override;
     void TouchEvent(QTouchEvent* event);
     // --- TStylusHost ---
-    std::int32_t CurrentTool() override { return view_.Engine().ActiveTool(); }
-    std::int32_t RememberedPenSlot() override { return view_.Engine().RememberedPenSlot(); }
-    void SelectTool(std::int32_t tool) override { view_.Engine().SelectTool(tool); }
-    void RefreshCursor() override { view_.Engine().RefreshCursor(); }
+    void SelectToolForPenEnd(bool eraserEnd) override { view_.Engine().SelectToolForPenEnd(eraserEnd); }
 
     // --- TBoardViewHost ---
     std::int32_t ClientWidth() override { return width(); }

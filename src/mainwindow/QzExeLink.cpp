@@ -92,9 +92,7 @@ bool TQzExeLink::KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t lev
 bool TQzExeLink::KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
     return engine_.KeyUp(key, shift, level, part);
 }
-std::int32_t TQzExeLink::RememberedPenSlot() { return engine_.LastPenSlot; }
-void TQzExeLink::SelectTool(std::int32_t tool) { engine_.SelectTool(tool); }
-void TQzExeLink::RefreshCursor() { engine_.UpdateCursor(true, nullptr); }
+void TQzExeLink::SelectToolForPenEnd(bool eraserEnd) { engine_.SelectToolForPenEnd(eraserEnd); }
 void TQzExeLink::SettlePageDrag(bool keep) { engine_.SettlePageDrag(keep); }
 void TQzExeLink::NextPageOrAppend() { engine_.NextPageOrAppend(); }
 void TQzExeLink::UndoMItemClick() { engine_.UndoMItemClick(); }

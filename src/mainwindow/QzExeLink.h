@@ -50,9 +50,7 @@ public:
     bool KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
     bool KeyPress(std::int32_t character, std::int32_t level, TObj* part) override;
     void ReleaseHeldKey() override;
-    std::int32_t RememberedPenSlot() override;
-    void SelectTool(std::int32_t tool) override;
-    void RefreshCursor() override;
+    void SelectToolForPenEnd(bool eraserEnd) override;
     void SettlePageDrag(bool keep) override;
     void NextPageOrAppend() override;
     void UndoMItemClick() override;

@@ -5,16 +5,6 @@
 
 namespace tallisk {
 
-namespace {
-
-constexpr std::int32_t kEraser = 5;
-constexpr std::int32_t kFirstPenSlot = 6;
-constexpr std::int32_t kLastPenSlot = 10;
-
-bool IsPen(std::int32_t tool) { return tool >= kFirstPenSlot && tool <= kLastPenSlot; }
-
-}  // namespace
-
 std::int32_t TStylusDM::PressureOf(std::int64_t value, std::int64_t range) {
     if (range <= 0) return -1;
     const std::int64_t pressure = (std::clamp<std::int64_t>(value, 0, range) << 12) / range;
@@ -37,14 +27,7 @@ void TStylusDM::SetCursorKind(std::int32_t kind) {
     }
     if (kind == CursorKind) return;
     CursorKind = kind;
-    const std::int32_t tool = host_.CurrentTool();
-    if (kind == CursorTip && !IsPen(tool)) {
-        const std::int32_t slot = host_.RememberedPenSlot();
-        host_.SelectTool(IsPen(slot) ? slot : kFirstPenSlot);
-    } else if (kind == CursorEraser && tool != kEraser) {
-        host_.SelectTool(kEraser);
-    }
-    host_.RefreshCursor();
+    if (kind == CursorTip || kind == CursorEraser) host_.SelectToolForPenEnd(kind == CursorEraser);
 }
 
 bool TStylusDM::OpenWintab(bool open) {

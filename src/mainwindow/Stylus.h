@@ -7,15 +7,12 @@
 
 namespace tallisk {
 
-// What the module asks of the drawing engine: its tool and pen slot, and the cursor refresh.
+// What the module asks of the drawing engine: the tool for the end of the pen now in use (the
+// engine remembers the pen slot and refreshes the cursor).
 class TStylusHost {
 public:
     virtual ~TStylusHost() = default;
-    virtual std::int32_t CurrentTool() = 0;
-    // The pen slot used last (6..10), or another value when none is remembered.
-    virtual std::int32_t RememberedPenSlot() = 0;
-    virtual void SelectTool(std::int32_t tool) = 0;
-    virtual void RefreshCursor() = 0;
+    virtual void SelectToolForPenEnd(bool eraserEnd) = 0;
 };
 
 class TStylusDM {

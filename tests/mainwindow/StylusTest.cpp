@@ -11,17 +11,8 @@ namespace {
 
 class FakeTools final : public TStylusHost {
 public:
-    std::int32_t CurrentTool() override { return tool; }
-    std::int32_t RememberedPenSlot() override { return remembered; }
-    void SelectTool(std::int32_t t) override {
-        tool = t;
-        selected.push_back(t);
-    }
-    void RefreshCursor() override { ++refreshes; }
-    std::int32_t tool = 7;
-    std::int32_t remembered = 7;
-    std::int32_t refreshes = 0;
-    std::vector<std::int32_t> selected;
+    void SelectToolForPenEnd(bool eraserEnd) override { ends.push_back(eraserEnd); }
+    std::vector<bool> ends;
 };
 
 struct PressureCase {
@@ -47,23 +38,15 @@ TEST(Stylus, ASampleKeepsItsFractionOfAPixel) {
     EXPECT_EQ(stylus.Pressure, 2048);
 }
 
-TEST(Stylus, TheEraserEndPicksTheEraserAndTheTipTheRememberedPen) {
+TEST(Stylus, TurningThePenAsksForTheToolOfItsEnd) {
     FakeTools tools;
     TStylusDM stylus(tools);
     stylus.SetCursorKind(TStylusDM::CursorTip);
-    EXPECT_TRUE(tools.selected.empty()) << "the first end seen is only recorded";
+    EXPECT_TRUE(tools.ends.empty()) << "the first end seen is only recorded";
     stylus.SetCursorKind(TStylusDM::CursorEraser);
-    EXPECT_EQ(tools.tool, 5);
-    stylus.SetCursorKind(TStylusDM::CursorEraser);
-    EXPECT_EQ(tools.selected.size(), 1u) << "the same end again switches nothing";
-    stylus.SetCursorKind(TStylusDM::CursorTip);
-    EXPECT_EQ(tools.tool, 7);
-
-    tools.remembered = 5;  // no pen slot remembered
     stylus.SetCursorKind(TStylusDM::CursorEraser);
     stylus.SetCursorKind(TStylusDM::CursorTip);
-    EXPECT_EQ(tools.tool, 6);
-    EXPECT_EQ(tools.refreshes, 4);
+    EXPECT_EQ(tools.ends, (std::vector<bool>{true, false})) << "the same end again switches nothing";
 }
 
 TEST(Stylus, WintabIsNotAvailable) {
