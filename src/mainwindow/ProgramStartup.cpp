@@ -19,6 +19,7 @@
 #include "parts/Connector.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
+#include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
@@ -74,6 +75,10 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TImageKindServices>(*imageKind_);
     board_->InstallInto(services_);
     InstallRecordingKind(services_);
+    // The change hub comes after every other long-lived engine: it reads the drawing engine.
+    hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
+    services_.Install<TChangeHub>(*hub_);
+    services_.Install<TRecorderHub>(*hub_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
@@ -84,6 +89,7 @@ TProgramStartup::~TProgramStartup() {
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();
     services_.RemoveAll();
+    hub_.reset();
     board_.reset();
     imageKind_.reset();
     runLinks_.reset();

@@ -17,6 +17,7 @@ class TImageKindServices;
 class TCursorDM;
 class TMainWindowInstallation;
 class TBoardEngineInstallation;
+class TCommToKXLinkF;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<TSimMainLinks> runLinks_;
     std::unique_ptr<TImageKindServices> imageKind_;
     std::unique_ptr<TBoardEngineInstallation> board_;
+    std::unique_ptr<TCommToKXLinkF> hub_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     bool ready_ = false;
