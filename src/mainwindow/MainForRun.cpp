@@ -216,6 +216,13 @@ void TMainForRunF::ExecuteCommand(const TEventData& command) {
         case 18:
             SaveAndClose();
             break;
+        case 59:
+            // The undo and redo buttons ask the hub; the next run tick steps the history.
+            if (command.Argument1 == ToolUndo)
+                ChangeHub().RequestUndo();
+            else if (command.Argument1 == ToolRedo)
+                ChangeHub().RequestRedo();
+            break;
         default:
             // Commands whose subsystems are not there yet do nothing and lose nothing.
             break;

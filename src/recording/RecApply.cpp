@@ -45,10 +45,6 @@ void ClampToRoot(const TObj& part, double& x, double& y, bool clampX, bool clamp
     if (clampY) y = std::clamp(y, -h, h);
 }
 
-std::int32_t WaitOf(const TRecObjData& r, std::size_t i) {
-    return r.events[i] == RecWaitTarget ? r.events[i + 2] : RecTicks(r.events[i + 1]);
-}
-
 std::int32_t EventPage(const TObj& part, std::int32_t codeWord, bool useRecordedPage) {
     if (useRecordedPage) return (codeWord >> 8) & 0xFFFF;
     return part.Parent ? part.Parent->CurPage : kNoPage;
@@ -76,6 +72,10 @@ void LinkedGeometry(TObj& part, TObj* source, TPlacement* placement, std::int32_
 }
 
 }  // namespace
+
+std::int32_t WaitOf(const TRecObjData& r, std::size_t i) {
+    return r.events[i] == RecWaitTarget ? r.events[i + 2] : RecTicks(r.events[i + 1]);
+}
 
 TObj* ApplySource(TRecObjData& r) { return r.state == RecRecording ? nullptr : &r.Owner(); }
 

@@ -36,6 +36,9 @@ void ExchangeGeometry(TRecObjData& r, TObj& part, std::int32_t code, std::int32_
 bool ExchangePropertyEvent(TRecObjData& r, TObj& part, std::int32_t code, std::int32_t word,
                            std::int32_t pageId);
 
+// The wait of the triple at word `i`: a wait triple's ticks (negative: a pause), else the ticks the
+// event carries.
+std::int32_t WaitOf(const TRecObjData& r, std::size_t i);
 // The source of the changes a recorder applies: its owner, or none while it records.
 TObj* ApplySource(TRecObjData& r);
 // The number and the text a value word carries (kinds 1, 2 and 5..8 number, 3 text).

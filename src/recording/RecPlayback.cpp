@@ -28,10 +28,6 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr std::int32_t kPropertyZero = 100;
 constexpr std::int32_t kPropertyOne = 101;
 
-std::int32_t WaitOfTriple(const TRecObjData& r, std::size_t i) {
-    return r.events[i] == RecWaitTarget ? r.events[i + 2] : RecTicks(r.events[i + 1]);
-}
-
 bool EventsRemain(const TRecObjData& r) {
     return static_cast<std::size_t>(std::max(r.playIndex, 0)) + 3 <= r.events.size();
 }
@@ -68,7 +64,7 @@ std::array<double, 4> CurrentViewFractions() {
 // The first non-zero wait, with its triple's index; none gives the end.
 std::size_t FirstWaitIndex(const TRecObjData& r, std::int32_t& wait) {
     for (std::size_t i = 0; i + 3 <= r.events.size(); i += 3) {
-        wait = WaitOfTriple(r, i);
+        wait = WaitOf(r, i);
         if (wait != 0) return i;
     }
     wait = 0;
@@ -108,9 +104,8 @@ void StartPlayback(TRecObjData& r) {
     if (r.drawBounds.left < r.drawBounds.right && owner.Root) r.SnapshotLayer(*owner.Root);
     r.speedAccumulator = r.elapsedTicks = r.nextStepTick = r.playIndex = r.progress = r.totalTicks = 0;
     if (r.events.size() >= 3) {
-        r.nextStepTick = WaitOfTriple(r, 0);
-        for (std::size_t i = 0; i + 3 <= r.events.size(); i += 3)
-            r.totalTicks += std::abs(WaitOfTriple(r, i));
+        r.nextStepTick = WaitOf(r, 0);
+        for (std::size_t i = 0; i + 3 <= r.events.size(); i += 3) r.totalTicks += std::abs(WaitOf(r, i));
     }
     if (CommToKXLinkF) CommToKXLinkF->AddPlayer(owner);
     if (r.nextStepTick == 0) ApplyStep(r, false);
@@ -268,7 +263,7 @@ void ApplyStartStateAbsolute(TRecObjData& r) {
     }
     r.speedAccumulator = r.elapsedTicks = r.nextStepTick = r.playIndex = r.totalTicks = 0;
     std::size_t end = 3;
-    while (end + 3 <= r.events.size() && WaitOfTriple(r, end) == 0) end += 3;
+    while (end + 3 <= r.events.size() && WaitOf(r, end) == 0) end += 3;
     end = std::min(end, r.events.size() / 3 * 3);
     std::vector<TObj*> moved;
     for (std::size_t i = 0; i < end; i += 3) {
