@@ -67,6 +67,16 @@ void TRecObjData::ClearEvents() {
     lastTick = 0;
 }
 
+void TRecObjData::DropEventsAndPools() {
+    events.clear();
+    objectTable.clear();
+    variableTable.clear();
+    valuePool.clear();
+    valueCount = 0;
+    valueCapacity = 0;
+    stringPool.clear();
+}
+
 bool TRecObjData::IsEventListEmpty() const {
     if (events.size() < 3) return true;
     return events.size() == 3 && events[0] == RecWaitTarget && events[1] == 0;
@@ -89,7 +99,7 @@ void TRecObjData::ComputeDrawingBounds() {
     if (IsEventListEmpty() && !recordText.empty()) CompileRecordText();
     std::int64_t minX = 99999, minY = 99999, maxX = -99999, maxY = -99999;
     std::int64_t w = 0, h = 0;
-    // One piece of a run inside one row, from layer offset p to q.
+    // One stretch of a run inside one row, from layer offset p to q.
     const auto widen = [&](std::int64_t p, std::int64_t q) {
         const std::int64_t x = p % w - w / 2;
         const std::int64_t y = p / w - h / 2;

@@ -283,6 +283,8 @@ public:
     std::int32_t GetDuration() const override;
 
 private:
+    // Empties the events, both tables and both pools (the blobs stay).
+    void DropEventsAndPools();
     // Empties what a missing "!0" stream leaves empty.
     void ResetContent();
     // Reads the sections after the pools; false when a count does not fit the stream.

@@ -49,13 +49,7 @@ void WriteWords(TVFile& file, const std::vector<std::int32_t>& words) {
 
 void TRecObjData::ResetContent() {
     recordText.clear();
-    events.clear();
-    objectTable.clear();
-    variableTable.clear();
-    valuePool.clear();
-    valueCount = 0;
-    valueCapacity = 0;
-    stringPool.clear();
+    DropEventsAndPools();
     blobs.clear();
     nextBlobToLoad = 0;
     blobReadPos = 0;

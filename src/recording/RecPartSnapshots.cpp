@@ -130,15 +130,8 @@ void TRecObjData::ApplyPlacements(TRecArrayData& blob, TObj& root, TObj* sender)
             list.insert(list.begin() + to, std::move(moved));
             current = to;
         }
-        TPlacement& p = *list[static_cast<std::size_t>(current)];
-        p.Alpha = fields.Alpha;
-        p.TargetPage = fields.TargetPage;
-        p.X = fields.X;
-        p.Y = fields.Y;
-        p.ScaleX = fields.ScaleX;
-        p.ScaleY = fields.ScaleY;
-        p.Angle = fields.Angle;
-        p.PagePos = fields.PagePos;
+        fields.Child = &part;
+        *list[static_cast<std::size_t>(current)] = fields;
     }
     for (std::size_t page = 0; page < present.size(); ++page) {
         if (present[page]) continue;

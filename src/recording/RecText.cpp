@@ -177,13 +177,7 @@ void TRecObjData::WriteRecordText() {
 // --- compiling ---
 
 void TRecObjData::CompileRecordText() {
-    events.clear();
-    objectTable.clear();
-    variableTable.clear();
-    valuePool.clear();
-    valueCount = 0;
-    valueCapacity = 0;
-    stringPool.clear();
+    DropEventsAndPools();
     if (warnings)
         warnings->clear();
     else
