@@ -7,6 +7,7 @@
 #include "common/MsgBox.h"
 #include "imaging/Cursor.h"
 #include "imaging/Image.h"
+#include "machine/Exec.h"
 #include "parts/Obj.h"
 #include "parts/Valdata.h"
 #include "recording/RecCapture.h"
@@ -113,10 +114,8 @@ bool TCommToKXLinkF::IsNotReceived(const TObj* source) {
     return !source || source != NetServices().ReceiveRecorder();
 }
 
-bool TCommToKXLinkF::IsNotMachine(const TObj* /*source*/) {
-    // The script machine reports its changes with the running part as the source; it has no
-    // hidden part of its own, so no source stands for it.
-    return true;
+bool TCommToKXLinkF::IsNotMachine(const TObj* source) {
+    return !source || !ExecDM || source != ExecDM->PlaceholderPart.get();
 }
 
 template <typename Hook>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HubEnv.h"
+#include "machine/Exec.h"
 #include "recording/RecCapture.h"
 #include "run/SimMain.h"
 
@@ -42,7 +43,8 @@ TEST_F(CaptureTest, ALongGapBecomesAWaitAndTheEventCarriesNoTicks) {
     MoveAt(1200, 6);
     MoveAt(1203, 7);
     const std::int32_t p = Rec().PartIndex(*part);
-    const std::vector<std::int32_t> expected = {p, 1 << 24 | 2, RecWaitTarget, 200, p, 0 << 24 | 2, p, 3 << 24 | 2};
+    const std::vector<std::int32_t> expected = {p,           1 << 24 | 2, RecWaitTarget, 200, p,
+                                                0 << 24 | 2, p,           3 << 24 | 2};
     EXPECT_EQ(Heads(), expected);
     EXPECT_EQ(Rec().events[3], RecWaitTarget);
     EXPECT_EQ(Rec().events[4], 0);
@@ -70,6 +72,21 @@ TEST_F(CaptureTest, ChangesOfTheScriptMachineAndRunClockCodesAreNotRecorded) {
     EXPECT_TRUE(Rec().events.empty());
     EndRecording(Rec());
     EXPECT_FALSE(Hub().Recorders().Contains(*rec));
+}
+
+TEST_F(CaptureTest, TheScriptMachineReachesOnlyARecordingOfItsOwnParent) {
+    TExecDM machine;
+    TObj* machinePart = machine.PlaceholderPart.get();
+    engine.SimTime = 10;
+    StartRecording(Rec(), root.get());
+    const double old = 0;
+    Hub().NotifyPropertyChanged(*part, 2, machinePart, &old, -1);
+    EXPECT_TRUE(Rec().events.empty());
+    Hub().NotifyPropertyChanged(*root, 2, machinePart, &old, -1);
+    ASSERT_EQ(Rec().events.size(), 3u) << "the record part's parent";
+    Hub().NotifyPropertyChanged(*part, 2, part, &old, -1);
+    EXPECT_EQ(Rec().events.size(), 6u) << "a running part is no machine";
+    EndRecording(Rec());
 }
 
 }  // namespace
