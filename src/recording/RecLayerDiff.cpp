@@ -303,14 +303,26 @@ IntRect WriteTransformedRegion(TRecObjData& r, std::uint8_t* layer, std::int32_t
     return dest;
 }
 
+namespace {
+
+// The runs of a layer blob and the page layer they go to; null while no board runs, for a damaged
+// blob or without the layer.
+TQzDrawDataCache* OpenDiff(TRecArrayData& blob, std::int32_t page, std::int32_t& rw, std::int32_t& rh,
+                           std::vector<TLayerRun>& runs, TQzExeDM*& engine) {
+    if (!BoardRunning || !ReadRuns(blob, rw, rh, runs)) return nullptr;
+    engine = CommToKXLinkF ? CommToKXLinkF->Engine() : nullptr;
+    TQzDrawDataCache* layer = engine ? engine->FindOrLoadLayer(page) : nullptr;
+    return layer && layer->Planes ? layer : nullptr;
+}
+
+}  // namespace
+
 void ApplyLayerDiff(TRecObjData& r, std::int32_t page, TRecArrayData& blob) {
-    if (!BoardRunning) return;
     std::int32_t rw = 0, rh = 0;
     std::vector<TLayerRun> runs;
-    if (!ReadRuns(blob, rw, rh, runs)) return;
-    TQzExeDM* engine = CommToKXLinkF ? CommToKXLinkF->Engine() : nullptr;
-    TQzDrawDataCache* layer = engine ? engine->FindOrLoadLayer(page) : nullptr;
-    if (!layer || !layer->Planes) return;
+    TQzExeDM* engine = nullptr;
+    TQzDrawDataCache* layer = OpenDiff(blob, page, rw, rh, runs, engine);
+    if (!layer) return;
     const std::int32_t dw = layer->Width, dh = layer->Height;
     if (!r.layerSnapshot.empty() && (r.snapshotWidth != dw || r.snapshotHeight != dh))
         ResampleSnapshot(r, dw, dh);
@@ -347,20 +359,17 @@ void ApplyLayerDiff(TRecObjData& r, std::int32_t page, TRecArrayData& blob) {
     } else {
         const IntRect region = ThroughWorkBuffer(r, *layer, blob, rw, rh, runs, false);
         if (region.IsEmpty()) return;
-        changed = {Scale(region.left, engine->ViewWidth, rw), Scale(region.top, engine->ViewHeight, rh),
-                   Scale(region.right, engine->ViewWidth, rw), Scale(region.bottom, engine->ViewHeight, rh)};
+        changed = LayerToBoardView(region, rw, rh, *engine);
     }
     ReportChange(r, *engine, *layer, page, changed);
 }
 
 void ExchangeLayerDiff(TRecObjData& r, std::int32_t page, TRecArrayData& blob) {
-    if (!BoardRunning) return;
     std::int32_t rw = 0, rh = 0;
     std::vector<TLayerRun> runs;
-    if (!ReadRuns(blob, rw, rh, runs)) return;
-    TQzExeDM* engine = CommToKXLinkF ? CommToKXLinkF->Engine() : nullptr;
-    TQzDrawDataCache* layer = engine ? engine->FindOrLoadLayer(page) : nullptr;
-    if (!layer || !layer->Planes) return;
+    TQzExeDM* engine = nullptr;
+    TQzDrawDataCache* layer = OpenDiff(blob, page, rw, rh, runs, engine);
+    if (!layer) return;
     (*blob.ranges)[1] ^= 0x200;
     const std::int32_t dw = layer->Width, dh = layer->Height;
     IntRect changed;
@@ -377,8 +386,7 @@ void ExchangeLayerDiff(TRecObjData& r, std::int32_t page, TRecArrayData& blob) {
     } else {
         const IntRect region = ThroughWorkBuffer(r, *layer, blob, rw, rh, runs, true);
         if (region.IsEmpty()) return;
-        changed = {Scale(region.left, engine->ViewWidth, rw), Scale(region.top, engine->ViewHeight, rh),
-                   Scale(region.right, engine->ViewWidth, rw), Scale(region.bottom, engine->ViewHeight, rh)};
+        changed = LayerToBoardView(region, rw, rh, *engine);
     }
     ReportChange(r, *engine, *layer, page, changed);
 }
