@@ -24,6 +24,7 @@
 #include "parts/Services.h"
 #include "parts/Valdata.h"
 #include "platform/qt/QtMetafile.h"
+#include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
@@ -93,6 +94,10 @@ TProgramStartup::TProgramStartup() {
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     InstallRecordingKind(services_);
+    // The change hub comes after every other long-lived engine: it reads the drawing engine.
+    hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
+    services_.Install<TChangeHub>(*hub_);
+    services_.Install<TRecorderHub>(*hub_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
@@ -103,6 +108,7 @@ TProgramStartup::~TProgramStartup() {
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();
     services_.RemoveAll();
+    hub_.reset();
     boardRunLink_.reset();
     board_.reset();
     metafiles_.reset();

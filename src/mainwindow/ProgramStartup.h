@@ -23,6 +23,7 @@ class TExeKindInstallation;
 class TCursorDM;
 class TMainWindowInstallation;
 class TBoardEngineInstallation;
+class TCommToKXLinkF;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<platform::QtMetafileService> metafiles_;
     std::unique_ptr<TBoardEngineInstallation> board_;
     std::unique_ptr<TQzExeRunLink> boardRunLink_;
+    std::unique_ptr<TCommToKXLinkF> hub_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     bool ready_ = false;

@@ -117,7 +117,7 @@ void TSimMainF::RunStep() {
     }
     TMainWindowServices& main = MainWindowServices();
     if (std::int32_t counter = main.RecordingStepCounter(); counter >= 0) {
-        if (!ChangeHub().HoldsRecording()) {
+        if (!ChangeHub().IsSegmentStartPending()) {
             ++counter;
             main.SetRecordingStepCounter(counter);
         }

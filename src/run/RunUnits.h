@@ -24,6 +24,8 @@ public:
 
     // The run-mode selection.
     virtual void SelectRunObject(TObj* /*part*/) {}
+    // A run-mode click on the part (mode -1 or -2): its click handlers, then its mouse-mode action.
+    virtual void ClickObject(TObj& /*part*/, std::int32_t /*mode*/, TObj* /*sender*/) {}
 
     // The pointer position in a part's frame (axis 0 x, 1 y).
     virtual double PointerPosInObject(TObj& /*part*/, int /*axis*/) { return 0; }

@@ -29,7 +29,10 @@ public:
         panelY = y;
     }
     void NextPageOrAppend() override { ++nextPages; }
+    void UndoMItemClick() override { history.push_back(66); }
+    void RedoMItemClick() override { history.push_back(67); }
     TObj* panelPart = nullptr;
+    std::vector<std::int32_t> history;
     std::int32_t panelX = -999, panelY = -999, nextPages = 0;
 };
 
@@ -127,6 +130,12 @@ TEST_F(CommandDispatcherTest, CodesAbove90DoNothing) {
     EXPECT_EQ(host_.calls, 0);
     EXPECT_TRUE(host_.posted.empty());
     EXPECT_EQ(engine_.panelPart, nullptr);
+}
+
+// The engine's undo and redo actions ask the change hub for one step (tested with the engine).
+TEST_F(CommandDispatcherTest, UndoAndRedoButtonsRunTheEnginesUndoAndRedo) {
+    for (std::intptr_t button : {66, 67, 66}) Run(59, 0, button);
+    EXPECT_EQ(engine_.history, (std::vector<std::int32_t>{66, 67, 66}));
 }
 
 TEST_F(CommandDispatcherTest, MiniPanelAtAPackedPointOrTheLastPointerPoint) {

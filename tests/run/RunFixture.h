@@ -74,7 +74,7 @@ public:
         request = NoRequest;
     }
     void Tick() override { ++ticks; }
-    bool HoldsRecording() override { return holds; }
+    bool IsSegmentStartPending() override { return holds; }
     std::vector<std::tuple<TObj*, std::int32_t, TObj*>> properties;
     std::int32_t request = NoRequest;
     int dispatched = 0;
