@@ -1,6 +1,7 @@
 // A row of layer bytes over a row of pixels, four pixels at a time.  The result is the one
 // CompositeLayerPixel gives pixel by pixel; the vector form has no branches, which matters on
 // layers where strokes of different alpha levels alternate.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -14,13 +15,20 @@ namespace tallisk {
 
 namespace {
 
-const std::array<std::uint32_t, 256>& InkTable() {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (int b = kFirstDrawnByte; b < 256; ++b) t[b] = LayerPixelToArgb(static_cast<std::uint8_t>(b));
-        return t;
-    }();
-    return table;
+using InkTable = std::array<std::uint32_t, 256>;
+
+// Every drawn byte as the pixel it puts down; `sampled` gives the alpha the zoomed view's mixing
+// gives a byte taken alone ((level x 65536 + 384) / 768: 85, 171, 256 held to 255).
+InkTable MakeInks(bool sampled) {
+    InkTable t{};
+    for (int b = kFirstDrawnByte; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        const std::uint32_t ink = LayerPixelToArgb(byte);
+        const std::uint32_t alpha = sampled ? std::min<std::uint32_t>((AlphaLevel(byte) * 65536 + 384) / 768, 255)
+                                            : ink >> 24;
+        t[static_cast<std::size_t>(b)] = alpha << 24 | (ink & 0xFFFFFFu);
+    }
+    return t;
 }
 
 #if defined(__SSE2__)
@@ -36,7 +44,7 @@ inline __m128i BlendTwo(__m128i o, __m128i n) {
     return _mm_or_si128(_mm_andnot_si128(alphaLanes, mixed), _mm_and_si128(alphaLanes, _mm_max_epi16(oa, na)));
 }
 
-void CompositeFour(const std::uint8_t* layer, std::uint32_t* out, const std::array<std::uint32_t, 256>& inks) {
+void CompositeFour(const std::uint8_t* layer, std::uint32_t* out, const InkTable& inks) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
     const __m128i ink = _mm_set_epi32(static_cast<int>(inks[layer[3]]), static_cast<int>(inks[layer[2]]),
@@ -53,22 +61,45 @@ void CompositeFour(const std::uint8_t* layer, std::uint32_t* out, const std::arr
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
 }
 #else
-void CompositeFour(const std::uint8_t* layer, std::uint32_t* out, const std::array<std::uint32_t, 256>&) {
-    for (int i = 0; i < 4; ++i) CompositeLayerPixel(layer[i], out[i]);
+void CompositeFour(const std::uint8_t* layer, std::uint32_t* out, const InkTable& inks) {
+    for (int i = 0; i < 4; ++i) {
+        // The rule of CompositeLayerPixel with the table's alpha.
+        const std::uint32_t ink = inks[layer[i]];
+        const std::uint32_t a = ink >> 24, old = out[i] >> 24;
+        if (a == 0) continue;
+        if (a == 255 || old == 0) {
+            out[i] = ink;
+            continue;
+        }
+        std::uint32_t mixed = std::max(a, old) << 24;
+        for (int shift = 0; shift <= 16; shift += 8)
+            mixed |= ((((out[i] >> shift) & 0xFFu) * (256 - a) + ((ink >> shift) & 0xFFu) * a) >> 8) << shift;
+        out[i] = mixed;
+    }
 }
 #endif
 
 }  // namespace
 
-void CompositeLayerRow(const std::uint8_t* layer, std::uint32_t* out, std::int32_t count) {
-    const auto& inks = InkTable();
+void CompositeLayerRow(const std::uint8_t* layer, std::uint32_t* out, std::int32_t count, bool sampled) {
+    static const InkTable plain = MakeInks(false);
+    static const InkTable zoomed = MakeInks(true);
+    const InkTable& inks = sampled ? zoomed : plain;
     std::int32_t x = 0;
     for (; x + 4 <= count; x += 4) {
         std::uint32_t four;
         std::memcpy(&four, layer + x, 4);
         if (four & 0xC0C0C0C0u) CompositeFour(layer + x, out + x, inks);  // most of a layer is empty
     }
-    for (; x < count; ++x) CompositeLayerPixel(layer[x], out[x]);
+    if (x == count) return;
+    // The last one to three pixels go through the same step, padded with empty bytes.
+    std::uint8_t tailBytes[4] = {};
+    std::uint32_t tailPixels[4] = {};
+    const auto rest = static_cast<std::size_t>(count - x);
+    std::memcpy(tailBytes, layer + x, rest);
+    std::memcpy(tailPixels, out + x, rest * 4);
+    CompositeFour(tailBytes, tailPixels, inks);
+    std::memcpy(out + x, tailPixels, rest * 4);
 }
 
 }  // namespace tallisk

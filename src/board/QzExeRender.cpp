@@ -1,6 +1,8 @@
 // The board view: the main window's picture of the parts (ViewImage) with the current page's
 // layer, the grid and the stroke preview composed over it, rendered rectangle by rectangle.
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 #include <cstring>
 
@@ -266,6 +268,9 @@ void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r) {
         return;
     }
     const ZoomMap m = MakeZoomMap(ViewRect, ViewWidth, ViewHeight, LayerWidth, LayerHeight);
+    // Column fractions are 0 everywhere when the step holds no fraction of a layer pixel.
+    const bool singleColumns = m.stepX <= 32768 || (m.stepX & 0x7FFF) == 0;
+    std::vector<std::uint8_t> picked(singleColumns ? static_cast<std::size_t>(std::max<std::int64_t>(r.Width(), 0)) : 0);
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
         const std::int64_t ly = m.Row(y);
         if (ly >= LayerHeight) break;
@@ -275,19 +280,29 @@ void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r) {
         const std::uint8_t* upper = LayerPixels + ly * LayerWidth;
         const std::uint8_t* lower = vertical ? upper + LayerWidth : upper;
         std::uint32_t* out = image.Row(y - r.top) - r.left;
+        if (singleColumns && fy == 0) {
+            // Every pixel of the row takes one layer byte alone (fine drawing at exactly twice the
+            // view, whole zoom steps): no mixing, so the bytes go through the row composite.
+            for (std::int32_t x = r.left; x < r.right; ++x) {
+                const std::int64_t lx = m.Column(x);
+                picked[static_cast<std::size_t>(x - r.left)] = lx >= 0 && lx < LayerWidth ? upper[lx] : 0;
+            }
+            CompositeLayerRow(picked.data(), out + r.left, static_cast<std::int32_t>(r.Width()), true);
+            continue;
+        }
         for (std::int32_t x = r.left; x < r.right; ++x) {
             const std::int64_t lx = m.Column(x);
             if (lx >= LayerWidth || lx < 0) continue;
             const bool horizontal = m.stepX > 32768 && lx + 1 < LayerWidth;
             const std::uint8_t u = upper[lx];
             const std::uint8_t l = lower[lx];
+            const std::int64_t fx = horizontal ? ZoomMap::Fraction(x, m.stepX) : 0;
             if (!horizontal) {
                 if (u < kFirstDrawnByte && l < kFirstDrawnByte) continue;
             } else if (u < kFirstDrawnByte && l < kFirstDrawnByte && upper[lx + 1] < kFirstDrawnByte &&
                        lower[lx + 1] < kFirstDrawnByte) {
                 continue;
             }
-            const std::int64_t fx = horizontal ? ZoomMap::Fraction(x, m.stepX) : 0;
             const LayerSample top = SampleLayerPair(u, horizontal ? upper[lx + 1] : u, fx, 85);
             const LayerSample bottom = SampleLayerPair(l, horizontal ? lower[lx + 1] : l, fx, 85);
             const std::int64_t wu = top.weight * (256 - fy);

@@ -2,6 +2,7 @@
 // zoomed; deferred and merged repaints; the grid; and the layer composites of other sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -148,8 +149,27 @@ TEST_F(RenderTest, PageLayersOfOtherPagesComeFromTheirStreams) {
 namespace tallisk {
 namespace {
 
-// The row composite gives what the pixel composite gives, for every layer byte over pixels of
-// every kind of alpha, at every position of a four-pixel group and in the tail.
+// The row composite gives what the pixel composite (or, sampled, the zoomed view's mixing) gives,
+// for every layer byte over pixels of every kind of alpha, at every position of a four-pixel group
+// and in the tail.
+// The zoomed view's mixing of one byte taken alone: weight (level x 65536 + 384) / 768, the
+// channels of the byte, put over the pixel (at 255 or more the ink replaces it).
+void PutSampledByte(std::uint8_t b, std::uint32_t& pixel) {
+    const LayerSample one = SampleLayerPair(b, b, 0, 85);
+    if (one.weight == 0) return;
+    const std::uint32_t a = static_cast<std::uint32_t>((one.weight * 256 + 384) / 768);
+    const std::uint32_t ink = static_cast<std::uint32_t>(one.red << 16 | one.green << 8 | one.blue);
+    const std::uint32_t old = pixel >> 24;
+    if (a >= 255 || old == 0) {
+        pixel = std::min(a, 255u) << 24 | ink;
+        return;
+    }
+    std::uint32_t out = std::max(a, old) << 24;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= ((a * ((ink >> shift) & 0xFF) + (256 - a) * ((pixel >> shift) & 0xFF)) >> 8) << shift;
+    pixel = out;
+}
+
 TEST(LayerRowTest, RowCompositeMatchesThePixelRuleForEveryByte) {
     const std::uint32_t olds[] = {0x00000000u, 0x00FFEEDDu, 0x01102030u, 0x55FF0000u,
                                   0xAA00FF00u, 0xFE0000FFu, 0xFF808080u, 0xFFFFFFFFu};
@@ -162,6 +182,10 @@ TEST(LayerRowTest, RowCompositeMatchesThePixelRuleForEveryByte) {
             CompositeLayerRow(layer.data(), rowWise.data(), static_cast<std::int32_t>(layer.size()));
             for (std::size_t i = 0; i < layer.size(); ++i) CompositeLayerPixel(layer[i], pixelWise[i]);
             ASSERT_EQ(rowWise, pixelWise) << std::hex << old << " shift " << shift;
+            std::vector<std::uint32_t> sampledRow(layer.size(), old), sampledPixels(layer.size(), old);
+            CompositeLayerRow(layer.data(), sampledRow.data(), static_cast<std::int32_t>(layer.size()), true);
+            for (std::size_t i = 0; i < layer.size(); ++i) PutSampledByte(layer[i], sampledPixels[i]);
+            ASSERT_EQ(sampledRow, sampledPixels) << "sampled " << std::hex << old << " shift " << shift;
         }
 }
 
