@@ -80,11 +80,7 @@ void TRecObjData::DecodeNetworkLine(const std::string& text, TokenList& tokens, 
     // One statement from its first name; false when the line is to be dropped whole.
     const auto statement = [&](std::int32_t& i, bool ownName) {
         std::vector<std::int32_t> names;
-        if (ownName) names.push_back(-1);
-        while (IsName(at(i)) || Is(at(i), "/")) {
-            if (IsName(at(i))) names.push_back(i);
-            ++i;
-        }
+        i = ReadTargetNames(at, i, ownName, names);
         const Token& end = at(i);
         if (end.Kind() != TkAssign || names.empty()) {
             if (end.Kind() != TkSemicolon && i < count) report(i, kNoVariable);

@@ -316,11 +316,7 @@ void TRecObjData::ParseRecordText(const std::string& text, TokenList& tokens, Po
     // Assignment from token i, the first name (`ownName`: "+/" stood for the record part).
     const auto assignment = [&](std::int32_t i, bool ownName) {
         std::vector<std::int32_t> names;
-        if (ownName) names.push_back(-1);
-        while (IsName(at(i)) || Is(at(i), "/")) {
-            if (IsName(at(i))) names.push_back(i);
-            ++i;
-        }
+        i = ReadTargetNames(at, i, ownName, names);
         const Token& end = at(i);
         if (end.Kind() != TkAssign || names.empty()) {
             if (end.Kind() == TkSemicolon || i >= count)

@@ -52,6 +52,18 @@ inline bool ParseBlobName(const std::string& name, std::int64_t& index) {
 
 inline std::string DecimalText(std::int64_t v) { return std::to_string(v); }
 
+// The names of an assignment's target from token `i` on ("/" between them is passed over); -1
+// first stands for the recorder's own part after "+/".  Returns the token after the last one.
+template <class At>
+std::int32_t ReadTargetNames(const At& at, std::int32_t i, bool ownName, std::vector<std::int32_t>& names) {
+    if (ownName) names.push_back(-1);
+    while (IsName(at(i)) || Is(at(i), "/")) {
+        if (IsName(at(i))) names.push_back(i);
+        ++i;
+    }
+    return i;
+}
+
 // The numbers after a first one from token `i` on: "," then an optional "-" and a constant, up to
 // `most` numbers in all.  Returns the token after the last one read.
 template <class At>
