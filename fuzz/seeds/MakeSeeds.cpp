@@ -473,6 +473,8 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecord(42, {20, 10, 80, 40}), EmfRecord(86, {0, 0, 9, 9, 3, 0x00000000, 0x00090009, 0x00000009}),
                        EmfRecord(38, {2, 0, 3, 0, 0x000000FF}), EmfRecord(37, {2}), EmfRecord(27, {1, 1}),
                        EmfRecord(54, {90, 40})}));
+}
+
 // A recording with every statement form, its value blobs in "!1", and the text it writes (the
 // variable statements name a variable the fuzz target's board has).
 void RecordingSeeds(SeedFolder& seeds) {
@@ -511,6 +513,11 @@ void RecordingSeeds(SeedFolder& seeds) {
     TMemoryStream block;
     recorder.blobs[1]->WriteNetBlock(block);
     seeds.Add("record_streams", "net-block", fuzz::JoinTwo("", std::string(block.View().substr(4))));
+    seeds.Add("net_line", "move", fuzz::JoinTwo("", "a/@x1=12.5;"));
+    seeds.Add("net_line", "variable", fuzz::JoinTwo("", "a/v#=\"t\";"));
+    seeds.Add("net_line", "numbers", fuzz::JoinTwo("", "a/b/@m=-1,2,3;"));
+    seeds.Add("net_line", "blob", fuzz::JoinTwo(std::string(block.View().substr(4)), "a/@RecChangeObjName=D0;"));
+    seeds.Add("net_line", "errors", fuzz::JoinTwo("", "zz/@x=1; a/@x=-\"s\"; a/@x=D1; a/@x 1;"));
 }
 
 }  // namespace

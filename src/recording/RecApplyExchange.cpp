@@ -214,7 +214,7 @@ bool ExchangePropertyEvent(TRecObjData& r, TObj& part, std::int32_t code, std::i
         }
         case 90:
             if (TRecArrayData* blob = Blob(r, valueWord); blob && TCommToKXLinkF::RunBoard())
-                SwapPart(*blob, *TCommToKXLinkF::RunBoard(), owner);
+                blob->SwapPart(*TCommToKXLinkF::RunBoard(), owner);
             break;
         case 94: {
             const std::string s = ValueText(r, valueWord);

@@ -99,6 +99,12 @@ public:
     // Kind 9: the new part saved as a board (nothing when the part went), then the path of the
     // part on the board shown in the main window.
     void CapturePart(TObj* oldPart, TObj* newPart);
+    // Kind 9 received from a peer: the saved part replaces the part at the path, or joins the
+    // path's parent on the page with that id; a blob without a part removes the part.
+    void ApplyPart(TObj& start, std::int32_t targetPageId, TObj* source);
+    // Kind 9 from the undo history, on the page `pageId` names: applies as ApplyPart does and
+    // refills the blob with what it replaced, so that the next exchange undoes it.  Returns 1.
+    std::int32_t SwapPart(TObj& start, TObj* source);
     // Kind 13: the page a re-insertion needs as a one-page board, then the order text ("from" id,
     // "to" id, the page position as the current page's id plus its fraction, every page's id).
     void CapturePageList(TObj& part, std::int32_t fromId, std::int32_t toId);
@@ -124,6 +130,7 @@ public:
     bool ReadNetBlock(const std::uint8_t* buffer, std::int32_t length);
 
 private:
+    void ApplyWholePart(TObj& start, std::int32_t targetPageId, TObj* source, bool swap);
     // The payload's size in bytes for kinds other than 3; -1 for a damaged range list.
     std::int64_t PayloadBytes() const;
     // The "!1" form on a stream wrapper (the container stream or a network buffer).

@@ -37,7 +37,6 @@ void RestoreDrawnArea(TRecObjData& r, bool keep) {
     }
 }
 
-void SwapPart(TRecArrayData& /*blob*/, TObj& /*board*/, TObj* /*source*/) {}
 void SwapPageList(TRecArrayData& /*blob*/, TObj& /*part*/, TObj* /*source*/, bool /*exchange*/) {}
 
 }  // namespace tallisk

@@ -23,6 +23,7 @@ class TObj;
 class TImg;
 class TValData;
 class TVFile;
+class TMemoryStream;
 struct TObjMatrix;
 
 // An event target named by its path: a part of the object or history table, with the part it
@@ -241,6 +242,9 @@ public:
     // Replaces the record text by the text of the event list and recomputes `totalTicks`; an empty
     // event list gives an empty text.
     void WriteRecordText();
+    // The statement of the event at word `i` without its ";": target, "=" or "#=" and value.  A
+    // network line (`netLine`) names parts from the board's root and every blob by its index.
+    std::string StatementText(std::size_t i, bool netLine);
     // Rebuilds the events, pools and tables from the record text.  Never fails: errors become the
     // part's warnings and the statements in error are left out; the list is never left empty.
     void CompileRecordText();
@@ -249,6 +253,19 @@ public:
     // One parse error at a token: counted, the statement skipped, the message kept as a warning.
     void ReportTextError(const std::string& text, const PositionList& positions, std::int32_t tokenIndex,
                          const std::string& message);
+    // --- network event lines ---
+    // Writes the first event as a peer's line into the stream's end: the value block of a blob
+    // value, then the statement and ";".  Returns 0 for an empty list or a wait (nothing written),
+    // else the event's page id (0xFFFFF for variables) with bit 31 set when a block was written.
+    std::int32_t EncodeFirstEvent(TMemoryStream& stream);
+    // Turns a received line, tokenized by the caller, into this recorder's events and applies
+    // them on the board shown in the main window.  `received` (kept by the caller) stands for
+    // every blob the line names and gives the page; a path that does not resolve drops the line.
+    void DecodeNetworkLine(const std::string& text, TokenList& tokens, PositionList& positions,
+                           TRecArrayData* received);
+    // Empties the events, pools, tables and blobs of a scratch recorder.
+    void ResetDecodedEvents();
+
     // Recomputes `drawBounds` from the pen-layer changes (layer pixels around the layer's centre).
     void ComputeDrawingBounds();
 

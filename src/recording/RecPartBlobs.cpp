@@ -16,6 +16,7 @@
 #include "parts/Services.h"
 #include "recording/RecArrayData.h"
 #include "recording/RecordingNeighbours.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 
@@ -159,6 +160,90 @@ void TRecArrayData::CapturePart(TObj* oldPart, TObj* newPart) {
         data.assign(stream.Data(), stream.Data() + stream.Size());
     }
     FinishWithText(path, 0, false);
+}
+
+void TRecArrayData::ApplyPart(TObj& start, std::int32_t targetPageId, TObj* source) {
+    ApplyWholePart(start, targetPageId, source, false);
+}
+
+std::int32_t TRecArrayData::SwapPart(TObj& start, TObj* source) {
+    ApplyWholePart(start, pageId, source, true);
+    return 1;
+}
+
+void TRecArrayData::ApplyWholePart(TObj& start, std::int32_t targetPageId, TObj* source, bool swap) {
+    std::string path;
+    if (!ranges || ranges->size() != 2 || !TrailingText(path)) return;
+    // "a/b/" names b under a: the parent is what the path reaches before its last name.
+    std::string_view walk(path);
+    if (!walk.empty() && walk.back() == '/') walk.remove_suffix(1);
+    const std::size_t slash = walk.rfind('/');
+    const std::string_view lastName = slash == std::string_view::npos ? walk : walk.substr(slash + 1);
+    TObj* parent =
+        FindByBlobPath(start, slash == std::string_view::npos ? std::string_view() : walk.substr(0, slash));
+    TObj* existing = nullptr;
+    if (parent && !lastName.empty())
+        for (const auto& c : parent->Children)
+            if (c->Name == lastName && c.get() != &start) existing = c.get();
+    std::int32_t page = parent ? parent->FindPageById(targetPageId) : -1;
+    if (!parent || page < 0 || page >= parent->PageCount()) page = -1;
+
+    std::unique_ptr<TObj> kept;
+    std::string keptPath;
+    if (swap && existing) {
+        keptPath = existing->GetPathPrefix();
+        kept = std::make_unique<TObj>(nullptr, *existing, false, 0);
+    }
+    TObj* result = nullptr;
+    const std::int32_t bytes = (*ranges)[0] - (*ranges)[1];
+    if (bytes > 0) {
+        const TMemoryStream stream(
+            std::string_view(reinterpret_cast<const char*>(data.data()), static_cast<std::size_t>(bytes)));
+        auto loaded = std::make_unique<TObj>(stream);
+        if (loaded->Kind != 0) {
+            if (existing) {
+                result = existing->ReplaceWithCopy(*loaded, false, source);
+                if (TPlacement* placement = page != -1 ? result->FindPlacement(page) : nullptr) {
+                    placement->Alpha = static_cast<std::int16_t>(result->Alpha);
+                    placement->X = result->X;
+                    placement->Y = result->Y;
+                    placement->ScaleX = result->ScaleX;
+                    placement->ScaleY = result->ScaleY;
+                    placement->Angle = result->Angle;
+                    placement->PagePos = result->PagePos;
+                }
+            } else if (parent && page != -1) {
+                result = new TObj(parent, *loaded, true, page);
+                if (result->Name != loaded->Name) ChangeHub().NotifyObjRenamed(loaded->Name, *result, source);
+            }
+            if (result) {
+                TObj::UpdateConnectorPositions(*result, source);
+                if (SimMainF) {
+                    SimMainF->PrepareObjectsForRun(*result);
+                    SimMainF->ChangeObjectPage(result,
+                                               static_cast<std::int32_t>(std::trunc(result->PagePos)));
+                    if (result->Parent && result->FindPlacement(result->Parent->CurPage))
+                        SimMainF->MarkObjectTreeActive(result);
+                }
+                TObj::SetDirtyFlags(*result, DirtyAll);
+            }
+            if (swap && (!existing || page != -1))
+                ChangeHub().NotifyObjReplaced(kept.get(), result, page, source);
+        }
+    } else if (existing) {
+        existing->RemoveFromParent(page, source);
+    }
+    if (!swap) return;
+    const std::int32_t keepPageId = pageId;
+    Clear();
+    kind = BlobPart;
+    pageId = keepPageId;
+    if (kept) {
+        TMemoryStream stream;
+        kept->SaveToStream(stream, 100);
+        data.assign(stream.Data(), stream.Data() + stream.Size());
+    }
+    FinishWithText(result ? result->GetPathPrefix() : keptPath, 0, false);
 }
 
 void TRecArrayData::CapturePageList(TObj& part, std::int32_t fromId, std::int32_t toId) {

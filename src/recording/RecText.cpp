@@ -16,29 +16,22 @@
 #include "parts/Services.h"
 #include "parts/Valdata.h"
 #include "recording/RecObjData.h"
+#include "recording/RecTextTokens.h"
 #include "recording/RecorderHub.h"
 
 namespace tallisk {
 
 namespace {
 
-constexpr std::int32_t kEndTokens = 10;
+using namespace rectext;
+
 // Numbers one value may list; later ones end the statement's reading.
 constexpr std::int32_t kMaxListed = 11;
 
 const char* const kNoParent = "記録対象となる親部品がないため記録や再生が出来ません。";
-const char* const kNoVariable = "設定する変数が見つかりません。";
-const char* const kNoValue = "設定する値が見つかりません。";
-const char* const kMinusString = "文字列定数にマイナスは付けられません。";
 const char* const kZoomCount = "Zoomﾃﾞｰﾀが４つありません。";
 const char* const kWaitNumber = "#の後に数値がありません。";
 const char* const kSyntax = "文法エラーがあります。";
-
-bool IsName(const Token& t) { return t.Kind() >= TkIdentifier && t.Kind() <= TkOperand7; }
-bool IsNumber(const Token& t) { return t.Kind() == TkIntConst || t.Kind() == TkDoubleConst; }
-bool Is(const Token& t, const char* text) { return t.Entry && t.Text == text; }
-bool IsMinus(const Token& t) { return t.Kind() == TkUnaryMinus || t.Kind() == TkBinaryMinus; }
-bool IsPlus(const Token& t) { return t.Kind() == TkUnaryPlus || t.Kind() == TkBinaryPlus; }
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -46,45 +39,17 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// An integer constant: its decimal reading; the texts that read as 0 that way ("0x1F") are read
-// again as an unsigned 32-bit number in the base their prefix gives.  The sign applies to both.
-double IntegerValue(const std::string& text) {
-    double v = static_cast<double>(std::strtoll(text.c_str(), nullptr, 10));
-    if (v == 0) v = static_cast<double>(static_cast<std::uint32_t>(std::strtoull(text.c_str(), nullptr, 0)));
-    return v;
-}
-
-double NumberValue(const Token& t) {
-    return t.Kind() == TkIntConst ? IntegerValue(t.Text) : TextToNumber(t.Text);
-}
-
-// "D12" names blob 12: the letter and exactly the digits of the number.  `index` gets the number
-// read after the letter (0 without one) in any case.
-bool ParseBlobName(const std::string& name, std::int64_t& index) {
-    index = 0;
-    std::size_t i = 1;
-    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && index <= RecPayloadMask) {
-        index = index * 10 + (name[i] - '0');
-        ++i;
-    }
-    return name.size() > 1 && name.size() == i && std::to_string(index) == name.substr(1);
-}
-
-std::string DecimalText(std::int64_t v) { return std::to_string(v); }
-
 }  // namespace
 
 // --- writing ---
 
-void TRecObjData::WriteRecordText() {
-    recordText.clear();
-    if (IsEventListEmpty()) return;
+std::string TRecObjData::StatementText(std::size_t i, bool netLine) {
     TObj& owner = Owner();
-    TObj* runBoard = SimMainServices().CurrentPart();
-    const bool onRunBoard = runBoard && owner.Root == runBoard;
     const auto prefixOf = [&](const TObj& part) {
         if (part.Parent == &owner) return "+/" + part.Name + "/";
-        return onRunBoard ? part.GetPathPrefixFrom(base) : part.GetPathPrefix();
+        if (netLine) return part.GetPathPrefix();
+        TObj* runBoard = SimMainServices().CurrentPart();
+        return runBoard && owner.Root == runBoard ? part.GetPathPrefixFrom(base) : part.GetPathPrefix();
     };
     const auto poolDoubles = [this](std::int32_t first, std::int32_t count) {
         std::string text;
@@ -99,6 +64,65 @@ void TRecObjData::WriteRecordText() {
     };
 
     std::string body;
+    const std::int32_t target = events[i];
+    const std::int32_t codeWord = events[i + 1];
+    const std::int32_t valueWord = events[i + 2];
+    const std::int32_t code = RecCode(codeWord);
+    if (RecIsVariable(codeWord)) {
+        const auto index = static_cast<std::size_t>(target);
+        TValData* variable = ResolveVariable(target);
+        if (variable && variable->Owner)
+            body += prefixOf(*variable->Owner) + variable->GetName();
+        else if (index < variableTable.size())
+            body += variableTable[index].path;
+        body += code != 0 ? "#=" : "=";
+    } else if (code == reccode::Drawing) {
+        body += "+qz=";
+    } else if (code == sysvar::CommToKXZoomData) {
+        body += "+zoom=";
+    } else {
+        const auto index = static_cast<std::size_t>(target);
+        if (TObj* part = ResolvePart(target))
+            body += prefixOf(*part);
+        else if (index < objectTable.size() && !objectTable[index].path.empty())
+            body += objectTable[index].path + "/";
+        body += (ProgF ? ProgF->SystemVariableNameById(code) : std::string()) + "=";
+    }
+
+    const std::int32_t kind = RecValueKind(valueWord);
+    const std::int32_t payload = RecPayload(valueWord);
+    if (kind == RecInt) {
+        body += DecimalText(RecImmediateValue(valueWord));
+    } else if (const std::int32_t n = RecPoolDoubleCount(kind); n > 0) {
+        body += poolDoubles(payload, n);
+    } else if (kind == RecString) {
+        const auto at = static_cast<std::size_t>(payload);
+        body += "\"" + EscapeText(at < stringPool.size() ? stringPool[at] : std::string()) + "\"";
+    } else if (RecIsPointKind(kind)) {
+        body += DecimalText(RecPointX(valueWord)) + "," + DecimalText(RecPointY(valueWord));
+    } else if (kind == RecBlob) {
+        LoadBlob(payload);
+        const auto at = static_cast<std::size_t>(payload);
+        const TRecArrayData* blob = at < blobs.size() ? blobs[at].get() : nullptr;
+        // A peer gets every blob as a value block, so a line never inlines one.
+        if (!netLine && blob && blob->kind == BlobStrings && blob->strings && blob->strings->size() == 1 &&
+            blob->ElementCount() == 1) {
+            const std::string& s = blob->strings->front();
+            if (NumberText(TextToNumber(s)) == s)
+                body += s;
+            else
+                body += (code == sysvar::D && !RecIsVariable(codeWord) ? "\" " : "\"") + EscapeText(s) + "\"";
+        } else {
+            body += "D" + DecimalText(payload);
+        }
+    }
+    return body;
+}
+
+void TRecObjData::WriteRecordText() {
+    recordText.clear();
+    if (IsEventListEmpty()) return;
+    std::string body;
     std::int64_t ticks = 0;
     for (std::size_t i = 0; i + 2 < events.size(); i += 3) {
         const std::int32_t target = events[i];
@@ -112,56 +136,7 @@ void TRecObjData::WriteRecordText() {
         const std::int32_t wait = RecTicks(codeWord);
         ticks += wait;
         if (wait != 0) body += "#" + DecimalText(wait) + ";\r\n";
-        const std::int32_t code = RecCode(codeWord);
-        if (RecIsVariable(codeWord)) {
-            const auto index = static_cast<std::size_t>(target);
-            TValData* variable = ResolveVariable(target);
-            if (variable && variable->Owner)
-                body += prefixOf(*variable->Owner) + variable->GetName();
-            else if (index < variableTable.size())
-                body += variableTable[index].path;
-            body += code != 0 ? "#=" : "=";
-        } else if (code == reccode::Drawing) {
-            body += "+qz=";
-        } else if (code == sysvar::CommToKXZoomData) {
-            body += "+zoom=";
-        } else {
-            const auto index = static_cast<std::size_t>(target);
-            if (TObj* part = ResolvePart(target))
-                body += prefixOf(*part);
-            else if (index < objectTable.size() && !objectTable[index].path.empty())
-                body += objectTable[index].path + "/";
-            body += (ProgF ? ProgF->SystemVariableNameById(code) : std::string()) + "=";
-        }
-
-        const std::int32_t kind = RecValueKind(valueWord);
-        const std::int32_t payload = RecPayload(valueWord);
-        if (kind == RecInt) {
-            body += DecimalText(RecImmediateValue(valueWord));
-        } else if (const std::int32_t n = RecPoolDoubleCount(kind); n > 0) {
-            body += poolDoubles(payload, n);
-        } else if (kind == RecString) {
-            const auto at = static_cast<std::size_t>(payload);
-            body += "\"" + EscapeText(at < stringPool.size() ? stringPool[at] : std::string()) + "\"";
-        } else if (RecIsPointKind(kind)) {
-            body += DecimalText(RecPointX(valueWord)) + "," + DecimalText(RecPointY(valueWord));
-        } else if (kind == RecBlob) {
-            LoadBlob(payload);
-            const auto at = static_cast<std::size_t>(payload);
-            const TRecArrayData* blob = at < blobs.size() ? blobs[at].get() : nullptr;
-            if (blob && blob->kind == BlobStrings && blob->strings && blob->strings->size() == 1 &&
-                blob->ElementCount() == 1) {
-                const std::string& s = blob->strings->front();
-                if (NumberText(TextToNumber(s)) == s)
-                    body += s;
-                else
-                    body +=
-                        (code == sysvar::D && !RecIsVariable(codeWord) ? "\" " : "\"") + EscapeText(s) + "\"";
-            } else {
-                body += "D" + DecimalText(payload);
-            }
-        }
-        body += ";\r\n";
+        body += StatementText(i, false) + ";\r\n";
     }
     totalTicks =
         static_cast<std::int32_t>(std::min<std::int64_t>(ticks, std::numeric_limits<std::int32_t>::max()));
@@ -300,23 +275,12 @@ void TRecObjData::ParseRecordText(const std::string& text, TokenList& tokens, Po
         const Token& t = at(i);
         const std::int32_t valueToken = i;
         ++i;
-        if (IsName(t) && (t.Text[0] == 'D' || t.Text[0] == 'd')) {
+        if (IsBlobName(t)) {
             readBlob(valueToken, value);
         } else if (IsNumber(t)) {
             value.kind = ReadValue::Numbers;
             value.numbers.push_back(sign * NumberValue(t));
-            double nextSign = 1;
-            while (static_cast<std::int32_t>(value.numbers.size()) < kMaxListed) {
-                const Token& more = at(i++);
-                if (Is(more, ",")) continue;
-                if (IsMinus(more)) {
-                    nextSign = -1;
-                    continue;
-                }
-                if (!IsNumber(more)) break;
-                value.numbers.push_back(nextSign * NumberValue(more));
-                nextSign = 1;
-            }
+            i = ReadMoreNumbers(at, i, value.numbers, kMaxListed);
         } else if (t.Kind() == TkStringConst) {
             if (sign < 0)
                 report(valueToken, kMinusString);
@@ -352,11 +316,7 @@ void TRecObjData::ParseRecordText(const std::string& text, TokenList& tokens, Po
     // Assignment from token i, the first name (`ownName`: "+/" stood for the record part).
     const auto assignment = [&](std::int32_t i, bool ownName) {
         std::vector<std::int32_t> names;
-        if (ownName) names.push_back(-1);
-        while (IsName(at(i)) || Is(at(i), "/")) {
-            if (IsName(at(i))) names.push_back(i);
-            ++i;
-        }
+        i = ReadTargetNames(at, i, ownName, names);
         const Token& end = at(i);
         if (end.Kind() != TkAssign || names.empty()) {
             if (end.Kind() == TkSemicolon || i >= count)
@@ -446,7 +406,7 @@ void TRecObjData::ParseRecordText(const std::string& text, TokenList& tokens, Po
         const std::string noValue = "+" + word + "に設定する値が見つかりません。";
         if (word == "qz") {
             ReadValue value;
-            if (IsName(at(i)) && (at(i).Text[0] == 'D' || at(i).Text[0] == 'd')) readBlob(i, value);
+            if (IsBlobName(at(i))) readBlob(i, value);
             if (value.kind != ReadValue::Blob) {
                 report(i, noValue);
                 return i + 1;

@@ -117,6 +117,50 @@ TEST_F(UndoTest, ClearingTheHistoryLeavesNothingToUndo) {
 }
 
 // The drawing engine on the shown board, with the hub installed as the program installs it.
+// The board's child named "p", or null.
+TObj* FindP(TObj& board) {
+    for (const auto& c : board.Children)
+        if (c->Name == "p") return c.get();
+    return nullptr;
+}
+
+TEST_F(UndoTest, AWholePartEntryAddsRemovesAndAddsThePartAgain) {
+    const auto find = [this] { return FindP(*root); };
+    part->X = 42;
+    TRecArrayData blob;
+    blob.CapturePart(nullptr, part);
+    blob.pageId = root->GetPageId(root->CurPage);
+    part->RemoveFromParent(-1, Hub().UndoPart());
+    ASSERT_EQ(find(), nullptr);
+
+    EXPECT_EQ(blob.SwapPart(*root, Hub().UndoPart()), 1);
+    ASSERT_NE(find(), nullptr) << "the saved part joins its parent again";
+    EXPECT_EQ(find()->X, 42);
+    EXPECT_NE(find()->FindPlacement(root->CurPage), nullptr);
+
+    blob.SwapPart(*root, Hub().UndoPart());
+    EXPECT_EQ(find(), nullptr) << "the refilled entry removes what it added";
+
+    blob.SwapPart(*root, Hub().UndoPart());
+    ASSERT_NE(find(), nullptr);
+    EXPECT_EQ(find()->X, 42);
+}
+
+TEST_F(UndoTest, AWholePartEntryReplacesThePartWithTheSavedOne) {
+    part->X = 7;
+    TRecArrayData blob;
+    blob.CapturePart(nullptr, part);
+    blob.pageId = root->GetPageId(root->CurPage);
+    part->X = 99;
+    blob.SwapPart(*root, Hub().UndoPart());
+    ASSERT_EQ(root->Children.size(), 2u) << "rec and p";
+    ASSERT_NE(FindP(*root), nullptr);
+    EXPECT_EQ(FindP(*root)->X, 7);
+    blob.SwapPart(*root, Hub().UndoPart());
+    ASSERT_NE(FindP(*root), nullptr);
+    EXPECT_EQ(FindP(*root)->X, 99) << "the refilled entry gives back the part it replaced";
+}
+
 class StrokeUndoTest : public UndoTest {
 protected:
     StrokeUndoTest() {
