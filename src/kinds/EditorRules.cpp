@@ -44,7 +44,7 @@ void TextEditFirstSize(std::int32_t percent, std::int32_t& width, std::int32_t& 
     height = Scaled(percent, 270);
 }
 
-void PlaceTextEdit(const EditorRect& anchor, std::int32_t width, std::int32_t height, std::int32_t workWidth,
+void PlaceTextEdit(const IntRect& anchor, std::int32_t width, std::int32_t height, std::int32_t workWidth,
                    std::int32_t workHeight, std::int32_t percent, std::int32_t& x, std::int32_t& y) {
     const std::int32_t gap = Scaled(percent, 32);
     x = std::max(0, std::min((anchor.left + anchor.right) / 2 - width / 2, workWidth - width));
@@ -94,8 +94,8 @@ ToolPanelLayout TextEditToolLayout(std::int32_t clientWidth, std::int32_t percen
     return layout;
 }
 
-EditorRect GripDragRect(const EditorRect& atPress, bool leftSide, std::int32_t dx, std::int32_t dy) {
-    EditorRect r = atPress;
+IntRect GripDragRect(const IntRect& atPress, bool leftSide, std::int32_t dx, std::int32_t dy) {
+    IntRect r = atPress;
     if (leftSide) {
         r.left += dx;
     } else {
@@ -225,8 +225,8 @@ bool IsBlankText(const std::string& utf8) {
                        [](char c) { return static_cast<unsigned char>(c) <= 0x1F; });
 }
 
-bool TextPartResizeRect(bool autoSize, const EditorRect& measured, std::int32_t width, std::int32_t height,
-                        EditorRect& result) {
+bool TextPartResizeRect(bool autoSize, const IntRect& measured, std::int32_t width, std::int32_t height,
+                        IntRect& result) {
     result = measured;
     if (autoSize) return true;
     const bool wider = measured.Width() > width;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/Rect.h"
+
 // Values, clamps, layouts and hint texts that the text editor window and the text part dialogs
 // decide; the Qt forms only carry them out, so everything here is tested without a display.
 
@@ -28,13 +30,6 @@ std::uint32_t ColorComboColor(int entry);
 // A layout length: the display percentage × n / 100 in integer arithmetic.
 constexpr std::int32_t Scaled(std::int32_t percent, std::int32_t n) { return percent * n / 100; }
 
-struct EditorRect {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    std::int32_t Width() const { return right - left; }
-    std::int32_t Height() const { return bottom - top; }
-    bool operator==(const EditorRect&) const = default;
-};
-
 // ---- The text editor window ----
 
 // The size of the window when it is first shown.
@@ -42,7 +37,7 @@ void TextEditFirstSize(std::int32_t percent, std::int32_t& width, std::int32_t& 
 
 // The window's top-left corner beside the anchor rectangle (the edited part on the screen), inside
 // a work area of workWidth × workHeight: centred below, else above, else at the right or left.
-void PlaceTextEdit(const EditorRect& anchor, std::int32_t width, std::int32_t height, std::int32_t workWidth,
+void PlaceTextEdit(const IntRect& anchor, std::int32_t width, std::int32_t height, std::int32_t workWidth,
                    std::int32_t workHeight, std::int32_t percent, std::int32_t& x, std::int32_t& y);
 
 // Left edges of the OK and calculation buttons for a client width.
@@ -63,7 +58,7 @@ ToolPanelLayout TextEditToolLayout(std::int32_t clientWidth, std::int32_t percen
 
 // The window rectangle while the status-bar grip is dragged: the left or right edge and the bottom
 // edge follow the cursor's movement since the press.
-EditorRect GripDragRect(const EditorRect& atPress, bool leftSide, std::int32_t dx, std::int32_t dy);
+IntRect GripDragRect(const IntRect& atPress, bool leftSide, std::int32_t dx, std::int32_t dy);
 
 // The hints of the editor's controls; the clear button's depends on default-attributes mode.
 const std::vector<ControlHint>& TextEditHints();
@@ -85,16 +80,13 @@ void NewTextPartPosition(std::int32_t px, std::int32_t py, double offsetX, doubl
                          double scaleY, double boardWidth, double boardHeight, bool onToolButton, double& x,
                          double& y);
 
-// The text the part keeps: at most this many characters.
-constexpr std::size_t kMaxEditorTextLength = 2048;
-
 // A text that holds no character above U+001F (empty, or only line breaks and tabs): such a part is
 // removed when its edit ends in run mode.
 bool IsBlankText(const std::string& utf8);
 
 // How the part is resized after its text was measured: with automatic size to the measured
 // rectangle, without it only growing.  Returns false when the size stays.
-bool TextPartResizeRect(bool autoSize, const EditorRect& measured, std::int32_t width, std::int32_t height,
-                        EditorRect& result);
+bool TextPartResizeRect(bool autoSize, const IntRect& measured, std::int32_t width, std::int32_t height,
+                        IntRect& result);
 
 }  // namespace tallisk

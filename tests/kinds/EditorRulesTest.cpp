@@ -218,7 +218,7 @@ TEST(TextEditLayoutTest, FirstSizeAndPlacementBesideThePart) {
     EXPECT_EQ(h, 405);
 
     struct Case {
-        EditorRect anchor;
+        IntRect anchor;
         std::int32_t x, y;
     } cases[] = {
         {{500, 300, 700, 400}, 279, 432},     // centred below, 32 pixels down
@@ -269,9 +269,9 @@ TEST(TextEditLayoutTest, ButtonsAndGripDrag) {
     TextEditButtonsX(626, 134, 150, 100, okX, calcX);
     EXPECT_EQ(okX, 626 - 32 - 134);
     EXPECT_EQ(calcX, okX - 4 - 150);
-    const EditorRect start{100, 100, 742, 370};
-    EXPECT_EQ(GripDragRect(start, true, -20, 15), (EditorRect{80, 100, 742, 385}));
-    EXPECT_EQ(GripDragRect(start, false, 30, -10), (EditorRect{100, 100, 772, 360}));
+    const IntRect start{100, 100, 742, 370};
+    EXPECT_EQ(GripDragRect(start, true, -20, 15), (IntRect{80, 100, 742, 385}));
+    EXPECT_EQ(GripDragRect(start, false, 30, -10), (IntRect{100, 100, 772, 360}));
 }
 
 TEST(TextEditValuesTest, CaptionSizesAndNewPartPosition) {
@@ -307,17 +307,17 @@ TEST(TextEditValuesTest, CaptionSizesAndNewPartPosition) {
 }
 
 TEST(TextEditValuesTest, PartGrowsOnlyWithoutAutomaticSize) {
-    const EditorRect measured{-150, -40, 150, 40};  // 300 × 80
-    EditorRect r;
+    const IntRect measured{-150, -40, 150, 40};  // 300 × 80
+    IntRect r;
     EXPECT_TRUE(TextPartResizeRect(true, measured, 400, 100, r));
     EXPECT_EQ(r, measured);
     EXPECT_FALSE(TextPartResizeRect(false, measured, 400, 100, r));
     EXPECT_TRUE(TextPartResizeRect(false, measured, 200, 50, r));
     EXPECT_EQ(r, measured);
     EXPECT_TRUE(TextPartResizeRect(false, measured, 200, 100, r));  // only wider
-    EXPECT_EQ(r, (EditorRect{-150, -50, 150, 50}));
+    EXPECT_EQ(r, (IntRect{-150, -50, 150, 50}));
     EXPECT_TRUE(TextPartResizeRect(false, measured, 400, 60, r));  // only taller
-    EXPECT_EQ(r, (EditorRect{-200, -40, 200, 40}));
+    EXPECT_EQ(r, (IntRect{-200, -40, 200, 40}));
 }
 
 TEST(TextBkColorEditTest, TypedValuesAreHeld) {
