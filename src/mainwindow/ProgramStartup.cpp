@@ -19,6 +19,7 @@
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
 #include "mainwindow/MainWindowLinks.h"
+#include "mainwindow/TextEditorLink.h"
 #include "parts/Connector.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
@@ -98,6 +99,9 @@ TProgramStartup::TProgramStartup() {
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
     services_.Install<TChangeHub>(*hub_);
     services_.Install<TRecorderHub>(*hub_);
+    // The text editor reports its edits to the change hub.
+    textEditors_ = std::make_unique<TTextEditorLink>();
+    services_.Install<TWindowEditors>(*textEditors_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
@@ -108,6 +112,7 @@ TProgramStartup::~TProgramStartup() {
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();
     services_.RemoveAll();
+    textEditors_.reset();
     hub_.reset();
     boardRunLink_.reset();
     board_.reset();

@@ -24,6 +24,7 @@ class TCursorDM;
 class TMainWindowInstallation;
 class TBoardEngineInstallation;
 class TCommToKXLinkF;
+class TTextEditorLink;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<TCommToKXLinkF> hub_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
+    std::unique_ptr<TTextEditorLink> textEditors_;
     bool ready_ = false;
 };
 

@@ -1,0 +1,119 @@
+#include "kinds/TextEdit.h"
+
+#include "kinds/EditorRules.h"
+#include "kinds/TextObjData.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "platform/Codec.h"
+#include "platform/RichTextRtf.h"
+
+namespace tallisk {
+
+namespace {
+
+// The look of a text typed into an empty editor.
+platform::RichCharFormat EditorDefaultFormat() {
+    platform::RichCharFormat format;
+    format.Face = "ＭＳ ゴシック";
+    format.Charset = 1;
+    format.Colour = 0;
+    format.Size = 50;
+    return format;
+}
+
+}  // namespace
+
+TTextEdit::TTextEdit() : scratch_(std::make_unique<TObj>(nullptr, "Text", KindText, 0)) {}
+
+TTextEdit::~TTextEdit() = default;
+
+TTextObjData* TTextEdit::DataOf(TObj& part) {
+    return part.Kind == KindText ? dynamic_cast<TTextObjData*>(part.KindData.get()) : nullptr;
+}
+
+TObj& TTextEdit::WorkingPart() {
+    if (target_ && board_ && board_->ContainsPart(target_)) return *target_;
+    return *scratch_;
+}
+
+void TTextEdit::SetTarget(TObj* part) {
+    if (part && part->Kind != KindText) part = nullptr;
+    if (target_ && !(board_ && board_->ContainsPart(target_))) {
+        target_ = nullptr;
+        undoCopy_.reset();
+    }
+    if (part == target_) return;
+    TObj* old = target_;
+    if (old) ReportEdit();
+    target_ = part;
+    if (!part && old) {
+        // A text typed next takes the look of the part last edited.
+        scratch_ = std::make_unique<TObj>(nullptr, *old, false, -1);
+        scratch_->Text.clear();
+        if (TTextObjData* data = DataOf(*scratch_)) data->SetText(u"", 0, nullptr);
+    }
+    if (part) undoCopy_ = std::make_unique<TObj>(nullptr, *part, false, -1);
+    LoadFromTarget();
+}
+
+void TTextEdit::ReportEdit() {
+    if (!target_ || !undoCopy_) return;
+    ChangeHub().NotifyObjReplaced(undoCopy_.get(), target_, -1, nullptr);
+    undoCopy_.reset();
+}
+
+void TTextEdit::LoadFromTarget() {
+    if (loading_) return;
+    TObj& part = WorkingPart();
+    notYetLoaded_ = false;
+    loading_ = true;
+    TTextObjData* data = DataOf(part);
+    doc_.Clear();
+    if (data && !data->Rtf.empty() && platform::LoadRtf(data->Rtf, doc_)) {
+        if (part.Text.empty() && doc_.LineCount() > 0) doc_.Delete(0, doc_.LineLength(0));
+    } else {
+        doc_.SetDefaultFormat(EditorDefaultFormat());
+        doc_.Clear();
+    }
+    loading_ = false;
+}
+
+bool TTextEdit::Change() {
+    if (loading_) return false;
+    TObj& part = WorkingPart();
+    TTextObjData* data = DataOf(part);
+    if (!data) return changePending_ = true;
+    const bool notYetLoaded = notYetLoaded_;
+    data->TakeFromRichEdit(&doc_, false, nullptr);
+    if (!notYetLoaded) {
+        const std::string old = part.Text;
+        part.Text = platform::Utf16ToUtf8(doc_.Text());
+        // Fires event 10 and reports the text change to the hub for the recorders and the peers.
+        part.SetTextFrom(nullptr, &old);
+    }
+    changePending_ = true;
+    return true;
+}
+
+void TTextEdit::ApplyToPart() {
+    TObj& part = WorkingPart();
+    changePending_ = false;
+    TTextObjData* data = DataOf(part);
+    if (!data) return;
+    const IntRect measured = data->MeasureText(0);
+    IntRect size;
+    if (TextPartResizeRect(data->AutoSize, measured, part.Width, part.Height, size))
+        part.FitSizeToRect(size.left, size.top, size.right, size.bottom, nullptr);
+    data->MarkChanged(nullptr);
+    TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
+    data->Save(nullptr);
+}
+
+void TTextEdit::Finish() {
+    if (changePending_) ApplyToPart();
+    ReportEdit();
+    // The edit goes on when the window opens again on the same part.
+    if (target_) undoCopy_ = std::make_unique<TObj>(nullptr, *target_, false, -1);
+}
+
+}  // namespace tallisk
