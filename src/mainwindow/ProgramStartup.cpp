@@ -19,6 +19,7 @@
 #include "parts/Connector.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
+#include "platform/qt/QtFileDialogs.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -57,6 +58,7 @@ TProgramStartup::TProgramStartup() {
     imageKind_ = std::make_unique<TRunImageKindServices>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
+    fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
@@ -72,6 +74,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TCommandRunEngine>(*runLinks_);
     services_.Install<TImageKindServices>(*imageKind_);
     board_->InstallInto(services_);
+    services_.Install<platform::FileDialogs>(*fileDialogs_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
@@ -82,6 +85,7 @@ TProgramStartup::~TProgramStartup() {
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();
     services_.RemoveAll();
+    fileDialogs_.reset();
     board_.reset();
     imageKind_.reset();
     runLinks_.reset();

@@ -5,6 +5,10 @@
 
 namespace tallisk {
 
+namespace platform {
+class QtFileDialogs;
+}
+
 class TFileM;
 class TProgramTempFolder;
 class TAnimEffectDM;
@@ -46,6 +50,7 @@ private:
     std::unique_ptr<TBoardEngineInstallation> board_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
+    std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     bool ready_ = false;
 };
 

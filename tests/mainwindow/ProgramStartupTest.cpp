@@ -20,6 +20,7 @@
 #include "parts/ObjData.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
+#include "platform/FileDialogs.h"
 #include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 #include "run/SimMain.h"
@@ -35,10 +36,11 @@ bool Installed() {
 
 // The services of every built subsystem, which the program must never run on defaults.
 std::vector<bool> BuiltOwnersInstalled() {
-    return {
-        Installed<TProgServices>(),       Installed<TMachineServices>(),  Installed<TValDataServices>(),
-        Installed<TConnectorFlowHooks>(), Installed<TSimMainServices>(),  Installed<TCompilerRunEngine>(),
-        Installed<TMachineRunEngine>(),   Installed<TCommandRunEngine>(), Installed<TImageKindServices>()};
+    return {Installed<TProgServices>(),      Installed<TMachineServices>(),
+            Installed<TValDataServices>(),   Installed<TConnectorFlowHooks>(),
+            Installed<TSimMainServices>(),   Installed<TCompilerRunEngine>(),
+            Installed<TMachineRunEngine>(),  Installed<TCommandRunEngine>(),
+            Installed<TImageKindServices>(), Installed<platform::FileDialogs>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
@@ -61,10 +63,10 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
             TObj* part = new TObj(&board, "p" + std::to_string(kind), kind, 0);
             EXPECT_NE(part->KindData, nullptr) << kind;
         }
-        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(9, true));
+        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(10, true));
     }
     EXPECT_EQ(CursorDM, nullptr);
-    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(9, false));
+    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(10, false));
     EXPECT_EQ(SimMainF, nullptr);
     EXPECT_EQ(ExecDM, nullptr);
     EXPECT_EQ(ProgF, nullptr);
