@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "TempBlockCache.h"
+#include "kinds/Kinds.h"
+#include "kinds/TextObjData.h"
 #include "parts/Obj.h"
+#include "parts/ObjData.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
@@ -38,8 +41,13 @@ protected:
         if (::mkdtemp(pattern.data())) folder = pattern;
         cache_ = std::make_unique<TempBlockCache>(folder);
         SetChangeHub(&hub);
+        RegisterImageKind();
+        RegisterTextKind();
+        RegisterDrawnKinds();
     }
     ~FilesEnv() override {
+        UnregisterDrawnKinds();
+        for (const std::int32_t kind : {KindImage, KindImage8, KindText}) UnregisterKindData(kind);
         SetChangeHub(nullptr);
         cache_.reset();
         if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
