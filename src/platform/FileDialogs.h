@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -6,8 +7,8 @@
 
 namespace tallisk::platform {
 
-// One open or save dialog: its caption, the folder and file name it starts with, and the filter
-// ("画像 (*.png *.jpg);;すべて (*)").
+// One open or save dialog: its caption, the folder and file name it starts with, and the filter as
+// pairs of a name and its patterns joined by bars ("画像 (*.png)|*.png;*.jpg|すべて|*").
 struct FileDialogRequest {
     std::string Title;
     std::string Folder;
@@ -23,8 +24,11 @@ public:
     virtual ~FileDialogs() = default;
     // The chosen files (one unless `Multiple`); empty when cancelled.
     virtual std::vector<std::string> Open(const FileDialogRequest& /*request*/) { return {}; }
-    // The chosen file name; empty when cancelled.
-    virtual std::string Save(const FileDialogRequest& /*request*/) { return {}; }
+    // The chosen file name; empty when cancelled.  `filterIndex` (1-based) is the filter entry shown
+    // first and comes back as the entry chosen.
+    virtual std::string Save(const FileDialogRequest& /*request*/, std::int32_t& /*filterIndex*/) {
+        return {};
+    }
 };
 
 inline FileDialogs& FileDialogService() { return SlotOf<FileDialogs>().Get(); }

@@ -20,13 +20,19 @@ public:
         asked.push_back(request);
         return Next();
     }
-    std::string Save(const FileDialogRequest& request) override {
+    std::string Save(const FileDialogRequest& request, std::int32_t& filterIndex) override {
         asked.push_back(request);
+        if (!filterAnswers.empty()) {
+            filterIndex = filterAnswers.front();
+            filterAnswers.pop_front();
+        }
         std::vector<std::string> files = Next();
         return files.empty() ? std::string() : files.front();
     }
 
     std::deque<std::vector<std::string>> answers;
+    // The filter entries the save dialogs choose, in turn (none: the one shown first).
+    std::deque<std::int32_t> filterAnswers;
     std::vector<FileDialogRequest> asked;
 
 private:

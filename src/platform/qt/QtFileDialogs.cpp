@@ -15,11 +15,20 @@ QString Start(const FileDialogRequest& request) {
     return folder.isEmpty() ? name : folder + "/" + name;
 }
 
+// "name|patterns|name|patterns" as Qt's filter entries "name (patterns)".
+QStringList Filters(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return entries;
+}
+
 }  // namespace
 
 std::vector<std::string> QtFileDialogs::Open(const FileDialogRequest& request) {
     const QString title = QString::fromStdString(request.Title);
-    const QString filter = QString::fromStdString(request.Filter);
+    const QString filter = Filters(request.Filter).join(";;");
     QWidget* owner = QApplication::activeWindow();
     std::vector<std::string> files;
     if (request.Multiple) {
@@ -32,10 +41,15 @@ std::vector<std::string> QtFileDialogs::Open(const FileDialogRequest& request) {
     return files;
 }
 
-std::string QtFileDialogs::Save(const FileDialogRequest& request) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(request.Title),
-                                        Start(request), QString::fromStdString(request.Filter))
-        .toStdString();
+std::string QtFileDialogs::Save(const FileDialogRequest& request, std::int32_t& filterIndex) {
+    const QStringList filters = Filters(request.Filter);
+    QString chosen = filterIndex >= 1 && filterIndex <= filters.size() ? filters[filterIndex - 1] : QString();
+    const QString file =
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(request.Title),
+                                     Start(request), filters.join(";;"), &chosen);
+    const qsizetype at = filters.indexOf(chosen);
+    if (at >= 0) filterIndex = static_cast<std::int32_t>(at) + 1;
+    return file.toStdString();
 }
 
 }  // namespace tallisk::platform

@@ -7,7 +7,7 @@ namespace tallisk::platform {
 class QtFileDialogs final : public FileDialogs {
 public:
     std::vector<std::string> Open(const FileDialogRequest& request) override;
-    std::string Save(const FileDialogRequest& request) override;
+    std::string Save(const FileDialogRequest& request, std::int32_t& filterIndex) override;
 };
 
 }  // namespace tallisk::platform
