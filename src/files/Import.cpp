@@ -6,9 +6,10 @@
 
 #include "common/Globals.h"
 #include "common/MsgBox.h"
-#include "common/Password.h"
 #include "common/TextHelpers.h"
 #include "container/PFile.h"
+#include "files/BoardLock.h"
+#include "files/FilePaths.h"
 #include "imaging/Image.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/TextObjData.h"
@@ -20,31 +21,11 @@
 namespace tallisk {
 
 TMediaImportServices& MediaImportServices() { return platform::SlotOf<TMediaImportServices>().Get(); }
-TBoardLockPrompt& BoardLockPrompt() { return platform::SlotOf<TBoardLockPrompt>().Get(); }
 
 namespace {
 
 // Board option bits of the container header.
-constexpr std::uint32_t OptionPasswordRequired = 1u << 24;
 constexpr std::uint32_t OptionImportForbidden = 1u << 28;
-
-std::string Extension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return LowerAscii(path.substr(dot));
-}
-
-std::string FileName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string BaseName(const std::string& path) {
-    const std::string name = FileName(path);
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
 
 bool IsPicture(const std::string& ext) {
     return ext == ".bmp" || ext == ".dib" || ext == ".png" || ext == ".jpg" || ext == ".jpeg";
@@ -52,7 +33,7 @@ bool IsPicture(const std::string& ext) {
 
 // The base name without its run of trailing digits; false when it has none.
 bool SeriesStem(const std::string& path, std::string& stem) {
-    const std::string base = BaseName(path);
+    const std::string base = BaseNameOf(path);
     std::size_t end = base.size();
     while (end > 0 && base[end - 1] >= '0' && base[end - 1] <= '9') --end;
     if (end == base.size()) return false;
@@ -60,13 +41,8 @@ bool SeriesStem(const std::string& path, std::string& stem) {
     return true;
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 std::unique_ptr<TObj> NewPart(const std::string& path, std::int8_t kind) {
-    return std::make_unique<TObj>(nullptr, BaseName(path), kind, -1);
+    return std::make_unique<TObj>(nullptr, BaseNameOf(path), kind, -1);
 }
 
 bool LoadPicture(TImg& image, const std::string& path, const std::string& ext) {
@@ -84,7 +60,7 @@ std::string PictureKindText(const std::string& ext) {
 // One image part with a page per listed picture; null after a picture that cannot be read.
 std::unique_ptr<TObj> LoadPictures(const std::vector<std::string>& files, const std::string& path,
                                    const std::string& ext) {
-    BeginProgress("ﾌｧｲﾙ読み込み - " + FileName(path), true);
+    BeginProgress("ﾌｧｲﾙ読み込み - " + FileNameOf(path), true);
     auto part = NewPart(path, KindImage);
     BeginProgress("画像読み込み中", true);
     const auto count = static_cast<std::int32_t>(files.size());
@@ -118,7 +94,7 @@ std::unique_ptr<TObj> LoadPictures(const std::vector<std::string>& files, const 
 }
 
 std::unique_ptr<TObj> LoadText(TImportContext& context, const std::string& path) {
-    BeginProgress("ﾌｧｲﾙ読み込み - " + FileName(path), true);
+    BeginProgress("ﾌｧｲﾙ読み込み - " + FileNameOf(path), true);
     std::u16string first;
     {
         TObj scratch(nullptr, "Text", KindText, -1);
@@ -136,34 +112,12 @@ std::unique_ptr<TObj> LoadText(TImportContext& context, const std::string& path)
     return part;
 }
 
-// The board lock of a board brought in: the password saved beside its file, else the user's answer.
-bool UnlockBoard(TObj& opened) {
-    TPFile& file = *opened.PFile;
-    if (!(file.Header.BoardOptions() & OptionPasswordRequired)) return true;
-    const std::uint8_t* field = file.Header.RunPassword();
-    std::string stored(reinterpret_cast<const char*>(field),
-                       std::find(field, field + TPFileHeader::RunPasswordSize, 0) - field);
-    if (stored.empty()) return true;
-    const std::string& where = file.OpenPath;
-    const std::string side = where.substr(0, where.size() - Extension(where).size()) + "_Password.txt";
-    bool ok = false;
-    std::string saved = platform::ReadWholeFile(side, &ok);
-    if (ok) {
-        saved.resize(std::min<std::size_t>(saved.size(), 8191));
-        // The side file holds the stored password bound to this computer, left by an earlier unlock.
-        if (saved.find(ScramblePasswordForMachine(stored)) != std::string::npos) return true;
-    }
-    std::string password;
-    if (!BoardLockPrompt().AskPassword("ﾊﾟｽﾜｰﾄﾞ入力 - " + FileName(where), password)) return false;
-    return CheckBoardPassword(password, stored);
-}
-
 }  // namespace
 
 bool FindNumberedImageSequence(const TImportContext& context, const std::string& path,
                                std::vector<std::string>& list) {
     list.assign(1, path);
-    const std::string ext = Extension(path);
+    const std::string ext = FileExtension(path);
     std::string stem;
     if (!IsPicture(ext) || !SeriesStem(path, stem)) return false;
     std::vector<std::string> found;
@@ -172,7 +126,8 @@ bool FindNumberedImageSequence(const TImportContext& context, const std::string&
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         std::string otherStem;
-        if (Extension(name) != ext || !SeriesStem(name, otherStem) || !EqualsIgnoringCase(otherStem, stem))
+        if (FileExtension(name) != ext || !SeriesStem(name, otherStem) ||
+            !EqualsIgnoringCase(otherStem, stem))
             continue;
         found.push_back(folder + "/" + name);
     }
@@ -183,9 +138,10 @@ bool FindNumberedImageSequence(const TImportContext& context, const std::string&
     if (context.RememberedSeriesCount != 0) {
         take = context.RememberedSeriesCount > 1;
     } else {
-        take = AskYesNo(
-            "フォルダ内に連番画像が見つかりました。\r\r[ " + FileName(found[0]) + " , " + FileName(found[1]) +
-            " ... ]\r\r連番画像をまとめて読み込みますか？\rいいえを選ぶと１枚だけを読み込みます。");
+        take =
+            AskYesNo("フォルダ内に連番画像が見つかりました。\r\r[ " + FileNameOf(found[0]) + " , " +
+                     FileNameOf(found[1]) +
+                     " ... ]\r\r連番画像をまとめて読み込みますか？\rいいえを選ぶと１枚だけを読み込みます。");
     }
     if (!take) return false;
     list = std::move(found);
@@ -196,7 +152,7 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
                                std::int32_t code, std::int32_t x, std::int32_t y, bool loadOnly,
                                std::int32_t sequenceCount) {
     SetWaitCursor(nullptr, true);
-    std::string ext = Extension(path);
+    std::string ext = FileExtension(path);
     std::unique_ptr<TObj> part;
     bool failed = false;
     bool hadStream = false;
@@ -219,7 +175,7 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
         if (failed) {
             // The container has told the user that the file is in use.
         } else if (board) {
-            BeginProgress("ﾌｧｲﾙ読み込み - " + FileName(path), true);
+            BeginProgress("ﾌｧｲﾙ読み込み - " + FileNameOf(path), true);
             if (UnlockBoard(*board))
                 part = std::move(board);
             else

@@ -25,17 +25,6 @@ public:
 };
 TMediaImportServices& MediaImportServices();
 
-// The question of the board lock: a board brought in that asks for its password before it may be
-// used.  Owned by the board dialogs' input dialog; until it is installed every board that asks is
-// refused.
-class TBoardLockPrompt {
-public:
-    virtual ~TBoardLockPrompt() = default;
-    // The password the user typed, or false when the user gave up.
-    virtual bool AskPassword(const std::string& /*title*/, std::string& /*password*/) { return false; }
-};
-TBoardLockPrompt& BoardLockPrompt();
-
 // The main window's state that an import reads and changes.
 struct TImportContext {
     TAddOrReplaceRequest Placement;

@@ -12,6 +12,7 @@
 #include "common/TextHelpers.h"
 #include "container/File.h"
 #include "container/PFile.h"
+#include "files/FilePaths.h"
 #include "files/Folders.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
@@ -25,27 +26,6 @@ namespace tallisk {
 namespace {
 
 constexpr std::uint32_t OptionRuntimeOnly = 1u << 27;
-
-std::string Extension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return LowerAscii(path.substr(dot));
-}
-
-std::string WithoutExtension(const std::string& path) {
-    return path.substr(0, path.size() - Extension(path).size());
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Month, day, hour, minute and second of the installed clock in the pattern.
 std::string DateStamp(const char* pattern) {
@@ -76,7 +56,7 @@ std::string AskSaveName(const std::string& title, const std::string& folder, con
     SetWaitCursor(nullptr, true);
     std::string path = platform::FileDialogService().Save(request, filterIndex);
     SetWaitCursor(nullptr, false);
-    if (!path.empty() && Extension(path).empty()) path += DefaultExtensionForFilter(filter, filterIndex);
+    if (!path.empty() && FileExtension(path).empty()) path += DefaultExtensionForFilter(filter, filterIndex);
     return path;
 }
 
@@ -112,7 +92,7 @@ std::string SaveBoard(TSaveContext& context) {
     std::string& documentPath = *context.DocumentPath;
     board->ResetRecordingsOnPage(false);
     BoardWindowServices().MakePageSnapshot();
-    const std::string ext = Extension(documentPath);
+    const std::string ext = FileExtension(documentPath);
     std::string target;
     if (ext == ".qzr") {
         BeginProgress("ﾌｧｲﾙ保存中 - " + documentPath, false);
@@ -138,7 +118,7 @@ std::string SaveBoard(TSaveContext& context) {
         std::int32_t filterIndex = 1;
         target = platform::FileDialogService().Save(request, filterIndex);
         if (!target.empty()) {
-            if (Extension(target).empty()) target += ".jpeg";
+            if (FileExtension(target).empty()) target += ".jpeg";
             documentPath = target;
         }
         PumpMessages();
@@ -168,7 +148,7 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
     std::string name;
     if (isBoard && type != SaveTypeDocument) {
         BoardWindowServices().MakePageSnapshot();
-        const std::string ext = Extension(documentPath);
+        const std::string ext = FileExtension(documentPath);
         if (ext == ".jpeg" || ext == ".qzr") name = FileNameOf(documentPath);
         if (name.empty()) name = part->Name + DateStamp(" %02d%02d_%02d%02d%02d");
     } else {
@@ -184,7 +164,7 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
         case SaveTypeDocument:
             if (isBoard && type == SaveTypeBoard) {
                 title = "別名保存 - " + shown;
-                filter = Extension(documentPath) == ".qzr"
+                filter = FileExtension(documentPath) == ".qzr"
                              ? "記録ﾌｧｲﾙ (*.qzr)|*.qzr|JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg|"
                              : "JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg|PNG画像ﾌｧｲﾙ(*.png)|*.png|"
                                "古いバージョン用(12.10)用JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg|";
@@ -213,13 +193,13 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
         header.SetBoardOptions(options & ~OptionRuntimeOnly);
         SaveStandaloneExe(context, path);
         header.SetBoardOptions(options);
-    } else if (Extension(path) == ".png") {
+    } else if (FileExtension(path) == ".png") {
         TImg image(IntRect{-(part->Width / 2), -(part->Height / 2), part->Width - part->Width / 2,
                            part->Height - part->Height / 2});
         image.Fill(0);
         part->RenderPage(part, image, -1.0, 1.0, 1.0);
         if (!image.SavePngFile(path, true)) ShowErrorBox("ファイルの保存エラーが発生しました。");
-    } else if (Extension(path) == ".qzr") {
+    } else if (FileExtension(path) == ".qzr") {
         if (isBoard) documentPath = path;
         MainWindowServices().RequestTitleRefresh();
         BeginProgress("ﾌｧｲﾙ保存中 - " + path, false);

@@ -4,6 +4,7 @@
 #include "FilesTestEnv.h"
 #include "common/Password.h"
 #include "container/PFile.h"
+#include "files/BoardLock.h"
 #include "files/Import.h"
 #include "imaging/Image.h"
 #include "parts/ObjData.h"
