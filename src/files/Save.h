@@ -21,6 +21,8 @@ enum : std::int32_t {
     SaveTypeProgram = 3,
     SaveTypeMovie = 7,
     SaveTypeDocument = 10,
+    // The save command's value for "save, then end the run when a file was written" (exit).
+    SaveAndEndRun = -1,
 };
 
 // Over the board's own file; the path written, or empty when nothing was saved.
