@@ -1,0 +1,93 @@
+// The road of a file through the program's own objects: open a board, pick a picture in the
+// add-files dialog and import it, save the board under a new name as a JPEG board, close it and
+// open the new file again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "WindowTestEnv.h"
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "files/Import.h"
+#include "files/Open.h"
+#include "files/Save.h"
+#include "imaging/Image.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/ProgramStartup.h"
+#include "parts/Obj.h"
+#include "platform/Files.h"
+#include "platform/headless/HeadlessFileDialogs.h"
+
+namespace tallisk {
+namespace {
+
+TEST(FilesRoad, ImportedPictureIsSavedAsAJpegBoardAndOpensAgain) {
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+    const std::string picture = env.Folder() + "/red.png";
+    TImg red(80, 60);
+    red.Fill(0xFFFF0000);
+    ASSERT_TRUE(red.SavePngFile(picture, true));
+    const std::string saved = env.Folder() + "/copy.jpeg";
+    {
+        TProgramStartup engines;
+        ASSERT_TRUE(engines.Ready());
+        {
+            auto start = test::WindowTestEnv::NewBoard(320, 240);
+            start->Name = "lesson";
+            ASSERT_EQ(start->SaveAsImageBoard(env.Folder() + "/lesson.jpeg"), 0);
+        }
+        platform::HeadlessFileDialogs dialogs;
+        TMainForRunF window;
+        window.resize(320, 240);
+        DocumentPath = env.Folder() + "/lesson.jpeg";
+        window.OpenStartBoard();
+        TObj* board = window.BoardRoot();
+        ASSERT_NE(board, nullptr);
+
+        // The add-files dialog, answered here, fills the drop list the import works off.
+        std::vector<std::string> drops;
+        TSaveContext save{board, &DocumentPath};
+        TOpenContext open;
+        open.Save = &save;
+        open.PendingDrops = &drops;
+        dialogs.answers.push_back({picture});
+        ShowAddFilesDialog(open);
+        ASSERT_EQ(drops, std::vector<std::string>{picture});
+        TImportContext import;
+        import.Placement.Board = board;
+        import.Placement.View.OriginX = -160;  // window point (160, 120) is the board's centre
+        import.Placement.View.OriginY = -120;
+        for (const std::string& path : drops)
+            EXPECT_EQ(ImportFileAsParts(import, path, nullptr, AddCopy, 160, 120, false, 1), 0);
+        ASSERT_NE(board->FindChildByPath("red"), nullptr);
+
+        dialogs.answers.push_back({saved});
+        EXPECT_EQ(SaveBoardAs(save, SaveTypeBoard, board), saved);
+        EXPECT_EQ(DocumentPath, saved);
+        window.View().Closing = true;
+        BoardRunning = 0;
+        DocumentPath.clear();
+    }
+    TProgramStartup engines;
+    TObj reopened(saved);
+    ASSERT_NE(reopened.Kind, 0);
+    TObj* part = reopened.FindChildByPath("red");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->Width, 80);
+    EXPECT_EQ(part->Height, 60);
+
+    // Any picture viewer sees the page: the board's picture with the red part in its middle.
+    TImg shown(1, 1);
+    ASSERT_TRUE(shown.LoadJpegFile(saved));
+    ASSERT_EQ(shown.Width, 320);
+    ASSERT_EQ(shown.Height, 240);
+    const std::uint32_t middle = shown.Row(120)[160];
+    EXPECT_GT((middle >> 16) & 0xFF, 200u);
+    EXPECT_LT((middle >> 8) & 0xFF, 60u);
+    const std::uint32_t corner = shown.Row(5)[5];
+    EXPECT_GT((corner >> 8) & 0xFF, 200u);  // white outside the part
+}
+
+}  // namespace
+}  // namespace tallisk
