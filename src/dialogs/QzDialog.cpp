@@ -15,7 +15,6 @@
 #include "common/TimeOfDay.h"
 #include "files/Open.h"
 #include "files/Save.h"
-#include "platform/FileDialogs.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -173,16 +172,7 @@ void TQzDialogF::MouseCheck() {
 
 void TQzDialogF::OpenBtnClick() {
     hide();
-    platform::FileDialogRequest request;
-    request.Title = "ファイルを開く";
-    // Presentations are not offered: there is no presentation program to link them to here.
-    request.Filter =
-        "画像ﾌｧｲﾙ等 (*.jpeg,*.gif,*.bmp,*.dib,*.jpg,*.png)|*.jpeg;*.gif;*.bmp;*.dib;*.jpg;*.png|"
-        "全てのﾌｧｲﾙ (*.*)|*";
-    request.Multiple = true;
-    SetWaitCursor(nullptr, true);
-    const std::vector<std::string> chosen = platform::FileDialogService().Open(request);
-    SetWaitCursor(nullptr, false);
+    const std::vector<std::string> chosen = AskFilesToOpen("ファイルを開く");
     if (TOpenContext* context = host_.OpenContext())
         for (const std::string& path : chosen) OpenFileAsBoard(*context, path);
     reject();

@@ -45,19 +45,6 @@ std::unique_ptr<TObj> NewPart(const std::string& path, std::int8_t kind) {
     return std::make_unique<TObj>(nullptr, BaseNameOf(path), kind, -1);
 }
 
-bool LoadPicture(TImg& image, const std::string& path, const std::string& ext) {
-    if (ext == ".jpg" || ext == ".jpeg") return image.LoadJpegFile(path);
-    if (ext == ".bmp" || ext == ".dib") return image.LoadBmpFile(path);
-    return image.LoadPngFile(path);
-}
-
-std::string PictureKindText(const std::string& ext) {
-    if (ext == ".jpg" || ext == ".jpeg") return "JPEGﾌｧｲﾙ\r";
-    if (ext == ".bmp" || ext == ".dib") return "BMPﾌｧｲﾙ\r";
-    return "PNGﾌｧｲﾙ\r";
-}
-
-// One image part with a page per listed picture; null after a picture that cannot be read.
 std::unique_ptr<TObj> LoadPictures(const std::vector<std::string>& files, const std::string& path,
                                    const std::string& ext) {
     BeginProgress("ﾌｧｲﾙ読み込み - " + FileNameOf(path), true);
@@ -67,9 +54,7 @@ std::unique_ptr<TObj> LoadPictures(const std::vector<std::string>& files, const 
     for (std::int32_t i = 0; i < count; ++i) {
         TImg image(32, 32);
         UpdateProgress("", -(i * 100 / count));
-        if (!LoadPicture(image, files[static_cast<std::size_t>(i)], ext)) {
-            ShowErrorBox(PictureKindText(ext) + files[static_cast<std::size_t>(i)] +
-                         "\rの読み込みｴﾗｰが発生しました。");
+        if (!LoadPictureFile(image, files[static_cast<std::size_t>(i)], ext)) {
             part.reset();
             break;
         }
@@ -113,6 +98,23 @@ std::unique_ptr<TObj> LoadText(TImportContext& context, const std::string& path)
 }
 
 }  // namespace
+
+bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext) {
+    bool loaded;
+    std::string kind;
+    if (ext == ".jpg" || ext == ".jpeg") {
+        loaded = image.LoadJpegFile(path);
+        kind = "JPEGﾌｧｲﾙ\r";
+    } else if (ext == ".bmp" || ext == ".dib") {
+        loaded = image.LoadBmpFile(path);
+        kind = "BMPﾌｧｲﾙ\r";
+    } else {
+        loaded = image.LoadPngFile(path);
+        kind = "PNGﾌｧｲﾙ\r";
+    }
+    if (!loaded) ShowErrorBox(kind + path + "\rの読み込みｴﾗｰが発生しました。");
+    return loaded;
+}
 
 bool FindNumberedImageSequence(const TImportContext& context, const std::string& path,
                                std::vector<std::string>& list) {

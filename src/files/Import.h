@@ -12,6 +12,7 @@
 namespace tallisk {
 
 class TObj;
+class TImg;
 
 // Movie and sound files, owned by the media subsystem; until it is installed no file is taken.
 class TMediaImportServices {
@@ -48,6 +49,10 @@ enum : std::int32_t {
 std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path, TObj* target,
                                std::int32_t code, std::int32_t x, std::int32_t y, bool loadOnly,
                                std::int32_t sequenceCount);
+
+// Loads a JPEG, BMP or PNG picture by the extension given (lower case); a failure is shown with the
+// path and gives false.
+bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext);
 
 // Fills `list` with the pictures to load (at least `path`); true when a series of more than one
 // picture was chosen.

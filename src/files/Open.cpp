@@ -6,6 +6,7 @@
 #include "common/TextHelpers.h"
 #include "files/BoardLock.h"
 #include "files/FilePaths.h"
+#include "files/Import.h"
 #include "imaging/Image.h"
 #include "kinds/ImageObjData.h"
 #include "parts/Obj.h"
@@ -27,22 +28,7 @@ std::unique_ptr<TObj> NewImageBoard(const std::string& path) {
 // A new board of the picture's size showing it; null after the error box.
 std::unique_ptr<TObj> PictureBoard(const std::string& path, const std::string& ext) {
     TImg image(32, 32);
-    bool loaded;
-    std::string kind;
-    if (ext == ".png") {
-        loaded = image.LoadPngFile(path);
-        kind = "PNGﾌｧｲﾙ\r";
-    } else if (ext == ".bmp" || ext == ".dib") {
-        loaded = image.LoadBmpFile(path);
-        kind = "BMPﾌｧｲﾙ\r";
-    } else {
-        loaded = image.LoadJpegFile(path);
-        kind = "JPEGﾌｧｲﾙ\r";
-    }
-    if (!loaded) {
-        ShowErrorBox(kind + path + "\rの読み込みｴﾗｰが発生しました。");
-        return nullptr;
-    }
+    if (!LoadPictureFile(image, path, ext)) return nullptr;
     auto board = NewImageBoard(path);
     board->SetSize(image.Width, image.Height, nullptr);
     if (auto* data = dynamic_cast<TImageObjData*>(board->KindData.get()))
@@ -97,19 +83,23 @@ void QueueDroppedFileList(TOpenContext& context, const std::vector<std::string>&
     PumpMessages();
 }
 
-void ShowAddFilesDialog(TOpenContext& context) {
+std::vector<std::string> AskFilesToOpen(const std::string& title) {
     platform::FileDialogRequest request;
-    request.Title = "開く - ﾌｧｲﾙを開いて追加します";
+    request.Title = title;
     // Presentations are left out: there is no presentation program to link them to here.
     request.Filter =
         "画像ﾌｧｲﾙ等 (*.jpeg,*.gif,*.bmp,*.dib,*.jpg,*.png)|*.jpeg;*.gif;*.bmp;*.dib;*.jpg;*.png|"
         "全てのﾌｧｲﾙ (*.*)|*";
     request.Multiple = true;
     SetWaitCursor(nullptr, true);
-    const std::vector<std::string> chosen = platform::FileDialogService().Open(request);
+    std::vector<std::string> chosen = platform::FileDialogService().Open(request);
     SetWaitCursor(nullptr, false);
-    if (chosen.empty()) return;
-    QueueDroppedFileList(context, chosen);
+    return chosen;
+}
+
+void ShowAddFilesDialog(TOpenContext& context) {
+    const std::vector<std::string> chosen = AskFilesToOpen("開く - ﾌｧｲﾙを開いて追加します");
+    if (!chosen.empty()) QueueDroppedFileList(context, chosen);
 }
 
 }  // namespace tallisk

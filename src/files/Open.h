@@ -25,6 +25,9 @@ struct TOpenContext {
 // False when the file could not be opened or the user kept the open board.
 bool OpenFileAsBoard(TOpenContext& context, const std::string& path);
 
+// The files the user picks in the open dialog of the title (pictures and boards first); empty when
+// cancelled.
+std::vector<std::string> AskFilesToOpen(const std::string& title);
 // The files the user picks are handed to the dropped-file import.
 void ShowAddFilesDialog(TOpenContext& context);
 // Hands the existing files of the list to the dropped-file import; nothing when none exists.

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "TempBlockCache.h"
+#include "files/BoardLock.h"
 #include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 
 namespace tallisk::test {
@@ -32,6 +34,20 @@ public:
 
 private:
     static std::string Name(const TObj* part) { return part ? part->Name : "-"; }
+};
+
+// The board lock's question, answered with `answer` (empty: the user gives up).
+class ScriptedLock final : public TBoardLockPrompt {
+public:
+    ScriptedLock() { platform::SlotOf<TBoardLockPrompt>().installed = this; }
+    ~ScriptedLock() override { platform::SlotOf<TBoardLockPrompt>().installed = nullptr; }
+    bool AskPassword(const std::string& title, std::string& password) override {
+        titles.push_back(title);
+        password = answer;
+        return !answer.empty();
+    }
+    std::string answer;
+    std::vector<std::string> titles;
 };
 
 class FilesEnv : public ::testing::Test {

@@ -14,20 +14,6 @@
 namespace tallisk::test {
 namespace {
 
-class ScriptedLock final : public TBoardLockPrompt {
-public:
-    ScriptedLock() { platform::SlotOf<TBoardLockPrompt>().installed = this; }
-    ~ScriptedLock() override { platform::SlotOf<TBoardLockPrompt>().installed = nullptr; }
-    bool AskPassword(const std::string& title, std::string& password) override {
-        titles.push_back(title);
-        if (answer.empty()) return false;
-        password = answer;
-        return true;
-    }
-    std::string answer;
-    std::vector<std::string> titles;
-};
-
 class ImportTest : public FilesEnv {
 protected:
     ImportTest() {
