@@ -166,3 +166,50 @@ TEST_F(BoardImport, BoardThatForbidsImportIsNotTaken) {
 
 }  // namespace
 }  // namespace tallisk::test
+
+namespace tallisk::test {
+namespace {
+
+class FakeMovies final : public TMediaImportServices {
+public:
+    FakeMovies() { platform::SlotOf<TMediaImportServices>().installed = this; }
+    ~FakeMovies() override { platform::SlotOf<TMediaImportServices>().installed = nullptr; }
+    Result ImportMovie(const std::string& path) override {
+        asked.push_back(path);
+        Result result;
+        result.HadStream = true;
+        result.Part = std::make_unique<TObj>(nullptr, "movie", KindControl, -1);
+        result.Part->Width = width;
+        result.Part->Height = height;
+        result.Part->Local = true;
+        return result;
+    }
+    std::int32_t width = 0, height = 0;
+    std::vector<std::string> asked;
+};
+
+struct MovieCase {
+    std::int32_t width, height;
+    double sx, sy;
+};
+class MovieImport : public ImportTest, public ::testing::WithParamInterface<MovieCase> {
+protected:
+    FakeMovies movies;
+};
+
+TEST_P(MovieImport, LargerThanTheBoardIsScaledPerSide) {
+    movies.width = GetParam().width;
+    movies.height = GetParam().height;
+    EXPECT_EQ(ImportFileAsParts(context, folder + "/clip.mp4", nullptr, AddCopy, 0, 0, true, 0), 2);
+    ASSERT_NE(context.Preloaded, nullptr);
+    EXPECT_DOUBLE_EQ(context.Preloaded->ScaleX, GetParam().sx);
+    EXPECT_DOUBLE_EQ(context.Preloaded->ScaleY, GetParam().sy);
+    EXPECT_FALSE(context.Preloaded->Local);
+    EXPECT_EQ(movies.asked, std::vector<std::string>{folder + "/clip.mp4"});
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, MovieImport,
+                         ::testing::Values(MovieCase{2000, 500, 0.4, 1}, MovieCase{2000, 1000, 0.4, 0.6},
+                                           MovieCase{640, 480, 1, 1}));
+
+}  // namespace
+}  // namespace tallisk::test
