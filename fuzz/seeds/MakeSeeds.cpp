@@ -34,6 +34,10 @@
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+// The metafile tests' writer of small WMF and EMF files.
+#include "../../tests/kinds/MetafileBytes.h"
+#include "recording/RecObjData.h"
+#include "recording/RecordingKind.h"
 
 namespace tallisk {
 namespace {
@@ -453,6 +457,62 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
     seeds.Add("codec", "cp932", platform::Utf8ToCp932(japanese));
 }
 
+// metafile: the small pictures of the metafile part tests.
+void MetafileSeeds(SeedFolder& seeds) {
+    using namespace test;
+    const std::string brush = WmfRecord(0x02FC, {0, 0xFF, 0, 0});
+    seeds.Add("metafile", "wmf",
+              WmfFile(100, 50, 96, 4,
+                      {WmfPalette({0x000001, 0x000002}), brush, WmfRecord(0x012D, {1}),
+                       WmfRecord(0x041B, {40, 50, 10, 10}), WmfRecord(0x0324, {3, 0, 0, 20, 0, 10, 10}),
+                       WmfRecord(0x0538, {2, 3, 3, 0, 0, 5, 0, 0, 5, 9, 9, 5, 9, 9, 5})}));
+    seeds.Add("metafile", "emf",
+              EmfFile(100, 50, 2,
+                      {EmfRecord(17, {8}), EmfRecord(9, {200, 100}), EmfRecord(11, {100, 50}),
+                       EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), EmfRecord(37, {0x80000008}),
+                       EmfRecord(42, {20, 10, 80, 40}), EmfRecord(86, {0, 0, 9, 9, 3, 0x00000000, 0x00090009, 0x00000009}),
+                       EmfRecord(38, {2, 0, 3, 0, 0x000000FF}), EmfRecord(37, {2}), EmfRecord(27, {1, 1}),
+                       EmfRecord(54, {90, 40})}));
+// A recording with every statement form, its value blobs in "!1", and the text it writes (the
+// variable statements name a variable the fuzz target's board has).
+void RecordingSeeds(SeedFolder& seeds) {
+    RegisterRecordingKind();
+    TObj board(nullptr, "R", KindControl, 0);
+    new TObj(&board, "a", KindControl, 0);
+    auto* part = new TObj(&board, "rec", KindRecording, 0);
+    TRecObjData& recorder = *RecorderOf(*part);
+    const std::vector<std::uint8_t> layer{0, 3, 4, 0, 0, 0, 5, 0, 0};
+    const std::vector<std::uint8_t> written{0, 1, 1, 0, 0, 0, 1, 0, 0};
+    recorder.blobs.push_back(std::make_unique<TRecArrayData>());
+    recorder.blobs[0]->CaptureLayerChange(&recorder, 3, 3, 0, 0, 3, 3, layer.data(), written.data(), nullptr,
+                                          false);
+    recorder.blobs.push_back(std::make_unique<TRecArrayData>());
+    recorder.blobs[1]->SetStrings(2, {"x", "y"});
+    const std::string source =
+        "#300;a/@x=-3;#5;a/@y=70000.25;a/v#=1,2;a/v=\"t\\t\";@m=-10,20;+zoom=0,0.25,0.5,1;+qz=D0;"
+        "a/@t=D1;a/@a=1,2,3,4,5;#-7;";
+    seeds.Add("record_text", "source", source);
+    recorder.recordText = source;
+    recorder.CompileRecordText();
+    recorder.ComputeDrawingBounds();
+    recorder.startTime = TExportTime{2017, 3, 1, 9, 5, 7};
+    recorder.WriteRecordText();
+    seeds.Add("record_text", "all-statements", recorder.recordText);
+    seeds.Add("record_text", "errors", "zz/@x=1; +zoom=0.1,0.2; +foo; #x; a/b; @x=D9;");
+    {
+        TVFile blobs(board.PFile.get(), part->GetStreamName("!1"));
+        blobs.Clear();
+        for (const auto& blob : recorder.blobs) blob->WriteToStream(blobs);
+    }
+    recorder.Save();
+    seeds.Add("record_streams", "recording",
+              fuzz::JoinTwo(VirtualFile(*board.PFile, part->GetStreamName("!0")),
+                            VirtualFile(*board.PFile, part->GetStreamName("!1"))));
+    TMemoryStream block;
+    recorder.blobs[1]->WriteNetBlock(block);
+    seeds.Add("record_streams", "net-block", fuzz::JoinTwo("", std::string(block.View().substr(4))));
+}
+
 }  // namespace
 }  // namespace tallisk
 
@@ -475,6 +535,8 @@ int main(int argc, char** argv) {
     GifSeeds(seeds);
     PictureSeeds(seeds);
     TextSeeds(seeds, files.folder);
+    MetafileSeeds(seeds);
+    RecordingSeeds(seeds);
     // A writer that failed said so in a message box.
     if (!files.ui.boxes.Texts().empty()) {
         for (const std::string& box : files.ui.boxes.Texts())

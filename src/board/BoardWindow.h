@@ -55,6 +55,8 @@ public:
     virtual bool ShowsBoard() { return false; }
     // The board changed in a way the caption and the page list show.
     virtual void MarkBoardChanged() {}
+    // Raises the board-edited flag: the board differs from its file.
+    virtual void MarkBoardEdited() {}
 
     // --- view and display list ---
     virtual TBoardViewTransform ViewTransform() { return {}; }

@@ -200,6 +200,12 @@ public:
     void SetTool(std::int32_t tool);
     void SelectTool(std::int32_t tool);
     void CycleDrawingTool();
+    // The pen tablet's pen turned: its eraser end selects the eraser, its tip the remembered pen
+    // slot (slot 6 when none is remembered).
+    void SelectToolForPenEnd(bool eraserEnd);
+    // Pressure input switched on (the remembered pen slot replaces the eraser) or off (a pen slot
+    // is remembered and the eraser selected).
+    void SelectToolForPressure(bool on);
     std::int32_t CurrentPenKind() const;
     bool PenUsesStrokeMask() const;
     std::int32_t ShapeGridStep() const;
@@ -266,6 +272,17 @@ public:
     bool KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part);
     // Typed characters (control characters are the Ctrl + letter codes).
     bool KeyPress(std::int32_t character, std::int32_t level, TObj* part);
+
+    // --- tool hints and the undo buttons (QzExeHints.cpp) ---
+    // HintText for the button under the pointer (255 or ToolNone for none), the part under it and
+    // the pointer's view point.
+    void ToolHintText(std::int32_t id, TObj* part, std::int32_t x, std::int32_t y);
+    // The change hub tells whether its history can go back and forward.
+    void SetUndoRedoState(bool canUndo, bool canRedo);
+    // The hint of a button, of a pen slot's kind (nothing for plain pens) and of a mini-panel button.
+    std::string ButtonHint(std::int32_t id) const;
+    std::string SlotHint(std::int32_t slot) const;
+    std::string MiniPanelHint(std::int32_t index) const;
 
     // --- popup-menu items the keys and buttons run (QzExeMenuItems.cpp) ---
     void QzDialogMItemClick();
@@ -590,6 +607,11 @@ public:
     bool HideCursorWhileDrawing = false;
     bool SpecialPenCursor = false;
     bool FineDrawing = false;
+    // Recording parts: record the microphone too ("音声も記録する"), record the pointer, and record
+    // moves and turns as relative changes.
+    bool UseRecSoundCBox = false;
+    bool UseRecPointerCBox = false;
+    bool UseRecXYADiffValueCBox = false;
 
 private:
     // Writes a cache entry into its stream; the decoded page kept for thumbnails goes with it.
@@ -653,6 +675,9 @@ private:
     // A position's two images, made when missing.
     std::pair<TImg*, TImg*> PositionImages(std::int32_t position);
 };
+
+// The part is dragged by the pointer (drag mode 1..5).
+bool IsMovable(const TObj& part);
 
 // The engine while it exists.
 extern TQzExeDM* QzExeDM;

@@ -27,12 +27,12 @@ constexpr std::int32_t kButtonLefts[7][6] = {{},
                                              {-125, -75, -25, 25, 75},
                                              {-125, -75, -25, 25, 75, 125}};
 
+}  // namespace
+
 bool IsMovable(const TObj& part) {
     const std::int32_t mode = part.Settings.Bytes[6] & 0x0F;
     return mode >= 1 && mode <= 5;
 }
-
-}  // namespace
 
 bool TQzExeDM::PageHasContent(const TObj* part) const {
     if (!part || !part->Parent) return false;

@@ -12,11 +12,6 @@ namespace tallisk {
 
 namespace {
 
-bool IsMovable(const TObj& part) {
-    const std::int32_t mode = part.Settings.Bytes[6] & 0x0F;
-    return mode >= 1 && mode <= 5;
-}
-
 void StopPageAnimation(TObj* board) {
     if (board) SimMainUnits().StopAnimation(*board, nullptr);
 }

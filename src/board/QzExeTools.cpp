@@ -58,6 +58,27 @@ void TQzExeDM::SelectTool(std::int32_t tool) {
     SetTool(tool);
 }
 
+void TQzExeDM::SelectToolForPenEnd(bool eraserEnd) {
+    if (eraserEnd) {
+        if (ActiveTool != ToolEraser) SelectTool(ToolEraser);
+    } else if (!IsPenSlot(ActiveTool)) {
+        SelectTool(IsPenSlot(LastPenSlot) ? LastPenSlot : ToolPenFirst);
+    }
+    UpdateCursor(true, nullptr);
+}
+
+void TQzExeDM::SelectToolForPressure(bool on) {
+    if (on && ActiveTool == ToolEraser) {
+        SelectTool(IsPenSlot(LastPenSlot) ? LastPenSlot : ToolPenFirst);
+    } else if (!on && IsPenSlot(ActiveTool)) {
+        LastPenSlot = ActiveTool;
+        SelectTool(ToolEraser);
+    } else {
+        return;
+    }
+    UpdateCursor(true, nullptr);
+}
+
 void TQzExeDM::CycleDrawingTool() {
     const auto drawing = [](std::int32_t id) { return id >= ToolEraser && id <= ToolPenLast; };
     const std::int32_t count =
@@ -145,7 +166,6 @@ std::int32_t TQzExeDM::EraserDiameter() const {
 
 bool TQzExeDM::UpdateCursor(bool force, TObj* part) {
     if (!ViewImage) return false;
-    (void)part;
     TBoardWindowServices& window = BoardWindowServices();
     platform::CursorService& cursors = platform::Cursors();
     std::int16_t cursor = 0;
@@ -191,10 +211,12 @@ bool TQzExeDM::UpdateCursor(bool force, TObj* part) {
     }
     std::int32_t x = 0, y = 0;
     window.PointerClientPoint(x, y);
-    if (!window.IsOverFocusPart(x, y) && ToolButtonAt(x, y) != ToolNone) {
+    const std::int32_t button = ToolButtonAt(x, y);
+    if (!window.IsOverFocusPart(x, y) && button != ToolNone) {
         cursor = CURPT;
         chosen = true;
     }
+    ToolHintText(button, part, x, y);
     if ((chosen || force) && cursors.ShownCursor() != cursor) cursors.ShowCursor(cursor);
     return chosen;
 }

@@ -111,7 +111,7 @@ void RemovePartBackground(TObj& part, std::int32_t flags, bool keepBox) {
 void RefreshPartForRun(TObj& part) {
     if (SimMainF) SimMainF->PrepareObjectsForRun(part);
     SimMainServices().ChangeObjectPage(part, static_cast<std::int32_t>(part.PagePos));
-    SimMainUnits().ActivateObjectTree(part);
+    if (SimMainF) SimMainF->ActivateObjectTree(&part);
     TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
 }
 

@@ -231,7 +231,7 @@ TObj* AddPartToTarget(const TAddOrReplaceRequest& request, TObj& source, TObj* t
     const std::int32_t nextPage = placed->GetNextPage();
     if (SimMainF) SimMainF->PrepareObjectsForRun(*placed);
     SimMainServices().ChangeObjectPage(*placed, static_cast<std::int32_t>(placed->PagePos));
-    SimMainUnits().ActivateObjectTree(*placed);
+    if (SimMainF) SimMainF->ActivateObjectTree(placed);
     if (placed->PagePos != pagePos || placed->GetNextPage() != nextPage)
         placed->ChangePagePos(nullptr, nextPage, pagePos);
     TObj::SetDirtyFlags(*placed, placed->DirtyFlags | DirtyAll);

@@ -10,4 +10,7 @@ void RegisterImageKind();
 void RegisterDrawnKinds();
 void UnregisterDrawnKinds();
 
+// Registers the execution part (13); start-up calls it with the other kinds.
+void RegisterExeKind();
+
 }  // namespace tallisk

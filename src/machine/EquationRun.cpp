@@ -37,9 +37,9 @@ void EquationOp(TExecDM& machine) {
     std::vector<double> values(static_cast<std::size_t>(count), 0.0);
     for (std::int32_t i = count - 1; i >= 0 && machine.StackHeight > floor; --i) {
         std::int32_t bottom = machine.StackHeight - 1;
-        const StackEntry entry = machine.EvaluateOperand(machine.StackHeight - 1, bottom);
+        const double value = machine.OperandNumber(machine.StackHeight - 1, bottom);
         machine.StackHeight = std::max(bottom, floor);
-        values[static_cast<std::size_t>(i)] = EntryNumber(entry);
+        values[static_cast<std::size_t>(i)] = value;
     }
     Solve(*record, &values);
 }

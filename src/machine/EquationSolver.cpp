@@ -106,6 +106,7 @@ struct Term {
 
 std::vector<Term> TermsOf(const TEquationData& e) {
     std::vector<Term> terms;
+    terms.reserve(e.VarRefs.size());
     std::size_t i = 0;
     for (std::int32_t ref : e.VarRefs) {
         Term t;
@@ -364,11 +365,20 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     std::vector<char> referenced(unknownOwner.size(), 0);
     std::vector<char> summed(unknownOwner.size(), 0);
     std::vector<std::vector<std::pair<std::int32_t, double>>> equationTerms;  // unknown, coefficient
+    equationTerms.reserve(equations.size());
+    // Terms mostly name the variable the term before named: one lookup serves a run of them.
+    const TValData* lastVariable = nullptr;
+    bool lastIsUnknown = false;
     for (TEquationData* e : equations) {
+        const std::vector<Term> termsOfE = TermsOf(*e);
         std::vector<std::pair<std::int32_t, double>> terms;
-        for (const Term& t : TermsOf(*e)) {
-            const auto found = positionOf.find(t.variable);
-            if (found == positionOf.end()) continue;  // not an unknown of this system
+        terms.reserve(termsOfE.size());
+        for (const Term& t : termsOfE) {
+            if (t.variable != lastVariable || !lastVariable) {
+                lastVariable = t.variable;
+                lastIsUnknown = positionOf.count(t.variable) != 0;
+            }
+            if (!lastIsUnknown) continue;  // not an unknown of this system
             const std::int32_t u = firstOf(t.variable) + t.element;
             if (u >= unknownCount) continue;
             referenced[static_cast<std::size_t>(u)] = 1;
@@ -403,6 +413,7 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     }
 
     std::vector<double> rows;
+    rows.reserve(mostRows * static_cast<std::size_t>(m));
     auto newRow = [&]() -> double* {
         rows.resize(rows.size() + static_cast<std::size_t>(m), 0.0);
         return rows.data() + rows.size() - static_cast<std::size_t>(m);

@@ -171,35 +171,11 @@ TExecDM::~TExecDM() {
 TMachineServices& TExecDM::PartServices() { return *links_; }
 TValDataServices& TExecDM::ValueServices() { return *links_; }
 
-std::int32_t TExecDM::ReadOperand() {
-    if (!CurrentPart || ProgramCounter < 0 ||
-        ProgramCounter >= static_cast<std::int32_t>(CurrentPart->CodeList.size())) {
-        Stop();
-        return 0;
-    }
-    return CurrentPart->CodeList[static_cast<std::size_t>(ProgramCounter++)];
-}
+void TExecDM::ThrowStackOverflow() { throw MachineFault(FaultKind::StackOverflow); }
 
-StackEntry& TExecDM::Push() {
-    if (StackHeight >= kStackSize) throw MachineFault(FaultKind::StackOverflow);
-    return Stack[static_cast<std::size_t>(StackHeight++)];
-}
-
-const StackEntry& TExecDM::EntryAt(std::int32_t position) const {
+const StackEntry& TExecDM::ZeroEntry() {
     static const StackEntry zero;
-    if (position < 0 || position >= kStackSize) return zero;
-    return Stack[static_cast<std::size_t>(position)];
-}
-
-TVarItem* TExecDM::NameLine(std::int32_t index) const {
-    if (!CurrentPart || index < 0 || index % 2 != 0 ||
-        index + 1 >= static_cast<std::int32_t>(CurrentPart->VarList.size()))
-        return nullptr;
-    return &CurrentPart->VarList[static_cast<std::size_t>(index)];
-}
-
-TVarItem* TExecDM::TargetLine(std::int32_t index) const {
-    return NameLine(index) ? &CurrentPart->VarList[static_cast<std::size_t>(index + 1)] : nullptr;
+    return zero;
 }
 
 void TExecDM::RaiseRepetitionCount(std::int64_t count) {

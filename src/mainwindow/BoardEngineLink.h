@@ -74,6 +74,7 @@ public:
     virtual void SetPenSample(std::int32_t /*pressure*/, double /*x*/, double /*y*/) {}
     virtual void SetPointerPosition(double /*x*/, double /*y*/) {}
     virtual std::int32_t ActiveTool() { return 6; }
+    virtual void SelectToolForPenEnd(bool /*eraserEnd*/) {}
     virtual std::int32_t DragState() { return 0; }
     virtual void SetDragState(std::int32_t /*state*/) {}
     virtual bool EraseAllArmed() { return false; }
@@ -86,8 +87,28 @@ public:
     virtual void CloseMiniPanel() {}
     virtual void PopupMiniPanel(TObj* /*part*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual std::string HintText() { return {}; }
+    // --- commands ---
+    virtual void SettlePageDrag(bool /*keep*/) {}
+    virtual void NextPageOrAppend() {}
+    virtual void UndoMItemClick() {}
+    virtual void RedoMItemClick() {}
     // The pen kind of the active pen slot (0 none).
     virtual std::int32_t ActivePenKind() { return 0; }
+
+    // --- keys (virtual-key codes; true when the engine used the key) ---
+    virtual bool KeyDown(std::int32_t /*key*/, std::uint32_t /*shift*/, std::int32_t /*level*/,
+                         TObj* /*part*/) {
+        return false;
+    }
+    virtual bool KeyUp(std::int32_t /*key*/, std::uint32_t /*shift*/, std::int32_t /*level*/,
+                       TObj* /*part*/) {
+        return false;
+    }
+    virtual bool KeyPress(std::int32_t /*character*/, std::int32_t /*level*/, TObj* /*part*/) {
+        return false;
+    }
+    // The window lost the focus: a function key held on a tool button counts as released.
+    virtual void ReleaseHeldKey() {}
 
 protected:
     TViewPresenter& presenter_;

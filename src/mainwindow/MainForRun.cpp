@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -28,6 +31,7 @@
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/QzExeLink.h"
+#include "mainwindow/StartupChoice.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "run/SimMain.h"
@@ -42,8 +46,8 @@ constexpr std::int32_t kStartTimerInterval = 10;
 constexpr std::int32_t kStartTick = 3;
 constexpr std::int32_t kNewBoardWidth = 800;
 constexpr std::int32_t kNewBoardHeight = 600;
-constexpr std::int32_t kLargestNewBoardSide = 2048;
 constexpr std::uint32_t kFastDrawingOption = 1u << 16;
+constexpr std::uint32_t kPasswordOption = 1u << 24;
 
 // The first FormCreate of the process starts the start-up sequence; later ones do not.
 bool g_startTimerUsed = false;
@@ -58,47 +62,14 @@ std::string ExtensionOf(const std::string& path) {
     return Lower(QFileInfo(QString::fromStdString(path)).suffix().toStdString());
 }
 
-std::uint32_t ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
-    std::uint32_t shift = 0;
-    if (modifiers & Qt::ShiftModifier) shift |= ssShift;
-    if (modifiers & Qt::AltModifier) shift |= ssAlt;
-    if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
-    if (buttons & Qt::LeftButton) shift |= ssLeft;
-    if (buttons & Qt::RightButton) shift |= ssRight;
-    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-    return shift;
-}
+// Below this many bits per pixel the transparent modes show wrong colours.
+constexpr int kFullColourDepth = 24;
 
-bool ButtonOf(Qt::MouseButton qtButton, TMouseButton& button) {
-    switch (qtButton) {
-        case Qt::LeftButton:
-            button = mbLeft;
-            return true;
-        case Qt::RightButton:
-            button = mbRight;
-            return true;
-        case Qt::MiddleButton:
-            button = mbMiddle;
-            return true;
-        default:
-            return false;
-    }
-}
-
-// The size of a new board: the monitor's, divided down until it fits 2048 x 2048.
-void NewBoardSize(const QScreen* screen, std::int32_t& width, std::int32_t& height) {
-    width = kNewBoardWidth;
-    height = kNewBoardHeight;
-    if (!screen) return;
-    const QRect full = screen->geometry();
-    if (full.width() <= 0 || full.height() <= 0) return;
-    width = full.width();
-    height = full.height();
-    for (std::int32_t i = 2; i <= 99 && (width > kLargestNewBoardSide || height > kLargestNewBoardSide);
-         ++i) {
-        width = full.width() / i;
-        height = full.height() / i;
-    }
+// The last saved board, unless it is gone or another instance holds it.
+std::string LastSavedBoard() {
+    const std::string path = LoadLastSaveFileName();
+    if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile()) return {};
+    return path;
 }
 
 }  // namespace
@@ -109,6 +80,8 @@ TMainForRunF::TMainForRunF(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setAttribute(Qt::WA_TabletTracking);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setFocusPolicy(Qt::StrongFocus);
     resize(kNewBoardWidth, kNewBoardHeight);
     FormCreate();
 }
@@ -152,19 +125,40 @@ void TMainForRunF::StartTimerTimer() {
 void TMainForRunF::OpenStartBoard() {
     const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
     std::string path = DocumentPath;
+    const auto openable = [&](const std::string& candidate) {
+        return !candidate.empty() && candidate != programPath && candidate[0] != '*' &&
+               ExtensionOf(candidate) != "qzs" && QFileInfo(QString::fromStdString(candidate)).isFile();
+    };
+    const auto open = [](const std::string& candidate) {
+        auto opened = std::make_unique<TObj>(candidate);
+        if (opened->Kind == KindBare) opened.reset();
+        return opened;
+    };
     std::unique_ptr<TObj> board;
-    if (!path.empty() && path != programPath && path[0] != '*' && ExtensionOf(path) != "qzs" &&
-        QFileInfo(QString::fromStdString(path)).isFile()) {
-        board = std::make_unique<TObj>(path);
-        if (board->Kind == KindBare) board.reset();
+    if (openable(path)) board = open(path);
+    TNewBoardRequest request;
+    if (!board && (path.empty() || path == programPath || IsNewBoardToken(path))) {
+        // No document named: the last saved board, unless a new board was asked for.
+        if (path == "*****") request = ParseNewBoardRequest(StartCommandLine);
+        if (!IsNewBoardToken(path)) {
+            const std::string last = LastSavedBoard();
+            if (openable(last)) board = open(last);
+            if (board) path = last;
+        }
+        if (!board) path = "*";
     }
     if (!board) {
-        // A new board, named after the file that could not be opened (or the program itself).
+        // A new board, named after the file that could not be opened, else by the request's title.
         std::string name = QFileInfo(QString::fromStdString(path)).completeBaseName().trimmed().toStdString();
-        if (ExtensionOf(path) == "qzs" || (!name.empty() && name[0] == '*')) name.clear();
+        if (ExtensionOf(path) == "qzs" || name.empty() || name[0] == '*') name = request.Title;
         board = std::make_unique<TObj>(nullptr, name, KindImage, 0);
         std::int32_t w = 0, h = 0;
-        NewBoardSize(screen(), w, h);
+        const QScreen* s = screen();
+        NewBoardSizeFor(s ? s->geometry().width() : 0, s ? s->geometry().height() : 0, w, h);
+        if (request.Width > 0) {
+            w = request.Width;
+            h = request.Height;
+        }
         board->SetSize(w, h, nullptr);
         board->Settings.SetDefaultPageTime(1000);
         if (ExtensionOf(path) != "qzn") DocumentPath.clear();
@@ -172,6 +166,7 @@ void TMainForRunF::OpenStartBoard() {
         DocumentPath = path;
     }
     DrawingToolsOn = true;
+    keys_.VolumeCell = keys_.SpeedCell = 100;
     TObj& root = *board;
     view_.SetBoard(std::move(board));
     if (QzExeDM && !engineLink_) {
@@ -179,6 +174,15 @@ void TMainForRunF::OpenStartBoard() {
         view_.SetEngine(engineLink_.get());
     }
     view_.Engine().AttachBoard(&root);
+    if (!AskBoardPassword(root)) {
+        // Refused: the board is not shown and the program ends.
+        view_.Engine().AttachBoard(nullptr);
+        view_.SetBoard(nullptr);
+        view_.Closing = true;
+        closeMode_ = 2;
+        QCoreApplication::quit();
+        return;
+    }
     // The client area takes the board's size as far as the screen allows.
     QSize client(root.Width, root.Height);
     if (const QScreen* s = screen()) client = client.boundedTo(s->availableGeometry().size() - QSize(16, 48));
@@ -190,8 +194,36 @@ void TMainForRunF::OpenStartBoard() {
     if (root.PFile) FastDraw = (root.PFile->Header.BoardOptions() & kFastDrawingOption) != 0;
     view_.PaintMode = 0;
     show();
+    CheckColourDepth();
     view_.Engine().UpdateViewImage(nullptr, {0, 0, 1, 1}, view_.KeptClientWidth, view_.KeptClientHeight);
     if (SimMainF) SimMainF->BeginRun(root);
+}
+
+bool TMainForRunF::AskBoardPassword(TObj& root) {
+    if (!root.PFile || !(root.PFile->Header.BoardOptions() & kPasswordOption)) return true;
+    const auto* field = reinterpret_cast<const char*>(root.PFile->Header.RunPassword());
+    const std::string stored(field, strnlen(field, TPFileHeader::RunPasswordSize - 1));
+    const QString caption =
+        QStringLiteral("ﾊﾟｽﾜｰﾄﾞ入力 - ") + QFileInfo(QString::fromStdString(DocumentPath)).fileName();
+    return BoardPasswordAccepted(stored, [&]() -> std::optional<std::string> {
+        bool ok = false;
+        const QString typed =
+            QInputDialog::getText(nullptr, caption, QString(), QLineEdit::Password, QString(), &ok);
+        if (!ok) return std::nullopt;
+        return typed.toStdString();
+    });
+}
+
+void TMainForRunF::CheckColourDepth() {
+    const QScreen* s = screen();
+    if (!s || s->depth() >= kFullColourDepth) return;
+    // Whatever the answer, the board starts: the screen's colours are the user's to change.
+    hide();
+    AskYesNo(
+        "現在の画面の色数はフルカラー(32 "
+        "ﾋﾞｯﾄ)以上になっていません。\r画面の色がフルカラーでない場合は、透明モードで"
+        "正しい色が表示されません。\r画面の色数を [True Color (32 ﾋﾞｯﾄ)] に設定して下さい。");
+    show();
 }
 
 std::string TMainForRunF::SaveBoard() {
@@ -206,20 +238,30 @@ std::string TMainForRunF::SaveBoard() {
     return DocumentPath;
 }
 
-void TMainForRunF::ExecuteCommand(const TEventData& command) {
-    switch (command.Code) {
-        case 8:
-            // Saving a part in a chosen kind needs the save dialogs; the board's own save does not.
-            if (command.Argument2 != 0) break;
-            if (!SaveBoard().empty() && command.Argument1 != 0 && SimMainF) SimMainF->RequestStop();
-            break;
-        case 18:
-            SaveAndClose();
-            break;
-        default:
-            // Commands whose subsystems are not there yet do nothing and lose nothing.
-            break;
-    }
+void TMainForRunF::ExecuteCommand(const TEventData& command) { commands_.ExecuteCommand(command); }
+
+void TMainForRunF::CursorPoint(std::int32_t& x, std::int32_t& y) {
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    x = p.x();
+    y = p.y();
+}
+
+void TMainForRunF::LastPointerPoint(std::int32_t& x, std::int32_t& y) {
+    x = pointer_.LastPointerX;
+    y = pointer_.LastPointerY;
+}
+
+std::int32_t TMainForRunF::RunStepCounter() {
+    return SimMainF ? static_cast<std::int32_t>(SimMainF->SimTime) : 0;
+}
+
+void TMainForRunF::MarkClosingAndClose() {
+    view_.Closing = true;
+    close();
+}
+
+void TMainForRunF::RequestStop() {
+    if (SimMainF) SimMainF->RequestStop();
 }
 
 void TMainForRunF::SaveAndClose() {
@@ -244,6 +286,9 @@ void TMainForRunF::SaveAndClose() {
     const std::int32_t answer = AskSaveBeforeExit();
     if (answer == -1) return;
     if (answer == 1) {
+        // A board never saved goes where boards saved at exit without a name go, rather than
+        // being lost.
+        if (DocumentPath.empty()) DocumentPath = AutoSavePath(view_.Engine().RecordingFolder(), BoardRoot());
         if (!SaveBoard().empty()) finish();
         return;
     }
@@ -361,127 +406,19 @@ void TMainForRunF::closeEvent(QCloseEvent* event) {
 
 void TMainForRunF::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        // A window that loses the focus keeps no button held.
+        // A window that loses the focus keeps no button or function key held.
         pointer_.LeftHeldByMouse = false;
+        view_.Engine().ReleaseHeldKey();
     }
     QWidget::changeEvent(event);
 }
 
-void TMainForRunF::RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
-                                const QPointF& point, std::int32_t pressure) {
-    view_.Engine().SetPenSample(pressure, point.x(), point.y());
-    const auto x = static_cast<std::int32_t>(std::floor(point.x()));
-    const auto y = static_cast<std::int32_t>(std::floor(point.y()));
-    switch (route) {
-        case TRoute::Down:
-            pointer_.FormMouseDown(sender, button, shift, x, y);
-            break;
-        case TRoute::Move:
-            pointer_.FormMouseMove(sender, shift, x, y);
-            break;
-        case TRoute::Up:
-            pointer_.FormMouseUp(sender, button, shift, x, y);
-            break;
+void TMainForRunF::ToggleFullScreen() {
+    if (isFullScreen()) {
+        showNormal();
+    } else {
+        showFullScreen();
     }
-}
-
-void TMainForRunF::mousePressEvent(QMouseEvent* event) {
-    TMouseButton button;
-    if (ButtonOf(event->button(), button))
-        RoutePointer(TRoute::Down, TPointerSender::Window, button,
-                     ShiftOf(event->modifiers(), event->buttons()), event->position(), -1);
-}
-
-void TMainForRunF::mouseDoubleClickEvent(QMouseEvent* event) {
-    TMouseButton button;
-    if (!ButtonOf(event->button(), button)) return;
-    const std::uint32_t shift = ShiftOf(event->modifiers(), event->buttons());
-    RoutePointer(TRoute::Down, TPointerSender::Window, button, button == mbLeft ? shift | ssDouble : shift,
-                 event->position(), -1);
-}
-
-void TMainForRunF::mouseMoveEvent(QMouseEvent* event) {
-    RoutePointer(TRoute::Move, TPointerSender::Window, mbLeft, ShiftOf(event->modifiers(), event->buttons()),
-                 event->position(), -1);
-}
-
-void TMainForRunF::mouseReleaseEvent(QMouseEvent* event) {
-    TMouseButton button;
-    if (ButtonOf(event->button(), button))
-        RoutePointer(TRoute::Up, TPointerSender::Window, button,
-                     ShiftOf(event->modifiers(), event->buttons()), event->position(), -1);
-}
-
-void TMainForRunF::tabletEvent(QTabletEvent* event) {
-    // Pen input takes the same road as the mouse, with pressure 0..4096 and the sub-pixel point;
-    // accepting it keeps Qt from sending the same stroke again as mouse events.
-    const auto pressure =
-        static_cast<std::int32_t>(std::lround(std::clamp(event->pressure(), 0.0, 1.0) * 4096));
-    TMouseButton button = mbLeft;
-    if (!ButtonOf(event->button(), button)) button = mbLeft;
-    TRoute route = TRoute::Move;
-    switch (event->type()) {
-        case QEvent::TabletPress:
-            route = TRoute::Down;
-            break;
-        case QEvent::TabletMove:
-            break;
-        case QEvent::TabletRelease:
-            route = TRoute::Up;
-            break;
-        default:
-            return;
-    }
-    RoutePointer(route, TPointerSender::Tablet, button, ShiftOf(event->modifiers(), event->buttons()),
-                 event->position(), pressure);
-    event->accept();
-}
-
-void TMainForRunF::wheelEvent(QWheelEvent* event) {
-    const QPointF p = event->position();
-    const int delta = event->angleDelta().y();
-    if (delta == 0) return;
-    pointer_.FormMouseWheel(delta > 0, ShiftOf(event->modifiers(), event->buttons()),
-                            static_cast<std::int32_t>(std::floor(p.x())),
-                            static_cast<std::int32_t>(std::floor(p.y())));
-    event->accept();
-}
-
-void TMainForRunF::leaveEvent(QEvent* /*event*/) { pointer_.FormMouseLeave(); }
-
-// --- hosts ---
-
-void TMainForRunF::ShowBackingRect(const IntRect& rect) {
-    update(QRect(rect.left, rect.top, static_cast<int>(rect.Width()), static_cast<int>(rect.Height())));
-}
-
-void TMainForRunF::ReplayPointerMove() {
-    const QPoint p = mapFromGlobal(QCursor::pos());
-    pointer_.FormMouseMove(TPointerSender::Window, pointer_.LastShiftState, p.x(), p.y());
-}
-
-void TMainForRunF::SetMouseCapture(bool /*on*/) {
-    // Qt grabs the pointer for the widget from the press to the release by itself.
-}
-
-void TMainForRunF::ClientToScreen(std::int32_t x, std::int32_t y, std::int32_t& sx, std::int32_t& sy) {
-    const QPoint p = mapToGlobal(QPoint(x, y));
-    sx = p.x();
-    sy = p.y();
-}
-
-void TMainForRunF::WindowPosition(std::int32_t& left, std::int32_t& top) {
-    left = pos().x();
-    top = pos().y();
-}
-
-void TMainForRunF::MoveWindow(std::int32_t left, std::int32_t top) { move(left, top); }
-
-void TMainForRunF::SetHint(const std::string& text) { setToolTip(QString::fromStdString(text)); }
-
-void TMainForRunF::BringToFront() {
-    raise();
-    activateWindow();
 }
 
 }  // namespace tallisk

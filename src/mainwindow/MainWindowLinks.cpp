@@ -24,7 +24,14 @@ public:
     }
     TObj* OpenBoard() override { return MainForRunF ? MainForRunF->BoardRoot() : nullptr; }
     void RefreshCaptionAndMenu() override {
-        if (MainForRunF) MainForRunF->View().CaptionDirty = true;
+        // The main loop calls this once per pass, after its run tick.
+        if (!MainForRunF) return;
+        MainForRunF->View().CaptionDirty = true;
+        MainForRunF->AfterRunTick();
+    }
+    std::int32_t CaptionSpeed() override { return MainForRunF ? MainForRunF->Keys().SpeedCell : -1; }
+    void SetCaptionSpeed(std::int32_t percent) override {
+        if (MainForRunF) MainForRunF->Keys().SpeedCell = percent;
     }
     void UpdateBoardIfRunning() override {
         if (MainForRunF) MainForRunF->UpdateBoardIfRunning();

@@ -21,6 +21,7 @@ std::string TempFolder;
 std::string DocumentPath;
 std::string DocumentsFolder;
 std::string SettingsFilePath;
+std::string StartCommandLine;
 
 std::int32_t HandleSize() { return SelectionHandleSize(); }
 
@@ -29,7 +30,8 @@ void SetDisplayScalePercent(std::int32_t percent) {
 }
 
 void TakeCommandLine(int argc, const char* const* argv) {
-    const CommandLinePaths paths = ParseCommandLine(CommandLineFromArguments(argc, argv));
+    StartCommandLine = CommandLineFromArguments(argc, argv);
+    const CommandLinePaths paths = ParseCommandLine(StartCommandLine);
     DocumentPath = paths.Document;
     SettingsFilePath = paths.Settings;
 }

@@ -32,6 +32,8 @@ extern std::string TempFolder;
 extern std::string DocumentPath;
 extern std::string DocumentsFolder;
 extern std::string SettingsFilePath;
+// The whole command line as start-up reads it (the "*****" new-board request lives there).
+extern std::string StartCommandLine;
 
 // Handle sizes and pointer tolerances at the display scale: 24 x percent / 100.
 std::int32_t HandleSize();

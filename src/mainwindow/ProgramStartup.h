@@ -7,6 +7,7 @@ namespace tallisk {
 
 namespace platform {
 class QtFileDialogs;
+class QtMetafileService;
 }
 
 class TFileM;
@@ -17,10 +18,14 @@ class TExecDM;
 class TConnectorFlow;
 class TSimMainF;
 class TSimMainLinks;
+class TSimMainUnitLinks;
+class TQzExeRunLink;
 class TImageKindServices;
+class TExeKindInstallation;
 class TCursorDM;
 class TMainWindowInstallation;
 class TBoardEngineInstallation;
+class TCommToKXLinkF;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -46,8 +51,13 @@ private:
     std::unique_ptr<TMainWindowInstallation> mainWindow_;
     std::unique_ptr<TSimMainF> engine_;
     std::unique_ptr<TSimMainLinks> runLinks_;
+    std::unique_ptr<TSimMainUnitLinks> runUnits_;
     std::unique_ptr<TImageKindServices> imageKind_;
+    std::unique_ptr<TExeKindInstallation> exeKind_;
+    std::unique_ptr<platform::QtMetafileService> metafiles_;
     std::unique_ptr<TBoardEngineInstallation> board_;
+    std::unique_ptr<TQzExeRunLink> boardRunLink_;
+    std::unique_ptr<TCommToKXLinkF> hub_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;

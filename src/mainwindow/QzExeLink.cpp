@@ -15,7 +15,12 @@ namespace tallisk {
 
 // --- the window's road to the engine ---
 
-void TQzExeLink::AttachBoard(TObj* board) { engine_.AttachBoard(board); }
+void TQzExeLink::AttachBoard(TObj* board) {
+    // Until a board's settings name its tool buttons, the bar holds the default ones.
+    if (board && engine_.ButtonCount == 0)
+        TQzExeDM::DefaultToolButtons(engine_.ButtonIds, engine_.ButtonCount);
+    engine_.AttachBoard(board);
+}
 std::int32_t TQzExeLink::BusyCount() { return 0; }
 bool TQzExeLink::HasViewImage() { return engine_.ViewImage != nullptr; }
 std::int32_t TQzExeLink::ViewWidth() { return engine_.ViewWidth; }
@@ -81,6 +86,21 @@ std::int32_t TQzExeLink::MiniPanelHot() { return engine_.MiniPanelHot; }
 bool TQzExeLink::StrokeFirstMove() { return engine_.StrokeFirstMove; }
 void TQzExeLink::CloseMiniPanel() { engine_.MiniPanelKind = 0; }
 std::int32_t TQzExeLink::ActivePenKind() { return engine_.CurrentPenKind(); }
+bool TQzExeLink::KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
+    return engine_.KeyDown(key, shift, level, part);
+}
+bool TQzExeLink::KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
+    return engine_.KeyUp(key, shift, level, part);
+}
+void TQzExeLink::SelectToolForPenEnd(bool eraserEnd) { engine_.SelectToolForPenEnd(eraserEnd); }
+void TQzExeLink::SettlePageDrag(bool keep) { engine_.SettlePageDrag(keep); }
+void TQzExeLink::NextPageOrAppend() { engine_.NextPageOrAppend(); }
+void TQzExeLink::UndoMItemClick() { engine_.UndoMItemClick(); }
+void TQzExeLink::RedoMItemClick() { engine_.RedoMItemClick(); }
+void TQzExeLink::ReleaseHeldKey() { engine_.KeyToolSwitch = false; }
+bool TQzExeLink::KeyPress(std::int32_t character, std::int32_t level, TObj* part) {
+    return engine_.KeyPress(character, level, part);
+}
 
 // --- the engine's road to the window ---
 
@@ -170,6 +190,10 @@ TObj* TBoardWindowLinks::HitTestParts(std::int32_t x, std::int32_t y, std::int32
                                        x + ViewOriginX, y + ViewOriginY, z, nullptr, false);
     zone = z;
     return part;
+}
+
+void TBoardWindowLinks::ToggleFullScreen() {
+    if (MainForRunF) MainForRunF->ToggleFullScreen();
 }
 
 bool TBoardWindowLinks::IsOverFocusPart(std::int32_t x, std::int32_t y) {

@@ -46,6 +46,15 @@ public:
     bool StrokeFirstMove() override;
     void CloseMiniPanel() override;
     std::int32_t ActivePenKind() override;
+    bool KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
+    bool KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
+    bool KeyPress(std::int32_t character, std::int32_t level, TObj* part) override;
+    void ReleaseHeldKey() override;
+    void SelectToolForPenEnd(bool eraserEnd) override;
+    void SettlePageDrag(bool keep) override;
+    void NextPageOrAppend() override;
+    void UndoMItemClick() override;
+    void RedoMItemClick() override;
 
     // What the pen tablet said of the event being routed.
     TStylusState Stylus() const { return stylus_; }
@@ -77,6 +86,7 @@ public:
     void RaiseLayerEditFlag() override;
     void ClearButtonSet() override;
     TObj* HitTestParts(std::int32_t x, std::int32_t y, std::int32_t& zone) override;
+    void ToggleFullScreen() override;
     bool IsOverFocusPart(std::int32_t x, std::int32_t y) override;
 };
 

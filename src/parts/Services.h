@@ -138,6 +138,8 @@ public:
     virtual void RemoteControlStep() {}
     // Set while the desktop session is ending.
     virtual bool SessionEnding() { return false; }
+    // The screen cursor in the window's client pixels; false while it lies outside the client area.
+    virtual bool CursorInClient(std::int32_t& /*x*/, std::int32_t& /*y*/) { return false; }
     // The topmost shown part whose shape holds the board-view point (flag: text and table parts only).
     virtual TObj* PartAtPoint(double /*x*/, double /*y*/, bool /*textAndTablesOnly*/) { return nullptr; }
 };
@@ -219,8 +221,16 @@ using TBoardToolServices = TDrawingModuleServices;
 class TPageListServices {
 public:
     virtual ~TPageListServices() = default;
+    virtual bool Exists() { return false; }
     virtual void OnObjChanged(TObj& /*part*/, std::int32_t /*page*/) {}
     virtual void OnObjVFileChanged(TObj& /*part*/, const std::string& /*fileName*/) {}
+    // Thumbnail refreshes the change hub asks for while the list exists (page -1: every page).
+    virtual void OnObjImageChanged(TObj& /*part*/, std::int32_t /*page*/) {}
+    virtual void OnPropertyChanged(TObj& /*part*/, std::int32_t /*code*/) {}
+    virtual void OnPageListChanged(TObj& /*board*/, std::int32_t /*from*/, std::int32_t /*to*/) {}
+    virtual void OnObjReplaced(TObj* /*oldPart*/, TObj* /*newPart*/, std::int32_t /*page*/) {}
+    virtual void InvalidatePage(std::int32_t /*page*/) {}
+    virtual void Relayout() {}
     virtual bool Visible() { return false; }
     // Renders stale page thumbnails and repaints the list.
     virtual void UpdateThumbnails() {}
@@ -246,30 +256,43 @@ public:
     virtual void CloseConnections() {}
 };
 
-// Not built yet: recording and undo will own it.  The change hub through which every change of
-// the board is reported.
+// Owner: recording and undo.  The change hub through which every change of the board is reported:
+// it keeps the undo history, feeds the recording parts and encodes changes for the peers.  Entries
+// named Record... are called before a change, the other change entries after it; `source` tells
+// who made the change (null: the local user).
 class TChangeHub {
 public:
     virtual ~TChangeHub() = default;
     virtual bool Exists() { return false; }
+    // The hidden record part whose recorder is the undo history; changes an undo or redo step
+    // makes carry it as their source.
     virtual TObj* UndoPart() { return nullptr; }
     // The board that a board recording records, or null.
     virtual TObj* RecordingBoard() { return nullptr; }
+    // A part is destroyed or moves under another parent: every recorder forgets it.
     virtual void ForgetObj(TObj& /*part*/) {}
     virtual void RequestSegmentCut(TObj& /*part*/, std::int32_t /*flag*/) {}
+    // `oldValue` points to the value before the change in the form of the change code (a double,
+    // a text, a list of texts), or is null; `page` -1 is the current page.
     virtual void NotifyPropertyChanged(TObj& /*part*/, std::int32_t /*code*/, TObj* /*source*/,
                                        const void* /*oldValue*/, std::int32_t /*page*/) {}
     virtual void NotifyPlacementApplied(TObj& /*part*/, std::int32_t /*code*/, const void* /*oldValue*/,
                                         TObj* /*source*/) {}
+    // A part was added (no old part), removed (no new part) or replaced; page -1: all pages.
     virtual void NotifyObjReplaced(TObj* /*oldPart*/, TObj* /*newPart*/, std::int32_t /*page*/,
                                    TObj* /*source*/) {}
+    // A part left every page of its parent: the history names it by path from now on.
     virtual void DetachFromUndoHistory(TObj& /*part*/) {}
     // A part's page image changed: the network gets the new image, the undo history the old one.
     virtual void NotifyObjImageChanged(TObj& /*part*/, const TImg& /*image*/, std::int32_t /*page*/,
                                        TObj* /*source*/, const TImg* /*oldImage*/) {}
+    // One of a part's virtual files ("!0"...) changed; `file` holds its new content.
+    virtual void NotifyObjVFileChanged(TObj& /*part*/, const std::string& /*suffix*/, TVFile& /*file*/,
+                                       TObj* /*source*/) {}
+    // A part was renamed; it carries its new name already.
+    virtual void NotifyObjRenamed(const std::string& /*oldName*/, TObj& /*part*/, TObj* /*source*/) {}
     virtual void RecordParentChildUndo(TObj& /*part*/, TObj* /*source*/) {}
     virtual void NotifyParentChildChanged(TObj& /*part*/, TObj* /*source*/) {}
-    virtual void StopPlayersHiddenByPage(TObj& /*part*/, std::int32_t /*page*/) {}
     virtual void NotifyTextCommand(TObj& /*part*/, std::int32_t /*code*/, const std::string& /*text*/,
                                    TObj* /*source*/, std::int32_t /*page*/, const std::string& /*before*/) {}
     // Before and after a part's settings (flags, animation and mouse settings) change.
@@ -283,15 +306,40 @@ public:
     // A variable changed by "=" / written by "#=" (the script machine; sender: the running part).
     virtual void NotifyVariableChanged(TValData& /*value*/, TObj* /*sender*/) {}
     virtual void NotifyVariableQueued(TValData& /*value*/, TObj* /*sender*/) {}
-    // Stops every recording and every playing record part (before a board is emptied).
-    virtual void StopAllRecorders() {}
     // Before a change of the part's connectors: keeps its connector set for undo (user changes
     // only); after it: hands the connectors to sharing and recording.
     virtual void RecordConnectorUndo(TObj& /*part*/, TObj* /*source*/) {}
     virtual void NotifyConnectorChanged(TObj& /*part*/, TObj* /*source*/) {}
 
+    // --- the recording parts ---
+    // Stops every recording and every playing record part (before a board is emptied).
+    virtual void StopAllRecorders() {}
+    // Ends the recordings of record parts inside `part` (before it is saved).
+    virtual void StopRecordersIn(TObj& /*part*/, const std::string& /*name*/) {}
+    // Stops every playing record part; false when none played.
+    virtual bool StopAllPlayers() { return false; }
+    // After the part's page animation stopped: stops the players inside it.
+    virtual void StopPlayersInside(TObj& /*part*/) {}
+    virtual void StopPlayersHiddenByPage(TObj& /*part*/, std::int32_t /*page*/) {}
+    // Forgets the playing record parts without stopping them (movie export).
+    virtual void ClearPlayers() {}
+    // Around an export run: the players and the board recording's segments are set aside.
+    virtual void SuspendPlayersForExport(bool /*begin*/) {}
+    // The network received a part's contents.
+    virtual void OnPartContentsReceived(std::int32_t /*value*/) {}
+
+    // --- undo and redo ---
     // Marks the end of one user operation in the history.
     virtual void EndUndoStep() {}
+    // One step back or forward in the history, carried out by the next run tick.
+    virtual void RequestUndo() {}
+    virtual void RequestRedo() {}
+    // 0x40000004 remembers the current history position; another value asks to move the history
+    // that many operations from it (negative = back).
+    virtual void RequestGoto(std::int32_t /*value*/) {}
+    virtual std::int32_t GetUndoPosition() { return 0; }
+    // Drops the whole history (another board, joining a shared board).
+    virtual void ClearUndoHistory() {}
 
     // --- the drawing engine's side ---
     // A rectangle of page `page`'s layer changed (layer pixels, grown and clipped to the layer;
@@ -304,17 +352,13 @@ public:
     virtual void NotifyViewChanged(const IntRect& /*zoom*/, std::int32_t /*viewWidth*/,
                                    std::int32_t /*viewHeight*/, TObj* /*source*/,
                                    const IntRect& /*oldZoom*/) {}
-    // 0x40000004 remembers the current history position; another value asks to move the history
-    // to that position relative to it (negative = back).
-    virtual void RequestGoto(std::int32_t /*position*/) {}
-    // One step back or forward in the history, carried out by the next run tick.
-    virtual void RequestUndo() {}
-    virtual void RequestRedo() {}
     // A record-button recorder is armed but not started; starting it at the first user action.
     virtual bool IsRecordingArmed() { return false; }
     virtual void StartArmedRecording() {}
-    // Draws the boards of playing recording parts into the rendered rectangle of the view.
+    // Draws the pointers of playing recording parts into the rendered rectangle of the view, or
+    // into an export frame.
     virtual void DrawPlayersInRect(TImg& /*image*/, const IntRect& /*rect*/) {}
+    virtual void DrawPlayersToFrame(TImg& /*image*/) {}
 
     // --- the run engine's side ---
     // The pending undo request word.
@@ -324,8 +368,8 @@ public:
     virtual void DispatchUndoRequest() {}
     // One run step: playback of recording parts, the record-button segment, pointer tracks.
     virtual void Tick() {}
-    // Set while the board recording is held between two record-button segments.
-    virtual bool HoldsRecording() { return false; }
+    // Set while the board recording waits to start its next segment.
+    virtual bool IsSegmentStartPending() { return false; }
 };
 
 TProgServices& ProgServices();

@@ -1,12 +1,16 @@
 #include "run/RunStartup.h"
 
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
 
-TContact TSimMainLinks::CurrentContact() { return SimMainUnits().CurrentContact(); }
+TContact TSimMainLinks::CurrentContact() {
+    const TTouchData& contact = engine_.GetCurrentContact();
+    return TContact{contact.Part, contact.DragPart, contact.ScriptPressed, contact.ScriptClicking};
+}
 double TSimMainLinks::PointerPosInObject(TObj& part, int axis) {
     return SimMainUnits().PointerPosInObject(part, axis);
 }
@@ -17,7 +21,7 @@ void TSimMainLinks::TogglePause() { engine_.TogglePause(); }
 void TSimMainLinks::ForgetObj(TObj& part) { engine_.ForgetRunPart(part); }
 TObj* TSimMainLinks::FocusPart() { return engine_.SelectedPart; }
 void TSimMainLinks::SelectRunObject(TObj* part) { SimMainUnits().SelectRunObject(part); }
-void TSimMainLinks::DeactivateObjectTree(TObj& part) { SimMainUnits().DeactivateObjectTree(part); }
+void TSimMainLinks::DeactivateObjectTree(TObj& part) { engine_.DeactivateObjectTree(&part); }
 void TSimMainLinks::DeferObjectDelete(std::unique_ptr<TObj> part, TObj* sender) {
     engine_.DeferObjectDelete(std::move(part), sender);
 }
@@ -32,6 +36,27 @@ void TSimMainLinks::AddChangedValue(TValData& value) { engine_.AddChangedValue(v
 void TSimMainLinks::RemoveChangedValue(TValData& value) { engine_.RemoveChangedValue(value); }
 void TSimMainLinks::RemoveChangedValueBySearch(TValData& value) { engine_.DropChangedValue(value); }
 
+std::vector<TSimMainServices::SavedConnector> TSimMainLinks::SavedFocusConnectors() {
+    std::vector<SavedConnector> saved;
+    for (const auto& entry : engine_.SavedFocusConnectors)
+        saved.push_back({entry.VarName, entry.Connector.get()});
+    return saved;
+}
+std::vector<TConnector*> TSimMainLinks::SavedFocusConnectorsToEdit() {
+    std::vector<TConnector*> saved;
+    for (const auto& entry : engine_.SavedFocusConnectors) saved.push_back(entry.Connector.get());
+    return saved;
+}
+TObj* TSimMainLinks::CurrentPart() { return engine_.CurrentPart; }
+void TSimMainLinks::SetCurrentPart(TObj* part) { engine_.CurrentPart = part; }
+void TSimMainLinks::DropRunImage(TObj& part) { engine_.DropStampImage(part); }
+void TSimMainLinks::ChangeObjectPage(TObj& part, std::int32_t oldPage) {
+    engine_.ChangeObjectPage(&part, oldPage);
+}
+void TSimMainLinks::RefreshAutoAnimation(TObj& part, TObj* sender) {
+    engine_.ApplyAnimSettings(part, sender);
+}
+
 TObj* TSimMainLinks::CurrentRoot() { return engine_.Root; }
 void TSimMainLinks::OnReferrerInserted(std::int32_t index, std::int32_t id) {
     engine_.InsertEventTriple(index, id);
@@ -39,15 +64,26 @@ void TSimMainLinks::OnReferrerInserted(std::int32_t index, std::int32_t id) {
 void TSimMainLinks::OnReferrerRemoved(std::int32_t index) { engine_.RemoveEventTriple(index); }
 
 void TSimMainLinks::StartAnimation(TObj& part, std::int32_t count, std::int32_t waitMs, TObj* sender) {
-    SimMainUnits().StartAnimation(part, count, waitMs, sender);
+    engine_.StartAnimation(part, count, waitMs, sender);
 }
-void TSimMainLinks::StopAnimation(TObj& part, TObj* sender) { SimMainUnits().StopAnimation(part, sender); }
-void TSimMainLinks::GotoPage(TObj& part, double target) { SimMainUnits().GotoPage(part, target); }
-void TSimMainLinks::StopGotoPage(TObj& part) { SimMainUnits().StopGotoPage(part); }
+void TSimMainLinks::StopAnimation(TObj& part, TObj* sender) { engine_.StopAnimation(part, sender); }
+void TSimMainLinks::GotoPage(TObj& part, double target) { engine_.GotoPage(part, target); }
+void TSimMainLinks::StopGotoPage(TObj& part) { engine_.StopGotoPage(part); }
 void TSimMainLinks::DeferRecompile(TObj& part, TObj* caller) { engine_.DeferRecompile(part, caller); }
 void TSimMainLinks::DeferRecordReload(TObj& part, TObj* caller) { engine_.DeferRecordReload(part, caller); }
 void TSimMainLinks::CardCommand(TObj& part, const std::string& text, TObj* caller) {
-    SimMainUnits().CardCommand(part, text, caller);
+    engine_.CardCommand(part, text, caller);
 }
+
+void TSimMainLinks::AddDrawStamp(TObj& part, double x, double y, std::int32_t alpha) {
+    engine_.AddDrawStamp(part, x, y, alpha);
+}
+TViewArea TSimMainLinks::ViewArea() {
+    return TViewArea{engine_.ExportRunning, engine_.ExportLeft, engine_.ExportTop, engine_.ExportRight,
+                     engine_.ExportBottom};
+}
+
+void TSimMainUnitLinks::StopAnimation(TObj& part, TObj* sender) { engine_.StopAnimation(part, sender); }
+TObj* TSimMainUnitLinks::CurrentContactPart() { return engine_.GetCurrentContact().DragPart; }
 
 }  // namespace tallisk

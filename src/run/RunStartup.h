@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "expr/CompilerServices.h"
+#include "machine/BoardCommandServices.h"
 #include "machine/ExecServices.h"
 #include "machine/RunCommandServices.h"
+#include "parts/ObjRender.h"
 #include "parts/Services.h"
+#include "run/RunUnits.h"
 
 namespace tallisk {
 
@@ -22,7 +25,9 @@ class TSimMainF;
 class TSimMainLinks final : public TMachineRunEngine,
                             public TSimMainServices,
                             public TCompilerRunEngine,
-                            public TCommandRunEngine {
+                            public TCommandRunEngine,
+                            public TDrawStampService,
+                            public TRunViewServices {
 public:
     explicit TSimMainLinks(TSimMainF& engine) : engine_(engine) {}
 
@@ -45,6 +50,13 @@ public:
     void AddChangedValue(TValData& value) override;
     void RemoveChangedValue(TValData& value) override;
     void RemoveChangedValueBySearch(TValData& value) override;
+    std::vector<SavedConnector> SavedFocusConnectors() override;
+    std::vector<TConnector*> SavedFocusConnectorsToEdit() override;
+    TObj* CurrentPart() override;
+    void SetCurrentPart(TObj* part) override;
+    void DropRunImage(TObj& part) override;
+    void ChangeObjectPage(TObj& part, std::int32_t oldPage) override;
+    void RefreshAutoAnimation(TObj& part, TObj* sender) override;
 
     // --- compiler ---
     TObj* CurrentRoot() override;
@@ -59,6 +71,23 @@ public:
     void DeferRecompile(TObj& part, TObj* caller) override;
     void DeferRecordReload(TObj& part, TObj* caller) override;
     void CardCommand(TObj& part, const std::string& text, TObj* caller) override;
+
+    // --- "@Draw" stamps and the export view area ---
+    void AddDrawStamp(TObj& part, double x, double y, std::int32_t alpha) override;
+    TViewArea ViewArea() override;
+
+private:
+    TSimMainF& engine_;
+};
+
+// The engine's built units as the folders above it reach them; the units not built yet keep their
+// do-nothing defaults.
+class TSimMainUnitLinks final : public TSimMainUnits {
+public:
+    explicit TSimMainUnitLinks(TSimMainF& engine) : engine_(engine) {}
+
+    void StopAnimation(TObj& part, TObj* sender) override;
+    TObj* CurrentContactPart() override;
 
 private:
     TSimMainF& engine_;

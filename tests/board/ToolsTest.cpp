@@ -1,5 +1,5 @@
 // Tool state: setting tools, the pen table's diameters and masks, the eraser at zoom, the part
-// tint of the scissors and the grid that the tools show.
+// tint of the scissors, the grid that the tools show, and the pen tablet's tool switches.
 #include <gtest/gtest.h>
 
 #include "EngineTestEnv.h"
@@ -100,6 +100,32 @@ TEST_F(ToolsTest, CyclingThroughTheDrawingButtons) {
     dm.ButtonCount = 0;
     dm.CycleDrawingTool();
     EXPECT_EQ(dm.ActiveTool, ToolArrow) << "no drawing button: the arrow stays";
+}
+
+TEST_F(ToolsTest, ThePensEraserEndSelectsTheEraserAndItsTipThePenSlotBefore) {
+    dm.SelectTool(8);
+    dm.SelectToolForPenEnd(true);
+    EXPECT_EQ(dm.ActiveTool, ToolEraser);
+    dm.SelectToolForPenEnd(false);
+    EXPECT_EQ(dm.ActiveTool, 8);
+
+    dm.SelectTool(ToolArrow);
+    dm.LastPenSlot = 0;  // none remembered
+    dm.SelectToolForPenEnd(false);
+    EXPECT_EQ(dm.ActiveTool, ToolPenFirst);
+}
+
+TEST_F(ToolsTest, PressureInputOffPutsTheEraserInThePensPlaceAndOnBringsThePenBack) {
+    dm.SelectTool(9);
+    dm.SelectToolForPressure(false);
+    EXPECT_EQ(dm.ActiveTool, ToolEraser);
+    dm.SelectToolForPressure(false);
+    EXPECT_EQ(dm.ActiveTool, ToolEraser);
+    dm.SelectToolForPressure(true);
+    EXPECT_EQ(dm.ActiveTool, 9);
+    dm.SelectTool(ToolArrow);
+    dm.SelectToolForPressure(true);
+    EXPECT_EQ(dm.ActiveTool, ToolArrow) << "only the eraser gives way to the pen";
 }
 
 }  // namespace

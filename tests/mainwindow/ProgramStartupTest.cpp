@@ -73,8 +73,9 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
     EXPECT_EQ(FileM, nullptr);
 }
 
-// A stand-in for an owner that is not built yet and will install its services later: the change
-// hub (connector records).
+// A change hub installed around the program's start-up (connector records): installed after it, it
+// takes the place of the program's hub as a test's does; installed before, the start-up installs
+// the program's own hub over it.
 class LaterChangeHub final : public TChangeHub {
 public:
     void NotifyConnectorChanged(TObj& part, TObj*) override { changed.push_back(&part); }
@@ -120,7 +121,7 @@ TEST_P(ProgramStartupOrder, PauseAndRelinkReachTheRunEngine) {
         a.Connectors[0]->LinkTo(*b.Connectors[0], nullptr);
         a.Connectors[0]->UnlinkAt(0, nullptr);
         EXPECT_EQ(SimMainF->RelinkedParts, (std::vector<TObj*>{&b, &a}));
-        EXPECT_FALSE(hub.changed.empty());
+        EXPECT_EQ(hub.changed.empty(), laterFirst);
         SimMainF->RelinkedParts.clear();
         if (!laterFirst) later.reset();
     }

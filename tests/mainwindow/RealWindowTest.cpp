@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -58,8 +59,8 @@ public:
                 continue;
             display_ = ":" + std::to_string(n);
             process_.setProgram(program);
-            process_.setArguments(
-                {QString::fromStdString(display_), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            process_.setArguments({QString::fromStdString(display_), "-screen", "0", "1024x768x24", "-dpi",
+                                   "96", "-nolisten", "tcp"});
             process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process_.start();
             if (process_.waitForStarted(5000) &&
@@ -133,32 +134,65 @@ protected:
         return path;
     }
 
+    // Starts the program with `arguments` on the test's display; false when it did not start.
+    bool StartProgram(QProcess& program, const QStringList& arguments) {
+        const QString runtime = QString::fromStdString(env_.Folder() + "/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        program.setProcessEnvironment(Environment());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(TALLISK_BINARY, arguments);
+        return program.waitForStarted(5000);
+    }
+    // A screenshot of the whole display into `screen`; false when none could be taken.
+    bool Screenshot(TImg& screen) {
+        const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-window-new-board.png";
+        QFile::remove(shot);
+        return Run("import", {"-window", "root", shot}).has_value() && screen.LoadPngFile(shot.toStdString());
+    }
+    // Drags with the left button from (x0, y) to (x1, y) in client pixels of the window.
+    bool Drag(const QString& id, int x0, int x1, int y) {
+        const QString row = QString::number(y);
+        QStringList drag = {"mousemove", "--window", id, QString::number(x0), row, "mousedown", "1"};
+        const int step = x1 > x0 ? 10 : -10;
+        for (int x = x0 + step; step > 0 ? x <= x1 : x >= x1; x += step)
+            drag << "mousemove"
+                 << "--window" << id << QString::number(x) << row;
+        drag << "mouseup"
+             << "1";
+        return Xdotool(drag).has_value();
+    }
+    bool Click(const QString& id, int x, int y) {
+        return Xdotool({"mousemove", "--window", id, QString::number(x), QString::number(y), "click", "1"})
+            .has_value();
+    }
+    bool Key(const QString& id, const QString& key) {
+        return Xdotool({"windowfocus", "--sync", id, "key", key}).has_value();
+    }
+
     test::WindowTestEnv env_;
     XServer x_;
+};
+
+struct ProgramStop {
+    QProcess& p;
+    ~ProgramStop() {
+        if (p.state() == QProcess::NotRunning) return;
+        p.kill();
+        p.waitForFinished(3000);
+    }
 };
 
 TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty())
         << "xdotool is missing: run scripts/setup";
-    const QString runtime = QString::fromStdString(env_.Folder() + "/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const std::string path = MakeBoard();
 
     QProcess program;
-    program.setProcessEnvironment(Environment());
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(TALLISK_BINARY, {QString::fromStdString(path)});
-    ASSERT_TRUE(program.waitForStarted(5000));
-    struct Stop {
-        QProcess& p;
-        ~Stop() {
-            if (p.state() == QProcess::NotRunning) return;
-            p.kill();
-            p.waitForFinished(3000);
-        }
-    } stop{program};
+    ASSERT_TRUE(StartProgram(program, {QString::fromStdString(path)}));
+    ProgramStop stop{program};
 
     const std::string window = AwaitWindow("^Tallisk$", 15000);
     ASSERT_FALSE(window.empty()) << "the window did not appear";
@@ -228,6 +262,142 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
     EXPECT_EQ(at(kBoardWidth / 2, kBoardHeight / 2), 0x20A040u) << "the board is not on the screen";
     EXPECT_EQ(at(kBoardWidth / 2, 40), 0xFFFFFFu);
     EXPECT_EQ(inked(), strokeLength) << "the stroke is not on the screen";
+}
+
+// The default tool bar: 14 buttons centred along the bottom of the client area, 50 pixels each at
+// 100 % display scale; the bar keeps one button's room more than it has buttons.
+constexpr int kButtonSide = 50;
+constexpr int kButtonCount = 14;
+constexpr int kEraserButton = 7;
+constexpr int kPenButton = 8;
+constexpr int kPrevPageButton = 11;
+constexpr int kNextPageButton = 13;
+
+int ButtonCentreX(int clientWidth, int index) {
+    const int first = (clientWidth - (kButtonCount + 1) * kButtonSide) / 2 + kButtonSide / 2;
+    return first + index * kButtonSide + kButtonSide / 2;
+}
+
+// The rows of a page layer that carry ink within [x0, x1) of board row `y`, as a count of pixels.
+std::int32_t InkAlong(const LayerBuffer& layer, std::int32_t width, std::int32_t x0, std::int32_t x1,
+                      std::int32_t y) {
+    std::int32_t n = 0;
+    for (std::int32_t x = std::max(x0, 0); x < std::min(x1, width); ++x)
+        n += IsDrawn(layer[std::size_t(y) * width + x]) ? 1 : 0;
+    return n;
+}
+
+TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty())
+        << "xdotool is missing: run scripts/setup";
+    // Boards saved at exit without a name go into dated folders under the program's "記録".
+    const QString saves = QFileInfo(TALLISK_BINARY).absolutePath() + "/記録";
+    const QStringList before = QDir(saves).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+    QProcess program;
+    ASSERT_TRUE(StartProgram(program, {}));
+    ProgramStop stop{program};
+    const std::string window = AwaitWindow("^Tallisk$", 15000);
+    ASSERT_FALSE(window.empty()) << "the window did not appear";
+    const QString id = QString::fromStdString(window);
+    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
+    ASSERT_TRUE(geometry.has_value());
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &windowX, &windowY,
+                &clientWidth, &clientHeight);
+    ASSERT_GT(clientWidth, (kButtonCount + 1) * kButtonSide);
+
+    // A new white board with its tool buttons along the bottom: every button square shows
+    // something besides the board's white.
+    TImg screen(1, 1);
+    const int barTop = clientHeight - kButtonSide;
+    auto buttonsShown = [&] {
+        for (int k = 0; k < kButtonCount; ++k) {
+            const int cx = windowX + ButtonCentreX(clientWidth, k);
+            bool marked = false;
+            for (int y = windowY + barTop + 2; y < windowY + clientHeight - 2 && !marked; ++y)
+                for (int x = cx - kButtonSide / 2 + 2; x < cx + kButtonSide / 2 - 2 && !marked; ++x)
+                    marked = (screen.Row(y)[x] & 0xFFFFFFu) != 0xFFFFFFu;
+            if (!marked) return false;
+        }
+        return (screen.Row(windowY + clientHeight / 3)[windowX + clientWidth / 2] & 0xFFFFFFu) == 0xFFFFFFu;
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= windowX + clientWidth &&
+                   screen.Height >= windowY + clientHeight && buttonsShown();
+        },
+        10000))
+        << "no new board with its tool buttons on the screen";
+
+    // Page 1: the pen draws a line, the eraser takes its left part away.
+    const int strokeY = clientHeight / 3;
+    const int left = clientWidth / 5, right = clientWidth * 4 / 5, middle = clientWidth / 2;
+    ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kPenButton), barTop + kButtonSide / 2));
+    ASSERT_TRUE(Drag(id, left, right, strokeY));
+    ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kEraserButton), barTop + kButtonSide / 2));
+    ASSERT_TRUE(Drag(id, left - 20, middle, strokeY));
+    // A new page after the last, a line lower down on it, and back to the first page.
+    ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kNextPageButton), barTop + kButtonSide / 2));
+    QThread::msleep(300);
+    ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kPenButton), barTop + kButtonSide / 2));
+    const int secondY = clientHeight / 2;
+    ASSERT_TRUE(Drag(id, left, right, secondY));
+    ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kPrevPageButton), barTop + kButtonSide / 2));
+    QThread::msleep(300);
+
+    // Closing asks whether to save; the default answer saves and ends the program.
+    ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(window)));
+    const std::string box = AwaitWindow("^終了$", 10000);
+    ASSERT_FALSE(box.empty()) << "closing did not ask whether to save";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end after saving";
+    EXPECT_EQ(program.exitCode(), 0);
+
+    // The saved board: one new dated folder with the board in it.
+    QStringList made = QDir(saves).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& old : before) made.removeAll(old);
+    QString saved;
+    for (const QString& day : made)
+        for (const QString& file : QDir(saves + "/" + day).entryList({"*.jpeg"}, QDir::Files))
+            saved = saves + "/" + day + "/" + file;
+    struct Cleanup {
+        QString folder;
+        QStringList days;
+        ~Cleanup() {
+            for (const QString& day : days) QDir(folder + "/" + day).removeRecursively();
+            QDir().rmdir(folder);
+        }
+    } cleanup{saves, made};
+    ASSERT_FALSE(saved.isEmpty()) << "no board was saved under " << saves.toStdString();
+
+    TObj board(saved.toStdString());
+    ASSERT_NE(board.Kind, KindBare) << "the saved board does not open";
+    ASSERT_EQ(board.PageCount(), 2);
+    std::int32_t width = 0, height = 0;
+    const LayerBuffer first = ReadDrawData(board, 0, width, height);
+    ASSERT_TRUE(first) << "the first page's layer is empty";
+    // The layer covers the board, which the window shows whole.
+    const auto boardX = [&](int x) { return x * width / clientWidth; };
+    const auto boardY = [&](int y) { return y * height / clientHeight; };
+    const std::int32_t row = boardY(strokeY);
+    // Inked nearly all along a stretch (the stroke's ends and the eraser's edge are rounded).
+    const auto inkedAlong = [&](const LayerBuffer& layer, std::int32_t x0, std::int32_t x1, std::int32_t y) {
+        return InkAlong(layer, width, x0, x1, y) >= (x1 - x0) * 9 / 10;
+    };
+    EXPECT_TRUE(inkedAlong(first, boardX(middle) + 40, boardX(right) - 10, row))
+        << "the part of the line the eraser left is gone";
+    EXPECT_EQ(InkAlong(first, width, boardX(left) + 10, boardX(middle) - 20, row), 0)
+        << "the erased part of the line is still there";
+    EXPECT_EQ(InkAlong(first, width, 0, width, boardY(secondY)), 0)
+        << "the second page's line is on the first";
+
+    const LayerBuffer second = ReadDrawData(board, 1, width, height);
+    ASSERT_TRUE(second) << "the second page's layer is empty";
+    EXPECT_TRUE(inkedAlong(second, boardX(left) + 10, boardX(right) - 10, boardY(secondY)))
+        << "the second page's line is not there";
+    EXPECT_EQ(InkAlong(second, width, 0, width, row), 0) << "the first page's line is on the second";
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ RunTest::RunTest() {
     platform::SlotOf<TRunKinds>().installed = &kinds;
     platform::SlotOf<TRunTables>().installed = &kinds;
     platform::SlotOf<TRunRecording>().installed = &kinds;
-    units.clock = &ui.clock;
     board = std::make_unique<TObj>(nullptr, "Board", KindControl, -1);
     // The engine and its services as the program's start-up installs them.
     ownEngine = std::make_unique<TSimMainF>();
