@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/AddOrReplace.h"
+#include "parts/Obj.h"
 
 namespace tallisk {
 

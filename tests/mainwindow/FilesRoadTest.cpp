@@ -89,5 +89,67 @@ TEST(FilesRoad, ImportedPictureIsSavedAsAJpegBoardAndOpensAgain) {
     EXPECT_GT((corner >> 8) & 0xFF, 200u);  // white outside the part
 }
 
+// The window's commands reach the file operations: the add-files dialog (31) fills the drop list,
+// the drop import (11) brings its pictures onto the board, a save of the board in a save type (8)
+// writes under the chosen name, and a name a script missed (82) becomes a text part.
+TEST(FilesRoad, TheWindowsCommandsRunTheFileOperations) {
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+    const std::string picture = env.Folder() + "/red.png";
+    TImg red(80, 60);
+    red.Fill(0xFFFF0000);
+    ASSERT_TRUE(red.SavePngFile(picture, true));
+    const std::string saved = env.Folder() + "/copy.jpeg";
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    {
+        auto start = test::WindowTestEnv::NewBoard(320, 240);
+        start->Name = "lesson";
+        ASSERT_EQ(start->SaveAsImageBoard(env.Folder() + "/lesson.jpeg"), 0);
+    }
+    platform::HeadlessFileDialogs dialogs;
+    TMainForRunF window;
+    window.resize(320, 240);
+    DocumentPath = env.Folder() + "/lesson.jpeg";
+    window.OpenStartBoard();
+    TObj* board = window.BoardRoot();
+    ASSERT_NE(board, nullptr);
+
+    dialogs.answers.push_back({picture});
+    window.ExecuteCommand({31, 0, 0, {}});
+    window.ExecuteCommand({11, 0, 0, {}});
+    TObj* placed = board->FindChildByPath("red");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->Width, 80);
+    window.ExecuteCommand({11, 0, 0, {}});  // the list was used up: nothing is imported twice
+    std::int32_t reds = 0;
+    for (const auto& child : board->Children) reds += child->Name.rfind("red", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(reds, 1);
+
+    window.ExecuteCommand({82, 0, PartArgument(board), "Total"});
+    EXPECT_NE(board->FindChildByPath("Total"), nullptr);
+
+    dialogs.answers.push_back({saved});
+    window.ExecuteCommand({8, SaveTypeBoard, PartArgument(board), {}});
+    EXPECT_EQ(DocumentPath, saved);
+    TObj reopened(saved);
+    EXPECT_NE(reopened.FindChildByPath("red"), nullptr);
+    EXPECT_NE(reopened.FindChildByPath("Total"), nullptr);
+
+    // Code 0 shows the main command dialog, made once and kept for the next showing.
+    window.ExecuteCommand({0, 0, 0, {}});
+    auto* dialog = window.findChild<TQzDialogF*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->hide();
+    window.ExecuteCommand({0, 0, 0, {}});
+    EXPECT_EQ(window.findChildren<TQzDialogF*>().size(), 1);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->hide();
+
+    window.View().Closing = true;
+    BoardRunning = 0;
+    DocumentPath.clear();
+}
+
 }  // namespace
 }  // namespace tallisk
