@@ -22,28 +22,39 @@
 namespace tallisk {
 namespace {
 
-TEST(FilesRoad, ImportedPictureIsSavedAsAJpegBoardAndOpensAgain) {
-    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+// A red 80 x 60 picture "red.png" in the test folder; its path.
+std::string WriteRedPicture(const test::WindowTestEnv& env) {
     const std::string picture = env.Folder() + "/red.png";
     TImg red(80, 60);
     red.Fill(0xFFFF0000);
-    ASSERT_TRUE(red.SavePngFile(picture, true));
+    EXPECT_TRUE(red.SavePngFile(picture, true));
+    return picture;
+}
+
+// A blank 320 x 240 board "lesson.jpeg" opened in the window as from the command line.
+void OpenLesson(const test::WindowTestEnv& env, TMainForRunF& window) {
+    {
+        auto start = test::WindowTestEnv::NewBoard(320, 240);
+        start->Name = "lesson";
+        ASSERT_EQ(start->SaveAsImageBoard(env.Folder() + "/lesson.jpeg"), 0);
+    }
+    window.resize(320, 240);
+    DocumentPath = env.Folder() + "/lesson.jpeg";
+    window.OpenStartBoard();
+    ASSERT_NE(window.BoardRoot(), nullptr);
+}
+
+TEST(FilesRoad, ImportedPictureIsSavedAsAJpegBoardAndOpensAgain) {
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+    const std::string picture = WriteRedPicture(env);
     const std::string saved = env.Folder() + "/copy.jpeg";
     {
         TProgramStartup engines;
         ASSERT_TRUE(engines.Ready());
-        {
-            auto start = test::WindowTestEnv::NewBoard(320, 240);
-            start->Name = "lesson";
-            ASSERT_EQ(start->SaveAsImageBoard(env.Folder() + "/lesson.jpeg"), 0);
-        }
         platform::HeadlessFileDialogs dialogs;
         TMainForRunF window;
-        window.resize(320, 240);
-        DocumentPath = env.Folder() + "/lesson.jpeg";
-        window.OpenStartBoard();
+        ASSERT_NO_FATAL_FAILURE(OpenLesson(env, window));
         TObj* board = window.BoardRoot();
-        ASSERT_NE(board, nullptr);
 
         // The add-files dialog, answered here, fills the drop list the import works off.
         std::vector<std::string> drops;
@@ -94,25 +105,14 @@ TEST(FilesRoad, ImportedPictureIsSavedAsAJpegBoardAndOpensAgain) {
 // writes under the chosen name, and a name a script missed (82) becomes a text part.
 TEST(FilesRoad, TheWindowsCommandsRunTheFileOperations) {
     test::WindowTestEnv env(test::TBlockCache::FromStartUp);
-    const std::string picture = env.Folder() + "/red.png";
-    TImg red(80, 60);
-    red.Fill(0xFFFF0000);
-    ASSERT_TRUE(red.SavePngFile(picture, true));
+    const std::string picture = WriteRedPicture(env);
     const std::string saved = env.Folder() + "/copy.jpeg";
     TProgramStartup engines;
     ASSERT_TRUE(engines.Ready());
-    {
-        auto start = test::WindowTestEnv::NewBoard(320, 240);
-        start->Name = "lesson";
-        ASSERT_EQ(start->SaveAsImageBoard(env.Folder() + "/lesson.jpeg"), 0);
-    }
     platform::HeadlessFileDialogs dialogs;
     TMainForRunF window;
-    window.resize(320, 240);
-    DocumentPath = env.Folder() + "/lesson.jpeg";
-    window.OpenStartBoard();
+    ASSERT_NO_FATAL_FAILURE(OpenLesson(env, window));
     TObj* board = window.BoardRoot();
-    ASSERT_NE(board, nullptr);
 
     dialogs.answers.push_back({picture});
     window.ExecuteCommand({31, 0, 0, {}});
