@@ -1,9 +1,15 @@
 #include "mainwindow/CommandDispatcher.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "files/AddOrReplace.h"
+#include "files/Import.h"
+#include "files/NamedTextPart.h"
+#include "files/Open.h"
+#include "files/Save.h"
 #include "mainwindow/BoardEngineLink.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/Connector.h"
@@ -54,6 +60,25 @@ bool TCommandDispatcher::InBoard(const TObj* part) {
     return part && root && (part == root || root->ContainsPart(part));
 }
 
+void TCommandDispatcher::AddOrReplace(std::int32_t operation, TObj* source, TObj* target, std::int32_t x,
+                                      std::int32_t y) {
+    if (TImportContext* import = host_.ImportContext())
+        AddOrReplaceParts(import->Placement, source, target, operation, x, y);
+}
+
+// Every file of the window's drop list comes onto the board at the pointer; the list is emptied
+// first, so that a drop made meanwhile is not imported twice.
+void TCommandDispatcher::ImportDroppedFiles() {
+    TOpenContext* open = host_.OpenContext();
+    TImportContext* import = host_.ImportContext();
+    if (!open || !open->PendingDrops || !import) return;
+    const std::vector<std::string> files = std::exchange(*open->PendingDrops, {});
+    std::int32_t x = 0, y = 0;
+    host_.CursorPoint(x, y);
+    for (const std::string& path : files)
+        ImportFileAsParts(*import, path, nullptr, AddToBoard, x, y, false, 0);
+}
+
 void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
     const auto code = static_cast<std::int8_t>(command.Code);
     if (code < 0 || code > 90) return;
@@ -66,7 +91,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
     std::int32_t x = 0, y = 0;
     switch (code) {
         case 0:
-            tools.RunDialogButton();
+            host_.ShowMainDialog();
             break;
         case 1: {
             engine.CloseMiniPanel();
@@ -94,10 +119,15 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             if (!StandaloneProgramMode) WindowDialogs().TogglePageList();
             break;
         case 8:
-            if (part2) {
-                if (InBoard(part2)) transfer.SaveBoardAs(*part2, command.Argument1);
-            } else if (!host_.SaveBoard().empty() && command.Argument1 != 0) {
-                host_.RequestStop();
+            // With a part: that part under a new name in the save type given.  Without: the
+            // overwrite save, which a non-zero value (the exit's -1) follows with the end of the run.
+            if (TSaveContext* save = host_.SaveContext()) {
+                if (part2) {
+                    if (InBoard(part2))
+                        SaveBoardAs(*save, static_cast<std::int32_t>(command.Argument1), part2);
+                } else if (!SaveBoard(*save).empty() && command.Argument1 != 0) {
+                    host_.RequestStop();
+                }
             }
             break;
         case 9:
@@ -107,7 +137,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             host_.MarkClosingAndClose();
             break;
         case 11:
-            transfer.ProcessDroppedFiles(command.Argument1);
+            ImportDroppedFiles();
             break;
         case 12:
             if (part2) transfer.PlaceReceivedPart(*part2);
@@ -165,6 +195,9 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
         case 30:
             WindowDialogs().ShowRunModeEditPanel();
             break;
+        case 31:
+            if (TOpenContext* open = host_.OpenContext()) ShowAddFilesDialog(*open);
+            break;
         case 32:
             tools.ApplyScaleCommand(command.Argument2);
             break;
@@ -198,7 +231,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
         case 43:
             if (InBoard(part1) && InBoard(part2)) {
                 host_.CursorPoint(x, y);
-                transfer.AddOrReplaceParts(code == 41 ? 102 : code == 42 ? 103 : 111, part1, part2, x, y);
+                AddOrReplace(code == 41 ? 102 : code == 42 ? 103 : 111, part1, part2, x, y);
             }
             break;
         case 44:
@@ -224,13 +257,20 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
         case 49:
             if (InBoard(part2) && (InBoard(part1) || (part1 && !part1->Parent))) {
                 transfer.DropPoint(x, y);
-                transfer.AddOrReplaceParts(128, part1, part2, x, y);
+                AddOrReplace(AddCopy, part1, part2, x, y);
             }
             break;
         case 51:
             if (TObj* focus = SimMainServices().FocusPart()) {
                 host_.CursorPoint(x, y);
-                transfer.AddOrReplaceParts(112, focus, nullptr, x, y);
+                AddOrReplace(112, focus, nullptr, x, y);
+            }
+            break;
+        case 53:
+            // A blank picture put in the place of the selected part's picture clears it.
+            if (InBoard(part1) && InBoard(part2)) {
+                host_.CursorPoint(x, y);
+                AddOrReplace(109, part1, part2, x, y);
             }
             break;
         case 56:
@@ -289,7 +329,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             host_.StartSlideShow();
             break;
         case 82:
-            if (part2) transfer.DropTextOnPart(*part2, command.Text);
+            if (InBoard(part2)) CreateNamedTextPart(*host_.BoardRoot(), *part2, command.Text);
             break;
         case 84:
             if (part2) WindowRunEngine().CardTextCommand(*part2, command.Text, command.Argument1);

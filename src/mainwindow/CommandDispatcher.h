@@ -12,6 +12,9 @@
 namespace tallisk {
 
 class TBoardEngineLink;
+struct TSaveContext;
+struct TOpenContext;
+struct TImportContext;
 
 // What the dispatcher asks of the main window.  The window features of later work (help, window
 // modes, page snapshots, slide show, the run-time menu) do nothing until they are built.
@@ -30,8 +33,12 @@ public:
     virtual bool OpenMenuShown() = 0;
     virtual void RunUpdateCycle() = 0;
     virtual void MarkClosingAndClose() = 0;
-    // Saves the board; the saved path, empty when nothing was saved.
-    virtual std::string SaveBoard() = 0;
+    // What the file operations read and change of the window; null while it has no board.
+    virtual TSaveContext* SaveContext() { return nullptr; }
+    virtual TOpenContext* OpenContext() { return nullptr; }
+    virtual TImportContext* ImportContext() { return nullptr; }
+    // The main command dialog (open, save, save as, exit, print).
+    virtual void ShowMainDialog() {}
     virtual void SaveAndClose() = 0;
     virtual void RequestStop() = 0;
     virtual void ShowHelp() {}
@@ -68,6 +75,8 @@ private:
     void TypeIntoTextPart(TObj& part, std::int32_t character);
     void DeferredClick(const TEventData& command);
     void PopupMiniPanelOfFocus();
+    void AddOrReplace(std::int32_t operation, TObj* source, TObj* target, std::int32_t x, std::int32_t y);
+    void ImportDroppedFiles();
 
     TCommandHost& host_;
     std::vector<TEventData> waitingClicks_;

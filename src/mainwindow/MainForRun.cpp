@@ -226,18 +226,6 @@ void TMainForRunF::CheckColourDepth() {
     show();
 }
 
-std::string TMainForRunF::SaveBoard() {
-    TObj* root = BoardRoot();
-    if (!root || DocumentPath.empty()) return {};
-    const std::string extension = ExtensionOf(DocumentPath);
-    const std::int32_t result = extension == "jpeg" || extension == "jpg"
-                                    ? root->SaveAsImageBoard(DocumentPath)
-                                    : root->SaveDocument(DocumentPath, false, -1);
-    if (result != 0) return {};
-    StoreLastSaveFileName(DocumentPath);
-    return DocumentPath;
-}
-
 void TMainForRunF::ExecuteCommand(const TEventData& command) { commands_.ExecuteCommand(command); }
 
 void TMainForRunF::CursorPoint(std::int32_t& x, std::int32_t& y) {
@@ -283,7 +271,7 @@ void TMainForRunF::SaveAndClose() {
         if (!SaveBoard().empty()) finish();
         return;
     }
-    const std::int32_t answer = AskSaveBeforeExit();
+    const std::int32_t answer = tallisk::AskSaveBeforeExit();
     if (answer == -1) return;
     if (answer == 1) {
         // A board never saved goes where boards saved at exit without a name go, rather than

@@ -4,6 +4,10 @@
 #include <memory>
 
 #include "common/CommandLine.h"
+#include "dialogs/QzDialog.h"
+#include "files/Import.h"
+#include "files/Open.h"
+#include "files/Save.h"
 #include "mainwindow/BoardView.h"
 #include "mainwindow/CommandDispatcher.h"
 #include "mainwindow/KeyRouter.h"
@@ -24,7 +28,8 @@ class TMainForRunF final : public QWidget,
                            private TPointerHost,
                            private TKeyHost,
                            private TCommandHost,
-                           private TStylusHost {
+                           private TStylusHost,
+                           private TQzDialogHost {
 public:
     explicit TMainForRunF(QWidget* parent = nullptr);
     ~TMainForRunF() override;
@@ -58,7 +63,7 @@ public:
     void UpdateBoardIfRunning();
     void ExecuteCommand(const TEventData& command) override;
     // The overwrite save of the open board; the path written, or empty when nothing was saved.
-    std::string SaveBoard() override;
+    std::string SaveBoard();
     // Once per pass of the run engine's main loop, after its run tick.
     void AfterRunTick() { commands_.ReleaseWaitingClicks(); }
 
@@ -149,6 +154,14 @@ private:
     std::int32_t RunStepCounter() override;
     void MarkClosingAndClose() override;
     void RequestStop() override;
+    TSaveContext* SaveContext() override;
+    TOpenContext* OpenContext() override;
+    TImportContext* ImportContext() override;
+    void ShowMainDialog() override;
+    // --- TQzDialogHost ---
+    TQzDialogInputs Inputs() override;
+    std::int32_t AutoSaveMode() override { return view_.Engine().AutoSaveMode(); }
+    std::int32_t AskSaveBeforeExit() override;
 
     TBoardView view_{*this};
     // The road to the drawing engine while one exists.
@@ -165,6 +178,13 @@ private:
     std::int32_t closeMode_ = 0;
     InstanceMutex instanceMutex_;
     std::int32_t createdAt_ = 0;
+    // The file operations' view of the window, brought up to the open board on every request.
+    TSaveContext save_;
+    TOpenContext open_;
+    TImportContext import_;
+    std::vector<std::string> pendingDrops_;
+    // Made on first use and kept: the on-board tool buttons call its handlers too.
+    std::unique_ptr<TQzDialogF> mainDialog_;
 };
 
 // The main window while it exists.

@@ -24,6 +24,7 @@
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
+#include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtMetafile.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
@@ -73,6 +74,7 @@ TProgramStartup::TProgramStartup() {
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
+    fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
@@ -94,6 +96,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::MetafileService>(*metafiles_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
+    services_.Install<platform::FileDialogs>(*fileDialogs_);
     InstallRecordingKind(services_);
     // The change hub comes after every other long-lived engine: it reads the drawing engine.
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
@@ -114,6 +117,7 @@ TProgramStartup::~TProgramStartup() {
     services_.RemoveAll();
     textEditors_.reset();
     hub_.reset();
+    fileDialogs_.reset();
     boardRunLink_.reset();
     board_.reset();
     metafiles_.reset();

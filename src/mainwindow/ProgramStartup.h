@@ -6,8 +6,10 @@
 namespace tallisk {
 
 namespace platform {
+class QtFileDialogs;
 class QtMetafileService;
 }
+
 class TFileM;
 class TProgramTempFolder;
 class TAnimEffectDM;
@@ -60,6 +62,7 @@ private:
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     std::unique_ptr<TTextEditorLink> textEditors_;
+    std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     bool ready_ = false;
 };
 

@@ -56,7 +56,6 @@ public:
 class TBoardToolCommands {
 public:
     virtual ~TBoardToolCommands() = default;
-    virtual void RunDialogButton() {}
     virtual void ShowPartActionPanel(TObj& /*part*/, std::int32_t /*mode*/) {}
     virtual void EditLastAddedPart() {}
     virtual void ShowColorDialog() {}
@@ -85,22 +84,17 @@ public:
     virtual void ShowPopupMenu(std::int32_t /*x*/, std::int32_t /*y*/) {}
 };
 
-// Owner: files and transfer.  Saving parts, drops, drags between windows, printing, the open menu.
+// Owner: transfer.  Drags between windows, printing, the open menu.  (Saving, importing and adding
+// parts are the files folder's, which the dispatcher calls itself.)
 class TWindowTransfer {
 public:
     virtual ~TWindowTransfer() = default;
-    virtual void SaveBoardAs(TObj& /*part*/, std::intptr_t /*kind*/) {}
-    virtual void ProcessDroppedFiles(std::intptr_t /*fileList*/) {}
     virtual void PlaceReceivedPart(TObj& /*part*/) {}
     virtual void EndPartDragOut() {}
     virtual void BeginPartDragOut(TObj& /*part*/) {}
     virtual void StartPrinting() {}
-    // Adds or replaces parts by operation code at a client point.
-    virtual void AddOrReplaceParts(std::int32_t /*operation*/, TObj* /*first*/, TObj* /*second*/,
-                                   std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual void DropPoint(std::int32_t& x, std::int32_t& y) { x = y = 0; }
     virtual void OpenMenuCommand() {}
-    virtual void DropTextOnPart(TObj& /*part*/, const std::string& /*text*/) {}
 };
 
 // Owner: the board dialogs.

@@ -54,10 +54,6 @@ public:
     bool OpenMenuShown() override { return false; }
     void RunUpdateCycle() override { ++calls; }
     void MarkClosingAndClose() override { ++calls; }
-    std::string SaveBoard() override {
-        ++calls;
-        return {};
-    }
     void SaveAndClose() override { ++calls; }
     void RequestStop() override { ++calls; }
 

@@ -21,6 +21,7 @@
 #include "parts/ObjData.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
+#include "platform/FileDialogs.h"
 #include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 #include "run/SimMain.h"
@@ -36,10 +37,12 @@ bool Installed() {
 
 // The services of every built subsystem, which the program must never run on defaults.
 std::vector<bool> BuiltOwnersInstalled() {
-    return {Installed<TProgServices>(),       Installed<TMachineServices>(),  Installed<TValDataServices>(),
-            Installed<TConnectorFlowHooks>(), Installed<TSimMainServices>(),  Installed<TCompilerRunEngine>(),
-            Installed<TMachineRunEngine>(),   Installed<TCommandRunEngine>(), Installed<TImageKindServices>(),
-            Installed<TWindowEditors>()};
+    return {Installed<TProgServices>(),      Installed<TMachineServices>(),
+            Installed<TValDataServices>(),   Installed<TConnectorFlowHooks>(),
+            Installed<TSimMainServices>(),   Installed<TCompilerRunEngine>(),
+            Installed<TMachineRunEngine>(),  Installed<TCommandRunEngine>(),
+            Installed<TImageKindServices>(), Installed<TWindowEditors>(),
+            Installed<platform::FileDialogs>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
@@ -62,10 +65,10 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
             TObj* part = new TObj(&board, "p" + std::to_string(kind), kind, 0);
             EXPECT_NE(part->KindData, nullptr) << kind;
         }
-        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(10, true));
+        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(11, true));
     }
     EXPECT_EQ(CursorDM, nullptr);
-    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(10, false));
+    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(11, false));
     EXPECT_EQ(SimMainF, nullptr);
     EXPECT_EQ(ExecDM, nullptr);
     EXPECT_EQ(ProgF, nullptr);

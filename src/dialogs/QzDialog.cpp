@@ -1,0 +1,219 @@
+#include "dialogs/QzDialog.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "board/BoardWindow.h"
+#include "common/MsgBox.h"
+#include "common/TimeOfDay.h"
+#include "files/Open.h"
+#include "files/Save.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+
+namespace {
+
+// Commands of the main window that the dialog posts.
+constexpr std::int32_t CommandSave = 8;
+constexpr std::int32_t CommandCloseUnderAutoSave = 18;
+constexpr std::int32_t CommandPrint = 19;
+
+struct ButtonText {
+    TQzDialogButton Id;
+    const char* Caption;
+    const char* Hint;
+};
+
+// Commands whose dialogs, panels or subsystems are not here yet stay disabled.
+bool NotYetAvailable(TQzDialogButton id) {
+    switch (id) {
+        case NewBtn:
+        case SendBtn:
+        case ConfigBtn:
+        case PageBackQzBtn:
+        case PageBackPCBtn:
+        case PageBackCameraBtn:
+        case PageBackFileBtn:
+        case NormalWindowBtn:
+        case TopMostWindowBtn:
+        case FullScreenBtn:
+        case GridDispBtn:
+        case SendToNetBtn:
+        case HideOrShowToolBtn:
+        case HintDispBtn:
+        case HelpBtn:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), host_(host) {
+    setWindowTitle(QString::fromUtf8("ダイアログ"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    static const ButtonText commands[] = {
+        {NewBtn, "新規追加", "新規・追加\n新しいボードや部品を作成して追加します。"},
+        {OpenBtn, "開く", "フォルダを開く\n"},
+        {SaveBtn, "上書保存",
+         "上書き保存（保存）\n上書き保存します。画像ﾌｧｲﾙを開いている場合は画像ﾌｧｲﾙでの保存ﾀﾞｲｱﾛｸﾞが表示されま"
+         "す。"},
+        {SaveAsBtn, "別名保存", "別名保存\n別名や別の種類(画像ﾌｧｲﾙ,単体実行等)で保存します。"},
+        {SendBtn, "送受信",
+         "送受信\nページやボードの内容を同じネットワークで動作中のボードやメールで送ります。"},
+        {ExitBtn, "終了", "終了\nTalliskを終了します。保存の問い合わせがあります。"},
+        {PrintBtn, "印刷", "印刷\n現在の内容を印刷します。印刷内容を設定する印刷ダイアログが表示されます。"},
+        {ConfigBtn, "設定", "設定\n設定を行います。サイズやメール宛先などが設定出来ます。"},
+    };
+    static const ButtonText toggles[] = {
+        {PageBackQzBtn, "白板", "白板\n白い背景に切り換えます。"},
+        {PageBackPCBtn, "透明", "透明\n透明背景に切り替えます。"},
+        {PageBackCameraBtn, "カメラ", "カメラ\n接続中のWebカメラの画像を部品や背景として追加します。"},
+        {PageBackFileBtn, "ファイル", "ファイル\nファイルを開いて部品やページとして追加します。"},
+        {NormalWindowBtn, "通常", "通常\n通常表示に切り替えます。"},
+        {TopMostWindowBtn, "前面", "前面\nウィンドウを他のウィンドウの手前に表示します。"},
+        {FullScreenBtn, "全画面", "全画面\n全画面表示に切り替えます。ｳｨﾝﾄﾞｳ枠は表示されません。"},
+        {GridDispBtn, "ｸﾞﾘｯﾄﾞ", "ｸﾞﾘｯﾄﾞ (Shift+F1ｷｰ)\nｸﾞﾘｯﾄﾞ表示のON/OFFを切替ます。"},
+        {SendToNetBtn, "共有", "共有\nﾈｯﾄﾜｰｸでの共有の開始や接続先の切換を行います。"},
+        {HideOrShowToolBtn, "隠す", "道具を約１秒で隠します。マウスが道具位置に移動で表示します。"},
+        {HintDispBtn, "ﾋﾝﾄ", "ﾋﾝﾄ (Ctrl+F1ｷｰ)\nﾎﾟｯﾌﾟｱｯﾌﾟﾋﾝﾄ表示を切り替えます。"},
+    };
+    auto* layout = new QVBoxLayout(this);
+    auto* commandGrid = new QGridLayout;
+    int at = 0;
+    for (const ButtonText& b : commands) {
+        auto* button = new QPushButton(QString::fromUtf8(b.Caption), this);
+        button->setToolTip(QString::fromUtf8(b.Hint));
+        buttons_[static_cast<std::size_t>(b.Id)] = button;
+        commandGrid->addWidget(button, at / 2, at % 2);
+        ++at;
+    }
+    layout->addLayout(commandGrid);
+    group_ = new QGroupBox(this);
+    auto* groupGrid = new QGridLayout(group_);
+    at = 0;
+    for (const ButtonText& b : toggles) {
+        auto* button = new QToolButton(this);
+        button->setText(QString::fromUtf8(b.Caption));
+        button->setToolTip(QString::fromUtf8(b.Hint));
+        button->setCheckable(true);
+        buttons_[static_cast<std::size_t>(b.Id)] = button;
+        groupGrid->addWidget(button, at / 4, at % 4);
+        ++at;
+    }
+    layout->addWidget(group_);
+    auto* bottom = new QHBoxLayout;
+    auto* help = new QPushButton(QString::fromUtf8("ﾍﾙﾌﾟ"), this);
+    help->setToolTip(QString::fromUtf8("ﾍﾙﾌﾟ (F1ｷｰ)\nｵﾝﾗｲﾝﾍﾙﾌﾟを開きます。"));
+    auto* cancel = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"), this);
+    cancel->setToolTip(QString::fromUtf8("キャンセルボタン\nこのﾀﾞｲｱﾛｸﾞを閉じて戻ります。"));
+    buttons_[HelpBtn] = help;
+    buttons_[CancelBtn1] = cancel;
+    bottom->addWidget(help);
+    bottom->addWidget(cancel);
+    layout->addLayout(bottom);
+
+    connect(Button(OpenBtn), &QAbstractButton::clicked, this, [this] { OpenBtnClick(); });
+    connect(Button(SaveBtn), &QAbstractButton::clicked, this, [this] { SaveBtnClick(); });
+    connect(Button(SaveAsBtn), &QAbstractButton::clicked, this, [this] { SaveAsBtnClick(); });
+    connect(Button(ExitBtn), &QAbstractButton::clicked, this, [this] { ExitBtnClick(); });
+    connect(Button(PrintBtn), &QAbstractButton::clicked, this, [this] { PrintBtnClick(); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
+
+    mouseCheck_ = new QTimer(this);
+    mouseCheck_->setInterval(100);
+    connect(mouseCheck_, &QTimer::timeout, this, [this] { MouseCheck(); });
+    Refresh();
+}
+
+TQzDialogF::~TQzDialogF() = default;
+
+void TQzDialogF::Refresh() {
+    const TQzDialogView view = ComputeQzDialogView(host_.Inputs());
+    group_->setTitle(QString::fromStdString(view.GroupCaption));
+    for (std::int32_t id = 0; id < QzDialogButtonCount; ++id) {
+        QAbstractButton* button = buttons_[static_cast<std::size_t>(id)];
+        const auto which = static_cast<TQzDialogButton>(id);
+        button->setEnabled(view.Enabled[static_cast<std::size_t>(id)] && !NotYetAvailable(which));
+        if (button->isCheckable()) button->setChecked(view.Down[static_cast<std::size_t>(id)]);
+    }
+    Button(HideOrShowToolBtn)->setText(QString::fromStdString(view.HideToolCaption));
+}
+
+void TQzDialogF::showEvent(QShowEvent* event) {
+    Refresh();
+    closer_.Shown(MsOfDay());
+    mouseCheck_->start();
+    QDialog::showEvent(event);
+}
+
+void TQzDialogF::hideEvent(QHideEvent* event) {
+    mouseCheck_->stop();
+    QDialog::hideEvent(event);
+}
+
+void TQzDialogF::MouseCheck() {
+    if (!isEnabled()) return;
+    const QRect frame = frameGeometry();
+    const QPoint cursor = QCursor::pos();
+    const IntRect bounds{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+    const bool right = QApplication::mouseButtons() & Qt::RightButton;
+    if (closer_.Tick(MsOfDay(), bounds, cursor.x(), cursor.y(), right)) reject();
+}
+
+void TQzDialogF::OpenBtnClick() {
+    hide();
+    const std::vector<std::string> chosen = AskFilesToOpen("ファイルを開く");
+    if (TOpenContext* context = host_.OpenContext())
+        for (const std::string& path : chosen) OpenFileAsBoard(*context, path);
+    reject();
+}
+
+void TQzDialogF::SaveBtnClick() {
+    hide();
+    PostBoardCommand(CommandSave);
+    reject();
+}
+
+void TQzDialogF::SaveAsBtnClick() {
+    // The save-format panel is not here yet: the board's own format is the one offered.
+    if (!host_.Inputs().StandaloneProgram) {
+        hide();
+        PostBoardCommand(CommandSave, nullptr, SaveTypeBoard);
+    }
+    reject();
+}
+
+void TQzDialogF::ExitBtnClick() {
+    const TQzDialogInputs inputs = host_.Inputs();
+    if (DecideExit(host_.AutoSaveMode(), !inputs.DocumentPath.empty()) == TExitStep::CloseUnderAutoSave) {
+        PostBoardCommand(CommandCloseUnderAutoSave);
+        reject();
+        return;
+    }
+    PumpMessages();
+    const std::int32_t choice = host_.AskSaveBeforeExit();
+    hide();
+    if (choice == 1)
+        PostBoardCommand(CommandSave, nullptr, SaveAndEndRun);
+    else if (choice != -1 && SimMainF)
+        SimMainF->RequestStop();
+    reject();
+}
+
+void TQzDialogF::PrintBtnClick() {
+    hide();
+    PostBoardCommand(CommandPrint);
+    reject();
+}
+
+}  // namespace tallisk

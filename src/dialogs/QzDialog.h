@@ -1,0 +1,63 @@
+#pragma once
+// TQzDialogF: the main command dialog that gathers the board's file commands (open, save, save as,
+// exit, print) and shows the window mode, page background, grid and hint state.  Long-lived: made
+// once, reused for every showing; each handler also works while the dialog is not on screen, as the
+// on-board tool buttons call them.
+#include <QDialog>
+#include <array>
+#include <memory>
+
+#include "dialogs/QzDialogRules.h"
+
+class QAbstractButton;
+class QGroupBox;
+class QTimer;
+
+namespace tallisk {
+
+struct TOpenContext;
+
+// What the dialog asks of the main window.
+class TQzDialogHost {
+public:
+    virtual ~TQzDialogHost() = default;
+    virtual TQzDialogInputs Inputs() { return {}; }
+    // Where opened files replace the board; null while there is none.
+    virtual TOpenContext* OpenContext() { return nullptr; }
+    virtual std::int32_t AutoSaveMode() { return 0; }
+    // The main window's exit choice: 1 "保存して、終了", 0 "保存なしで、終了", -1 no choice.
+    virtual std::int32_t AskSaveBeforeExit() { return -1; }
+};
+
+class TQzDialogF final : public QDialog {
+public:
+    explicit TQzDialogF(TQzDialogHost& host, QWidget* owner = nullptr);
+    ~TQzDialogF() override;
+
+    QAbstractButton* Button(TQzDialogButton id) const { return buttons_[static_cast<std::size_t>(id)]; }
+    QGroupBox* BackgroundGroup() const { return group_; }
+
+    // Brings the buttons up to the board's state; called at every showing.
+    void Refresh();
+
+    void OpenBtnClick();
+    void SaveBtnClick();
+    void SaveAsBtnClick();
+    void ExitBtnClick();
+    void PrintBtnClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void MouseCheck();
+
+    TQzDialogHost& host_;
+    std::array<QAbstractButton*, QzDialogButtonCount> buttons_{};
+    QGroupBox* group_ = nullptr;
+    QTimer* mouseCheck_ = nullptr;
+    TFloatingPanelCloser closer_;
+};
+
+}  // namespace tallisk

@@ -1,0 +1,154 @@
+#include "files/AddOrReplace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "board/BoardGeometry.h"
+#include "common/MsgBox.h"
+#include "container/PFile.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+#include "parts/ObjData.h"
+#include "parts/Services.h"
+#include "run/RunUnits.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+
+std::uint8_t AddingOrReplacing = 0;
+std::uint8_t SuppressLayerOverlay = 0;
+
+namespace {
+
+// Codes whose operations draw parts into images and layers, work on pages or replace and rename
+// parts.  They are not carried out here yet: such a request changes nothing rather than adding a
+// copy the user did not ask for.
+bool IsOtherOperation(std::int32_t code) {
+    switch (code) {
+        case 102:
+        case 103:
+        case 106:
+        case 107:
+        case 108:
+        case 109:
+        case 110:
+        case 111:
+        case 112:
+        case 114:
+        case 115:
+        case 116:
+        case 117:
+        case 120:
+        case 125:
+        case 126:
+        case 129:
+        case 131:
+        case 135:
+        case 139:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SelectAndPost(TObj* part, std::int32_t command, bool withPart) {
+    if (!part) return;
+    SimMainServices().SelectRunObject(part);
+    if (withPart)
+        PostBoardCommand(command, part, 4);
+    else
+        PostBoardCommand(command);
+}
+
+IntRect OwnBox(const TObj& part) {
+    const std::int32_t left = -(part.Width / 2);
+    const std::int32_t top = -(part.Height / 2);
+    return {left, top, left + part.Width, top + part.Height};
+}
+
+}  // namespace
+
+bool IsBackgroundPart(const TObj& part) { return (part.Settings.Bytes[6] & 0x0F) >= 6; }
+
+void ClearBoardBackground(TObj& board) {
+    if (board.KindData && (board.Kind == KindImage || board.Kind == KindImage8)) {
+        const IntRect box = OwnBox(board);
+        TImg empty(box);
+        empty.Fill(0);
+        board.KindData->SetPageImage(board.CurPage, empty, nullptr);
+    }
+    if (board.CurPage < 0 || board.CurPage >= board.PageCount()) return;
+    std::vector<TObj*> background;
+    for (const auto& placement : board.PageList[static_cast<std::size_t>(board.CurPage)].Placements)
+        if (placement->Child && IsBackgroundPart(*placement->Child)) background.push_back(placement->Child);
+    for (auto it = background.rbegin(); it != background.rend(); ++it)
+        (*it)->RemoveFromParent(board.CurPage, nullptr);
+}
+
+void RemovePartBackground(TObj& part, std::int32_t flags, bool keepBox) {
+    // Execution parts keep an icon of their own, which the execution kind is not yet here to hold.
+    if (part.Kind == KindExe) return;
+    if (part.Kind != KindImage && part.Kind != KindImage8) part.ChangeKind(KindImage, nullptr);
+    if (!part.KindData) return;
+    const std::uint32_t key =
+        part.Root && part.Root->PFile ? part.Root->PFile->Header.BackgroundColor() : 0xFFFFFF;
+    const IntRect box = OwnBox(part);
+    const std::int32_t pages = part.PageCount();
+    for (std::int32_t i = 0; i < pages; ++i) {
+        UpdateProgress("背景色変換中", i * 100 / std::max(pages, 1));
+        std::unique_ptr<TImg> image = part.KindData->ReadPageImage(i, part.Width, part.Height);
+        if (!image) continue;
+        image->RemoveBackground(flags, key);
+        part.KindData->SetPageImage(i, *image, nullptr);
+    }
+    const IntRect children = part.GetBoundsWithChildren(&part, 1.0, 1.0, true, false);
+    const IntRect fit =
+        keepBox ? UnionNonEmpty(box, children) : UnionNonEmpty(part.KindData->GetBounds(), children);
+    if (!fit.IsEmpty()) part.SetBoundsRect(fit.left, fit.top, fit.right, fit.bottom, nullptr);
+}
+
+void RefreshPartForRun(TObj& part) {
+    if (SimMainF) SimMainF->PrepareObjectsForRun(part);
+    SimMainServices().ChangeObjectPage(part, static_cast<std::int32_t>(part.PagePos));
+    if (SimMainF) SimMainF->ActivateObjectTree(&part);
+    TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
+}
+
+TObj* AddOrReplaceParts(const TAddOrReplaceRequest& request, TObj* source, TObj* target, std::int32_t code,
+                        std::int32_t x, std::int32_t y) {
+    if (!target) target = request.Board;
+    if (!source || !target) return nullptr;
+
+    if (request.PanelPart && !request.DragFromMainWindow) SuppressLayerOverlay = 1;
+    AddingOrReplacing = 1;
+    BeginProgress("追加・置換え中", true);
+
+    TObj* result = nullptr;
+    if (!IsOtherOperation(code)) result = AddPartToTarget(request, *source, target, code, x, y);
+
+    BeginProgress("", false);
+    SuppressLayerOverlay = 0;
+    AddingOrReplacing = 0;
+
+    TObj* acted = result ? result : source;
+    switch (code) {
+        case AddAndShowActions:
+            SelectAndPost(acted, 1, true);
+            break;
+        case AddAndEdit:
+            SelectAndPost(acted, 34, false);
+            break;
+        case AddAndAnimate:
+            SelectAndPost(acted, 6, false);
+            break;
+        case AddAtCentreAndSelect:
+            SimMainServices().SelectRunObject(acted);
+            break;
+        default:
+            break;
+    }
+    return result;
+}
+
+}  // namespace tallisk

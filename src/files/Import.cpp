@@ -1,0 +1,265 @@
+#include "files/Import.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/Globals.h"
+#include "common/MsgBox.h"
+#include "common/TextHelpers.h"
+#include "container/PFile.h"
+#include "files/BoardLock.h"
+#include "files/FilePaths.h"
+#include "imaging/Image.h"
+#include "kinds/ImageObjData.h"
+#include "kinds/TextObjData.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "platform/Files.h"
+#include "platform/ServiceSlot.h"
+
+namespace tallisk {
+
+TMediaImportServices& MediaImportServices() { return platform::SlotOf<TMediaImportServices>().Get(); }
+
+namespace {
+
+// Board option bits of the container header.
+constexpr std::uint32_t OptionImportForbidden = 1u << 28;
+
+bool IsPicture(const std::string& ext) {
+    return ext == ".bmp" || ext == ".dib" || ext == ".png" || ext == ".jpg" || ext == ".jpeg";
+}
+
+// The base name without its run of trailing digits; false when it has none.
+bool SeriesStem(const std::string& path, std::string& stem) {
+    const std::string base = BaseNameOf(path);
+    std::size_t end = base.size();
+    while (end > 0 && base[end - 1] >= '0' && base[end - 1] <= '9') --end;
+    if (end == base.size()) return false;
+    stem = base.substr(0, end);
+    return true;
+}
+
+std::unique_ptr<TObj> NewPart(const std::string& path, std::int8_t kind) {
+    return std::make_unique<TObj>(nullptr, BaseNameOf(path), kind, -1);
+}
+
+std::unique_ptr<TObj> LoadPictures(const std::vector<std::string>& files, const std::string& path,
+                                   const std::string& ext) {
+    BeginProgress("ﾌｧｲﾙ読み込み - " + FileNameOf(path), true);
+    auto part = NewPart(path, KindImage);
+    BeginProgress("画像読み込み中", true);
+    const auto count = static_cast<std::int32_t>(files.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+        TImg image(32, 32);
+        UpdateProgress("", -(i * 100 / count));
+        if (!LoadPictureFile(image, files[static_cast<std::size_t>(i)], ext)) {
+            part.reset();
+            break;
+        }
+        auto* data = dynamic_cast<TImageObjData*>(part->KindData.get());
+        if (!data) {
+            part.reset();
+            break;
+        }
+        if (i == 0) {
+            part->SetSize(image.Width, image.Height, nullptr);
+        } else {
+            if (image.Width != part->Width || image.Height != part->Height)
+                image.ResizeCanvas(part->Width, part->Height);
+            data->InsertPage(i, -1);
+            part->PageList.emplace_back();
+            part->AssignPageIds();
+        }
+        data->SetPageImage(i, &image, nullptr);
+    }
+    BeginProgress("", false);
+    return part;
+}
+
+std::unique_ptr<TObj> LoadText(TImportContext& context, const std::string& path) {
+    BeginProgress("ﾌｧｲﾙ読み込み - " + FileNameOf(path), true);
+    std::u16string first;
+    {
+        TObj scratch(nullptr, "Text", KindText, -1);
+        if (auto* text = dynamic_cast<TTextObjData*>(scratch.KindData.get())) {
+            text->ImportText(path, nullptr, 1000);
+            first = text->GetText();
+        }
+    }
+    const auto start = std::find_if(first.begin(), first.end(), [](char16_t c) { return c > u' '; });
+    const std::int32_t style = start == first.end() || *start <= 0x7F ? 1 : -1;
+    TObj* stylePart = DrawingModuleServices().FindTextStyleSource(context.Placement.Board, style, nullptr);
+    auto part = NewPart(path, KindText);
+    if (auto* text = dynamic_cast<TTextObjData*>(part->KindData.get()))
+        text->ImportText(path, stylePart, 1000);
+    return part;
+}
+
+}  // namespace
+
+bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext) {
+    bool loaded;
+    std::string kind;
+    if (ext == ".jpg" || ext == ".jpeg") {
+        loaded = image.LoadJpegFile(path);
+        kind = "JPEGﾌｧｲﾙ\r";
+    } else if (ext == ".bmp" || ext == ".dib") {
+        loaded = image.LoadBmpFile(path);
+        kind = "BMPﾌｧｲﾙ\r";
+    } else {
+        loaded = image.LoadPngFile(path);
+        kind = "PNGﾌｧｲﾙ\r";
+    }
+    if (!loaded) ShowErrorBox(kind + path + "\rの読み込みｴﾗｰが発生しました。");
+    return loaded;
+}
+
+bool FindNumberedImageSequence(const TImportContext& context, const std::string& path,
+                               std::vector<std::string>& list) {
+    list.assign(1, path);
+    const std::string ext = FileExtension(path);
+    std::string stem;
+    if (!IsPicture(ext) || !SeriesStem(path, stem)) return false;
+    std::vector<std::string> found;
+    std::error_code error;
+    const std::string folder = FolderOf(path);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        std::string otherStem;
+        if (FileExtension(name) != ext || !SeriesStem(name, otherStem) ||
+            !EqualsIgnoringCase(otherStem, stem))
+            continue;
+        found.push_back(folder + "/" + name);
+    }
+    if (found.size() < 2) return false;
+    std::sort(found.begin(), found.end(),
+              [](const std::string& a, const std::string& b) { return CompareByLengthThenText(a, b) < 0; });
+    bool take;
+    if (context.RememberedSeriesCount != 0) {
+        take = context.RememberedSeriesCount > 1;
+    } else {
+        take =
+            AskYesNo("フォルダ内に連番画像が見つかりました。\r\r[ " + FileNameOf(found[0]) + " , " +
+                     FileNameOf(found[1]) +
+                     " ... ]\r\r連番画像をまとめて読み込みますか？\rいいえを選ぶと１枚だけを読み込みます。");
+    }
+    if (!take) return false;
+    list = std::move(found);
+    return true;
+}
+
+std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path, TObj* target,
+                               std::int32_t code, std::int32_t x, std::int32_t y, bool loadOnly,
+                               std::int32_t sequenceCount) {
+    SetWaitCursor(nullptr, true);
+    std::string ext = FileExtension(path);
+    std::unique_ptr<TObj> part;
+    bool failed = false;
+    bool hadStream = false;
+
+    if (!loadOnly && context.Preloaded) {
+        part = std::move(context.Preloaded);
+    } else {
+        std::unique_ptr<TObj> board;
+        if (ext == ".jpg" || ext == ".jpeg" || ext == ".exe" || ext == ".bhn" || ext == ".qzr") {
+            board = std::make_unique<TObj>(path);
+            if (board->Kind == 0 || !board->PFile) {
+                board.reset();
+                if (ext == ".bhn" || ext == ".qzr") ext.clear();
+                if (LastOpenResult == 4) failed = true;
+            } else if (board->PFile->Header.BoardOptions() & OptionImportForbidden) {
+                board.reset();
+                if (ext == ".bhn" || ext == ".qzr") ext.clear();
+            }
+        }
+        if (failed) {
+            // The container has told the user that the file is in use.
+        } else if (board) {
+            BeginProgress("ﾌｧｲﾙ読み込み - " + FileNameOf(path), true);
+            if (UnlockBoard(*board))
+                part = std::move(board);
+            else
+                failed = true;
+        } else if (IsPicture(ext)) {
+            std::vector<std::string> files;
+            if (sequenceCount == 1)
+                FindNumberedImageSequence(context, path, files);
+            else
+                files.assign(1, path);
+            part = LoadPictures(files, path, ext);
+            failed = !part;
+        } else if (ext == ".gif") {
+            part = NewPart(path, KindImage);
+            TImageObjData::LoadAnimatedGif(*part, path);
+        } else if (ext == ".txt" || ext == ".rtf") {
+            part = LoadText(context, path);
+        } else if (!ext.empty()) {
+            BeginProgress("", false);
+            TMediaImportServices::Result movie = MediaImportServices().ImportMovie(path);
+            hadStream = movie.HadStream;
+            part = std::move(movie.Part);
+            if (part) {
+                TObj* board0 = context.Placement.Board;
+                part->Local = false;
+                part->SetPagePos(0);
+                if (board0 && part->Width > board0->Width)
+                    part->SetScaleX(static_cast<double>(board0->Width) / part->Width);
+                if (board0 && part->Height > board0->Height)
+                    part->SetScaleY(static_cast<double>(board0->Height) / part->Height);
+                if ((part->Kind == KindImage || part->Kind == KindImage8) && part->PageCount() > 1) {
+                    TObj::UpdatePageControls(*part, true, false, nullptr);
+                    part->SetAnimCount(1);
+                }
+            }
+        }
+        if (!part && !failed) {
+            // Launchers are not built yet: say so instead of dropping the file silently.
+            ShowErrorBox("このﾌｧｲﾙは読み込めません。\r" + path);
+            failed = true;
+        }
+    }
+
+    if (loadOnly) {
+        if (failed) part.reset();
+        context.Preloaded = std::move(part);
+        BeginProgress("", false);
+        SetWaitCursor(nullptr, false);
+        return hadStream ? 2 : 1;
+    }
+
+    TObj* placed = nullptr;
+    if (!failed && part) {
+        if (code == AddToBoard) {
+            if ((part->Settings.Bytes[6] & 0x0F) == 0) part->SetMouseDragMode(4, nullptr);
+        } else if (code == ImportTakeDragMode) {
+            if (target) part->SetMouseDragMode(target->Settings.Bytes[6] & 0x0F, nullptr);
+        } else if (code == ImportAsPage) {
+            TObj* pages = target ? target : context.Placement.Board;
+            if (pages && pages->PageCount() > 1000) {
+                ShowInfoBox("すでにページ数が1000を超えているため追加出来ません。");
+                failed = true;
+            }
+        }
+        if (!failed && code == ImportAsNewBoard) {
+            if (context.SetCurrentBoard) context.SetCurrentBoard(std::move(part));
+        } else if (!failed) {
+            placed = AddOrReplaceParts(context.Placement, part.get(), target, code, x, y);
+        }
+    }
+    part.reset();
+    BeginProgress("", false);
+    SetWaitCursor(nullptr, false);
+
+    if (DrawingToolsOn && !failed) {
+        if (placed) {
+            if (!IsBackgroundPart(*placed)) SimMainServices().SelectRunObject(placed);
+        } else if (target && target != context.Placement.Board) {
+            SimMainServices().SelectRunObject(target);
+        }
+    }
+    return 0;
+}
+
+}  // namespace tallisk

@@ -1,0 +1,63 @@
+#pragma once
+// One file brought onto the board as a part: pictures (a numbered series as one part of several
+// pages), animated GIFs, texts and other boards; movies and sounds go to the media importer.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/AddOrReplace.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+
+class TObj;
+class TImg;
+
+// Movie and sound files, owned by the media subsystem; until it is installed no file is taken.
+class TMediaImportServices {
+public:
+    virtual ~TMediaImportServices() = default;
+    struct Result {
+        std::unique_ptr<TObj> Part;  // null when nothing could be read or the import was cancelled
+        bool HadStream = false;      // the file held a video or an audio stream
+    };
+    virtual Result ImportMovie(const std::string& /*path*/) { return {}; }
+};
+TMediaImportServices& MediaImportServices();
+
+// The main window's state that an import reads and changes.
+struct TImportContext {
+    TAddOrReplaceRequest Placement;
+    // The main window's pre-loaded part: a load-only import leaves its part here, the next placing
+    // import takes it instead of reading the file again.
+    std::unique_ptr<TObj> Preloaded;
+    // The series answer the start-up keeps when it loads the same file again (0: ask).
+    std::int32_t RememberedSeriesCount = 0;
+    // Makes the part the open board (code 130); the main window owns it from then on.
+    std::function<void(std::unique_ptr<TObj>)> SetCurrentBoard;
+};
+
+// Operation codes only the import knows.
+enum : std::int32_t {
+    ImportTakeDragMode = 1,
+    ImportAsPage = 3,
+    ImportAsNewBoard = 130,
+};
+
+// 0 after placing; in load-only mode 1, or 2 when the media importer found a stream.
+std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path, TObj* target,
+                               std::int32_t code, std::int32_t x, std::int32_t y, bool loadOnly,
+                               std::int32_t sequenceCount);
+
+// Loads a JPEG, BMP or PNG picture by the extension given (lower case); a failure is shown with the
+// path and gives false.
+bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext);
+
+// Fills `list` with the pictures to load (at least `path`); true when a series of more than one
+// picture was chosen.
+bool FindNumberedImageSequence(const TImportContext& context, const std::string& path,
+                               std::vector<std::string>& list);
+
+}  // namespace tallisk

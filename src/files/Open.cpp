@@ -1,0 +1,105 @@
+#include "files/Open.h"
+
+#include "board/BoardWindow.h"
+#include "common/Globals.h"
+#include "common/MsgBox.h"
+#include "common/TextHelpers.h"
+#include "files/BoardLock.h"
+#include "files/FilePaths.h"
+#include "files/Import.h"
+#include "imaging/Image.h"
+#include "kinds/ImageObjData.h"
+#include "parts/Obj.h"
+#include "platform/FileDialogs.h"
+#include "platform/Files.h"
+#include "platform/Ui.h"
+
+namespace tallisk {
+
+namespace {
+
+// The main window's command that imports its pending drop list.
+constexpr std::int32_t CommandImportDrops = 11;
+
+std::unique_ptr<TObj> NewImageBoard(const std::string& path) {
+    return std::make_unique<TObj>(nullptr, Trim(BaseNameOf(path)), KindImage, -1);
+}
+
+// A new board of the picture's size showing it; null after the error box.
+std::unique_ptr<TObj> PictureBoard(const std::string& path, const std::string& ext) {
+    TImg image(32, 32);
+    if (!LoadPictureFile(image, path, ext)) return nullptr;
+    auto board = NewImageBoard(path);
+    board->SetSize(image.Width, image.Height, nullptr);
+    if (auto* data = dynamic_cast<TImageObjData*>(board->KindData.get()))
+        data->SetPageImage(0, &image, nullptr);
+    return board;
+}
+
+std::vector<std::string> Existing(const std::vector<std::string>& paths) {
+    std::vector<std::string> found;
+    for (const std::string& path : paths)
+        if (platform::FileExists(path) || platform::DirectoryExists(path)) found.push_back(path);
+    return found;
+}
+
+}  // namespace
+
+bool OpenFileAsBoard(TOpenContext& context, const std::string& path) {
+    const std::string ext = FileExtension(path);
+    std::unique_ptr<TObj> board;
+    if (ext == ".bmp" || ext == ".dib" || ext == ".png") {
+        board = PictureBoard(path, ext);
+    } else if (ext == ".gif") {
+        board = NewImageBoard(path);
+        TImageObjData::LoadAnimatedGif(*board, path);
+    } else {
+        board = std::make_unique<TObj>(path);
+        if (board->Kind == 0) {
+            board.reset();
+            if (ext == ".jpg" || ext == ".jpeg") board = PictureBoard(path, ext);
+        } else if (!UnlockBoard(*board)) {
+            board.reset();
+        }
+    }
+    if (!board) return false;
+
+    if (context.BoardModified) {
+        const int answer = AskYesNoCancel(
+            "現在の変更内容を保存して、置き換えますか？\rいいえを選ぶと保存なしで置き換えます。");
+        if (answer == platform::mrCancel) return false;
+        if (answer == platform::mrYes && (!context.Save || SaveBoard(*context.Save).empty())) return false;
+    }
+    if (context.SetCurrentBoard) context.SetCurrentBoard(std::move(board));
+    return true;
+}
+
+void QueueDroppedFileList(TOpenContext& context, const std::vector<std::string>& paths) {
+    if (!context.PendingDrops) return;
+    *context.PendingDrops = Existing(paths);
+    if (context.PendingDrops->empty()) return;
+    PostBoardCommand(CommandImportDrops);
+    BeginProgress("", false);
+    PumpMessages();
+}
+
+std::vector<std::string> AskFilesToOpen(const std::string& title) {
+    platform::FileDialogRequest request;
+    request.Title = title;
+    // Presentations are left out: there is no presentation program to link them to here.
+    request.Filter =
+        "画像ﾌｧｲﾙ等 (*.jpeg,*.gif,*.bmp,*.dib,*.jpg,*.png)|*.jpeg;*.gif;*.bmp;*.dib;*.jpg;*.png|"
+        "全てのﾌｧｲﾙ (*.*)|*";
+    request.Multiple = true;
+    SetWaitCursor(nullptr, true);
+    std::vector<std::string> chosen = platform::FileDialogService().Open(request);
+    SetWaitCursor(nullptr, false);
+    return chosen;
+}
+
+void ShowAddFilesDialog(TOpenContext& context) {
+    const std::vector<std::string> chosen = AskFilesToOpen("開く - ﾌｧｲﾙを開いて追加します");
+    if (!chosen.empty()) QueueDroppedFileList(context, chosen);
+}
+
+}  // namespace tallisk

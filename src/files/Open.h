@@ -1,0 +1,36 @@
+#pragma once
+// Files opened as the board, the folder button, and lists of files handed to the import.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/Save.h"
+
+namespace tallisk {
+
+class TObj;
+
+// What opening reads and changes of the main window.
+struct TOpenContext {
+    TSaveContext* Save = nullptr;  // the open board and its file
+    bool BoardModified = false;
+    // Makes the part the open board (fitting the window); the main window owns it from then on.
+    std::function<void(std::unique_ptr<TObj>)> SetCurrentBoard;
+    // The main window's pending drop list, which the dropped-file import (command 11) works off.
+    std::vector<std::string>* PendingDrops = nullptr;
+};
+
+// Replaces the open board by the file: a board document, or a picture as a new board of its size.
+// False when the file could not be opened or the user kept the open board.
+bool OpenFileAsBoard(TOpenContext& context, const std::string& path);
+
+// The files the user picks in the open dialog of the title (pictures and boards first); empty when
+// cancelled.
+std::vector<std::string> AskFilesToOpen(const std::string& title);
+// The files the user picks are handed to the dropped-file import.
+void ShowAddFilesDialog(TOpenContext& context);
+// Hands the existing files of the list to the dropped-file import; nothing when none exists.
+void QueueDroppedFileList(TOpenContext& context, const std::vector<std::string>& paths);
+
+}  // namespace tallisk

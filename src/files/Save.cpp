@@ -1,0 +1,256 @@
+#include "files/Save.h"
+
+#include <ctime>
+#include <memory>
+
+#include "board/BoardWindow.h"
+#include "board/QzExe.h"
+#include "common/CommandLine.h"
+#include "common/Globals.h"
+#include "common/MsgBox.h"
+#include "common/Shortcutfile.h"
+#include "common/TextHelpers.h"
+#include "container/File.h"
+#include "container/PFile.h"
+#include "files/FilePaths.h"
+#include "files/Folders.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "platform/Clock.h"
+#include "platform/FileDialogs.h"
+#include "platform/Files.h"
+
+namespace tallisk {
+
+namespace {
+
+constexpr std::uint32_t OptionRuntimeOnly = 1u << 27;
+
+// Month, day, hour, minute and second of the installed clock in the pattern.
+std::string DateStamp(const char* pattern) {
+    const std::time_t now = static_cast<std::time_t>(platform::CurrentClock().UnixMs() / 1000);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::snprintf(text, sizeof text, pattern, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                  local.tm_sec);
+    return text;
+}
+
+void WriteSettingsRecord() { DrawingModuleServices().WriteExeConfig(nullptr); }
+
+std::string LoadSaveFolder() {
+    return ResolveFolderPath(QzExeDM ? QzExeDM->Settings.LoadFolder : std::string(".\\"));
+}
+
+// The file the user chose, with the default extension of the chosen filter when it has none.
+std::string AskSaveName(const std::string& title, const std::string& folder, const std::string& name,
+                        const std::string& filter, std::int32_t& filterIndex) {
+    platform::FileDialogRequest request;
+    request.Title = title;
+    request.Folder = folder;
+    request.FileName = name;
+    request.Filter = filter;
+    filterIndex = 1;
+    SetWaitCursor(nullptr, true);
+    std::string path = platform::FileDialogService().Save(request, filterIndex);
+    SetWaitCursor(nullptr, false);
+    if (!path.empty() && FileExtension(path).empty()) path += DefaultExtensionForFilter(filter, filterIndex);
+    return path;
+}
+
+}  // namespace
+
+std::string ErrorCopyName(const std::string& path) {
+    const std::string stem = WithoutExtension(path) + "_error";
+    std::string name = stem + ".jpeg";
+    for (std::int32_t n = 1; platform::FileExists(name); ++n) name = stem + std::to_string(n) + ".jpeg";
+    return name;
+}
+
+std::string DefaultExtensionForFilter(const std::string& filter, std::int32_t index) {
+    // The pattern of entry k is the text after the (2k+1)-th bar.
+    const std::int32_t bars = 2 * (index - 1) + 1;
+    std::size_t at = 0;
+    for (std::int32_t seen = 0; seen < bars; ++seen) {
+        at = filter.find('|', at);
+        if (at == std::string::npos) return {};
+        ++at;
+    }
+    const std::size_t end = filter.find('|', at);
+    const std::string pattern = filter.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::size_t dot = pattern.find('.');
+    if (dot == std::string::npos) return {};
+    const std::size_t stop = pattern.find_first_of("; ", dot);
+    return Trim(pattern.substr(dot, stop == std::string::npos ? std::string::npos : stop - dot));
+}
+
+std::string SaveBoard(TSaveContext& context) {
+    TObj* board = context.Board;
+    if (!board || !board->PFile) return {};
+    std::string& documentPath = *context.DocumentPath;
+    board->ResetRecordingsOnPage(false);
+    BoardWindowServices().MakePageSnapshot();
+    const std::string ext = FileExtension(documentPath);
+    std::string target;
+    if (ext == ".qzr") {
+        BeginProgress("ﾌｧｲﾙ保存中 - " + documentPath, false);
+        WriteSettingsRecord();
+        // The writer's result decides: a failed write must not count as saved.
+        const std::int32_t result = board->SaveDocument(documentPath, false, 100);
+        BeginProgress("", false);
+        MainWindowServices().RequestTitleRefresh();
+        return result == 0 ? documentPath : std::string();
+    }
+    if (ext == ".jpeg" || ext == ".jpg") {
+        if (StandaloneProgramMode) return {};
+        target = documentPath;
+    } else if (StandaloneProgramMode) {
+        if (ext != ".exe") return {};
+        target = WithoutExtension(documentPath) + "_update.jpeg";
+    } else {
+        platform::FileDialogRequest request;
+        request.Title = "保存";
+        request.Folder = BaseFolder;
+        request.FileName = board->Name + DateStamp("_%02d%02d_%02d%02d%02d.jpeg");
+        request.Filter = "JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg";
+        std::int32_t filterIndex = 1;
+        target = platform::FileDialogService().Save(request, filterIndex);
+        if (!target.empty()) {
+            if (FileExtension(target).empty()) target += ".jpeg";
+            documentPath = target;
+        }
+        PumpMessages();
+    }
+    if (target.empty()) return {};
+
+    BeginProgress("ﾌｧｲﾙ保存中 - " + target, false);
+    WriteSettingsRecord();
+    const std::int32_t result = board->SaveAsImageBoard(target);
+    if (board->PFile->WriteErrorCount != 0) {
+        board->PFile->WriteErrorCount = 0;
+        board->SaveAsImageBoard(ErrorCopyName(target));
+    }
+    StoreLastSaveFileName(target);
+    board->ResetRecordingsOnPage(true);
+    DrawingModuleServices().ClearLayerUnsaved();
+    MainWindowServices().RequestTitleRefresh();
+    return result == 0 ? target : std::string();
+}
+
+std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
+    TObj* board = context.Board;
+    if (!part) part = board;
+    if (!part) return {};
+    const bool isBoard = part == board;
+    std::string& documentPath = *context.DocumentPath;
+    std::string name;
+    if (isBoard && type != SaveTypeDocument) {
+        BoardWindowServices().MakePageSnapshot();
+        const std::string ext = FileExtension(documentPath);
+        if (ext == ".jpeg" || ext == ".qzr") name = FileNameOf(documentPath);
+        if (name.empty()) name = part->Name + DateStamp(" %02d%02d_%02d%02d%02d");
+    } else {
+        name = part->Name;
+    }
+    name = WithoutExtension(name);
+
+    const std::string folder = LoadSaveFolder();
+    const std::string shown = StripDocumentsFolder(folder);
+    std::string title, filter;
+    switch (type) {
+        case SaveTypeBoard:
+        case SaveTypeDocument:
+            if (isBoard && type == SaveTypeBoard) {
+                title = "別名保存 - " + shown;
+                filter = FileExtension(documentPath) == ".qzr"
+                             ? "記録ﾌｧｲﾙ (*.qzr)|*.qzr|JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg|"
+                             : "JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg|PNG画像ﾌｧｲﾙ(*.png)|*.png|"
+                               "古いバージョン用(12.10)用JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg|";
+            } else {
+                title = "部品保存";
+                filter = "JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg|PNG画像ﾌｧｲﾙ(*.png)|*.png|";
+            }
+            break;
+        case SaveTypeProgram:
+            title = "単体実行ﾌｧｲﾙ保存 - " + shown;
+            filter = "実行ﾌｧｲﾙ (*.exe)|*.exe";
+            break;
+        default:
+            // Pictures and movies are written by the export dialog of the media subsystem.
+            return {};
+    }
+    std::int32_t filterIndex = 1;
+    std::string path = AskSaveName(title, folder, name, filter, filterIndex);
+    if (path.empty()) return {};
+    part->ResetRecordingsOnPage(false);
+    ChangeHub().Tick();
+
+    if (type == SaveTypeProgram) {
+        TPFileHeader& header = board->PFile->Header;
+        const std::uint32_t options = header.BoardOptions();
+        header.SetBoardOptions(options & ~OptionRuntimeOnly);
+        SaveStandaloneExe(context, path);
+        header.SetBoardOptions(options);
+    } else if (FileExtension(path) == ".png") {
+        TImg image(IntRect{-(part->Width / 2), -(part->Height / 2), part->Width - part->Width / 2,
+                           part->Height - part->Height / 2});
+        image.Fill(0);
+        part->RenderPage(part, image, -1.0, 1.0, 1.0);
+        if (!image.SavePngFile(path, true)) ShowErrorBox("ファイルの保存エラーが発生しました。");
+    } else if (FileExtension(path) == ".qzr") {
+        if (isBoard) documentPath = path;
+        MainWindowServices().RequestTitleRefresh();
+        BeginProgress("ﾌｧｲﾙ保存中 - " + path, false);
+        part->SaveDocument(path, true, 100);
+        BeginProgress("", false);
+    } else {
+        path = WithoutExtension(path) + ".jpeg";
+        if (isBoard && type == SaveTypeBoard) documentPath = path;
+        MainWindowServices().RequestTitleRefresh();
+        WriteSettingsRecord();
+        BeginProgress("ﾌｧｲﾙ保存中 - " + path, false);
+        if (isBoard || type == SaveTypeDocument) {
+            const bool older = isBoard && type == SaveTypeBoard && filterIndex == 3;
+            const std::int32_t result = older ? part->SaveAsJpegBoard(path) : part->SaveAsImageBoard(path);
+            if (isBoard && type == SaveTypeBoard && result == 0) StoreLastSaveFileName(path);
+        } else {
+            auto copy = std::make_unique<TObj>(nullptr, *part, true, 0x8000);
+            copy->SaveAsImageBoard(path);
+        }
+    }
+    part->ResetRecordingsOnPage(true);
+    return path;
+}
+
+std::int32_t SaveStandaloneExe(TSaveContext& context, const std::string& path) {
+    TObj* board = context.Board;
+    if (!board || !board->PFile) return 0;
+    const std::string update = WithoutExtension(path) + "_update.jpeg";
+    if (update != *context.DocumentPath && platform::FileExists(update) &&
+        AskYesNo("先頭が同じ名前で最後が_update.jpegの更新用ファイル\n " + update +
+                 " があります。\n削除してよろしいですか？"))
+        platform::RemoveFile(update);
+    const std::string target = WithoutExtension(path) + ".exe";
+    BeginProgress("", false);
+    BeginProgress("実行形式保存中", false);
+    SetWaitCursor(nullptr, true);
+    ++WorkNesting;
+    BeginProgress("実行形式保存中 - " + board->Name, false);
+    board->ClearIconCacheDeep();
+    TImg icon(IntRect{-16, -16, 16, 16});
+    icon.Fill(board->PFile->Header.BackgroundColor() | 0xFF000000u);
+    if (DrawingToolsOn) DrawingModuleServices().FlushLayers();
+    board->RenderPageToImage(icon, 1);
+    std::uint8_t encoded[kIcon256Bytes];
+    if (icon.EncodeIcon256(encoded)) board->PFile->SetIcon(encoded);
+    board->SaveAsExe(target);
+    --WorkNesting;
+    UpdateProgress("フォルダを開いています。", 95);
+    if (FileM) FileM->QueueLaunch("*", FolderOf(target));
+    SetWaitCursor(nullptr, false);
+    return 0;
+}
+
+}  // namespace tallisk

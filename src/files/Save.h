@@ -1,0 +1,42 @@
+#pragma once
+// Saving the open board: over its own file, under a new name by save type, and as a standalone
+// program.  The writers themselves are the container's; this decides which runs, with which file
+// name, after which question, and what changes afterwards.
+#include <cstdint>
+#include <string>
+
+namespace tallisk {
+
+class TObj;
+
+// What a save reads and changes of the main window.
+struct TSaveContext {
+    TObj* Board = nullptr;      // the open board
+    std::string* DocumentPath;  // its file; a save under a new name of the open board changes it
+};
+
+enum : std::int32_t {
+    SaveTypeBoard = 1,
+    SaveTypeImages = 2,
+    SaveTypeProgram = 3,
+    SaveTypeMovie = 7,
+    SaveTypeDocument = 10,
+    // The save command's value for "save, then end the run when a file was written" (exit).
+    SaveAndEndRun = -1,
+};
+
+// Over the board's own file; the path written, or empty when nothing was saved.
+std::string SaveBoard(TSaveContext& context);
+// Under a name the user chooses; the chosen path, or empty when the dialog was cancelled.
+std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part);
+// The open board as a standalone program beside `path` (extension ".exe").
+std::int32_t SaveStandaloneExe(TSaveContext& context, const std::string& path);
+
+// A copy of a board whose blocks could not all be written goes beside it under the first free name
+// of "<name>_error.jpeg", "<name>_error1.jpeg", ...; an existing file is never overwritten.
+std::string ErrorCopyName(const std::string& path);
+// The extension (with its dot) of entry `index` (1-based) of a filter "name|pattern|name|pattern";
+// empty when the entry's pattern has none.
+std::string DefaultExtensionForFilter(const std::string& filter, std::int32_t index);
+
+}  // namespace tallisk

@@ -1,0 +1,61 @@
+// The main window's side of the file operations: the contexts they work on, the overwrite save the
+// close path uses, and the main command dialog.
+#include "board/BoardWindow.h"
+#include "common/Globals.h"
+#include "mainwindow/ExitPanel.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+
+TSaveContext* TMainForRunF::SaveContext() {
+    save_.Board = BoardRoot();
+    save_.DocumentPath = &DocumentPath;
+    return save_.Board ? &save_ : nullptr;
+}
+
+TOpenContext* TMainForRunF::OpenContext() {
+    open_.Save = SaveContext();
+    open_.BoardModified = view_.CaptionDirty;
+    open_.PendingDrops = &pendingDrops_;
+    if (!open_.SetCurrentBoard)
+        open_.SetCurrentBoard = [this](std::unique_ptr<TObj> board) { view_.SetBoard(std::move(board)); };
+    return open_.Save ? &open_ : nullptr;
+}
+
+TImportContext* TMainForRunF::ImportContext() {
+    TObj* board = BoardRoot();
+    if (!board) return nullptr;
+    import_.Placement.Board = board;
+    import_.Placement.View = BoardWindowServices().ViewTransform();
+    import_.Placement.PointerX = pointer_.LastPointerX;
+    import_.Placement.PointerY = pointer_.LastPointerY;
+    if (!import_.SetCurrentBoard)
+        import_.SetCurrentBoard = [this](std::unique_ptr<TObj> next) { view_.SetBoard(std::move(next)); };
+    return &import_;
+}
+
+std::string TMainForRunF::SaveBoard() {
+    TSaveContext* save = SaveContext();
+    return save ? tallisk::SaveBoard(*save) : std::string();
+}
+
+void TMainForRunF::ShowMainDialog() {
+    if (!mainDialog_) mainDialog_ = std::make_unique<TQzDialogF>(static_cast<TQzDialogHost&>(*this), this);
+    mainDialog_->Refresh();
+    mainDialog_->show();
+    mainDialog_->raise();
+}
+
+TQzDialogInputs TMainForRunF::Inputs() {
+    TQzDialogInputs inputs;
+    inputs.Borderless = Bordered() == false;
+    inputs.StandaloneProgram = StandaloneProgramMode;
+    inputs.DocumentPath = DocumentPath;
+    return inputs;
+}
+
+std::int32_t TMainForRunF::AskSaveBeforeExit() { return tallisk::AskSaveBeforeExit(); }
+
+}  // namespace tallisk

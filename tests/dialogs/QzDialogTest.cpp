@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+
+#include "board/BoardWindow.h"
+#include "dialogs/QzDialog.h"
+#include "files/Open.h"
+#include "files/Save.h"
+#include "platform/Ui.h"
+#include "platform/headless/Headless.h"
+
+namespace tallisk {
+namespace {
+
+struct ViewCase {
+    TQzDialogInputs in;
+    TQzDialogButton button;
+    bool enabled;
+    bool down;
+};
+
+TQzDialogInputs Standalone(const char* path) {
+    TQzDialogInputs in;
+    in.StandaloneProgram = true;
+    in.DocumentPath = path;
+    return in;
+}
+TQzDialogInputs PageKind(std::int32_t kind) {
+    TQzDialogInputs in;
+    in.StoredPageKind = kind;
+    return in;
+}
+TQzDialogInputs Window(bool borderless, bool onTop) {
+    TQzDialogInputs in;
+    in.Borderless = borderless;
+    in.StayOnTop = onTop;
+    return in;
+}
+
+class DialogView : public ::testing::TestWithParam<ViewCase> {};
+TEST_P(DialogView, ButtonStateFollowsTheBoard) {
+    const TQzDialogView view = ComputeQzDialogView(GetParam().in);
+    EXPECT_EQ(view.Enabled[GetParam().button], GetParam().enabled);
+    EXPECT_EQ(view.Down[GetParam().button], GetParam().down);
+}
+INSTANTIATE_TEST_SUITE_P(States, DialogView,
+                         ::testing::Values(ViewCase{Standalone("/a/b.EXE"), SaveBtn, true, false},
+                                           ViewCase{Standalone("/a/b.jpeg"), SaveBtn, false, false},
+                                           ViewCase{Standalone("/a/b.exe"), SaveAsBtn, false, false},
+                                           ViewCase{Standalone("/a/b.exe"), FullScreenBtn, true, false},
+                                           ViewCase{PageKind(0), PageBackQzBtn, true, true},
+                                           ViewCase{PageKind(1), PageBackPCBtn, true, true},
+                                           ViewCase{PageKind(2), PageBackFileBtn, true, true},
+                                           ViewCase{PageKind(3), PageBackCameraBtn, true, true},
+                                           ViewCase{PageKind(3), PageBackQzBtn, true, false},
+                                           ViewCase{Window(true, true), FullScreenBtn, true, true},
+                                           ViewCase{Window(false, true), TopMostWindowBtn, true, true},
+                                           ViewCase{Window(false, false), NormalWindowBtn, true, true}));
+
+TEST(DialogView, SharedBoardClientCannotSwitchItsBackground) {
+    TQzDialogInputs in;
+    in.ClientConnected = true;
+    const TQzDialogView view = ComputeQzDialogView(in);
+    EXPECT_EQ(view.GroupCaption, "ネットワーク接続中は接続先背景を表示");
+    EXPECT_FALSE(view.Enabled[PageBackQzBtn]);
+    EXPECT_FALSE(view.Enabled[PageBackPCBtn]);
+    EXPECT_FALSE(view.Enabled[PageBackCameraBtn]);
+    EXPECT_TRUE(view.Enabled[PageBackFileBtn]);
+    EXPECT_EQ(ComputeQzDialogView({}).GroupCaption, "背景の切換、新しいページや部品の追加");
+}
+
+TEST(DialogView, HiddenToolsOfferToShowThem) {
+    for (const std::uint32_t word : {1u, 0x100u, 0x102u}) {
+        TQzDialogInputs in;
+        in.ToolDisplayWord = word;
+        EXPECT_EQ(ComputeQzDialogView(in).HideToolCaption, "表示") << word;
+    }
+    EXPECT_EQ(ComputeQzDialogView({}).HideToolCaption, "隠す");
+}
+
+TEST(FloatingPanel, ClosesOnlyAfterThePointerWasInsideAndLeftTheGrownBounds) {
+    const IntRect bounds{100, 100, 300, 300};
+    TFloatingPanelCloser closer;
+    closer.Shown(10'000);
+    EXPECT_FALSE(closer.Tick(10'800, bounds, 0, 0, false));      // never entered: stays
+    EXPECT_FALSE(closer.Tick(10'900, bounds, 0, 0, true));       // a right press before entering is dropped
+    EXPECT_FALSE(closer.Tick(11'000, bounds, 150, 150, false));  // enters
+    EXPECT_FALSE(closer.Tick(11'100, bounds, 331, 150, false));  // inside the 32-pixel margin
+    EXPECT_TRUE(closer.Tick(11'200, bounds, 332, 150, false));
+    closer.Shown(20'000);
+    EXPECT_FALSE(closer.Tick(20'100, bounds, 150, 150, false));  // too early to count
+    EXPECT_FALSE(closer.Tick(20'700, bounds, 0, 0, false));
+    EXPECT_FALSE(closer.Tick(20'800, bounds, 150, 150, false));
+    EXPECT_TRUE(closer.Tick(20'900, bounds, 150, 150, true));  // right click after entering
+}
+
+TEST(CommandButtonDrag, RunsOnlyInsideTheClientRectangle) {
+    EXPECT_TRUE(DragEndRunsCommand(265, 290, 0, 0));
+    EXPECT_TRUE(DragEndRunsCommand(265, 290, 264, 289));
+    EXPECT_FALSE(DragEndRunsCommand(265, 290, 265, 10));
+    EXPECT_FALSE(DragEndRunsCommand(265, 290, -1, 10));
+}
+
+TEST(ExitDecision, AutoSaveModesCloseWithoutAsking) {
+    EXPECT_EQ(DecideExit(0, true), TExitStep::AskSaveChoice);
+    EXPECT_EQ(DecideExit(0, false), TExitStep::AskSaveChoice);
+    EXPECT_EQ(DecideExit(1, true), TExitStep::AskSaveChoice);
+    EXPECT_EQ(DecideExit(1, false), TExitStep::CloseUnderAutoSave);
+    EXPECT_EQ(DecideExit(2, true), TExitStep::CloseUnderAutoSave);
+    EXPECT_EQ(DecideExit(3, false), TExitStep::CloseUnderAutoSave);
+}
+
+class PostedCommands final : public TBoardWindowServices {
+public:
+    void PostCommand(const TBoardCommand& command) override { posted.push_back(command); }
+    std::vector<TBoardCommand> posted;
+};
+
+class Host final : public TQzDialogHost {
+public:
+    TQzDialogInputs Inputs() override { return inputs; }
+    std::int32_t AutoSaveMode() override { return autoSave; }
+    std::int32_t AskSaveBeforeExit() override { return exitChoice; }
+    TQzDialogInputs inputs;
+    std::int32_t exitChoice = -1;
+    std::int32_t autoSave = 0;
+};
+
+class CommandDialog : public ::testing::Test {
+protected:
+    CommandDialog() { SetBoardWindowServices(&commands); }
+    ~CommandDialog() override { SetBoardWindowServices(nullptr); }
+    platform::HeadlessUi ui;
+    PostedCommands commands;
+    Host host;
+};
+
+TEST_F(CommandDialog, SaveButtonPostsTheSaveCommand) {
+    TQzDialogF dialog(host);
+    dialog.Button(SaveBtn)->click();
+    ASSERT_EQ(commands.posted.size(), 1u);
+    EXPECT_EQ(commands.posted[0].Code, 8);
+    EXPECT_EQ(commands.posted[0].Value, 0);
+}
+
+TEST_F(CommandDialog, ExitAsksAndSavesOrStaysByTheAnswer) {
+    TQzDialogF dialog(host);
+    host.exitChoice = 1;
+    dialog.Button(ExitBtn)->click();
+    ASSERT_EQ(commands.posted.size(), 1u);
+    EXPECT_EQ(commands.posted[0].Code, 8);
+    EXPECT_EQ(commands.posted[0].Value, SaveAndEndRun);
+    host.exitChoice = -1;
+    dialog.Button(ExitBtn)->click();
+    EXPECT_EQ(commands.posted.size(), 1u);  // cancelled: the board keeps running
+    host.autoSave = 2;
+    dialog.Button(ExitBtn)->click();
+    ASSERT_EQ(commands.posted.size(), 2u);
+    EXPECT_EQ(commands.posted[1].Code, 18);
+}
+
+TEST_F(CommandDialog, ShowsTheBoardsStateAndLeavesOutWhatIsNotAvailable) {
+    host.inputs.ClientConnected = true;
+    host.inputs.StandaloneProgram = true;
+    host.inputs.DocumentPath = "/x/board.jpeg";
+    TQzDialogF dialog(host);
+    EXPECT_EQ(dialog.BackgroundGroup()->title().toStdString(), "ネットワーク接続中は接続先背景を表示");
+    EXPECT_FALSE(dialog.Button(SaveBtn)->isEnabled());
+    EXPECT_TRUE(dialog.Button(ExitBtn)->isEnabled());
+    EXPECT_EQ(dialog.Button(SaveBtn)->text().toStdString(), "上書保存");
+}
+
+}  // namespace
+}  // namespace tallisk

@@ -1,0 +1,215 @@
+#include <memory>
+#include <string>
+
+#include "FilesTestEnv.h"
+#include "common/Password.h"
+#include "container/PFile.h"
+#include "files/BoardLock.h"
+#include "files/Import.h"
+#include "imaging/Image.h"
+#include "parts/ObjData.h"
+#include "platform/ServiceSlot.h"
+#include "platform/Ui.h"
+
+namespace tallisk::test {
+namespace {
+
+class ImportTest : public FilesEnv {
+protected:
+    ImportTest() {
+        context.Placement.Board = board.get();
+        context.Placement.View.OriginX = -400;
+        context.Placement.View.OriginY = -300;
+    }
+    // A picture file of one colour.
+    std::string Picture(const std::string& name, std::int32_t w, std::int32_t h, std::uint32_t colour) {
+        TImg image(w, h);
+        image.Fill(colour);
+        const std::string path = folder + "/" + name;
+        const bool jpeg = name.size() > 4 && name.substr(name.size() - 4) == ".jpg";
+        EXPECT_TRUE(jpeg ? image.SaveJpegFile(path, 90) : image.SavePngFile(path, true));
+        return path;
+    }
+    static std::uint32_t CentrePixel(TObj& part, std::int32_t page) {
+        auto image = part.KindData->ReadPageImage(page, part.Width, part.Height);
+        return image ? image->Row(part.Height / 2)[part.Width / 2] : 0;
+    }
+    TObj* OnlyChild() { return board->Children.size() == 1 ? board->Children[0].get() : nullptr; }
+
+    std::unique_ptr<TObj> board = NewBoard(800, 600);
+    TImportContext context;
+};
+
+TEST_F(ImportTest, NumberedSeriesBecomesOnePartWithAPagePerPictureInNumberOrder) {
+    Picture("img7.png", 40, 30, 0xFFFF0000);
+    Picture("img8.png", 40, 30, 0xFF00FF00);
+    Picture("img10.png", 20, 60, 0xFF0000FF);
+    Picture("img9.jpg", 40, 30, 0xFFFFFFFF);
+    ui.boxes.Answer(platform::mrYes);
+    EXPECT_EQ(ImportFileAsParts(context, folder + "/img7.png", nullptr, AddCopy, 400, 300, false, 1), 0);
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_NE(ui.boxes.Shown()[0].text.find("[ img7.png , img8.png ... ]"), std::string::npos);
+    TObj* part = OnlyChild();
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->Name, "img7");
+    ASSERT_EQ(part->PageCount(), 3);
+    EXPECT_EQ(part->Width, 40);
+    EXPECT_EQ(part->Height, 30);
+    EXPECT_EQ(CentrePixel(*part, 0), 0xFFFF0000u);
+    EXPECT_EQ(CentrePixel(*part, 1), 0xFF00FF00u);
+    EXPECT_EQ(CentrePixel(*part, 2), 0xFF0000FFu);  // the narrow picture, padded to the first's size
+}
+
+TEST_F(ImportTest, RefusedSeriesLoadsTheOnePicture) {
+    Picture("a1.png", 10, 10, 0xFFFF0000);
+    Picture("a2.png", 10, 10, 0xFF00FF00);
+    ui.boxes.Answer(platform::mrNo);
+    ImportFileAsParts(context, folder + "/a2.png", nullptr, AddCopy, 400, 300, false, 1);
+    ASSERT_NE(OnlyChild(), nullptr);
+    EXPECT_EQ(OnlyChild()->PageCount(), 1);
+    EXPECT_EQ(CentrePixel(*OnlyChild(), 0), 0xFF00FF00u);
+}
+
+TEST_F(ImportTest, PictureWithoutTrailingDigitsNeverAsks) {
+    Picture("photo.png", 10, 10, 0xFF102030);
+    Picture("photo1.png", 10, 10, 0xFF102030);
+    ImportFileAsParts(context, folder + "/photo.png", nullptr, AddCopy, 400, 300, false, 1);
+    EXPECT_TRUE(ui.boxes.Shown().empty());
+    ASSERT_NE(OnlyChild(), nullptr);
+    EXPECT_EQ(OnlyChild()->PageCount(), 1);
+}
+
+TEST_F(ImportTest, UnreadablePictureIsReportedAndNothingIsAdded) {
+    const std::string path = folder + "/broken.png";
+    ASSERT_TRUE(platform::WriteFileAtomically(path, "not a picture"));
+    ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 1);
+    EXPECT_TRUE(board->Children.empty());
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_EQ(ui.boxes.Shown()[0].text, "PNGﾌｧｲﾙ\r" + path + "\rの読み込みｴﾗｰが発生しました。");
+}
+
+TEST_F(ImportTest, LoadOnlyKeepsThePartForTheNextPlacingImport) {
+    const std::string path = Picture("pic.png", 12, 8, 0xFF00FF00);
+    EXPECT_EQ(ImportFileAsParts(context, path, nullptr, AddCopy, 0, 0, true, 0), 1);
+    ASSERT_NE(context.Preloaded, nullptr);
+    EXPECT_TRUE(board->Children.empty());
+    ASSERT_TRUE(platform::RemoveFile(path));
+    EXPECT_EQ(ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0), 0);
+    EXPECT_EQ(context.Preloaded, nullptr);
+    ASSERT_NE(OnlyChild(), nullptr);
+    EXPECT_EQ(OnlyChild()->Width, 12);
+}
+
+struct PageLimitCase {
+    std::int32_t pages;
+    bool added;
+};
+class PageLimit : public ImportTest, public ::testing::WithParamInterface<PageLimitCase> {};
+
+TEST_P(PageLimit, PageImportStopsAboveAThousandPages) {
+    const std::string path = Picture("p.png", 10, 10, 0xFF000000);
+    auto target = NewBoard(100, 100, GetParam().pages);
+    context.Placement.Board = target.get();
+    ImportFileAsParts(context, path, target.get(), ImportAsPage, 0, 0, false, 0);
+    EXPECT_EQ(!target->Children.empty(), GetParam().added);
+    EXPECT_EQ(ui.boxes.Shown().empty(), GetParam().added);
+}
+INSTANTIATE_TEST_SUITE_P(Pages, PageLimit,
+                         ::testing::Values(PageLimitCase{1000, true}, PageLimitCase{1001, false}));
+
+class BoardImport : public ImportTest {
+protected:
+    // A board file with one part "Inner", locked with `password` when it is not empty.
+    std::string SavedBoard(const std::string& name, const std::string& password, std::uint32_t options) {
+        auto saved = NewBoard(200, 100);
+        new TObj(saved.get(), "Inner", KindControl, 0x8000);
+        std::uint32_t bits = saved->PFile->Header.BoardOptions() | options;
+        if (!password.empty()) {
+            bits |= 1u << 24;
+            const std::string digest = HashBoardPassword(password);
+            std::copy(digest.begin(), digest.end(), saved->PFile->Header.RunPassword());
+        }
+        saved->PFile->Header.SetBoardOptions(bits);
+        const std::string path = folder + "/" + name;
+        EXPECT_EQ(saved->SaveDocument(path, false, -1), 0);
+        return path;
+    }
+    ScriptedLock lock;
+};
+
+TEST_F(BoardImport, BoardFileBecomesOnePartWithItsParts) {
+    ImportFileAsParts(context, SavedBoard("b.bhn", "", 0), nullptr, AddCopy, 400, 300, false, 0);
+    ASSERT_NE(OnlyChild(), nullptr);
+    EXPECT_NE(OnlyChild()->FindChildByPath("Inner"), nullptr);
+    EXPECT_TRUE(lock.titles.empty());
+}
+
+TEST_F(BoardImport, LockedBoardNeedsItsPassword) {
+    const std::string path = SavedBoard("locked.bhn", "secret", 0);
+    lock.answer = "wrong";
+    ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0);
+    EXPECT_TRUE(board->Children.empty());
+    ASSERT_EQ(lock.titles.size(), 1u);
+    EXPECT_EQ(lock.titles[0], "ﾊﾟｽﾜｰﾄﾞ入力 - locked.bhn");
+    lock.answer = "secret";
+    ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0);
+    EXPECT_NE(OnlyChild(), nullptr);
+}
+
+TEST_F(BoardImport, BoardThatForbidsImportIsNotTaken) {
+    const std::string path = SavedBoard("closed.bhn", "", 1u << 28);
+    ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0);
+    EXPECT_TRUE(board->Children.empty());
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_NE(ui.boxes.Shown()[0].text.find(path), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tallisk::test
+
+namespace tallisk::test {
+namespace {
+
+class FakeMovies final : public TMediaImportServices {
+public:
+    FakeMovies() { platform::SlotOf<TMediaImportServices>().installed = this; }
+    ~FakeMovies() override { platform::SlotOf<TMediaImportServices>().installed = nullptr; }
+    Result ImportMovie(const std::string& path) override {
+        asked.push_back(path);
+        Result result;
+        result.HadStream = true;
+        result.Part = std::make_unique<TObj>(nullptr, "movie", KindControl, -1);
+        result.Part->Width = width;
+        result.Part->Height = height;
+        result.Part->Local = true;
+        return result;
+    }
+    std::int32_t width = 0, height = 0;
+    std::vector<std::string> asked;
+};
+
+struct MovieCase {
+    std::int32_t width, height;
+    double sx, sy;
+};
+class MovieImport : public ImportTest, public ::testing::WithParamInterface<MovieCase> {
+protected:
+    FakeMovies movies;
+};
+
+TEST_P(MovieImport, LargerThanTheBoardIsScaledPerSide) {
+    movies.width = GetParam().width;
+    movies.height = GetParam().height;
+    EXPECT_EQ(ImportFileAsParts(context, folder + "/clip.mp4", nullptr, AddCopy, 0, 0, true, 0), 2);
+    ASSERT_NE(context.Preloaded, nullptr);
+    EXPECT_DOUBLE_EQ(context.Preloaded->ScaleX, GetParam().sx);
+    EXPECT_DOUBLE_EQ(context.Preloaded->ScaleY, GetParam().sy);
+    EXPECT_FALSE(context.Preloaded->Local);
+    EXPECT_EQ(movies.asked, std::vector<std::string>{folder + "/clip.mp4"});
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, MovieImport,
+                         ::testing::Values(MovieCase{2000, 500, 0.4, 1}, MovieCase{2000, 1000, 0.4, 0.6},
+                                           MovieCase{640, 480, 1, 1}));
+
+}  // namespace
+}  // namespace tallisk::test

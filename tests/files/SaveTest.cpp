@@ -1,0 +1,129 @@
+#include <memory>
+#include <string>
+
+#include "FilesTestEnv.h"
+#include "files/Save.h"
+#include "platform/headless/HeadlessFileDialogs.h"
+
+namespace tallisk::test {
+namespace {
+
+class SaveTest : public FilesEnv {
+protected:
+    SaveTest() {
+        new TObj(board.get(), "Inner", KindControl, 0x8000);
+        context.Board = board.get();
+        context.DocumentPath = &documentPath;
+    }
+    std::string Bytes(const std::string& path) { return platform::ReadWholeFile(path); }
+    // The board stored at `path`, opened by the product's own opener, holds the part "Inner".
+    static bool OpensWithInner(const std::string& path) {
+        TObj opened(path);
+        return opened.Kind != 0 && opened.FindChildByPath("Inner") != nullptr;
+    }
+
+    std::unique_ptr<TObj> board = NewBoard(64, 48);
+    std::string documentPath;
+    TSaveContext context;
+    platform::HeadlessFileDialogs dialogs;
+};
+
+TEST_F(SaveTest, ErrorCopyTakesTheNextFreeNameAndNeverOverwrites) {
+    const std::string path = folder + "/x.jpeg";
+    ASSERT_TRUE(platform::WriteFileAtomically(folder + "/x_error.jpeg", "0"));
+    for (int n = 1; n <= 5; ++n)
+        ASSERT_TRUE(platform::WriteFileAtomically(folder + "/x_error" + std::to_string(n) + ".jpeg", "n"));
+    EXPECT_EQ(ErrorCopyName(path), folder + "/x_error6.jpeg");
+    for (int n = 6; n <= 99; ++n)
+        ASSERT_TRUE(platform::WriteFileAtomically(folder + "/x_error" + std::to_string(n) + ".jpeg", "n"));
+    EXPECT_EQ(ErrorCopyName(path), folder + "/x_error100.jpeg");
+}
+
+struct FilterCase {
+    const char* filter;
+    std::int32_t index;
+    const char* extension;
+};
+class DefaultExtension : public ::testing::TestWithParam<FilterCase> {};
+TEST_P(DefaultExtension, IsThePatternsFirstExtension) {
+    EXPECT_EQ(DefaultExtensionForFilter(GetParam().filter, GetParam().index), GetParam().extension);
+}
+constexpr const char* BoardFilter =
+    "JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg|PNG画像ﾌｧｲﾙ(*.png)|*.png|古いバージョン用(12.10)用JPEG部品ﾌｧｲﾙ "
+    "(*.jpeg)|*.jpeg|";
+INSTANTIATE_TEST_SUITE_P(
+    Filters, DefaultExtension,
+    ::testing::Values(FilterCase{BoardFilter, 1, ".jpeg"}, FilterCase{BoardFilter, 2, ".png"},
+                      FilterCase{BoardFilter, 3, ".jpeg"}, FilterCase{BoardFilter, 4, ""},
+                      FilterCase{"画像|*.gif;*.bmp", 1, ".gif"}, FilterCase{"すべて|*", 1, ""}));
+
+TEST_F(SaveTest, RecordFileIsSavedOverItselfWithoutADialog) {
+    documentPath = folder + "/rec.qzr";
+    EXPECT_EQ(SaveBoard(context), documentPath);
+    EXPECT_TRUE(dialogs.asked.empty());
+    board.reset();  // the saved board keeps its file open and locked until it is closed
+    EXPECT_TRUE(OpensWithInner(documentPath));
+}
+
+TEST_F(SaveTest, FailedRecordFileWriteIsNotReportedAsSaved) {
+    documentPath = folder + "/missing/rec.qzr";
+    EXPECT_EQ(SaveBoard(context), "");
+}
+
+TEST_F(SaveTest, BoardWithoutAFileAsksForANameAndTakesIt) {
+    dialogs.answers.push_back({folder + "/lesson"});
+    const std::string saved = SaveBoard(context);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].Title, "保存");
+    EXPECT_EQ(dialogs.asked[0].FileName.rfind("board_", 0), 0u);
+    EXPECT_EQ(saved, folder + "/lesson.jpeg");
+    EXPECT_EQ(documentPath, saved);
+    const std::string bytes = Bytes(saved);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xD8", 2));  // a picture viewer sees a JPEG
+    EXPECT_TRUE(OpensWithInner(saved));
+}
+
+TEST_F(SaveTest, CancelledDialogSavesNothing) {
+    EXPECT_EQ(SaveBoard(context), "");
+    EXPECT_EQ(documentPath, "");
+}
+
+TEST_F(SaveTest, SaveAsWithAnotherExtensionWritesAJpegBoard) {
+    dialogs.answers.push_back({folder + "/a.bmp"});
+    EXPECT_EQ(SaveBoardAs(context, SaveTypeBoard, nullptr), folder + "/a.jpeg");
+    EXPECT_EQ(documentPath, folder + "/a.jpeg");
+    EXPECT_TRUE(OpensWithInner(folder + "/a.jpeg"));
+    EXPECT_FALSE(platform::FileExists(folder + "/a.bmp"));
+}
+
+TEST_F(SaveTest, OlderLayoutEntryWritesABoardTheOpenerStillReads) {
+    dialogs.answers.push_back({folder + "/old.jpeg"});
+    dialogs.filterAnswers.push_back(3);
+    EXPECT_EQ(SaveBoardAs(context, SaveTypeBoard, nullptr), folder + "/old.jpeg");
+    EXPECT_TRUE(OpensWithInner(folder + "/old.jpeg"));
+    EXPECT_EQ(Bytes(folder + "/old.jpeg").substr(0, 2), std::string("\xFF\xD8", 2));
+}
+
+TEST_F(SaveTest, SaveAsPngWritesThePageOnly) {
+    dialogs.answers.push_back({folder + "/page"});
+    dialogs.filterAnswers.push_back(2);
+    EXPECT_EQ(SaveBoardAs(context, SaveTypeBoard, nullptr), folder + "/page.png");
+    EXPECT_EQ(Bytes(folder + "/page.png").substr(1, 3), "PNG");
+    EXPECT_EQ(documentPath, "");
+}
+
+TEST_F(SaveTest, PartSavedAsItsOwnBoardLeavesTheDocumentPath) {
+    documentPath = folder + "/main.jpeg";
+    dialogs.answers.push_back({folder + "/part.jpeg"});
+    TObj* inner = board->FindChildByPath("Inner");
+    new TObj(inner, "Deep", KindControl, 0x8000);
+    EXPECT_EQ(SaveBoardAs(context, SaveTypeBoard, inner), folder + "/part.jpeg");
+    EXPECT_EQ(documentPath, folder + "/main.jpeg");
+    EXPECT_EQ(dialogs.asked[0].Title, "部品保存");
+    TObj opened(folder + "/part.jpeg");
+    EXPECT_NE(opened.FindChildByPath("Deep"), nullptr);
+}
+
+}  // namespace
+}  // namespace tallisk::test
