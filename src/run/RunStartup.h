@@ -88,6 +88,9 @@ public:
 
     void StopAnimation(TObj& part, TObj* sender) override;
     TObj* CurrentContactPart() override;
+    void SelectRunObject(TObj* part) override;
+    double PointerPosInObject(TObj& part, int axis) override;
+    TObj* ResolvePointerTarget(TObj* shown, TObj* hit) override;
 
 private:
     TSimMainF& engine_;
