@@ -89,6 +89,9 @@ void TSimMainUnitLinks::SelectRunObject(TObj* part) { engine_.SelectRunObject(pa
 double TSimMainUnitLinks::PointerPosInObject(TObj& part, int axis) {
     return engine_.GetPointerPosInObject(part, axis == 1);
 }
+void TSimMainUnitLinks::ClickObject(TObj& part, std::int32_t mode, TObj* sender) {
+    engine_.ClickObject(part, mode, sender, nullptr);
+}
 TObj* TSimMainUnitLinks::ResolvePointerTarget(TObj* shown, TObj* hit) {
     return engine_.FindPointerTarget(shown, hit);
 }

@@ -141,6 +141,15 @@ public:
     // The text lines of a part appended to `lines` (a table part gives its own cell list).
     std::vector<std::string> GetObjectTextLines(TObj& part, std::vector<std::string> lines = {});
 
+    // --- run-mode clicks (RunClick.cpp) ---
+    // A press held this long or shorter and released without moving is a click.
+    static constexpr std::int32_t kClickHoldMs = 750;
+    // A click on the part: `held` is the press time in ms (negative: the part's own mouse modes
+    // instead of the contact's), `source` the change source (null for the user's own click).
+    void ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchData* contact);
+    // A click's "mousejumppage" on the parent.
+    void JumpToClickPage(TObj& parent, std::int32_t jump, TObj* source);
+
     // --- card parts (CardData.cpp, CardMoves.cpp) ---
     void CardCommand(TObj& part, const std::string& command, TObj* caller);
     void ResetAllCards();
