@@ -30,6 +30,20 @@ enum ParentMode : std::int32_t {
 
 bool Animating(TObj& part) { return part.Settings.AnimRunning() != 0; }
 
+bool IsLinkMode(std::int32_t mode) { return (mode >= 5 && mode <= 8) || mode == 14; }
+
+// The first page after the parent's current one (wrapping round to it) that places the part; -1
+// when none does.
+std::int32_t NextPageShowing(TObj& parent, TObj& part) {
+    const std::int32_t count = parent.PageCount();
+    for (std::int32_t step = 1; step <= count; ++step) {
+        const std::int32_t page = (parent.CurPage + step) % count;
+        for (TObj* child : PlacedChildren(parent, page))
+            if (child == &part) return page;
+    }
+    return -1;
+}
+
 }  // namespace
 
 void TSimMainF::JumpToClickPage(TObj& parent, std::int32_t jump, TObj* source) {
@@ -131,8 +145,18 @@ void TSimMainF::ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchD
             StopAnimation(*parent, source);
             break;
         default:
+            if (IsLinkMode(parentMode)) LinkJump(*parent, part);
             break;
     }
+}
+
+void TSimMainF::LinkJump(TObj& parent, TObj& part) {
+    if (parent.Settings.GlideRunning() != 0) {
+        StopGotoPage(parent);
+        return;
+    }
+    const std::int32_t target = NextPageShowing(parent, part);
+    if (target >= 0) GlideToPage(parent, parent.CurPage, target, false);
 }
 
 }  // namespace tallisk

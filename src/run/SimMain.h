@@ -149,6 +149,8 @@ public:
     void ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchData* contact);
     // A click's "mousejumppage" on the parent.
     void JumpToClickPage(TObj& parent, std::int32_t jump, TObj* source);
+    // A click on a link part: the parent glides to the next page that shows the part.
+    void LinkJump(TObj& parent, TObj& part);
 
     // --- card parts (CardData.cpp, CardMoves.cpp) ---
     void CardCommand(TObj& part, const std::string& command, TObj* caller);

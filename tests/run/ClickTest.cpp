@@ -83,5 +83,19 @@ TEST_F(ClickTest, JumpPageMovesTheParent) {
     }
 }
 
+TEST_F(ClickTest, LinkClickGoesToTheNextPageThatShowsThePart) {
+    TObj& parent = AddPart("Parent");
+    for (std::int32_t page = 1; page < 4; ++page) parent.InsertPage(page, std::to_string(page), -1);
+    TObj& link = *new TObj(&parent, "Link", KindControl, 0);
+    auto placement = std::make_unique<TPlacement>();
+    placement->Child = &link;
+    parent.PageList[2].Placements.push_back(std::move(placement));
+    link.Settings.Bytes[5] = 0x70;  // parent mode 7: link jump
+    engine->ClickObject(link, -1, nullptr, nullptr);
+    EXPECT_EQ(parent.CurPage, 2);
+    engine->ClickObject(link, -1, nullptr, nullptr);
+    EXPECT_EQ(parent.CurPage, 0);
+}
+
 }  // namespace
 }  // namespace tallisk::test
