@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/Globals.h"
+#include "common/TextHelpers.h"
 #include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
@@ -25,13 +26,6 @@ constexpr std::int32_t kDragEvent = 19;
 constexpr std::uint8_t kDragModeLimit = 5;
 
 void MarkFullRedraw(TObj& part) { TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll); }
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 // Table parts of display types 7 and 8 are drawn as charts: they neither go back nor copy cells.
 bool IsChartTable(TObj& part) {
@@ -239,12 +233,12 @@ double TSimMainF::GetPointerPosInObject(TObj& part, bool wantY) {
 std::vector<std::string> TSimMainF::GetObjectTextLines(TObj& part, std::vector<std::string> lines) {
     if (part.Kind == KindTable) return RunTables().TableCellLines(part);
     if (part.Kind == KindText) {
-        const std::string text = Trimmed(part.Text);
+        const std::string text = Trim(part.Text);
         const std::size_t before = lines.size();
         std::size_t start = 0;
         for (std::size_t cut; (cut = text.find('\n', start)) != std::string::npos; start = cut + 1)
-            lines.push_back(Trimmed(text.substr(start, cut - start)));
-        std::string rest = Trimmed(text.substr(start));
+            lines.push_back(Trim(text.substr(start, cut - start)));
+        std::string rest = Trim(text.substr(start));
         if (!rest.empty()) lines.push_back(rest);
         if (lines.size() == before) lines.emplace_back();
         return lines;
