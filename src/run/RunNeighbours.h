@@ -7,6 +7,7 @@
 // default).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imaging/Rect.h"
 #include "platform/ServiceSlot.h"
@@ -69,6 +70,14 @@ public:
     virtual std::int32_t TableFirstDisplayType(TObj& /*part*/) { return 0; }
     // The pointer came over (`over`) or left the table, `other` being the part dragged along.
     virtual void TableHoverInput(TObj& /*part*/, bool /*over*/, TObj* /*other*/) {}
+    // The table's cells as lines.
+    virtual std::vector<std::string> TableCellLines(TObj& /*part*/) { return {}; }
+    // The cells filled from lines (`source` noted as their origin during the call), then the
+    // inputs read from the table's ports.
+    virtual void FillTableCells(TObj& /*part*/, const std::vector<std::string>& /*lines*/, TObj* /*source*/) {
+    }
+    // The table has a port of kind 4.
+    virtual bool TableHasKind4Port(TObj& /*part*/) { return false; }
 };
 
 // Not built yet: the media will own it.  Sound, MIDI and camera.
@@ -160,6 +169,12 @@ public:
     }
     // A page shown as a linked application is brought forward.
     virtual void LinkedPageStep() {}
+    // The part that takes a drop at a board-view point, or null.
+    virtual TObj* FindDropTargetPart(double /*x*/, double /*y*/) { return nullptr; }
+    // The window's last pointer position lies on or beyond its client area's edge.
+    virtual bool PointerAtEdge() { return false; }
+    // The window shows without a frame and is not maximized.
+    virtual bool BorderlessUnmaximized() { return false; }
 };
 
 // Owner: the drawing module (pen layers and board tools).  What the run engine asks of it beyond
@@ -195,6 +210,19 @@ public:
     virtual void RestoreZoomRect(const IntRect& /*rect*/) {}
     // Ends a page drag under way (command 46 with the flag).
     virtual void EndPageDrag(bool /*flag*/) {}
+    // "矢印やペンで部品を選択": parts are selected by the pointer and the pen in run mode.
+    virtual bool SelectByPointer() { return true; }
+    // The current tool is a pen slot set to draw over parts (a pen or bucket slot with option 0x10).
+    virtual bool PenDrawsOverParts() { return false; }
+    // The current tool is the eraser or a pen slot, and the left button was not just released from
+    // a tool action: parts do not drag under it.
+    virtual bool ToolHoldsDrag() { return false; }
+    // The drawing tools are on.
+    virtual bool DrawingToolsOn() { return false; }
+    // The mini panel and the on-screen keypad close.
+    virtual void ClosePanels() {}
+    // The module forgets its working parts other than `part`.
+    virtual void ForgetWorkingPartsBut(TObj* /*part*/) {}
 };
 
 // The answer of the board sharing to a part's request.

@@ -85,5 +85,15 @@ TViewArea TSimMainLinks::ViewArea() {
 
 void TSimMainUnitLinks::StopAnimation(TObj& part, TObj* sender) { engine_.StopAnimation(part, sender); }
 TObj* TSimMainUnitLinks::CurrentContactPart() { return engine_.GetCurrentContact().DragPart; }
+void TSimMainUnitLinks::SelectRunObject(TObj* part) { engine_.SelectRunObject(part); }
+double TSimMainUnitLinks::PointerPosInObject(TObj& part, int axis) {
+    return engine_.GetPointerPosInObject(part, axis == 1);
+}
+void TSimMainUnitLinks::ClickObject(TObj& part, std::int32_t mode, TObj* sender) {
+    engine_.ClickObject(part, mode, sender, nullptr);
+}
+TObj* TSimMainUnitLinks::ResolvePointerTarget(TObj* shown, TObj* hit) {
+    return engine_.FindPointerTarget(shown, hit);
+}
 
 }  // namespace tallisk

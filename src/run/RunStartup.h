@@ -88,6 +88,10 @@ public:
 
     void StopAnimation(TObj& part, TObj* sender) override;
     TObj* CurrentContactPart() override;
+    void SelectRunObject(TObj* part) override;
+    double PointerPosInObject(TObj& part, int axis) override;
+    TObj* ResolvePointerTarget(TObj* shown, TObj* hit) override;
+    void ClickObject(TObj& part, std::int32_t mode, TObj* sender) override;
 
 private:
     TSimMainF& engine_;

@@ -124,6 +124,34 @@ public:
     // Held parts follow their pressed contacts' last positions (every run step).
     void DragHeldParts();
 
+    // --- run selection and run-mode part services (RunSelection.cpp) ---
+    void SelectRunObject(TObj* part);
+    // Selects the part and turns each ancestor to a page that shows it.
+    void SelectAndReveal(TObj* part);
+    void ShowPartInEditors(TObj* part);
+    // Which part between the hit part and `top` takes the pointer, or null.
+    TObj* FindPointerTarget(TObj* top, TObj* hit);
+    // Starts (part) or ends (null) a contact's drag (null: the current contact); a release runs the
+    // drop rules.
+    void SetDragPart(TObj* part, TTouchData* contact);
+    // Ends a contact's drag when the pointer leaves the window or the drag is broken off.
+    void KeepDraggedObjectInside(TTouchData* contact);
+    // The current contact in the part's own frame (Y upward); 0 outside a run.
+    double GetPointerPosInObject(TObj& part, bool wantY);
+    // The text lines of a part appended to `lines` (a table part gives its own cell list).
+    std::vector<std::string> GetObjectTextLines(TObj& part, std::vector<std::string> lines = {});
+
+    // --- run-mode clicks (RunClick.cpp) ---
+    // A press held this long or shorter and released without moving is a click.
+    static constexpr std::int32_t kClickHoldMs = 750;
+    // A click on the part: `held` is the press time in ms (negative: the part's own mouse modes
+    // instead of the contact's), `source` the change source (null for the user's own click).
+    void ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchData* contact);
+    // A click's "mousejumppage" on the parent.
+    void JumpToClickPage(TObj& parent, std::int32_t jump, TObj* source);
+    // A click on a link part: the parent glides to the next page that shows the part.
+    void LinkJump(TObj& parent, TObj& part);
+
     // --- card parts (CardData.cpp, CardMoves.cpp) ---
     void CardCommand(TObj& part, const std::string& command, TObj* caller);
     void ResetAllCards();
@@ -280,6 +308,7 @@ private:
     void EndTimedTables();
     // The run-mode selection is given up.
     void DropSelection();
+    void DropDraggedPart(TObj& part, TTouchData& contact);
     void ForgetStampsOf(const TObj& part);
     void ForgetCardsOf(const TObj& part);
     TCardData& CardRecordFor(TObj& part);

@@ -1,0 +1,162 @@
+// What a run-mode click does to a part: its click handlers, its own mouse mode and the mode that
+// acts on its parent.
+#include <algorithm>
+#include <cmath>
+
+#include "common/Globals.h"
+#include "parts/Obj.h"
+#include "parts/ObjData.h"
+#include "run/RunInternal.h"
+#include "run/RunNeighbours.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+
+using namespace run_internal;
+
+namespace {
+
+constexpr std::int32_t kClickEvent = 17;
+// The main window runs the click handlers once more after the step counter moved on.
+constexpr std::int32_t kRepeatClickCommand = 90;
+
+enum OwnMode : std::int32_t { kOwnNextPage = 1, kOwnRunCount = 3, kOwnRunStop = 4 };
+enum ParentMode : std::int32_t {
+    kParentJumpPage = 1,
+    kParentRunCount = 2,
+    kParentRunStop = 3,
+    kParentStop = 4,
+};
+
+bool Animating(TObj& part) { return part.Settings.AnimRunning() != 0; }
+
+bool IsLinkMode(std::int32_t mode) { return (mode >= 5 && mode <= 8) || mode == 14; }
+
+// The first page after the parent's current one (wrapping round to it) that places the part; -1
+// when none does.
+std::int32_t NextPageShowing(TObj& parent, TObj& part) {
+    const std::int32_t count = parent.PageCount();
+    for (std::int32_t step = 1; step <= count; ++step) {
+        const std::int32_t page = (parent.CurPage + step) % count;
+        for (TObj* child : PlacedChildren(parent, page))
+            if (child == &part) return page;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void TSimMainF::JumpToClickPage(TObj& parent, std::int32_t jump, TObj* source) {
+    const std::int32_t count = std::max(parent.PageCount(), 1);
+    switch (jump) {
+        case -6:
+            parent.ChangePagePos(source, -1, std::fmod(std::ceil(count + parent.PagePos - 1), count));
+            break;
+        case -5:
+            parent.ChangePagePos(source, -1, (parent.CurPage + 1) % count);
+            break;
+        case -4:
+            if (parent.PagePos > 0) StepPage(parent, -1, source);
+            break;
+        case -3:
+            if (parent.PagePos < count - 1) StepPage(parent, 1, source);
+            break;
+        case -2:
+            StepPage(parent, -1, source);
+            break;
+        case -1:
+            StepPage(parent, 1, source);
+            break;
+        default:
+            if (jump >= 0) parent.ChangePagePos(source, -1, jump);
+            break;
+    }
+}
+
+void TSimMainF::ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchData* given) {
+    if (!EngineRunning) return;
+    TTouchData& contact = given ? *given : GetCurrentContact();
+    std::int32_t own = 0;
+    std::int32_t parentMode = 0;
+    if (held < 0) {
+        held = 0;
+        own = part.GetMouseMode();
+        parentMode = part.GetMouseParentMode();
+    } else {
+        own = contact.PressMode & 0x0F;
+        parentMode = contact.PressMode >> 4;
+    }
+    if (held > kClickHoldMs) return;
+
+    if (!part.Referrers.empty()) {
+        bool ran = false;
+        contact.ScriptClicking = 1;
+        for (std::size_t i = 0; i < part.Referrers.size(); ++i) {
+            if (part.Referrers[i].Event != kClickEvent) continue;
+            RunHandler(part, i, kClickEvent, &part);
+            ran = true;
+        }
+        contact.ScriptClicking = 0;
+        if (ran) RunMainWindow().PostCommand(kRepeatClickCommand, &part, static_cast<std::intptr_t>(SimTime));
+    }
+    // Only the user's own click launches what an execution part points at; clicks from peers and
+    // replays never start programs here.
+    if (!source && part.Kind == KindExe && part.KindData) part.KindData->OnLocalUserClick();
+
+    if (parentMode == 0) {
+        switch (own) {
+            case kOwnNextPage:
+                if (Animating(part) || part.Settings.GlideRunning() != 0) {
+                    StopAnimation(part, source);
+                    StopGotoPage(part);
+                } else if (part.PageCount() >= 2) {
+                    StepPage(part, 1, source);
+                }
+                break;
+            case kOwnRunStop:
+                if (Animating(part)) {
+                    StopAnimation(part, source);
+                    break;
+                }
+                [[fallthrough]];
+            case kOwnRunCount:
+                StartAnimation(part, -1, 0, source);
+                break;
+            default:
+                break;
+        }
+    }
+    TObj* parent = part.Parent;
+    if (!parent) return;
+    switch (parentMode) {
+        case kParentJumpPage:
+            JumpToClickPage(*parent, part.Settings.MouseJumpPage(), source);
+            break;
+        case kParentRunStop:
+            if (Animating(*parent)) {
+                StopAnimation(*parent, source);
+                break;
+            }
+            [[fallthrough]];
+        case kParentRunCount:
+            StartAnimation(*parent, part.Settings.AnimCount(), 0, source);
+            break;
+        case kParentStop:
+            StopAnimation(*parent, source);
+            break;
+        default:
+            if (IsLinkMode(parentMode)) LinkJump(*parent, part);
+            break;
+    }
+}
+
+void TSimMainF::LinkJump(TObj& parent, TObj& part) {
+    if (parent.Settings.GlideRunning() != 0) {
+        StopGotoPage(parent);
+        return;
+    }
+    const std::int32_t target = NextPageShowing(parent, part);
+    if (target >= 0) GlideToPage(parent, parent.CurPage, target, false);
+}
+
+}  // namespace tallisk
