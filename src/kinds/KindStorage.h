@@ -17,9 +17,10 @@ std::string KindFileName(const TObj& part, std::string_view suffix);
 
 // Writes a small record of a part (pen, fill, figure, text) so that an unchanged record costs the
 // board's container nothing: the record goes into a scratch file first and is copied over the
-// part's file only when the bytes differ.  False when the part has no container to write into.
-bool WriteRecordThroughScratch(TObj& part, std::string_view suffix,
-                               const std::function<void(TVFile&)>& write);
+// part's file only when the bytes differ (`changed`, when given, tells whether they did).  False
+// when the part has no container to write into.
+bool WriteRecordThroughScratch(TObj& part, std::string_view suffix, const std::function<void(TVFile&)>& write,
+                               bool* changed = nullptr);
 
 // --- picture files ---
 // A part keeps a picture in one of two forms, told apart by the file's size alone: raw (below 5

@@ -1,0 +1,206 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/Rect.h"
+#include "parts/ObjData.h"
+#include "tables/TableRecords.h"
+
+namespace tallisk {
+
+class TObj;
+class TImg;
+class TVFile;
+struct TObjMatrix;
+
+// The kind data of table and graph parts: a grid of cell texts stored column after column, the
+// column widths and row heights, one settings record and up to 100 display records drawn over
+// each other.  The data lives in the part's stream "!0"; "!1" keeps the last rendering in the
+// stored-image form and "!2" the same pixels raw, so that drawing a part on a page costs one read.
+class TTableObjData final : public TKindData {
+public:
+    static constexpr std::int32_t kMaxColumns = 100;
+    static constexpr std::int32_t kMaxRows = 999;
+    static constexpr std::int32_t kMaxDisplays = 100;
+
+    explicit TTableObjData(TObj& owner);
+    ~TTableObjData() override;
+
+    // --- data (in the stored order) ---
+    // Rows of the series being dragged in run mode (rebuilt at every press).
+    std::vector<std::int32_t> SeriesRows;
+    // Effective margins in percent, copies of the settings' configured ones (ApplyMargins).
+    std::int32_t MarginLeft = 0;
+    std::int32_t MarginRight = 0;
+    std::int32_t MarginTop = 0;
+    std::int32_t MarginBottom = 0;
+    // The area the displays covered at the last drawing, in part coordinates.
+    IntRect DrawnRect;
+    // Pixels per category unit, set by the axes.
+    double CategorySpacing = 1.0;
+    // A cell is being typed into, and what was typed so far.
+    bool Editing = false;
+    std::string EditText;
+    // The owner's page position at the last drawing.
+    double DrawnPagePos = -1.0;
+    // Set while the weights of feeding parts are being adjusted.
+    bool Training = false;
+    // The part being dropped onto the table around one cell update.
+    TObj* DropSource = nullptr;
+    // The cached rendering must be rebuilt before it is used.
+    bool ImageStale = false;
+    // Set while the displays are drawn.
+    bool Drawing = false;
+    std::unique_ptr<TVFile> PixelCache;
+    std::int32_t colcount = 0;
+    std::int32_t rowcount = 0;
+    std::int32_t SelectedRow = -1;
+    std::int32_t SelectedCol = -1;
+    // Cell of column n, row m at n * rowcount + m; the list may be shorter or longer than the grid.
+    std::vector<std::string> Cells;
+    std::vector<std::int32_t> ColWidths;
+    std::vector<std::int32_t> RowHeights;
+    TTableSettings Settings;
+    // Stored after the display records and written back unchanged.
+    std::int32_t ExtraValue = 0;
+    std::string ExtraText;
+    std::vector<std::unique_ptr<TTableDisplay>> Displays;
+    // 8 when "!0" came from the card-table writer, until its scripts are converted.
+    std::int32_t LegacyCardFormat = 0;
+    // The run step at which a push button's value change was taken for showing (0 none), and the
+    // value of the first cell then.
+    std::int32_t HeldButton = 0;
+    std::int32_t HeldButtonDown = 0;
+    std::uint8_t ExtraFlag = 0;
+
+    // --- the stream ---
+    // Writes "!0" through a scratch stream.  False is the document-save form: it ends a pending
+    // edit keeping the text and empties "!2".  True reports a changed "!0" to the change hub.
+    void Save(bool notify);
+    // Reads "!0" again into this object after it was replaced from outside.
+    void Reload() override;
+    // Renders the part (into `image`, else into a new image of the part's size) and refreshes
+    // "!1" and "!2".  A fault while drawing is reported and gives a grey picture.
+    void RenderToCache(TImg* image);
+    // Renders when stale, then empties "!2" (before a document is saved).
+    void FlushCache();
+    // The new-table values of the settings and the display list (a pending edit is dropped).
+    void ResetToDefaults();
+    // The index of cell (col, row) in `Cells`, in 64 bits: the stored counts can be large.
+    std::int64_t CellIndex(std::int32_t col, std::int32_t row) const {
+        return std::int64_t{col} * rowcount + row;
+    }
+
+    // --- size, cells and selection ---
+    // Clamps to 1..100 columns and 1..999 rows; a new size empties every cell and is reported.
+    void SetSize(std::int32_t columns, std::int32_t rows, bool save);
+    // Writes one cell of the grid (outside it nothing changes) and reports the change.
+    void SetCell(std::int32_t row, std::int32_t column, const std::string& text);
+    std::vector<std::string> CopyCells() const { return Cells; }
+    // Replaces the cells from `list` (none: only reports) and reports the change with the texts
+    // from before (`previous`, else a copy made here) as coming from `source`.
+    void SetCellsFromStrings(const std::vector<std::string>* list, const std::vector<std::string>* previous,
+                             TObj* source);
+    void SetSelectedCell(std::int32_t row, std::int32_t column);
+    void BeginCellEdit();
+    // Ends typing into the selected cell; `commit` writes the typed text into it.
+    void EndCellEdit(bool commit);
+    // Brings the cell list to exactly columns x rows items.
+    void FitCellsToGrid();
+
+    // --- change reporting ---
+    // The cached picture is stale: passes the change on to the peers and the repaint.  With the
+    // format test, a table whose one display's number format shows no number is left alone.
+    void MarkChanged(TObj* source, bool formatTest);
+    void MarkChanged(TObj* sender) override { MarkChanged(sender, false); }
+    void ApplyMargins();
+    // After the owner's page position changed: displays that page through their rows redraw.
+    void OnPagePositionChanged(TObj* source);
+    void OnPageChanged(TObj* sender) override { OnPagePositionChanged(sender); }
+
+    // --- queries ---
+    bool HasInputEnabled() const override;
+    bool HasButtonDisplay() const;
+    std::int32_t FirstDisplayType() const;
+    bool AcceptsDrop() const;
+    // The settings name the part as background, wall or marker picture.
+    bool RefersToPart(const std::string& name) const;
+    bool UsesPartAsPicture(const std::string& name) const override { return !Drawing && RefersToPart(name); }
+    std::string FirstCellText() const override;
+    // The text of a cell: empty past the grid's rows or the cell list; column -1 gives the row
+    // number.  The number: TextToNumber of the text, 0 past the cell list.
+    std::string CellText(std::int32_t col, std::int32_t row) const;
+    double CellNumber(std::int32_t col, std::int32_t row) const;
+
+    // --- display types ---
+    // Sets the type with that type's line, marker and colour defaults.
+    void SetDisplayType(TTableDisplay& display, std::int32_t type);
+    // Turns the lines of every table display off; returns the display count.
+    std::int32_t ClearTableLineTypes();
+    // The table data editor's chart buttons: one display of that type scaled to the cells.
+    void SetSingleDisplayType(std::int32_t type);
+    // The number of series row `SeriesRows[index]` in a column, empty cells filled in from their
+    // neighbours.
+    double GetSeriesValue(std::int32_t column, std::int32_t index) const;
+
+    // --- drawing ---
+    // Draws the cached picture (rebuilt when stale) through the view transform.
+    void Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha,
+              double viewScaleX, double viewScaleY, TObj* reference) override;
+    // Draws the background and every display into the image; returns the fault that stopped the
+    // drawing ("EDivByZero" ...), empty when none.
+    std::string DrawDisplays(TImg& image);
+    void DrawBackground(TImg& image, const TTableSettings& settings);
+
+    // Values of the display being drawn or pressed.
+    bool Horizontal = false;
+    std::int32_t FirstRow = 0;
+    std::int32_t LastRow = 0;
+    std::int32_t SelectColumn = -1;
+    std::int32_t FirstCol = 0;
+    std::int32_t LastCol = 0;
+    std::int32_t NameColumn = -1;
+    double CatMin = 0;
+    double CatMax = 0;
+    double CatStep = 1;
+    double ValueMin = 0;
+    double ValueMax = 0;
+    double ValueStep = 1;
+    bool ColorPerItem = false;
+    bool ColorPerSeries = false;
+
+    // --- the part tree's hooks ---
+    void ReopenFiles() override;
+    bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;
+    void Recompress(std::int32_t quality) override;
+    void PrepareFilesForCopy() override;
+    std::int32_t CopySuffixLimit() const override { return 1; }
+    void SaveBeforeWrite(bool skipFigure) override;
+    void TakeOverFromCopy(const TKindData& source, bool snapshot) override;
+    void RenderIfMarked() override;
+    TVFile* PictureStream() override;
+    void SaveForTransfer() override;
+    void Resize(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                TObj* sender) override;
+
+private:
+    // Reads the stream from its start; `reload` keeps the displays when their count is bad.
+    void LoadFrom(TVFile& stream);
+    void WriteTo(TVFile& stream);
+    // The default grid, settings and displays of a new table.
+    void MakeNewTableDefaults();
+    TVFile* OpenPixelCache();
+};
+
+// Writes a scale limit rounded up to one significant digit ("40" for 37.2, "-1" for -0.34).
+void RoundUpScaleLimit(std::string& field, double value);
+
+// A table part's data, or null for other parts.
+TTableObjData* TableData(TObj& part);
+
+// Registers the table kind data for kind code 12 with the part tree (once at start-up).
+void RegisterTableKind();
+
+}  // namespace tallisk
