@@ -12,6 +12,7 @@
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
+#include "tables/TablesStartup.h"
 
 namespace tallisk {
 
@@ -39,6 +40,7 @@ TProgramStartup::TProgramStartup() {
     RegisterImageKind();
     RegisterTextKind();
     run_ = StartRunEngine();
+    tables_ = StartTables();
     imageKind_ = std::make_unique<TRunImageKindServices>();
     SetImageKindServices(imageKind_.get());
     cursorDM_ = std::make_unique<TCursorDM>();
@@ -49,6 +51,7 @@ TProgramStartup::~TProgramStartup() {
     cursorDM_.reset();
     SetImageKindServices(nullptr);
     imageKind_.reset();
+    tables_.reset();
     run_.reset();
     exec_.reset();
     prog_.reset();

@@ -8,6 +8,7 @@ class TAnimEffectDM;
 class TProgF;
 class TExecDM;
 class TRunEngineInstallation;
+class TTablesInstallation;
 class TImageKindServices;
 class TCursorDM;
 
@@ -30,6 +31,7 @@ private:
     std::unique_ptr<TProgF> prog_;
     std::unique_ptr<TExecDM> exec_;
     std::unique_ptr<TRunEngineInstallation> run_;
+    std::unique_ptr<TTablesInstallation> tables_;
     std::unique_ptr<TImageKindServices> imageKind_;
     std::unique_ptr<TCursorDM> cursorDM_;
     bool ready_ = false;

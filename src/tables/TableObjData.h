@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/Rect.h"
@@ -145,6 +146,13 @@ public:
     // neighbours.
     double GetSeriesValue(std::int32_t column, std::int32_t index) const;
 
+    // --- property keywords ---
+    // Applies one keyword (case ignored) to the settings, the grid size or the displays (index -1:
+    // all).  The number of displays set, 1 for the settings and the size, 0 for an unknown keyword
+    // or a display that is not there.
+    std::int32_t SetProperty(const std::string& keyword, std::int32_t display, const std::string& value,
+                             bool save);
+
     // --- drawing ---
     // Draws the cached picture (rebuilt when stale) through the view transform.
     void Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha,
@@ -193,6 +201,9 @@ private:
     void MakeNewTableDefaults();
     TVFile* OpenPixelCache();
 };
+
+// The slot 0..81 of a property keyword in its sorted list (case ignored); -1 when unknown.
+std::int32_t TableKeywordSlot(std::string_view keyword);
 
 // Writes a scale limit rounded up to one significant digit ("40" for 37.2, "-1" for -0.34).
 void RoundUpScaleLimit(std::string& field, double value);

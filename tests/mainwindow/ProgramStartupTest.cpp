@@ -30,9 +30,9 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
         // Operators, commands and equations have their handlers.
         for (const std::int32_t op : {OpMultiply, OpSet2, OpRun0, OpDraw2, OpEquation, OpCallFunction})
             EXPECT_NE(GetOpHandler(op), nullptr) << op;
-        // Image and text parts get their kind data.
+        // Image, text and table parts get their kind data.
         TObj board(nullptr, "board", KindControl, 0);
-        for (const std::int32_t kind : {KindImage, KindImage8, KindText}) {
+        for (const std::int32_t kind : {KindImage, KindImage8, KindText, KindTable}) {
             TObj* part = new TObj(&board, "p" + std::to_string(kind), kind, 0);
             EXPECT_NE(part->KindData, nullptr) << kind;
         }

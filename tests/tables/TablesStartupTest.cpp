@@ -1,0 +1,56 @@
+// What start-up installs for table parts: the kind data, the keywords of "@Set", the cells of
+// "@d" and of connectors, the run engine's held buttons, and the defaults put back afterwards.
+#include "TableTestEnv.h"
+#include "machine/ConnectorFlow.h"
+#include "machine/Exec.h"
+#include "machine/ExecServices.h"
+#include "machine/RunCommandServices.h"
+#include "machine/SetGet.h"
+#include "run/RunNeighbours.h"
+#include "tables/TablesStartup.h"
+
+namespace tallisk::test {
+namespace {
+
+class TablesStartup : public TableEnv {
+protected:
+    TablesStartup() { UnregisterKindData(KindTable); }
+};
+
+TEST_F(TablesStartup, InstallsTheTableServicesAndTakesThemAwayAgain) {
+    {
+        std::unique_ptr<TTablesInstallation> tables = StartTables();
+        TObj& part = AddTable();
+        TTableObjData* data = TableData(part);
+        ASSERT_NE(data, nullptr);
+
+        TExecDM machineDM;
+        SetObjectProperty(machineDM, part, "XTitle", -1, "題");
+        EXPECT_EQ(data->Displays[0]->xtitle, "題");
+        EXPECT_EQ(CommandTables().FindTableKeyword("ytitle"), 80);
+
+        EXPECT_EQ(MachineKinds().TableCells(part), &data->Cells);
+        EXPECT_EQ(MachineKinds().TableColumns(part), 2);
+        EXPECT_EQ(MachineKinds().TableRows(part), 5);
+        const std::size_t before = hub.calls.size();
+        data->Cells[0] = "written by a script";
+        MachineKinds().TableCellsChanged(part, nullptr);
+        EXPECT_EQ(hub.calls.size(), before + 1);
+
+        ConnectorFlowPeers().SetTableCells(part, {"7"}, nullptr);
+        EXPECT_EQ(data->Cells, (std::vector<std::string>{"7"}));
+
+        data->HeldButton = 12;
+        EXPECT_EQ(RunKinds().TableStepStamp(part), 12u);
+        RunKinds().EndTableMoment(part);
+        EXPECT_EQ(data->HeldButton, 0);
+        EXPECT_TRUE(data->ImageStale);
+    }
+    TObj plain(nullptr, "P", KindTable, 0);
+    EXPECT_EQ(plain.KindData, nullptr);
+    EXPECT_EQ(CommandTables().FindTableKeyword("ytitle"), -1);
+    EXPECT_EQ(MachineKinds().TableCells(plain), nullptr);
+}
+
+}  // namespace
+}  // namespace tallisk::test
