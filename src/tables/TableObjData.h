@@ -8,6 +8,7 @@
 #include "imaging/Rect.h"
 #include "parts/ObjData.h"
 #include "tables/TableRecords.h"
+#include "tables/TableTextMask.h"
 
 namespace tallisk {
 
@@ -15,6 +16,21 @@ class TObj;
 class TImg;
 class TVFile;
 struct TObjMatrix;
+
+// A point of a chart as the renderers build it: the position along the category axis and along
+// the value axis (pixels of the picture; a sideways display swaps them when drawing).
+struct TTablePoint {
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+};
+
+// A straight piece from (x1, y1) to (x2, y2) in pixels of the picture.
+struct TTableSegment {
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+    std::int32_t x2 = 0;
+    std::int32_t y2 = 0;
+};
 
 // The kind data of table and graph parts: a grid of cell texts stored column after column, the
 // column widths and row heights, one settings record and up to 100 display records drawn over
@@ -179,6 +195,43 @@ public:
     bool ColorPerItem = false;
     bool ColorPerSeries = false;
 
+    // --- drawing primitives (pixels of the picture; everything clips to it) ---
+    // Whether the pattern of a line type draws at a position along the line.
+    static bool LinePatternOn(std::int32_t lineType, std::int64_t position);
+    // A straight line of a width and line type, walked along its major axis; the colour is written
+    // as it is.
+    static void DrawStyledLine(TImg& image, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                               std::int32_t y2, std::int32_t width, std::int32_t lineType,
+                               std::uint32_t colour);
+    // Anti-aliased line through the points with vertex dots, in the series' line colours.
+    void DrawPolyline(TImg& image, const std::vector<TTablePoint>& points, const TTableDisplay& display,
+                      std::int32_t series);
+    // Anti-aliased separate segments in the first line colour, no vertex dots.
+    void DrawSegments(TImg& image, const std::vector<TTableSegment>& segments, const TTableDisplay& display);
+    // An anti-aliased circle outline of the line width, whatever the line type.
+    void DrawRing(TImg& image, double cx, double cy, double radius, const TTableDisplay& display);
+    // The back wall of a display over `rect` (place coordinates, right and bottom exclusive);
+    // state -1 for every display but the push button, 0 released, 1 pressed.
+    void DrawDisplayWall(TImg& image, const TTableDisplay& display, const IntRect& rect, std::int32_t state);
+    // A child part's page drawn to fill `rect` (place coordinates, right and bottom inclusive).
+    void DrawChildFitted(TObj& child, TImg& image, const IntRect& rect, double page);
+    // A child part's page drawn into `rect` (pixels; an inverted rectangle mirrors it); sideways
+    // displays turn it a quarter.
+    void DrawChildInCell(TObj& child, TImg& image, const IntRect& rect, double page, bool evenSize);
+    // The colour `index` of `count` steps from c1 to c2 in hue, saturation and brightness (opaque).
+    static std::uint32_t BlendColors(std::uint32_t c1, std::uint32_t c2, std::int64_t index,
+                                     std::int64_t count);
+    // Each channel (c1 (65536 - t) + c2 t) / 65536.
+    static std::uint32_t Gradient(std::uint32_t c1, std::uint32_t c2, std::int64_t t);
+    std::uint32_t LineColor(const TTableDisplay& display, std::int32_t series, std::int32_t item) const;
+    std::uint32_t ImageColor(const TTableDisplay& display, std::int32_t series, std::int32_t item) const;
+    double ImagePage(const TTableDisplay& display, const TObj& child, std::int32_t series,
+                     std::int32_t item) const;
+    // The first child of the part with that name, or null.
+    TObj* FindChild(const std::string& name) const;
+    // The text mask for a picture of that size, cleared.
+    TTableTextMask& GetTextMask(std::int32_t width, std::int32_t height);
+
     // --- the part tree's hooks ---
     void ReopenFiles() override;
     bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;
@@ -200,6 +253,12 @@ private:
     // The default grid, settings and displays of a new table.
     void MakeNewTableDefaults();
     TVFile* OpenPixelCache();
+    // Index and count of a series item's colour step (lines leave per-item colours out of time
+    // charts; marker colours count a pie's single row as two).
+    void SeriesIndex(const TTableDisplay& display, std::int32_t series, std::int32_t item, bool lines,
+                     std::int64_t& index, std::int64_t& count) const;
+
+    std::unique_ptr<TTableTextMask> TextMask;
 };
 
 // The slot 0..81 of a property keyword in its sorted list (case ignored); -1 when unknown.
