@@ -232,6 +232,34 @@ public:
     // The text mask for a picture of that size, cleared.
     TTableTextMask& GetTextMask(std::int32_t width, std::int32_t height);
 
+    // --- scales ---
+    // The rows and columns a display shows (rows paged by the owner's page position) and its
+    // select column (-1 none).
+    struct ShownRange {
+        std::int32_t firstRow = 0;
+        std::int32_t lastRow = 0;
+        std::int32_t firstCol = 0;
+        std::int32_t lastCol = 0;
+        std::int32_t selectColumn = -1;
+    };
+    ShownRange ComputeShownRange(const TTableDisplay& display) const;
+    // Without a select column every row passes; with one, rows whose number there is above 0.
+    bool RowPasses(std::int32_t selectColumn, std::int32_t row) const;
+    // The category and value scales of line, area, bar and time charts for a plot of that size
+    // (also sets the shown rows and columns), and the X and Y scales of the XY chart.
+    void ComputeScales(const TTableSettings& settings, const TTableDisplay& display, std::int32_t width,
+                       std::int32_t height);
+    void ComputeXYScales(const TTableSettings& settings, const TTableDisplay& display, std::int32_t width,
+                         std::int32_t height);
+    // Pixel of the i-th of n categories along `extent` pixels from `origin`.
+    std::int32_t CategoryPosition(std::int32_t i, std::int32_t n, std::int32_t extent,
+                                  std::int32_t origin) const;
+    // Pixel of a value along the value axis (held to +-100000).
+    std::int32_t ValuePosition(double value, std::int32_t extent, std::int32_t origin) const;
+    // Pixel of an XY point in a plot of that size at (x0, y0).
+    TTablePoint XYPosition(double vx, double vy, std::int32_t width, std::int32_t height, std::int32_t x0,
+                           std::int32_t y0) const;
+
     // --- the part tree's hooks ---
     void ReopenFiles() override;
     bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;
