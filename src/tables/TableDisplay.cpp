@@ -49,14 +49,85 @@ std::string TTableObjData::DrawDisplays(TImg& image) {
     Drawing = true;
     DrawnPagePos = Owner().PagePos;
     DrawnRect = {};
+    DrawFault.clear();
+    const IntRect& p = image.PlaceRect;
+    const std::int64_t w = image.Width;
+    const std::int64_t h = image.Height;
+    auto part = [](std::int64_t size, std::int32_t margin) { return (size * margin + 100) / 200; };
+    const IntRect margins{static_cast<std::int32_t>(p.left + part(w, MarginLeft)),
+                          static_cast<std::int32_t>(p.top + part(h, MarginTop)),
+                          static_cast<std::int32_t>(p.right - (part(w, MarginRight) + 1)),
+                          static_cast<std::int32_t>(p.bottom - (part(h, MarginBottom) + 1))};
     DrawBackground(image, Settings);
+    for (const auto& held : Displays) {
+        const TTableDisplay& d = *held;
+        ColorPerItem = d.changecolor1 && d.disptype != 5;
+        ColorPerSeries = d.changecolor2 != 0;
+        Horizontal = d.horzdisp && d.disptype <= 3;
+        const ShownRange range = ComputeShownRange(d);
+        FirstRow = range.firstRow;
+        LastRow = range.lastRow;
+        FirstCol = range.firstCol;
+        LastCol = range.lastCol;
+        SelectColumn = range.selectColumn;
+        NameColumn = d.colname >= 1 && d.colname <= colcount ? d.colname - 1 : -1;
+        const std::int64_t shown = std::int64_t{LastRow} - FirstRow + 1;
+        if (shown < 0) continue;
+        std::vector<std::int32_t> list;
+        const std::vector<std::int32_t>* rows = nullptr;
+        auto n = static_cast<std::int32_t>(shown);
+        if (SelectColumn >= 0) {
+            for (std::int32_t row = FirstRow; row <= LastRow; ++row) {
+                if (RowPasses(SelectColumn, row)) list.push_back(row);
+            }
+            rows = &list;
+            n = static_cast<std::int32_t>(list.size());
+        }
+        using Renderer =
+            void (TTableObjData::*)(TImg&, const IntRect&, const TTableSettings&, const TTableDisplay&,
+                                    const std::vector<std::int32_t>*, std::int32_t);
+        static constexpr Renderer kRenderers[] = {&TTableObjData::DrawGrid};
+        if (d.disptype >= 0 && d.disptype < static_cast<std::int32_t>(std::size(kRenderers)))
+            (this->*kRenderers[d.disptype])(image, margins, Settings, d, rows, n);
+        if (!DrawFault.empty()) break;
+    }
     Drawing = false;
-    return {};
+    return DrawFault;
 }
 
 void TTableObjData::DrawBackground(TImg& image, const TTableSettings& s) {
-    if (!image.HasBuffer()) return;
-    if (s.backtype == 1) image.Fill(s.backcolor1 | 0xFF000000u);
+    if (!image.HasBuffer() || s.backtype == 0) return;
+    const IntRect& p = image.PlaceRect;
+    if (s.backtype <= 5) {
+        FillWall(image, p, s.backtype, s.backcolor1 & 0x00FFFFFFu, s.backcolor2 & 0x00FFFFFFu);
+    } else if (TObj* back = FindChild(s.backname)) {
+        DrawChildFitted(*back, image, {p.left, p.top, p.right - 1, p.bottom - 1}, -1);
+    }
+}
+
+IntRect TTableObjData::DisplayRect(const IntRect& m, const TTableDisplay& d) const {
+    const std::int64_t w = m.Width();
+    const std::int64_t h = m.Height();
+    std::int64_t left = m.left;
+    std::int64_t right = m.right;
+    std::int64_t top = m.top;
+    std::int64_t bottom = m.bottom;
+    if (d.xdispspos > 0) left = m.left + (d.xdispspos * w + 50) / 100;
+    if (d.xdispepos > 0) right = m.right - (w * (100 - d.xdispepos) + 50) / 100;
+    if (d.ydispspos > 0) top = m.top + (d.ydispspos * h + 50) / 100;
+    if (d.ydispepos > 0) bottom = m.bottom - (h * (100 - d.ydispepos) + 50) / 100;
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right),
+            static_cast<std::int32_t>(bottom)};
+}
+
+void TTableObjData::AddDrawnRect(const IntRect& r) {
+    if (r.IsEmpty()) return;
+    if (DrawnRect.IsEmpty()) {
+        DrawnRect = r;
+        return;
+    }
+    DrawnRect = {std::min(DrawnRect.left, r.left), std::min(DrawnRect.top, r.top),
+                 std::max(DrawnRect.right, r.right), std::max(DrawnRect.bottom, r.bottom)};
 }
 
 }  // namespace tallisk

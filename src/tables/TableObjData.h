@@ -177,6 +177,29 @@ public:
     // drawing ("EDivByZero" ...), empty when none.
     std::string DrawDisplays(TImg& image);
     void DrawBackground(TImg& image, const TTableSettings& settings);
+    // The table display: the cells of the shown rows and columns in a grid with lines, fills by
+    // value, number formats and titles.  The renderers of every display take these arguments:
+    // the margin rectangle (place coordinates) and the shown rows (none: FirstRow on).
+    void DrawGrid(TImg& image, const IntRect& margins, const TTableSettings& settings,
+                  const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
+    // What the grid shows in a cell (`shownCol` is the name column's FirstCol - 1): the text being
+    // typed, else the cell's text by the number format (a format without digit places is shown
+    // itself).
+    std::string GridCellText(std::int32_t col, std::int32_t shownCol, std::int32_t row,
+                             const std::string& format) const;
+    // A display's rectangle inside the margin rectangle, from its start and end positions.
+    IntRect DisplayRect(const IntRect& margins, const TTableDisplay& display) const;
+    // Grows the area the displays covered by a rectangle of part coordinates.
+    void AddDrawnRect(const IntRect& rect);
+    // Width of a column and height of a row; 0 outside the grid.
+    std::int32_t ColumnWidth(std::int32_t col) const {
+        return col >= 0 && col < static_cast<std::int32_t>(ColWidths.size()) ? ColWidths[col] : 0;
+    }
+    std::int32_t RowHeight(std::int32_t row) const {
+        return row >= 0 && row < static_cast<std::int32_t>(RowHeights.size()) ? RowHeights[row] : 0;
+    }
+    // The fault that stopped the drawing in progress ("EDivByZero" ...).
+    std::string DrawFault;
 
     // Values of the display being drawn or pressed.
     bool Horizontal = false;
@@ -223,6 +246,10 @@ public:
                                      std::int64_t count);
     // Each channel (c1 (65536 - t) + c2 t) / 65536.
     static std::uint32_t Gradient(std::uint32_t c1, std::uint32_t c2, std::int64_t t);
+    // Fills `rect` (place coordinates) by a wall or background type 1..5: one colour or gradients
+    // from the top, the left, the top left and the top right.
+    static void FillWall(TImg& image, const IntRect& rect, std::int32_t type, std::uint32_t c1,
+                         std::uint32_t c2);
     std::uint32_t LineColor(const TTableDisplay& display, std::int32_t series, std::int32_t item) const;
     std::uint32_t ImageColor(const TTableDisplay& display, std::int32_t series, std::int32_t item) const;
     double ImagePage(const TTableDisplay& display, const TObj& child, std::int32_t series,

@@ -300,11 +300,16 @@ void TTableObjData::DrawDisplayWall(TImg& image, const TTableDisplay& d, const I
         DrawChildFitted(*wall, image, {rect.left, rect.top, rect.right - 1, rect.bottom - 1}, page);
         return;
     }
+    FillWall(image, rect, d.walltype, c1, c2);
+}
+
+void TTableObjData::FillWall(TImg& image, const IntRect& rect, std::int32_t type, std::uint32_t c1,
+                             std::uint32_t c2) {
     const std::int64_t left = std::int64_t{rect.left} - image.PlaceRect.left;
     const std::int64_t top = std::int64_t{rect.top} - image.PlaceRect.top;
     const std::int64_t width = rect.Width();
     const std::int64_t height = rect.Height();
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0 || !image.HasBuffer()) return;
     const std::int64_t x0 = std::max<std::int64_t>(left, 0);
     const std::int64_t x1 = std::min<std::int64_t>(left + width, image.Width);
     const std::int64_t y0 = std::max<std::int64_t>(top, 0);
@@ -313,7 +318,7 @@ void TTableObjData::DrawDisplayWall(TImg& image, const TTableDisplay& d, const I
         std::uint32_t* row = image.Row(static_cast<std::int32_t>(y));
         for (std::int64_t x = x0; x < x1; ++x) {
             std::int64_t t = 0;
-            switch (d.walltype) {
+            switch (type) {
                 case 1:
                     row[x] = c1 | kOpaque;
                     continue;

@@ -244,12 +244,13 @@ TEST_F(TableStream, RenderingRefreshesBothPictureStreams) {
     TTableObjData& d = Data(AddTable(20, 10));
     d.Settings.backtype = 1;
     d.Settings.backcolor1 = 0x123456;
+    d.Displays.clear();
     d.RenderToCache(nullptr);
     EXPECT_EQ(Stream("R/T!2").size(), 20u * 10u * 4u);
     TVFile stored(root->PFile.get(), "R/T!1");
     TImg picture(20, 10);
     picture.LoadStored(stored);
-    EXPECT_EQ(picture.PixelAt(0, 0) & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(picture.PixelAt(9, 4) & 0xFFFFFF, 0x123456u);
     d.FlushCache();
     EXPECT_EQ(Stream("R/T!2").size(), 0u);
 }
