@@ -287,6 +287,13 @@ public:
     TTablePoint XYPosition(double vx, double vy, std::int32_t width, std::int32_t height, std::int32_t x0,
                            std::int32_t y0) const;
 
+    // --- axes ---
+    // Draws the axes of a chart in `chart` (part coordinates; the display rectangle) for n shown
+    // categories (`shownRows`: their rows, none: FirstRow on) and returns the plot rectangle
+    // left for the data.  Sets CategorySpacing.
+    IntRect DrawAxes(TImg& image, const TTableSettings& settings, const TTableDisplay& display,
+                     const IntRect& chart, std::int32_t n, const std::vector<std::int32_t>* shownRows);
+
     // --- the part tree's hooks ---
     void ReopenFiles() override;
     bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;
@@ -318,6 +325,13 @@ private:
 
 // The slot 0..81 of a property keyword in its sorted list (case ignored); -1 when unknown.
 std::int32_t TableKeywordSlot(std::string_view keyword);
+
+// The number of steps between the ticks of an axis, held to 0..1000.
+std::int64_t AxisStepCount(double min, double max, double step);
+
+// The label format of an axis without one of its own, from its step: "0", "0.0", "0.00" ... or
+// "0.00E00" for steps below 1e-6 or from 1e6.
+std::string AutomaticLabelFormat(double step);
 
 // Writes a scale limit rounded up to one significant digit ("40" for 37.2, "-1" for -0.34).
 void RoundUpScaleLimit(std::string& field, double value);
