@@ -86,7 +86,9 @@ std::string TTableObjData::DrawDisplays(TImg& image) {
         using Renderer =
             void (TTableObjData::*)(TImg&, const IntRect&, const TTableSettings&, const TTableDisplay&,
                                     const std::vector<std::int32_t>*, std::int32_t);
-        static constexpr Renderer kRenderers[] = {&TTableObjData::DrawGrid};
+        static constexpr Renderer kRenderers[] = {&TTableObjData::DrawGrid, &TTableObjData::DrawLineChart,
+                                                  &TTableObjData::DrawAreaChart,
+                                                  &TTableObjData::DrawBarChart};
         if (d.disptype >= 0 && d.disptype < static_cast<std::int32_t>(std::size(kRenderers)))
             (this->*kRenderers[d.disptype])(image, margins, Settings, d, rows, n);
         if (!DrawFault.empty()) break;

@@ -294,6 +294,55 @@ public:
     IntRect DrawAxes(TImg& image, const TTableSettings& settings, const TTableDisplay& display,
                      const IntRect& chart, std::int32_t n, const std::vector<std::int32_t>* shownRows);
 
+    // --- line, area and bar charts ---
+    // The plot a chart draws its data into: size and top-left corner in pixels of the picture.
+    struct PlotArea {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int32_t x0 = 0;
+        std::int32_t y0 = 0;
+    };
+    // The common start of the charts with axes: display rectangle, wall, scales (the XY ones with
+    // `xy`) and axes; false when there is nothing to plot.
+    bool BeginChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
+                    const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n,
+                    bool xy, PlotArea& plot);
+    std::int32_t ShownRow(const std::vector<std::int32_t>* rows, std::int32_t i) const;
+    // The value of a series at a row and, stacked, where its band starts; false for an empty cell
+    // of a line or area series (the row is left out).  Bars take every row.
+    bool SeriesValue(const TTableDisplay& display, std::int32_t col, std::int32_t row, bool bars,
+                     double& value, double* base) const;
+    // Where areas and bars start: the scale's minimum when the scale lies wholly above 0, else 0.
+    std::int32_t BaseValuePosition(const PlotArea& plot) const;
+    void DrawLineChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
+                       const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
+    void DrawAreaChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
+                       const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
+    void DrawBarChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
+                      const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
+    void DrawMarkers(TImg& image, const std::vector<TTablePoint>& points, const TTableDisplay& display,
+                     std::int32_t series);
+    // Fills a rectangle of pixels (put in order) opaque.
+    static void FillPixels(TImg& image, IntRect rect, std::uint32_t colour);
+    void FillArea(TImg& image, const std::vector<TTablePoint>& points, const std::vector<std::int32_t>& bases,
+                  const TTableDisplay& display, std::int32_t series, std::int32_t firstBase);
+    // The trapezoid between the value line (x1, y1)-(x2, y2) and the base line b1-b2, in the colour
+    // or the pattern repeated from the picture's corner.
+    void FillBand(TImg& image, const TImg* pattern, std::uint32_t colour, std::int32_t x1, std::int32_t y1,
+                  std::int32_t x2, std::int32_t y2, std::int32_t b1, std::int32_t b2);
+    // Bar width and, side by side, the offset of the first series.
+    struct BarLayout {
+        std::int32_t width = 1;
+        std::int32_t offset = 0;
+    };
+    BarLayout LayoutBars(const TTableDisplay& display) const;
+    void FillBars(TImg& image, const std::vector<TTablePoint>& points, const std::vector<std::int32_t>& bases,
+                  const TTableDisplay& display, std::int32_t series, std::int32_t firstBase,
+                  std::int32_t width, std::int32_t shift);
+    void DrawBarOutlines(TImg& image, const std::vector<TTablePoint>& points,
+                         const std::vector<std::int32_t>& bases, const TTableDisplay& display,
+                         std::int32_t series, std::int32_t firstBase, std::int32_t width, std::int32_t shift);
+
     // --- the part tree's hooks ---
     void ReopenFiles() override;
     bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;
