@@ -86,9 +86,10 @@ std::string TTableObjData::DrawDisplays(TImg& image) {
         using Renderer =
             void (TTableObjData::*)(TImg&, const IntRect&, const TTableSettings&, const TTableDisplay&,
                                     const std::vector<std::int32_t>*, std::int32_t);
-        static constexpr Renderer kRenderers[] = {&TTableObjData::DrawGrid, &TTableObjData::DrawLineChart,
-                                                  &TTableObjData::DrawAreaChart,
-                                                  &TTableObjData::DrawBarChart};
+        static constexpr Renderer kRenderers[] = {
+            &TTableObjData::DrawGrid,     &TTableObjData::DrawLineChart, &TTableObjData::DrawAreaChart,
+            &TTableObjData::DrawBarChart, &TTableObjData::DrawPieChart,  &TTableObjData::DrawBubbleChart,
+            &TTableObjData::DrawTimeChart};
         if (d.disptype >= 0 && d.disptype < static_cast<std::int32_t>(std::size(kRenderers)))
             (this->*kRenderers[d.disptype])(image, margins, Settings, d, rows, n);
         if (!DrawFault.empty()) break;

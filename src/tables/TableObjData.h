@@ -343,6 +343,21 @@ public:
                          const std::vector<std::int32_t>& bases, const TTableDisplay& display,
                          std::int32_t series, std::int32_t firstBase, std::int32_t width, std::int32_t shift);
 
+    // --- pie, bubble and time charts ---
+    void DrawPieChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
+                      const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
+    // Colours (or patterns) the slices of one ring by angle; `boundaries` hold each slice's start
+    // on the inner and the outer circle.
+    void FillPieRing(TImg& image, const std::vector<TTableSegment>& boundaries, const TTableDisplay& display,
+                     std::int32_t series, std::int64_t cx, std::int64_t cy, std::int64_t ri, std::int64_t ro);
+    void DrawBubbleChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
+                         const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
+    // Ellipses (or pictures) of the given sizes (a: width, b: height) centred on the points.
+    void DrawBubbles(TImg& image, const std::vector<TTablePoint>& points,
+                     const std::vector<TTablePoint>& sizes, const TTableDisplay& display);
+    void DrawTimeChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
+                       const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
+
     // --- the part tree's hooks ---
     void ReopenFiles() override;
     bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;
