@@ -87,9 +87,9 @@ std::string TTableObjData::DrawDisplays(TImg& image) {
             void (TTableObjData::*)(TImg&, const IntRect&, const TTableSettings&, const TTableDisplay&,
                                     const std::vector<std::int32_t>*, std::int32_t);
         static constexpr Renderer kRenderers[] = {
-            &TTableObjData::DrawGrid,     &TTableObjData::DrawLineChart, &TTableObjData::DrawAreaChart,
-            &TTableObjData::DrawBarChart, &TTableObjData::DrawPieChart,  &TTableObjData::DrawBubbleChart,
-            &TTableObjData::DrawTimeChart};
+            &TTableObjData::DrawGrid,      &TTableObjData::DrawLineChart, &TTableObjData::DrawAreaChart,
+            &TTableObjData::DrawBarChart,  &TTableObjData::DrawPieChart,  &TTableObjData::DrawBubbleChart,
+            &TTableObjData::DrawTimeChart, &TTableObjData::DrawCheckBox,  &TTableObjData::DrawPushButton};
         if (d.disptype >= 0 && d.disptype < static_cast<std::int32_t>(std::size(kRenderers)))
             (this->*kRenderers[d.disptype])(image, margins, Settings, d, rows, n);
         if (!DrawFault.empty()) break;

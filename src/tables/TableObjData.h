@@ -244,6 +244,8 @@ public:
     // The colour `index` of `count` steps from c1 to c2 in hue, saturation and brightness (opaque).
     static std::uint32_t BlendColors(std::uint32_t c1, std::uint32_t c2, std::int64_t index,
                                      std::int64_t count);
+    // Each channel (k c1 + (100 - k) c2) / 100, no alpha.
+    static std::uint32_t MixPercent(std::uint32_t c1, std::uint32_t c2, std::int64_t k);
     // Each channel (c1 (65536 - t) + c2 t) / 65536.
     static std::uint32_t Gradient(std::uint32_t c1, std::uint32_t c2, std::int64_t t);
     // Fills `rect` (place coordinates) by a wall or background type 1..5: one colour or gradients
@@ -357,6 +359,13 @@ public:
                      const std::vector<TTablePoint>& sizes, const TTableDisplay& display);
     void DrawTimeChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
                        const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
+
+    // --- check boxes and push buttons ---
+    // Both show the first cell's value over the margin rectangle less a pixel on every side.
+    void DrawCheckBox(TImg& image, const IntRect& margins, const TTableSettings& settings,
+                      const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
+    void DrawPushButton(TImg& image, const IntRect& margins, const TTableSettings& settings,
+                        const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
 
     // --- the part tree's hooks ---
     void ReopenFiles() override;

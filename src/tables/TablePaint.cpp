@@ -113,16 +113,6 @@ void DrawBand(TImg& image, std::int32_t x1, std::int32_t y1, std::int32_t x2, st
     }
 }
 
-std::uint32_t ChannelMix(std::uint32_t c1, std::uint32_t c2, std::int64_t k) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const std::int64_t a = (c1 >> shift) & 0xFF;
-        const std::int64_t b = (c2 >> shift) & 0xFF;
-        out |= static_cast<std::uint32_t>(((k * a + (100 - k) * b) / 100) & 0xFF) << shift;
-    }
-    return out;
-}
-
 // Nearest-pixel sampling while a child is drawn at a scale of at most 1.
 class FastDrawScope {
 public:
@@ -287,8 +277,8 @@ void TTableObjData::DrawDisplayWall(TImg& image, const TTableDisplay& d, const I
         const bool pressed = state == 1;
         const std::int64_t k1 = pressed ? (d.walltype == 1 ? 75 : 80) : (d.walltype == 1 ? 90 : 100);
         const std::int64_t k2 = pressed ? 20 : 40;
-        const std::uint32_t n1 = ChannelMix(c1, c2, k1);
-        const std::uint32_t n2 = ChannelMix(c1, c2, k2);
+        const std::uint32_t n1 = MixPercent(c1, c2, k1);
+        const std::uint32_t n2 = MixPercent(c1, c2, k2);
         c1 = n1;
         c2 = n2;
     }
@@ -338,6 +328,16 @@ void TTableObjData::FillWall(TImg& image, const IntRect& rect, std::int32_t type
             row[x] = Gradient(c1, c2, t) | kOpaque;
         }
     }
+}
+
+std::uint32_t TTableObjData::MixPercent(std::uint32_t c1, std::uint32_t c2, std::int64_t k) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::int64_t a = (c1 >> shift) & 0xFF;
+        const std::int64_t b = (c2 >> shift) & 0xFF;
+        out |= static_cast<std::uint32_t>(((k * a + (100 - k) * b) / 100) & 0xFF) << shift;
+    }
+    return out;
 }
 
 std::uint32_t TTableObjData::Gradient(std::uint32_t c1, std::uint32_t c2, std::int64_t t) {

@@ -12,6 +12,7 @@
 #include "TempBlockCache.h"
 #include "common/Globals.h"
 #include "container/VFile.h"
+#include "kinds/Kinds.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
@@ -105,6 +106,7 @@ protected:
         SetMachineServices(nullptr);
         SetChangeHub(nullptr);
         UnregisterKindData(KindTable);
+        UnregisterKindData(KindImage);
     }
 
     // A table part of the given size on the board, reading whatever "R/<name>!0" holds.
@@ -116,6 +118,19 @@ protected:
         table->Referrers.push_back({14, table, 0});
         return *table;
     }
+    // An image part under `parent` whose pages are each one colour.
+    TObj& AddPicture(TObj& parent, const std::string& name, std::int32_t width, std::int32_t height,
+                     const std::vector<std::uint32_t>& pageColours) {
+        RegisterImageKind();
+        auto* part = new TObj(&parent, name, KindImage, 0);
+        part->SetSize(width, height, nullptr);
+        for (std::size_t i = 1; i < pageColours.size(); ++i)
+            part->InsertPage(static_cast<std::int32_t>(i), "", -1);
+        for (std::size_t i = 0; i < pageColours.size(); ++i)
+            SetStream(part->GetPath() + "!" + std::to_string(i), ByteWriter().U32(pageColours[i]).Bytes());
+        return *part;
+    }
+
     TTableObjData& Data() { return *TableData(*table); }
     static TTableObjData& Data(TObj& part) { return *TableData(part); }
 
