@@ -50,14 +50,7 @@ std::string TTableObjData::DrawDisplays(TImg& image) {
     DrawnPagePos = Owner().PagePos;
     DrawnRect = {};
     DrawFault.clear();
-    const IntRect& p = image.PlaceRect;
-    const std::int64_t w = image.Width;
-    const std::int64_t h = image.Height;
-    auto part = [](std::int64_t size, std::int32_t margin) { return (size * margin + 100) / 200; };
-    const IntRect margins{static_cast<std::int32_t>(p.left + part(w, MarginLeft)),
-                          static_cast<std::int32_t>(p.top + part(h, MarginTop)),
-                          static_cast<std::int32_t>(p.right - (part(w, MarginRight) + 1)),
-                          static_cast<std::int32_t>(p.bottom - (part(h, MarginBottom) + 1))};
+    const IntRect margins = MarginRect(image.PlaceRect);
     DrawBackground(image, Settings);
     for (const auto& held : Displays) {
         const TTableDisplay& d = *held;
@@ -106,6 +99,17 @@ void TTableObjData::DrawBackground(TImg& image, const TTableSettings& s) {
     } else if (TObj* back = FindChild(s.backname)) {
         DrawChildFitted(*back, image, {p.left, p.top, p.right - 1, p.bottom - 1}, -1);
     }
+}
+
+IntRect TTableObjData::MarginRect(const IntRect& r) const {
+    const std::int64_t w = r.Width();
+    const std::int64_t h = r.Height();
+    auto part = [](std::int64_t size, std::int32_t margin) { return (size * margin + 100) / 200; };
+    auto at = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return {at(r.left + part(w, MarginLeft)), at(r.top + part(h, MarginTop)),
+            at(r.right - (part(w, MarginRight) + 1)), at(r.bottom - (part(h, MarginBottom) + 1))};
 }
 
 IntRect TTableObjData::DisplayRect(const IntRect& m, const TTableDisplay& d) const {

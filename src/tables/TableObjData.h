@@ -367,6 +367,57 @@ public:
     void DrawPushButton(TImg& image, const IntRect& margins, const TTableSettings& settings,
                         const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
 
+    // --- run-mode pointer and keys (part coordinates: origin at the centre, y down) ---
+    // Shift-state bits of keys.
+    static constexpr std::int32_t kShift = 1;
+    static constexpr std::int32_t kAlt = 2;
+    static constexpr std::int32_t kCtrl = 4;
+    // Whether an input display lies under the point (a held press keeps its display).  `force`
+    // takes input also while the part is the run-mode selection.
+    bool HitTest(std::int32_t x, std::int32_t y, bool force);
+    // A press at a point (pressX, pressY: window pixels): selects the cell under it.  True when the
+    // press is taken; false for no display, check boxes, push buttons and parts in mouse mode 2.
+    bool HandleMouse(double x, double y, bool force, std::int32_t pressX, std::int32_t pressY);
+    // A move while pressed: drags the value of the pressed display; true when taken.
+    bool HandleMouseDrag(double x, double y, std::int32_t pointerX, std::int32_t pointerY);
+    // The release: toggles check boxes and push buttons on a short click, opens the keypad over a
+    // table display; true marks the release as no click.
+    bool HandleMouseUp(double x, double y, std::int32_t pointerX, std::int32_t pointerY);
+    // A key down (virtual key code), a typed character (`ch`) or, with `query`, whether a key up
+    // is the table's.
+    bool HandleKey(double x, double y, std::int32_t key, std::int32_t ch, std::int32_t shift, bool query);
+    // The row (or column) of the cell under the pointer; -1 over no input display.
+    std::int32_t GetCellAtPointer(bool rowWanted);
+    // The answer to "@Get": "rowatmouse" and "colatmouse"; `found` false for any other keyword.
+    std::string GetProperty(const std::string& keyword, bool& found);
+    // The margin rectangle of a picture or part rectangle.
+    IntRect MarginRect(const IntRect& rect) const;
+
+    // Pointer state (not stored).
+    bool Pressed = false;
+    bool DragStarted = false;
+    IntRect HitRect;
+    std::int32_t LastPointX = -1;
+    std::int32_t LastPointY = -1;
+    std::int32_t PressX = 0;
+    std::int32_t PressY = 0;
+    std::int32_t PressTime = 0;
+    double DragValue = 0;
+    double PressValue = 0;
+    double PressCatMin = 0;
+    double PressCatMax = 0;
+    double PressValueMin = 0;
+    double PressValueMax = 0;
+    double PieAngle = 0;
+    std::int32_t PieDragStart = 0;
+    // The input display under the pointer (index into Displays; -1 none).
+    std::int32_t HitDisplayIndex = -1;
+    TTableDisplay* HitDisplay() const {
+        return HitDisplayIndex >= 0 && HitDisplayIndex < static_cast<std::int32_t>(Displays.size())
+                   ? Displays[static_cast<std::size_t>(HitDisplayIndex)].get()
+                   : nullptr;
+    }
+
     // --- the part tree's hooks ---
     void ReopenFiles() override;
     bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;
@@ -394,6 +445,33 @@ private:
                      std::int64_t& index, std::int64_t& count) const;
 
     std::unique_ptr<TTableTextMask> TextMask;
+
+    // The press; a probe only looks (it writes no cell).
+    bool Press(double x, double y, bool force, std::int32_t pressX, std::int32_t pressY, bool probe);
+    // The category under a position along the category axis (press and drag share it).
+    void CategoryUnder(const TTableDisplay& display, double dx, double dy, double width, double height,
+                       std::int32_t& u, double& v) const;
+    // The time slot under a horizontal position.
+    std::int32_t TimeSlotUnder(const TTableDisplay& display, double dx, double width) const;
+    // A table-display drag's step and the lower and upper limits from the range texts.
+    struct DragLimits {
+        double lo = 0;
+        double hi = 100;
+        bool loSet = false;
+        bool hiSet = false;
+    };
+    DragLimits LimitsOf(const TTableDisplay& display) const;
+    // Writes a cell that exists and differs, taking the snapshot before the first write.
+    bool WriteCell(std::int32_t col, std::int32_t row, const std::string& text,
+                   std::vector<std::string>& snapshot, bool& written);
+    // Writes `text` into the rows from next to `from` up to `to` (or `from` itself) that pass the
+    // select column.
+    void PaintRows(std::int32_t col, std::int32_t from, std::int32_t to, std::int32_t selectColumn,
+                   const std::string& text, std::vector<std::string>& snapshot, bool& written);
+    bool DragTableCell(const TTableDisplay& display, std::int32_t pointerX, std::int32_t pointerY,
+                       std::vector<std::string>& snapshot, bool& written);
+    void DragPie(const TTableDisplay& display, double dx, double dy, double width, double height,
+                 std::vector<std::string>& snapshot, bool& written);
 };
 
 // The slot 0..81 of a property keyword in its sorted list (case ignored); -1 when unknown.

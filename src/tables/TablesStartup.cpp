@@ -47,6 +47,12 @@ public:
         return table ? table->SetProperty(keyword, display, value, save) : 0;
     }
 
+    std::string GetProperty(TObj& part, const std::string& keyword, bool& found) override {
+        TTableObjData* table = TableData(part);
+        found = false;
+        return table ? table->GetProperty(keyword, found) : std::string();
+    }
+
     // --- the machine's "@d" ---
     std::vector<std::string>* TableCells(TObj& part) override {
         TTableObjData* table = TableData(part);
@@ -82,6 +88,11 @@ public:
             table->HeldButton = 0;
             table->ImageStale = true;
         }
+    }
+    bool TableHandleKey(TObj& part, double x, double y, std::int32_t key, std::int32_t character,
+                        std::int32_t shift, bool keyUp) override {
+        TTableObjData* table = TableData(part);
+        return table && table->HandleKey(x, y, key, character, shift, keyUp);
     }
     void UpdateExeMode(TObj& part) override { runKinds_.UpdateExeMode(part); }
     void StopExeDevice(TObj& part) override { runKinds_.StopExeDevice(part); }

@@ -40,6 +40,15 @@ TEST_F(TablesStartup, InstallsTheTableServicesAndTakesThemAwayAgain) {
         ConnectorFlowPeers().SetTableCells(part, {"7"}, nullptr);
         EXPECT_EQ(data->Cells, (std::vector<std::string>{"7"}));
 
+        bool found = false;
+        EXPECT_EQ(CommandTables().GetProperty(part, "rowatmouse", found), "-1");
+        EXPECT_TRUE(found);
+        EXPECT_FALSE(RunKinds().TableHandleKey(part, 0, 0, 38, 0, 0, false))
+            << "no display under the pointer yet";
+        data->HitTest(0, 0, false);
+        data->SetSelectedCell(0, 0);
+        EXPECT_TRUE(RunKinds().TableHandleKey(part, 0, 0, 38, 0, 0, true));
+
         data->HeldButton = 12;
         EXPECT_EQ(RunKinds().TableStepStamp(part), 12u);
         RunKinds().EndTableMoment(part);
