@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imaging/Image.h"
+#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "tables/TableInternal.h"
 #include "tables/TableObjData.h"
@@ -23,7 +24,7 @@ void TTableObjData::DrawCheckBox(TImg& image, const IntRect& margins, const TTab
     const IntRect r = ControlRect(margins);
     AddDrawnRect(r);
     if (r.Width() <= 0 || r.Height() <= 0 || n == 0 || colcount == 0) return;
-    const bool checked = LeadingDecimal(CellText(0, 0)) >= 1;
+    const bool checked = LeadingDecimalNumber(CellText(0, 0)) >= 1;
     DrawDisplayWall(image, d, r, -1);
     // The box includes its right and bottom edge.
     const IntRect box{r.left, r.top, r.right + 1, r.bottom + 1};
@@ -66,7 +67,7 @@ void TTableObjData::DrawPushButton(TImg& image, const IntRect& margins, const TT
     const IntRect r = ControlRect(margins);
     AddDrawnRect(r);
     if (r.Width() <= 0 || r.Height() <= 0 || n == 0 || colcount == 0) return;
-    bool pressed = LeadingDecimal(CellText(0, 0)) >= 1;
+    bool pressed = LeadingDecimalNumber(CellText(0, 0)) >= 1;
     if (HeldButton != 0) {
         // A value change stays visible for ten run steps, even when the value returned at once.
         TableServices().AddHeldTable(Owner());

@@ -6,6 +6,7 @@
 #include "common/NumberText.h"
 #include "common/TextHelpers.h"
 #include "imaging/Image.h"
+#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "platform/Codec.h"
 #include "tables/TableInternal.h"
@@ -27,7 +28,7 @@ std::int64_t CharacterCount(const std::string& utf8) {
 }
 
 // The grid's own number reading, where a text without a number gives 0.
-double GridValue(const std::string& text) { return LeadingDecimal(text); }
+double GridValue(const std::string& text) { return LeadingDecimalNumber(text); }
 
 }  // namespace
 

@@ -46,14 +46,6 @@ double Parse(const std::string& number) {
 
 }  // namespace
 
-double LeadingDecimal(const std::string& text) {
-    std::size_t start = 0;
-    while (start < text.size() && static_cast<unsigned char>(text[start]) <= 0x20) ++start;
-    const std::string rest = text.substr(start);
-    const std::size_t n = DecimalLength(rest);
-    return n ? Parse(rest.substr(0, n)) : 0;
-}
-
 bool WholeDecimal(const std::string& text, double& value) {
     const std::string t = Trim(text);
     if (t.empty() || DecimalLength(t) != t.size()) return false;

@@ -418,6 +418,21 @@ public:
                    : nullptr;
     }
 
+    // --- input from other parts ---
+    // The cells take a list of texts (an equal count item by item, another count as a whole);
+    // a change is reported.  An empty list does nothing.
+    void ApplyInputStrings(const std::vector<std::string>& list);
+    // A table in mouse mode 2 takes what lies on it: a part carried over it (`over`) or dropped.
+    void ApplyHoverInput(bool over, TObj* other);
+    // The table as the target of connectors: the weights "w" of the feeding parts move their sum
+    // toward the first cell's value (and on to tables feeding their "in").  True when the table
+    // is such a target.
+    bool ReadConnectorInputs();
+    // Tables of the old card-game boards get the script of their comment in front of their
+    // expression, once.
+    void ConvertLegacyCardScripts();
+    void CompleteAfterRead() override;
+
     // --- the part tree's hooks ---
     void ReopenFiles() override;
     bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;

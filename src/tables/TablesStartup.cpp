@@ -75,6 +75,9 @@ public:
     void SetTableCells(TObj& part, const std::vector<std::string>& texts, TObj* source) override {
         if (TTableObjData* table = TableData(part)) table->SetCellsFromStrings(&texts, nullptr, source);
     }
+    void ReadTableConnectorInputs(TObj& part) override {
+        if (TTableObjData* table = TableData(part)) table->ReadConnectorInputs();
+    }
     bool RecorderPlaying(TObj& part) override { return peers_.RecorderPlaying(part); }
     void PressThroughContact(TObj& part) override { peers_.PressThroughContact(part); }
 

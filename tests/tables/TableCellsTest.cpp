@@ -16,14 +16,14 @@ TEST_F(TableCells, SizeIsClampedEmptiesTheCellsAndIsReportedOnce) {
     EXPECT_EQ(d.colcount, 1);
     EXPECT_EQ(d.rowcount, 999);
     EXPECT_EQ(d.Cells, std::vector<std::string>(999));
-    ASSERT_EQ(hub.Count("property"), 1);
+    ASSERT_EQ(hub.Count("cells"), 1);
     EXPECT_EQ(hub.calls.back().code, 14);
     EXPECT_EQ(hub.calls.back().before[0], "old");
     EXPECT_EQ(machine.events, (std::vector<std::int32_t>{14}));
     EXPECT_TRUE(d.ImageStale);
 
     d.SetSize(0, 5000, false);
-    EXPECT_EQ(hub.Count("property"), 1);
+    EXPECT_EQ(hub.Count("cells"), 1);
     EXPECT_EQ(machine.events.size(), 1u);
 }
 
@@ -41,13 +41,13 @@ TEST_F(TableCells, SetCellWritesInsideTheGridOnlyAndReportsTheTextsFromBefore) {
     TTableObjData& d = Data();
     d.SetCell(5, 0, "x");
     d.SetCell(0, 2, "x");
-    EXPECT_EQ(hub.Count("property"), 0);
+    EXPECT_EQ(hub.Count("cells"), 0);
     d.SetCell(4, 1, "9");
     EXPECT_EQ(d.Cells[9], "9");
-    ASSERT_EQ(hub.Count("property"), 1);
+    ASSERT_EQ(hub.Count("cells"), 1);
     EXPECT_EQ(hub.calls.back().before[9], "");
     d.SetCell(4, 1, "9");
-    EXPECT_EQ(hub.Count("property"), 1);
+    EXPECT_EQ(hub.Count("cells"), 1);
 }
 
 TEST_F(TableCells, AListOfAnotherLengthReplacesTheCellsAndIsReported) {
@@ -55,10 +55,10 @@ TEST_F(TableCells, AListOfAnotherLengthReplacesTheCellsAndIsReported) {
     const std::vector<std::string> list{"a", "b", "c"};
     d.SetCellsFromStrings(&list, nullptr, nullptr);
     EXPECT_EQ(d.Cells, list);
-    EXPECT_EQ(hub.Count("property"), 1);
+    EXPECT_EQ(hub.Count("cells"), 1);
     // The same list again changes nothing and says nothing.
     d.SetCellsFromStrings(&list, nullptr, nullptr);
-    EXPECT_EQ(hub.Count("property"), 1);
+    EXPECT_EQ(hub.Count("cells"), 1);
     // Readers take the missing cells as empty.
     EXPECT_EQ(d.CellText(1, 4), "");
 }
@@ -89,7 +89,7 @@ TEST_P(TablePush, ADroppedPartPushesItsTextsInFrontRowByRow) {
         for (std::int32_t col = 0; col < c.cols; ++col) rowByRow.push_back(d.CellText(col, row));
     }
     EXPECT_EQ(rowByRow, c.expected);
-    EXPECT_EQ(hub.Count("property"), 1);
+    EXPECT_EQ(hub.Count("cells"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,7 +44,7 @@ TEST_F(TableInput, DraggingATableCellUpRaisesItsNumber) {
     EXPECT_EQ(d.Cells[0], "12");
     EXPECT_TRUE(Drag(10, 5, 10, 5));
     EXPECT_EQ(d.Cells[0], "42");
-    EXPECT_EQ(hub.Count("property"), 1);
+    EXPECT_EQ(hub.Count("cells"), 1);
 
     ASSERT_TRUE(Press(10, 45));
     EXPECT_EQ(d.SelectedRow, 2);

@@ -37,7 +37,8 @@ public:
     bool Exists() override { return true; }
     void NotifyPropertyChanged(TObj& part, std::int32_t code, TObj* source, const void* old,
                                std::int32_t /*page*/) override {
-        HubCall c{"property", &part, code, source, {}, {}};
+        // Data changes of tables (code 14) as "cells", every other property as "property".
+        HubCall c{code == 14 ? "cells" : "property", &part, code, source, {}, {}};
         if (code == 14 && old) c.before = *static_cast<const std::vector<std::string>*>(old);
         calls.push_back(c);
     }
