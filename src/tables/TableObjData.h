@@ -14,6 +14,7 @@ namespace tallisk {
 
 class TObj;
 class TImg;
+struct TTableTextFields;
 class TVFile;
 struct TObjMatrix;
 
@@ -433,6 +434,26 @@ public:
     void ConvertLegacyCardScripts();
     void CompleteAfterRead() override;
 
+    // --- text exchange ---
+    // Reads comma-separated lines from a file (a path beginning with "*" carries the text itself
+    // after it) into the table, sized to them; a font size of 0 keeps the font.  A file that
+    // cannot be read is reported and gives an empty table.
+    void ImportCsvFile(const std::string& path, double fontSize, std::uint32_t fontColor,
+                       const std::string& fontName);
+    // The same from a text whose fields are separated by commas or blanks.
+    void ImportText(const std::string& text, double fontSize, std::uint32_t fontColor,
+                    const std::string& fontName);
+    // Fills `rows` rows from fields in which an item "\r" ends each line; columns a line does not
+    // give become empty.
+    void SetRowsFromLines(const std::vector<std::string>& list, std::int32_t rows);
+    // The cells as comma-separated lines, each ended by CR LF; written to the file (system code
+    // page) when a path is given.
+    std::string ExportCsv(const std::string& path);
+    // The one line that page texts show: for a table display its variable and cells, for a
+    // checked check box the statements it runs; empty otherwise.
+    std::string GetSummaryText() const;
+    std::string GetDataText() const override { return GetSummaryText(); }
+
     // --- the part tree's hooks ---
     void ReopenFiles() override;
     bool FlushForSave(std::int32_t quality, std::vector<std::string>& names) override;
@@ -460,6 +481,9 @@ private:
                      std::int64_t& index, std::int64_t& count) const;
 
     std::unique_ptr<TTableTextMask> TextMask;
+
+    void TakeImportedText(const TTableTextFields& fields, double fontSize, std::uint32_t fontColor,
+                          const std::string& fontName);
 
     // The press; a probe only looks (it writes no cell).
     bool Press(double x, double y, bool force, std::int32_t pressX, std::int32_t pressY, bool probe);
