@@ -27,6 +27,10 @@ constexpr std::int32_t kMaxStoredCount = 0xFFFF;
 constexpr std::int64_t kMaxStoredCells = 0xFFFFFF;
 constexpr std::uint32_t kCurrentSizeMark = 0x80000000u;
 
+// A grid of more cells than the record can hold was written by no table: its counts are damage,
+// and taking them would make every later fitting of the cell list allocate billions of texts.
+bool GridFitsRecord(std::int64_t cols, std::int64_t rows) { return cols * rows <= kMaxStoredCells; }
+
 std::unique_ptr<TKindData> MakeTableData(TObj& owner) { return std::make_unique<TTableObjData>(owner); }
 
 // The Japanese names of the arithmetic faults a drawing can run into.
@@ -134,6 +138,10 @@ void TTableObjData::LoadFrom(TVFile& s) {
         colcount = cols;
         rowcount = rows;
         cellCount = std::int64_t{cols} * rows;
+    }
+    if (!GridFitsRecord(colcount, rowcount)) {
+        MakeNewTableDefaults();
+        return;
     }
     ColWidths.assign(static_cast<std::size_t>(colcount), 0);
     for (std::int32_t& w : ColWidths) w = s.ReadInt();
@@ -262,6 +270,11 @@ void TTableObjData::Reload() {
         cols = std::clamp(static_cast<std::int32_t>(word1), 0, kMaxStoredCount);
         rows = std::clamp(static_cast<std::int32_t>(word2), 0, kMaxStoredCount);
         cellCount = std::int64_t{cols} * rows;
+    }
+    if (!GridFitsRecord(cols, rows)) {
+        const std::string path = Owner().GetPath();
+        PrintObjectMessage(&path, "TableData load error.");
+        return;
     }
     colcount = cols;
     rowcount = rows;

@@ -200,5 +200,18 @@ TEST_F(TableTextMaskTest, TurnedTextLiesBesideItsPoint) {
     }
 }
 
+TEST_F(TableTextMaskTest, AMissingFontIsMappedForDrawingAndTheRecordKeepsItsName) {
+    TTableObjData& d = Data();
+    d.Settings.fontname = "ＭＳ ゴシック";
+    d.Save(false);
+    const std::string stored = Stream("R/T!0");
+    d.Cells[0] = "表";
+    d.RenderToCache(nullptr);
+    EXPECT_EQ(d.Settings.fontname, "ＭＳ ゴシック");
+    d.Cells[0].clear();
+    d.Save(false);
+    EXPECT_EQ(Stream("R/T!0"), stored);
+}
+
 }  // namespace
 }  // namespace tallisk::test

@@ -208,13 +208,30 @@ TEST_F(TableStream, ReloadTakesTheNewSizeCellsAndDisplays) {
 }
 
 TEST_F(TableStream, DamagedCountsAllocateOnlyWhatTheStreamHolds) {
-    // 65535 x 65535 with the largest cell count, and nothing behind the words.
-    SetStream("R/T!0", ByteWriter().I32(0).U32(0x9FFFFFFFu).U32(0x8FFFFFFFu).Bytes());
+    // 100 x 65535 with the largest cell count, and nothing behind the words.
+    SetStream("R/T!0", ByteWriter().I32(0).U32(0x9FFF0064u).U32(0x8FFFFFFFu).Bytes());
     TTableObjData& d = Data(AddTable());
-    EXPECT_EQ(d.colcount, 65535);
+    EXPECT_EQ(d.colcount, 100);
+    EXPECT_EQ(d.rowcount, 65535);
     EXPECT_TRUE(d.Cells.empty());
-    EXPECT_EQ(d.CellText(65534, 65534), "");
+    EXPECT_EQ(d.CellText(99, 65534), "");
     EXPECT_EQ(d.Displays.size(), 1u);
+}
+
+TEST_F(TableStream, AGridLargerThanTheRecordCanHoldIsDamage) {
+    // 65535 x 65535 cells in either layout: a new table, and a reload keeps the table it has.
+    const std::pair<std::string, std::pair<std::uint32_t, std::uint32_t>> cases[] = {
+        {"A", {0x9FFFFFFFu, 0x8FFFFFFFu}}, {"B", {0xFFFFu, 0xFFFFu}}};
+    for (const auto& [name, words] : cases) {
+        SetStream("R/" + name + "!0", ByteWriter().I32(0).U32(words.first).U32(words.second).Bytes());
+        TTableObjData& d = Data(AddTable(200, 100, name));
+        EXPECT_EQ(d.colcount, 2);
+        EXPECT_EQ(d.rowcount, 5);
+        d.SetCell(0, 0, "1");
+        d.Reload();
+        EXPECT_EQ(d.colcount, 2);
+        EXPECT_EQ(d.Cells[0], "1");
+    }
 }
 
 TEST_F(TableStream, OldestLayoutCountsBeyondTheFormatGiveANewTable) {
