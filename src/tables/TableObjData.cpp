@@ -27,9 +27,12 @@ constexpr std::int32_t kMaxStoredCount = 0xFFFF;
 constexpr std::int64_t kMaxStoredCells = 0xFFFFFF;
 constexpr std::uint32_t kCurrentSizeMark = 0x80000000u;
 
-// A grid of more cells than the record can hold was written by no table: its counts are damage,
-// and taking them would make every later fitting of the cell list allocate billions of texts.
-bool GridFitsRecord(std::int64_t cols, std::int64_t rows) { return cols * rows <= kMaxStoredCells; }
+// No table writes more columns than it can hold or a grid of more cells than the record can: such
+// counts are damage, and taking them would make every later fitting of the cell list allocate
+// billions of texts and every drawing lay out millions of cells.
+bool GridIsPossible(std::int64_t cols, std::int64_t rows) {
+    return cols <= TTableObjData::kMaxColumns && cols * rows <= kMaxStoredCells;
+}
 
 std::unique_ptr<TKindData> MakeTableData(TObj& owner) { return std::make_unique<TTableObjData>(owner); }
 
@@ -139,7 +142,7 @@ void TTableObjData::LoadFrom(TVFile& s) {
         rowcount = rows;
         cellCount = std::int64_t{cols} * rows;
     }
-    if (!GridFitsRecord(colcount, rowcount)) {
+    if (!GridIsPossible(colcount, rowcount)) {
         MakeNewTableDefaults();
         return;
     }
@@ -271,7 +274,7 @@ void TTableObjData::Reload() {
         rows = std::clamp(static_cast<std::int32_t>(word2), 0, kMaxStoredCount);
         cellCount = std::int64_t{cols} * rows;
     }
-    if (!GridFitsRecord(cols, rows)) {
+    if (!GridIsPossible(cols, rows)) {
         const std::string path = Owner().GetPath();
         PrintObjectMessage(&path, "TableData load error.");
         return;

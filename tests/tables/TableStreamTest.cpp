@@ -218,10 +218,11 @@ TEST_F(TableStream, DamagedCountsAllocateOnlyWhatTheStreamHolds) {
     EXPECT_EQ(d.Displays.size(), 1u);
 }
 
-TEST_F(TableStream, AGridLargerThanTheRecordCanHoldIsDamage) {
-    // 65535 x 65535 cells in either layout: a new table, and a reload keeps the table it has.
+TEST_F(TableStream, AGridNoTableCanWriteIsDamage) {
+    // 65535 x 65535 cells in either layout, or more columns than a table has: a new table, and a
+    // reload keeps the table it has.
     const std::pair<std::string, std::pair<std::uint32_t, std::uint32_t>> cases[] = {
-        {"A", {0x9FFFFFFFu, 0x8FFFFFFFu}}, {"B", {0xFFFFu, 0xFFFFu}}};
+        {"A", {0x9FFFFFFFu, 0x8FFFFFFFu}}, {"B", {0xFFFFu, 0xFFFFu}}, {"C", {0x9000FFFFu, 0x80000001u}}};
     for (const auto& [name, words] : cases) {
         SetStream("R/" + name + "!0", ByteWriter().I32(0).U32(words.first).U32(words.second).Bytes());
         TTableObjData& d = Data(AddTable(200, 100, name));
