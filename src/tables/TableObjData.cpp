@@ -34,6 +34,36 @@ bool GridIsPossible(std::int64_t cols, std::int64_t rows) {
     return cols <= TTableObjData::kMaxColumns && cols * rows <= kMaxStoredCells;
 }
 
+// The grid size at the start of a record: two words with the counts in their low halves and the
+// cell count split over their bits 27..16, or, in the oldest layout, the plain counts.
+struct SizeWords {
+    std::uint32_t word1 = 0;
+    std::int32_t cols = 0;
+    std::int32_t rows = 0;
+    std::int64_t cellCount = 0;
+};
+
+// False when the counts are damage: plain counts beyond what the format holds, or a grid that no
+// table writes.
+bool ReadSizeWords(TVFile& s, SizeWords& out) {
+    s.Seek(0);
+    s.ReadInt();
+    out.word1 = static_cast<std::uint32_t>(s.ReadInt());
+    const auto word2 = static_cast<std::uint32_t>(s.ReadInt());
+    if (out.word1 & kCurrentSizeMark) {
+        out.cols = static_cast<std::int32_t>(out.word1 & 0xFFFF);
+        out.rows = static_cast<std::int32_t>(word2 & 0xFFFF);
+        out.cellCount = std::int64_t{(out.word1 >> 16) & 0xFFF} << 12 | ((word2 >> 16) & 0xFFF);
+    } else {
+        out.cols = static_cast<std::int32_t>(out.word1);
+        out.rows = static_cast<std::int32_t>(word2);
+        if (out.cols < 1 || out.rows < 1 || out.cols > kMaxStoredCount || out.rows > kMaxStoredCount)
+            return false;
+        out.cellCount = std::int64_t{out.cols} * out.rows;
+    }
+    return GridIsPossible(out.cols, out.rows);
+}
+
 std::unique_ptr<TKindData> MakeTableData(TObj& owner) { return std::make_unique<TTableObjData>(owner); }
 
 // The Japanese names of the arithmetic faults a drawing can run into.
@@ -117,35 +147,18 @@ void TTableObjData::ResetToDefaults() {
 }
 
 void TTableObjData::LoadFrom(TVFile& s) {
-    s.Seek(0);
     const std::int64_t size = s.GetSize();
-    s.ReadInt();
-    const auto word1 = static_cast<std::uint32_t>(s.ReadInt());
-    const auto word2 = static_cast<std::uint32_t>(s.ReadInt());
+    SizeWords words;
+    const bool possible = ReadSizeWords(s, words);
     // The card-table writer marked its streams with 1000b in the top nibble.
-    if ((word1 & 0xF0000000u) == kCurrentSizeMark) LegacyCardFormat = 8;
-
-    std::int64_t cellCount = 0;
-    if (word1 & kCurrentSizeMark) {
-        colcount = static_cast<std::int32_t>(word1 & 0xFFFF);
-        rowcount = static_cast<std::int32_t>(word2 & 0xFFFF);
-        cellCount = std::int64_t{(word1 >> 16) & 0xFFF} << 12 | ((word2 >> 16) & 0xFFF);
-    } else {
-        const auto cols = static_cast<std::int32_t>(word1);
-        const auto rows = static_cast<std::int32_t>(word2);
-        // The oldest layout holds plain counts; counts beyond what the format can hold are damage.
-        if (cols < 1 || rows < 1 || cols > kMaxStoredCount || rows > kMaxStoredCount) {
-            MakeNewTableDefaults();
-            return;
-        }
-        colcount = cols;
-        rowcount = rows;
-        cellCount = std::int64_t{cols} * rows;
-    }
-    if (!GridIsPossible(colcount, rowcount)) {
+    if ((words.word1 & 0xF0000000u) == kCurrentSizeMark) LegacyCardFormat = 8;
+    if (!possible) {
         MakeNewTableDefaults();
         return;
     }
+    colcount = words.cols;
+    rowcount = words.rows;
+    std::int64_t cellCount = words.cellCount;
     ColWidths.assign(static_cast<std::size_t>(colcount), 0);
     for (std::int32_t& w : ColWidths) w = s.ReadInt();
     RowHeights.assign(static_cast<std::size_t>(rowcount), 0);
@@ -258,27 +271,15 @@ void TTableObjData::Reload() {
     TVFile s(owner.Root->PFile.get(), KindFileName(owner, "0"));
     // The current layout only: what the table writes itself (undo steps, peers).
     const std::int64_t size = s.GetSize();
-    s.Seek(0);
-    s.ReadInt();
-    const auto word1 = static_cast<std::uint32_t>(s.ReadInt());
-    const auto word2 = static_cast<std::uint32_t>(s.ReadInt());
-    std::int32_t cols = 0;
-    std::int32_t rows = 0;
-    std::int64_t cellCount = 0;
-    if (word1 & kCurrentSizeMark) {
-        cols = static_cast<std::int32_t>(word1 & 0xFFFF);
-        rows = static_cast<std::int32_t>(word2 & 0xFFFF);
-        cellCount = std::int64_t{(word1 >> 16) & 0xFFF} << 12 | ((word2 >> 16) & 0xFFF);
-    } else {
-        cols = std::clamp(static_cast<std::int32_t>(word1), 0, kMaxStoredCount);
-        rows = std::clamp(static_cast<std::int32_t>(word2), 0, kMaxStoredCount);
-        cellCount = std::int64_t{cols} * rows;
-    }
-    if (!GridIsPossible(cols, rows)) {
+    SizeWords words;
+    if (!ReadSizeWords(s, words)) {
         const std::string path = Owner().GetPath();
         PrintObjectMessage(&path, "TableData load error.");
         return;
     }
+    const std::int32_t cols = words.cols;
+    const std::int32_t rows = words.rows;
+    std::int64_t cellCount = words.cellCount;
     colcount = cols;
     rowcount = rows;
     ColWidths.resize(static_cast<std::size_t>(cols), 0);
