@@ -306,15 +306,15 @@ void TTableObjData::FillWall(TImg& image, const IntRect& rect, std::int32_t type
     const std::int64_t y1 = std::min<std::int64_t>(top + height, image.Height);
     for (std::int64_t y = y0; y < y1; ++y) {
         std::uint32_t* row = image.Row(static_cast<std::int32_t>(y));
+        // One colour per row for flat walls and gradients from the top: filled whole.
+        if (type == 1 || type == 2) {
+            const std::uint32_t colour = type == 1 ? c1 : Gradient(c1, c2, ((y - top) << 16) / height);
+            std::fill(row + x0, row + std::max(x0, x1), colour | kOpaque);
+            continue;
+        }
         for (std::int64_t x = x0; x < x1; ++x) {
             std::int64_t t = 0;
             switch (type) {
-                case 1:
-                    row[x] = c1 | kOpaque;
-                    continue;
-                case 2:
-                    t = ((y - top) << 16) / height;
-                    break;
                 case 3:
                     t = ((x - left) << 16) / width;
                     break;
