@@ -2,12 +2,13 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+FUZZ_COVERAGE_BUILD ?= build-fuzz-coverage
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test asan bench fuzz format clean
+.PHONY: all setup configure build run test asan bench fuzz fuzz-coverage format clean
 
 all: build
 
@@ -36,24 +37,36 @@ asan: setup
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 bench:
-	@scripts/setup liblua5.4-dev
+	@scripts/setup liblua5.4-dev libpixman-1-dev libturbojpeg0-dev libcairo2-dev
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTALLISK_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
+# The fuzz targets with clang and libFuzzer, their seeds made by our own writers, then each target
+# for FUZZ_SECONDS (FUZZ_TARGETS="a b" runs only those).  Prints executions and coverage per target.
+# -O1 as libFuzzer advises: several times the executions of -O0, with the assertions kept.
+FUZZ_DEBUG_FLAGS = -g -O1
 fuzz:
 	@scripts/setup clang libclang-rt-14-dev
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTALLISK_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
-		[ -x "$$f" ] || continue; \
-		echo "fuzzing $$f for $(FUZZ_SECONDS) s"; \
-		mkdir -p $(FUZZ_BUILD)/corpus/$$(basename $$f); \
-		"$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 $(FUZZ_BUILD)/corpus/$$(basename $$f) || exit 1; \
-	done
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTALLISK_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_C_FLAGS_DEBUG="$(FUZZ_DEBUG_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="$(FUZZ_DEBUG_FLAGS)"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	rm -rf $(FUZZ_BUILD)/fuzz-seeds
+	$(FUZZ_BUILD)/fuzz/make_seeds $(FUZZ_BUILD)/fuzz-seeds
+	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Which of our sources the inputs that `make fuzz` left reach: the targets built again with
+# coverage instrumentation and run once over their seeds and corpus; llvm-cov reports per target.
+FUZZ_COVERAGE_FLAGS = -fprofile-instr-generate -fcoverage-mapping
+fuzz-coverage:
+	@scripts/setup clang libclang-rt-14-dev llvm
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_COVERAGE_BUILD) -G Ninja -DTALLISK_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_C_FLAGS="$(FUZZ_COVERAGE_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_COVERAGE_FLAGS)"
+	cmake --build $(FUZZ_COVERAGE_BUILD) -j $(JOBS) --target fuzzers
+	scripts/fuzz-coverage $(FUZZ_COVERAGE_BUILD) $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
 format:
 	find src tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FUZZ_COVERAGE_BUILD) $(BENCH_BUILD)

@@ -1,14 +1,87 @@
 #pragma once
-// The wall time of a number of rounds, for the ratio lines the benchmarks print after their runs.
-#include <chrono>
+// Timing for the lines the benchmarks print after Google Benchmark's own output.  The machines are
+// shared and noisy, so a comparison runs our code and its peer in interleaved rounds, alternating
+// which side goes first, on one core, and takes the median of each side.  Times are the CPU time
+// of the whole process (every thread of it): time the machine gives to other programs while ours
+// waits for its core does not count for either side.
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 namespace tallisk::bench {
 
+inline double ProcessMillis() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The CPU time of `rounds` calls in milliseconds.
 template <class F>
 double Millis(F f, int rounds) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessMillis();
     for (int i = 0; i < rounds; ++i) f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return ProcessMillis() - start;
+}
+
+// Keeps the process, and every thread it starts later (Qt's raster workers too), on the core it
+// runs on now, so that neither side of a comparison gets more than one core.
+inline void PinToOneCore() {
+    const int cpu = sched_getcpu();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu < 0 ? 0 : cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Milliseconds per run of each side, medians over the rounds.
+struct Comparison {
+    double Ours = 0;
+    double Peer = 0;
+    double Ratio() const { return Peer > 0 ? Ours / Peer : 0; }
+};
+
+struct NoPreparation {
+    void operator()() const {}
+};
+
+// `rounds` rounds of `runs` runs of each side, the side that goes first alternating.  Before each
+// timed block a side's `prepare` runs, outside the time (to restore a destination that the runs
+// change); each side prepares its own, so that what it left in the caches is its own.
+template <class Ours, class Peer, class PrepareOurs = NoPreparation, class PreparePeer = NoPreparation>
+Comparison Interleave(Ours ours, Peer peer, int rounds, int runs = 1, PrepareOurs prepareOurs = {},
+                      PreparePeer preparePeer = {}) {
+    std::vector<double> a, b;
+    auto time = [&](auto& prepare, auto& side, std::vector<double>& out) {
+        prepare();
+        out.push_back(Millis(side, runs) / runs);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            time(prepareOurs, ours, a);
+            time(preparePeer, peer, b);
+        } else {
+            time(preparePeer, peer, b);
+            time(prepareOurs, ours, a);
+        }
+    }
+    return {Median(a), Median(b)};
+}
+
+// "time <name> <ms>", "time <name>_peer <ms>" and "ratio <name> <ours / peer>".
+inline void Print(const char* name, const Comparison& c) {
+    std::printf("time %s %.3f\ntime %s_peer %.3f\nratio %s %.3f\n", name, c.Ours, name, c.Peer, name,
+                c.Ratio());
 }
 
 }  // namespace tallisk::bench

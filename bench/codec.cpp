@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -45,14 +44,15 @@ BENCHMARK(BM_Peer);
 
 }  // namespace
 
-using tallisk::bench::Millis;
-
 int main(int argc, char** argv) {
+    using namespace tallisk::bench;
+    PinToOneCore();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const std::string in = Sample();
-    const double ours = Millis([&] { benchmark::DoNotOptimize(tallisk::platform::Cp932ToUtf8(in)); }, 50);
-    const double peer = Millis([&] { benchmark::DoNotOptimize(PeerConvert(in)); }, 50);
-    std::printf("time cp932_to_utf8 %.3f\nratio cp932_to_utf8 %.3f\n", ours / 50, ours / peer);
+    if (tallisk::platform::Cp932ToUtf8(in) != PeerConvert(in))
+        std::printf("warning: the conversions differ\n");
+    Print("cp932_to_utf8", Interleave([&] { benchmark::DoNotOptimize(tallisk::platform::Cp932ToUtf8(in)); },
+                                      [&] { benchmark::DoNotOptimize(PeerConvert(in)); }, 21, 20));
     return 0;
 }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Millis.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/PFile.h"
@@ -108,17 +108,10 @@ void BM_PlainRead(benchmark::State& state) {
 BENCHMARK(BM_ContainerRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
-template <class F>
-double Millis(F f, int rounds) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(f());
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-           rounds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    tallisk::bench::PinToOneCore();
     tallisk::platform::HeadlessUi ui;
     char pattern[] = "/tmp/tallisk-bench-container-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
@@ -132,13 +125,9 @@ int main(int argc, char** argv) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         ReadPlain();  // page cache warm for both
-        double ours = 0, peer = 0;
-        // Interleaved rounds, so that drift of the machine touches both alike.
-        for (int round = 0; round < 5; ++round) {
-            ours += Millis(ReadThroughStreams, 1);
-            peer += Millis(ReadPlain, 1);
-        }
-        std::printf("time container_read %.3f\nratio container_read %.3f\n", ours / 5, ours / peer);
+        tallisk::bench::Print("container_read", tallisk::bench::Interleave(
+                                                    [] { benchmark::DoNotOptimize(ReadThroughStreams()); },
+                                                    [] { benchmark::DoNotOptimize(ReadPlain()); }, 7));
     }
     std::remove(g_path.c_str());
     std::system(("rm -rf '" + g_folder + "'").c_str());

@@ -3,7 +3,6 @@
 // the same matrix in C++.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -11,12 +10,14 @@
 #include <vector>
 
 #include "Millis.h"
-#include "expr/Equation.h"
 #include "expr/Prog.h"
 #include "machine/EquationRun.h"
 #include "machine/Exec.h"
-#include "machine/Valdata.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ class Board {
 public:
     Board() {
         RegisterEquationHandlers();
+        services_.Install<TProgServices>(prog_.PartServices());
+        services_.Install<TMachineServices>(machine_.PartServices());
+        services_.Install<TValDataServices>(machine_.ValueServices());
         root_ = std::make_unique<TObj>(nullptr, "Board", KindControl, -1);
         part_ = new TObj(root_.get(), "p", KindControl, -1);
         part_->ExprSource = SystemScript();
@@ -57,6 +61,7 @@ public:
 private:
     TProgF prog_;
     TExecDM machine_;
+    platform::ServiceInstallations services_;
     std::unique_ptr<TObj> root_;
     TObj* part_ = nullptr;
 };
@@ -101,17 +106,18 @@ BENCHMARK(BM_PeerElimination);
 
 }  // namespace
 
-using tallisk::bench::Millis;
+using tallisk::bench::Interleave;
+using tallisk::bench::Print;
 
 int main(int argc, char** argv) {
+    tallisk::bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    constexpr int kRounds = 50;
+    constexpr int kRuns = 10;
     Board board;
     const double solved = board.Solve();
     if (std::fabs(solved - PeerSolve()) > 1e-9) std::printf("mismatch %.17g %.17g\n", solved, PeerSolve());
-    const double ours = Millis([&] { benchmark::DoNotOptimize(board.Solve()); }, kRounds);
-    const double peer = Millis([] { benchmark::DoNotOptimize(PeerSolve()); }, kRounds);
-    std::printf("time equations_50 %.3f\nratio equations_50 %.3f\n", ours / kRounds, ours / peer);
+    Print("equations_50", Interleave([&] { benchmark::DoNotOptimize(board.Solve()); },
+                                     [] { benchmark::DoNotOptimize(PeerSolve()); }, 15, kRuns));
     return 0;
 }

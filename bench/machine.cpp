@@ -2,7 +2,6 @@
 // and the text functions over a 1,000-element range against Lua's string library.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <lua.hpp>
@@ -13,8 +12,10 @@
 #include "expr/Prog.h"
 #include "machine/Exec.h"
 #include "machine/Operators.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 
 namespace {
 
@@ -58,6 +59,9 @@ public:
             RegisterOperatorHandlers();
             registered = true;
         }
+        services_.Install<TProgServices>(prog_.PartServices());
+        services_.Install<TMachineServices>(machine_.PartServices());
+        services_.Install<TValDataServices>(machine_.ValueServices());
         board_ = std::make_unique<TObj>(nullptr, "Board", KindControl, -1);
         part_ = new TObj(board_.get(), "p", KindControl, -1);
         part_->ExprSource = source;
@@ -86,6 +90,7 @@ public:
 private:
     TProgF prog_;
     TExecDM machine_;
+    platform::ServiceInstallations services_;
     std::unique_ptr<TObj> board_;
     TObj* part_ = nullptr;
     std::int32_t last_ = 0;
@@ -140,9 +145,11 @@ BENCHMARK(BM_LuaText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-using tallisk::bench::Millis;
+using tallisk::bench::Interleave;
+using tallisk::bench::Print;
 
 int main(int argc, char** argv) {
+    tallisk::bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
@@ -153,10 +160,8 @@ int main(int argc, char** argv) {
         const double theirs = lua.Run();
         if (std::fabs(ours - theirs) > 1e-9 * std::fabs(theirs))
             std::printf("warning: numeric results differ: %.17g vs %.17g\n", ours, theirs);
-        const double oursMs = Millis([&] { benchmark::DoNotOptimize(numeric.Run()); }, 5) / 5;
-        const double peerMs = Millis([&] { benchmark::DoNotOptimize(lua.Run()); }, 5) / 5;
-        std::printf("time machine_numeric %.3f\ntime lua_numeric %.3f\nratio machine_numeric %.3f\n", oursMs,
-                    peerMs, oursMs / peerMs);
+        Print("machine_numeric", Interleave([&] { benchmark::DoNotOptimize(numeric.Run()); },
+                                            [&] { benchmark::DoNotOptimize(lua.Run()); }, 7));
     }
     {
         Script text(kTextScript);
@@ -164,12 +169,8 @@ int main(int argc, char** argv) {
         const double ours = text.Run();
         const double theirs = lua.Run();
         if (ours != theirs) std::printf("warning: text results differ: %.17g vs %.17g\n", ours, theirs);
-        const double oursMs = Millis([&] { benchmark::DoNotOptimize(text.Run()); }, 200) / 200;
-        const double peerMs = Millis([&] { benchmark::DoNotOptimize(lua.Run()); }, 200) / 200;
-        std::printf(
-            "time machine_text_functions %.3f\ntime lua_text_functions %.3f\nratio machine_text_functions "
-            "%.3f\n",
-            oursMs, peerMs, oursMs / peerMs);
+        Print("machine_text_functions", Interleave([&] { benchmark::DoNotOptimize(text.Run()); },
+                                                   [&] { benchmark::DoNotOptimize(lua.Run()); }, 21, 20));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Laying out and drawing a 2,048-character text of Japanese and Latin lines: our 4 x 4 oversampled
-// line layout against Qt's own text layout drawing the same lines with anti-aliasing.  The text
-// part's whole path (layout, measuring, the stored and raw pictures) is timed for reference.
+// line layout against Qt's own text layout drawing the same lines with anti-aliasing, both on one
+// core.  The text part's whole path (layout, measuring, the stored and raw pictures) is timed for
+// reference.
 #include <benchmark/benchmark.h>
 
 #include <QFont>
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -79,10 +79,13 @@ void LayoutPeer(const QStringList& lines, QImage& image) {
 
 }  // namespace
 
+using tallisk::bench::Interleave;
 using tallisk::bench::Millis;
+using tallisk::bench::Print;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    tallisk::bench::PinToOneCore();
     QGuiApplication app(argc, argv);
     tallisk::platform::InstallQtRichText();
     tallisk::platform::HeadlessUi ui;
@@ -109,9 +112,8 @@ int main(int argc, char** argv) {
     })->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
 
-    constexpr int kRounds = 5;
-    const double layoutOurs = Millis([&] { LayoutOurs(ours); }, kRounds) / kRounds;
-    const double layoutPeer = Millis([&] { LayoutPeer(lines, peer); }, kRounds) / kRounds;
+    constexpr int kRounds = 9;
+    Print("text_layout", Interleave([&] { LayoutOurs(ours); }, [&] { LayoutPeer(lines, peer); }, kRounds));
 
     // The text part's whole path: text set, measured, laid out, stored and cached.
     tallisk::ProgramTempFolder = tallisk::platform::SystemTempFolder() + "/tallisk-bench-text";
@@ -131,9 +133,6 @@ int main(int argc, char** argv) {
                      kRounds) /
                  kRounds;
     }
-    std::printf(
-        "time text_layout %.3f\ntime text_layout_qt %.3f\nratio text_layout %.3f\ntime text_part_set_text "
-        "%.3f\n",
-        layoutOurs, layoutPeer, layoutOurs / layoutPeer, partMs);
+    std::printf("time text_part_set_text %.3f\n", partMs);
     return 0;
 }

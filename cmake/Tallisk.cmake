@@ -1,6 +1,6 @@
 # Helpers that keep adding a folder, its tests, a benchmark or a fuzz target to one line each.
 #
-#   tallisk_folder(<name> [DEPS folders...] [LIBS libraries...] [SUBDIRS dirs...] [CLAIM files...])
+#   tallisk_folder(<name> [DEPS folders...] [LIBS libraries...] [SUBDIRS dirs...])
 #   tallisk_forms(<name> [DEPS folders...] [LIBS libraries...])
 #   tallisk_test(<name> [QT] [DEPS folders...] [LIBS libraries...])
 #   tallisk_bench(<name> [DEPS folders...])
@@ -9,11 +9,7 @@
 # Dependencies point downward only: a folder may name only folders that were added before it, and
 # its sources may include headers only from itself and from the folders it depends on (directly or
 # through them).  Anything else stops the configure step, so a cycle can never build.
-#
-# CLAIM takes source files of a higher folder into this folder's library, for records that are
-# owned by objects of this folder and own them in turn (a part owns its variables, a variable
-# names parts).  This folder may include the headers of the claimed files, and the higher folder
-# leaves them out of its own library.
+# A folder is one library: its sources build into it and into nothing else.
 
 set(TALLISK_SRC "${CMAKE_SOURCE_DIR}/src")
 set_property(GLOBAL PROPERTY TALLISK_FOLDERS "")
@@ -31,16 +27,14 @@ function(_tallisk_closure out)
     set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# Every '#include "<folder>/..."' in the given files must name an allowed folder or an allowed
-# header ("machine/Valdata.h").
+# Every '#include "<folder>/..."' in the given files must name an allowed folder.
 function(_tallisk_check_includes owner allowed)
     get_property(known GLOBAL PROPERTY TALLISK_KNOWN_FOLDERS)
     foreach(file IN LISTS ARGN)
         file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z_]+/")
         foreach(line IN LISTS lines)
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([a-z_]+)/.*" "\\1" used "${line}")
-            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" header "${line}")
-            if(used IN_LIST known AND NOT used IN_LIST allowed AND NOT header IN_LIST allowed)
+            if(used IN_LIST known AND NOT used IN_LIST allowed)
                 message(FATAL_ERROR "${file} includes '${used}/', which '${owner}' does not depend on "
                                     "(dependencies point downward only)")
             endif()
@@ -53,40 +47,14 @@ set_property(GLOBAL PROPERTY TALLISK_KNOWN_FOLDERS
     recording files dialogs editors media net app)
 
 function(_tallisk_library target name dir closure)
-    cmake_parse_arguments(A "" "" "LIBS;SUBDIRS;CLAIM" ${ARGN})
+    cmake_parse_arguments(A "" "" "LIBS;SUBDIRS" ${ARGN})
     set(patterns "${dir}/*.cpp")
     foreach(sub IN LISTS A_SUBDIRS)
         list(APPEND patterns "${dir}/${sub}/*.cpp")
     endforeach()
     file(GLOB sources CONFIGURE_DEPENDS ${patterns})
     file(GLOB headers CONFIGURE_DEPENDS "${dir}/*.h")
-    get_property(claimed GLOBAL PROPERTY TALLISK_CLAIMED)
-    if(claimed AND sources)
-        list(REMOVE_ITEM sources ${claimed})
-    endif()
     set(allowed ${name} platform ${closure})
-    # Claimed headers of lower folders stay visible to everything above them.
-    foreach(dep IN LISTS closure)
-        get_property(depAllowed GLOBAL PROPERTY TALLISK_ALLOWED_${dep})
-        foreach(item IN LISTS depAllowed)
-            if(item MATCHES "\\.h$")
-                list(APPEND allowed "${item}")
-            endif()
-        endforeach()
-    endforeach()
-    foreach(file IN LISTS A_CLAIM)
-        set(path "${TALLISK_SRC}/${file}")
-        set_property(GLOBAL APPEND PROPERTY TALLISK_CLAIMED "${path}")
-        string(REGEX REPLACE "\\.cpp$" ".h" header "${file}")
-        list(APPEND allowed "${header}")
-        if(EXISTS "${path}")
-            list(APPEND sources "${path}")
-        endif()
-        if(EXISTS "${TALLISK_SRC}/${header}")
-            list(APPEND headers "${TALLISK_SRC}/${header}")
-        endif()
-    endforeach()
-    set_property(GLOBAL PROPERTY TALLISK_ALLOWED_${name} "${allowed}")
     _tallisk_check_includes(${name} "${allowed}" ${sources} ${headers})
     if(NOT sources)
         # A folder whose first unit has not landed yet still links.
@@ -106,7 +74,7 @@ function(_tallisk_library target name dir closure)
 endfunction()
 
 function(tallisk_folder name)
-    cmake_parse_arguments(A "" "" "DEPS;LIBS;SUBDIRS;CLAIM" ${ARGN})
+    cmake_parse_arguments(A "" "" "DEPS;LIBS;SUBDIRS" ${ARGN})
     _tallisk_closure(closure ${A_DEPS})
     if(NOT name STREQUAL "platform")
         list(APPEND closure platform)
@@ -114,7 +82,7 @@ function(tallisk_folder name)
     endif()
     set_property(GLOBAL PROPERTY TALLISK_CLOSURE_${name} "${closure}")
     _tallisk_library(tallisk_${name} ${name} "${TALLISK_SRC}/${name}" "${closure}"
-                     LIBS ${A_LIBS} SUBDIRS ${A_SUBDIRS} CLAIM ${A_CLAIM})
+                     LIBS ${A_LIBS} SUBDIRS ${A_SUBDIRS})
 endfunction()
 
 # Qt Widgets forms of a folder live in <folder>/forms/ and build as tallisk_<folder>_forms.
@@ -159,13 +127,24 @@ function(tallisk_bench name)
     set_property(GLOBAL APPEND PROPERTY TALLISK_BENCHES bench_${name})
 endfunction()
 
+# A fuzz target is fuzz/<name>.cpp with its dictionary fuzz/dict/<name>.dict.  MAX_LEN (default
+# 4096) is the longest input worth trying; it must hold the target's largest seed.  The libFuzzer
+# options for both go into fuzz_<name>.options beside the program, where `make fuzz` reads them.
 function(tallisk_fuzz name)
-    cmake_parse_arguments(A "" "" "DEPS;LIBS" ${ARGN})
+    cmake_parse_arguments(A "" "MAX_LEN" "DEPS;LIBS" ${ARGN})
+    if(NOT A_MAX_LEN)
+        set(A_MAX_LEN 4096)
+    endif()
+    set(dict "${CMAKE_SOURCE_DIR}/fuzz/dict/${name}.dict")
+    if(NOT EXISTS "${dict}")
+        message(FATAL_ERROR "The fuzz target '${name}' has no dictionary ${dict}")
+    endif()
     add_executable(fuzz_${name} "${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp")
     foreach(dep IN LISTS A_DEPS)
         target_link_libraries(fuzz_${name} PRIVATE tallisk_${dep})
     endforeach()
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS} -fsanitize=fuzzer)
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/fuzz_${name}.options" "-max_len=${A_MAX_LEN} -dict=${dict}\n")
     set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZERS fuzz_${name})
 endfunction()

@@ -6,11 +6,14 @@
 
 #include "expr/Prog.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
 #include "platform/headless/Headless.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static tallisk::platform::HeadlessUi ui;
     static tallisk::TProgF prog;
+    // The part tree asks the compiler to detach the parts it destroys.
+    tallisk::SetProgServices(&prog.PartServices());
     const std::string text(reinterpret_cast<const char*>(data), size);
     // The first half goes to the parent, the rest to a child, so references between parts are reached.
     const std::size_t half = text.size() / 2;

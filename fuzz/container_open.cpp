@@ -2,26 +2,14 @@
 // virtual file and its strings, and write into it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "common/Globals.h"
-#include "container/File.h"
 #include "container/MemoryStream.h"
-#include "container/PFile.h"
-#include "container/VFile.h"
-#include "platform/Files.h"
-#include "platform/headless/Headless.h"
 
 namespace {
-
-struct Setup {
-    tallisk::platform::HeadlessUi ui;
-    tallisk::fuzz::FuzzBlockCache files{"container"};
-};
 
 void Exercise(tallisk::TPFile* pfile) {
     std::vector<std::uint8_t> piece(65536);
@@ -49,7 +37,7 @@ void Exercise(tallisk::TPFile* pfile) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Setup setup;
+    static tallisk::fuzz::FuzzBlockCache setup("container");
     if (size < 1) return 0;
     tallisk::platform::HeadlessUi ui;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -57,15 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char* const kinds[] = {".qzb", ".jpeg", ".exe"};
     const int kind = data[0] % 4;
     if (kind == 3) {
-        pfile = setup.files.cache->NewPFileFromStream(tallisk::TMemoryStream(bytes));
+        pfile = setup.cache->NewPFileFromStream(tallisk::TMemoryStream(bytes));
     } else {
-        const std::string path = setup.files.folder + "/input" + kinds[kind];
-        tallisk::platform::File file = tallisk::platform::File::Open(
-            path, tallisk::platform::Access::ReadWrite, tallisk::platform::ShareMode::None,
-            tallisk::platform::Disposition::CreateAlways);
-        file.WriteAt(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        file.Close();
-        pfile = setup.files.cache->NewPFile(path);
+        const std::string path = setup.folder + "/input" + kinds[kind];
+        tallisk::fuzz::WriteWholeFile(path, {data + 1, size - 1});
+        pfile = setup.cache->NewPFile(path);
     }
     Exercise(pfile.get());
     pfile.reset();

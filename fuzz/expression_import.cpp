@@ -8,11 +8,14 @@
 #include "expr/ExpressionExport.h"
 #include "expr/Prog.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
 #include "platform/headless/Headless.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static tallisk::platform::HeadlessUi ui;
     static tallisk::TProgF prog;
+    // The part tree asks the compiler to detach the parts it destroys.
+    tallisk::SetProgServices(&prog.PartServices());
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     auto root = std::make_unique<tallisk::TObj>(nullptr, "Board", tallisk::KindImage, -1);
     auto* a = new tallisk::TObj(root.get(), "A", tallisk::KindText, -1);

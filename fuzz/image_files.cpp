@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "imaging/Bmp.h"
 #include "imaging/Image.h"
 #include "imaging/Jpeg.h"
@@ -14,12 +15,8 @@
 
 namespace {
 
-void* LimitedAlloc(std::size_t bytes) {
-    return bytes > (std::size_t{64} << 20) ? nullptr : std::calloc(bytes, 1);
-}
-
 struct Setup {
-    Setup() { tallisk::SetPixelAllocatorForTest(LimitedAlloc); }
+    Setup() { tallisk::fuzz::LimitPixelBuffers<std::size_t{64} << 20>(); }
     tallisk::platform::HeadlessUi ui;
 };
 

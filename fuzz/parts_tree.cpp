@@ -3,19 +3,12 @@
 // the readers of older records are reached too (those open from a file).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "FuzzSupport.h"
-#include "common/Globals.h"
-#include "container/File.h"
 #include "container/MemoryStream.h"
-#include "container/PFile.h"
-#include "container/VFile.h"
 #include "parts/Obj.h"
-#include "platform/headless/Headless.h"
 
 namespace {
 
@@ -63,10 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         board = std::make_unique<tallisk::TObj>(tallisk::TMemoryStream(ContainerWithTree(tree, kMagics[0])));
     } else {
         const std::string image = ContainerWithTree(tree, kMagics[pick]);
-        std::FILE* out = std::fopen(setup.boardPath.c_str(), "wb");
-        if (!out) std::abort();
-        std::fwrite(image.data(), 1, image.size(), out);
-        std::fclose(out);
+        tallisk::fuzz::WriteWholeFile(setup.boardPath,
+                                      {reinterpret_cast<const std::uint8_t*>(image.data()), image.size()});
         board = std::make_unique<tallisk::TObj>(setup.boardPath);
     }
     if (board->Kind != 0 && board->PFile) {

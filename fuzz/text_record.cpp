@@ -1,23 +1,15 @@
 // A text part's record ("!0") and its stored picture ("!1") come from board files as any byte
-// sequence: the first input byte splits the rest between the two streams; the part is made from
-// them, drawn (which decodes the picture), measured, saved and reloaded, without fonts.
-#include <algorithm>
+// sequence: the first byte gives the part's size, the rest holds the two streams (see SplitTwo).
+// The part is made from them, drawn (which decodes the picture), measured, saved and reloaded,
+// without fonts.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <string>
 
 #include "FuzzSupport.h"
-#include "common/Globals.h"
-#include "container/File.h"
-#include "container/PFile.h"
-#include "container/VFile.h"
 #include "imaging/Image.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
-#include "platform/headless/Headless.h"
 
 namespace {
 
@@ -26,35 +18,30 @@ struct Setup {
     tallisk::fuzz::FuzzBlockCache files{"text"};
 };
 
-void Put(tallisk::TPFile* container, const std::string& name, const std::uint8_t* data, std::size_t size) {
-    tallisk::TVFile file(container, name);
-    file.Clear();
-    file.Write(data, static_cast<std::int32_t>(size));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tallisk;
     static Setup setup;
-    if (size < 2) return 0;
-    tallisk::platform::HeadlessUi ui;
-    const std::size_t split = std::min<std::size_t>(data[0] * (size - 1) / 255, size - 1);
-    const std::uint8_t width = data[1];
-    ++data;
-    --size;
-    tallisk::TObj root(nullptr, "R", 5, 0);
+    fuzz::TwoStreams streams;
+    if (size < 1 || !fuzz::SplitTwo(data + 1, size - 1, streams)) return 0;
+    TObj root(nullptr, "R", KindControl, 0);
     if (!root.PFile) return 0;
-    auto* part = new tallisk::TObj(&root, "t", tallisk::KindText, 0);
-    part->Width = width % 40 + 1;
-    part->Height = width / 40 + 1;
-    Put(root.PFile.get(), "R/t!0", data, split);
-    Put(root.PFile.get(), "R/t!1", data + split, size - split);
+    auto* part = new TObj(&root, "t", KindText, 0);
+    part->Width = data[0] % 40 + 1;
+    part->Height = data[0] / 40 + 1;
+    {
+        TVFile record(root.PFile.get(), "R/t!0");
+        fuzz::PutFile(record, streams.first);
+        TVFile picture(root.PFile.get(), "R/t!1");
+        fuzz::PutFile(picture, streams.second);
+    }
     part->CreateKindData();
-    auto* text = dynamic_cast<tallisk::TTextObjData*>(part->KindData.get());
+    auto* text = dynamic_cast<TTextObjData*>(part->KindData.get());
     if (!text) return 0;
-    tallisk::TImg view(48, 16);
-    text->Draw(view, tallisk::TObjMatrix::Identity(), 255);
-    text->Draw(view, tallisk::TObjMatrix{{0.5, 0.2, 1, -0.2, 0.5, 2, 2, -0.8, 0, 0.8, 2, 0}}, 200);
+    TImg view(48, 16);
+    text->Draw(view, TObjMatrix::Identity(), 255);
+    text->Draw(view, TObjMatrix{{0.5, 0.2, 1, -0.2, 0.5, 2, 2, -0.8, 0, 0.8, 2, 0}}, 200);
     text->GetOuterRect();
     text->MeasureText(0);
     text->Save(nullptr);

@@ -3,37 +3,23 @@
 // update block to a part, and destroy both.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "FuzzSupport.h"
-#include "common/Globals.h"
-#include "container/File.h"
-#include "container/PFile.h"
-#include "container/VFile.h"
 #include "parts/Obj.h"
-#include "platform/headless/Headless.h"
-
-namespace {
-
-struct Setup {
-    tallisk::fuzz::FuzzBlockCache files{"transfer"};
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Setup setup;
+    static tallisk::fuzz::FuzzBlockCache setup("transfer");
     tallisk::platform::HeadlessUi ui;
     {
         tallisk::TObj root;
-        root.PFile = setup.files.cache->NewPFile("");
+        root.PFile = setup.cache->NewPFile("");
         if (!root.PFile) return 0;
         root.PFile->Owner = &root;
         root.ClearContents();
         tallisk::TVFile file(root.PFile.get(), "/");
-        if (size > 0) file.WriteBytes(data, static_cast<std::int32_t>(size));
+        tallisk::fuzz::PutFile(file, {data, size});
         file.Seek(0);
         if (root.ReadForTransfer(file)) {
             file.Clear();
@@ -44,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         tallisk::TObj root;
-        root.PFile = setup.files.cache->NewPFile("");
+        root.PFile = setup.cache->NewPFile("");
         if (!root.PFile) return 0;
         root.PFile->Owner = &root;
         auto* part = new tallisk::TObj(&root, "T", tallisk::KindText, 0);

@@ -3,42 +3,21 @@
 // and destroy it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "FuzzSupport.h"
-#include "common/Globals.h"
-#include "container/File.h"
-#include "container/PFile.h"
-#include "container/VFile.h"
-#include "machine/Valdata.h"
+#include "parts/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/SerialIds.h"
-#include "platform/headless/Headless.h"
-
-namespace {
-
-struct Setup {
-    Setup() {
-        scratch = files.cache->NewPFile("");
-        if (!scratch) std::abort();
-    }
-    tallisk::fuzz::FuzzBlockCache files{"variable"};
-    std::unique_ptr<tallisk::TPFile> scratch;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Setup setup;
+    static tallisk::fuzz::FuzzBlockCache setup("variable");
     tallisk::platform::HeadlessUi ui;
     if (size == 0) return 0;
     // The first byte chooses whether the record's dependents are resolved through an id table.
     const bool withIds = (data[0] & 1) != 0;
     tallisk::TVFile file(setup.scratch.get(), "rec");
-    file.Clear();
-    if (size > 1) file.Write(data + 1, static_cast<std::int32_t>(size - 1));
+    tallisk::fuzz::PutFile(file, {data + 1, size - 1});
     file.Seek(0);
 
     // The id table owns the placeholder parts that dependents name: it outlives the value.

@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QScreen>
 #include <cstdlib>
 
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
 #include "mainwindow/ProgramStartup.h"
 #include "platform/qt/QtCursor.h"
 #include "platform/qt/QtRichText.h"
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallisk"));
+    // The display scale of the first monitor: its logical DPI against the standard 96.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        tallisk::SetDisplayScalePercent(static_cast<int>(screen->logicalDotsPerInch() * 100 / 96));
+    tallisk::TakeCommandLine(argc, argv);
     tallisk::platform::InstallQtUi();
     tallisk::platform::InstallQtTextRaster();
     tallisk::platform::InstallQtRichText();
@@ -23,8 +29,8 @@ int main(int argc, char** argv) {
     tallisk::TProgramStartup engines;
     if (!engines.Ready()) return EXIT_FAILURE;
 
+    // The window shows itself once it has opened the board.
     tallisk::TMainForRunF window;
-    window.show();
     const int result = QApplication::exec();
     return result == 0 ? EXIT_SUCCESS : result;
 }

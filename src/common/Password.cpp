@@ -1,6 +1,8 @@
 #include "common/Password.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <memory>
 #include <stdexcept>
@@ -32,6 +34,60 @@ std::string ScramblePasswordForMachine(const std::string& password, const std::s
         text.push_back(kHex[digest[i] & 0xF]);
     }
     return text;
+}
+
+namespace {
+
+constexpr char kDigestTag[] = "$P1$";
+constexpr int kSaltBytes = 8, kDigestBytes = 12, kIterations = 100000;
+constexpr std::size_t kSaltChars = 11, kDigestChars = 16;
+
+std::string Base64Url(const unsigned char* bytes, int n) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string text;
+    unsigned bits = 0;
+    int held = 0;
+    for (int i = 0; i < n; ++i) {
+        bits = bits << 8 | bytes[i];
+        held += 8;
+        while (held >= 6) {
+            held -= 6;
+            text.push_back(kAlphabet[(bits >> held) & 63]);
+        }
+    }
+    if (held > 0) text.push_back(kAlphabet[(bits << (6 - held)) & 63]);
+    return text;
+}
+
+std::string DigestWithSalt(const std::string& password, const std::string& salt) {
+    unsigned char digest[kDigestBytes];
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          kIterations, EVP_sha256(), kDigestBytes, digest) != 1)
+        throw std::runtime_error("PBKDF2 is not available");
+    return kDigestTag + salt + Base64Url(digest, kDigestBytes);
+}
+
+}  // namespace
+
+bool IsBoardPasswordDigest(const std::string& stored) {
+    return stored.size() == sizeof kDigestTag - 1 + kSaltChars + kDigestChars &&
+           stored.compare(0, sizeof kDigestTag - 1, kDigestTag) == 0;
+}
+
+std::string HashBoardPassword(const std::string& password) {
+    if (password.empty() || IsBoardPasswordDigest(password)) return password;
+    unsigned char salt[kSaltBytes];
+    if (RAND_bytes(salt, kSaltBytes) != 1) throw std::runtime_error("no random salt");
+    return DigestWithSalt(password, Base64Url(salt, kSaltBytes));
+}
+
+bool CheckBoardPassword(const std::string& password, const std::string& stored) {
+    if (stored.empty()) return true;
+    if (!IsBoardPasswordDigest(stored)) return password == stored;
+    const std::string salt = stored.substr(sizeof kDigestTag - 1, kSaltChars);
+    const std::string again = DigestWithSalt(password, salt);
+    return CRYPTO_memcmp(again.data(), stored.data(), stored.size()) == 0;
 }
 
 }  // namespace tallisk

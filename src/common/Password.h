@@ -10,4 +10,14 @@ std::string ScramblePasswordForMachine(const std::string& password);
 // The same for a given computer name.
 std::string ScramblePasswordForMachine(const std::string& password, const std::string& computerName);
 
+// A board's password as it is stored (in the settings record and the container header's 31-byte
+// field): a salted slow digest, "$P1$" followed by 11 characters of salt and 16 of digest
+// (PBKDF2-HMAC-SHA256, base64url).  Hashing a digest again returns it unchanged; an empty password
+// stays empty (no password).
+std::string HashBoardPassword(const std::string& password);
+bool IsBoardPasswordDigest(const std::string& stored);
+// Whether `password` opens a board whose stored password is `stored`: its digest, or for boards
+// written before digests the password in clear.  An empty stored password asks for nothing.
+bool CheckBoardPassword(const std::string& password, const std::string& stored);
+
 }  // namespace tallisk

@@ -84,9 +84,13 @@ bool ReadDirectory(const platform::File& file, std::int64_t position, const TDir
             // An empty pair adds nothing; kept, it would stand for a temporary block that the
             // file never had.
             if (bytes == 0) continue;
-            if (offset < 0 || bytes < 0) return false;
+            // The offset and the length are each checked against the file's size (negative ones,
+            // taken as unsigned, exceed it): an extent that only runs past the end, as in a
+            // truncated file, keeps the board and reads as far as the file holds.
+            if (offset < 0 || bytes < 0 || offset > options.FileSize || bytes > options.FileSize)
+                return false;
             const std::int64_t start = options.Base + offset;
-            if (start + bytes > options.FileSize || start > INT32_MAX) return false;
+            if (start > INT32_MAX) return false;
             entry.Extents.push_back(TExtent{static_cast<std::int32_t>(start), bytes});
         }
         if (length == 0) continue;

@@ -43,7 +43,7 @@ struct TDirectoryReadOptions {
     int Version = 1000;
     // Added to every offset: the container's own position inside a larger file.
     std::int64_t Base = 0;
-    // Every offset + length (+ base) must lie within this size.
+    // No offset and no length may exceed this size.
     std::int64_t FileSize = 0;
     // Memory images take names as written: UTF-8 only, nothing skipped.
     bool FromMemory = false;
@@ -55,7 +55,7 @@ struct TDirectoryReadOptions {
 
 // Reads the directory at `position`; false (and no entries) when it is damaged: a bad count, a
 // name length of 0 or beyond 300 bytes, an extent list whose size is not a whole number of
-// pairs or runs past the file, an extent outside the file.
+// pairs or runs past the file, an extent whose offset or length exceeds the file's size.
 bool ReadDirectory(const platform::File& file, std::int64_t position, const TDirectoryReadOptions& options,
                    std::vector<TDirectoryEntry>& entries);
 

@@ -205,10 +205,11 @@ void TFileM::FreeBlock(Block* block) {
     all_.erase(block->self);
 }
 
-void TFileM::LoadBlock(Block* block) {
+bool TFileM::LoadBlock(Block* block) {
     const std::int64_t got = block->file->ReadAt(block->index * BlockSize, block->data.get(), BlockSize);
     const std::int64_t kept = got < 0 ? 0 : got;
     std::memset(block->data.get() + kept, 0, static_cast<std::size_t>(BlockSize - kept));
+    return got >= 0;
 }
 
 bool TFileM::FlushBlock(Block* block) {
@@ -280,8 +281,13 @@ bool TFileM::ReadAt(platform::File* file, void* buffer, std::int64_t position, s
             loaded->file = file;
             loaded->index = index;
             index_[Key{file, index}] = loaded;
-            LoadBlock(loaded);
+            const bool loadedOk = LoadBlock(loaded);
             std::memcpy(out, loaded->data.get() + within, static_cast<std::size_t>(take));
+            // A block that could not be read is not kept: its zeros are no copy of the file.
+            if (!loadedOk) {
+                FreeBlock(loaded);
+                ok = false;
+            }
         }
         out += take;
         position += take;
@@ -295,6 +301,7 @@ bool TFileM::ReadAt(platform::File* file, void* buffer, std::int64_t position, s
 bool TFileM::WriteAt(platform::File* file, const void* buffer, std::int64_t position, std::int64_t count) {
     if (!file || position < 0 || count < 0) return false;
     const auto* in = static_cast<const std::uint8_t*>(buffer);
+    bool ok = true;
     ++busy_;
     while (count > 0) {
         const std::int64_t index = position / BlockSize;
@@ -306,7 +313,12 @@ bool TFileM::WriteAt(platform::File* file, const void* buffer, std::int64_t posi
             block->file = file;
             block->index = index;
             index_[Key{file, index}] = block;
-            if (take != BlockSize) LoadBlock(block);
+            // Written back, the zeros of a block that could not be read would replace the file's bytes.
+            if (take != BlockSize && !LoadBlock(block)) {
+                FreeBlock(block);
+                ok = false;
+                break;
+            }
         }
         TouchDirty(block);
         std::memcpy(block->data.get() + within, in, static_cast<std::size_t>(take));
@@ -316,7 +328,7 @@ bool TFileM::WriteAt(platform::File* file, const void* buffer, std::int64_t posi
     }
     --busy_;
     ShowPendingErrors();
-    return true;
+    return ok;
 }
 
 bool TFileM::DropFileBlocks(platform::File* file, bool write) {
@@ -337,6 +349,40 @@ bool TFileM::DropFileBlocks(platform::File* file, bool write) {
             // A block that failed before has been reported already.
             if (!written && !wasFailed) ReportWriteError(block->file);
             ok = ok && written;
+        }
+        FreeBlock(block);
+    }
+    --busy_;
+    ShowPendingErrors();
+    return ok;
+}
+
+bool TFileM::WriteBackFile(platform::File* file, std::int64_t end,
+                           const std::function<void(int left, int total)>& progress) {
+    if (!file) return true;
+    ++busy_;
+    std::vector<Block*> blocks;
+    int dirty = 0;
+    for (const auto& b : all_) {
+        if (b->file != file) continue;
+        blocks.push_back(b.get());
+        if (b->in[kDirty] || b->failed) ++dirty;
+    }
+    std::sort(blocks.begin(), blocks.end(),
+              [](const Block* a, const Block* b) { return a->index < b->index; });
+    bool ok = true;
+    int left = dirty;
+    for (Block* block : blocks) {
+        if (block->in[kDirty] || block->failed) {
+            const std::int64_t at = block->index * BlockSize;
+            const std::int64_t count = std::clamp<std::int64_t>(end - at, 0, BlockSize);
+            if (count > 0 && file->WriteAt(at, block->data.get(), count) != count) {
+                if (!block->failed) ReportWriteError(file);
+                MarkFailed(block);
+                ok = false;
+                break;
+            }
+            if (progress) progress(--left, dirty);
         }
         FreeBlock(block);
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -50,13 +51,21 @@ public:
     TPFile* ScratchPFile() const { return scratch_.get(); }
 
     // Reads through the cache; bytes past the end of the file read as zeros.  False when the
-    // file could not be read.
+    // file could not be read (those bytes read as zeros too, and are not cached).
     bool ReadAt(platform::File* file, void* buffer, std::int64_t position, std::int64_t count);
-    // Writes into the cache; the bytes reach the file when their block is written back.
+    // Writes into the cache; the bytes reach the file when their block is written back.  False
+    // when a block the write covers only in part could not be read first.
     bool WriteAt(platform::File* file, const void* buffer, std::int64_t position, std::int64_t count);
     // Removes every block of one file, writing the dirty ones first when `write` is set.  False
     // when a write failed (the failure is also counted and shown like every failed write).
     bool DropFileBlocks(platform::File* file, bool write);
+    // Writes every changed block of one file in file order and drops the file's blocks.  Bytes at
+    // or past `end` are left out, so that the file never grows past it.  Stops at the first write
+    // that fails: that block and the ones not yet written stay in the cache, and the failure is
+    // counted and shown like every failed write.  `progress` hears (blocks left, blocks at the
+    // start) after each block.  False when a write failed.
+    bool WriteBackFile(platform::File* file, std::int64_t end,
+                       const std::function<void(int left, int total)>& progress = {});
     // Writes the least recently written dirty block; returns how many dirty blocks remain.
     int FlushOneBlock();
     // The step of every run tick: drains one dirty block when more than 15 are waiting, then serves
@@ -99,7 +108,8 @@ private:
     Block* Find(platform::File* file, std::int64_t index) const;
     Block* TakeBlock();
     Block* NewBlock();
-    void LoadBlock(Block* block);
+    // False when the file could not be read (the block then holds zeros).
+    bool LoadBlock(Block* block);
     bool FlushBlock(Block* block);
     void FreeBlock(Block* block);
     void ReportWriteError(platform::File* file);

@@ -26,8 +26,9 @@ std::string LowerExtension(const std::string& path) {
     return ext;
 }
 
-// "http://...", "mailto:...": a scheme of at least two characters before the first colon.
-bool IsUrl(const std::string& text) {
+}  // namespace
+
+bool IsWebLink(const std::string& text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos || colon < 2) return false;
     for (std::size_t i = 0; i < colon; ++i) {
@@ -38,6 +39,8 @@ bool IsUrl(const std::string& text) {
     }
     return true;
 }
+
+namespace {
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -55,12 +58,10 @@ LaunchError Launch(const std::string& file, const std::string& parameters) {
     // The folder of the parameters, in the file manager.
     if (file == "*") return platform::OpenWithDefaultApplication(parameters);
     const bool exists = platform::FileExists(file) || platform::DirectoryExists(file);
-    if (!exists && IsUrl(file)) return platform::OpenWithDefaultApplication(file);
-    if (file.find('/') == std::string::npos) {
-        // A bare name is a file of the current folder when there is one, else a program on PATH.
-        if (exists) return OpenOrStart("./" + file, parameters);
+    if (!exists && IsWebLink(file)) return platform::OpenWithDefaultApplication(file);
+    // A bare name is a program on PATH, never a file of whatever folder the program runs in.
+    if (file.find('/') == std::string::npos)
         return platform::StartProgram(file, platform::SplitArguments(parameters));
-    }
     if (exists) return OpenOrStart(file, parameters);
     return platform::DirectoryExists(FolderOf(file)) ? LaunchError::NotFound : LaunchError::PathNotFound;
 }

@@ -14,6 +14,10 @@ namespace tallisk {
 // empty when the launch went through or nothing was launched.
 std::string LaunchFile(const std::string& file, const std::string& parameters);
 
+// True for a web or mail link: a scheme of at least two characters before the first colon
+// ("http://...", "mailto:..."; "C:\\..." is a drive, not a scheme).
+bool IsWebLink(const std::string& text);
+
 // The launch that the launch thread runs; LaunchFile unless another is installed (the run engine
 // may install a fuller one, tests a scripted one).  Null goes back to LaunchFile.  Install it
 // only while no launch thread runs.

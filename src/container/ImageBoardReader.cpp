@@ -114,6 +114,7 @@ bool TPFile::ReadJpegBoard(std::int64_t position) {
     }
     // The picture is closed; the extracted copy becomes the file the container works on.
     if (FileM) FileM->DropFileBlocks(MainFile.get(), false);
+    if (!MainFile->Close()) ShowErrorBox("CloseHandle Err at TPFile()");
     MainFile = std::move(TempFile);
     const std::string extracted = TempName;
     if (!CreateTempFile()) return false;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/FileCopy.h"
-#include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/File.h"
 #include "container/ImageBoard.h"
@@ -191,44 +190,35 @@ std::int32_t TPFile::SaveImageBoardInPlace(const TPreviewPicture* preview) {
         ShowWriteError(CurrentPath);
         return 1;
     }
+    // Only the failures of this save count: an earlier one may have been mended since.
+    const int errors = WriteErrorCount;
     const auto p = static_cast<std::int32_t>(picture.size());
     FlushMainFile(*this);
-    const std::string decoy = DecoySegment();
-    CacheWrite(MainFile.get(), picture.data(), 0, p);
-    CacheWrite(MainFile.get(), decoy.data(), p, static_cast<std::int64_t>(decoy.size()));
-
     PrepareForSave();
     TInPlacePlan plan;
-    if (const std::int32_t placed = PlaceDataInPlace(*this, plan); placed != 0) return placed;
-
-    const std::int64_t directoryAt = (plan.HighestBlock + 1) * kBlock;
+    if (const std::int32_t placed = PlaceDataInPlace(*this, ContainerPosition, TrailerSize, plan);
+        placed != 0)
+        return placed;
     std::string tail = EncodeExtentDirectory(*this);
     const auto directorySize = static_cast<std::int64_t>(tail.size());
     tail += Trailer(Layout571, p);
-    const std::int64_t end = directoryAt + static_cast<std::int64_t>(tail.size());
-    if (end > INT32_MAX) {
-        ShowErrorBox("ﾌｧｲﾙが大きすぎます");
-        return 1;
-    }
-    CacheWrite(MainFile.get(), tail.data(), directoryAt, static_cast<std::int64_t>(tail.size()));
-    Header.SetMagic(Magic571);
-    ContainerVersion = Version571;
-    Header.SetDirectoryOffset(static_cast<std::int32_t>(directoryAt));
-    Header.SetDirectorySize(static_cast<std::int32_t>(directorySize));
-    RecordedLength = end;
-    CacheWrite(MainFile.get(), Header.Bytes.data(), ContainerPosition, TPFileHeader::Size);
-
-    if (FileM) {
-        const int start = FileM->DirtyBlockCount();
-        for (int left = start; left > 0;) {
-            left = FileM->FlushOneBlock();
-            if (left % 100 == 50) UpdateProgress("書き込み中", 80 * left / start);
-        }
-    }
-    if (WriteErrorCount > 0) return 2;
-    MainFile->Truncate(RecordedLength);
-    MainFile->Flush();
-    return 0;
+    const std::int64_t directoryAt = PlaceTail(*this, plan, static_cast<std::int64_t>(tail.size()));
+    if (directoryAt < 0) return 1;
+    // The preview is no part of the board: the file opens as a board whatever state it is in.
+    const std::string decoy = DecoySegment();
+    CacheWrite(MainFile.get(), picture.data(), 0, p);
+    CacheWrite(MainFile.get(), decoy.data(), p, static_cast<std::int64_t>(decoy.size()));
+    TPFileHeader header = Header;
+    header.SetMagic(Magic571);
+    header.SetDirectoryOffset(static_cast<std::int32_t>(directoryAt));
+    header.SetDirectorySize(static_cast<std::int32_t>(directorySize));
+    const auto progress = [](int left, int total) {
+        if (left % 100 == 50) UpdateProgress("書き込み中", 80 * left / total);
+    };
+    const bool written =
+        CommitInPlace(*this, plan, header, ContainerPosition, tail, directoryAt, TrailerSize, progress);
+    ContainerVersion = Header.ContainerVersion();
+    return written && WriteErrorCount == errors ? 0 : 2;
 }
 
 std::int32_t TPFile::SaveJpegBoard(const std::string& path, const TPreviewPicture* pageImage) {
@@ -249,11 +239,8 @@ std::int32_t TPFile::SaveJpegBoard(const std::string& path, const TPreviewPictur
     // The container is first written as a plain image into a working file of its own.  A board
     // that replaces the file it works on moves to that working file, as a board read from this
     // layout works on its extracted copy.
-    auto image = std::make_unique<platform::File>(platform::CreateTempFile(ProgramTempFolder, "KXR"));
-    if (!image->IsOpen()) {
-        OpenFailed(ProgramTempFolder + "/KXR");
-        return -1;
-    }
+    std::unique_ptr<platform::File> image = TempFolderReady() ? MakeTempFile() : nullptr;
+    if (!image) return -1;
     PrepareForSave();
     std::vector<TSaveItem> items;
     TPFileHeader header = Header;

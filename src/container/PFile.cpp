@@ -116,9 +116,9 @@ TPFile::~TPFile() {
     if (FileM) FileM->ForgetPFile(this);
     if (MainFile) {
         if (RecordedLength != -1) MainFile->Truncate(RecordedLength);
-        MainFile->Close();
+        if (!MainFile->Close()) ShowErrorBox("CloseHandle Err at ~TPFile()");
     }
-    if (TempFile) TempFile->Close();
+    if (TempFile && !TempFile->Close()) ShowErrorBox("一時ファイルのCloseに失敗しました。");
     for (auto& [name, list] : directory_) list->Detached = true;
     directory_.clear();
 }
@@ -143,9 +143,11 @@ void TPFile::OpenOnPath(const std::string& path) {
         kind = kProgram;
     ProgramFlag = kind == kProgram;
 
-    if (!platform::DirectoryExists(ProgramTempFolder) && !platform::MakeDirectories(ProgramTempFolder))
-        ShowErrorBox("一時ﾌｧｲﾙの作成が出来ません。");
-
+    if (!TempFolderReady()) {
+        LastOpenResult = OpenTempFileFailed;
+        FailContainer();
+        return;
+    }
     if (!path.empty() && !OpenMainFile(path, kind)) {
         FailContainer();
         return;
@@ -219,16 +221,33 @@ bool TPFile::OpenMainFile(const std::string& path, int kind) {
     return false;
 }
 
-bool TPFile::CreateTempFile() {
+// The program's temporary folder, made when missing; working files go only into a folder that is
+// the user's own and closed to others.
+bool TPFile::TempFolderReady() {
+    if (platform::MakePrivateFolder(ProgramTempFolder)) return true;
+    ShowErrorBox("一時ﾌｧｲﾙの作成が出来ません。");
+    return false;
+}
+
+std::unique_ptr<platform::File> TPFile::MakeTempFile() {
     platform::FileError error = platform::FileError::None;
-    platform::File temp = platform::CreateTempFile(ProgramTempFolder, "KXR", &error);
-    if (!temp.IsOpen()) {
-        ShowErrorBox(WithPath("一時ﾌｧｲﾙ %s が開けません。", ProgramTempFolder + "/KXR"));
+    std::string tried;
+    platform::File temp = platform::CreateTempFile(ProgramTempFolder, "KXR", &error, &tried);
+    if (temp.IsOpen()) return std::make_unique<platform::File>(std::move(temp));
+    // With every name taken there is no unique name to be had; else the named file failed.
+    ShowErrorBox(error == platform::FileError::Exists ? std::string("一時ﾌｧｲﾙの作成が出来ません。")
+                                                      : WithPath("一時ﾌｧｲﾙ %s が開けません。", tried));
+    return nullptr;
+}
+
+bool TPFile::CreateTempFile() {
+    auto temp = MakeTempFile();
+    if (!temp) {
         LastOpenResult = OpenTempFileFailed;
         return false;
     }
-    TempName = temp.Path();
-    TempFile = std::make_unique<platform::File>(std::move(temp));
+    TempName = temp->Path();
+    TempFile = std::move(temp);
     return true;
 }
 
@@ -360,27 +379,19 @@ void TPFile::OpenFromStream(const TMemoryStream& stream) {
     FillIdentityTag();
     LastOpenResult = OpenOk;
     ContainerVersion = 1000;
-    if (!platform::DirectoryExists(ProgramTempFolder)) platform::MakeDirectories(ProgramTempFolder);
-    if (!CreateTempFile()) {
+    const auto fail = [this](std::uint8_t result) {
+        LastOpenResult = result;
         FailContainer();
-        return;
+    };
+    std::unique_ptr<platform::File> image;
+    if (!TempFolderReady() || !CreateTempFile() || !(image = MakeTempFile())) return fail(OpenTempFileFailed);
+    if (image->WriteAt(0, stream.Data(), stream.Size()) != stream.Size()) {
+        ShowErrorBox(WithPath("一時ﾌｧｲﾙ %s が開けません。", image->Path()));
+        return fail(OpenTempFileFailed);
     }
-    platform::FileError error = platform::FileError::None;
-    platform::File image = platform::CreateTempFile(ProgramTempFolder, "KXR", &error);
-    if (!image.IsOpen() || image.WriteAt(0, stream.Data(), stream.Size()) != stream.Size()) {
-        ShowErrorBox(WithPath("一時ﾌｧｲﾙ %s が開けません。",
-                              image.IsOpen() ? image.Path() : ProgramTempFolder + "/KXR"));
-        LastOpenResult = OpenTempFileFailed;
-        FailContainer();
-        return;
-    }
-    OpenPath = CurrentPath = SavePath = image.Path();
-    MainFile = std::make_unique<platform::File>(std::move(image));
-    if (MainFile->Size() <= 0) {
-        LastOpenResult = OpenFormatError;
-        FailContainer();
-        return;
-    }
+    OpenPath = CurrentPath = SavePath = image->Path();
+    MainFile = std::move(image);
+    if (MainFile->Size() <= 0) return fail(OpenFormatError);
     ReadContainer(0, true);
 }
 
@@ -583,7 +594,7 @@ void TPFile::ShrinkTempBlockMap() {
 }
 
 std::string MakeTempFileName() {
-    if (!platform::DirectoryExists(ProgramTempFolder)) platform::MakeDirectories(ProgramTempFolder);
+    if (!platform::MakePrivateFolder(ProgramTempFolder)) return {};
     platform::File file = platform::CreateTempFile(ProgramTempFolder, "KXR");
     if (!file.IsOpen()) return {};
     std::string path = file.Path();

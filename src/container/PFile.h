@@ -154,16 +154,20 @@ public:
     // 0; -1 when the file cannot be written; -2 when the container's own file is read-only.
     std::int32_t SaveFull(const std::string& path, bool switchToTarget, std::int64_t base = 0,
                           platform::File* handle = nullptr);
-    // The container image from position 0 of the stream (without icon caches).  0.
+    // The container image from position 0 of the stream (without icon caches).  0; -1 (the
+    // stream empty) when the container's data could not be read.
     std::int32_t SaveToStream(TMemoryStream& stream);
     // Adds what changed to the container's own file: data into free 4096-byte blocks from block
-    // 17 on, then the directory and the header.  0; 1 when it cannot (message shown); 4 when the
-    // file is mostly unused space and should be rewritten in full.
+    // 17 on, then the directory, then the header, each on the disk before the next, so that the
+    // file opens as the old or the new version at every moment.  0; 1 when it cannot (message
+    // shown; the file and the container are as before); -2 when the file was opened read-only
+    // (message shown); 4 when the file is mostly unused space and should be rewritten in full.
     std::int32_t SaveInPlace();
     // The layout 5.71 into another file (its own file is updated in place instead).  0 or -1.
     std::int32_t SaveImageBoard(const std::string& path, const TPreviewPicture* preview);
-    // The layout 5.71 into the file the container works on, written through before returning.
-    // 0; 1 when the data cannot be placed; 2 when blocks could not be written.
+    // The layout 5.71 into the file the container works on, written through before returning in
+    // the same order as SaveInPlace.  0; 1 when the data cannot be placed; 2 when this save could
+    // not write everything.
     std::int32_t SaveImageBoardInPlace(const TPreviewPicture* preview);
     // The older layout 5.70.  0 or -1.
     std::int32_t SaveJpegBoard(const std::string& path, const TPreviewPicture* pageImage);
@@ -196,6 +200,9 @@ private:
     };
     void OpenOnPath(const std::string& path);
     void OpenFromStream(const TMemoryStream& stream);
+    bool TempFolderReady();
+    // A new working file in the program's temporary folder; null after the message.
+    std::unique_ptr<platform::File> MakeTempFile();
     bool CreateTempFile();
     bool OpenMainFile(const std::string& path, int kind);
     std::int64_t FindProgramBase();

@@ -10,15 +10,13 @@
 #include "container/WriterSupport.h"
 #include "platform/FileMode.h"
 #include "platform/Files.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
 using namespace writer_internal;
 
 namespace {
-
-TProgramWriterServices defaultServices;
-TProgramWriterServices* services = &defaultServices;
 
 constexpr std::int64_t kRecordAlign = 16384;
 constexpr std::int64_t kRecordSize = 64;
@@ -61,23 +59,23 @@ std::string TProgramWriterServices::RunningProgramPath() { return platform::Prog
 
 std::string TProgramWriterServices::ProgramFolder() { return platform::ProgramFolder(); }
 
-void InstallProgramWriterServices(TProgramWriterServices* s) { services = s ? s : &defaultServices; }
+void InstallProgramWriterServices(TProgramWriterServices* s) { platform::SlotOf<TProgramWriterServices>().installed = s; }
 
-TProgramWriterServices& ProgramWriterServices() { return *services; }
+TProgramWriterServices& ProgramWriterServices() { return platform::SlotOf<TProgramWriterServices>().Get(); }
 
 TProgramPlayer ChooseProgramPlayer(const TPFile& pfile) {
     TProgramPlayer player;
-    const std::string running = services->RunningProgramPath();
+    const std::string running = ProgramWriterServices().RunningProgramPath();
     if (BoardRunning && !running.empty() && !StartDocumentPath.empty() &&
         IsSameFile(StartDocumentPath, running)) {
         // A board started from a self-running program is copied with the program it runs in.
         player.Path = running;
-        if (const TPFile* board = services->MainBoardContainer())
+        if (const TPFile* board = ProgramWriterServices().MainBoardContainer())
             player.IconPosition = LeI32(board->ProgramBlock.data());
         return player;
     }
     const bool small = (pfile.Header.BoardOptions() & BoardOptionPlayer) != 0;
-    player.Path = services->ProgramFolder() + "/" + (small ? PlayerProgramName : FullProgramName);
+    player.Path = ProgramWriterServices().ProgramFolder() + "/" + (small ? PlayerProgramName : FullProgramName);
     if (!platform::FileExists(player.Path)) player.Path = running;
     return player;
 }
@@ -100,7 +98,7 @@ std::int32_t TPFile::SaveAsProgram(const std::string& path) {
     if (!player.IsOpen()) return copyFailed();
     // An existing file that another program holds is left alone; the program this board runs
     // in, and the file the container reads, are replaced by the rename, never written.
-    const std::string running = services->RunningProgramPath();
+    const std::string running = ProgramWriterServices().RunningProgramPath();
     const bool ownFile = (!CurrentPath.empty() && IsSameFile(path, CurrentPath)) ||
                          (!running.empty() && IsSameFile(path, running));
     if (!ownFile && !CanWriteExisting(path, 1)) return copyFailed();

@@ -338,22 +338,15 @@ bool TVFile::LoadFromFile(const std::string& path, bool report) {
 bool TVFile::SaveToFile(const std::string& path, bool report) {
     const std::int32_t size = GetSize();
     position_ = 0;
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    platform::File out = platform::CreateTempFile(folder, ".save-");
+    platform::File out = platform::CreateReplacement(path);
     bool ok = out.IsOpen();
     std::vector<std::uint8_t> piece(PieceSize);
     for (std::int64_t at = 0; ok && at < size; at += PieceSize) {
         const auto k = static_cast<std::int32_t>(std::min<std::int64_t>(PieceSize, size - at));
         ok = Read(piece.data(), k) == k && out.WriteAt(at, piece.data(), k) == k;
     }
-    ok = ok && out.Flush() && platform::MoveFileOver(out.Path(), path);
-    if (ok) {
-        out.KeepOnClose();
-        out.Close();
-    } else if (report) {
-        ShowErrorBox("ﾌｧｲﾙに書けません。" + path);
-    }
+    ok = ok && platform::CommitReplacement(out, path);
+    if (!ok && report) ShowErrorBox("ﾌｧｲﾙに書けません。" + path);
     return ok;
 }
 

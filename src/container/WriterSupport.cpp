@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/MsgBox.h"
+#include "container/DirectoryReader.h"
 #include "container/File.h"
 #include "container/VFile.h"
 
@@ -13,17 +14,6 @@ namespace tallisk::writer_internal {
 namespace {
 
 bool Skipped(const std::string& name) { return name.empty() || name[0] == ':'; }
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void Progress(const char* text, std::size_t done, std::size_t count, int from, int span) {
     if (count == 0 || done % 100 != 0) return;
@@ -137,14 +127,10 @@ std::int64_t TotalDataBytes(const TPFile& pfile) {
     return total;
 }
 
-platform::File CreateSibling(const std::string& path) {
-    return platform::CreateTempFile(FolderOf(path), "." + BaseNameOf(path) + "-");
-}
+platform::File CreateSibling(const std::string& path) { return platform::CreateReplacement(path); }
 
 bool MoveSiblingOver(platform::File& sibling, const std::string& path) {
-    if (!sibling.Flush() || !platform::MoveFileOver(sibling.Path(), path)) return false;
-    sibling.KeepOnClose();
-    return true;
+    return platform::CommitReplacement(sibling, path);
 }
 
 bool CanWriteExisting(const std::string& path, int tries) {
@@ -193,7 +179,7 @@ void AdoptWrittenFile(TPFile& pfile, std::unique_ptr<platform::File> file, const
     if (pfile.MainFile) {
         if (FileM) FileM->DropFileBlocks(pfile.MainFile.get(), true);
         if (pfile.RecordedLength != -1) pfile.MainFile->Truncate(pfile.RecordedLength);
-        pfile.MainFile->Close();
+        if (!pfile.MainFile->Close()) ShowErrorBox("CloseHandel Err");
     }
     pfile.MainFile = std::move(file);
     pfile.CurrentPath = path;
@@ -218,30 +204,90 @@ void AdoptWrittenFile(TPFile& pfile, std::unique_ptr<platform::File> file, const
     }
 }
 
+void ReportFailedWrite(TPFile& pfile) {
+    ++pfile.WriteErrorCount;
+    ShowWriteError(pfile.CurrentPath);
+}
+
 void FlushMainFile(TPFile& pfile) {
     if (FileM && pfile.MainFile) FileM->DropFileBlocks(pfile.MainFile.get(), true);
 }
 
-std::int32_t PlaceDataInPlace(TPFile& pfile, TInPlacePlan& plan) {
-    std::vector<std::uint8_t> map;
+namespace {
+
+// Blocks of the block map: data never go into blocks 0 to 16, but a plain container's directory
+// may, behind its header.
+constexpr std::uint8_t kInUse = 1;
+constexpr std::uint8_t kReservedForHeader = 2;
+
+std::int64_t LastBlockOf(std::int64_t offset, std::int64_t length) { return (offset + length - 1) / kBlock; }
+
+void MarkBlocks(std::vector<std::uint8_t>& map, std::int64_t offset, std::int64_t length) {
+    if (length <= 0 || offset < 0) return;
+    const std::int64_t last = std::min(LastBlockOf(offset, length), kMapBlocks - 1);
+    for (std::int64_t b = offset / kBlock; b <= last; ++b) map[static_cast<std::size_t>(b)] = kInUse;
+}
+
+// Everything that the file on disk names stays untouched until the new header is written: the
+// extents of its directory, the directory itself and the trailer at its end.
+void MarkStoredState(TPFile& pfile, std::int64_t headerAt, std::int64_t trailerSize,
+                     std::vector<std::uint8_t>& map) {
+    platform::File& file = *pfile.MainFile;
+    const std::int64_t size = file.Size();
+    TPFileHeader stored = pfile.Header;
+    if (file.ReadAt(headerAt, stored.Bytes.data(), TPFileHeader::Size) != TPFileHeader::Size)
+        stored = pfile.Header;
+    const std::int64_t directoryAt = stored.DirectoryOffset();
+    TDirectoryReadOptions options;
+    options.FileSize = size;
+    options.SkipEmptyNames = true;
+    std::vector<TDirectoryEntry> entries;
+    if (ReadDirectory(file, directoryAt, options, entries))
+        for (const TDirectoryEntry& entry : entries)
+            for (const TExtent& e : entry.Extents) MarkBlocks(map, e.Offset, e.Length);
+    MarkBlocks(map, directoryAt, stored.DirectorySize());
+    if (trailerSize > 0 && size >= trailerSize) MarkBlocks(map, size - trailerSize, trailerSize);
+}
+
+// A failed update: every file gets its extents back (their data are still in the temporary file)
+// and what was placed in the main file's cached blocks is dropped unwritten.
+void RollBack(TPFile& pfile, TInPlacePlan& plan) {
+    for (auto& [list, extents] : plan.Before) {
+        list->Extents = std::move(extents);
+        ++list->Version;
+    }
+    plan.Before.clear();
+    if (FileM && pfile.MainFile) FileM->DropFileBlocks(pfile.MainFile.get(), false);
+}
+
+// Every byte now lies in the main file; the temporary file holds nothing any more.
+void Finish(TPFile& pfile, TInPlacePlan& plan) {
+    plan.Before.clear();
+    pfile.TempBlockMap.clear();
+    if (FileM && pfile.TempFile) FileM->DropFileBlocks(pfile.TempFile.get(), false);
+}
+
+}  // namespace
+
+std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t trailerSize,
+                              TInPlacePlan& plan) {
+    std::vector<std::uint8_t>& map = plan.Map;
     try {
         map.assign(static_cast<std::size_t>(kMapBlocks), 0);
     } catch (const std::bad_alloc&) {
         ShowErrorBox("メモリが足りません。");
         return 1;
     }
-    std::fill(map.begin(), map.begin() + kFirstDataBlock, std::uint8_t{1});
+    std::fill(map.begin(), map.begin() + kFirstDataBlock, kReservedForHeader);
+    plan.FirstTailBlock = headerAt / kBlock + 1;
 
-    const auto lastBlock = [](const TExtent& e) {
-        return (static_cast<std::int64_t>(e.Offset) + e.Length - 1) / kBlock;
-    };
     std::int64_t used = 0;
     std::int64_t highest = 0;
     for (const auto& [name, list] : pfile.Entries()) {
         for (const TExtent& e : list->Extents) {
             if (e.IsTemp()) continue;
             used += (e.Length + kBlock - 1) / kBlock;
-            highest = std::max(highest, lastBlock(e));
+            highest = std::max(highest, LastBlockOf(e.Offset, e.Length));
         }
     }
 
@@ -287,32 +333,11 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, TInPlacePlan& plan) {
     for (const auto& [name, list] : pfile.Entries()) {
         for (const TExtent& e : list->Extents) {
             if (e.IsTemp()) continue;
-            const std::int64_t last = std::min(lastBlock(e), kMapBlocks - 1);
-            for (std::int64_t b = e.Offset / kBlock; b <= last; ++b) map[static_cast<std::size_t>(b)] = 1;
-            highest = std::max(highest, last);
+            MarkBlocks(map, e.Offset, e.Length);
+            highest = std::max(highest, std::min(LastBlockOf(e.Offset, e.Length), kMapBlocks - 1));
         }
     }
-    // The directory (and trailer) that the file on disk still names stay untouched until the new
-    // header is written.
-    const std::int64_t oldDirectory = pfile.Header.DirectoryOffset();
-    if (oldDirectory > 0) {
-        const std::int64_t oldEnd = oldDirectory + pfile.Header.DirectorySize() + 41;
-        for (std::int64_t b = oldDirectory / kBlock; b <= (oldEnd - 1) / kBlock && b < kMapBlocks; ++b)
-            map[static_cast<std::size_t>(b)] = 1;
-    }
-
-    struct Saved {
-        std::shared_ptr<ExtentList> List;
-        std::vector<TExtent> Extents;
-    };
-    std::vector<Saved> saved;
-    const auto rollBack = [&] {
-        for (Saved& s : saved) {
-            s.List->Extents = std::move(s.Extents);
-            ++s.List->Version;
-        }
-        if (FileM && pfile.MainFile) FileM->DropFileBlocks(pfile.MainFile.get(), false);
-    };
+    MarkStoredState(pfile, headerAt, trailerSize, map);
 
     std::uint8_t buffer[kBlock];
     std::int64_t cursor = 0;
@@ -325,7 +350,7 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, TInPlacePlan& plan) {
         const bool hasTemp = std::any_of(list->Extents.begin(), list->Extents.end(),
                                          [](const TExtent& e) { return e.IsTemp(); });
         if (!hasTemp) continue;
-        saved.push_back(Saved{list, list->Extents});
+        plan.Before.emplace_back(list, list->Extents);
         std::vector<TExtent> placed;
         for (const TExtent& e : list->Extents) {
             if (!e.IsTemp()) {
@@ -335,15 +360,15 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, TInPlacePlan& plan) {
             if (e.Length == 0) continue;
             while (cursor < kMapBlocks && map[static_cast<std::size_t>(cursor)]) ++cursor;
             if (cursor >= kMapBlocks || (cursor + 1) * kBlock > INT32_MAX) {
-                rollBack();
+                RollBack(pfile, plan);
                 ShowErrorBox("ﾌｧｲﾙが大きすぎます");
                 return 1;
             }
-            map[static_cast<std::size_t>(cursor)] = 1;
+            map[static_cast<std::size_t>(cursor)] = kInUse;
             const std::int64_t bytes = std::min<std::int64_t>(e.Bytes(), kBlock);
             if (!CacheRead(pfile.TempFile.get(), buffer, e.Offset, bytes) ||
                 !CacheWrite(pfile.MainFile.get(), buffer, cursor * kBlock, bytes)) {
-                rollBack();
+                RollBack(pfile, plan);
                 ShowWriteError(pfile.CurrentPath);
                 return 1;
             }
@@ -354,11 +379,63 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, TInPlacePlan& plan) {
         list->Extents = std::move(placed);
         ++list->Version;
     }
-    // Every byte now lies in the main file; the temporary file holds nothing any more.
-    pfile.TempBlockMap.clear();
-    if (FileM && pfile.TempFile) FileM->DropFileBlocks(pfile.TempFile.get(), false);
     plan.HighestBlock = highest;
     return 0;
+}
+
+std::int64_t PlaceTail(TPFile& pfile, TInPlacePlan& plan, std::int64_t bytes) {
+    const std::int64_t blocks = std::max<std::int64_t>(1, (bytes + kBlock - 1) / kBlock);
+    const auto free = [&plan](std::int64_t b) {
+        return b >= kMapBlocks ||
+               (b >= plan.FirstTailBlock && plan.Map[static_cast<std::size_t>(b)] != kInUse);
+    };
+    std::int64_t first = plan.HighestBlock + 1;
+    for (std::int64_t b = first; b < first + blocks; ++b) {
+        if (!free(b)) first = b + 1;
+    }
+    if (first * kBlock + bytes > INT32_MAX) {
+        RollBack(pfile, plan);
+        ShowErrorBox("ﾌｧｲﾙが大きすぎます");
+        return -1;
+    }
+    return first * kBlock;
+}
+
+bool CommitInPlace(TPFile& pfile, TInPlacePlan& plan, const TPFileHeader& header, std::int64_t headerAt,
+                   const std::string& tail, std::int64_t tailAt, std::int64_t trailerSize,
+                   const std::function<void(int left, int total)>& progress) {
+    platform::File& file = *pfile.MainFile;
+    const std::int64_t oldSize = file.Size();
+    const auto size = static_cast<std::int64_t>(tail.size());
+    const std::int64_t end = tailAt + size;
+    const bool grows = trailerSize > 0 && end > oldSize;
+    const auto failBeforeHeader = [&](bool report) {
+        if (report) ReportFailedWrite(pfile);
+        RollBack(pfile, plan);
+        // The file ends where it ended, with the trailer it ended with.
+        if (file.Size() > oldSize) file.Truncate(oldSize);
+        return false;
+    };
+    if (!CacheWrite(&file, tail.data(), tailAt, size)) return failBeforeHeader(true);
+    // A board in a picture is found by the trailer at the very end of the file: before the file
+    // grows, its new end gets the new trailer.
+    if (grows &&
+        file.WriteAt(end - trailerSize, tail.data() + size - trailerSize, trailerSize) != trailerSize)
+        return failBeforeHeader(true);
+    if (FileM && !FileM->WriteBackFile(&file, std::max(oldSize, end), progress))
+        return failBeforeHeader(false);
+    if (!file.Flush() ||
+        file.WriteAt(headerAt, header.Bytes.data(), TPFileHeader::Size) != TPFileHeader::Size)
+        return failBeforeHeader(true);
+    // From here on the system holds the new version.
+    pfile.Header = header;
+    pfile.RecordedLength = end;
+    Finish(pfile, plan);
+    if (!file.Flush() || !file.Truncate(end) || !file.Flush()) {
+        ReportFailedWrite(pfile);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tallisk::writer_internal

@@ -56,10 +56,11 @@ std::int64_t TotalDataBytes(const TPFile& pfile);
 
 void PutI32(std::string& out, std::int32_t v);
 
-// A new file beside `path`, open for reading and writing; it vanishes when closed unless it was
-// moved over `path`.
+// A new file beside the file `path` names, open for reading and writing; it vanishes when closed
+// unless it was moved over that file.
 platform::File CreateSibling(const std::string& path);
-// Flushes the sibling and moves it over `path`; false (the sibling still vanishing) on failure.
+// Moves the sibling over the file `path` names, with that file's mode and owner, and writes it and
+// the move to the disk; false (the sibling still vanishing) on failure.
 bool MoveSiblingOver(platform::File& sibling, const std::string& path);
 // Opens an existing file for writing and closes it again: false when another program holds it or
 // it may not be written.  A missing file passes.
@@ -78,16 +79,42 @@ void ShowWriteError(const std::string& path);
 void AdoptWrittenFile(TPFile& pfile, std::unique_ptr<platform::File> file, const std::string& path,
                       const std::vector<TSaveItem>& items, std::int64_t end);
 
-// The in-place update's placement: temporary data go into free blocks of the main file.  Blocks
-// 0 to 16 and the previous directory are never written, so an update that fails part-way leaves
-// the file as it was; the writes of a failed update are dropped from the cache.
+// A failed write the cache did not count (a sync, a cut, the header): counted and shown alike.
+void ReportFailedWrite(TPFile& pfile);
+
+// The in-place updates.  They never write a block that the file on disk still names, and they
+// write the header last, so that the file opens as the old version until the header is on the
+// disk and as the new one from then on.
 struct TInPlacePlan {
+    // One byte per block: in use by the update's data, or still named by the file on disk.
+    std::vector<std::uint8_t> Map;
+    // The highest block of the update's data.
     std::int64_t HighestBlock = 0;
+    // The first block after the header.
+    std::int64_t FirstTailBlock = 1;
+    // The extents of the files whose data were placed, as they were before: a failed update puts
+    // them back, and their data are still in the temporary file.
+    std::vector<std::pair<std::shared_ptr<ExtentList>, std::vector<TExtent>>> Before;
 };
 // Writes the main file's earlier cached changes out, so that a failed update can drop its own.
 void FlushMainFile(TPFile& pfile);
-// 0, or 1 after a message (no memory for the block map, the file too large).
-std::int32_t PlaceDataInPlace(TPFile& pfile, TInPlacePlan& plan);
+// Places the temporary data into free blocks of the main file (through the cache); the file's
+// header lies at `headerAt` and `trailerSize` bytes at its end belong to its directory.  0, or 1
+// after a message (no memory for the block map, the file too large, a failed read or write).
+std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t trailerSize,
+                              TInPlacePlan& plan);
+// Where `bytes` of directory (and trailer) go: the first run of free blocks after the data.  -1
+// after a message when the file would grow too large (the update is then undone).
+std::int64_t PlaceTail(TPFile& pfile, TInPlacePlan& plan, std::int64_t bytes);
+// Ends an update: the tail at `tailAt` and every cached block of the main file written out and
+// synced, then `header` at `headerAt`, synced, then the file cut after the tail.  A file that
+// ends with a trailer of `trailerSize` bytes gets the new one at its new end before it grows.
+// True when it all reached the disk.  When the header could not be written, the container is as
+// it was before the placement; after that, it works on the new version even when a later step
+// failed.  `progress` as for TFileM::WriteBackFile.
+bool CommitInPlace(TPFile& pfile, TInPlacePlan& plan, const TPFileHeader& header, std::int64_t headerAt,
+                   const std::string& tail, std::int64_t tailAt, std::int64_t trailerSize,
+                   const std::function<void(int left, int total)>& progress = {});
 
 }  // namespace writer_internal
 }  // namespace tallisk

@@ -17,6 +17,12 @@ namespace {
 
 constexpr char kPlainMagic[] = "Quorvelan 021000";
 
+std::int32_t RefuseReadOnly(const std::string& path) {
+    ShowInfoBox("ﾌｧｲﾙ " + path +
+                "\rは読み込み専用で開かれているため書き込み出来ません。\r別名で保存下さい。");
+    return -2;
+}
+
 }  // namespace
 
 void TPFile::PrepareForSave() {
@@ -30,11 +36,7 @@ std::int32_t TPFile::SaveFull(const std::string& path, bool switchToTarget, std:
     const bool sameFile = !CurrentPath.empty() && IsSameFile(path, CurrentPath);
     if (sameFile) {
         switchToTarget = true;
-        if (NoWrite) {
-            ShowInfoBox("ﾌｧｲﾙ " + CurrentPath +
-                        "\rは読み込み専用で開かれているため書き込み出来ません。\r別名で保存下さい。");
-            return -2;
-        }
+        if (NoWrite) return RefuseReadOnly(CurrentPath);
     }
     // Only a whole file of its own can become the container's file.
     if (handle || base != 0) switchToTarget = false;
@@ -91,7 +93,11 @@ std::int32_t TPFile::SaveToStream(TMemoryStream& stream) {
     const TSink sink = [&stream](std::int64_t position, const std::uint8_t* data, std::int64_t count) {
         return stream.WriteAt(position, data, count) == count;
     };
-    CopyItemData(*this, items, TPFileHeader::Size + directorySize, sink);
+    if (!CopyItemData(*this, items, TPFileHeader::Size + directorySize, sink)) {
+        // No half image for a transfer or a recording to take for the board.
+        stream.SetSize(0);
+        return -1;
+    }
     stream.WriteAt(0, header.Bytes.data(), TPFileHeader::Size);
     const std::string directory = EncodeFullDirectory(items, 0);
     stream.WriteAt(TPFileHeader::Size, directory.data(), static_cast<std::int64_t>(directory.size()));
@@ -101,23 +107,20 @@ std::int32_t TPFile::SaveToStream(TMemoryStream& stream) {
 
 std::int32_t TPFile::SaveInPlace() {
     if (!MainFile) return 1;
+    if (NoWrite) return RefuseReadOnly(CurrentPath);
+    const int errors = WriteErrorCount;
     FlushMainFile(*this);
     PrepareForSave();
     TInPlacePlan plan;
-    if (const std::int32_t placed = PlaceDataInPlace(*this, plan); placed != 0) return placed;
-
-    const std::int64_t directoryAt = (plan.HighestBlock + 1) * kBlock;
+    if (const std::int32_t placed = PlaceDataInPlace(*this, 0, 0, plan); placed != 0) return placed;
     const std::string directory = EncodeExtentDirectory(*this);
-    const std::int64_t end = directoryAt + static_cast<std::int64_t>(directory.size());
-    if (end > INT32_MAX) {
-        ShowErrorBox("ﾌｧｲﾙが大きすぎます");
+    const std::int64_t directoryAt = PlaceTail(*this, plan, static_cast<std::int64_t>(directory.size()));
+    if (directoryAt < 0) return 1;
+    TPFileHeader header = Header;
+    header.SetDirectoryOffset(static_cast<std::int32_t>(directoryAt));
+    header.SetDirectorySize(static_cast<std::int32_t>(directory.size()));
+    if (!CommitInPlace(*this, plan, header, 0, directory, directoryAt, 0) || WriteErrorCount != errors)
         return 1;
-    }
-    CacheWrite(MainFile.get(), directory.data(), directoryAt, static_cast<std::int64_t>(directory.size()));
-    Header.SetDirectoryOffset(static_cast<std::int32_t>(directoryAt));
-    Header.SetDirectorySize(static_cast<std::int32_t>(directory.size()));
-    RecordedLength = end;
-    CacheWrite(MainFile.get(), Header.Bytes.data(), 0, TPFileHeader::Size);
     return 4 * TotalDataBytes(*this) < RecordedLength ? 4 : 0;
 }
 

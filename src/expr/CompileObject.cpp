@@ -5,9 +5,9 @@
 #include "common/TextHelpers.h"
 #include "expr/CompilerInternal.h"
 #include "expr/CompilerServices.h"
-#include "expr/Equation.h"
 #include "expr/NameCompare.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
+#include "parts/Equation.h"
 #include "parts/Services.h"
 #include "platform/Clock.h"
 
@@ -50,8 +50,8 @@ void AssignSameNamed(TObj& destination, TObj& source, const std::vector<TVarItem
         for (std::size_t j = 0; j + 1 < source.VarList.size(); j += 2) {
             if (!IsOwnVariablePair(source.VarList[j]) || !source.VarList[j + 1].Value) continue;
             if (!EqualsIgnoringCase(source.VarList[j].Text, name)) continue;
-            CompilerServices().AssignFrom(*destination.VarList[i + 1].Value, *source.VarList[j + 1].Value,
-                                          kCauseExpressionUpdate, &destination);
+            destination.VarList[i + 1].Value->AssignFrom(*source.VarList[j + 1].Value,
+                                                         kCauseExpressionUpdate);
         }
     }
 }
@@ -93,7 +93,7 @@ void TProgF::CompileObject(TObj& part, bool runAfterwards) {
             if (part.Connectors[c]) part.Connectors[c]->BindVariableByName(boundNames[c]);
         }
         if (!CompileErrorFlag && runAfterwards && !part.CodeList.empty()) RunAllStatements(part, false);
-        if (part.Kind == KindExe) CompilerServices().UpdateExeMode(part);
+        if (part.Kind == KindExe) CompilerKinds().UpdateExeMode(part);
     } catch (...) {
         // A failed list operation ends this compile; the error flag keeps its value.
     }

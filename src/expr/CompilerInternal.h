@@ -8,8 +8,8 @@
 
 #include "expr/Prog.h"
 #include "expr/VariableFlags.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::compiler {
 

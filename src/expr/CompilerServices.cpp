@@ -1,25 +1,19 @@
 #include "expr/CompilerServices.h"
 
-#include "machine/Valdata.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
-namespace {
+using platform::SlotOf;
 
-TCompilerServices g_defaultCompilerServices;
-TCompilerServices* g_compilerServices = &g_defaultCompilerServices;
+TCompilerRunEngine& CompilerRunEngine() { return SlotOf<TCompilerRunEngine>().Get(); }
+TCompilerMainWindow& CompilerMainWindow() { return SlotOf<TCompilerMainWindow>().Get(); }
+TCompilerKinds& CompilerKinds() { return SlotOf<TCompilerKinds>().Get(); }
 
-}  // namespace
-
-void TCompilerServices::AssignFrom(TValData& destination, TValData& source, std::int32_t cause,
-                                   TObj* /*part*/) {
-    destination.AssignFrom(source, cause);
+void SetCompilerRunEngine(TCompilerRunEngine* services) { SlotOf<TCompilerRunEngine>().installed = services; }
+void SetCompilerMainWindow(TCompilerMainWindow* services) {
+    SlotOf<TCompilerMainWindow>().installed = services;
 }
-
-TCompilerServices& CompilerServices() { return *g_compilerServices; }
-
-void SetCompilerServices(TCompilerServices* services) {
-    g_compilerServices = services ? services : &g_defaultCompilerServices;
-}
+void SetCompilerKinds(TCompilerKinds* services) { SlotOf<TCompilerKinds>().installed = services; }
 
 }  // namespace tallisk

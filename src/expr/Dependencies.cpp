@@ -3,7 +3,8 @@
 #include "common/Globals.h"
 #include "expr/CompilerInternal.h"
 #include "expr/CompilerServices.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
+#include "parts/Services.h"
 
 namespace tallisk {
 
@@ -12,7 +13,7 @@ using namespace compiler;
 namespace {
 
 bool ReportsToRunEngine(const TObj& owner) {
-    return BoardRunning != 0 && &owner == CompilerServices().CurrentRoot();
+    return BoardRunning != 0 && &owner == CompilerRunEngine().CurrentRoot();
 }
 
 // Removes every triple of `owner`'s referrer list whose dependent is `part`, last first.
@@ -21,7 +22,7 @@ void RemoveReferrersOf(TObj& owner, const TObj& part) {
     for (std::size_t i = owner.Referrers.size(); i-- > 0;) {
         if (owner.Referrers[i].Target != &part) continue;
         owner.Referrers.erase(owner.Referrers.begin() + static_cast<std::ptrdiff_t>(i));
-        if (report) CompilerServices().OnReferrerRemoved(static_cast<std::int32_t>(3 * i));
+        if (report) CompilerRunEngine().OnReferrerRemoved(static_cast<std::int32_t>(3 * i));
     }
 }
 
@@ -55,7 +56,7 @@ void TProgF::RegisterDependencies(const std::vector<std::int32_t>& lines, TObj& 
             return h.Target && h.Target->GetTreeIndex() > order;
         });
         const auto index = static_cast<std::int32_t>(at - list.begin());
-        if (ReportsToRunEngine(*owner)) CompilerServices().OnReferrerInserted(3 * index, id);
+        if (ReportsToRunEngine(*owner)) CompilerRunEngine().OnReferrerInserted(3 * index, id);
         list.insert(at, THandler{id, &part, codeIndex});
     }
 }
@@ -152,7 +153,7 @@ void TProgF::DetachObject(TObj& part) {
         TValData* value = part.VarList[i + 1].Value;
         if (FlagsKind(flags) == RefOwn) {
             if (!value) continue;
-            ValDataServices().RemoveChangedValueBySearch(*value);
+            SimMainServices().RemoveChangedValueBySearch(*value);
             if (!value->Dependents) continue;
             for (const TValDependent& d : *value->Dependents) {
                 if (d.Part && d.Part != &part && !d.Part->VarList.empty()) AddOnce(check, d.Part);

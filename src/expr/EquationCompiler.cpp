@@ -2,8 +2,8 @@
 // statement pushes each term's coefficient, the indices of array unknowns and the constant term,
 // and hands them to the part's equation record.
 #include "expr/CompilerInternal.h"
-#include "expr/Equation.h"
 #include "expr/Opcode.h"
+#include "parts/Equation.h"
 
 namespace tallisk {
 

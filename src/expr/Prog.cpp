@@ -51,12 +51,10 @@ TProgF::TProgF() {
     BuildTokenTable();
     BuildSystemVariableLists();
     services_ = std::make_unique<HostServices>(*this);
-    SetProgServices(services_.get());
     ProgF = this;
 }
 
 TProgF::~TProgF() {
-    if (&ProgServices() == services_.get()) SetProgServices(nullptr);
     if (ProgF == this) ProgF = nullptr;
 }
 

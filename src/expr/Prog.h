@@ -137,6 +137,9 @@ class TProgF {
 public:
     TProgF();
     ~TProgF();
+
+    // What the part tree asks of the compiler; the program's start-up installs it.
+    TProgServices& PartServices() { return *services_; }
     TProgF(const TProgF&) = delete;
     TProgF& operator=(const TProgF&) = delete;
 

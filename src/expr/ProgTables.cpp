@@ -106,7 +106,7 @@ struct FunctionDef {
     std::int32_t opcode;
 };
 
-// Overloads of one name are separate entries, listed in the documented order.
+// Overloads of one name are separate entries, listed in the order of the language's tables.
 constexpr FunctionDef kFunctions[] = {
     {"Abs", 1, OpAbs},         {"ACos", 1, OpACos},         {"ACosh", 1, OpACosh},
     {"ASin", 1, OpASin},       {"ASinh", 1, OpASinh},       {"ATan", 1, OpATan},
@@ -269,7 +269,7 @@ void TProgF::BuildTokenTable() {
     for (const auto& d : kFunctions) add(d.text, TkFunction, kKeyword, d.argCount, d.opcode);
     for (const auto& d : kObjectFunctions) add(d.text, TkObjectFunction, kKeyword, d.argCount, d.opcode);
 
-    // Stable, so that overloads keep their documented order among equal texts.
+    // Stable, so that overloads keep their table order among equal texts.
     std::stable_sort(tokens_.begin(), tokens_.end(),
                      [](const auto& a, const auto& b) { return TextLess(a.first, b.first); });
 

@@ -83,7 +83,7 @@ TProgF::RefTarget TProgF::ResolvePartReference(std::int32_t kind, TObj& part, co
             if (id == 0) return {nullptr, AddByReferenceVariable(parent, name)};
             // Position properties of the running or recorded board are plain variables there.
             const bool position = (id >= sysvar::X && id <= sysvar::Mx) || id == sysvar::My;
-            TObj* running = CompilerServices().CurrentRoot();
+            TObj* running = CompilerRunEngine().CurrentRoot();
             TObj* recording = ChangeHub().RecordingBoard();
             if (position && ((running && &parent == running) || (recording && &parent == recording))) {
                 id = 0;
@@ -95,7 +95,7 @@ TProgF::RefTarget TProgF::ResolvePartReference(std::int32_t kind, TObj& part, co
             ReferenceReason = "兄弟部品 " + partText + " が見つかりません。";
             if (!part.Parent) return {};
             if (TObj* sibling = ChildNamed(*part.Parent, partText)) return onTarget(*sibling);
-            CompilerServices().RequestReferencedTextPart(*part.Parent, partText);
+            CompilerMainWindow().RequestReferencedTextPart(*part.Parent, partText);
             return {};
         }
         default:

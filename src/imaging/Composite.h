@@ -9,6 +9,7 @@ inline std::uint32_t AlphaOf(std::uint32_t p) { return p >> 24; }
 
 // Puts the colour of `src` with effective alpha `a` (0..255) over `dst`.  With `Round` the channel
 // divisions round to nearest; without it they truncate (the fast nearest-pixel drawing path).
+// This is the reference that the vector spans reproduce exactly.
 template <bool Round>
 inline std::uint32_t OverComposite(std::uint32_t src, std::uint32_t dst, std::uint32_t a) {
     constexpr std::uint32_t bias = Round ? 127 : 0;
@@ -45,25 +46,50 @@ inline std::uint32_t ScaledAlpha(std::uint32_t opacity, std::uint32_t alpha) {
     return (opacity * alpha + 128) / 255;
 }
 
+// How a span's effective alpha comes from each source pixel's alpha A at an opacity p.
+enum class SpanAlpha {
+    Source,     // A: opacity 255
+    Rounded,    // (p A + 128) div 255: blits at an opacity of 1..254
+    Truncated,  // (p A) div 255: transformed drawing at an opacity of 1..254
+};
+
+template <SpanAlpha Mode>
+inline std::uint32_t EffectiveAlpha(std::uint32_t opacity, std::uint32_t alpha) {
+    if constexpr (Mode == SpanAlpha::Source) return alpha;
+    if constexpr (Mode == SpanAlpha::Rounded) return ScaledAlpha(opacity, alpha);
+    return opacity * alpha / 255;
+}
+
+// The plain loop over a span: each source pixel over its destination pixel.
+template <bool Round, SpanAlpha Mode>
+inline void OverSpanScalar(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
+                           std::uint32_t opacity) {
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint32_t a = EffectiveAlpha<Mode>(opacity, src[i] >> 24);
+        if (a != 0) dst[i] = OverComposite<Round>(src[i], dst[i], a);
+    }
+}
+
+// The vector instructions that the spans use: the widest the processor has (SSE2 is on every
+// x86-64, AVX2 on most), or none elsewhere.
+enum class SpanVectors { None, Sse2, Avx2 };
+SpanVectors BestSpanVectors();
+// Makes the spans use `vectors` (at most what the processor has) so that tests can compare every
+// form; returns the choice before.
+SpanVectors UseSpanVectors(SpanVectors vectors);
+
+// Each source pixel over its destination pixel, with the effective alpha of `Mode` at `opacity`
+// and the rounding of `Round`: the same pixels as OverSpanScalar, several at a time.
+template <bool Round, SpanAlpha Mode>
+void OverSpan(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n, std::uint32_t opacity);
+
 // Composites `n` source pixels over `n` destination pixels at an opacity of 1..255.
 inline void CompositeSpan(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
                           std::uint32_t opacity) {
     if (opacity >= 255) {
-        for (std::int64_t i = 0; i < n; ++i) {
-            const std::uint32_t s = src[i];
-            const std::uint32_t a = s >> 24;
-            if (a == 255) {
-                dst[i] = s;
-            } else if (a != 0) {
-                dst[i] = OverRounded(s, dst[i], a);
-            }
-        }
+        OverSpan<true, SpanAlpha::Source>(dst, src, n, 255);
     } else {
-        for (std::int64_t i = 0; i < n; ++i) {
-            const std::uint32_t s = src[i];
-            const std::uint32_t a = ScaledAlpha(opacity, s >> 24);
-            if (a != 0) dst[i] = OverRounded(s, dst[i], a);
-        }
+        OverSpan<true, SpanAlpha::Rounded>(dst, src, n, opacity);
     }
 }
 

@@ -163,6 +163,17 @@ TImg::TImg(const IntRect& rect) {
     FullRect = PlaceRect;
 }
 
+void TImg::Reshape(const IntRect& rect) {
+    if (HasBuffer() && rect.Width() == Width && rect.Height() == Height) {
+        PlaceRect = rect;
+    } else {
+        Allocate(rect.Width(), rect.Height(), rect, true);
+    }
+    FullRect = PlaceRect;
+    SourceFile = nullptr;
+    Quality = 0;
+}
+
 TImg::TImg(const TImg& other) : FullRect(other.FullRect), SourceFile(other.SourceFile) {
     Allocate(other.Width, other.Height, other.PlaceRect, true);
     if (HasBuffer() && other.HasBuffer()) {

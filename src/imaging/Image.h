@@ -85,6 +85,11 @@ public:
     // The pixel at place coordinates, 0 outside the picture.
     std::uint32_t PixelAt(std::int32_t x, std::int32_t y) const;
 
+    // Covers `rect` as `PlaceRect` and `FullRect` like the rectangle constructor, but keeps the
+    // buffer when the size is unchanged and then leaves its pixels as they were: for scratch
+    // pictures of every frame whose callers write each pixel.
+    void Reshape(const IntRect& rect);
+
     // Canvas changes.
     // New size with the old picture centred in it, cropped or padded with transparent black.
     void ResizeCanvas(std::int32_t width, std::int32_t height);

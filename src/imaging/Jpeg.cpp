@@ -156,12 +156,17 @@ bool StartDecompressStep(JpegDecompressor* d) {
 }
 
 // Rows go straight into the pixel buffer: BGRA bytes in memory are the pixel value 0xAARRGGBB.
+// Several rows a call, so that the library can hand over a whole band of a sampled picture.
 bool ReadRowsStep(JpegDecompressor* d, std::uint32_t* pixels) {
     if (setjmp(d->errors.jump)) return false;
+    constexpr JDIMENSION kRowsPerCall = 16;
+    JSAMPROW rows[kRowsPerCall];
     while (d->info.output_scanline < d->info.output_height) {
-        JSAMPROW row =
-            reinterpret_cast<JSAMPROW>(pixels + std::size_t{d->info.output_scanline} * d->info.output_width);
-        jpeg_read_scanlines(&d->info, &row, 1);
+        const JDIMENSION first = d->info.output_scanline;
+        const JDIMENSION count = std::min(kRowsPerCall, d->info.output_height - first);
+        for (JDIMENSION k = 0; k < count; ++k)
+            rows[k] = reinterpret_cast<JSAMPROW>(pixels + std::size_t{first + k} * d->info.output_width);
+        jpeg_read_scanlines(&d->info, rows, count);
     }
     jpeg_finish_decompress(&d->info);
     return true;

@@ -1,6 +1,7 @@
 // Oversampled one-bit text masks turned into alpha levels of one colour.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "common/Colors.h"
 #include "imaging/Image.h"
@@ -30,11 +31,42 @@ inline std::uint32_t InkNibble(const std::uint8_t* row, std::int64_t j) {
     return kNibbleBits[(j & 1) ? byte & 0x0F : byte >> 4];
 }
 
+// For every byte of a mask row: the set bits of its high nibble times 256 plus those of its low
+// nibble, so that four rows' values add up to both output pixels' ink counts at once.
+constexpr std::array<std::uint16_t, 256> kBytePairBits = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[b] = static_cast<std::uint16_t>(kNibbleBits[b >> 4] << 8 | kNibbleBits[b & 15]);
+    return t;
+}();
+
+// The ink counts of output pixels 2k (high byte) and 2k + 1 (low byte) from four mask rows.
+inline std::uint32_t InkPairOfRows(const std::uint8_t* const rows[4], std::int64_t k) {
+    return kBytePairBits[rows[0][k]] + kBytePairBits[rows[1][k]] + kBytePairBits[rows[2][k]] +
+           kBytePairBits[rows[3][k]];
+}
+
+// True when the eight bytes from k on are 0 in all four rows.
+inline bool BlankOctet(const std::uint8_t* const rows[4], std::int64_t k) {
+    std::uint64_t any = 0;
+    for (int r = 0; r < 4; ++r) {
+        std::uint64_t v;
+        std::memcpy(&v, rows[r] + k, sizeof v);
+        any |= v;
+    }
+    return any == 0;
+}
+
 // Set bits among the two mask pixels of columns 2j, 2j+1 in one mask row.
 inline std::uint32_t InkPair(const std::uint8_t* row, std::int64_t j) {
     const std::uint8_t byte = row[j / 4];
     const int shift = 6 - 2 * static_cast<int>(j & 3);
     return kNibbleBits[(byte >> shift) & 3];
+}
+
+// A more opaque level replaces the pixel; or-ing it in would mix the bits of two colours.
+inline void Raise(std::uint32_t& pixel, std::uint32_t level) {
+    if ((level >> 24) > (pixel >> 24)) pixel = level;
 }
 
 }  // namespace
@@ -57,6 +89,8 @@ void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_
         w = std::min<std::int64_t>(w, std::int64_t{Width} - x);
         h = std::min<std::int64_t>(h, std::int64_t{Height} - y);
     }
+    // Where no ink means no change (the usual inverted table), blank stretches are skipped.
+    const bool blankAddsNothing = levels[16] == 0;
     for (std::int64_t i = 0; i < h; ++i) {
         const std::uint8_t* rows[4];
         for (int k = 0; k < 4; ++k) rows[k] = mask.bits.data() + (4 * i + k) * mask.stride;
@@ -64,18 +98,33 @@ void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_
             const std::int64_t dy = y + i;
             if (dy < 0 || dy >= Height) continue;
             std::uint32_t* out = Row(static_cast<std::int32_t>(dy));
-            for (std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x}); j < w; ++j) {
-                const std::uint32_t ink = InkNibble(rows[0], j) + InkNibble(rows[1], j) + InkNibble(rows[2], j) +
-                                          InkNibble(rows[3], j);
-                out[x + j] |= levels[16 - ink];
+            std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x});
+            auto single = [&](std::int64_t at) {
+                const std::uint32_t ink = InkNibble(rows[0], at) + InkNibble(rows[1], at) +
+                                          InkNibble(rows[2], at) + InkNibble(rows[3], at);
+                Raise(out[x + at], levels[16 - ink]);
+            };
+            if (j < w && (j & 1)) single(j++);
+            // Two output pixels per mask byte; sixteen at once where all four rows are blank, and
+            // pixels that would take nothing are not touched.
+            for (; j + 2 <= w; j += 2) {
+                if (blankAddsNothing && (j & 15) == 0 && j + 16 <= w && BlankOctet(rows, j / 2)) {
+                    j += 14;
+                    continue;
+                }
+                const std::uint32_t ink = InkPairOfRows(rows, j / 2);
+                if (blankAddsNothing && ink == 0) continue;
+                Raise(out[x + j], levels[16 - (ink >> 8)]);
+                Raise(out[x + j + 1], levels[16 - (ink & 0xFF)]);
             }
+            if (j < w) single(j);
         } else {
             const std::int64_t dx = std::int64_t{Width} - 1 - (y + i);
             if (dx < 0 || dx >= Width) continue;
             for (std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x}); j < w; ++j) {
-                const std::uint32_t ink = InkNibble(rows[0], j) + InkNibble(rows[1], j) + InkNibble(rows[2], j) +
-                                          InkNibble(rows[3], j);
-                Row(static_cast<std::int32_t>(x + j))[dx] |= levels[16 - ink];
+                const std::uint32_t ink = InkNibble(rows[0], j) + InkNibble(rows[1], j) +
+                                          InkNibble(rows[2], j) + InkNibble(rows[3], j);
+                Raise(Row(static_cast<std::int32_t>(x + j))[dx], levels[16 - ink]);
             }
         }
     }

@@ -13,7 +13,7 @@ using imaging_internal::BilinearAt;
 
 std::uint32_t TImg::SampleBilinear(std::int32_t x, std::int32_t y) const {
     if (!HasBuffer()) return 0;
-    return BilinearAt(Pixels.get(), Width, Height, x, y);
+    return BilinearAt(Pixels.get(), Width, Width, Height, x, y);
 }
 
 std::uint32_t TImg::SampleBilinearClamped(std::int32_t x, std::int32_t y) const {
@@ -40,7 +40,7 @@ void TImg::Resample(std::int32_t width, std::int32_t height) {
             const auto y = static_cast<std::int64_t>(static_cast<double>(Height) * 1024.0 * i / height);
             std::uint32_t* out = fresh.get() + std::int64_t{i} * width;
             for (std::int32_t j = 0; j < width; ++j)
-                out[j] = BilinearAt(Pixels.get(), Width, Height, columns[static_cast<std::size_t>(j)], y);
+                out[j] = BilinearAt(Pixels.get(), Width, Width, Height, columns[static_cast<std::size_t>(j)], y);
         }
     }
     Pixels = std::move(fresh);

@@ -34,8 +34,19 @@ public:
 inline constexpr std::int64_t kStretchOneBitmapPixels = 16384;
 inline constexpr std::int32_t kStretchBandRows = 16;
 
+// A rectangle of a picture's buffer that a transformed draw takes as a picture of its own: placed
+// at `Place` (its size), with transparent surroundings, read in place without a copy.
+struct TPixelWindow {
+    const std::uint32_t* Pixels = nullptr;  // the window's top-left pixel
+    std::int64_t Stride = 0;                // pixels from one row of the buffer to the next
+    IntRect Place;
+};
+
 void StretchImageToCanvas(const TImg& image, TCanvas& canvas, const IntRect& rect);
 void DrawImageTransformed(const TImg& image, TImg& dest, const IntRect& rect, const TDrawMatrix& matrix,
                           std::int32_t opacity, double x, double y);
+// TImg::DrawTransformed of a window, as if it were an image of its own.
+void DrawWindowTransformed(const TPixelWindow& window, TImg& dest, const IntRect& rect,
+                           const TDrawMatrix& matrix, std::int32_t opacity, double x, double y);
 
 }  // namespace tallisk

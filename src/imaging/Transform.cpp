@@ -20,7 +20,8 @@ constexpr double kMaxOffset = 1152921504606846976.0;  // 2^60
 
 std::int64_t FixRounded(double v) {
     if (std::isnan(v)) return 0;
-    return static_cast<std::int64_t>(std::floor(std::clamp(v * kOne, -kMaxCoefficient, kMaxCoefficient) + 0.5));
+    return static_cast<std::int64_t>(
+        std::floor(std::clamp(v * kOne, -kMaxCoefficient, kMaxCoefficient) + 0.5));
 }
 
 std::int64_t FixTruncated(double v) {
@@ -60,62 +61,108 @@ bool IsUnitPermutation(std::int64_t c0, std::int64_t c1, std::int64_t c3, std::i
     return unit(c0, c1) && unit(c3, c4);
 }
 
+// Source pixels gathered for a piece of a row before they are composited together.
+constexpr std::int64_t kChunk = 256;
+
+// Composites gathered source pixels (or samples) at the opacity: q = A at 255, else
+// (opacity A) div 255; q = 255 stores the pixel.
+template <bool Round>
+void Blend(std::uint32_t* out, const std::uint32_t* pixels, std::int64_t n, std::uint32_t opacity) {
+    if (opacity == 255) {
+        OverSpan<Round, SpanAlpha::Source>(out, pixels, n, 255);
+    } else {
+        OverSpan<Round, SpanAlpha::Truncated>(out, pixels, n, opacity);
+    }
+}
+
 }  // namespace
 
 void TImg::DrawTransformed(TImg& dest, const IntRect& rect, const TDrawMatrix& matrix, std::int32_t opacity,
                            double x, double y) const {
-    if (opacity <= 0 || !HasBuffer() || !dest.HasBuffer() || rect.IsEmpty() || Width <= 0 || Height <= 0) return;
+    if (!HasBuffer() || Width <= 0 || Height <= 0) return;
+    DrawWindowTransformed(TPixelWindow{Pixels.get(), Width, PlaceRect}, dest, rect, matrix, opacity, x, y);
+}
+
+void DrawWindowTransformed(const TPixelWindow& window, TImg& dest, const IntRect& rect,
+                           const TDrawMatrix& matrix, std::int32_t opacity, double x, double y) {
+    const std::int64_t w = window.Place.Width();
+    const std::int64_t h = window.Place.Height();
+    if (opacity <= 0 || !window.Pixels || !dest.HasBuffer() || rect.IsEmpty() || w <= 0 || h <= 0) return;
     const std::uint32_t op = static_cast<std::uint32_t>(std::min(opacity, 255));
     const std::int64_t c0 = FixRounded(matrix.m0);
     const std::int64_t c1 = FixRounded(matrix.m1);
     const std::int64_t c3 = FixRounded(matrix.m3);
     const std::int64_t c4 = FixRounded(matrix.m4);
-    const std::int64_t t0 = FixTruncated(x + matrix.m2 - PlaceRect.left);
-    const std::int64_t t1 = FixTruncated(y + matrix.m5 - PlaceRect.top);
+    const std::int64_t t0 = FixTruncated(x + matrix.m2 - window.Place.left);
+    const std::int64_t t1 = FixTruncated(y + matrix.m5 - window.Place.top);
     const bool nearest = FastDraw || IsUnitPermutation(c0, c1, c3, c4);
 
     const std::int64_t left = std::max<std::int64_t>(rect.left, dest.PlaceRect.left);
     const std::int64_t top = std::max<std::int64_t>(rect.top, dest.PlaceRect.top);
-    const std::int64_t right = std::min<std::int64_t>(rect.right, std::int64_t{dest.PlaceRect.left} + dest.Width);
-    const std::int64_t bottom = std::min<std::int64_t>(rect.bottom, std::int64_t{dest.PlaceRect.top} + dest.Height);
+    const std::int64_t right =
+        std::min<std::int64_t>(rect.right, std::int64_t{dest.PlaceRect.left} + dest.Width);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(rect.bottom, std::int64_t{dest.PlaceRect.top} + dest.Height);
     if (right <= left || bottom <= top) return;
 
-    const std::int64_t w = Width;
-    const std::int64_t h = Height;
+    const std::int64_t stride = window.Stride;
     const std::int64_t highX = w * kOne;
     const std::int64_t highY = h * kOne;
     const std::int64_t low = nearest ? 0 : -kOne;
-    const std::uint32_t* src = Pixels.get();
+    const std::uint32_t* src = window.Pixels;
+    std::uint32_t gathered[kChunk];
 
     for (std::int64_t row = top; row < bottom; ++row) {
-        std::int64_t sx = t0 + c1 * row + c0 * left;
-        std::int64_t sy = t1 + c4 * row + c3 * left;
+        // Positions of the row's pixel i: (baseX + c0 i, baseY + c3 i).
+        const std::int64_t baseX = t0 + c1 * row + c0 * left;
+        const std::int64_t baseY = t1 + c4 * row + c3 * left;
         std::int64_t lo = 0;
         std::int64_t hi = right - left;
-        LimitSpan(sx, c0, low, highX, lo, hi);
-        LimitSpan(sy, c3, low, highY, lo, hi);
+        LimitSpan(baseX, c0, low, highX, lo, hi);
+        LimitSpan(baseY, c3, low, highY, lo, hi);
         if (lo >= hi) continue;
-        std::uint32_t* out = dest.Pixels.get() + (row - dest.PlaceRect.top) * dest.Width + (left - dest.PlaceRect.left);
-        sx += c0 * lo;
-        sy += c3 * lo;
+        std::uint32_t* out =
+            dest.Pixels.get() + (row - dest.PlaceRect.top) * dest.Width + (left - dest.PlaceRect.left);
         if (nearest) {
-            // Rows that do not turn read one source row throughout.
-            const std::uint32_t* line = c3 == 0 ? src + (sy >> 15) * w : nullptr;
-            for (std::int64_t i = lo; i < hi; ++i, sx += c0, sy += c3) {
-                const std::uint32_t p = line ? line[sx >> 15] : src[(sy >> 15) * w + (sx >> 15)];
-                const std::uint32_t q = op == 255 ? p >> 24 : (op * (p >> 24)) / 255;
-                if (q == 0) continue;
-                out[i] = q == 255 ? p : OverTruncated(p, out[i], q);
+            for (std::int64_t i = lo; i < hi; i += kChunk) {
+                const std::int64_t n = std::min(kChunk, hi - i);
+                std::int64_t sx = baseX + c0 * i;
+                std::int64_t sy = baseY + c3 * i;
+                if (c3 == 0) {
+                    // Rows that do not turn read one source row throughout.
+                    const std::uint32_t* line = src + (sy >> 15) * stride;
+                    for (std::int64_t k = 0; k < n; ++k, sx += c0) gathered[k] = line[sx >> 15];
+                } else {
+                    for (std::int64_t k = 0; k < n; ++k, sx += c0, sy += c3)
+                        gathered[k] = src[(sy >> 15) * stride + (sx >> 15)];
+                }
+                Blend<false>(out + i, gathered, n, op);
             }
-        } else {
-            for (std::int64_t i = lo; i < hi; ++i, sx += c0, sy += c3) {
-                const std::uint32_t p = imaging_internal::BilinearAt(src, w, h, sx / 32, sy / 32);
-                const std::uint32_t s = p >> 24;
-                if (s == 0) continue;
-                const std::uint32_t q = (s * op) / 255;
-                if (q == 0) continue;
-                out[i] = q == 255 ? p : OverRounded(p, out[i], q);
-            }
+            continue;
+        }
+        // Pixels whose four neighbours all lie inside the picture are sampled without bounds
+        // tests; the few around the picture's edge take the full sample.
+        std::int64_t inLo = lo;
+        std::int64_t inHi = hi;
+        LimitSpan(baseX, c0, kOne / 2, highX - kOne / 2, inLo, inHi);
+        LimitSpan(baseY, c3, kOne / 2, highY - kOne / 2, inLo, inHi);
+        if (inLo >= inHi) inLo = inHi = lo;
+        auto edge = [&](std::int64_t i) {
+            return imaging_internal::BilinearAt(src, stride, w, h, (baseX + c0 * i) / 32,
+                                                (baseY + c3 * i) / 32);
+        };
+        for (std::int64_t i = lo; i < hi; i += kChunk) {
+            const std::int64_t end = std::min(hi, i + kChunk);
+            const std::int64_t insideFrom = std::clamp(inLo, i, end);
+            const std::int64_t insideTo = std::clamp(inHi, insideFrom, end);
+            std::int64_t k = i;
+            for (; k < insideFrom; ++k) gathered[k - i] = edge(k);
+            std::int64_t sx = baseX + c0 * k;
+            std::int64_t sy = baseY + c3 * k;
+            for (; k < insideTo; ++k, sx += c0, sy += c3)
+                gathered[k - i] = imaging_internal::BilinearInside(src, stride, sx >> 5, sy >> 5);
+            for (; k < end; ++k) gathered[k - i] = edge(k);
+            Blend<true>(out + i, gathered, end - i, op);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 namespace tallisk {
 
+struct ExtentList;
 class TImg;
 class TObj;
 class TPFile;
@@ -39,6 +41,10 @@ public:
     // While present, shown instead of the current page and read by GetPixel; FlushEditImage
     // makes it page 0.  A copied part takes a copy.
     std::unique_ptr<TImg> EditImage;
+
+    // Drawing keeps the whole page it drew in memory for the draws after it; off, every draw reads
+    // the part of the page it needs from the stream (tests compare the two).
+    static inline bool KeepDrawnPages = true;
 
     // --- page streams (ImageObjDataPages.cpp) ---
     // The stream to read page n's pixels from (raw, one value or empty); with `expand` the page
@@ -151,11 +157,27 @@ private:
     void RecompressPages(std::int32_t quality);
     bool WriteExportPage(std::int32_t n, std::int32_t quality, std::vector<std::string>& names);
     void DrawTransition(TImg& section, const IntRect& localRect);
+    // The whole page that `page` holds, from memory while the stream is unchanged since it was read;
+    // read now when `read` is set.  Null when it is not kept (drawing then reads the part it needs).
+    const TImg* DrawnPage(TVFile& page, bool read);
+    // Keeps `pixels` as the whole page that `page` holds now; null when they are not kept.
+    const TImg* KeepDrawnPage(TVFile& page, std::unique_ptr<TImg> pixels);
+    void DropDrawnPage();
 
     std::vector<std::unique_ptr<TVFile>> pages_;
     std::vector<Decoded> decoded_;
     std::unique_ptr<TImg> pixelCache_;
     std::int32_t pixelCachePage_ = -1;
+    // Drawing's copy of the page it drew last, with the extents and change count of the stream it
+    // came from, and its place among the copies of every image part (the least recently drawn go
+    // first when they would hold too much memory).
+    struct Drawn {
+        std::unique_ptr<TImg> Pixels;
+        std::shared_ptr<ExtentList> Source;
+        std::uint64_t Version = 0;
+        std::list<TImageObjData*>::iterator Place;
+    };
+    Drawn drawn_;
 };
 
 // What image parts need of the run engine; the run engine installs it at start-up.

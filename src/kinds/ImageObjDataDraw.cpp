@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "container/VFile.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Image.h"
+#include "imaging/Resample.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/KindStorage.h"
 #include "parts/Obj.h"
@@ -78,7 +80,66 @@ private:
     bool saved_;
 };
 
+// The pages that image parts keep for drawing, the most recently drawn first, and the bytes they
+// hold together.
+struct DrawnPages {
+    std::list<TImageObjData*> order;
+    std::int64_t bytes = 0;
+};
+
+// Never destroyed: a part that outlives the program's statics still takes its page off the list.
+DrawnPages& AllDrawn() {
+    static DrawnPages* pages = new DrawnPages;
+    return *pages;
+}
+
+constexpr std::int64_t kDrawnPagesBudget = 128LL * 1024 * 1024;
+
+std::int64_t BytesOf(const TImg& image) { return std::int64_t{image.Width} * image.Height * 4; }
+
 }  // namespace
+
+const TImg* TImageObjData::DrawnPage(TVFile& page, bool read) {
+    // The stream's extent list changes its count on every write, by any stream on its name.
+    if (drawn_.Pixels && &drawn_.Source->Extents == &page.Extents() && !drawn_.Source->Detached &&
+        drawn_.Source->Version == drawn_.Version && drawn_.Pixels->Width == PageWidth() &&
+        drawn_.Pixels->Height == PageHeight()) {
+        DrawnPages& all = AllDrawn();
+        all.order.splice(all.order.begin(), all.order, drawn_.Place);
+        return drawn_.Pixels.get();
+    }
+    DropDrawnPage();
+    if (!read || std::int64_t{PageWidth()} * PageHeight() * 4 > kDrawnPagesBudget / 4) return nullptr;
+    const IntRect full = CentredRect(PageWidth(), PageHeight());
+    return KeepDrawnPage(page, std::make_unique<TImg>(page, full, full));
+}
+
+const TImg* TImageObjData::KeepDrawnPage(TVFile& page, std::unique_ptr<TImg> pixels) {
+    DropDrawnPage();
+    const std::int64_t bytes = BytesOf(*pixels);
+    if (!pixels->HasBuffer() || bytes > kDrawnPagesBudget / 4 || !page.Container() || !page.IsBound())
+        return nullptr;
+    std::shared_ptr<ExtentList> source = page.Container()->FindExtentList(page.Name());
+    if (!source) return nullptr;
+    pixels->SourceFile = nullptr;
+    DrawnPages& all = AllDrawn();
+    while (!all.order.empty() && all.bytes + bytes > kDrawnPagesBudget) all.order.back()->DropDrawnPage();
+    drawn_.Version = source->Version;
+    drawn_.Source = std::move(source);
+    drawn_.Pixels = std::move(pixels);
+    all.order.push_front(this);
+    drawn_.Place = all.order.begin();
+    all.bytes += bytes;
+    return drawn_.Pixels.get();
+}
+
+void TImageObjData::DropDrawnPage() {
+    if (!drawn_.Pixels) return;
+    DrawnPages& all = AllDrawn();
+    all.bytes -= BytesOf(*drawn_.Pixels);
+    all.order.erase(drawn_.Place);
+    drawn_ = Drawn{};
+}
 
 void TImageObjData::Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha,
                          double /*viewScaleX*/, double /*viewScaleY*/, TObj* /*reference*/) {
@@ -119,6 +180,13 @@ void TImageObjData::Draw(TImg& target, const IntRect& clip, const TObjMatrix& tr
         if (page->GetSize() <= 4 && (OneValue(*page) >> 24) == 0 && Owner().GetActiveAnimEffect() == 0)
             return;
     }
+    // Without a page change under way, the page is drawn from the copy kept in memory, read whole
+    // when the drawing needs at least half of it; otherwise only the part drawn is read.
+    const bool changing = Owner().PagePos - CurrentPage() > 1e-8 && Owner().GetActiveAnimEffect() != 0;
+    auto kept = [&](const IntRect& source) -> const TImg* {
+        if (!page || changing || !KeepDrawnPages) return nullptr;
+        return DrawnPage(*page, source.Width() * source.Height() * 2 >= std::int64_t{w} * h);
+    };
 
     const auto& m = transform.m;
     const double tx = m[2];
@@ -136,6 +204,10 @@ void TImageObjData::Draw(TImg& target, const IntRect& clip, const TObjMatrix& tr
         if (EditImage) {
             EditImage->DrawRegionOnto(target, dest, opacity,
                                       std::int64_t{source.top} * EditImage->Width + source.left);
+            return;
+        }
+        if (const TImg* whole = kept(source)) {
+            whole->DrawRegionOnto(target, dest, opacity, std::int64_t{source.top} * w + source.left);
             return;
         }
         const IntRect local = Shifted(source, -hw, -hh);
@@ -172,6 +244,12 @@ void TImageObjData::Draw(TImg& target, const IntRect& clip, const TObjMatrix& tr
     if (EditImage) {
         EditImage->DrawTransformed(target, dest, transform.Inverse(), opacity, hw + EditImage->PlaceRect.left,
                                    hh + EditImage->PlaceRect.top);
+        return;
+    }
+    if (const TImg* whole = kept(source)) {
+        // The page's pixels under the source rectangle, drawn as the section read from the stream.
+        const TPixelWindow window{whole->Row(source.top) + source.left, w, local};
+        DrawWindowTransformed(window, target, dest, transform.Inverse(), opacity, 0, 0);
         return;
     }
     TImg section(*page, full, local);
@@ -342,36 +420,12 @@ bool TImageObjData::WriteExportPages(std::int32_t quality, std::vector<std::stri
 }
 
 bool TImageObjData::WriteExportPage(std::int32_t n, std::int32_t quality, std::vector<std::string>& names) {
-    TPFile& container = *Container();
-    const std::string name = PageName(n);
-    // The copy is encoded under a scratch name (never saved) first: only a finished copy takes
-    // the page's name, so a picture that cannot be read or encoded leaves the page as it was.
-    const std::string scratch = "*" + name;
-    try {
-        const std::unique_ptr<TImg> picture =
-            ReadPictureFile(*pages_[static_cast<std::size_t>(n)], PageWidth(), PageHeight());
-        bool encoded = false;
-        if (picture->HasBuffer()) {
-            TVFile copy(&container, scratch);
-            copy.Clear();
-            picture->SaveStored(copy, quality);
-            encoded = copy.GetSize() > 0;
-        }
-        if (!encoded) {
-            container.DeleteFile(scratch);
-            return false;
-        }
-        pages_[static_cast<std::size_t>(n)].reset();
-        // Listed before the renames: the saver puts back whatever stands under ":" + name.
-        names.push_back(name);
-        container.RenameFile(name, ":" + name);
-        container.RenameFile(scratch, name);
-        pages_[static_cast<std::size_t>(n)] = OpenPage(n);
-        return true;
-    } catch (...) {
-        container.DeleteFile(scratch);
-        return false;
-    }
+    auto& page = pages_[static_cast<std::size_t>(n)];
+    const bool replaced = ReplaceWithExportCopy(
+        *Container(), PageName(n), [&] { return ReadPictureFile(*page, PageWidth(), PageHeight()); }, quality,
+        names, [&] { page.reset(); });
+    if (replaced) page = OpenPage(n);
+    return replaced;
 }
 
 }  // namespace tallisk

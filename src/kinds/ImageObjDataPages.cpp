@@ -45,7 +45,7 @@ TImageObjData::TImageObjData(TObj& owner) : TKindData(owner) {
     }
 }
 
-TImageObjData::~TImageObjData() = default;
+TImageObjData::~TImageObjData() { DropDrawnPage(); }
 
 TPFile* TImageObjData::Container() const {
     const TObj& owner = Owner();
@@ -105,13 +105,17 @@ TVFile& TImageObjData::GetPageFile(std::int32_t n, bool expand) {
         d.Self = true;
         return page;
     }
-    TImg image(CentredRect(PageWidth(), PageHeight()));
-    image.LoadStored(page);
-    image.FullRect = image.PlaceRect;
+    auto image = std::make_unique<TImg>(CentredRect(PageWidth(), PageHeight()));
+    image->LoadStored(page);
+    image->FullRect = image->PlaceRect;
     auto own = std::make_unique<TVFile>(Container(), PageName(s) + "i");
     own->Clear();
-    image.WritePixels(*own, true);
+    image->WritePixels(*own, true);
     d.Own = std::move(own);
+    // Drawing reads a page it decodes next: the decoded pixels are kept for it when the stream took
+    // all of them.
+    if (d.Own->GetSize() == std::int64_t{PageWidth()} * 4 * PageHeight() + 1)
+        KeepDrawnPage(*d.Own, std::move(image));
     return *d.Own;
 }
 
@@ -140,6 +144,7 @@ void TImageObjData::ReleaseDecodedPages(std::int32_t n) {
         ReleaseOne(n);
         return;
     }
+    DropDrawnPage();
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(decoded_.size()); ++i) ReleaseOne(i);
 }
 

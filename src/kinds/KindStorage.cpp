@@ -1,8 +1,10 @@
 #include "kinds/KindStorage.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "container/File.h"
+#include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
 #include "imaging/StoredImage.h"
@@ -32,6 +34,16 @@ bool WriteRecordThroughScratch(TObj& part, std::string_view suffix, const std::f
         if (changed) *changed = true;
     }
     scratch.Clear();
+    return true;
+}
+
+bool ReadRecordBytes(TObj& part, std::string_view suffix, std::uint8_t* bytes, std::int32_t size) {
+    TObj* root = part.Root;
+    if (!root || !root->PFile) return false;
+    TVFile file(root->PFile.get(), KindFileName(part, suffix));
+    std::fill(bytes, bytes + size, std::uint8_t{0});
+    file.Seek(0);
+    file.Read(bytes, size);
     return true;
 }
 
@@ -86,6 +98,35 @@ bool StoredAlphaPlaneHasInk(const std::uint8_t* data, std::size_t size, std::siz
         covered += static_cast<std::int64_t>(n);
     }
     return false;
+}
+
+bool ReplaceWithExportCopy(TPFile& container, const std::string& name,
+                           const std::function<std::unique_ptr<TImg>()>& read, std::int32_t quality,
+                           std::vector<std::string>& names, const std::function<void()>& release) {
+    const std::string scratch = "*" + name;
+    try {
+        const std::unique_ptr<TImg> picture = read();
+        bool encoded = false;
+        if (picture && picture->HasBuffer()) {
+            TVFile copy(&container, scratch);
+            copy.Clear();
+            picture->SaveStored(copy, quality);
+            encoded = copy.GetSize() > 0;
+        }
+        if (!encoded) {
+            container.DeleteFile(scratch);
+            return false;
+        }
+    } catch (...) {
+        container.DeleteFile(scratch);
+        return false;
+    }
+    release();
+    // Listed before the renames: the saver puts back whatever stands under ":" + name.
+    names.push_back(name);
+    container.RenameFile(name, ":" + name);
+    container.RenameFile(scratch, name);
+    return true;
 }
 
 }  // namespace tallisk

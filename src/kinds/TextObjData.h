@@ -130,6 +130,7 @@ public:
     void DropRenderCache(std::int32_t quality);
 
     // --- rendering ---
+    using TKindData::Render;
     void Render(TImg* destination);
     void Draw(TImg& destination, const TObjMatrix& transform, std::int32_t alpha);
     void DrawZoomed(TImg& destination, const TObjMatrix& transform, std::int32_t alpha, std::int32_t zoom);

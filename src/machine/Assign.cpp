@@ -7,10 +7,10 @@
 #include "expr/Opcode.h"
 #include "machine/Exec.h"
 #include "machine/ExecInternal.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the board commands of scripts (@Draw, Line, the "tool" command, @httpget) ask
-// of the subsystems above the machine.  Each interface does nothing and answers "none" until the
-// folder that owns the subsystem installs its implementation at start-up (Set...; null restores
+// of the subsystems above the machine, one interface per owner.  Each does nothing and answers
+// "none" until the program's start-up installs its owner's implementation (Set...; null restores
 // the default).  A default never invents a result.
 #include <cstdint>
 #include <string>
@@ -10,7 +10,8 @@ namespace tallisk {
 
 class TObj;
 
-// The run engine's list of part stamps into the page layer, applied at the end of each run step.
+// Owner: the run engine, whose stamp list is not built yet.  Part stamps into the page layer,
+// applied at the end of each run step.
 class TDrawStampService {
 public:
     virtual ~TDrawStampService() = default;
@@ -20,7 +21,8 @@ public:
     virtual void AddDrawStamp(TObj& /*part*/, double /*x*/, double /*y*/, std::int32_t /*alpha*/) {}
 };
 
-// The current page's pen layer: its size and the script's straight lines into it.
+// Not built yet: the pen layers will own it.  The current page's pen layer: its size and the
+// script's straight lines into it.
 class TScriptPenLayer {
 public:
     virtual ~TScriptPenLayer() = default;
@@ -33,7 +35,7 @@ public:
                                 std::int32_t /*y1*/, std::int32_t /*colour*/, std::int32_t /*width*/) {}
 };
 
-// The on-board tool-button bar of the board engine.
+// Not built yet: the board tools will own it.  The on-board tool-button bar.
 class TToolButtonBar {
 public:
     virtual ~TToolButtonBar() = default;
@@ -42,9 +44,10 @@ public:
     virtual void RefreshToolButtons() {}
 };
 
-// The script operations of the tool-button layout dialog, which makes itself on first use.  A key
-// is a button's script name ("pen1", "eraser", "pageup"...) in any letter case; unknown keys and
-// keys of buttons that an operation does not accept do nothing.
+// Not built yet: the board dialogs will own it.  The script operations of the tool-button layout
+// dialog, which makes itself on first use.  A key is a button's script name ("pen1", "eraser",
+// "pageup"...) in any letter case; unknown keys and keys of buttons that an operation does not
+// accept do nothing.
 class TToolButtonDialog {
 public:
     virtual ~TToolButtonDialog() = default;
@@ -58,7 +61,8 @@ public:
     virtual void SetPenColorByKey(const std::string& /*key*/, const std::string& /*text*/) {}
 };
 
-// The main window's queue of deferred commands, worked off later on the main thread.
+// Not built yet: the main window will own it.  Its queue of deferred commands, worked off later on
+// the main thread.
 class TMainWindowCommands {
 public:
     // Presses the on-board button whose script name is the text, as a click would.
@@ -76,8 +80,8 @@ struct THttpFetchLimits {
     std::int64_t MaxBytes = std::int64_t{8} << 20;
 };
 
-// The web fetches of scripts.  The reply's text only ever lands in the part's data lines; it is
-// never compiled or run.
+// Not built yet: network and links will own it.  The web fetches of scripts.  The reply's text
+// only ever lands in the part's data lines; it is never compiled or run.
 class TScriptHttp {
 public:
     virtual ~TScriptHttp() = default;

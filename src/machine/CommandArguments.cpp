@@ -1,9 +1,9 @@
 #include "machine/CommandArguments.h"
 
 #include "machine/Exec.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "imaging/Image.h"
-#include "machine/Connector.h"
+#include "machine/ConnectorGeometry.h"
+#include "parts/Connector.h"
 #include "parts/ObjMatrix.h"
 
 namespace tallisk {
@@ -62,12 +63,12 @@ std::int64_t RoundCentre(double v) {
 
 }  // namespace
 
-IntRect TConnector::Draw(TImg* image, const TObjMatrix& transform, double viewScale) const {
-    const double scaled = std::trunc(Radius * viewScale);
+IntRect DrawConnector(const TConnector& q, TImg* image, const TObjMatrix& transform, double viewScale) {
+    const double scaled = std::trunc(q.Radius * viewScale);
     const std::int64_t r =
         std::isnan(scaled) ? 0 : static_cast<std::int64_t>(std::clamp(scaled, 0.0, kMaxRadius));
-    const std::int64_t cx = RoundCentre(transform.ForwardX(RelX, RelY));
-    const std::int64_t cy = RoundCentre(transform.ForwardY(RelX, RelY));
+    const std::int64_t cx = RoundCentre(transform.ForwardX(q.RelX, q.RelY));
+    const std::int64_t cy = RoundCentre(transform.ForwardY(q.RelX, q.RelY));
     const IntRect square{ClampToInt32(cx - r), ClampToInt32(cy - r), ClampToInt32(cx + r + 1),
                          ClampToInt32(cy + r + 1)};
     if (!image) return square;
@@ -75,7 +76,7 @@ IntRect TConnector::Draw(TImg* image, const TObjMatrix& transform, double viewSc
     const IntRect clipped = Intersect(square, place);
     if (clipped.IsEmpty() || !image->HasBuffer()) return {};
 
-    const std::uint32_t fill = Kind == FixOutput ? kDarkFill : kLightFill;
+    const std::uint32_t fill = q.Kind == FixOutput ? kDarkFill : kLightFill;
     const std::int64_t inner = r * r;
     const std::int64_t outer = (r + 1) * (r + 1);
     const std::int64_t band = (r - 1) * (r - 1);
@@ -92,10 +93,10 @@ IntRect TConnector::Draw(TImg* image, const TObjMatrix& transform, double viewSc
             const bool inside = d2 < inner;
             if (inside) pixel = Blend(fill, fill >> 24, before);
             std::int64_t c;
-            if (inside && OnStroke(Kind, dx, dy)) {
+            if (inside && OnStroke(q.Kind, dx, dy)) {
                 c = 255;
             } else if (inside) {
-                if (Kind == FixOutput || d2 < band) {
+                if (q.Kind == FixOutput || d2 < band) {
                     c = 0;
                 } else {
                     c = static_cast<std::int64_t>(255 - (rd - std::sqrt(static_cast<double>(d2))) * 255);

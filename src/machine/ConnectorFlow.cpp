@@ -8,10 +8,12 @@
 
 #include "common/NumberText.h"
 #include "common/TextHelpers.h"
-#include "machine/Valdata.h"
+#include "machine/ConnectorGeometry.h"
+#include "machine/ExecServices.h"
+#include "machine/RunCommandServices.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
-#include "platform/ServiceSlot.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 
@@ -46,7 +48,7 @@ bool IsBound(const TConnector& c) {
 bool IsPressPart(const TObj& part) { return (part.Settings.Bytes[5] >> 4) != 0; }
 
 std::vector<std::string>* CellsOf(TObj& part) {
-    return part.Kind == KindTable ? MachineKinds().TableCells(part) : nullptr;
+    return part.Kind == KindTable ? MachineTables().TableCells(part) : nullptr;
 }
 
 // The lines a part's "@d" shows: a table's cells, else its data lines (one empty line at least).
@@ -78,7 +80,7 @@ void ApplyPress(TObj& target, double x, TObj& receiver) {
     if (target.Kind == KindTable) {
         std::vector<std::string>* cells = CellsOf(target);
         if (cells && !cells->empty()) old = TextToNumber(cells->front());
-        if (old != x) ConnectorFlowPeers().SetTableCells(target, {ConnectorNumberText(x)}, &receiver);
+        if (old != x) MachineTables().SetTableCells(target, {ConnectorNumberText(x)}, &receiver);
     } else {
         if (!receiver.DataList.empty()) old = TextToNumber(receiver.DataList.front());
         if (old != x) {
@@ -92,7 +94,7 @@ void ApplyPress(TObj& target, double x, TObj& receiver) {
             TObj::FireEvent(receiver, kCodeData);
         }
     }
-    if (x >= 1 && old < 1) ConnectorFlowPeers().PressThroughContact(target);
+    if (x >= 1 && old < 1) MachineRunEngine().PressThroughContact(target);
 }
 
 // A number into a part with several pages.
@@ -101,7 +103,7 @@ void ApplyPage(TObj& part, double x) {
     if (x > last) x = last;
     if (part.Kind == KindRecording && part.GetScaleY() > 0) {
         if (x < 1) {
-            if (!ConnectorFlowPeers().RecorderPlaying(part)) part.ChangePagePos(&part, -1, x);
+            if (!CommandRecording().RecorderPlaying(part)) part.ChangePagePos(&part, -1, x);
         } else {
             // A recording starts again from its first page.
             if (part.PagePos >= 1) part.ChangePagePos(&part, -1, 0);
@@ -144,11 +146,6 @@ void ForwardOverLinks(TConnector& c, std::vector<TConnector*>& visited, Push pus
 
 }  // namespace
 
-TConnectorFlowPeers& ConnectorFlowPeers() { return platform::SlotOf<TConnectorFlowPeers>().Get(); }
-void SetConnectorFlowPeers(TConnectorFlowPeers* peers) {
-    platform::SlotOf<TConnectorFlowPeers>().installed = peers;
-}
-
 std::string ConnectorNumberText(double value) {
     std::string text = NumberText(value);
     if (std::isfinite(value) && TextToNumber(text) != value) {
@@ -161,14 +158,14 @@ std::string ConnectorNumberText(double value) {
 
 // --- sources ---
 
-std::vector<TConnector*> TConnector::CollectSources(TObj* target, bool byVariable) {
+std::vector<TConnector*> CollectSources(TConnector& q, TObj* target, bool byVariable) {
     std::vector<TConnector*> sources;
-    if (!Owner) return sources;
-    for (const auto& held : Owner->Connectors) {
+    if (!q.Owner) return sources;
+    for (const auto& held : q.Owner->Connectors) {
         TConnector& mine = *held;
         if (mine.Links.empty()) continue;
-        const bool taken =
-            byVariable ? VarIndex != -1 && mine.VarIndex == VarIndex : mine.FindTargetPart(*Owner) == target;
+        const bool taken = byVariable ? q.VarIndex != -1 && mine.VarIndex == q.VarIndex
+                                      : mine.FindTargetPart(*q.Owner) == target;
         if (!taken) continue;
         for (TConnector* linked : mine.Links) {
             const TValData* value = linked ? linked->BoundVariable() : nullptr;
@@ -181,7 +178,7 @@ std::vector<TConnector*> TConnector::CollectSources(TObj* target, bool byVariabl
     return sources;
 }
 
-double TConnector::SumSources(const std::vector<TConnector*>& sources) {
+double SumSources(const std::vector<TConnector*>& sources) {
     double sum = 0.0;
     for (const TConnector* source : sources) {
         if (const TValData* value = source ? source->BoundVariable() : nullptr)
@@ -190,7 +187,7 @@ double TConnector::SumSources(const std::vector<TConnector*>& sources) {
     return sum;
 }
 
-std::vector<TSourceTriple> TConnector::BuildSourceTriples(const std::vector<TConnector*>& sources) {
+std::vector<TSourceTriple> BuildSourceTriples(const std::vector<TConnector*>& sources) {
     std::vector<TSourceTriple> triples;
     for (const TConnector* source : sources) {
         TSourceTriple triple;
@@ -219,18 +216,18 @@ std::vector<TSourceTriple> TConnector::BuildSourceTriples(const std::vector<TCon
 
 // --- pushes ---
 
-void TConnector::PushValue(const TValData& value, std::vector<TConnector*>& visited) {
-    if (PushBusy || !OnOpenBoard(*this)) return;
-    if (Kind == FixOutput) {
-        ForwardOverLinks(*this, visited, [&](TConnector& next) { next.PushValue(value, visited); });
+void PushValue(TConnector& q, const TValData& value, std::vector<TConnector*>& visited) {
+    if (q.PushBusy || !OnOpenBoard(q)) return;
+    if (q.Kind == FixOutput) {
+        ForwardOverLinks(q, visited, [&](TConnector& next) { PushValue(next, value, visited); });
         return;
     }
-    visited.push_back(this);
+    visited.push_back(&q);
 
-    if (IsBound(*this)) {
-        TValData* variable = BoundVariable();
+    if (IsBound(q)) {
+        TValData* variable = q.BoundVariable();
         if (!variable) return;
-        const std::vector<TConnector*> sources = CollectSources(nullptr, true);
+        const std::vector<TConnector*> sources = CollectSources(q, nullptr, true);
         if (variable->Flags & ValEquationUnknown) return;
         if (sources.size() >= 2) {
             variable->SetNumber(SumSources(sources));
@@ -240,28 +237,28 @@ void TConnector::PushValue(const TValData& value, std::vector<TConnector*>& visi
         return;
     }
 
-    TObj* target = FindTargetPart(*Owner);
+    TObj* target = q.FindTargetPart(*q.Owner);
     if (!target) {
         // Over nothing: a relay that hands on the sum of its sources, or the value itself.
-        const std::vector<TConnector*> sources = CollectSources(nullptr, false);
+        const std::vector<TConnector*> sources = CollectSources(q, nullptr, false);
         TValData sum;
         const TValData* carried = &value;
         if (sources.size() >= 2) {
             sum.PutNumber(SumSources(sources));
             carried = &sum;
         }
-        const std::vector<TConnector*> links = Links;
+        const std::vector<TConnector*> links = q.Links;
         for (TConnector* linked : links) {
-            if (linked && !Contains(visited, linked)) linked->PushValue(*carried, visited);
+            if (linked && !Contains(visited, linked)) PushValue(*linked, *carried, visited);
         }
         return;
     }
 
-    const std::vector<TConnector*> sources = CollectSources(target, false);
+    const std::vector<TConnector*> sources = CollectSources(q, target, false);
     const bool summed = sources.size() >= 2;
     const double x = summed ? SumSources(sources) : value.GetFirstNumber();
     if (IsPressPart(*target)) {
-        ApplyPress(*target, x, *Owner);
+        ApplyPress(*target, x, *q.Owner);
     } else if (target->Kind == KindTable) {
         std::vector<std::string> texts;
         if (summed) {
@@ -269,31 +266,30 @@ void TConnector::PushValue(const TValData& value, std::vector<TConnector*>& visi
         } else if (!ElementTexts(value, texts)) {
             return;
         }
-        ConnectorFlowPeers().SetTableCells(*target, texts, Owner);
+        MachineTables().SetTableCells(*target, texts, q.Owner);
     } else if (target->PageCount() >= 2) {
         ApplyPage(*target, x);
     }
 }
 
-void TConnector::PushPartProperty(TObj& part, std::int32_t code, std::vector<TConnector*>& visited) {
-    if (PushBusy || !OnOpenBoard(*this)) return;
-    if (Kind == FixOutput) {
-        ForwardOverLinks(*this, visited,
-                         [&](TConnector& next) { next.PushPartProperty(part, code, visited); });
+void PushPartProperty(TConnector& q, TObj& part, std::int32_t code, std::vector<TConnector*>& visited) {
+    if (q.PushBusy || !OnOpenBoard(q)) return;
+    if (q.Kind == FixOutput) {
+        ForwardOverLinks(q, visited, [&](TConnector& next) { PushPartProperty(next, part, code, visited); });
         return;
     }
-    visited.push_back(this);
+    visited.push_back(&q);
 
-    if (IsBound(*this)) {
-        TValData* variable = BoundVariable();
+    if (IsBound(q)) {
+        TValData* variable = q.BoundVariable();
         if (variable && !(variable->Flags & ValEquationUnknown) && HasLiveDependent(*variable))
             variable->SetFromObjectProperty(part, code, kCauseConnector);
     } else {
-        TObj* target = FindTargetPart(*Owner);
+        TObj* target = q.FindTargetPart(*q.Owner);
         if (!target) return;
         const double x = PropertyNumber(part, code);
         if (IsPressPart(*target)) {
-            ApplyPress(*target, x, *Owner);
+            ApplyPress(*target, x, *q.Owner);
         } else if (target->Kind == KindTable) {
             std::vector<std::string>* cells = CellsOf(*target);
             const std::string before = cells && !cells->empty() ? cells->front() : std::string();
@@ -308,52 +304,30 @@ void TConnector::PushPartProperty(TObj& part, std::int32_t code, std::vector<TCo
             } else {
                 write = false;
             }
-            if (write) ConnectorFlowPeers().SetTableCells(*target, texts, Owner);
+            if (write) MachineTables().SetTableCells(*target, texts, q.Owner);
             cells = CellsOf(*target);
             const std::string after = cells && !cells->empty() ? cells->front() : std::string();
-            if (after != before) ConnectorFlowPeers().ReadTableConnectorInputs(*target);
+            if (after != before) MachineTables().ReadTableConnectorInputs(*target);
         } else if (target->PageCount() >= 2) {
             ApplyPage(*target, x);
         }
     }
 
-    const std::vector<TConnector*> links = Links;
+    const std::vector<TConnector*> links = q.Links;
     for (TConnector* linked : links) {
-        if (linked && !Contains(visited, linked)) linked->PushPartProperty(part, code, visited);
+        if (linked && !Contains(visited, linked)) PushPartProperty(*linked, part, code, visited);
     }
 }
 
 // --- the services ---
 
-void TConnectorFlow::PushValue(TValData& value, TConnector& linked, std::vector<TConnector*>& visited) {
-    linked.PushValue(value, visited);
-}
-
-TObj* TConnectorFlow::FindValuePartUnder(TConnector& connector, TObj& part) {
-    return connector.FindOverPart(part);
-}
-
-void TConnectorFlow::PassChange(TConnector& linked, TObj& origin, std::int32_t event,
-                                std::vector<TConnector*>& visited) {
-    linked.PushPartProperty(origin, event, visited);
-}
-
-void TConnectorFlow::MoveLinkedPorts(TConnector& connector, TObj& /*part*/) {
-    connector.MoveLinkedPorts(nullptr);
-}
-
 void TConnectorFlow::MoveLinkedPorts(TConnector& connector, TObj* source) {
-    connector.MoveLinkedPorts(source);
-}
-
-IntRect TConnectorFlow::DrawConnector(TConnector& connector, TImg& image, const TObjMatrix& transform,
-                                      double viewScale) {
-    return connector.Draw(&image, transform, viewScale);
+    tallisk::MoveLinkedPorts(connector, source);
 }
 
 void TConnectorFlow::PushPartProperty(TConnector& target, TObj& part, std::int32_t code) {
     std::vector<TConnector*> visited;
-    target.PushPartProperty(part, code, visited);
+    tallisk::PushPartProperty(target, part, code, visited);
 }
 
 void TConnectorFlow::RefreshAfterLink(TConnector& connector) {
@@ -362,7 +336,7 @@ void TConnectorFlow::RefreshAfterLink(TConnector& connector) {
     // A driver that statements depend on is already kept up to date by them.
     if (driver && !HasLiveDependent(*driver)) {
         std::vector<TConnector*> visited;
-        connector.PushValue(*driver, visited);
+        tallisk::PushValue(connector, *driver, visited);
     }
     if (connector.Kind == FixInput || connector.VarIndex != -1 || !connector.Owner) return;
     TObj* target = connector.FindTargetPart(*connector.Owner);
@@ -376,10 +350,11 @@ void TConnectorFlow::RefreshAfterLink(TConnector& connector) {
         code = kCodeText;
     }
     if (code == 0) return;
-    // The part under the connector hands its own value to the far side of the new link.
-    std::vector<TConnector*> visited{&connector};
-    ForwardOverLinks(connector, visited,
-                     [&](TConnector& next) { next.PushPartProperty(*target, code, visited); });
+    // The part under the connector pushes its own value through the connector as any change of
+    // it would: the press and page rules apply here (the owner's data lines take the number, a
+    // recording part starts again), then the far side of the new link gets it.
+    std::vector<TConnector*> visited;
+    tallisk::PushPartProperty(connector, *target, code, visited);
 }
 
 void TConnectorFlow::RefreshAfterUnlink(TConnector& connector, TValData* before, TConnector& removed) {
@@ -391,12 +366,12 @@ void TConnectorFlow::RefreshAfterUnlink(TConnector& connector, TValData* before,
     }
     std::vector<TConnector*> visited;
     if (driver) {
-        if (driver != before) connector.PushValue(*driver, visited);
+        if (driver != before) tallisk::PushValue(connector, *driver, visited);
         return;
     }
     if (!connector.Owner) return;
     if (connector.VarIndex != -1) {
-        connector.PushPartProperty(*connector.Owner, kCodeZero, visited);
+        tallisk::PushPartProperty(connector, *connector.Owner, kCodeZero, visited);
         return;
     }
     TObj* target = connector.FindTargetPart(*connector.Owner);
@@ -408,21 +383,7 @@ void TConnectorFlow::RefreshAfterUnlink(TConnector& connector, TValData* before,
             if (linked && linked->Kind == FixOutput) return;
         }
     }
-    connector.PushPartProperty(*connector.Owner, kCodeZero, visited);
-}
-
-namespace {
-TConnectorFlow installedFlow;
-}
-
-void InstallConnectorFlow() {
-    SetMachineConnectorFlow(&installedFlow);
-    SetConnectorFlowHooks(&installedFlow);
-}
-
-void RemoveConnectorFlow() {
-    SetMachineConnectorFlow(nullptr);
-    SetConnectorFlowHooks(nullptr);
+    tallisk::PushPartProperty(connector, *connector.Owner, kCodeZero, visited);
 }
 
 }  // namespace tallisk

@@ -1,11 +1,13 @@
 // Dragging parts by their connectors: moving, stretching and turning a part so that a connector
 // lands where it is dragged, and carrying pinned parts along.
+#include "machine/ConnectorGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "common/Globals.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -105,25 +107,25 @@ struct DragMark {
 
 }  // namespace
 
-void TConnector::DragTo(double x, double y, TObj* source) {
-    if (!Owner || !ActiveInRun(*Owner) || IsConnecting()) return;
-    TObj& part = *Owner;
-    UpdateAbsolutePosition();
-    const double dx = x - AbsX;
-    const double dy = y - AbsY;
+void DragTo(TConnector& q, double x, double y, TObj* source) {
+    if (!q.Owner || !ActiveInRun(*q.Owner) || q.IsConnecting()) return;
+    TObj& part = *q.Owner;
+    q.UpdateAbsolutePosition();
+    const double dx = x - q.AbsX;
+    const double dy = y - q.AbsY;
     if (dx * dx + dy * dy < kDeadZone) return;
     for (const auto& held : part.Connectors) {
         if (held->DragBusy) return;
     }
-    DragMark mark(*this);
+    DragMark mark(q);
 
-    TConnector* pivot = PivotOrTranslate(*this, x, y, dx, dy, source);
+    TConnector* pivot = PivotOrTranslate(q, x, y, dx, dy, source);
     if (!pivot) return;
     const double ddx = x - pivot->AbsX;
     const double ddy = y - pivot->AbsY;
 
-    int deg = AxisDegrees(*this, *pivot);
-    if (Kind == DeformRotate) deg = deg >= 45 && deg <= 135 ? 90 : 0;
+    int deg = AxisDegrees(q, *pivot);
+    if (q.Kind == DeformRotate) deg = deg >= 45 && deg <= 135 ? 90 : 0;
     const double angle = part.Angle;
     const double oldX = part.X;
     const double oldY = part.Y;
@@ -132,8 +134,8 @@ void TConnector::DragTo(double x, double y, TObj* source) {
     if (deg < 15 || deg > 165) {
         // Along x: stretch the part's width and turn it about the pivot.
         const double oldScale = part.ScaleX;
-        const double lx = RelX - pivot->RelX;
-        const double ly = part.GetScaleY() * (RelY - pivot->RelY);
+        const double lx = q.RelX - pivot->RelX;
+        const double ly = part.GetScaleY() * (q.RelY - pivot->RelY);
         const double m = ddx * ddx + ddy * ddy - ly * ly;
         if (lx * lx < 1) {
             Translate(part, ddx, ddy, source);
@@ -141,11 +143,11 @@ void TConnector::DragTo(double x, double y, TObj* source) {
         }
         double s = std::sqrt(std::fabs(m) / (lx * lx));
         if (part.GetScaleX() < 0) s = -s;
-        if (Kind == DeformRotate) s = part.GetScaleX();
+        if (q.Kind == DeformRotate) s = part.GetScaleX();
         const double a2 = Direction(ly, lx * s);
         part.ScaleX = s;
         part.Angle = angle - Wrap(a1 - a2 + angle);
-        Land(part, *this, x, y);
+        Land(part, q, x, y);
         part.SetXFrom(source, &oldX);
         part.SetYFrom(source, &oldY);
         part.SetScaleXFrom(source, &oldScale);
@@ -153,8 +155,8 @@ void TConnector::DragTo(double x, double y, TObj* source) {
     } else if (deg > 75 && deg < 105) {
         // Along y: the same with the roles of x and y exchanged.
         const double oldScale = part.ScaleY;
-        const double lx = part.GetScaleX() * (RelX - pivot->RelX);
-        const double ly = RelY - pivot->RelY;
+        const double lx = part.GetScaleX() * (q.RelX - pivot->RelX);
+        const double ly = q.RelY - pivot->RelY;
         const double m = ddx * ddx + ddy * ddy - lx * lx;
         if (ly * ly < 1) {
             Translate(part, ddx, ddy, source);
@@ -162,11 +164,11 @@ void TConnector::DragTo(double x, double y, TObj* source) {
         }
         double s = std::sqrt(std::fabs(m) / (ly * ly));
         if (part.GetScaleY() < 0) s = -s;
-        if (Kind == DeformRotate) s = part.GetScaleY();
+        if (q.Kind == DeformRotate) s = part.GetScaleY();
         const double a2 = Direction(ly * s, lx);
         part.ScaleY = s;
         part.Angle = angle - Wrap(a1 - a2 + angle);
-        Land(part, *this, x, y);
+        Land(part, q, x, y);
         part.SetXFrom(source, &oldX);
         part.SetYFrom(source, &oldY);
         part.SetScaleYFrom(source, &oldScale);
@@ -178,9 +180,9 @@ void TConnector::DragTo(double x, double y, TObj* source) {
         const double oldScaleY = part.ScaleY;
         const double lx = ddx * std::cos(angle) - ddy * std::sin(angle);
         const double ly = ddx * std::sin(angle) + ddy * std::cos(angle);
-        part.ScaleX = lx / (RelX - pivot->RelX);
-        part.ScaleY = ly / (RelY - pivot->RelY);
-        Land(part, *this, x, y);
+        part.ScaleX = lx / (q.RelX - pivot->RelX);
+        part.ScaleY = ly / (q.RelY - pivot->RelY);
+        Land(part, q, x, y);
         part.SetXFrom(source, &oldX);
         part.SetYFrom(source, &oldY);
         part.SetScaleXFrom(source, &oldScaleX);
@@ -188,21 +190,21 @@ void TConnector::DragTo(double x, double y, TObj* source) {
     }
 }
 
-void TConnector::RotateTo(double& x, double& y, TObj* source) {
-    if (!Owner) return;
-    TObj& part = *Owner;
-    UpdateAbsolutePosition();
-    const double dx = x - AbsX;
-    const double dy = y - AbsY;
+void RotateTo(TConnector& q, double& x, double& y, TObj* source) {
+    if (!q.Owner) return;
+    TObj& part = *q.Owner;
+    q.UpdateAbsolutePosition();
+    const double dx = x - q.AbsX;
+    const double dy = y - q.AbsY;
     if (dx * dx + dy * dy < kDeadZone) return;
-    TConnector* pivot = PivotOrTranslate(*this, x, y, dx, dy, source);
+    TConnector* pivot = PivotOrTranslate(q, x, y, dx, dy, source);
     if (!pivot) return;
     const double ddx = x - pivot->AbsX;
     const double ddy = y - pivot->AbsY;
 
-    const int deg = AxisDegrees(*this, *pivot);
-    const double offX = RelX - pivot->RelX;
-    const double offY = RelY - pivot->RelY;
+    const int deg = AxisDegrees(q, *pivot);
+    const double offX = q.RelX - pivot->RelX;
+    const double offY = q.RelY - pivot->RelY;
     const bool horizontal = deg < 45 || deg > 135;
     if ((horizontal ? offX * offX : offY * offY) < 1) {
         Translate(part, ddx, ddy, source);
@@ -226,24 +228,24 @@ void TConnector::RotateTo(double& x, double& y, TObj* source) {
     part.SetXFrom(source, &oldX);
     part.SetYFrom(source, &oldY);
     part.SetAngleFrom(source, &angle);
-    ToParent(part.GetScaleX(), part.GetScaleY(), part.Angle, part.X, part.Y, RelX, RelY, x, y);
+    ToParent(part.GetScaleX(), part.GetScaleY(), part.Angle, part.X, part.Y, q.RelX, q.RelY, x, y);
 }
 
-void TConnector::MoveLinkedPorts(TObj* source) {
-    if (DragBusy) return;
-    DragMark mark(*this);
-    const std::vector<TConnector*> links = Links;
+void MoveLinkedPorts(TConnector& q, TObj* source) {
+    if (q.DragBusy) return;
+    DragMark mark(q);
+    const std::vector<TConnector*> links = q.Links;
     for (TConnector* linked : links) {
         if (!linked || linked->IsConnecting()) continue;
         // Held together through a third part: the linked connector stays where it is.
         bool heldElsewhere = false;
         for (const TConnector* far : linked->Links) {
-            for (const TConnector* near : Links) {
-                if (far && near && far != this && near != linked && far->Owner == near->Owner)
+            for (const TConnector* near : q.Links) {
+                if (far && near && far != &q && near != linked && far->Owner == near->Owner)
                     heldElsewhere = true;
             }
         }
-        if (!heldElsewhere && IsConnecting()) linked->DragTo(AbsX, AbsY, source);
+        if (!heldElsewhere && q.IsConnecting()) DragTo(*linked, q.AbsX, q.AbsY, source);
     }
 }
 

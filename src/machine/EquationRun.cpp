@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "expr/Equation.h"
 #include "expr/Opcode.h"
+#include "machine/EquationSolver.h"
 #include "machine/Exec.h"
 #include "machine/ValueConv.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -36,11 +37,11 @@ void EquationOp(TExecDM& machine) {
     std::vector<double> values(static_cast<std::size_t>(count), 0.0);
     for (std::int32_t i = count - 1; i >= 0 && machine.StackHeight > floor; --i) {
         std::int32_t bottom = machine.StackHeight - 1;
-        const StackEntry entry = machine.EvaluateOperand(machine.StackHeight - 1, bottom);
+        const double value = machine.OperandNumber(machine.StackHeight - 1, bottom);
         machine.StackHeight = std::max(bottom, floor);
-        values[static_cast<std::size_t>(i)] = EntryNumber(entry);
+        values[static_cast<std::size_t>(i)] = value;
     }
-    record->Solve(&values);
+    Solve(*record, &values);
 }
 
 }  // namespace

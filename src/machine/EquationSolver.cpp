@@ -1,6 +1,8 @@
 // The solver of a part's equations: gathers the equations that share unknowns (in one part and
 // through connectors), builds one dense linear system, solves it by Gaussian elimination with
 // partial pivoting and writes the solution into the unknowns.
+#include "machine/EquationSolver.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -8,14 +10,14 @@
 
 #include "common/FormServices.h"
 #include "common/TextHelpers.h"
-#include "expr/Equation.h"
 #include "expr/Prog.h"
-#include "machine/Connector.h"
 #include "machine/Exec.h"
 #include "machine/ExecInternal.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
+#include "parts/Connector.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 
@@ -104,6 +106,7 @@ struct Term {
 
 std::vector<Term> TermsOf(const TEquationData& e) {
     std::vector<Term> terms;
+    terms.reserve(e.VarRefs.size());
     std::size_t i = 0;
     for (std::int32_t ref : e.VarRefs) {
         Term t;
@@ -188,27 +191,37 @@ private:
     TEquationData::TSystem& system_;
 };
 
+// The gathering walks and the solve of a gathered system call each other.
+void GatherSystem(TEquationData& record, TEquationData::TSystem& system);
+void FollowLink(TConnector& connector, std::uint8_t flags, std::vector<TConnector*>& visited,
+                TEquationData::TSystem& system);
+void CollectAliases(TConnector& connector, std::uint8_t flags, std::int32_t position,
+                    std::vector<TConnector*>& visited, std::vector<TValData*>& groups);
+void SolveSystem(TEquationData& record, TEquationData::TSystem& system);
+
 }  // namespace
 
-void TEquationData::Solve(const std::vector<double>* values) {
-    if (Gathered) {
-        Evaluated = true;
-        if (values) Values = *values;
+void Solve(TEquationData& record, const std::vector<double>* values) {
+    if (record.Gathered) {
+        record.Evaluated = true;
+        if (values) record.Values = *values;
         return;
     }
     if (values) {
-        Values = *values;
-        Evaluated = true;
+        record.Values = *values;
+        record.Evaluated = true;
     }
-    TSystem system;
+    TEquationData::TSystem system;
     SystemMarks marks(system);
-    GatherSystem(*this, system);
+    GatherSystem(record, system);
     // A statement run while gathering may have recompiled this record's part.
-    if (system.Touched.empty() || system.Touched.front() != this) return;
-    SolveSystem(system);
+    if (system.Touched.empty() || system.Touched.front() != &record) return;
+    SolveSystem(record, system);
 }
 
-void TEquationData::GatherSystem(TEquationData& record, TSystem& system) {
+namespace {
+
+void GatherSystem(TEquationData& record, TEquationData::TSystem& system) {
     TEquationData* q = &record;
     q->Gathered = true;
     system.Touched.push_back(q);
@@ -245,8 +258,8 @@ void TEquationData::GatherSystem(TEquationData& record, TSystem& system) {
     }
 }
 
-void TEquationData::FollowLink(TConnector& connector, std::uint8_t flags, std::vector<TConnector*>& visited,
-                               TSystem& system) {
+void FollowLink(TConnector& connector, std::uint8_t flags, std::vector<TConnector*>& visited,
+                TEquationData::TSystem& system) {
     visited.push_back(&connector);
     TObj* const owner = connector.Owner;
     if (!owner) return;
@@ -267,8 +280,8 @@ void TEquationData::FollowLink(TConnector& connector, std::uint8_t flags, std::v
     ForEachUnvisitedLink(connector, visited, follow);
 }
 
-void TEquationData::CollectAliases(TConnector& connector, std::uint8_t flags, std::int32_t position,
-                                   std::vector<TConnector*>& visited, std::vector<TValData*>& groups) {
+void CollectAliases(TConnector& connector, std::uint8_t flags, std::int32_t position,
+                    std::vector<TConnector*>& visited, std::vector<TValData*>& groups) {
     visited.push_back(&connector);
     TObj* const owner = connector.Owner;
     if (!owner) return;
@@ -285,14 +298,14 @@ void TEquationData::CollectAliases(TConnector& connector, std::uint8_t flags, st
     ForEachUnvisitedLink(connector, visited, follow);
 }
 
-void TEquationData::SolveSystem(TSystem& system) {
+void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     std::vector<TEquationData*> equations;
     for (TEquationData* e : system.Equations) {
         if (e) equations.push_back(e);
     }
     const std::vector<TValData*>& unknownVars = system.Unknowns;
     if (unknownVars.size() > static_cast<std::size_t>(kPositionMask)) {
-        ReportTooLarge(Owner, unknownVars.size());
+        ReportTooLarge(record.Owner, unknownVars.size());
         return;
     }
 
@@ -335,7 +348,7 @@ void TEquationData::SolveSystem(TSystem& system) {
         }
         const std::int32_t count = std::max(v->Count, 1);
         if (static_cast<std::int64_t>(total) + count > kPositionMask) {
-            ReportTooLarge(Owner, static_cast<std::size_t>(total) + static_cast<std::size_t>(count));
+            ReportTooLarge(record.Owner, static_cast<std::size_t>(total) + static_cast<std::size_t>(count));
             return;
         }
         v->SolverSlot = (v->SolverSlot & ~kPositionMask) | total;
@@ -352,15 +365,24 @@ void TEquationData::SolveSystem(TSystem& system) {
     std::vector<char> referenced(unknownOwner.size(), 0);
     std::vector<char> summed(unknownOwner.size(), 0);
     std::vector<std::vector<std::pair<std::int32_t, double>>> equationTerms;  // unknown, coefficient
+    equationTerms.reserve(equations.size());
+    // Terms mostly name the variable the term before named: one lookup serves a run of them.
+    const TValData* lastVariable = nullptr;
+    bool lastIsUnknown = false;
     for (TEquationData* e : equations) {
+        const std::vector<Term> termsOfE = TermsOf(*e);
         std::vector<std::pair<std::int32_t, double>> terms;
-        for (const Term& t : TermsOf(*e)) {
-            const auto found = positionOf.find(t.variable);
-            if (found == positionOf.end()) continue;  // not an unknown of this system
+        terms.reserve(termsOfE.size());
+        for (const Term& t : termsOfE) {
+            if (t.variable != lastVariable || !lastVariable) {
+                lastVariable = t.variable;
+                lastIsUnknown = positionOf.count(t.variable) != 0;
+            }
+            if (!lastIsUnknown) continue;  // not an unknown of this system
             const std::int32_t u = firstOf(t.variable) + t.element;
             if (u >= unknownCount) continue;
             referenced[static_cast<std::size_t>(u)] = 1;
-            if (t.ref & RefSummed) summed[static_cast<std::size_t>(u)] = 1;
+            if (t.ref & TEquationData::RefSummed) summed[static_cast<std::size_t>(u)] = 1;
             terms.emplace_back(u, t.coefficient);
         }
         equationTerms.push_back(std::move(terms));
@@ -386,11 +408,12 @@ void TEquationData::SolveSystem(TSystem& system) {
     const int m = static_cast<int>(columnUnknown.size()) + 1;
     const std::size_t mostRows = equations.size() + unknownOwner.size() + static_cast<std::size_t>(m) + 1;
     if (mostRows * static_cast<std::size_t>(m) > kMaxMatrixCells) {
-        ReportTooLarge(Owner, mostRows * static_cast<std::size_t>(m));
+        ReportTooLarge(record.Owner, mostRows * static_cast<std::size_t>(m));
         return;
     }
 
     std::vector<double> rows;
+    rows.reserve(mostRows * static_cast<std::size_t>(m));
     auto newRow = [&]() -> double* {
         rows.resize(rows.size() + static_cast<std::size_t>(m), 0.0);
         return rows.data() + rows.size() - static_cast<std::size_t>(m);
@@ -488,7 +511,7 @@ void TEquationData::SolveSystem(TSystem& system) {
         const std::string text =
             result == -1 ? "方程式計算エラー(式が不足しています)" : "方程式計算エラー(式に矛盾があります)";
         for (TEquationData* e : equations) Forms().QueueMessageLine(EquationLine(*e));
-        ReportRuntimeError(nullptr, Owner, 3, text);
+        ReportRuntimeError(nullptr, record.Owner, 3, text);
         return;
     }
 
@@ -506,7 +529,9 @@ void TEquationData::SolveSystem(TSystem& system) {
     for (TValData* v : changed) v->NotifyChanged(CauseEquationVariable);
 }
 
-int TEquationData::GaussSolve(std::vector<double>& rows, int columns, std::vector<double>& x) {
+}  // namespace
+
+int GaussSolve(std::vector<double>& rows, int columns, std::vector<double>& x) {
     const int m = columns;
     const auto width = static_cast<std::size_t>(m);
     const std::size_t rowCount = m > 0 ? rows.size() / width : 0;

@@ -11,12 +11,15 @@
 #include "common/TimeOfDay.h"
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
+#include "machine/ConnectorFlow.h"
+#include "machine/ConnectorGeometry.h"
 #include "machine/ExecInternal.h"
 #include "machine/StoredCode.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 
@@ -117,42 +120,27 @@ struct TExecDM::Frame {
     bool begun = false;             // an opcode 0 took the header: only then is it written back
 };
 
-// The services the machine gives the folders below it: running code for the part tree, and
-// the variables' number text, error report and changed-value set.
+// The services the machine gives the folders below it: running code and the connector
+// behaviours for the part tree, and the variables' number text, error report and propagation.
 class ExecServiceLinks final : public TMachineServices, public TValDataServices {
 public:
-    explicit ExecServiceLinks(TExecDM& machine) : machine_(machine) {
-        SetMachineServices(this);
-        SetValDataServices(this);
-    }
-    ~ExecServiceLinks() override {
-        SetMachineServices(nullptr);
-        SetValDataServices(nullptr);
-    }
+    explicit ExecServiceLinks(TExecDM& machine) : machine_(machine) {}
 
     void RunCode(TObj& part, std::int32_t entry, TObj* cause, std::int32_t event) override {
         machine_.RunCode(part, entry, RunSource{cause, nullptr}, event);
     }
     TObj* FindValuePartUnder(TConnector& connector, TObj& part) override {
-        return MachineConnectorFlow().FindValuePartUnder(connector, part);
+        return connector.FindOverPart(part);
     }
     void PassChange(TConnector& linked, TObj& origin, std::int32_t event,
                     std::vector<TConnector*>& visited) override {
-        MachineConnectorFlow().PassChange(linked, origin, event, visited);
-    }
-    void MoveLinkedPorts(TConnector& connector, TObj& part) override {
-        MachineConnectorFlow().MoveLinkedPorts(connector, part);
+        PushPartProperty(linked, origin, event, visited);
     }
     IntRect DrawConnector(TConnector& connector, TImg& image, const TObjMatrix& transform,
                           double viewScale) override {
-        return MachineConnectorFlow().DrawConnector(connector, image, transform, viewScale);
+        return tallisk::DrawConnector(connector, &image, transform, viewScale);
     }
 
-    void AddChangedValue(TValData& value) override { MachineRunEngine().AddChangedValue(value); }
-    void RemoveChangedValue(TValData& value) override { MachineRunEngine().RemoveChangedValue(value); }
-    void RemoveChangedValueBySearch(TValData& value) override {
-        MachineRunEngine().RemoveChangedValueBySearch(value);
-    }
     std::string NumberText(double value) override { return tallisk::NumberText(value); }
     TExecDM* ScriptMachine() override { return &machine_; }
     void ReportRuntimeError(TExecDM* machine, TObj* part, std::int32_t kind,
@@ -180,35 +168,14 @@ TExecDM::~TExecDM() {
     links_.reset();
 }
 
-std::int32_t TExecDM::ReadOperand() {
-    if (!CurrentPart || ProgramCounter < 0 ||
-        ProgramCounter >= static_cast<std::int32_t>(CurrentPart->CodeList.size())) {
-        Stop();
-        return 0;
-    }
-    return CurrentPart->CodeList[static_cast<std::size_t>(ProgramCounter++)];
-}
+TMachineServices& TExecDM::PartServices() { return *links_; }
+TValDataServices& TExecDM::ValueServices() { return *links_; }
 
-StackEntry& TExecDM::Push() {
-    if (StackHeight >= kStackSize) throw MachineFault(FaultKind::StackOverflow);
-    return Stack[static_cast<std::size_t>(StackHeight++)];
-}
+void TExecDM::ThrowStackOverflow() { throw MachineFault(FaultKind::StackOverflow); }
 
-const StackEntry& TExecDM::EntryAt(std::int32_t position) const {
+const StackEntry& TExecDM::ZeroEntry() {
     static const StackEntry zero;
-    if (position < 0 || position >= kStackSize) return zero;
-    return Stack[static_cast<std::size_t>(position)];
-}
-
-TVarItem* TExecDM::NameLine(std::int32_t index) const {
-    if (!CurrentPart || index < 0 || index % 2 != 0 ||
-        index + 1 >= static_cast<std::int32_t>(CurrentPart->VarList.size()))
-        return nullptr;
-    return &CurrentPart->VarList[static_cast<std::size_t>(index)];
-}
-
-TVarItem* TExecDM::TargetLine(std::int32_t index) const {
-    return NameLine(index) ? &CurrentPart->VarList[static_cast<std::size_t>(index + 1)] : nullptr;
+    return zero;
 }
 
 void TExecDM::RaiseRepetitionCount(std::int64_t count) {

@@ -8,11 +8,14 @@
 
 #include "machine/ExecServices.h"
 #include "machine/StackEntry.h"
+#include "parts/Obj.h"
 
 namespace tallisk {
 
 class TObj;
 class TValData;
+class TMachineServices;
+class TValDataServices;
 struct TVarItem;
 
 // Bits of a statement's header word (the word after its opcode 0).
@@ -87,9 +90,14 @@ public:
     static constexpr std::int32_t kArgumentSlots = 256;
     static constexpr std::int32_t kRunLimitMs = 30000;
 
-    // Makes the placeholder part and installs the machine's services for the lower folders.
+    // Makes the placeholder part.
     TExecDM();
     ~TExecDM();
+
+    // What the part tree and its variables ask of the machine; the program's start-up installs
+    // them.
+    TMachineServices& PartServices();
+    TValDataServices& ValueServices();
     TExecDM(const TExecDM&) = delete;
     TExecDM& operator=(const TExecDM&) = delete;
 
@@ -132,11 +140,23 @@ public:
     std::string GetGuardPrefixText(std::int32_t position) const;
 
     // --- for the opcode handlers ---
+    // The hot accessors are inline: every opcode goes through several of them.
     // The next code word (0 and the run stopped when the code ends).
-    std::int32_t ReadOperand();
+    std::int32_t ReadOperand() {
+        if (CurrentPart && ProgramCounter >= 0) {
+            const std::vector<std::int32_t>& code = CurrentPart->CodeList;
+            if (static_cast<std::size_t>(ProgramCounter) < code.size())
+                return code[static_cast<std::size_t>(ProgramCounter++)];
+        }
+        Stop();
+        return 0;
+    }
     void Stop() { ProgramCounter = -1; }
     // A new entry on top; a full stack ends the statement with the stack overflow error.
-    StackEntry& Push();
+    StackEntry& Push() {
+        if (StackHeight >= kStackSize) ThrowStackOverflow();
+        return Stack[static_cast<std::size_t>(StackHeight++)];
+    }
     StackEntry& Top() { return Stack[static_cast<std::size_t>(StackHeight > 0 ? StackHeight - 1 : 0)]; }
     // The entry just above the top: the one most recently popped.  (A full stack has none; the
     // last entry stands in so that malformed code reads nothing outside the stack.)
@@ -144,10 +164,22 @@ public:
         return Stack[static_cast<std::size_t>(StackHeight < kStackSize ? StackHeight : kStackSize - 1)];
     }
     // Entry at a position; positions below 0 (malformed code) read as an int 0.
-    const StackEntry& EntryAt(std::int32_t position) const;
+    const StackEntry& EntryAt(std::int32_t position) const {
+        return static_cast<std::uint32_t>(position) < static_cast<std::uint32_t>(kStackSize)
+                   ? Stack[static_cast<std::size_t>(position)]
+                   : ZeroEntry();
+    }
     // The pair at an index of the current part's variable list: name line, target line.
-    TVarItem* NameLine(std::int32_t index) const;
-    TVarItem* TargetLine(std::int32_t index) const;
+    TVarItem* NameLine(std::int32_t index) const {
+        if (!CurrentPart || index < 0 || index % 2 != 0 ||
+            static_cast<std::size_t>(index) + 1 >= CurrentPart->VarList.size())
+            return nullptr;
+        return &CurrentPart->VarList[static_cast<std::size_t>(index)];
+    }
+    TVarItem* TargetLine(std::int32_t index) const {
+        TVarItem* name = NameLine(index);
+        return name ? name + 1 : nullptr;
+    }
     // Raises the running statement's repetition count to `count` (never lowers it).
     void RaiseRepetitionCount(std::int64_t count);
 
@@ -162,7 +194,7 @@ public:
     // range) into a plain value at the new position just above the top.
     void ExpandRange();
     void PushObjectProperty(TObj* part, std::int32_t id);
-    StackEntry ObjectPropertyValue(TObj* part, std::int32_t id);
+    void ReadObjectProperty(TObj* part, std::int32_t id, StackEntry& out);
     void ApplyPropertyChange(TObj& part, std::int32_t id);
     // The lowest stack position of the operand whose top entry is at `position`.
     std::int32_t OperandBottom(std::int32_t position) const;
@@ -171,6 +203,10 @@ public:
     // The value of the operand whose top entry is at `position`, without touching the stack;
     // `bottom` receives the operand's lowest position.  May raise the repetition count.
     StackEntry EvaluateOperand(std::int32_t position, std::int32_t& bottom);
+    // The same written into `out`, which may be an entry of the operand (it is written last).
+    void EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, StackEntry& out);
+    // The same read as a number.
+    double OperandNumber(std::int32_t position, std::int32_t& bottom);
 
     // --- assignment ---
     void AssignValue(std::int32_t op);
@@ -199,6 +235,10 @@ private:
     void WriteSavedHeader(std::uint32_t keepMask, std::uint32_t setMask);
     std::uint32_t HeaderInCode() const;
     void EndWithFault(const std::string& text, std::int32_t kind);
+    // EvaluateOperand's work; without `out` the value goes to the operand's lowest entry.
+    void ResolveOperand(std::int32_t position, std::int32_t& bottom, StackEntry* out);
+    [[noreturn]] static void ThrowStackOverflow();
+    static const StackEntry& ZeroEntry();
 
     Frame* frame_ = nullptr;
     std::unique_ptr<ExecServiceLinks> links_;

@@ -13,35 +13,73 @@
 
 namespace tallisk::exec_internal {
 
-StackEntry ElementEntry(std::uint8_t type, const TValBuffer& buffer, std::int64_t i) {
-    StackEntry e;
+void ReadElement(std::uint8_t type, const TValBuffer& buffer, std::int64_t i, StackEntry& out) {
+    const bool inside = i >= 0;
+    const auto at = static_cast<std::size_t>(i);
     switch (type) {
         case ValDouble:
-            e.Kind = SkDouble;
-            e.NumValue = i >= 0 && i < static_cast<std::int64_t>(buffer.Doubles.size())
-                             ? buffer.Doubles[static_cast<std::size_t>(i)]
-                             : 0.0;
-            break;
+            out.SetDouble(inside && at < buffer.Doubles.size() ? buffer.Doubles[at] : 0.0);
+            return;
         case ValInt:
-            e.Kind = SkInt;
-            e.IntValue = i >= 0 && i < static_cast<std::int64_t>(buffer.Ints.size())
-                             ? buffer.Ints[static_cast<std::size_t>(i)]
-                             : 0;
-            break;
+            out.SetInt(inside && at < buffer.Ints.size() ? buffer.Ints[at] : 0);
+            return;
         case ValString:
-            e.Kind = SkString;
-            if (i >= 0 && i < static_cast<std::int64_t>(buffer.Strings.size()))
-                e.TextValue = buffer.Strings[static_cast<std::size_t>(i)];
-            break;
+            out.Kind = SkString;
+            if (inside && at < buffer.Strings.size()) {
+                out.TextValue = buffer.Strings[at];
+            } else {
+                out.TextValue.clear();
+            }
+            return;
         default:
-            e.Kind = SkUnset;
-            break;
+            out.Kind = SkUnset;
+            return;
     }
+}
+
+StackEntry ElementEntry(std::uint8_t type, const TValBuffer& buffer, std::int64_t i) {
+    StackEntry e;
+    ReadElement(type, buffer, i, e);
     return e;
 }
 
+namespace {
+
+double LineNumber(const std::vector<std::string>& lines, std::int64_t i) {
+    return i >= 0 && i < static_cast<std::int64_t>(lines.size())
+               ? TextToNumber(lines[static_cast<std::size_t>(i)])
+               : TextToNumber(std::string());
+}
+
+}  // namespace
+
 double ElementNumber(std::uint8_t type, const TValBuffer& buffer, std::int64_t i) {
-    return EntryNumber(ElementEntry(type, buffer, i));
+    const bool inside = i >= 0;
+    const auto at = static_cast<std::size_t>(i);
+    switch (type) {
+        case ValDouble:
+            return inside && at < buffer.Doubles.size() ? buffer.Doubles[at] : 0.0;
+        case ValInt:
+            return inside && at < buffer.Ints.size() ? buffer.Ints[at] : 0;
+        case ValString:
+            return LineNumber(buffer.Strings, i);
+        default:
+            return 0;
+    }
+}
+
+void ReadElement(const ReferenceShape& shape, std::int64_t i, StackEntry& out) {
+    if (!shape.Lines) return ReadElement(shape.Type, *shape.Buffer, i, out);
+    out.Kind = SkString;
+    if (i >= 0 && i < static_cast<std::int64_t>(shape.Lines->size())) {
+        out.TextValue = (*shape.Lines)[static_cast<std::size_t>(i)];
+    } else {
+        out.TextValue.clear();
+    }
+}
+
+double ElementNumber(const ReferenceShape& shape, std::int64_t i) {
+    return shape.Lines ? LineNumber(*shape.Lines, i) : ElementNumber(shape.Type, *shape.Buffer, i);
 }
 
 std::string EntryText(const StackEntry& entry) {
@@ -120,11 +158,11 @@ bool StoreNumberElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, d
 DataListView DataListOf(TObj& part) {
     DataListView view;
     if (part.Kind == KindTable) {
-        if (std::vector<std::string>* cells = MachineKinds().TableCells(part)) {
+        if (std::vector<std::string>* cells = MachineTables().TableCells(part)) {
             view.Lines = cells;
             view.Table = true;
-            view.Columns = MachineKinds().TableColumns(part);
-            view.Rows = MachineKinds().TableRows(part);
+            view.Columns = MachineTables().TableColumns(part);
+            view.Rows = MachineTables().TableRows(part);
             return view;
         }
     }

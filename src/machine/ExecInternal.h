@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "machine/StackEntry.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 
@@ -34,8 +34,9 @@ void SetValueFromObjectProperty(TValData& value, TObj& part, std::int32_t id, st
 // --- elements ---
 
 // Element `i` of a buffer as a stack entry of the value's kind (kind 9 for an unset value);
-// beyond the buffer: 0 or the empty text.
+// beyond the buffer: 0 or the empty text.  ReadElement writes it into an entry in place.
 StackEntry ElementEntry(std::uint8_t type, const TValBuffer& buffer, std::int64_t i);
+void ReadElement(std::uint8_t type, const TValBuffer& buffer, std::int64_t i, StackEntry& out);
 // Element `i` as a number (texts by TextToNumber; missing elements 0).
 double ElementNumber(std::uint8_t type, const TValBuffer& buffer, std::int64_t i);
 using tallisk::EntryNumber;
@@ -75,6 +76,9 @@ struct ReferenceShape {
 // False when the pair holds neither a part's "@d" (property 14) nor a variable.  A table's cells
 // count as two dimensions when the reference carries indices.
 bool ShapeOfReference(const TVarItem& name, const TVarItem& target, int indexCount, ReferenceShape& shape);
+// Element `i` of what a reference names, as ReadElement and ElementNumber give it.
+void ReadElement(const ReferenceShape& shape, std::int64_t i, StackEntry& out);
+double ElementNumber(const ReferenceShape& shape, std::int64_t i);
 // The walk of a range: its values from `start` to `end` by `step`, `count` of them (held at
 // 2^40).  RangeValueAt gives the value at a position, never beyond `end`.
 struct RangeWalk {

@@ -6,10 +6,10 @@
 #include "common/NumberText.h"
 #include "machine/Exec.h"
 #include "machine/ExecInternal.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 
@@ -83,20 +83,23 @@ void TExecDM::PopValues(std::int32_t n) {
     }
 }
 
-void TExecDM::PushInt(std::int32_t value) { Push() = StackEntry::Int(value); }
+void TExecDM::PushInt(std::int32_t value) { Push().SetInt(value); }
 
 void TExecDM::PushDouble(std::int32_t record) {
     const auto& records = CurrentPart->CodeRecords;
-    Push() = StackEntry::Double(record >= 0 && record < static_cast<std::int32_t>(records.size())
-                                    ? records[static_cast<std::size_t>(record)]
-                                    : 0.0);
+    Push().SetDouble(
+        static_cast<std::size_t>(record) < records.size() ? records[static_cast<std::size_t>(record)] : 0.0);
 }
 
 void TExecDM::PushString(std::int32_t index) {
     const auto& strings = CurrentPart->StringConsts;
-    Push() = StackEntry::Text(index >= 0 && index < static_cast<std::int32_t>(strings.size())
-                                  ? strings[static_cast<std::size_t>(index)]
-                                  : std::string());
+    StackEntry& e = Push();
+    e.Kind = SkString;
+    if (static_cast<std::size_t>(index) < strings.size()) {
+        e.TextValue = strings[static_cast<std::size_t>(index)];
+    } else {
+        e.TextValue.clear();
+    }
 }
 
 void TExecDM::PushReference(std::int32_t variable, std::int32_t indexCount) {
@@ -114,8 +117,8 @@ void TExecDM::ResolveElement(std::int32_t variable, std::int32_t indexCount, boo
     PushReference(variable, indexCount);
     if (!withValue) return;
     std::int32_t bottom = 0;
-    StackEntry value = EvaluateOperand(StackHeight - 1, bottom);
-    Push() = std::move(value);
+    const std::int32_t reference = StackHeight - 1;
+    EvaluateOperandInto(reference, bottom, Push());
 }
 
 std::int32_t TExecDM::OperandBottom(std::int32_t position) const {
@@ -127,57 +130,127 @@ std::int32_t TExecDM::OperandBottom(std::int32_t position) const {
 }
 
 void TExecDM::ExpandRange() {
-    StackEntry& e = AboveTop();
+    const StackEntry& e = AboveTop();
     if (e.Kind != SkReference && e.Kind != SkRange) return;
+    if (StackHeight >= kStackSize) {
+        // A full stack has no entry above its top: the operand reads as nothing.
+        AboveTop() = ZeroEntry();
+        return;
+    }
+    // The value goes to the operand's lowest entry, which becomes the one just above the top.
     std::int32_t bottom = StackHeight;
-    StackEntry value = EvaluateOperand(StackHeight, bottom);
+    ResolveOperand(StackHeight, bottom, nullptr);
     StackHeight = bottom;
-    AboveTop() = std::move(value);
 }
 
 StackEntry TExecDM::EvaluateOperand(std::int32_t position, std::int32_t& bottom) {
-    const StackEntry entry = EntryAt(position);
+    StackEntry value;
+    ResolveOperand(position, bottom, &value);
+    return value;
+}
+
+void TExecDM::EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, StackEntry& out) {
+    ResolveOperand(position, bottom, &out);
+}
+
+double TExecDM::OperandNumber(std::int32_t position, std::int32_t& bottom) {
+    const StackEntry& e = EntryAt(position);
+    if (e.Kind != SkReference && e.Kind != SkRange) {
+        bottom = std::max(position, 0);
+        return EntryNumber(e);
+    }
+    StackEntry value;
+    ResolveOperand(position, bottom, &value);
+    return EntryNumber(value);
+}
+
+void TExecDM::ResolveOperand(std::int32_t position, std::int32_t& bottom, StackEntry* out) {
+    const StackEntry& entry = EntryAt(position);
     bottom = std::max(position, 0);
+    // Where the value goes, known once `bottom` is: `out`, else the operand's lowest entry.  That
+    // entry may be read until then, so everything is read before it is written.
+    auto dest = [&]() -> StackEntry& { return out ? *out : Stack[static_cast<std::size_t>(bottom)]; };
     if (entry.Kind == SkRange) {
         const RangeWalk w = WalkOf(entry, entry.RangeEnd);
         if (w.count > 1) RaiseRepetitionCount(w.count);
-        return StackEntry::Double(RangeValueAt(w, RepetitionIndex));
+        dest().SetDouble(RangeValueAt(w, RepetitionIndex));
+        return;
     }
-    if (entry.Kind != SkReference) return entry;
+    if (entry.Kind != SkReference) {
+        if (&dest() != &entry) dest() = entry;
+        return;
+    }
 
-    bottom = OperandBottom(position);
-    StackEntry unset;
-    unset.Kind = SkUnset;
     const std::int32_t t = entry.IntValue;
+    const int k = entry.IndexCount;
     const TVarItem* name = NameLine(t);
-    const TVarItem* target = TargetLine(t);
-    if (!name || !target) return unset;
+    if (!name) {
+        bottom = OperandBottom(position);
+        dest().Kind = SkUnset;
+        return;
+    }
+    const TVarItem* target = name + 1;
     const std::int32_t id = VarPropertyIdOf(name->Code);
-    if (id != 0 && id != 14) return target->Part ? ObjectPropertyValue(target->Part, id) : unset;
+    if (id != 0 && id != 14) {
+        bottom = OperandBottom(position);
+        if (target->Part) {
+            ReadObjectProperty(target->Part, id, dest());
+        } else {
+            dest().Kind = SkUnset;
+        }
+        return;
+    }
+
+    // The most common references, a variable without dimensions and one plain or range index into a
+    // one-dimensional variable, are read without building their shape.  They give what the general
+    // walk below gives for them (an index that falls between two elements is left to the walk).
+    if (id == 0 && k == 0 && target->Value && target->Value->DimCount <= 0) {
+        const TValData& v = *target->Value;
+        ReadElement(v.ElemType, v.Current, 0, dest());
+        return;
+    }
+    if (id == 0 && k == 1 && position >= 1 && target->Value && target->Value->DimCount == 1) {
+        const TValData& v = *target->Value;
+        const StackEntry& ie = Stack[static_cast<std::size_t>(position - 1)];
+        if (ie.Kind == SkDouble || ie.Kind == SkInt || ie.Kind == SkRange) {
+            const std::int64_t size = std::max<std::int64_t>(v.Sizes[0], 1);
+            double x = 0;
+            if (ie.Kind == SkRange) {
+                const RangeWalk w =
+                    WalkOf(ie, ie.IntValue == 1 ? static_cast<double>(size - 1) : ie.RangeEnd);
+                const std::int64_t step = RepetitionIndex;
+                x = step < w.count ? RangeValueAt(w, step) : w.end;
+                if (w.count > 1) RaiseRepetitionCount(w.count);
+            } else {
+                x = EntryNumber(ie);
+            }
+            if (std::isnan(x)) x = 0;
+            x = std::clamp(x, 0.0, static_cast<double>(size - 1));
+            const double whole = std::floor(x);
+            if (x == whole || v.ElemType == ValUnset) {
+                bottom = position - 1;
+                ReadElement(v.ElemType, v.Current, static_cast<std::int64_t>(whole), dest());
+                return;
+            }
+        }
+    }
 
     // The shape of what the reference names.
-    const int k = entry.IndexCount;
     ReferenceShape shape;
-    if (!ShapeOfReference(*name, *target, k, shape)) return unset;
-    const std::uint8_t type = shape.Type;
+    if (!ShapeOfReference(*name, *target, k, shape)) {
+        bottom = OperandBottom(position);
+        dest().Kind = SkUnset;
+        return;
+    }
     const int dims = shape.Dims;
     const std::int64_t* sizes = shape.Sizes;
-    const TValBuffer* buffer = shape.Buffer;
-    const std::vector<std::string>* lines = shape.Lines;
-    auto element = [&](std::int64_t i) -> StackEntry {
-        if (lines) {
-            return StackEntry::Text(i >= 0 && i < static_cast<std::int64_t>(lines->size())
-                                        ? (*lines)[static_cast<std::size_t>(i)]
-                                        : std::string());
-        }
-        return ElementEntry(type, *buffer, i);
-    };
 
     const int used = std::min(k, dims);
     std::int64_t d = 1;
     for (int j = used; j < dims; ++j) d = SaturatingProduct(d, sizes[j]);
     std::int64_t f = d;
 
+    // The walk over the index entries ends below the operand: it finds the bottom as it goes.
     double index[4] = {0, 0, 0, 0};
     bool fromRange[4] = {false, false, false, false};
     double rangeEnd[4] = {0, 0, 0, 0};
@@ -188,24 +261,23 @@ StackEntry TExecDM::EvaluateOperand(std::int32_t position, std::int32_t& bottom)
             p = OperandBottom(p) - 1;
             continue;
         }
-        const StackEntry ie = EntryAt(p);
+        const StackEntry& ie = EntryAt(p);
         if (ie.Kind == SkRange) {
             const RangeWalk w =
                 WalkOf(ie, ie.IntValue == 1 ? static_cast<double>(sizes[j] - 1) : ie.RangeEnd);
-            index[j] = RangeValueAt(w, (RepetitionIndex / f) % w.count);
+            const std::int64_t step = f == 1 ? RepetitionIndex : RepetitionIndex / f;
+            index[j] = RangeValueAt(w, step < w.count ? step : step % w.count);
             fromRange[j] = true;
             rangeEnd[j] = w.end;
             f = SaturatingProduct(f, w.count);
             --p;
-        } else if (ie.Kind == SkReference) {
-            std::int32_t b = p;
-            index[j] = EntryNumber(EvaluateOperand(p, b));
-            p = b - 1;
         } else {
-            index[j] = EntryNumber(ie);
-            --p;
+            std::int32_t b = p;
+            index[j] = OperandNumber(p, b);
+            p = b - 1;
         }
     }
+    bottom = std::max(p + 1, 0);
     if (f > 1) RaiseRepetitionCount(f);
 
     std::int64_t h = 0;
@@ -219,100 +291,116 @@ StackEntry TExecDM::EvaluateOperand(std::int32_t position, std::int32_t& bottom)
         h = SaturatingProduct(h, sizes[j]) + static_cast<std::int64_t>(whole);
         if (j == used - 1) fraction = x - whole;
     }
-    const std::int64_t pos = RepetitionIndex < f ? h * d + RepetitionIndex % d : h * d + d - 1;
-    if (fraction == 0 || type == ValUnset) return element(pos);
+    const std::int64_t pos = RepetitionIndex < f ? h * d + (d == 1 ? 0 : RepetitionIndex % d) : h * d + d - 1;
+    StackEntry& result = dest();
+    if (fraction == 0 || shape.Type == ValUnset) {
+        ReadElement(shape, pos, result);
+        return;
+    }
 
-    const StackEntry first = element(pos);
-    const StackEntry second = element(pos + d);
-    const double mixed = (1 - fraction) * EntryNumber(first) + fraction * EntryNumber(second);
-    switch (type) {
+    const double mixed =
+        (1 - fraction) * ElementNumber(shape, pos) + fraction * ElementNumber(shape, pos + d);
+    switch (shape.Type) {
         case ValInt:
-            if (mixed == std::floor(mixed) && mixed >= -2147483648.0 && mixed <= 2147483647.0)
-                return StackEntry::Int(static_cast<std::int32_t>(mixed));
-            return StackEntry::Double(mixed);
+            if (mixed == std::floor(mixed) && mixed >= -2147483648.0 && mixed <= 2147483647.0) {
+                result.SetInt(static_cast<std::int32_t>(mixed));
+            } else {
+                result.SetDouble(mixed);
+            }
+            return;
         case ValString:
-            return StackEntry::Text(NumberText(mixed));
+            result.Kind = SkString;
+            result.TextValue = NumberText(mixed);
+            return;
         default:
-            return StackEntry::Double(mixed);
+            result.SetDouble(mixed);
+            return;
     }
 }
 
-void TExecDM::PushObjectProperty(TObj* part, std::int32_t id) { Push() = ObjectPropertyValue(part, id); }
+void TExecDM::PushObjectProperty(TObj* part, std::int32_t id) { ReadObjectProperty(part, id, Push()); }
 
-StackEntry TExecDM::ObjectPropertyValue(TObj* part, std::int32_t id) {
-    if (!part) return StackEntry::Double(0);
+void TExecDM::ReadObjectProperty(TObj* part, std::int32_t id, StackEntry& out) {
+    if (!part) {
+        out.SetDouble(0);
+        return;
+    }
     TObj& p = *part;
     const TRunShared& run = RunShared();
     const bool runMode = RunMode();
+    auto text = [&out](const std::string& value) {
+        out.Kind = SkString;
+        out.TextValue = value;
+    };
     switch (id) {
         case 1:
-            return StackEntry::Double(p.PagePos);
+            return out.SetDouble(p.PagePos);
         case 2:
-            return StackEntry::Double(p.X);
+            return out.SetDouble(p.X);
         case 3:
-            return StackEntry::Double(p.Y);
+            return out.SetDouble(p.Y);
         case 4:
-            return StackEntry::Int((p.Settings.RunFlags() & 0x10) ? p.Alpha : -p.Alpha);
+            return out.SetInt((p.Settings.RunFlags() & 0x10) ? p.Alpha : -p.Alpha);
         case 5:
-            return StackEntry::Double(p.Angle);
+            return out.SetDouble(p.Angle);
         case 6:
-            return StackEntry::Double(p.ScaleX);
+            return out.SetDouble(p.ScaleX);
         case 7:
-            return StackEntry::Double(p.Width * p.ScaleX);
+            return out.SetDouble(p.Width * p.ScaleX);
         case 8:
-            return StackEntry::Double(p.ScaleY);
+            return out.SetDouble(p.ScaleY);
         case 9:
-            return StackEntry::Double(p.Height * p.ScaleY);
+            return out.SetDouble(p.Height * p.ScaleY);
         case 10:
-            return StackEntry::Text(p.Text);
+            return text(p.Text);
         case 11:
-            return StackEntry::Int(p.PageCount());
+            return out.SetInt(p.PageCount());
         case 12:
             if (RepetitionCount == 0) RepetitionCount = 1;
-            return StackEntry::Int(RepetitionIndex);
+            return out.SetInt(RepetitionIndex);
         case 13:
-            return StackEntry::Int(p.GetNameNumber());
+            return out.SetInt(p.GetNameNumber());
         case 15:
-            return StackEntry::Text(p.GetPageName(p.CurPage));
+            return text(p.GetPageName(p.CurPage));
         case 16: {
-            if (!runMode) return StackEntry::Int(0);
-            if (!p.Parent) return StackEntry::Int((run.PointerState & 1) ? 4 : 0);
+            if (!runMode) return out.SetInt(0);
+            if (!p.Parent) return out.SetInt((run.PointerState & 1) ? 4 : 0);
             const TContact contact = MachineRunEngine().CurrentContact();
-            return StackEntry::Int(contact.Part == &p ? contact.Buttons : contact.Buttons * 2);
+            return out.SetInt(contact.Part == &p ? contact.Buttons : contact.Buttons * 2);
         }
         case 17: {
-            if (!runMode) return StackEntry::Int(0);
+            if (!runMode) return out.SetInt(0);
             const TContact contact = MachineRunEngine().CurrentContact();
-            return StackEntry::Int(contact.Part == &p ? contact.Click : 0);
+            return out.SetInt(contact.Part == &p ? contact.Click : 0);
         }
         case 18:
-            return StackEntry::Int(runMode && run.SelectedPart == &p ? 1 : 0);
+            return out.SetInt(runMode && run.SelectedPart == &p ? 1 : 0);
         case 19:
-            return StackEntry::Int(runMode && MachineRunEngine().CurrentContact().Dragged == &p ? 1 : 0);
+            return out.SetInt(runMode && MachineRunEngine().CurrentContact().Dragged == &p ? 1 : 0);
         case 20:
-            return StackEntry::Text(run.KeyDownTarget == &p ? run.KeyDownText : "-1");
+            return text(run.KeyDownTarget == &p ? run.KeyDownText : "-1");
         case 21:
-            return StackEntry::Text(run.KeyPressTarget == &p ? run.KeyPressText : "-1");
+            return text(run.KeyPressTarget == &p ? run.KeyPressText : "-1");
         case 22:
-            return StackEntry::Text(run.KeyUpTarget == &p ? run.KeyUpText : "-1");
+            return text(run.KeyUpTarget == &p ? run.KeyUpText : "-1");
         case 23:
-            return StackEntry::Int(runMode && (p.Settings.RunFlags() & 0x40) ? 1 : 0);
+            return out.SetInt(runMode && (p.Settings.RunFlags() & 0x40) ? 1 : 0);
         case 24:
-            return StackEntry::Double(MachineRunEngine().PointerPosInObject(p, 0));
+            return out.SetDouble(MachineRunEngine().PointerPosInObject(p, 0));
         case 25:
-            return StackEntry::Double(MachineRunEngine().PointerPosInObject(p, 1));
+            return out.SetDouble(MachineRunEngine().PointerPosInObject(p, 1));
         case 26:
-            return StackEntry::Int(run.StartFlag ? 1 : 0);
+            return out.SetInt(run.StartFlag ? 1 : 0);
         case 27:
-            return StackEntry::Int(runMode ? run.StepCounter : 0);
+            return out.SetInt(runMode ? run.StepCounter : 0);
         case 28:
-            return StackEntry::Int(runMode ? run.TimeValue : LocalTimeValue());
+            return out.SetInt(runMode ? run.TimeValue : LocalTimeValue());
         case 29:
-            return StackEntry::Int(runMode ? run.DateValue : LocalDateValue());
+            return out.SetInt(runMode ? run.DateValue : LocalDateValue());
         case 43:
-            return StackEntry::Text(run.PendingErrorPart == &p ? run.PendingErrorText : std::string());
+            return text(run.PendingErrorPart == &p ? run.PendingErrorText : std::string());
         default:
-            return StackEntry::Double(0);
+            return out.SetDouble(0);
     }
 }
 
@@ -333,8 +421,8 @@ void TExecDM::ApplyPropertyChange(TObj& part, std::int32_t id) {
             SetPropertyFrom(part, id, sender);
             return;
         case 14:
-            if (part.Kind == KindTable && MachineKinds().TableCells(part)) {
-                MachineKinds().TableCellsChanged(part, sender);
+            if (part.Kind == KindTable && MachineTables().TableCells(part)) {
+                MachineTables().TableCellsChanged(part, sender);
             } else {
                 TObj::FireEvent(part, 14);
             }

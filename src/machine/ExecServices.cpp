@@ -13,12 +13,12 @@ TRunShared& RunShared() {
 
 TMachineRunEngine& MachineRunEngine() { return SlotOf<TMachineRunEngine>().Get(); }
 TMachineInfoWindow& MachineInfoWindow() { return SlotOf<TMachineInfoWindow>().Get(); }
+TMachineTables& MachineTables() { return SlotOf<TMachineTables>().Get(); }
 TMachineKinds& MachineKinds() { return SlotOf<TMachineKinds>().Get(); }
-TMachineConnectorFlow& MachineConnectorFlow() { return SlotOf<TMachineConnectorFlow>().Get(); }
 
 void SetMachineRunEngine(TMachineRunEngine* s) { SlotOf<TMachineRunEngine>().installed = s; }
 void SetMachineInfoWindow(TMachineInfoWindow* s) { SlotOf<TMachineInfoWindow>().installed = s; }
+void SetMachineTables(TMachineTables* s) { SlotOf<TMachineTables>().installed = s; }
 void SetMachineKinds(TMachineKinds* s) { SlotOf<TMachineKinds>().installed = s; }
-void SetMachineConnectorFlow(TMachineConnectorFlow* s) { SlotOf<TMachineConnectorFlow>().installed = s; }
 
 }  // namespace tallisk

@@ -3,20 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "imaging/Rect.h"
-
 namespace tallisk {
 
 class TObj;
 class TValData;
-class TConnector;
 class TExecDM;
-class TImg;
-struct TObjMatrix;
 
-// What the machine reads of the folders above it.  Each interface does nothing by default and
-// answers "none"; the folder that owns the subsystem registers its implementation at start-up
-// (Set...; null restores the default).
+// What the machine reads of the folders above it, one interface per owner.  Each does nothing by
+// default and answers "none"; the program's start-up installs the implementation of each built
+// owner (Set...; null restores the default).
 
 // Values that the run engine and the main window own and the machine reads (and, for the pending
 // error and the key flag, writes).  They stay at their zero values until those folders set them.
@@ -46,8 +41,12 @@ struct TRunShared {
     std::int32_t DateValue = 0;
     // Main window: bit 0 while the pointer button is held on the board.
     std::uint8_t PointerState = 0;
-    // Board settings held by the main window: "実行ｴﾗｰ表示を行わない" and "0割りや演算ｴﾗｰを表示".
+    // Board settings held by the main window, each read from here only.  "実行ｴﾗｰ表示を行わない":
+    // no run-time error reaches the user.
     bool HideExecErrMessages = false;
+    // "0割りや演算ｴﾗｰを表示", off on a new board: while it is off "%" by zero and failed equation
+    // systems report nothing at all (no "@error" either) and other arithmetic reports are dropped
+    // after their "@error" handlers ran.
     bool ShowCalcErrors = false;
 };
 TRunShared& RunShared();
@@ -60,22 +59,24 @@ struct TContact {
     std::int32_t Click = 0;
 };
 
-// The run engine.
+// Owner: the run engine (its changed-value set is in TSimMainServices of the part tree).
 class TMachineRunEngine {
 public:
     virtual ~TMachineRunEngine() = default;
     virtual TContact CurrentContact() { return {}; }
     // The current contact's position in the part's own frame (y up), axis 0 = x, 1 = y.
     virtual double PointerPosInObject(TObj& /*part*/, int /*axis*/) { return 0; }
-    // The changed-value set.
-    virtual void AddChangedValue(TValData& /*value*/) {}
-    virtual void RemoveChangedValue(TValData& /*value*/) {}
-    virtual void RemoveChangedValueBySearch(TValData& /*value*/) {}
     // The message window clears its pending lines when too many wait, to show an error.
     virtual void MakeRoomForError() {}
+    // The pause state and the pause toggle.
+    virtual bool IsRunPaused() { return false; }
+    virtual void TogglePause() {}
+    // Clicks the part in run mode through the current pointer contact, the contact's current
+    // part cleared around the click; nothing when there is no contact.
+    virtual void PressThroughContact(TObj& /*part*/) {}
 };
 
-// The object information window (part editors).
+// Not built yet: the part editors' object information window will own it.
 class TMachineInfoWindow {
 public:
     virtual ~TMachineInfoWindow() = default;
@@ -95,46 +96,39 @@ struct RunSource {
     TValData* Value = nullptr;
 };
 
-// The parts whose data the machine reads through their kind (tables, execution parts).
-class TMachineKinds {
+// Not built yet: the table parts will own it.  The cells the machine reads and writes.
+class TMachineTables {
 public:
-    virtual ~TMachineKinds() = default;
+    virtual ~TMachineTables() = default;
     // A table part's cell list (column after column); null when the part has no table data.
     virtual std::vector<std::string>* TableCells(TObj& /*part*/) { return nullptr; }
     virtual std::int32_t TableColumns(TObj& /*part*/) { return 0; }
     virtual std::int32_t TableRows(TObj& /*part*/) { return 0; }
     // The table's cells were written: redraw and notify.
     virtual void TableCellsChanged(TObj& /*part*/, TObj* /*sender*/) {}
+    // The table's cells become the texts, one column, and the change is notified.
+    virtual void SetTableCells(TObj& /*table*/, const std::vector<std::string>& /*texts*/, TObj* /*source*/) {
+    }
+    // A cell fed through connectors changed: the table solves the change back into its sources.
+    virtual void ReadTableConnectorInputs(TObj& /*table*/) {}
+};
+
+// Not built yet: the execution parts of the part kinds will own it.
+class TMachineKinds {
+public:
+    virtual ~TMachineKinds() = default;
     // An execution part's text property was stored by a script.
     virtual void SendTextToDevice(TObj& /*part*/, std::int32_t /*id*/) {}
 };
 
-// The value flow through connectors.
-class TMachineConnectorFlow {
-public:
-    virtual ~TMachineConnectorFlow() = default;
-    // Pushes a changed variable into a connector linked to one of its bound connectors.
-    virtual void PushValue(TValData& /*value*/, TConnector& /*linked*/,
-                           std::vector<TConnector*>& /*visited*/) {}
-    // The connector behaviours the part tree asks of the machine (see TMachineServices).
-    virtual TObj* FindValuePartUnder(TConnector& /*connector*/, TObj& /*part*/) { return nullptr; }
-    virtual void PassChange(TConnector& /*linked*/, TObj& /*origin*/, std::int32_t /*event*/,
-                            std::vector<TConnector*>& /*visited*/) {}
-    virtual void MoveLinkedPorts(TConnector& /*connector*/, TObj& /*part*/) {}
-    virtual IntRect DrawConnector(TConnector& /*connector*/, TImg& /*image*/, const TObjMatrix& /*transform*/,
-                                  double /*viewScale*/) {
-        return {};
-    }
-};
-
 TMachineRunEngine& MachineRunEngine();
 TMachineInfoWindow& MachineInfoWindow();
+TMachineTables& MachineTables();
 TMachineKinds& MachineKinds();
-TMachineConnectorFlow& MachineConnectorFlow();
 
 void SetMachineRunEngine(TMachineRunEngine* services);
 void SetMachineInfoWindow(TMachineInfoWindow* services);
+void SetMachineTables(TMachineTables* services);
 void SetMachineKinds(TMachineKinds* services);
-void SetMachineConnectorFlow(TMachineConnectorFlow* services);
 
 }  // namespace tallisk

@@ -1,6 +1,5 @@
 #include "machine/MachineStartup.h"
 
-#include "machine/ConnectorFlow.h"
 #include "machine/DrawCommands.h"
 #include "machine/EquationRun.h"
 #include "machine/Operators.h"
@@ -19,7 +18,6 @@ void StartMachineHandlers() {
     RegisterDrawCommandHandlers();
     RegisterToolCommandHandlers();
     RegisterEquationHandlers();
-    InstallConnectorFlow();
 }
 
 }  // namespace tallisk

@@ -2,8 +2,8 @@
 
 namespace tallisk {
 
-// Installs every opcode handler of the operators, functions and commands, and the value flow
-// through connectors.  Called once at start-up after the script machine exists.
+// Installs every opcode handler of the operators, functions and commands.  Called once at
+// start-up after the script machine exists.
 void StartMachineHandlers();
 
 }  // namespace tallisk

@@ -14,18 +14,12 @@
 #include "expr/Prog.h"
 #include "machine/ExecInternal.h"
 #include "machine/OperatorsInternal.h"
+#include "machine/RunCommandServices.h"
 #include "parts/Obj.h"
-#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
 using namespace op_internal;
-
-TOperatorServices& OperatorServices() { return platform::SlotOf<TOperatorServices>().Get(); }
-
-void SetOperatorServices(TOperatorServices* services) {
-    platform::SlotOf<TOperatorServices>().installed = services;
-}
 
 namespace op_internal {
 
@@ -123,8 +117,9 @@ void Remainder(TExecDM& m) {
     StackEntry& result = KeepResult(m);
     if (b == 0) {
         SetDouble(result, 0.0);
-        if (!OperatorServices().SuppressCalcErrors())
-            ReportRuntimeError(&m, m.CurrentPart, 1, kDivideByZeroText);
+        // Unlike "/", the remainder is quiet (no report, no "@error") unless the board shows
+        // calculation errors.
+        if (RunShared().ShowCalcErrors) ReportRuntimeError(&m, m.CurrentPart, 1, kDivideByZeroText);
         return;
     }
     // The one quotient that does not fit: the integer unit faults on it.
@@ -348,19 +343,19 @@ void Trace(TExecDM& m) {
 // --- run control ---
 
 void SimStop(TExecDM& m) {
-    if (!OperatorServices().IsRunPaused()) OperatorServices().TogglePause();
+    if (!MachineRunEngine().IsRunPaused()) MachineRunEngine().TogglePause();
     m.PushInt(0);
 }
 
 void SimStart(TExecDM& m) {
-    if (OperatorServices().IsRunPaused()) OperatorServices().TogglePause();
+    if (MachineRunEngine().IsRunPaused()) MachineRunEngine().TogglePause();
     m.PushInt(0);
 }
 
 void SimEnd(TExecDM& m) {
     m.PushInt(0);
-    OperatorServices().ReleaseLeftButton();
-    OperatorServices().CloseMainWindow();
+    CommandMainWindow().ReleaseLeftButton();
+    CommandMainWindow().CloseMainWindow();
 }
 
 }  // namespace

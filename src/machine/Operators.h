@@ -13,26 +13,6 @@ class TExecDM;
 // after the machine exists or before; the table is global).
 void RegisterOperatorHandlers();
 
-// What the operators ask of the folders above the machine.  Every call does nothing (or answers
-// "no") until the owning folder installs its implementation (SetOperatorServices; null restores
-// the default).
-class TOperatorServices {
-public:
-    virtual ~TOperatorServices() = default;
-    // Board tools: the settings byte that is 1 while "0割りや演算ｴﾗｰを表示" is off; the
-    // remainder operator then reports no division by zero.
-    virtual bool SuppressCalcErrors() { return false; }
-    // Run engine: its pause state and the pause toggle.
-    virtual bool IsRunPaused() { return false; }
-    virtual void TogglePause() {}
-    // Main window: end a held pointer action, then ask the window to close (its own close checks
-    // decide).
-    virtual void ReleaseLeftButton() {}
-    virtual void CloseMainWindow() {}
-};
-TOperatorServices& OperatorServices();
-void SetOperatorServices(TOperatorServices* services);
-
 // The error classes of the math library's error convention.
 enum class MathErrorClass {
     Domain,

@@ -28,14 +28,8 @@ inline StackEntry& KeepResult(TExecDM& m) {
     return m.Top();
 }
 
-inline void SetDouble(StackEntry& e, double v) {
-    e.Kind = SkDouble;
-    e.NumValue = v;
-}
-inline void SetInt(StackEntry& e, std::int32_t v) {
-    e.Kind = SkInt;
-    e.IntValue = v;
-}
+inline void SetDouble(StackEntry& e, double v) { e.SetDouble(v); }
+inline void SetInt(StackEntry& e, std::int32_t v) { e.SetInt(v); }
 
 // A result the floating-point unit would have trapped: an infinity made from finite operands
 // (overflow) or a NaN made from operands that are not NaN (invalid operation).  Such a fault ends

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "machine/Connector.h"
+#include "machine/ConnectorFlow.h"
 #include "machine/Exec.h"
 #include "machine/ExecInternal.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 
@@ -48,7 +49,7 @@ void PropagateChangedVariables(TExecDM& machine, std::int32_t first) {
             ChangeHub().NotifyVariableQueued(*value, machine.CurrentPart);
             if (!value->Queued) {
                 value->Queued = true;
-                MachineRunEngine().AddChangedValue(*value);
+                SimMainServices().AddChangedValue(*value);
             }
         }
         MachineInfoWindow().TraceWatchedValue(machine, pairName, flags, value, nullptr, machine.StackHeight);
@@ -93,7 +94,7 @@ void NotifyValueChanged(TValData& value, std::int32_t cause) {
         visited.push_back(&connector);
         const std::vector<TConnector*> links = connector.Links;
         for (TConnector* linked : links) {
-            if (linked) MachineConnectorFlow().PushValue(value, *linked, visited);
+            if (linked) PushValue(*linked, value, visited);
         }
     }
 }

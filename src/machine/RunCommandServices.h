@@ -1,10 +1,11 @@
 #pragma once
-// What the object commands of scripts ("@Set", "@Get", "@Run", "@Stop", "@Goto") drive in the
-// folders above the machine: the main window, the run engine, the object information window,
-// the table parts and the recording parts.  (The main window's command queue and the tool
-// panel are reached through BoardCommandServices.h.)  Each interface does nothing
-// by default and answers "none"; the folder that owns the subsystem registers its
-// implementation at start-up (Set...; null restores the default).
+// What the object commands of scripts ("@Set", "@Get", "@Run", "@Stop", "@Goto", "SimEnd") and
+// the value flow through connectors drive in the folders above the machine, one interface per
+// owner: the main window, the run engine, the object information window, the table parts and the
+// recording parts.  (The main window's command queue and the tool panel are reached through
+// BoardCommandServices.h.)  Each interface does nothing by default and answers "none"; the
+// program's start-up installs the implementation of each built owner (Set...; null restores the
+// default).
 #include <cstdint>
 #include <string>
 
@@ -12,7 +13,7 @@ namespace tallisk {
 
 class TObj;
 
-// The main window.
+// Not built yet: the main window will own it.
 class TCommandMainWindow {
 public:
     virtual ~TCommandMainWindow() = default;
@@ -20,9 +21,12 @@ public:
     // holds the part's reference point; above, the nearest part whose reference point lies in
     // the part's area.  Never the board itself; null when none.
     virtual TObj* FindPartAboveOrBelow(TObj& /*part*/, bool /*above*/) { return nullptr; }
+    // End a held pointer action, then ask the window to close (its own close checks decide).
+    virtual void ReleaseLeftButton() {}
+    virtual void CloseMainWindow() {}
 };
 
-// The run engine.
+// Owner: the run engine.
 class TCommandRunEngine {
 public:
     virtual ~TCommandRunEngine() = default;
@@ -42,7 +46,7 @@ public:
     virtual void CardCommand(TObj& /*part*/, const std::string& /*text*/, TObj* /*caller*/) {}
 };
 
-// The object information window of the part editors.
+// Not built yet: the part editors' object information window will own it.
 class TCommandInfoWindow {
 public:
     virtual ~TCommandInfoWindow() = default;
@@ -52,12 +56,10 @@ public:
     virtual void MarkForRefresh() {}
 };
 
-// The table and graph parts.
+// Not built yet: the table and graph parts will own it.
 class TCommandTables {
 public:
     virtual ~TCommandTables() = default;
-    // The slot of a table property keyword (lower case); -1 when unknown.
-    virtual std::int32_t FindTableKeyword(const std::string& /*keyword*/) { return -1; }
     // Sets one property of a table part (display -1: all); the number of display records set,
     // 1 for a table-wide property, 0 for an unknown keyword.
     virtual std::int32_t SetProperty(TObj& /*table*/, const std::string& /*keyword*/,
@@ -71,12 +73,14 @@ public:
     }
 };
 
-// The recording parts.
+// Not built yet: the recording parts will own it.
 class TCommandRecording {
 public:
     virtual ~TCommandRecording() = default;
     // The record text of a recording part's data; null when the part has none.
     virtual std::string* RecordText(TObj& /*part*/) { return nullptr; }
+    // True while the recording part's recorder plays.
+    virtual bool RecorderPlaying(TObj& /*part*/) { return false; }
 };
 
 TCommandMainWindow& CommandMainWindow();

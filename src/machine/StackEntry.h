@@ -24,6 +24,17 @@ struct StackEntry {
     std::string TextValue;        // string: the value
     std::uint8_t IndexCount = 0;  // reference: number of index entries below it
 
+    // Make the entry a number in place.  A text the entry held stays behind unread (every reader
+    // of TextValue looks at the kind first): keeping it spares freeing and remaking its storage.
+    void SetDouble(double v) {
+        Kind = SkDouble;
+        NumValue = v;
+    }
+    void SetInt(std::int32_t v) {
+        Kind = SkInt;
+        IntValue = v;
+    }
+
     static StackEntry Double(double v) {
         StackEntry e;
         e.Kind = SkDouble;

@@ -5,8 +5,8 @@
 
 #include "expr/Opcode.h"
 #include "machine/ExecInternal.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

@@ -10,9 +10,9 @@
 #include "machine/Exec.h"
 #include "machine/ExecInternal.h"
 #include "machine/RunCommands.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

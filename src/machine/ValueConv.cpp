@@ -8,18 +8,7 @@
 
 namespace tallisk {
 
-double EntryNumber(const StackEntry& e) {
-    switch (e.Kind) {
-        case SkDouble:
-            return e.NumValue;
-        case SkInt:
-            return e.IntValue;
-        case SkString:
-            return TextToNumber(e.TextValue);
-        default:
-            return 0;
-    }
-}
+double TextOrNothingNumber(const StackEntry& e) { return e.Kind == SkString ? TextToNumber(e.TextValue) : 0; }
 
 std::int32_t TruncateToInt32(double value) {
     // 2^63 is the first value whose truncation no longer fits in 64 bits.

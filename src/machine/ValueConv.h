@@ -12,7 +12,13 @@ namespace tallisk {
 // an entry without a plain value (unset, or an unresolved reference or range) converts as 0 or
 // the empty text.
 // The number an entry holds: doubles and ints as they are, texts read as numbers, others 0.
-double EntryNumber(const StackEntry& entry);
+// Inline for the numbers: every arithmetic operator reads its operands through it.
+double TextOrNothingNumber(const StackEntry& entry);
+inline double EntryNumber(const StackEntry& entry) {
+    if (entry.Kind == SkDouble) return entry.NumValue;
+    if (entry.Kind == SkInt) return entry.IntValue;
+    return TextOrNothingNumber(entry);
+}
 void CoerceToDouble(StackEntry& entry);
 void CoerceToInt(StackEntry& entry);
 void CoerceToText(StackEntry& entry);

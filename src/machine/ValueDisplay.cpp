@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "common/TextHelpers.h"
-#include "machine/Connector.h"
 #include "machine/Exec.h"
 #include "machine/ExecServices.h"
-#include "machine/Valdata.h"
 #include "machine/ValueConv.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 
@@ -156,7 +156,7 @@ std::string PropertyValueText(TObj& part, std::int32_t id) {
         case 14: {
             std::string out;
             if (part.Kind != KindTable) return out;
-            if (const std::vector<std::string>* cells = MachineKinds().TableCells(part)) {
+            if (const std::vector<std::string>* cells = MachineTables().TableCells(part)) {
                 AppendList(out, cells->size(), [&](std::size_t i) { return Quoted((*cells)[i]); });
             }
             return out;
@@ -230,9 +230,9 @@ std::string GetValStr(TProgF* /*host*/, const std::string& name, std::int32_t fl
         }
         std::string shown = name;
         if (id == 14 && part->Kind == KindTable) {
-            if (const std::vector<std::string>* cells = MachineKinds().TableCells(*part)) {
-                shown = "D[" + std::to_string(MachineKinds().TableColumns(*part)) + "][" +
-                        std::to_string(MachineKinds().TableRows(*part)) +
+            if (const std::vector<std::string>* cells = MachineTables().TableCells(*part)) {
+                shown = "D[" + std::to_string(MachineTables().TableColumns(*part)) + "][" +
+                        std::to_string(MachineTables().TableRows(*part)) +
                         "]:" + std::to_string(cells->size());
             }
         }

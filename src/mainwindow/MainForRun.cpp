@@ -1,17 +1,424 @@
 #include "mainwindow/MainForRun.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTabletEvent>
+#include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "common/MsgBox.h"
+#include "common/TimeOfDay.h"
+#include "container/PFile.h"
+#include "container/VFile.h"
+#include "mainwindow/ExitPanel.h"
+#include "mainwindow/InputGuard.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/QzExeLink.h"
+#include "mainwindow/StartupChoice.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "run/SimMain.h"
+
 namespace tallisk {
 
 TMainForRunF* MainForRunF = nullptr;
 
-TMainForRunF::TMainForRunF(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+constexpr std::int32_t kStartTimerInterval = 10;
+constexpr std::int32_t kStartTick = 3;
+constexpr std::int32_t kNewBoardWidth = 800;
+constexpr std::int32_t kNewBoardHeight = 600;
+constexpr std::uint32_t kFastDrawingOption = 1u << 16;
+constexpr std::uint32_t kPasswordOption = 1u << 24;
+
+// The first FormCreate of the process starts the start-up sequence; later ones do not.
+bool g_startTimerUsed = false;
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string ExtensionOf(const std::string& path) {
+    return Lower(QFileInfo(QString::fromStdString(path)).suffix().toStdString());
+}
+
+// Below this many bits per pixel the transparent modes show wrong colours.
+constexpr int kFullColourDepth = 24;
+
+// The last saved board, unless it is gone or another instance holds it.
+std::string LastSavedBoard() {
+    const std::string path = LoadLastSaveFileName();
+    if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile()) return {};
+    return path;
+}
+
+}  // namespace
+
+TMainForRunF::TMainForRunF(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Tallisk"));
-    resize(1024, 768);
-    MainForRunF = this;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TabletTracking);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(kNewBoardWidth, kNewBoardHeight);
+    FormCreate();
 }
 
 TMainForRunF::~TMainForRunF() {
+    ReleaseInstanceMutex(instanceMutex_);
+    if (view_.BoardRoot) view_.Engine().AttachBoard(nullptr);
+    view_.SetEngine(nullptr);
+    view_.Commands.Clear();
+    view_.SetBoard(nullptr);
     if (MainForRunF == this) MainForRunF = nullptr;
+}
+
+void TMainForRunF::FormCreate() {
+    MainForRunF = this;
+    view_.PaintMode = 2;
+    view_.KeptClientWidth = std::max(width(), 1);
+    view_.KeptClientHeight = std::max(height(), 1);
+    BoardUpdatePending = false;
+    FastDraw = false;
+    ViewScaleX = ViewScaleY = 1.0;
+    ProgramFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    createdAt_ = MsOfDay();
+    instanceMutex_ = CreateInstanceMutex(static_cast<std::uint64_t>(winId()));
+    if (g_startTimerUsed) return;
+    g_startTimerUsed = true;
+    startTimer_ = new QTimer(this);
+    startTimer_->setInterval(kStartTimerInterval);
+    connect(startTimer_, &QTimer::timeout, this, [this] { StartTimerTimer(); });
+    startTimer_->start();
+}
+
+void TMainForRunF::StartTimerTimer() {
+    if (++startTicks_ < kStartTick) return;
+    startTimer_->stop();
+    GuardInput(
+        "StartTimer", [this] { OpenStartBoard(); }, [this] { ResetInputState(); });
+}
+
+void TMainForRunF::OpenStartBoard() {
+    const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
+    std::string path = DocumentPath;
+    const auto openable = [&](const std::string& candidate) {
+        return !candidate.empty() && candidate != programPath && candidate[0] != '*' &&
+               ExtensionOf(candidate) != "qzs" && QFileInfo(QString::fromStdString(candidate)).isFile();
+    };
+    const auto open = [](const std::string& candidate) {
+        auto opened = std::make_unique<TObj>(candidate);
+        if (opened->Kind == KindBare) opened.reset();
+        return opened;
+    };
+    std::unique_ptr<TObj> board;
+    if (openable(path)) board = open(path);
+    TNewBoardRequest request;
+    if (!board && (path.empty() || path == programPath || IsNewBoardToken(path))) {
+        // No document named: the last saved board, unless a new board was asked for.
+        if (path == "*****") request = ParseNewBoardRequest(StartCommandLine);
+        if (!IsNewBoardToken(path)) {
+            const std::string last = LastSavedBoard();
+            if (openable(last)) board = open(last);
+            if (board) path = last;
+        }
+        if (!board) path = "*";
+    }
+    if (!board) {
+        // A new board, named after the file that could not be opened, else by the request's title.
+        std::string name = QFileInfo(QString::fromStdString(path)).completeBaseName().trimmed().toStdString();
+        if (ExtensionOf(path) == "qzs" || name.empty() || name[0] == '*') name = request.Title;
+        board = std::make_unique<TObj>(nullptr, name, KindImage, 0);
+        std::int32_t w = 0, h = 0;
+        const QScreen* s = screen();
+        NewBoardSizeFor(s ? s->geometry().width() : 0, s ? s->geometry().height() : 0, w, h);
+        if (request.Width > 0) {
+            w = request.Width;
+            h = request.Height;
+        }
+        board->SetSize(w, h, nullptr);
+        board->Settings.SetDefaultPageTime(1000);
+        if (ExtensionOf(path) != "qzn") DocumentPath.clear();
+    } else {
+        DocumentPath = path;
+    }
+    DrawingToolsOn = true;
+    keys_.VolumeCell = keys_.SpeedCell = 100;
+    TObj& root = *board;
+    view_.SetBoard(std::move(board));
+    if (QzExeDM && !engineLink_) {
+        engineLink_ = std::make_unique<TQzExeLink>(*QzExeDM, view_);
+        view_.SetEngine(engineLink_.get());
+    }
+    view_.Engine().AttachBoard(&root);
+    if (!AskBoardPassword(root)) {
+        // Refused: the board is not shown and the program ends.
+        view_.Engine().AttachBoard(nullptr);
+        view_.SetBoard(nullptr);
+        view_.Closing = true;
+        closeMode_ = 2;
+        QCoreApplication::quit();
+        return;
+    }
+    // The client area takes the board's size as far as the screen allows.
+    QSize client(root.Width, root.Height);
+    if (const QScreen* s = screen()) client = client.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+    resize(client.expandedTo(QSize(1, 1)));
+    view_.KeptClientWidth = std::max(width(), 1);
+    view_.KeptClientHeight = std::max(height(), 1);
+    view_.FormResize(width(), height());
+    view_.ComputeViewTransform();
+    if (root.PFile) FastDraw = (root.PFile->Header.BoardOptions() & kFastDrawingOption) != 0;
+    view_.PaintMode = 0;
+    show();
+    CheckColourDepth();
+    view_.Engine().UpdateViewImage(nullptr, {0, 0, 1, 1}, view_.KeptClientWidth, view_.KeptClientHeight);
+    if (SimMainF) SimMainF->BeginRun(root);
+}
+
+bool TMainForRunF::AskBoardPassword(TObj& root) {
+    if (!root.PFile || !(root.PFile->Header.BoardOptions() & kPasswordOption)) return true;
+    const auto* field = reinterpret_cast<const char*>(root.PFile->Header.RunPassword());
+    const std::string stored(field, strnlen(field, TPFileHeader::RunPasswordSize - 1));
+    const QString caption =
+        QStringLiteral("ﾊﾟｽﾜｰﾄﾞ入力 - ") + QFileInfo(QString::fromStdString(DocumentPath)).fileName();
+    return BoardPasswordAccepted(stored, [&]() -> std::optional<std::string> {
+        bool ok = false;
+        const QString typed =
+            QInputDialog::getText(nullptr, caption, QString(), QLineEdit::Password, QString(), &ok);
+        if (!ok) return std::nullopt;
+        return typed.toStdString();
+    });
+}
+
+void TMainForRunF::CheckColourDepth() {
+    const QScreen* s = screen();
+    if (!s || s->depth() >= kFullColourDepth) return;
+    // Whatever the answer, the board starts: the screen's colours are the user's to change.
+    hide();
+    AskYesNo(
+        "現在の画面の色数はフルカラー(32 "
+        "ﾋﾞｯﾄ)以上になっていません。\r画面の色がフルカラーでない場合は、透明モードで"
+        "正しい色が表示されません。\r画面の色数を [True Color (32 ﾋﾞｯﾄ)] に設定して下さい。");
+    show();
+}
+
+std::string TMainForRunF::SaveBoard() {
+    TObj* root = BoardRoot();
+    if (!root || DocumentPath.empty()) return {};
+    const std::string extension = ExtensionOf(DocumentPath);
+    const std::int32_t result = extension == "jpeg" || extension == "jpg"
+                                    ? root->SaveAsImageBoard(DocumentPath)
+                                    : root->SaveDocument(DocumentPath, false, -1);
+    if (result != 0) return {};
+    StoreLastSaveFileName(DocumentPath);
+    return DocumentPath;
+}
+
+void TMainForRunF::ExecuteCommand(const TEventData& command) { commands_.ExecuteCommand(command); }
+
+void TMainForRunF::CursorPoint(std::int32_t& x, std::int32_t& y) {
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    x = p.x();
+    y = p.y();
+}
+
+void TMainForRunF::LastPointerPoint(std::int32_t& x, std::int32_t& y) {
+    x = pointer_.LastPointerX;
+    y = pointer_.LastPointerY;
+}
+
+std::int32_t TMainForRunF::RunStepCounter() {
+    return SimMainF ? static_cast<std::int32_t>(SimMainF->SimTime) : 0;
+}
+
+void TMainForRunF::MarkClosingAndClose() {
+    view_.Closing = true;
+    close();
+}
+
+void TMainForRunF::RequestStop() {
+    if (SimMainF) SimMainF->RequestStop();
+}
+
+void TMainForRunF::SaveAndClose() {
+    const auto finish = [this] {
+        view_.Closing = true;
+        if (SimMainF && SimMainF->EngineRunning) {
+            SimMainF->RequestStop();
+        } else {
+            QTimer::singleShot(0, this, [this] { CloseBoard(); });
+        }
+    };
+    const std::int32_t mode = view_.Engine().AutoSaveMode();
+    if (mode == 3) {
+        finish();
+        return;
+    }
+    if (mode == 1 || (mode == 2 && !DocumentPath.empty())) {
+        if (DocumentPath.empty()) DocumentPath = AutoSavePath(view_.Engine().RecordingFolder(), BoardRoot());
+        if (!SaveBoard().empty()) finish();
+        return;
+    }
+    const std::int32_t answer = AskSaveBeforeExit();
+    if (answer == -1) return;
+    if (answer == 1) {
+        // A board never saved goes where boards saved at exit without a name go, rather than
+        // being lost.
+        if (DocumentPath.empty()) DocumentPath = AutoSavePath(view_.Engine().RecordingFolder(), BoardRoot());
+        if (!SaveBoard().empty()) finish();
+        return;
+    }
+    finish();
+}
+
+void TMainForRunF::UpdateBoardIfRunning() {
+    if (BoardRunning) view_.RunUpdateCycle();
+}
+
+bool TMainForRunF::FormCloseQuery() {
+    bool allow = false;
+    GuardInput(
+        "FormCloseQuery",
+        [&] {
+            if (view_.Closing) {
+                allow = true;
+                return;
+            }
+            if (DrawingToolsOn && !RuntimeOnlyBoard && BoardRoot()) {
+                PostCommand(0, 0, 18);
+                return;
+            }
+            if (ConfirmQuit && !AskYesCancel("本当に、終了しますか？\r")) return;
+            view_.Closing = true;
+            if (SimMainF) SimMainF->RequestStop();
+            BoardRunning = 0;
+            allow = true;
+        },
+        [this] { ResetInputState(); });
+    return allow;
+}
+
+void TMainForRunF::SkipCloseConfirmation() {
+    view_.Closing = true;
+    ConfirmQuit = false;
+}
+
+void TMainForRunF::FormClose() {
+    if (SimMainF) SimMainF->RequestStop();
+    setWindowTitle(QString());
+    // The window's own temporary folder goes once every file in it could be deleted; what stays
+    // is tried again at the next close.
+    if (!TempFolder.empty()) {
+        QDir folder(QString::fromStdString(TempFolder));
+        bool all = true;
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            all = folder.remove(name) && all;
+        if (all) folder.rmdir(folder.absolutePath());
+    }
+    // The first close only ends the run; CloseBoard closes the window once it has.
+    if (!SimMainF || !SimMainF->EngineRunning) QTimer::singleShot(0, this, [this] { CloseBoard(); });
+}
+
+void TMainForRunF::CloseBoard() {
+    GuardInput(
+        "CloseBoard",
+        [this] {
+            TObj* root = BoardRoot();
+            if (root && root->PFile && ExtensionOf(DocumentPath) == "jpeg") {
+                TVFile kept(root->PFile.get(), ":QzJpgFileBK.dat");
+                if (kept.GetSize() > 0) {
+                    kept.SaveToFile(DocumentPath, true);
+                    kept.Clear();
+                }
+            }
+            view_.PaintMode = 2;
+            view_.Engine().AttachBoard(nullptr);
+            view_.SetBoard(nullptr);
+            closeMode_ = 2;
+            view_.Closing = true;
+            close();
+        },
+        [this] { ResetInputState(); });
+}
+
+void TMainForRunF::ForgetPart(TObj* part, TObj* /*replacement*/, std::int32_t /*page*/) {
+    if (!part) return;
+    view_.Display.ForgetPart(part);
+    pointer_.ForgetPart(part);
+    if (part->ContainsPart(SimMainServices().FocusPart())) SimMainServices().SelectRunObject(nullptr);
+}
+
+// --- window-system events ---
+
+void TMainForRunF::paintEvent(QPaintEvent* event) {
+    const TImg& backing = *view_.Backing;
+    if (!backing.HasBuffer()) return;
+    // The backing image's words are the screen's 0xffRRGGBB pixels: wrapped, not converted.
+    const QImage image(reinterpret_cast<const uchar*>(backing.Row(0)), backing.Width, backing.Height,
+                       static_cast<qsizetype>(backing.Width) * 4, QImage::Format_RGB32);
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect rect = event->rect().intersected(QRect(0, 0, backing.Width, backing.Height));
+    painter.drawImage(rect.topLeft(), image, rect);
+}
+
+void TMainForRunF::resizeEvent(QResizeEvent* /*event*/) {
+    GuardInput(
+        "FormResize", [this] { view_.FormResize(width(), height()); }, [this] { ResetInputState(); });
+}
+
+void TMainForRunF::closeEvent(QCloseEvent* event) {
+    if (closeMode_ == 2) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->ignore();
+    FormClose();
+}
+
+void TMainForRunF::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        // A window that loses the focus keeps no button or function key held.
+        pointer_.LeftHeldByMouse = false;
+        view_.Engine().ReleaseHeldKey();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TMainForRunF::ToggleFullScreen() {
+    if (isFullScreen()) {
+        showNormal();
+    } else {
+        showFullScreen();
+    }
 }
 
 }  // namespace tallisk

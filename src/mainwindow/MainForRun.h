@@ -1,13 +1,170 @@
 #pragma once
-#include <QMainWindow>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "common/CommandLine.h"
+#include "mainwindow/BoardView.h"
+#include "mainwindow/CommandDispatcher.h"
+#include "mainwindow/KeyRouter.h"
+#include "mainwindow/PointerRouter.h"
+#include "mainwindow/Stylus.h"
+
+class QTimer;
+class QTabletEvent;
+class QTouchEvent;
 
 namespace tallisk {
 
-// The program's single main window.  It edits and runs the open board.
-class TMainForRunF : public QMainWindow {
+// The program's single main window.  It shows the open board's current page, takes every pointer
+// event and hands it down the pointer road, and runs deferred commands and repaints through its
+// board view.  Qt paints only in paintEvent, which copies the backing image to the screen.
+class TMainForRunF final : public QWidget,
+                           private TBoardViewHost,
+                           private TPointerHost,
+                           private TKeyHost,
+                           private TCommandHost,
+                           private TStylusHost {
 public:
     explicit TMainForRunF(QWidget* parent = nullptr);
     ~TMainForRunF() override;
+
+    TBoardView& View() { return view_; }
+    TPointerRouter& Pointer() { return pointer_; }
+    TStylusDM& Stylus() { return stylus_; }
+    TKeyRouter& Keys() { return keys_; }
+    TObj* BoardRoot() override { return view_.BoardRoot.get(); }
+    TObj* ShownPart() override { return view_.ShownPart; }
+
+    // Close confirmation of the board (board option).
+    bool ConfirmQuit = false;
+    bool CaptionDirty() const { return view_.CaptionDirty; }
+
+    // --- lifecycle ---
+    // Opens the board of `DocumentPath`, or a new board, and starts it (until the full start-up
+    // sequence exists: no settings file, options or password).
+    void OpenStartBoard();
+    // After a run ended: writes a JPEG board's kept copy back, then closes the window.
+    void CloseBoard();
+    // The close query: false keeps the window open (the drawing tools save first).
+    bool FormCloseQuery();
+    void SkipCloseConfirmation();
+
+    // --- commands and update cycle ---
+    void PostCommand(std::intptr_t argument1, std::intptr_t argument2, std::uint8_t code) override {
+        view_.PostCommand(argument1, argument2, code);
+    }
+    void RunUpdateCycle() override { view_.RunUpdateCycle(); }
+    void UpdateBoardIfRunning();
+    void ExecuteCommand(const TEventData& command) override;
+    // The overwrite save of the open board; the path written, or empty when nothing was saved.
+    std::string SaveBoard() override;
+    // Once per pass of the run engine's main loop, after its run tick.
+    void AfterRunTick() { commands_.ReleaseWaitingClicks(); }
+
+    // The engine while one draws on the board (null: the window presents its own pictures).
+    void SetEngine(TBoardEngineLink* engine) { view_.SetEngine(engine); }
+    TViewPresenter& Presenter() { return view_; }
+
+    void ForgetPart(TObj* part, TObj* replacement, std::int32_t page);
+    void ResetInputState() override { pointer_.ResetInputState(); }
+    // Full screen on and off (the window's own key and the engine's button).
+    void ToggleFullScreen() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab cycles the parts on the board, not the window's controls.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    enum class TRoute { Down, Move, Up };
+    // One pointer event of the window system down the pointer road, with the pen's pressure
+    // (-1 for the mouse) and the sub-pixel point.
+    void RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
+                      const QPointF& point, std::int32_t pressure);
+    void FormCreate();
+    // A board that requires its password opens only when it is typed; false when refused.
+    bool AskBoardPassword(TObj& root);
+    // A screen below full colour is reported; the start-up goes on either way.
+    void CheckColourDepth();
+    void StartTimerTimer();
+    void FormClose();
+    void SaveAndClose() override;
+    void TouchEvent(QTouchEvent* event);
+    // --- TStylusHost ---
+    void SelectToolForPenEnd(bool eraserEnd) override { view_.Engine().SelectToolForPenEnd(eraserEnd); }
+
+    // --- TBoardViewHost ---
+    std::int32_t ClientWidth() override { return width(); }
+    std::int32_t ClientHeight() override { return height(); }
+    void ShowBackingRect(const IntRect& rect) override;
+    void ReplayPointerMove() override;
+    // --- TPointerHost ---
+    bool WindowActive() override { return isActiveWindow(); }
+    void SetMouseCapture(bool on) override;
+    bool Bordered() override { return !(windowFlags() & Qt::FramelessWindowHint); }
+    bool Maximised() override { return isMaximized(); }
+    void ClientToScreen(std::int32_t x, std::int32_t y, std::int32_t& sx, std::int32_t& sy) override;
+    void WindowPosition(std::int32_t& left, std::int32_t& top) override;
+    void MoveWindow(std::int32_t left, std::int32_t top) override;
+    void SetHint(const std::string& text) override;
+    void BringToFront() override;
+    // --- TKeyHost ---
+    bool KeysBlocked() override { return view_.Commands.KeysBlocked; }
+    bool ControlHasFocus() override;
+    bool OpenMenuShown() override { return view_.OpenMenuShown; }
+    void PostCommand(std::uint8_t code) override { PostCommand(0, 0, code); }
+    void RequestTitleRefresh() override { view_.CaptionDirty = true; }
+    bool EngineKeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
+    bool EngineKeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
+    bool EngineKeyPress(std::int32_t character, std::int32_t level, TObj* part) override;
+    TObj* FocusPart() override;
+    void SelectRunObject(TObj* part) override;
+    void TogglePause() override;
+    void RunKeyDown(TObj* target, std::int32_t& key, std::uint32_t shift) override;
+    void RunKeyUp(TObj* target, std::int32_t& key) override;
+    void RunKeyPress(TObj* target, std::int32_t& character) override;
+    std::int32_t RunSpeed() override;
+    void SetRunSpeed(std::int32_t percent) override;
+    void SetMidiVolume(std::int32_t percent) override;
+    bool RecordingArmed() override;
+    void StartArmedRecording() override;
+    // --- TCommandHost ---
+    TBoardEngineLink& Engine() override { return view_.Engine(); }
+    void CursorPoint(std::int32_t& x, std::int32_t& y) override;
+    void LastPointerPoint(std::int32_t& x, std::int32_t& y) override;
+    std::int32_t RunStepCounter() override;
+    void MarkClosingAndClose() override;
+    void RequestStop() override;
+
+    TBoardView view_{*this};
+    // The road to the drawing engine while one exists.
+    std::unique_ptr<TBoardEngineLink> engineLink_;
+    TPointerRouter pointer_{view_, *this};
+    TKeyRouter keys_{*this};
+    TCommandDispatcher commands_{*this};
+    TStylusDM stylus_{*this};
+    // The first finger of a touch holds the pointer down.
+    bool touchPointerDown_ = false;
+    QTimer* startTimer_ = nullptr;
+    std::int32_t startTicks_ = 0;
+    // 2 once the run has ended and the next close really closes.
+    std::int32_t closeMode_ = 0;
+    InstanceMutex instanceMutex_;
+    std::int32_t createdAt_ = 0;
 };
 
 // The main window while it exists.

@@ -1,14 +1,31 @@
 #include "mainwindow/ProgramStartup.h"
 
+#include "board/BoardStartup.h"
+#include "board/QzExeRunLink.h"
 #include "container/File.h"
+#include "container/TempFolder.h"
+#include "expr/CompilerServices.h"
 #include "expr/Prog.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Cursor.h"
+#include "kinds/ExeLinks.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/Kinds.h"
+#include "kinds/MetaObjData.h"
 #include "kinds/TextObjData.h"
+#include "machine/ConnectorFlow.h"
 #include "machine/Exec.h"
+#include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
+#include "machine/RunCommandServices.h"
+#include "mainwindow/MainWindowLinks.h"
+#include "parts/Connector.h"
+#include "parts/ObjRender.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/qt/QtMetafile.h"
+#include "recording/CommToKXLink.h"
+#include "recording/RecordingKind.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -21,7 +38,9 @@ namespace {
 // What image parts ask of the run engine: animations of imported pictures and the run's step count.
 class TRunImageKindServices : public TImageKindServices {
 public:
-    void StartAnimation(TObj& part) override { SimMainUnits().StartAnimation(part, -1, -1, &part); }
+    void StartAnimation(TObj& part) override {
+        if (SimMainF) SimMainF->StartAnimation(part, -1, -1, &part);
+    }
     std::optional<std::int32_t> RunTickCount() override {
         if (!SimMainF) return std::nullopt;
         return static_cast<std::int32_t>(SimMainF->SimTime);
@@ -31,28 +50,78 @@ public:
 }  // namespace
 
 TProgramStartup::TProgramStartup() {
+    tempFolder_ = std::make_unique<TProgramTempFolder>();
     fileM_ = std::make_unique<TFileM>();
     if (fileM_->MemoryTooLow()) return;
     animEffect_ = std::make_unique<TAnimEffectDM>();
     prog_ = std::make_unique<TProgF>();
     exec_ = std::make_unique<TExecDM>();
     StartMachineHandlers();
+    connectorFlow_ = std::make_unique<TConnectorFlow>();
     RegisterImageKind();
     RegisterTextKind();
-    run_ = StartRunEngine();
-    tables_ = StartTables();
+    RegisterDrawnKinds();
+    RegisterExeKind();
+    RegisterMetaKind();
+    mainWindow_ = std::make_unique<TMainWindowInstallation>();
+    engine_ = std::make_unique<TSimMainF>();
+    runLinks_ = std::make_unique<TSimMainLinks>(*engine_);
+    runUnits_ = std::make_unique<TSimMainUnitLinks>(*engine_);
     imageKind_ = std::make_unique<TRunImageKindServices>();
-    SetImageKindServices(imageKind_.get());
+    exeKind_ = std::make_unique<TExeKindInstallation>();
+    tables_ = StartTables();
+    metafiles_ = std::make_unique<platform::QtMetafileService>();
+    // The drawing engine: pen layers, the board view and the board tools.
+    board_ = StartBoardEngine();
+    boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
+
+    // Every service interface has one owner, and each owner's implementation is installed here,
+    // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
+    // not built yet keep their do-nothing defaults.
+    services_.Install<TProgServices>(prog_->PartServices());
+    services_.Install<TMachineServices>(exec_->PartServices());
+    services_.Install<TValDataServices>(exec_->ValueServices());
+    services_.Install<TConnectorFlowHooks>(*connectorFlow_);
+    mainWindow_->InstallInto(services_);
+    services_.Install<TSimMainServices>(*runLinks_);
+    services_.Install<TCompilerRunEngine>(*runLinks_);
+    services_.Install<TMachineRunEngine>(*runLinks_);
+    services_.Install<TCommandRunEngine>(*runLinks_);
+    services_.Install<TDrawStampService>(*runLinks_);
+    services_.Install<TRunViewServices>(*runLinks_);
+    services_.Install<TSimMainUnits>(*runUnits_);
+    services_.Install<TImageKindServices>(*imageKind_);
+    exeKind_->InstallInto(services_);
+    tables_->InstallInto(services_);
+    services_.Install<platform::MetafileService>(*metafiles_);
+    board_->InstallInto(services_);
+    services_.Install<TRunBoard>(*boardRunLink_);
+    InstallRecordingKind(services_);
+    // The change hub comes after every other long-lived engine: it reads the drawing engine.
+    hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
+    services_.Install<TChangeHub>(*hub_);
+    services_.Install<TRecorderHub>(*hub_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
 
 TProgramStartup::~TProgramStartup() {
     cursorDM_.reset();
-    SetImageKindServices(nullptr);
-    imageKind_.reset();
+    // The run engine goes while every service still stands: parts it holds for deletion reach
+    // them as they go.  Then the services come out, and the other engines go in reverse order.
+    engine_.reset();
+    services_.RemoveAll();
+    hub_.reset();
+    boardRunLink_.reset();
+    board_.reset();
+    metafiles_.reset();
     tables_.reset();
-    run_.reset();
+    exeKind_.reset();
+    imageKind_.reset();
+    runUnits_.reset();
+    runLinks_.reset();
+    mainWindow_.reset();
+    connectorFlow_.reset();
     exec_.reset();
     prog_.reset();
     animEffect_.reset();

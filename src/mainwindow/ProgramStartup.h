@@ -1,20 +1,35 @@
 #pragma once
 #include <memory>
 
+#include "platform/ServiceSlot.h"
+
 namespace tallisk {
 
+namespace platform {
+class QtMetafileService;
+}
 class TFileM;
+class TProgramTempFolder;
 class TAnimEffectDM;
 class TProgF;
 class TExecDM;
-class TRunEngineInstallation;
-class TTablesInstallation;
+class TConnectorFlow;
+class TSimMainF;
+class TSimMainLinks;
+class TSimMainUnitLinks;
+class TQzExeRunLink;
 class TImageKindServices;
+class TExeKindInstallation;
+class TTablesInstallation;
 class TCursorDM;
+class TMainWindowInstallation;
+class TBoardEngineInstallation;
+class TCommToKXLinkF;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
-// the run engine.  Made once by main() after the user-interface services are installed.
+// the run engine.  Then every service implementation of the built subsystems is installed, once,
+// in one place.  Made once by main() after the user-interface services are installed.
 class TProgramStartup {
 public:
     TProgramStartup();
@@ -26,13 +41,24 @@ public:
     bool Ready() const { return ready_; }
 
 private:
+    std::unique_ptr<TProgramTempFolder> tempFolder_;
     std::unique_ptr<TFileM> fileM_;
     std::unique_ptr<TAnimEffectDM> animEffect_;
     std::unique_ptr<TProgF> prog_;
     std::unique_ptr<TExecDM> exec_;
-    std::unique_ptr<TRunEngineInstallation> run_;
-    std::unique_ptr<TTablesInstallation> tables_;
+    std::unique_ptr<TConnectorFlow> connectorFlow_;
+    std::unique_ptr<TMainWindowInstallation> mainWindow_;
+    std::unique_ptr<TSimMainF> engine_;
+    std::unique_ptr<TSimMainLinks> runLinks_;
+    std::unique_ptr<TSimMainUnitLinks> runUnits_;
     std::unique_ptr<TImageKindServices> imageKind_;
+    std::unique_ptr<TExeKindInstallation> exeKind_;
+    std::unique_ptr<TTablesInstallation> tables_;
+    std::unique_ptr<platform::QtMetafileService> metafiles_;
+    std::unique_ptr<TBoardEngineInstallation> board_;
+    std::unique_ptr<TQzExeRunLink> boardRunLink_;
+    std::unique_ptr<TCommToKXLinkF> hub_;
+    platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     bool ready_ = false;
 };

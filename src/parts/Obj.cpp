@@ -8,11 +8,11 @@
 #include "common/TextHelpers.h"
 #include "container/File.h"
 #include "container/PFile.h"
-#include "expr/Equation.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
+#include "parts/Equation.h"
 #include "parts/ObjInternal.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

@@ -232,7 +232,7 @@ public:
     TObj(const TObj&) = delete;
     TObj& operator=(const TObj&) = delete;
 
-    // --- fields, in the documented order ---
+    // --- fields, in the order of the part record ---
     std::vector<std::int32_t> PlacementIndexCache;
     std::int32_t PageIdCacheId = -1;
     std::int32_t PageIdCacheIndex = -1;

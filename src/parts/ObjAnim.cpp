@@ -5,10 +5,10 @@
 #include <random>
 
 #include "common/Globals.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

@@ -5,7 +5,7 @@
 
 #include "common/Globals.h"
 #include "common/NumberText.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/ObjMatrix.h"
@@ -85,7 +85,7 @@ IntRect TObj::DrawConnector(TObj& part, TImg& image, std::int32_t index, const T
 
 void TObj::DeleteConnectors(TObj& part, std::int32_t index, TObj* sender) {
     if (part.Connectors.empty()) return;
-    ConnectorServices().RecordConnectorUndo(part, sender);
+    ChangeHub().RecordConnectorUndo(part, sender);
     for (std::size_t i = part.Connectors.size(); i-- > 0;) {
         if (index != -1 && static_cast<std::int32_t>(i) != index) continue;
         if (i >= part.Connectors.size()) continue;
@@ -100,7 +100,7 @@ void TObj::DeleteConnectors(TObj& part, std::int32_t index, TObj* sender) {
         for (const auto& connector : part.Connectors)
             connector->BindVariableByName(connector->GetVariableName());
     }
-    ConnectorServices().NotifyConnectorChanged(part, sender);
+    ChangeHub().NotifyConnectorChanged(part, sender);
     SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
 }
 
@@ -121,7 +121,7 @@ void TObj::AddConnectorAt(TObj& part, double x, double y, TObj* sender) {
         if (connector.Kind == ConnectAuto && connector.Links.empty() && connector.VarIndex == -1)
             DeleteConnectors(part, static_cast<std::int32_t>(i), sender);
     }
-    ConnectorServices().RecordConnectorUndo(part, sender);
+    ChangeHub().RecordConnectorUndo(part, sender);
     DeleteUnusedConnectors(part, sender);
     TObjMatrix m;
     part.GetTransformedBounds(part.Parent ? part.Parent : &part, 1.0, 1.0, &m);
@@ -132,7 +132,7 @@ void TObj::AddConnectorAt(TObj& part, double x, double y, TObj* sender) {
     connector->RelY = m.InverseY(x, y);
     connector->Radius = 10;
     part.Connectors.push_back(std::move(connector));
-    ConnectorServices().NotifyConnectorChanged(part, sender);
+    ChangeHub().NotifyConnectorChanged(part, sender);
     UpdateConnectorPositions(part, nullptr);
     SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
 }

@@ -127,8 +127,8 @@ void TObj::CopyKindData(TObj& source) {
     const std::string s = source.GetPath() + "!";
     const std::string d = GetPath() + "!";
     const auto& entries = from->Entries();
-    auto it = entries.find(s + "0");
-    if (it == entries.end()) return;
+    // Every file of the part counts, also when it has no main file "!0" (an icon, an effect).
+    auto it = entries.lower_bound(s);
     std::vector<std::string> rests;
     for (; it != entries.end(); ++it) {
         const std::string& name = it->first;

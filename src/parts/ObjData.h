@@ -21,8 +21,9 @@ struct TObjMatrix;
 // kind answers and inherit "nothing" for the rest.
 class TKindData {
 public:
-    // Highest numeric stream suffix copied when the part is copied: no limit.
-    static constexpr std::int32_t kNoSuffixLimit = 0x7FFFFFFF;
+    // Highest numeric stream suffix copied when the part is copied, for every kind that does not
+    // name its own.
+    static constexpr std::int32_t kNoSuffixLimit = 1000000;
 
     explicit TKindData(TObj& owner) : owner_(&owner) {}
     virtual ~TKindData();
@@ -88,6 +89,16 @@ public:
     // The page hook after the part's page changed (recording, sound, MIDI and table parts; an
     // execution part runs its action, also on every page apply while it has one page).
     virtual void OnPageChanged(TObj* /*sender*/) {}
+    // Execution parts: a click of the local user on the part in run mode, the one road by which a
+    // board opens a file or starts a program (never a script, an animation, a page change or a
+    // peer).  True when a launch was asked for.
+    virtual bool OnLocalUserClick() { return false; }
+    // Execution parts: a run-mode release at (x, y) in the reference part's frame at the view
+    // scales; true when the camera buttons take it (with `press`, the button is pressed).
+    virtual bool HitControlButton(TObj* /*reference*/, std::int32_t /*x*/, std::int32_t /*y*/, bool /*press*/,
+                                  double /*viewScaleX*/, double /*viewScaleY*/) {
+        return false;
+    }
     // Image parts: pages `a` and `b` hold the same picture.
     virtual bool PagesMatch(std::int32_t /*a*/, std::int32_t /*b*/) { return false; }
     // Text parts: the pages other than page 0 have a frame and background record of their own.

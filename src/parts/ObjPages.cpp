@@ -211,7 +211,7 @@ std::int32_t TObj::FindPageById(std::int32_t id) {
 
 namespace {
 
-// Brings the optional per-page lists to one entry per page (made or padded as documented).
+// Brings the optional per-page lists to one entry per page (made or padded to the page count).
 void CompletePageLists(TObj& part, bool make) {
     const std::size_t count = part.PageList.size();
     if (!part.PageTimes && make) part.PageTimes.emplace(count, part.Settings.DefaultPageTime());

@@ -6,10 +6,10 @@
 #include "common/PictureFormat.h"
 #include "common/TextHelpers.h"
 #include "container/PFile.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 #include "platform/Codec.h"
 
 namespace tallisk {

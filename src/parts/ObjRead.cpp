@@ -9,13 +9,13 @@
 #include "container/MemoryStream.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
-#include "expr/Equation.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/ObjRecord.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 #include "platform/Codec.h"
 
 namespace tallisk {
@@ -176,7 +176,8 @@ bool TObj::ReadRecord(TVFile& file, TSerialIdTable& ids, std::int32_t depth, con
     for (std::int32_t k = 0; k < varStrings / 2; ++k) {
         std::string name, qualifier;
         std::int32_t code = 0, ref = 0;
-        if (!in.String(name, old) || !in.Int(code) || !in.String(qualifier, old) || !in.Int(ref)) return false;
+        if (!in.String(name, old) || !in.Int(code) || !in.String(qualifier, old) || !in.Int(ref))
+            return false;
         VarList.emplace_back(std::move(name), code);
         TVarItem& item = VarList.emplace_back(std::move(qualifier));
         if (ref < 0) continue;

@@ -7,7 +7,7 @@
 #include "common/NumberText.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/ObjRecord.h"

@@ -195,12 +195,8 @@ std::int32_t PageOf(double pagePos) { return static_cast<std::int32_t>(std::trun
 
 }  // namespace
 
-TDrawingModuleServices& DrawingModuleServices() { return platform::SlotOf<TDrawingModuleServices>().Get(); }
 TRenderWindowServices& RenderWindowServices() { return platform::SlotOf<TRenderWindowServices>().Get(); }
 TRunViewServices& RunViewServices() { return platform::SlotOf<TRunViewServices>().Get(); }
-void SetDrawingModuleServices(TDrawingModuleServices* services) {
-    platform::SlotOf<TDrawingModuleServices>().installed = services;
-}
 void SetRenderWindowServices(TRenderWindowServices* services) {
     platform::SlotOf<TRenderWindowServices>().installed = services;
 }

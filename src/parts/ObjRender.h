@@ -3,6 +3,7 @@
 
 #include "imaging/Rect.h"
 #include "parts/ObjMatrix.h"
+#include "parts/Services.h"
 
 namespace tallisk {
 
@@ -35,37 +36,8 @@ extern bool TextHighQuality;
 extern const TImg* IconRenderTarget;
 
 // What rendering and geometry ask of the folders above the part tree.  Each interface does nothing
-// by default; the owner registers its implementation at start-up (null restores the default).
-
-// The drawing module: the board whose pen layers it keeps, its images and layer drawing.
-class TDrawingModuleServices {
-public:
-    virtual ~TDrawingModuleServices() = default;
-    virtual bool Exists() { return false; }
-    virtual TObj* AttachedBoard() { return nullptr; }
-    // Set while the module renders its own board view through the part tree.
-    virtual bool RenderingView() { return false; }
-    virtual const TImg* ViewImage() { return nullptr; }
-    virtual const TImg* DesktopImage() { return nullptr; }
-    virtual bool GridShown() { return false; }
-    // "Show connectors and transparent parts while the grid is shown".
-    virtual bool ShowHiddenWithGrid() { return false; }
-    // The attached board's box changed to this size.
-    virtual void SetBoardSize(std::int32_t /*width*/, std::int32_t /*height*/) {}
-    virtual void ResetZoom() {}
-    // Composites page `page`'s layer (-1: the current one) resampled to the image's size.
-    virtual void DrawLayerToImage(TImg& /*image*/, std::int32_t /*page*/) {}
-    // Loads a page layer of `board` through the layer cache and composites it.
-    virtual void DrawPageLayerTo(TObj& /*board*/, TImg& /*image*/, std::int32_t /*page*/) {}
-    // Composites the current layer at board scale 1 (the image placed in board coordinates).
-    virtual void DrawLayerUnscaled(TImg& /*image*/) {}
-    // Reads the stored layer of page trunc(pagePos) from the board's container and composites it
-    // at the image's size (a dirty layer of that board is saved first).
-    virtual void DrawPageLayer(TObj& /*root*/, TImg& /*image*/, double /*pagePos*/) {}
-    // Inserts a page after the part's current page (the attached board with none): with `copy` a
-    // copy of the current page, with `switchTo` the part then shows it; reports the change.
-    virtual void InsertBoardPage(TObj* /*part*/, bool /*copy*/, bool /*switchTo*/) {}
-};
+// by default; the owner registers its implementation at start-up (null restores the default).  The
+// drawing module's interface, TDrawingModuleServices, is in parts/Services.h.
 
 // The main window's part in drawing pages and laying out its view.
 class TRenderWindowServices {
@@ -94,10 +66,8 @@ public:
     virtual TViewArea ViewArea() { return {}; }
 };
 
-TDrawingModuleServices& DrawingModuleServices();
 TRenderWindowServices& RenderWindowServices();
 TRunViewServices& RunViewServices();
-void SetDrawingModuleServices(TDrawingModuleServices* services);
 void SetRenderWindowServices(TRenderWindowServices* services);
 void SetRunViewServices(TRunViewServices* services);
 

@@ -23,13 +23,11 @@
 #include "parts/ObjInternal.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
 namespace {
-
-TSaveServices defaultSaveServices;
-TSaveServices* saveServices = &defaultSaveServices;
 
 constexpr char kSaveError[] = "ファイルの保存エラーが発生しました。";
 // The preview of an image board is at most this many pixels on its longer side.
@@ -122,12 +120,13 @@ bool IsReadOnlyFile(const std::string& path) {
 
 void WriteLayersAndSettings(TObj& root) {
     if (!DrawingToolsOn || !root.PFile) return;
-    if (DrawingModuleServices().AttachedBoard() == &root) {
-        SaveServices().FlushLayers();
-        SaveServices().WriteExeConfig(nullptr);
+    TDrawingModuleServices& module = DrawingModuleServices();
+    if (module.AttachedBoard() == &root) {
+        module.FlushLayers();
+        module.WriteExeConfig(nullptr);
     } else {
         TVFile settings(root.PFile.get(), "QzExeConfig.dat");
-        SaveServices().WriteExeConfig(&settings);
+        module.WriteExeConfig(&settings);
     }
 }
 
@@ -225,9 +224,9 @@ std::int32_t CallWriter(TObj& root, bool& whole, Writer&& writer) {
 
 }  // namespace
 
-TSaveServices& SaveServices() { return *saveServices; }
+TSaveServices& SaveServices() { return platform::SlotOf<TSaveServices>().Get(); }
 
-void SetSaveServices(TSaveServices* services) { saveServices = services ? services : &defaultSaveServices; }
+void SetSaveServices(TSaveServices* services) { platform::SlotOf<TSaveServices>().installed = services; }
 
 std::int32_t RecompressQuality(std::uint32_t saveOptions) {
     if (!(saveOptions & 0x10000u)) return -1;

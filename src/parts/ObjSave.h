@@ -8,7 +8,8 @@ class TObj;
 class TVFile;
 
 // What saving a board asks of the folders above the part tree.  Every operation does nothing by
-// default; the owners register their implementation at start-up (null restores the default).
+// default; the owners register their implementation at start-up (null restores the default).  The
+// drawing module's part (layers and settings) is TDrawingModuleServices.
 class TSaveServices {
 public:
     virtual ~TSaveServices() = default;
@@ -18,11 +19,6 @@ public:
     virtual void StopRecordersIn(TObj& /*part*/, const std::string& /*path*/) {}
     // The change hub: stop every playing record part; true when any was playing.
     virtual bool StopPlayers() { return false; }
-    // The drawing module: write its current and dirty page layers into the board it draws on.
-    virtual void FlushLayers() {}
-    // The drawing module: write the board settings record into `file`, or with none into
-    // "QzExeConfig.dat" of the board it draws on.
-    virtual void WriteExeConfig(TVFile* /*file*/) {}
     // The main window: run the update cycle at once while a board runs.
     virtual void UpdateBoardIfRunning() {}
 };

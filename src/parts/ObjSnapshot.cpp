@@ -2,12 +2,12 @@
 #include <cmath>
 
 #include "container/VFile.h"
-#include "expr/Equation.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
 #include "parts/ObjRecord.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

@@ -9,13 +9,12 @@
 #include "container/File.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
-#include "parts/ObjRecord.h"
 #include "imaging/Image.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjRecord.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

@@ -7,7 +7,7 @@
 #include "common/Globals.h"
 #include "common/TextHelpers.h"
 #include "container/PFile.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/Services.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/NumberText.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjInternal.h"
 #include "parts/Services.h"

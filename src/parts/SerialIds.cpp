@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <variant>
 
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk {
 

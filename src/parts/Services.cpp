@@ -13,7 +13,7 @@ TProgServices& ProgServices() { return SlotOf<TProgServices>().Get(); }
 TMachineServices& MachineServices() { return SlotOf<TMachineServices>().Get(); }
 TSimMainServices& SimMainServices() { return SlotOf<TSimMainServices>().Get(); }
 TMainWindowServices& MainWindowServices() { return SlotOf<TMainWindowServices>().Get(); }
-TBoardToolServices& BoardToolServices() { return SlotOf<TBoardToolServices>().Get(); }
+TDrawingModuleServices& DrawingModuleServices() { return SlotOf<TDrawingModuleServices>().Get(); }
 TPageListServices& PageListServices() { return SlotOf<TPageListServices>().Get(); }
 TNetServices& NetServices() { return SlotOf<TNetServices>().Get(); }
 TChangeHub& ChangeHub() { return SlotOf<TChangeHub>().Get(); }
@@ -21,8 +21,12 @@ TChangeHub& ChangeHub() { return SlotOf<TChangeHub>().Get(); }
 void SetProgServices(TProgServices* services) { SlotOf<TProgServices>().installed = services; }
 void SetMachineServices(TMachineServices* services) { SlotOf<TMachineServices>().installed = services; }
 void SetSimMainServices(TSimMainServices* services) { SlotOf<TSimMainServices>().installed = services; }
-void SetMainWindowServices(TMainWindowServices* services) { SlotOf<TMainWindowServices>().installed = services; }
-void SetBoardToolServices(TBoardToolServices* services) { SlotOf<TBoardToolServices>().installed = services; }
+void SetMainWindowServices(TMainWindowServices* services) {
+    SlotOf<TMainWindowServices>().installed = services;
+}
+void SetDrawingModuleServices(TDrawingModuleServices* services) {
+    SlotOf<TDrawingModuleServices>().installed = services;
+}
 void SetPageListServices(TPageListServices* services) { SlotOf<TPageListServices>().installed = services; }
 void SetNetServices(TNetServices* services) { SlotOf<TNetServices>().installed = services; }
 void SetChangeHub(TChangeHub* hub) { SlotOf<TChangeHub>().installed = hub; }

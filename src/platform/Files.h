@@ -41,28 +41,48 @@ public:
     // Sets the end of the file (grows with zeros or cuts).
     bool Truncate(std::int64_t length);
     bool Flush();
-    void Close();
+    // False when the system reports that closing failed, or that a temporary file could not be
+    // removed.
+    bool Close();
     // A temporary file that was renamed into place must keep its new name when closed.
     void KeepOnClose() { deleteOnClose_ = false; }
 
 private:
-    friend File CreateTempFile(const std::string&, const std::string&, FileError*);
+    friend File CreateTempFile(const std::string&, const std::string&, FileError*, std::string*);
+    friend bool CommitReplacement(File&, const std::string&);
     int fd_ = -1;
     std::string path_;
     bool deleteOnClose_ = false;
 };
 
 // A new, uniquely named file in `folder` whose name starts with `prefix`, open for reading and
-// writing, not shared.  It is removed when it is closed (and never outlives the process's handle).
-File CreateTempFile(const std::string& folder, const std::string& prefix, FileError* error = nullptr);
+// writing, not shared, readable and writable by the user alone.  Closing removes it, unless its
+// name no longer names it (another file moved onto that name stays).  `tried` receives the last
+// name tried, for a message when none could be made.
+File CreateTempFile(const std::string& folder, const std::string& prefix, FileError* error = nullptr,
+                    std::string* tried = nullptr);
+
+// Replacing a file by a rename, so that a failure leaves the old file as it was.  The new file is
+// made beside the file that `path` names (through symbolic links, which stay links), filled by the
+// caller and moved over it by CommitReplacement; until then closing it removes it.
+File CreateReplacement(const std::string& path, FileError* error = nullptr);
+// Gives the replacement the old file's owner (where allowed) and mode (execute bits that the
+// replacement already has are kept; a new file gets the usual mode), writes it to the disk, moves
+// it over the file `path` names and writes the folder to the disk.  False when the file could not
+// be moved, or the move could not be written to the disk.
+bool CommitReplacement(File& replacement, const std::string& path);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool MakeDirectories(const std::string& path);
+// Makes the folder and any missing folder above it with mode 0700.  True when `path` is then a
+// folder (not a link) of this user's that nobody else may enter: a folder of ours that others could
+// only read is closed first, one that others could write to is refused.
+bool MakePrivateFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
 // Renames `from` onto `to`, replacing `to` when it exists; atomic within one file system.
 bool MoveFileOver(const std::string& from, const std::string& to);
-// Writes `data` to `path` through a temporary sibling and a rename, so the old file survives a failure.
+// Writes `data` to `path` as a replacement (CreateReplacement), so the old file survives a failure.
 bool WriteFileAtomically(const std::string& path, const std::string& data);
 std::string ReadWholeFile(const std::string& path, bool* ok = nullptr);
 
@@ -74,7 +94,10 @@ std::string DocumentsFolder();       // "Tallisk" under the user's documents fol
 std::string SystemTempFolder();      // $TMPDIR or /tmp
 std::string DefaultProgramTempFolder();  // the program's own folder under the system's
 std::string ConfigFolder();          // $XDG_CONFIG_HOME/tallisk
-std::string RuntimeFolder();         // $XDG_RUNTIME_DIR/tallisk, made with mode 0700
+// $XDG_RUNTIME_DIR/tallisk (without XDG_RUNTIME_DIR under a folder of the user's own in the
+// system's temporary folder), every folder made with mode 0700; empty when the folder is not a
+// private one of this user's.
+std::string RuntimeFolder();
 
 std::uint64_t PhysicalMemorySize();
 

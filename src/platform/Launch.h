@@ -44,6 +44,14 @@ LaunchError OpenWithDefaultApplication(const std::string& target);
 // systems) is not one.
 bool IsProgramFile(const std::string& path);
 
+// The absolute path of an existing file or folder with every link, "." and ".." resolved; empty
+// when it does not exist.
+std::string CanonicalPath(const std::string& path);
+
+// The program that a name without a slash starts: the first executable regular file of that name
+// in the folders of PATH; empty when there is none.
+std::string FindProgramOnPath(const std::string& name);
+
 // True while a process with that id exists.
 bool ProcessExists(int pid);
 

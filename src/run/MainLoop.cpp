@@ -10,6 +10,7 @@
 #include "container/File.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "run/RunInternal.h"
 #include "run/RunNeighbours.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -185,7 +186,7 @@ void TSimMainF::ServeReceiveBacklog() {
 }
 
 void TSimMainF::FinishReceiveBacklog() {
-    if (Root) SimMainUnits().ActivateObjectTree(*Root);
+    ActivateObjectTree(Root);
     MainWindowServices().RefreshCaptionAndMenu();
     if (Root) TObj::FireEvent(*Root, kReceiveCompleteEvent);
 }
@@ -244,12 +245,10 @@ void TSimMainF::RunDeferredOperations() {
         TObj* part = op.Part;
         if (op.Kind != DeferredKind::Delete || !part) continue;
         if (part == SelectedPart) {
-            SimMainUnits().SelectRunObject(nullptr);
-            SelectedPart = nullptr;
-            PublishRunState();
+            DropSelection();
         }
         if (Root && Root->ContainsPart(part)) {
-            SimMainUnits().DeactivateObjectTree(*part);
+            DeactivateObjectTree(part);
             MainWindowServices().ForgetPart(part, nullptr, -2, op.Argument);
             TObj::UnlinkConnectors(*part, nullptr);
         }
@@ -267,7 +266,7 @@ void TSimMainF::RunDeferredOperations() {
     for (const DeferredOp& op : queue) {
         TObj* part = op.Part;
         if (op.Kind != DeferredKind::RecordReload || !part || !Root || !Root->ContainsPart(part)) continue;
-        if (part->Kind == KindRecording) RunKinds().ReloadRecordText(*part);
+        if (part->Kind == KindRecording) RunRecording().ReloadRecordText(*part);
     }
 }
 
@@ -279,38 +278,27 @@ void TSimMainF::ForgetRunPart(TObj& part) {
             if (op.Part == &part && !op.Owned) op.Part = nullptr;
         }
     }
+    // Whatever the run state, no list of the engine may keep a part that is going.
+    ForgetContactsOf(part);
+    ForgetStampsOf(part);
+    ForgetCardsOf(part);
+    if (SavedRun)
+        std::erase_if(SavedRun->Parts, [&](const TSavedPart& saved) { return saved.Part == &part; });
+    if (CurrentPart == &part) CurrentPart = nullptr;
     if (!BoardRunning) return;
-    SimMainUnits().ForgetCards(part);
     std::erase(TimedTables, &part);
     std::erase(RelinkedParts, &part);
     if (RunEditors().InfoWindowExists() && RunEditors().InfoWindowPart() == &part)
         RunEditors().InfoWindowSetObj(Root != &part ? Root : nullptr);
     if (&part == SelectedPart) {
-        SimMainUnits().SelectRunObject(nullptr);
-        SelectedPart = nullptr;
+        DropSelection();
     }
     if (&part == PortDragPart) PortDragPart = nullptr;
     if (&part == KeyDownPart) KeyDownPart = nullptr;
     if (&part == KeyPressPart) KeyPressPart = nullptr;
     if (&part == KeyUpPart) KeyUpPart = nullptr;
     PublishRunState();
-    SimMainUnits().ForgetContactsOf(part);
-    switch (part.Kind) {
-        case KindRecording:
-            RunKinds().StopRecording(part);
-            break;
-        case KindSound:
-            RunMedia().StopSoundPlayback(part);
-            break;
-        case KindMidi:
-            RunMedia().StopMidiIfPlaying(part);
-            break;
-        case KindExe:
-            RunKinds().StopExeDevice(part);
-            break;
-        default:
-            break;
-    }
+    run_internal::StopKindPlayback(part);
     if (AnimatedParts) {
         std::erase(*AnimatedParts, &part);
         if (&part == Root) BoardToolServices().SetPageButtonHighlight(false);

@@ -1,18 +1,23 @@
 #pragma once
 // What the run engine asks of the subsystems above it that the part tree's service interfaces do
-// not cover: the part kinds, the media, the serial and camera links, and the part editors.  Each
-// interface does nothing and answers "none" by default; the owning folder derives from it and
-// installs its implementation at start-up (platform::SlotOf<T>().installed; null restores the
+// not cover, one interface per owner: the part kinds, the recording parts, the table parts, the
+// media, the serial and camera links, the part editors, the main window, the drawing module and
+// the board sharing.  Each interface does nothing and answers "none" until the program's start-up
+// installs its owner's implementation (platform::SlotOf<T>().installed; null restores the
 // default).
 #include <cstdint>
+#include <string>
 
+#include "imaging/Rect.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
 class TObj;
+class TImg;
+class TContactList;
 
-// The part kinds' run state.
+// Not built yet: the part kinds (execution parts and the text editor) will own it.
 class TRunKinds {
 public:
     virtual ~TRunKinds() = default;
@@ -20,10 +25,33 @@ public:
     virtual void UpdateExeMode(TObj& /*part*/) {}
     // An execution part stops its device (camera, port, launched program).
     virtual void StopExeDevice(TObj& /*part*/) {}
+    // The text editor window of text parts.
+    virtual bool TextEditorExists() { return false; }
+    virtual bool TextEditorVisible() { return false; }
+    // Carries out the editor's OK action (the edit is applied to its part).
+    virtual void ApplyTextEditor() {}
+    virtual void CloseTextEditor() {}
+    // At run end: an image part frees the picture it keeps for run mode, an execution part its
+    // working picture.
+    virtual void FreeRunPicture(TObj& /*part*/) {}
+};
+
+// Not built yet: the recording parts will own it.
+class TRunRecording {
+public:
+    virtual ~TRunRecording() = default;
     // A recording part ends its recording or playback.
     virtual void StopRecording(TObj& /*part*/) {}
     // A recording part clears its parsed record lists and re-parses its record text.
     virtual void ReloadRecordText(TObj& /*part*/) {}
+    // The recording part's data is in its finished state (3): paging it to 1 again restarts it.
+    virtual bool RecordingFinished(TObj& /*part*/) { return false; }
+};
+
+// Not built yet: the table parts will own it.
+class TRunTables {
+public:
+    virtual ~TRunTables() = default;
     // A table part's step stamp of a momentary state (0 = none).
     virtual std::uint32_t TableStepStamp(TObj& /*part*/) { return 0; }
     // Ends the momentary state: stamp 0 and the table marked for a redraw.
@@ -33,15 +61,17 @@ public:
                                 std::int32_t /*character*/, std::int32_t /*shift*/, bool /*keyUp*/) {
         return false;
     }
-    // The text editor window of text parts.
-    virtual bool TextEditorExists() { return false; }
-    virtual bool TextEditorVisible() { return false; }
-    // Carries out the editor's OK action (the edit is applied to its part).
-    virtual void ApplyTextEditor() {}
-    virtual void CloseTextEditor() {}
+    // The table part's own steps when it becomes shown and hidden in run mode.
+    virtual void TableActivate(TObj& /*part*/) {}
+    virtual void TableDeactivate(TObj& /*part*/) {}
+    // Some display record of the table takes input; the display type of its first record.
+    virtual bool TableTakesInput(TObj& /*part*/) { return false; }
+    virtual std::int32_t TableFirstDisplayType(TObj& /*part*/) { return 0; }
+    // The pointer came over (`over`) or left the table, `other` being the part dragged along.
+    virtual void TableHoverInput(TObj& /*part*/, bool /*over*/, TObj* /*other*/) {}
 };
 
-// Sound, MIDI and camera.
+// Not built yet: the media will own it.  Sound, MIDI and camera.
 class TRunMedia {
 public:
     virtual ~TRunMedia() = default;
@@ -50,6 +80,9 @@ public:
     virtual void PauseSound(bool /*paused*/) {}
     // Re-times every playing voice from its stored position.
     virtual void ResyncVoices() {}
+    // A sound or MIDI part starts or updates its playback.
+    virtual void StartSoundPlayback(TObj& /*part*/) {}
+    virtual void StartMidiPlayback(TObj& /*part*/) {}
     virtual void StopSoundPlayback(TObj& /*part*/) {}
     virtual bool MidiExists() { return false; }
     virtual void PauseMidi(bool /*paused*/) {}
@@ -60,7 +93,7 @@ public:
     virtual void CameraServiceStep() {}
 };
 
-// The serial-port module that execution parts use.
+// Not built yet: network and links will own it.  The serial-port module that execution parts use.
 class TRunSerial {
 public:
     virtual ~TRunSerial() = default;
@@ -69,7 +102,8 @@ public:
     virtual void ServiceStep() {}
 };
 
-// The part information window and the animation settings window.
+// Not built yet: the part editors will own it.  The part information window and the animation
+// settings window.
 class TRunEditors {
 public:
     virtual ~TRunEditors() = default;
@@ -84,9 +118,121 @@ public:
     virtual void SetAnimWindowPauseButton(bool /*down*/) {}
 };
 
+// Not built yet: recording and undo will own it.  The change hub's side for the run engine beyond
+// what the part tree reaches through TChangeHub.
+class TRunChangeHub {
+public:
+    virtual ~TRunChangeHub() = default;
+    // The part's animation stopped: every recording part playing inside it stops (not the part).
+    virtual void StopInnerRecordings(TObj& /*part*/) {}
+    // The board turned to another page: page list, overlay, page snapshot and armed recorder follow.
+    virtual void OnPageChanged(std::int32_t /*leftPage*/) {}
+    // An export run parks the recording players (true) and gives them back (false).
+    virtual void SuspendPlayersForExport(bool /*begin*/) {}
+};
+
+// Owner: the main window.  Its pointer state, its contact lists and its command queue.
+class TRunMainWindow {
+public:
+    virtual ~TRunMainWindow() = default;
+    virtual bool Exists() { return false; }
+    // The two parallel lists of pen and touch contacts (ids and records); null without a window.
+    virtual TContactList* Contacts() { return nullptr; }
+    // The part shown as the board, the view's scales and its offset (view pixels).
+    virtual TObj* ShownRoot() { return nullptr; }
+    virtual double ViewScaleX() { return 1; }
+    virtual double ViewScaleY() { return 1; }
+    virtual std::int32_t ViewOffsetX() { return 0; }
+    virtual std::int32_t ViewOffsetY() { return 0; }
+    // The part under a board-view point with its zone code (selection-frame hit codes).
+    virtual TObj* HitTestParts(double /*x*/, double /*y*/, std::int16_t& zone) {
+        zone = 0;
+        return nullptr;
+    }
+    // The shift state of the keyboard; the left button is held on the board.
+    virtual std::int32_t ShiftState() { return 0; }
+    virtual bool LeftButtonHeld() { return false; }
+    // Deferred commands: posted unless the same command waits (below code 89); how many wait.
+    virtual void PostCommand(std::int32_t /*code*/, TObj* /*first*/, std::intptr_t /*second*/) {}
+    virtual std::int32_t CountQueuedCommands(std::int32_t /*code*/, TObj* /*first*/,
+                                             std::intptr_t /*second*/) {
+        return 0;
+    }
+    // A page shown as a linked application is brought forward.
+    virtual void LinkedPageStep() {}
+};
+
+// Owner: the drawing module (pen layers and board tools).  What the run engine asks of it beyond
+// TDrawingModuleServices.
+class TRunBoard {
+public:
+    virtual ~TRunBoard() = default;
+    // The board turned from `leftPage`: the module's working part and layer follow.
+    virtual void OnBoardPageSwitch(TObj& /*board*/, std::int32_t /*leftPage*/) {}
+    // The current page layer's size; false while there is none.
+    virtual bool LayerSize(std::int32_t& /*width*/, std::int32_t& /*height*/) { return false; }
+    // Stamps `image` (null: wipes) over `rect`, layer pixels, whose top-left shows the image's
+    // pixel (imageX, imageY): alpha 1..255 paints, below 0 erases under the image's visible pixels,
+    // 0 wipes every pixel of the rectangle.  During an export run the export's copy of the layer of
+    // `root`'s current page takes it.  Changed pixels are repainted; nothing is reported.
+    virtual void StampLayer(const TImg* /*image*/, const IntRect& /*rect*/, std::int32_t /*imageX*/,
+                            std::int32_t /*imageY*/, std::int32_t /*alpha*/, TObj& /*root*/,
+                            bool /*exporting*/) {}
+    // After an export run: the export's copy of the page layer is dropped.
+    virtual void EndExportLayer() {}
+    // The dialog button's pictures are drawn again.
+    virtual void RefreshDialogButton() {}
+    // "２本指で拡大縮小を行う": two-contact gestures in run mode.
+    virtual bool PinchZoomEnabled() { return false; }
+    // Factor -1 answers the magnification (1 unzoomed); 1 resets the view; another factor zooms
+    // so that the board point shows at the view point.
+    virtual double ScriptZoom(double /*factor*/, double /*viewX*/, double /*viewY*/, double /*boardX*/,
+                              double /*boardY*/) {
+        return 1;
+    }
+    // The zoom source rectangle of the view; a cancelled gesture puts one back (whole view: empty).
+    virtual IntRect ZoomRect() { return {}; }
+    virtual void RestoreZoomRect(const IntRect& /*rect*/) {}
+    // Ends a page drag under way (command 46 with the flag).
+    virtual void EndPageDrag(bool /*flag*/) {}
+};
+
+// The answer of the board sharing to a part's request.
+enum class TSharingResult { Started, Refused };
+
+// Not built yet: network and links will own it.  Requests that part messages make of the board
+// sharing.  A board's script never makes this machine contact a host of the script's choosing: a
+// request naming a peer the sharing does not know reaches it only after the user said yes.
+class TRunSharing {
+public:
+    virtual ~TRunSharing() = default;
+    // "Send" or "Send,address,port": send the part to that peer.
+    virtual TSharingResult RequestSend(TObj& /*part*/, const std::string& /*text*/) {
+        return TSharingResult::Refused;
+    }
+    // "Recive,address,port": fetch from that peer.
+    virtual TSharingResult RequestReceive(TObj& /*part*/, const std::string& /*text*/) {
+        return TSharingResult::Refused;
+    }
+    // "Connect,address,port": share the board with that peer.
+    virtual TSharingResult RequestConnect(TObj& /*part*/, const std::string& /*text*/) {
+        return TSharingResult::Refused;
+    }
+    // The board is being shared with other machines (changes from peers can run its scripts).
+    virtual bool Sharing() { return false; }
+    // A peer the sharing discovered or the user confirmed before: a request to it needs no asking.
+    virtual bool KnownPeer(const std::string& /*address*/, std::int32_t /*port*/) { return false; }
+};
+
 inline TRunKinds& RunKinds() { return platform::SlotOf<TRunKinds>().Get(); }
+inline TRunRecording& RunRecording() { return platform::SlotOf<TRunRecording>().Get(); }
+inline TRunTables& RunTables() { return platform::SlotOf<TRunTables>().Get(); }
 inline TRunMedia& RunMedia() { return platform::SlotOf<TRunMedia>().Get(); }
 inline TRunSerial& RunSerial() { return platform::SlotOf<TRunSerial>().Get(); }
 inline TRunEditors& RunEditors() { return platform::SlotOf<TRunEditors>().Get(); }
+inline TRunChangeHub& RunChangeHub() { return platform::SlotOf<TRunChangeHub>().Get(); }
+inline TRunMainWindow& RunMainWindow() { return platform::SlotOf<TRunMainWindow>().Get(); }
+inline TRunBoard& RunBoard() { return platform::SlotOf<TRunBoard>().Get(); }
+inline TRunSharing& RunSharing() { return platform::SlotOf<TRunSharing>().Get(); }
 
 }  // namespace tallisk

@@ -1,34 +1,96 @@
 #pragma once
-// Start-up of the run engine: creates the engine (reached through `SimMainF` from then on) and
-// installs its services for the folders below it: the changed-value set and contacts of the
-// script machine, the deferred operations and run-part services of the part tree, the handler
-// lists that follow the compiler, and the deferred recompiles of script commands.
+// The run engine's side of the service interfaces of the folders below it: the changed-value
+// set, relinked parts, deferred operations and run-part services of the part tree, the handler
+// lists that follow the compiler, the contacts and pause of the script machine, and the deferred
+// work of script commands.
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "expr/CompilerServices.h"
+#include "machine/BoardCommandServices.h"
+#include "machine/ExecServices.h"
+#include "machine/RunCommandServices.h"
+#include "parts/ObjRender.h"
+#include "parts/Services.h"
+#include "run/RunUnits.h"
 
 namespace tallisk {
 
 class TSimMainF;
-class TSimMainLinks;
 
-// Owns the engine and its installed services; destroying it removes both, in reverse order.
-class TRunEngineInstallation {
+// Everything here is the engine's own: nothing is handed on to another implementation.  The
+// program's start-up installs it for each interface, after the engine exists.
+class TSimMainLinks final : public TMachineRunEngine,
+                            public TSimMainServices,
+                            public TCompilerRunEngine,
+                            public TCommandRunEngine,
+                            public TDrawStampService,
+                            public TRunViewServices {
 public:
-    TRunEngineInstallation();
-    ~TRunEngineInstallation();
-    TRunEngineInstallation(const TRunEngineInstallation&) = delete;
-    TRunEngineInstallation& operator=(const TRunEngineInstallation&) = delete;
+    explicit TSimMainLinks(TSimMainF& engine) : engine_(engine) {}
 
-    TSimMainF& Engine() { return *engine_; }
+    // --- script machine ---
+    TContact CurrentContact() override;
+    double PointerPosInObject(TObj& part, int axis) override;
+    void MakeRoomForError() override;
+    bool IsRunPaused() override;
+    void TogglePause() override;
+
+    // --- part tree ---
+    void ForgetObj(TObj& part) override;
+    TObj* FocusPart() override;
+    void SelectRunObject(TObj* part) override;
+    void DeactivateObjectTree(TObj& part) override;
+    void DeferObjectDelete(std::unique_ptr<TObj> part, TObj* sender) override;
+    bool IsDeferredDelete(const TObj& part) override;
+    TObj* DraggedPart() override;
+    void AddRelinkedPart(TObj& part) override;
+    void AddChangedValue(TValData& value) override;
+    void RemoveChangedValue(TValData& value) override;
+    void RemoveChangedValueBySearch(TValData& value) override;
+    std::vector<SavedConnector> SavedFocusConnectors() override;
+    std::vector<TConnector*> SavedFocusConnectorsToEdit() override;
+    TObj* CurrentPart() override;
+    void SetCurrentPart(TObj* part) override;
+    void DropRunImage(TObj& part) override;
+    void ChangeObjectPage(TObj& part, std::int32_t oldPage) override;
+    void RefreshAutoAnimation(TObj& part, TObj* sender) override;
+
+    // --- compiler ---
+    TObj* CurrentRoot() override;
+    void OnReferrerInserted(std::int32_t index, std::int32_t id) override;
+    void OnReferrerRemoved(std::int32_t index) override;
+
+    // --- script commands ---
+    void StartAnimation(TObj& part, std::int32_t count, std::int32_t waitMs, TObj* sender) override;
+    void StopAnimation(TObj& part, TObj* sender) override;
+    void GotoPage(TObj& part, double target) override;
+    void StopGotoPage(TObj& part) override;
+    void DeferRecompile(TObj& part, TObj* caller) override;
+    void DeferRecordReload(TObj& part, TObj* caller) override;
+    void CardCommand(TObj& part, const std::string& text, TObj* caller) override;
+
+    // --- "@Draw" stamps and the export view area ---
+    void AddDrawStamp(TObj& part, double x, double y, std::int32_t alpha) override;
+    TViewArea ViewArea() override;
 
 private:
-    std::unique_ptr<TSimMainF> engine_;
-    std::unique_ptr<TSimMainLinks> links_;
+    TSimMainF& engine_;
 };
 
-// Call once at start-up, after the user-interface services (the loop timer comes from them), the
-// script machine and the compiler exist, and after the other folders installed their compiler,
-// operator and connector services (the engine hands on what is theirs to those installed before
-// it).  Keep the result until exit; the main window ends a run itself before it goes.
-std::unique_ptr<TRunEngineInstallation> StartRunEngine();
+// The engine's built units as the folders above it reach them; the units not built yet keep their
+// do-nothing defaults.
+class TSimMainUnitLinks final : public TSimMainUnits {
+public:
+    explicit TSimMainUnitLinks(TSimMainF& engine) : engine_(engine) {}
+
+    void StopAnimation(TObj& part, TObj* sender) override;
+    TObj* CurrentContactPart() override;
+
+private:
+    TSimMainF& engine_;
+};
 
 }  // namespace tallisk

@@ -10,16 +10,19 @@
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "machine/Exec.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 #include "platform/Clock.h"
+#include "run/RunInternal.h"
 #include "run/RunNeighbours.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
+
+using namespace run_internal;
 
 namespace {
 
@@ -48,18 +51,8 @@ bool HasKeyHandler(const TObj& part) {
                        [](const THandler& h) { return IsKeyEvent(h.Event); });
 }
 
-// The parts placed with non-zero alpha on the part's current page, in placement order.
-std::vector<TObj*> VisiblePlacedChildren(const TObj& part) {
-    std::vector<TObj*> children;
-    if (part.CurPage < 0 || part.CurPage >= part.PageCount()) return children;
-    for (const auto& placement : part.PageList[static_cast<std::size_t>(part.CurPage)].Placements) {
-        if (placement && placement->Child && placement->Alpha != 0) children.push_back(placement->Child);
-    }
-    return children;
-}
-
 bool PlacedChildHasKeyHandler(const TObj& part) {
-    for (const TObj* child : VisiblePlacedChildren(part)) {
+    for (const TObj* child : PlacedChildren(part, part.CurPage, true)) {
         if (HasKeyHandler(*child)) return true;
     }
     return false;
@@ -98,15 +91,7 @@ void TSimMainF::RunTick() {
     const std::int32_t spent = stepped ? used : elapsed;
     if (spent < kTickMs && !ResyncRequested) platform::CurrentClock().SleepMs(kTickMs - std::max(spent, 0));
 
-    for (std::size_t i = TimedTables.size(); i-- > 0;) {
-        if (i >= TimedTables.size()) continue;
-        TObj* table = TimedTables[i];
-        if (RunKinds().TableStepStamp(*table) + 10 < SimTime) {
-            RunKinds().EndTableMoment(*table);
-            TObj::SetDirtyFlags(*table, table->DirtyFlags | DirtyAll);
-            TimedTables.erase(TimedTables.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
+    EndTimedTables();
     ServiceDuringWork();
 }
 
@@ -132,7 +117,7 @@ void TSimMainF::RunStep() {
     }
     TMainWindowServices& main = MainWindowServices();
     if (std::int32_t counter = main.RecordingStepCounter(); counter >= 0) {
-        if (!ChangeHub().HoldsRecording()) {
+        if (!ChangeHub().IsSegmentStartPending()) {
             ++counter;
             main.SetRecordingStepCounter(counter);
         }
@@ -141,10 +126,10 @@ void TSimMainF::RunStep() {
     }
     FlushChangedValues();
     RunEventHandlers(StepHandlers, StepEvent);
-    SimMainUnits().AdvanceAnimations();
+    AdvanceAnimations();
     ServiceDuringWork();
-    SimMainUnits().DragHeldParts();
-    SimMainUnits().ApplyDrawStamps();
+    DragHeldParts();
+    if (!DrawStamps.empty()) ApplyDrawStamps();
     ++SimTime;
     PublishRunState();
 }
@@ -291,7 +276,7 @@ void TSimMainF::FireKey(TObj* part, bool alone, const std::string& keyName, std:
         PublishRunState();
         return;
     }
-    for (TObj* child : VisiblePlacedChildren(*part))
+    for (TObj* child : PlacedChildren(*part, part->CurPage, true))
         FireKey(child, false, std::string(), code, partField, nameField);
 }
 
@@ -308,15 +293,14 @@ void TSimMainF::FireKeyUp(TObj* part, bool alone, const std::string& keyName) {
 }
 
 void TSimMainF::RunKeyUp(TObj* sender, std::int32_t& key) {
-    TKeyContact contact;
-    const bool hasContact = SimMainUnits().CurrentKeyContact(contact);
-    if (BoardRunning && hasContact && contact.Part && contact.Part->Kind == KindTable &&
+    const TTouchData& contact = GetCurrentContact();
+    if (BoardRunning && contact.Part && contact.Part->Kind == KindTable &&
         (!SelectedPart || SelectedPart == sender)) {
         TObjMatrix m;
         contact.Part->GetTransformedBounds(contact.Root, contact.ViewScaleX, contact.ViewScaleY, &m);
         const double x = m.InverseX(contact.LastX, contact.LastY);
         const double y = m.InverseY(contact.LastX, contact.LastY);
-        if (RunKinds().TableHandleKey(*contact.Part, x, y, key, 0, 0, true)) {
+        if (RunTables().TableHandleKey(*contact.Part, x, y, key, 0, 0, true)) {
             key = 0;
             return;
         }
@@ -324,8 +308,7 @@ void TSimMainF::RunKeyUp(TObj* sender, std::int32_t& key) {
     KeyUpName = SimMainUnits().KeyName(key);
     PublishRunState();
     TObj* target = Root;
-    TObj* under =
-        hasContact ? MainWindowServices().PartAtPoint(contact.LastX, contact.LastY, false) : nullptr;
+    TObj* under = MainWindowServices().PartAtPoint(contact.LastX, contact.LastY, false);
     if (under && Root) {
         while (under->Parent && under->Parent != Root) under = under->Parent;
         if (under->Parent == Root) target = under;

@@ -1,8 +1,9 @@
 #pragma once
-// The run engine's operations that live in its other units: part activation and page changes,
-// page animation and glides, run selection, pointer and touch input, keys, stamps, cards and the
-// message window.  Until a unit is installed (platform::SlotOf<TSimMainUnits>().installed) each operation
-// does nothing and answers "none".
+// The run engine's units as the folders above it reach them (the drawing engine, the main window),
+// and the units that are not built yet, which the engine reaches the same way: run selection,
+// run-mode pointer input and dragging, keys and the message window.  The program's start-up
+// installs the engine's implementation (platform::SlotOf<TSimMainUnits>().installed); an operation
+// of a unit not built yet does nothing and answers "none".
 #include <cstdint>
 #include <string>
 
@@ -12,60 +13,46 @@
 namespace tallisk {
 
 class TObj;
-
-// The contact that stands for the pointer, as key handling reads it.
-struct TKeyContact {
-    TObj* Part = nullptr;  // the part under the contact
-    TObj* Root = nullptr;  // the board the contact works on
-    double LastX = 0;      // last position in board-view coordinates
-    double LastY = 0;
-    double ViewScaleX = 1;
-    double ViewScaleY = 1;
-};
+class TTouchData;
 
 class TSimMainUnits {
 public:
     virtual ~TSimMainUnits() = default;
 
-    // Activation: make a part and the inactive children on its current page active; the reverse;
-    // clear the run state of a whole subtree at run end.
-    virtual void ActivateObjectTree(TObj& /*part*/) {}
-    virtual void DeactivateObjectTree(TObj& /*part*/) {}
-    virtual void StopRunStateTree(TObj& /*part*/) {}
-
-    // Page animation: "@run" (`passes` -1 = "animcount", `wait` -1 = a random wait) and one run
-    // step of every animated part and card.
-    virtual void StartAnimation(TObj& /*part*/, std::int32_t /*passes*/, std::int32_t /*wait*/,
-                                TObj* /*sender*/) {}
-    virtual void AdvanceAnimations() {}
-    // "@stop" (code 54 to linked machines, event 36); "@goto": a timed glide of the page position
-    // toward `target`; a glide cancelled.
+    // "@stop" of a part's page animation (code 54 to linked machines, event 36).
     virtual void StopAnimation(TObj& /*part*/, TObj* /*sender*/) {}
-    virtual void GotoPage(TObj& /*part*/, double /*target*/) {}
-    virtual void StopGotoPage(TObj& /*part*/) {}
 
     // The run-mode selection.
     virtual void SelectRunObject(TObj* /*part*/) {}
+    // A run-mode click on the part (mode -1 or -2): its click handlers, then its mouse-mode action.
+    virtual void ClickObject(TObj& /*part*/, std::int32_t /*mode*/, TObj* /*sender*/) {}
 
-    // Pointer input: held parts follow their contacts' last positions; the contact that stands
-    // for the pointer; the pointer position in a part's frame (axis 0 x, 1 y).
-    virtual void DragHeldParts() {}
-    virtual TContact CurrentContact() { return {}; }
-    virtual bool CurrentKeyContact(TKeyContact& /*contact*/) { return false; }
+    // The pointer position in a part's frame (axis 0 x, 1 y).
     virtual double PointerPosInObject(TObj& /*part*/, int /*axis*/) { return 0; }
-    // Every contact that presses or drags the part forgets it.
-    virtual void ForgetContactsOf(TObj& /*part*/) {}
+    // The main window's pointer road in run mode, at board-view points: hover, press, drag,
+    // release, and the update after the drawing engine took a move.  `zone` is the hit zone;
+    // `contact` the pen or finger contact, null for the engine's own mouse contact.
+    virtual void RunMouseMove(double /*x*/, double /*y*/, TObj* /*part*/, TObj* /*shown*/,
+                              std::int16_t /*zone*/, double /*viewScaleX*/, double /*viewScaleY*/,
+                              TTouchData* /*contact*/ = nullptr) {}
+    virtual void RunMouseDown(double /*x*/, double /*y*/, TObj* /*part*/, TObj* /*shown*/,
+                              std::int16_t /*zone*/, std::int32_t /*button*/, double /*viewScaleX*/,
+                              double /*viewScaleY*/, TTouchData* /*contact*/ = nullptr) {}
+    virtual void RunMouseDrag(double /*x*/, double /*y*/) {}
+    virtual void RunMouseUp(double /*x*/, double /*y*/, TObj* /*pressed*/, TObj* /*shown*/, TObj* /*hit*/,
+                            TObj* /*under*/, bool /*moved*/, std::int32_t /*button*/,
+                            TTouchData* /*contact*/ = nullptr) {}
+    virtual void RunPointerUpdate(double /*x*/, double /*y*/, TObj* /*part*/, TObj* /*shown*/,
+                                  double /*viewScaleX*/, double /*viewScaleY*/) {}
+    // The drag step of a pressed contact at a board-view point.
+    virtual void DragObject(std::int32_t /*x*/, std::int32_t /*y*/, TTouchData& /*contact*/) {}
+    // The part a pointer hit acts on; without the run-mode rules, the hit part itself.
+    virtual TObj* ResolvePointerTarget(TObj* /*shown*/, TObj* hit) { return hit; }
+    // The part held by the contact that stands for the pointer, or null.
+    virtual TObj* CurrentContactPart() { return nullptr; }
 
     // Keys: the name scripts see for a key code.
     virtual std::string KeyName(std::int32_t /*key*/) { return {}; }
-
-    // Pending "@Draw" stamps are applied and the list emptied.
-    virtual void ApplyDrawStamps() {}
-
-    // A card command given to the part by a script of `caller`; card records of a part being
-    // destroyed are dropped.
-    virtual void CardCommand(TObj& /*part*/, const std::string& /*text*/, TObj* /*caller*/) {}
-    virtual void ForgetCards(TObj& /*part*/) {}
 
     // The message window.
     virtual bool MessageWindowVisible() { return false; }

@@ -12,18 +12,19 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Clock.h"
+#include "run/RunInternal.h"
 #include "run/RunNeighbours.h"
 #include "run/RunUnits.h"
 
 namespace tallisk {
+
+using namespace run_internal;
 
 TSimMainF* SimMainF = nullptr;
 
 namespace {
 
 constexpr std::int32_t kSpeedChangeCode = 150;
-
-TObj* RootOf(TObj& part) { return part.Root ? part.Root : &part; }
 
 void AppendPosition(TSimMainF::HandlerList& list, std::int32_t position) {
     if (!list) list = std::make_unique<std::vector<std::int32_t>>();
@@ -116,11 +117,28 @@ void TSimMainF::WalkStartHandlers(bool collect) {
     }
 }
 
+void TSimMainF::RebuildTimedEventLists() {
+    StepHandlers.reset();
+    SecondHandlers.reset();
+    DateHandlers.reset();
+    for (std::size_t i = 0; Root && i < Root->Referrers.size(); ++i) {
+        if (HandlerList* list = HandlerListFor(Root->Referrers[i].Event))
+            AppendPosition(*list, static_cast<std::int32_t>(3 * i));
+    }
+}
+
+void TSimMainF::DropSelection() {
+    SimMainUnits().SelectRunObject(nullptr);
+    SelectedPart = nullptr;
+    PublishRunState();
+}
+
 void TSimMainF::BeginRun(TObj& part) {
     if (BoardRunning) return;
     ExecRunMemo = 0;
     StopRequested = false;
     Root = RootOf(part);
+    CurrentPart = Root;
     AnimatedParts = std::make_unique<std::vector<TObj*>>();
     SimTime = 0;
     BoardRunning = 1;
@@ -131,7 +149,7 @@ void TSimMainF::BeginRun(TObj& part) {
     PublishRunState();
     PrepareObjectsForRun(*Root);
     WalkStartHandlers(true);
-    if (Root) SimMainUnits().ActivateObjectTree(*Root);
+    ActivateObjectTree(Root);
     CollectChangedValues(nullptr);
     FlushChangedValues();
     BoardUpdatePending = true;
@@ -159,13 +177,12 @@ void TSimMainF::ResetRun(bool keepTimer, bool keepBoard) {
     // "@simstart" handlers run at the start and at the end of a run.
     WalkStartHandlers(false);
     if (SelectedPart) {
-        SimMainUnits().SelectRunObject(nullptr);
-        SelectedPart = nullptr;
+        DropSelection();
     }
     BoardRunning = 0;
     TMainWindowServices& main = MainWindowServices();
     if (main.RecordingStepCounter() >= 0) main.StopBoardRecording();
-    if (Root) SimMainUnits().StopRunStateTree(*Root);
+    if (Root) StopRunStateTree(*Root);
     if (DrawingToolsOn) BoardToolServices().SetPageButtonHighlight(false);
     if (HasDeferredOps()) RunDeferredOperations();
     AnimatedParts.reset();
@@ -175,6 +192,7 @@ void TSimMainF::ResetRun(bool keepTimer, bool keepBoard) {
     LastTimeOfDay = 0;
     LastDate = NoDate;
     Root = nullptr;
+    CurrentPart = nullptr;
     StopRequested = false;
     PublishRunState();
     RunMedia().ClearMix();
@@ -187,16 +205,11 @@ void TSimMainF::RequestStop() {
 
 void TSimMainF::PrepareObjectsForRun(TObj& part) {
     TObjSettings& settings = part.Settings;
-    if ((settings.AnimRunning() || settings.GlideRunning() != 0) && AnimatedParts && Root &&
-        RootOf(part) == Root &&
-        std::find(AnimatedParts->begin(), AnimatedParts->end(), &part) == AnimatedParts->end()) {
-        AnimatedParts->push_back(&part);
-        if (&part == Root) BoardToolServices().SetPageButtonHighlight(true);
-    }
+    if (settings.AnimRunning() || settings.GlideRunning() != 0) AddAnimated(part);
     settings.RunFlags() &= 0x43;
     TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
     if (part.Kind == KindExe) RunKinds().UpdateExeMode(part);
-    if (settings.LoopAnim() && !settings.DispAnim()) SimMainUnits().StartAnimation(part, -1, -1, &part);
+    if (settings.LoopAnim() && !settings.DispAnim()) StartAnimation(part, -1, -1, &part);
     // Starting an animation may change the tree: go by index over what is there.
     for (std::size_t i = 0; i < part.Children.size(); ++i) PrepareObjectsForRun(*part.Children[i]);
 }

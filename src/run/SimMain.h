@@ -7,12 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "imaging/Rect.h"
+#include "parts/Connector.h"
+#include "parts/Obj.h"
 #include "platform/Ui.h"
+#include "run/CardData.h"
+#include "run/Stamps.h"
+#include "run/TouchData.h"
 
 namespace tallisk {
 
 class TObj;
 class TValData;
+class TConnector;
 
 // One exists from start-up to exit, reached through `SimMainF`.  The run-mode flags that the whole
 // program tests (`BoardRunning`, and `RunInProgress` for the long-loop service) live in
@@ -81,6 +88,64 @@ public:
     // Table parts report a momentary state that ends 10 steps later.
     void AddTimedTable(TObj& part);
 
+    // --- part activation and page changes (Activation.cpp) ---
+    void ActivateObjectTree(TObj* part);
+    void DeactivateObjectTree(TObj* part);
+    void MarkObjectTreeActive(TObj* part);
+    void ChangeObjectPage(TObj* part, std::int32_t leftPage);
+    void StopRunStateTree(TObj& part);
+    void SetMouseOver(TObj* part, bool over);
+
+    // --- page animation and glides (PageAnimation.cpp, PageGlide.cpp) ---
+    // "@run": `passes` -1 takes "animcount", `wait` -1 a random wait.
+    void StartAnimation(TObj& part, std::int32_t passes, std::int32_t wait, TObj* sender);
+    void StopAnimation(TObj& part, TObj* sender);
+    // After a script set "dispanim" or "loopanim".
+    void ApplyAnimSettings(TObj& part, TObj* sender);
+    void GotoPage(TObj& part, double position);
+    void StopGotoPage(TObj& part);
+    void GlideToPage(TObj& part, std::int32_t from, std::int32_t to, bool force);
+    void StepPage(TObj& part, std::int32_t direction, TObj* sender);
+    // One run step of every animated part and every card.
+    void AdvanceAnimations();
+    // True when the animation reached its end; true while the glide goes on.
+    bool AdvanceAnimation(TObj& part);
+    bool AdvanceGlide(TObj& part);
+
+    // --- touch contacts (TouchData.cpp) ---
+    // The contact that stands for the pointer: the first of the main window's contacts that is not
+    // in a gesture, else the engine's own mouse contact.  Never null.
+    TTouchData& GetCurrentContact();
+    double NearestPathPagePos(TObj& part, double pagePos, std::int32_t targetPage, double offsetX,
+                              double offsetY, double pointX, double pointY);
+    void EmptyPointerHook(TObj* /*part*/) {}
+    // Every contact (the window's and the engine's own) that acts on or drags the part forgets it.
+    void ForgetContactsOf(const TObj& part);
+    // Held parts follow their pressed contacts' last positions (every run step).
+    void DragHeldParts();
+
+    // --- card parts (CardData.cpp, CardMoves.cpp) ---
+    void CardCommand(TObj& part, const std::string& command, TObj* caller);
+    void ResetAllCards();
+    void FixCardTexts(TObj& part);
+
+    // --- part stamps into the page layer (Stamps.cpp) ---
+    void AddDrawStamp(TObj& part, double x, double y, std::int32_t alpha);
+    void ApplyDrawStamp(std::size_t index);
+    // Every pending stamp in list order, then the list is emptied.
+    void ApplyDrawStamps();
+    // The part's cached stamp image goes (the part is marked for redraw or leaves).
+    void DropStampImage(const TObj& part);
+
+    // --- export runs (ExportRun.cpp) ---
+    void BeginExportRun(TObj& part, double startPagePos);
+    void AdvanceExportRun(std::int32_t ms);
+    void EndExportRun();
+
+    // --- part messages and step-event lists (PartMessages.cpp) ---
+    void RunPartMessage(TObj& part, const std::string& text);
+    void RebuildTimedEventLists();
+
     // --- fields ---
     std::unique_ptr<platform::Timer> SimMainLoopTimer;
     HandlerList StepHandlers;
@@ -122,6 +187,48 @@ public:
     std::int32_t ExecRunMemo = 0;
     std::vector<TObj*> RelinkedParts;
     std::vector<TObj*> TimedTables;
+    std::unique_ptr<TTouchData> MouseContact;
+    // Set by the renderers while they show parts at another page than their own: page changes
+    // are then no run-mode page changes.
+    bool DrawingOtherPage = false;
+    TConnector* WireConnector = nullptr;
+    std::vector<std::unique_ptr<TCardData>> Cards;
+    std::vector<TDrawStamp> DrawStamps;
+    std::vector<TStampImage> StampImages;
+    // The part whose pages run mode shows (the running board); the part tree sets it aside while
+    // it empties a part or takes a page out as a document.
+    TObj* CurrentPart = nullptr;
+    // Copies of the connectors of the part opened for editing in place, each with the name of the
+    // variable it was bound to.
+    struct TSavedConnector {
+        std::string VarName;
+        std::unique_ptr<TConnector> Connector;
+    };
+    std::vector<TSavedConnector> SavedFocusConnectors;
+
+    // The export run: the root being exported, the view area (fractions of the board), the
+    // engine's view rectangle in board pixels (left < right when set) and the live run put aside.
+    TObj* ExportRoot = nullptr;
+    double ExportLeft = 0, ExportTop = 0, ExportRight = 1, ExportBottom = 1;
+    IntRect ViewBounds;
+    struct TSavedPart {
+        TObj* Part = nullptr;
+        TObjSettings Settings;
+        double PagePos = 0;
+        std::int32_t Wait = 0;
+    };
+    struct TSavedRun {
+        std::uint8_t BoardRunning = 0;
+        bool Paused = false;
+        std::int32_t RunSpeed = 100;
+        TObj* Root = nullptr;
+        TObj* CurrentPart = nullptr;
+        std::unique_ptr<std::vector<TObj*>> AnimatedParts;
+        std::uint32_t SimTime = 0;
+        // The exported tree's animation settings and page positions as the live run had them.
+        std::vector<TSavedPart> Parts;
+    };
+    std::unique_ptr<TSavedRun> SavedRun;
 
     // What a deferred operation does at the end of the tick.
     enum class DeferredKind { Delete, Recompile, RecordReload };
@@ -161,6 +268,21 @@ private:
     bool IsQueued(const TObj& part, DeferredKind kind) const;
     // Queues the operation unless one of the same kind already waits for the part.
     void DeferOnce(TObj& part, DeferredKind kind, TObj* argument);
+
+    // Animated-parts bookkeeping: a part joins and leaves the list; the page button follows the root.
+    void AddAnimated(TObj& part);
+    void RemoveAnimated(TObj& part);
+    // Activation of one part without its children.
+    void ActivateOne(TObj& part);
+    void DeactivateKindState(TObj& part);
+    void RunExportStep();
+    // Table parts whose momentary state began more than 10 steps ago end it.
+    void EndTimedTables();
+    // The run-mode selection is given up.
+    void DropSelection();
+    void ForgetStampsOf(const TObj& part);
+    void ForgetCardsOf(const TObj& part);
+    TCardData& CardRecordFor(TObj& part);
 
     // The queue that RunDeferredOperations is carrying out (its parts may be destroyed meanwhile).
     std::vector<DeferredOp>* inFlight_ = nullptr;

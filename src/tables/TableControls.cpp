@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "imaging/Image.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 #include "tables/TableInternal.h"
 #include "tables/TableObjData.h"
 #include "tables/TableServices.h"

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "common/NumberText.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "machine/ConnectorFlow.h"
 #include "machine/ValueConv.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 #include "tables/TableObjData.h"
 #include "tables/TableServices.h"
 
@@ -120,16 +121,16 @@ bool TTableObjData::ReadConnectorInputs() {
          part = part->Parent && part->Parent->Parent ? part->Parent : nullptr) {
         for (const auto& connector : part->Connectors) {
             if (connector->FindTargetPart(*part) != &owner) continue;
-            links = connector->CollectSources(&owner, false);
+            links = CollectSources(*connector, &owner, false);
             if (!links.empty()) break;
         }
     }
     if (links.empty()) return false;
-    const double sum = TConnector::SumSources(links);
+    const double sum = SumSources(links);
     const double target = TextToNumber(Cells.empty() ? std::string() : Cells.front());
     const double diff = target - sum;
     if (std::abs(diff) < 1e-8) return true;
-    const std::vector<TSourceTriple> triples = TConnector::BuildSourceTriples(links);
+    const std::vector<TSourceTriple> triples = BuildSourceTriples(links);
     double squares = 0;
     for (const TSourceTriple& t : triples) {
         const double in = t.W && t.In ? t.In->GetFirstNumber() : 0;
@@ -164,7 +165,7 @@ bool TTableObjData::ReadConnectorInputs() {
             }
             t.W->SetNumber(weight);
         }
-        const std::vector<std::string> list{NumberText(TConnector::SumSources(links))};
+        const std::vector<std::string> list{NumberText(SumSources(links))};
         SetCellsFromStrings(&list, nullptr, &owner);
     }
     Training = false;

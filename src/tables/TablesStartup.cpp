@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "common/Globals.h"
-#include "machine/ConnectorFlow.h"
 #include "machine/ExecServices.h"
 #include "machine/RunCommandServices.h"
 #include "parts/Obj.h"
@@ -19,28 +18,10 @@
 
 namespace tallisk {
 
-// What the script machine and the run engine ask of table parts.  These interfaces also serve
-// other kinds: what is not a table's is handed on to the implementation installed before.
-class TTableLinks final : public TCommandTables,
-                          public TMachineKinds,
-                          public TConnectorFlowPeers,
-                          public TRunKinds {
+// What the script machine and the run engine ask of table parts.
+class TTableLinks final : public TCommandTables, public TMachineTables, public TRunTables {
 public:
-    TTableLinks() : kinds_(MachineKinds()), peers_(ConnectorFlowPeers()), runKinds_(RunKinds()) {
-        SetCommandTables(this);
-        SetMachineKinds(this);
-        SetConnectorFlowPeers(this);
-        platform::SlotOf<TRunKinds>().installed = this;
-    }
-    ~TTableLinks() override {
-        platform::SlotOf<TRunKinds>().installed = &runKinds_;
-        SetConnectorFlowPeers(&peers_);
-        SetMachineKinds(&kinds_);
-        SetCommandTables(nullptr);
-    }
-
     // --- "@Set" and "@Get" ---
-    std::int32_t FindTableKeyword(const std::string& keyword) override { return TableKeywordSlot(keyword); }
     std::int32_t SetProperty(TObj& part, const std::string& keyword, std::int32_t display,
                              const std::string& value, bool save) override {
         TTableObjData* table = TableData(part);
@@ -53,7 +34,7 @@ public:
         return table ? table->GetProperty(keyword, found) : std::string();
     }
 
-    // --- the machine's "@d" ---
+    // --- the machine's "@d" and connectors ---
     std::vector<std::string>* TableCells(TObj& part) override {
         TTableObjData* table = TableData(part);
         return table ? &table->Cells : nullptr;
@@ -69,17 +50,12 @@ public:
     void TableCellsChanged(TObj& part, TObj* sender) override {
         if (TTableObjData* table = TableData(part)) table->SetCellsFromStrings(nullptr, nullptr, sender);
     }
-    void SendTextToDevice(TObj& part, std::int32_t id) override { kinds_.SendTextToDevice(part, id); }
-
-    // --- connectors ---
     void SetTableCells(TObj& part, const std::vector<std::string>& texts, TObj* source) override {
         if (TTableObjData* table = TableData(part)) table->SetCellsFromStrings(&texts, nullptr, source);
     }
     void ReadTableConnectorInputs(TObj& part) override {
         if (TTableObjData* table = TableData(part)) table->ReadConnectorInputs();
     }
-    bool RecorderPlaying(TObj& part) override { return peers_.RecorderPlaying(part); }
-    void PressThroughContact(TObj& part) override { peers_.PressThroughContact(part); }
 
     // --- the run engine ---
     std::uint32_t TableStepStamp(TObj& part) override {
@@ -97,27 +73,22 @@ public:
         TTableObjData* table = TableData(part);
         return table && table->HandleKey(x, y, key, character, shift, keyUp);
     }
-    void UpdateExeMode(TObj& part) override { runKinds_.UpdateExeMode(part); }
-    void StopExeDevice(TObj& part) override { runKinds_.StopExeDevice(part); }
-    void StopRecording(TObj& part) override { runKinds_.StopRecording(part); }
-    void ReloadRecordText(TObj& part) override { runKinds_.ReloadRecordText(part); }
-    bool TextEditorExists() override { return runKinds_.TextEditorExists(); }
-    bool TextEditorVisible() override { return runKinds_.TextEditorVisible(); }
-    void ApplyTextEditor() override { runKinds_.ApplyTextEditor(); }
-    void CloseTextEditor() override { runKinds_.CloseTextEditor(); }
-
-private:
-    TMachineKinds& kinds_;
-    TConnectorFlowPeers& peers_;
-    TRunKinds& runKinds_;
+    bool TableTakesInput(TObj& part) override {
+        TTableObjData* table = TableData(part);
+        return table && table->HasInputEnabled();
+    }
+    std::int32_t TableFirstDisplayType(TObj& part) override {
+        TTableObjData* table = TableData(part);
+        return table ? table->FirstDisplayType() : 0;
+    }
+    void TableHoverInput(TObj& part, bool over, TObj* other) override {
+        if (TTableObjData* table = TableData(part)) table->ApplyHoverInput(over, other);
+    }
 };
 
 // What table parts ask of the run engine and the main window, from what those offer today.
 class TTableNeighbours final : public TTableServices {
 public:
-    TTableNeighbours() { SetTableServices(this); }
-    ~TTableNeighbours() override { SetTableServices(nullptr); }
-
     std::int32_t RunStepCount() override {
         return SimMainF ? static_cast<std::int32_t>(SimMainF->SimTime & 0x7FFFFFFF) : 0;
     }
@@ -169,10 +140,13 @@ TTablesInstallation::TTablesInstallation()
     RegisterTableKind();
 }
 
-TTablesInstallation::~TTablesInstallation() {
-    UnregisterKindData(KindTable);
-    neighbours_.reset();
-    links_.reset();
+TTablesInstallation::~TTablesInstallation() { UnregisterKindData(KindTable); }
+
+void TTablesInstallation::InstallInto(platform::ServiceInstallations& services) {
+    services.Install<TCommandTables>(*links_);
+    services.Install<TMachineTables>(*links_);
+    services.Install<TRunTables>(*links_);
+    services.Install<TTableServices>(*neighbours_);
 }
 
 std::unique_ptr<TTablesInstallation> StartTables() { return std::make_unique<TTablesInstallation>(); }

@@ -88,7 +88,7 @@ TEST(ColorOrder, SwapAndSystemColours) {
     EXPECT_EQ(ColorToPixel(0xFF000008), 0x000000u);  // window text
 }
 
-TEST(FixedPalette, DocumentedEntries) {
+TEST(FixedPalette, FixedEntries) {
     const struct {
         int index;
         std::uint32_t color;

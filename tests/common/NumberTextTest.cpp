@@ -8,7 +8,7 @@
 namespace tallisk {
 namespace {
 
-TEST(TextToNumber, DocumentedExamplesAndEdgeCases) {
+TEST(TextToNumber, WorkedExamplesAndEdgeCases) {
     const struct {
         const char* text;
         double expected;
@@ -48,7 +48,7 @@ TEST(TextToNumber, DocumentedExamplesAndEdgeCases) {
     EXPECT_FALSE(std::signbit(TextToNumber("-0x10")));
 }
 
-TEST(FormatNumberToWidth, DocumentedExamples) {
+TEST(FormatNumberToWidth, WorkedExamples) {
     const struct {
         double value;
         int width, decimals;

@@ -120,5 +120,30 @@ TEST(ScramblePassword, OneWayAndBoundToTheComputer) {
     EXPECT_EQ(text, "6086e7c978419699da0ce0ce52d15e6ceead9c5f5a09eac13ed216eec338de5c");
 }
 
+TEST(BoardPassword, StoredAsASaltedSlowDigestOfThirtyOneCharacters) {
+    const std::string stored = HashBoardPassword("secret");
+    EXPECT_EQ(stored.size(), 31u);
+    EXPECT_EQ(stored.rfind("$P1$", 0), 0u);
+    EXPECT_EQ(stored.find("secret"), std::string::npos);
+    EXPECT_TRUE(IsBoardPasswordDigest(stored));
+    EXPECT_NE(stored, HashBoardPassword("secret"));  // a fresh salt each time
+    EXPECT_EQ(HashBoardPassword(stored), stored);
+    EXPECT_EQ(HashBoardPassword(""), "");
+    EXPECT_TRUE(CheckBoardPassword("secret", stored));
+    EXPECT_FALSE(CheckBoardPassword("Secret", stored));
+    EXPECT_FALSE(CheckBoardPassword("", stored));
+    // PBKDF2-HMAC-SHA256 of "secret" with the salt text "abcdefghijk", 100000 rounds, the first 12
+    // bytes in base64url, computed with an independent tool.
+    EXPECT_TRUE(CheckBoardPassword("secret", "$P1$abcdefghijkbtM2hgTJOA8M-ZAh"));
+    EXPECT_FALSE(CheckBoardPassword("secret", "$P1$abcdefghijkbtM2hgTJOA8M-ZAi"));
+}
+
+TEST(BoardPassword, BoardsOfBeforeDigestsStillOpenWithTheirClearPassword) {
+    EXPECT_TRUE(CheckBoardPassword("anything", ""));
+    EXPECT_TRUE(CheckBoardPassword("himitsu", "himitsu"));
+    EXPECT_FALSE(CheckBoardPassword("himitsv", "himitsu"));
+    EXPECT_FALSE(IsBoardPasswordDigest("himitsu"));
+}
+
 }  // namespace
 }  // namespace tallisk

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@ struct FixtureEntry {
     std::int32_t lengthWord = 0;
 };
 
-// A plain container written from the documented layout, not by our writer: the header with the
+// A plain container written from the board's byte layout, not by our writer: the header with the
 // magic and directory fields, the directory right after it, then the data in directory order.
 inline std::string BuildContainer(const std::vector<FixtureEntry>& entries,
                                   const std::string& magic = "Quorvelan 021000") {
@@ -41,6 +43,16 @@ inline std::string BuildContainer(const std::vector<FixtureEntry>& entries,
     }
     for (const auto& e : entries) w.Raw(e.data);
     return w.Bytes();
+}
+
+// The descriptor by which this process holds a file open, or -1: tests make the system fail on it.
+inline int DescriptorOf(const std::string& path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
 }
 
 // A temporary folder as the program's temporary folder, headless message boxes and the block
@@ -77,6 +89,13 @@ protected:
         std::string bytes(static_cast<std::size_t>(f.GetSize()), '\0');
         f.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         return bytes;
+    }
+
+    // The contents of every virtual file of a container.
+    static std::map<std::string, std::string> Contents(TPFile* pfile) {
+        std::map<std::string, std::string> out;
+        for (const std::string& name : pfile->FileNames()) out[name] = ReadAll(pfile, name);
+        return out;
     }
 
     std::vector<std::string> Boxes() const { return ui_.boxes.Texts(); }

@@ -180,6 +180,22 @@ TEST_F(ContainerFormatTest, DamagedDirectoriesOpenEmptyAndQuiet) {
     }
 }
 
+// A file cut short: the last stream's extent runs past the end, its offset and its length each
+// within the file's size.  The board keeps every other stream, and the cut one reads as far as
+// the file holds.
+TEST_F(ContainerFormatTest, AnExtentRunningPastTheEndCostsOnlyItsOwnStream) {
+    const std::string whole =
+        BuildContainer({{"/", "tree"}, {"a!0", "intact"}, {"z!0", std::string(3000, 'z')}});
+    const std::string cut = whole.substr(0, whole.size() - 1000);
+    auto pfile = cache_->NewPFile(WriteFile("cut.qzb", cut));
+    ASSERT_FALSE(pfile->Failed());
+    EXPECT_EQ(LastOpenResult, 0);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ReadAll(pfile.get(), "/"), "tree");
+    EXPECT_EQ(ReadAll(pfile.get(), "a!0"), "intact");
+    EXPECT_EQ(ReadAll(pfile.get(), "z!0"), std::string(2000, 'z') + std::string(1000, '\0'));
+}
+
 TEST_F(ContainerFormatTest, DirectoryOffsetOutsideTheFileIsDamage) {
     for (const std::int32_t offset : {-4, 1 << 30}) {
         ByteWriter w;

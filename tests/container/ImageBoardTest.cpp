@@ -1,9 +1,10 @@
-// Writing boards embedded in JPEG files, checked against the documented layouts.
+// Writing boards embedded in JPEG files, checked against the board layouts.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "ContainerFixture.h"
+#include "ScopedFileSizeLimit.h"
 #include "container/ImageBoard.h"
 
 namespace tallisk::test {
@@ -85,11 +86,6 @@ protected:
         f.Seek(at);
         f.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     }
-    std::map<std::string, std::string> Contents(TPFile* pfile) {
-        std::map<std::string, std::string> out;
-        for (const std::string& name : pfile->FileNames()) out[name] = ReadAll(pfile, name);
-        return out;
-    }
 
     std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(40 * 30, 0xFF336699u);
     TPreviewPicture picture_{pixels_.data(), 40, 30};
@@ -136,7 +132,7 @@ TEST_F(ImageBoardTest, Layout571IsThePreviewTheDecoyAndTheContainerAt0x10000) {
     EXPECT_EQ(Contents(reopened.get()), (std::map<std::string, std::string>(files.begin(), files.end())));
 }
 
-TEST_F(ImageBoardTest, TheTrailerIsTheDocumentedFortyOneBytes) {
+TEST_F(ImageBoardTest, TheTrailerIsFortyOneBytes) {
     EXPECT_EQ(Hex(image_board::Trailer(image_board::Layout571, 0x01020304)),
               Hex(Trailer("5.71", 0x01020304)));
     EXPECT_EQ(Hex(image_board::Trailer(image_board::Layout570, 77)), Hex(Trailer("5.70", 77)));
@@ -279,6 +275,35 @@ TEST_F(ImageBoardTest, InPlaceUpdateRewritesPreviewDataDirectoryAndTrailer) {
     const std::int32_t directoryAt = LeI32(bytes, 0x10000 + 2272);
     EXPECT_EQ(directoryAt % 4096, 0);
     EXPECT_EQ(directoryAt + LeI32(bytes, 0x10000 + 2276) + 41, static_cast<std::int32_t>(bytes.size()));
+    board.reset();
+    auto reopened = cache_->NewPFile(path);
+    ASSERT_FALSE(reopened->Failed());
+    EXPECT_EQ(Contents(reopened.get()), expected);
+}
+
+// One failed save must not make every later one fail: only this save's failures count.
+TEST_F(ImageBoardTest, AFailedInPlaceUpdateLeavesTheOldBoardAndDoesNotStick) {
+    auto pfile = Board();
+    const std::string path = folder_ + "/board.jpeg";
+    ASSERT_EQ(pfile->SaveImageBoard(path, &picture_), 0);
+    const std::string before = ReadFile(path);
+    auto board = cache_->NewPFile(path);
+    ASSERT_FALSE(board->Failed());
+    Put(board.get(), "c!0", Pattern(30000, 3));
+    const auto expected = Contents(board.get());
+
+    std::int32_t failed = 0;
+    {
+        const ScopedFileSizeLimit limit(before.size() + 4096);
+        ASSERT_TRUE(limit.Set());
+        failed = board->SaveImageBoardInPlace(&picture_);
+    }
+    EXPECT_EQ(failed, 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"ファイルの書き込みエラーが発生しました。\r\r" + path});
+    EXPECT_TRUE(ReadFile(path) == before);
+    EXPECT_EQ(Contents(board.get()), expected);
+
+    ASSERT_EQ(board->SaveImageBoardInPlace(&picture_), 0);
     board.reset();
     auto reopened = cache_->NewPFile(path);
     ASSERT_FALSE(reopened->Failed());

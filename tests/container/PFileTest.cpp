@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -56,6 +59,83 @@ TEST_F(PFileTest, MissingAndEmptyFiles) {
     EXPECT_TRUE(empty->Failed());
     EXPECT_EQ(LastOpenResult, 3);
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(PFileTest, AFolderIsNoBoard) {
+    for (const char* name : {"lesson.qzr", "picture.jpeg"}) {
+        SCOPED_TRACE(name);
+        ui_.boxes.Clear();
+        const std::string path = folder_ + "/" + name;
+        ASSERT_TRUE(platform::MakeDirectories(path));
+        auto pfile = cache_->NewPFile(path);
+        EXPECT_TRUE(pfile->Failed());
+        EXPECT_EQ(LastOpenResult, 1);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"ﾌｧｲﾙ " + path + " が開けません。"});
+    }
+}
+
+// Working files go only into a folder that is the user's own and closed to others.
+TEST_F(PFileTest, TheTemporaryFolderIsMadePrivateAndAnOpenOneIsRefused) {
+    auto pfile = cache_->NewPFile("");
+    ASSERT_TRUE(pfile->TempFile);
+    struct stat st {};
+    ASSERT_EQ(::stat(ProgramTempFolder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(pfile->TempName.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    pfile.reset();
+
+    ASSERT_EQ(::chmod(ProgramTempFolder.c_str(), 0777), 0);
+    auto refused = cache_->NewPFile(WriteFile("a.qzb", BuildContainer({{"a!0", "abc"}})));
+    EXPECT_TRUE(refused->Failed());
+    EXPECT_EQ(LastOpenResult, 2);
+    EXPECT_EQ(refused->TempFile, nullptr);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"一時ﾌｧｲﾙの作成が出来ません。"});
+}
+
+TEST_F(PFileTest, ATemporaryFileThatCannotBeMadeIsNamedInTheMessage) {
+    ASSERT_TRUE(platform::MakePrivateFolder(ProgramTempFolder));
+    // No descriptor left for the working file.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int probe = ::dup(0);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    struct rlimit few = saved;
+    few.rlim_cur = static_cast<rlim_t>(probe);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    auto pfile = cache_->NewPFile("");
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(LastOpenResult, 2);
+    EXPECT_EQ(pfile->TempFile, nullptr);
+    ASSERT_EQ(Boxes().size(), 1u);
+    const std::string box = Boxes()[0];
+    const std::string front = "一時ﾌｧｲﾙ " + ProgramTempFolder + "/KXR";
+    const std::string back = ".tmp が開けません。";
+    EXPECT_EQ(box.substr(0, front.size()), front) << box;
+    ASSERT_GT(box.size(), front.size() + back.size());
+    EXPECT_EQ(box.substr(box.size() - back.size()), back) << box;
+}
+
+// A close that the system reports as failed is told, for each of the container's two files.
+TEST_F(PFileTest, FailuresToCloseAreReported) {
+    struct Case {
+        const char* box;
+        bool temporary;
+    };
+    for (const Case& c :
+         {Case{"CloseHandle Err at ~TPFile()", false}, Case{"一時ファイルのCloseに失敗しました。", true}}) {
+        SCOPED_TRACE(c.box);
+        ui_.boxes.Clear();
+        auto pfile = cache_->NewPFile(WriteFile("c.qzb", BuildContainer({{"a!0", "abc"}})));
+        ASSERT_FALSE(pfile->Failed());
+        const int fd = DescriptorOf(c.temporary ? pfile->TempName : pfile->CurrentPath);
+        ASSERT_GE(fd, 0);
+        // Closed behind the container's back: its own close then fails.
+        ASSERT_EQ(::close(fd), 0);
+        pfile.reset();
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+    }
 }
 
 TEST_F(PFileTest, ContainerWithoutAFileKeepsItsStreamsInTheTemporaryFile) {
@@ -162,7 +242,7 @@ TEST_F(PFileTest, ClosingCutsTheMainFileAtItsRecordedLength) {
     EXPECT_EQ(after.substr(0, 4), "HEAD");
 }
 
-TEST_F(PFileTest, IconFieldsFollowTheDocumentedTable) {
+TEST_F(PFileTest, IconFieldsFollowTheStoredTable) {
     auto pfile = cache_->NewPFile("");
     std::vector<std::uint8_t> icon(2176);
     for (std::size_t i = 0; i < icon.size(); ++i) icon[i] = static_cast<std::uint8_t>(i);

@@ -107,7 +107,7 @@ TEST_F(ProgramWriterTest, MarkerRecordNeverCrossesA16KBoundary) {
     }
 }
 
-// The board bytes from the documented table, behind a player written by the test.
+// The board bytes from the stored table, behind a player written by the test.
 TEST_F(ProgramWriterTest, HandWrittenLayoutOpensAndMatchesTheWriter) {
     const std::string container = BuildContainer({{"/", "tree"}, {"a!0", "alpha"}});
     ByteWriter w;

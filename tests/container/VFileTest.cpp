@@ -164,7 +164,7 @@ TEST_F(VFileTest, SmallNeighbouringTemporaryExtentsMergeWhenWritten) {
     EXPECT_EQ(ReadAll(pfile.get(), "m"), expected);
 }
 
-TEST_F(VFileTest, ValueEncodingsMatchTheDocumentedBytes) {
+TEST_F(VFileTest, ValueEncodingsMatchTheStoredBytes) {
     auto pfile = cache_->NewPFile("");
     TVFile f(pfile.get(), "v");
     f.WriteBool(true);

@@ -1,11 +1,12 @@
 // The container writers: full rewrite, memory image and in-place update.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "ContainerFixture.h"
+#include "ScopedFileSizeLimit.h"
 #include "container/MemoryStream.h"
 
 namespace tallisk::test {
@@ -57,20 +58,6 @@ std::vector<StoredEntry> ReadDirectory(const std::string& file, std::int64_t hea
     return out;
 }
 
-std::string TestReadAll(TPFile* pfile, const std::string& name) {
-    TVFile f(pfile, name);
-    std::string bytes(static_cast<std::size_t>(f.GetSize()), '\0');
-    f.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    return bytes;
-}
-
-// The contents of every virtual file of a container.
-std::map<std::string, std::string> Contents(TPFile* pfile) {
-    std::map<std::string, std::string> out;
-    for (const std::string& name : pfile->FileNames()) out[name] = TestReadAll(pfile, name);
-    return out;
-}
-
 class Writers : public WritersTest {
 protected:
     // A board as the full writer of another version left it, then changed in memory: one file
@@ -118,7 +105,7 @@ TEST_F(Writers, FullWriteToAnotherFileLeavesTheContainerOnItsOwnFile) {
     auto reopened = cache_->NewPFile(copy);
     ASSERT_FALSE(reopened->Failed());
     EXPECT_EQ(Contents(reopened.get()), Expected());
-    // The documented layout: directory at 4096, one extent per entry, data in directory order.
+    // The container layout: directory at 4096, one extent per entry, data in directory order.
     const std::string bytes = ReadFile(copy);
     EXPECT_EQ(bytes.substr(2254, 16), "Quorvelan 021000");
     EXPECT_EQ(LeI32(bytes, 2272), 4096);
@@ -159,15 +146,12 @@ TEST_F(Writers, FullWriteToItsOwnFileMovesTheContainerOntoTheNewFile) {
 
 TEST_F(Writers, AFullWriteThatFailsLeavesTheOldFileAndTheContainer) {
     auto pfile = ChangedBoard();
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto handler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 12000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::int32_t result = pfile->SaveFull(path_, true);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, handler);
+    std::int32_t result = 0;
+    {
+        const ScopedFileSizeLimit limit(12000);
+        ASSERT_TRUE(limit.Set());
+        result = pfile->SaveFull(path_, true);
+    }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"ファイルの書き込みエラーが発生しました。\r\r" + path_});
     EXPECT_EQ(ReadFile(path_), original_);
@@ -180,14 +164,37 @@ TEST_F(Writers, AFullWriteThatFailsLeavesTheOldFileAndTheContainer) {
 
 TEST_F(Writers, AReadOnlyContainerRefusesToRewriteItsOwnFile) {
     const std::string path = WriteFile("board.qzr", BuildContainer({{"/", "tree"}}));
+    const std::string before = ReadFile(path);
     platform::File reader = platform::File::Open(path, platform::Access::Read, platform::ShareMode::ReadWrite,
                                                  platform::Disposition::OpenExisting);
     auto pfile = cache_->NewPFile(path);
     ASSERT_TRUE(pfile->NoWrite);
+    WriteAt(pfile.get(), "/", 0, "changed");
+    const std::vector<std::string> refused = {
+        "ﾌｧｲﾙ " + path + "\rは読み込み専用で開かれているため書き込み出来ません。\r別名で保存下さい。"};
     EXPECT_EQ(pfile->SaveFull(path, false), -2);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{
-                           "ﾌｧｲﾙ " + path +
-                           "\rは読み込み専用で開かれているため書き込み出来ません。\r別名で保存下さい。"});
+    EXPECT_EQ(Boxes(), refused);
+    ui_.boxes.Clear();
+    EXPECT_EQ(pfile->SaveInPlace(), -2);
+    EXPECT_EQ(Boxes(), refused);
+    EXPECT_TRUE(ReadFile(path) == before);
+    EXPECT_EQ(ReadAll(pfile.get(), "/"), "changed");
+}
+
+TEST_F(Writers, AStreamImageOfDataThatCannotBeReadFails) {
+    auto pfile = ChangedBoard();
+    // The board's file turns unreadable, with nothing of it cached: its descriptor now names a
+    // file open for writing only.
+    ASSERT_TRUE(cache_->DropFileBlocks(pfile->MainFile.get(), true));
+    const int fd = DescriptorOf(path_);
+    ASSERT_GE(fd, 0);
+    const int writeOnly = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writeOnly, 0);
+    ASSERT_EQ(::dup2(writeOnly, fd), fd);
+    ::close(writeOnly);
+    TMemoryStream stream;
+    EXPECT_EQ(pfile->SaveToStream(stream), -1);
+    EXPECT_EQ(stream.Size(), 0);
 }
 
 TEST_F(Writers, HeaderFieldsSurviveAWriteAndARead) {
@@ -217,7 +224,7 @@ TEST_F(Writers, HeaderFieldsSurviveAWriteAndARead) {
     EXPECT_EQ(reopened->Header.EditorFontSize(), 14);
 }
 
-TEST_F(Writers, StreamImageIsTheDocumentedLayoutWithoutIconCaches) {
+TEST_F(Writers, StreamImageIsTheStoredLayoutWithoutIconCaches) {
     auto pfile = cache_->NewPFile("");
     WriteAt(pfile.get(), "/", 0, "tree");
     WriteAt(pfile.get(), "a!0", 0, "AAAA\xFF");
@@ -278,6 +285,59 @@ TEST_F(Writers, InPlaceUpdateUsesFreeBlocksAndEndsWithTheDirectory) {
     EXPECT_EQ(Contents(cache_->NewPFile(path_).get()), Expected());
 }
 
+// Until the new header is on the disk the old one names the old directory and its extents: the
+// update writes new data only into blocks that none of them uses, even blocks of a stream that was
+// just deleted.
+TEST_F(Writers, InPlaceUpdateLeavesEveryByteTheOldFileNamesAsItWas) {
+    auto pfile = ChangedBoard();
+    WriteAt(pfile.get(), "mid!0", 0, Pattern(8000, 4));
+    WriteAt(pfile.get(), "keep!0", 0, Pattern(4096, 5));
+    ASSERT_EQ(pfile->SaveInPlace(), 0);
+    pfile.reset();
+    const std::string old = ReadFile(path_);
+
+    pfile = cache_->NewPFile(path_);
+    pfile->DeleteFile("mid!0");
+    WriteAt(pfile.get(), "later!0", 0, Pattern(20000, 6));
+    WriteAt(pfile.get(), "a!0", 0, "AGAIN");
+    ASSERT_EQ(pfile->SaveInPlace(), 0);
+    const std::string now = ReadFile(path_);
+    const std::int32_t oldDirectory = LeI32(old, 2272);
+    std::vector<std::pair<std::int32_t, std::int32_t>> named = {{oldDirectory, LeI32(old, 2276)}};
+    for (const StoredEntry& e : ReadDirectory(old)) named.insert(named.end(), e.pairs.begin(), e.pairs.end());
+    ASSERT_GT(named.size(), 6u);
+    for (const auto& [offset, length] : named) {
+        ASSERT_LE(static_cast<std::size_t>(offset + length), now.size());
+        EXPECT_TRUE(now.compare(offset, length, old, offset, length) == 0) << offset << " " << length;
+    }
+    std::map<std::string, std::string> expected = Expected();
+    expected["a!0"].replace(0, 5, "AGAIN");
+    expected["keep!0"] = Pattern(4096, 5);
+    expected["later!0"] = Pattern(20000, 6);
+    EXPECT_EQ(ContentsOnDisk(path_), expected);
+}
+
+// A failed update writes nothing the old version needs and leaves the board in memory whole; the
+// failure does not stick to later saves.
+TEST_F(Writers, AnInPlaceUpdateThatCannotWriteLeavesTheFileAndTheBoard) {
+    auto pfile = ChangedBoard();
+    std::int32_t result = 0;
+    {
+        const ScopedFileSizeLimit limit(original_.size() + 8192);
+        ASSERT_TRUE(limit.Set());
+        result = pfile->SaveInPlace();
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"ファイルの書き込みエラーが発生しました。\r\r" + path_});
+    EXPECT_TRUE(ReadFile(path_) == original_);
+    EXPECT_EQ(Contents(pfile.get()), Expected());
+
+    ui_.boxes.Clear();
+    ASSERT_EQ(pfile->SaveInPlace(), 0);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ContentsOnDisk(path_), Expected());
+}
+
 TEST_F(Writers, InPlaceUpdateWithoutChangesRewritesOnlyDirectoryAndHeader) {
     path_ = WriteFile("board.qzr", BuildContainer({{"/", "tree"}, {"a!0", Pattern(10000, 1)}}));
     const std::string before = ReadFile(path_);
@@ -313,12 +373,12 @@ TEST_F(Writers, InPlaceUpdateOfAMostlyEmptyFileAsksForAFullRewrite) {
     ASSERT_FALSE(pfile->Failed());
     EXPECT_EQ(pfile->SaveInPlace(), 4);
     EXPECT_EQ(pfile->RecordedLength, 74 * 4096 + 4 + 3 * (4 + 3 + 4 + 8));
-    EXPECT_EQ(TestReadAll(pfile.get(), "c!0"), Pattern(4096, 3));
+    EXPECT_EQ(ReadAll(pfile.get(), "c!0"), Pattern(4096, 3));
     pfile.reset();
     auto reopened = cache_->NewPFile(path_);
-    EXPECT_EQ(TestReadAll(reopened.get(), "a!0"), Pattern(14 * 4096, 1));
-    EXPECT_EQ(TestReadAll(reopened.get(), "b!0"), Pattern(4096, 2));
-    EXPECT_EQ(TestReadAll(reopened.get(), "c!0"), Pattern(4096, 3));
+    EXPECT_EQ(ReadAll(reopened.get(), "a!0"), Pattern(14 * 4096, 1));
+    EXPECT_EQ(ReadAll(reopened.get(), "b!0"), Pattern(4096, 2));
+    EXPECT_EQ(ReadAll(reopened.get(), "c!0"), Pattern(4096, 3));
 }
 
 TEST_F(Writers, RepeatedInPlaceUpdatesKeepEveryVersionReadable) {
@@ -332,7 +392,6 @@ TEST_F(Writers, RepeatedInPlaceUpdatesKeepEveryVersionReadable) {
         // 4 only asks the caller for a full rewrite; the file is complete either way.
         const std::int32_t result = pfile->SaveInPlace();
         ASSERT_TRUE(result == 0 || result == 4) << result;
-        pfile->FlushCache();
         EXPECT_EQ(ContentsOnDisk(path_), expected);
     }
 }

@@ -1,7 +1,7 @@
 // The compile driver: messages, the compiled state after success and failure, runs after a
 // compile, connector bindings across recompiles, and the legacy upgrades of old boards.
 #include "CompilerFixture.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 
 namespace tallisk::test {
 namespace {
@@ -151,27 +151,23 @@ TEST_F(CompileObject, CopyVariableValuesMatchesNamesAndRecurses) {
     TObj* sourceChild = Compile(Part(source, "C"), "q = 1;");
     Compile(a, "v = 1; other = 2;");
     TObj* child = Compile(Part(a, "C"), "q = 5;");
+    Value(*source, "V")->SetNumber(7.5);
+    Value(*source, "k")->SetNumber(8);
+    Value(*sourceChild, "q")->SetNumber(3);
+    Value(*a, "other")->SetNumber(-1);
     prog.CopyVariableValues(*a, *source);
-    EXPECT_EQ(host.Assignments, (std::vector<std::pair<TValData*, TValData*>>{
-                                    {Value(*a, "v"), Value(*source, "V")},
-                                    {Value(*child, "q"), Value(*sourceChild, "q")},
-                                }));
-    host.Assignments.clear();
+    EXPECT_EQ(Value(*a, "v")->GetFirstNumber(), 7.5) << "names match without regard to case";
+    EXPECT_EQ(Value(*a, "other")->GetFirstNumber(), -1);
+    EXPECT_EQ(Value(*child, "q")->GetFirstNumber(), 3);
+
+    Value(*source, "V")->SetNumber(9);
+    Value(*sourceChild, "q")->SetNumber(4);
     std::vector<TVarItem> exclusion;
     exclusion.emplace_back("v", MakeVariableFlags(RefOwn, 0, 0));
     exclusion.emplace_back("");
     prog.CopyVariableValuesExcept(*a, *source, &exclusion);
-    EXPECT_TRUE(host.Assignments.empty());
-}
-
-TEST_F(CompileObject, CopiedVariablesTakeTheSourcesValueWithoutAWatchingHost) {
-    TObj* source = Compile(Part(root.get(), "S"), "V = 1;");
-    Compile(a, "v = 1;");
-    Value(*source, "V")->SetNumber(7.5);
-    SetCompilerServices(nullptr);
-    prog.CopyVariableValues(*a, *source);
-    SetCompilerServices(&host);
     EXPECT_EQ(Value(*a, "v")->GetFirstNumber(), 7.5);
+    EXPECT_EQ(Value(*child, "q")->GetFirstNumber(), 3) << "only the part itself";
 }
 
 TEST_F(CompileObject, PartTreeServicesReachTheCompiler) {

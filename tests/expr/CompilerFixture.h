@@ -10,9 +10,10 @@
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
 #include "expr/VariableFlags.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 
 namespace tallisk::test {
@@ -35,14 +36,13 @@ public:
     }
 };
 
-// What the compiler asks of the run engine, the main window and the machine, recorded.
-class RecordingHost : public TCompilerServices {
+// What the compiler asks of the run engine, the main window and the part kinds, recorded.
+class RecordingHost : public TCompilerRunEngine, public TCompilerMainWindow, public TCompilerKinds {
 public:
     TObj* Root = nullptr;
     std::vector<std::pair<std::int32_t, std::int32_t>> Inserted;
     std::vector<std::int32_t> Removed;
     std::vector<std::pair<TObj*, std::string>> TextPartRequests;
-    std::vector<std::pair<TValData*, TValData*>> Assignments;
     std::vector<TObj*> ExeUpdates;
 
     TObj* CurrentRoot() override { return Root; }
@@ -52,9 +52,6 @@ public:
     void OnReferrerRemoved(std::int32_t index) override { Removed.push_back(index); }
     void RequestReferencedTextPart(TObj& parent, const std::string& name) override {
         TextPartRequests.emplace_back(&parent, name);
-    }
-    void AssignFrom(TValData& destination, TValData& source, std::int32_t, TObj*) override {
-        Assignments.emplace_back(&destination, &source);
     }
     void UpdateExeMode(TObj& part) override { ExeUpdates.push_back(&part); }
 };
@@ -67,15 +64,19 @@ protected:
     RecordingHost host;
     std::unique_ptr<TObj> root;
 
+    platform::ServiceInstallations services;
+
     void SetUp() override {
-        SetMachineServices(&machine);
-        SetCompilerServices(&host);
+        services.Install<TProgServices>(prog.PartServices());
+        services.Install<TMachineServices>(machine);
+        services.Install<TCompilerRunEngine>(host);
+        services.Install<TCompilerMainWindow>(host);
+        services.Install<TCompilerKinds>(host);
         root = std::make_unique<TObj>(nullptr, "Board", KindImage, -1);
     }
     void TearDown() override {
         root.reset();
-        SetCompilerServices(nullptr);
-        SetMachineServices(nullptr);
+        services.RemoveAll();
     }
 
     TObj* Part(TObj* parent, const std::string& name, const std::string& script = {}) {

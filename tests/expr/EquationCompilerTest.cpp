@@ -1,6 +1,6 @@
 // Linear equations compiled into equation statements and their records.
 #include "CompilerFixture.h"
-#include "expr/Equation.h"
+#include "parts/Equation.h"
 
 namespace tallisk::test {
 namespace {

@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(ExpressionExport, TheDocumentedLayout) {
+TEST_F(ExpressionExport, TheStoredLayout) {
     const std::string board = BuildExpressionList(*root, TExportTime{2026, 3, 5, 9, 7, 2});
     const std::string expected = kRule + "\r\n" +
                                  "::\r\n"

@@ -38,7 +38,7 @@ struct TokenCase {
     int opcode;
 };
 
-// Entries with a single meaning per text, as documented.
+// Entries with a single meaning per text, one meaning each.
 TEST_F(ProgTables, KeywordsOperatorsAndAssignments) {
     const TokenCase cases[] = {
         {";", 17, -3, 0, 0},     {",", 50, 16, 2, 41},   {"(", 18, 100, 0, 0},   {")", 19, 100, 0, 0},
@@ -227,7 +227,7 @@ struct NameId {
     int id;
 };
 
-// The documented lists, name by name.
+// The language's lists, name by name.
 const NameId kUserList[] = {
     {"@p", 1},
     {"@x", 2},

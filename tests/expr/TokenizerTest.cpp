@@ -44,7 +44,7 @@ struct Case {
     std::vector<Tok> tokens;
 };
 
-TEST_F(Tokenizer, ReadsTokensAsDocumented) {
+TEST_F(Tokenizer, ReadsEveryTokenKind) {
     const Case cases[] = {
         {"signs after operand and operator", "a + - b", {{"a", 2}, {"+", 31, 116}, {"-", 27, 19}, {"b", 2}}},
         {"minus after assignment", "x = -1", {{"x", 2}, {"=", 24, 14}, {"-", 27}, {"1", 10, 3}}},

@@ -16,7 +16,7 @@ std::uint32_t OnePixelColorToAlpha(std::uint32_t pixel, std::uint32_t key) {
     return image.Row(0)[0];
 }
 
-TEST(ColorToAlpha, DocumentedCases) {
+TEST(ColorToAlpha, WorkedCases) {
     platform::HeadlessUi ui;
     const struct {
         std::uint32_t pixel, key, expected;

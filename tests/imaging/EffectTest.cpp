@@ -40,7 +40,7 @@ protected:
 
 // ---- the "!Effect" record ------------------------------------------------------------------
 
-// The documented 67-byte head with every field set apart from its default.
+// The 67-byte head with every field set apart from its default.
 ByteWriter HeadBytes(std::int32_t tag) {
     ByteWriter b;
     b.I32(tag).U8(1).I32(30).I32(7).I32(-5).I32(6).I32(200).U8(1).I32(0x123456);
@@ -73,7 +73,7 @@ void ExpectHeadFields(const TEffect& e) {
     EXPECT_EQ(e.ColorType, 3);
 }
 
-TEST(EffectRecord, HeadIs67BytesAtTheDocumentedOffsets) {
+TEST(EffectRecord, HeadIs67BytesAtTheStoredOffsets) {
     const ByteWriter head = HeadBytes(4244);
     ASSERT_EQ(head.Size(), 67u);
     EXPECT_EQ(static_cast<unsigned char>(head.Bytes()[25]), 1);  // ShadowColorOn
@@ -118,7 +118,7 @@ TEST(EffectRecord, ReadsHandWrittenCurrentRecord) {
     EXPECT_FALSE(e.ColorList.has_value());
 }
 
-TEST(EffectRecord, WriteProducesTheDocumentedBytes) {
+TEST(EffectRecord, WriteProducesTheStoredBytes) {
     ScratchStreams streams;
     auto stream = streams.Open("a!Effect");
     TEffect e;
@@ -641,7 +641,7 @@ struct TransformCase {
     std::uint32_t after;
 };
 
-TEST_F(EffectImageTest, TransformSamplesTheDocumentedSourcePoint) {
+TEST_F(EffectImageTest, TransformSamplesTheExpectedSourcePoint) {
     // A single opaque pixel: the result is the bilinear sample's alpha at the source point.
     const TransformCase cases[] = {
         // sx = sy = -0.5: sample (0, 0), a quarter of the pixel.
@@ -711,7 +711,7 @@ TEST_F(EffectImageTest, FrameComesBeforeShadow) {
     EXPECT_EQ(img.Row(8)[8], 0u);
 }
 
-TEST_F(EffectImageTest, ApplyRunsTheFiveEffectsInTheDocumentedOrder) {
+TEST_F(EffectImageTest, ApplyRunsTheFiveEffectsInTheirFixedOrder) {
     TEffect e;
     e.Frame = e.Shadow = e.Shade = e.ChangeColor = e.Trans = true;
     e.ColorType = 2;

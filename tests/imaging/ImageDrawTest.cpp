@@ -47,7 +47,7 @@ struct CompositeCase {
 };
 
 TEST(ImageCompositing, DrawOntoFollowsTheOverRules) {
-    // Colours worked out by hand from the documented steps.
+    // Colours worked out by hand, step by step.
     const CompositeCase cases[] = {
         {"transparent source leaves the destination", 0x00FFFFFF, 0x80123456, 255, 0x80123456},
         {"opaque source replaces", 0xFF102030, 0x80123456, 255, 0xFF102030},

@@ -1,5 +1,5 @@
 // Bilinear samples, resizing, thumbnails, canvas stretching and glyph masks, with values worked out
-// by hand from the documented positions, weights and rounding.
+// by hand from the sampling positions, weights and rounding.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -65,7 +65,7 @@ int MaxChannelError(std::uint32_t a, std::uint32_t b) {
 
 // ---- alpha plane --------------------------------------------------------------------------------
 
-TEST(AlphaPlane, RunsAsDocumented) {
+TEST(AlphaPlane, RunsAsStored) {
     struct Case {
         std::vector<std::uint8_t> alphas;
         std::string plane;

@@ -1,4 +1,4 @@
-// Transformed drawing on small pictures, with every expected pixel worked out from the documented
+// Transformed drawing on small pictures, with every expected pixel worked out by hand from the
 // fixed-point walk, the two sampling modes and their compositing.
 #include <gtest/gtest.h>
 

@@ -211,7 +211,7 @@ TEST_F(TransitionTest, BlendWeighsByAlphaAndProgress) {
     EXPECT_EQ(dest.Row(0)[1], 0x00304050u);
 }
 
-TEST_F(TransitionTest, MosaicSetsTheDocumentedBlocks) {
+TEST_F(TransitionTest, MosaicSetsTheExpectedBlocks) {
     // 16 x 16 with 4-pixel blocks: a 5 x 5 grid; n = trunc(0.13 x 25) = 3 blocks, drawn as
     // (2, 4), (2, 0) and (4, 2); only (2, 0) lies inside the picture.
     std::vector<std::string> expected(16, std::string(16, '.'));

@@ -1,6 +1,7 @@
 // Image parts drawn, measured, re-fitted, baked and stored at lower quality.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,107 @@ TEST_F(ImageDraw, LowerQualitySaveKeepsPagesAlreadyStoredLower) {
     EXPECT_EQ(env.Read(Page(part, 0)), stored);
     env.board->ReopenKindFiles();
     EXPECT_EQ(part.Kind, KindImage8);
+}
+
+// Turns the part by `degrees` and scales it by `scale` about its centre, which lands on target
+// (dx, dy).
+TObjMatrix Turned(double degrees, double scale, double dx, double dy) {
+    const double c = std::cos(degrees * 3.14159265358979 / 180),
+                 s = std::sin(degrees * 3.14159265358979 / 180);
+    return TObjMatrix{{c / scale, s / scale, -(c * dx + s * dy) / scale, -s / scale, c / scale,
+                       (s * dx - c * dy) / scale, scale * c, -scale * s, dx, scale * s, scale * c, dy}};
+}
+
+// A picture with every alpha and no two neighbours alike.
+TImg Varied(std::int32_t w, std::int32_t h, std::uint32_t seed) {
+    TImg picture(w, h);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.Row(y)[x] = (x % 7 == 0 ? 0xFFu : (x * 31 + y * 17) & 0xFF) << 24 | (seed >> 8);
+        }
+    return picture;
+}
+
+// Draws with the kept page switched on or off.
+class KeepPages {
+public:
+    explicit KeepPages(bool on) : saved_(TImageObjData::KeepDrawnPages) {
+        TImageObjData::KeepDrawnPages = on;
+    }
+    ~KeepPages() { TImageObjData::KeepDrawnPages = saved_; }
+    KeepPages(const KeepPages&) = delete;
+    KeepPages& operator=(const KeepPages&) = delete;
+
+private:
+    bool saved_;
+};
+
+TImg Drawn(TObj& part, const IntRect& clip, const TObjMatrix& transform, std::int32_t opacity, bool keep) {
+    const KeepPages use(keep);
+    TImg target(60, 50);
+    target.Fill(0x80336699);
+    ImageData(part).Draw(target, clip, transform, opacity);
+    return target;
+}
+
+TEST_F(ImageDraw, DrawingFromTheKeptPageGivesThePixelsOfReadingThePage) {
+    struct Form {
+        const char* name;
+        std::int32_t page;  // the page shown; page 1 repeats page 0
+        bool stored;        // page 0 in the stored-image form, drawn through its decoded copy
+    };
+    const Form forms[] = {{"raw", 0, false}, {"stored", 0, true}, {"repeated", 1, false}};
+    struct Place {
+        const char* name;
+        TObjMatrix transform;
+    };
+    const Place places[] = {{"in place", Translation(0, 0)},
+                            {"whole pixels", Translation(7, -4)},
+                            {"half a pixel", Translation(0.5, 2)},
+                            {"turned and enlarged", Turned(15, 1.3, 1.25, -0.5)},
+                            {"turned back and reduced", Turned(-70, 0.6, -3, 4)}};
+    const IntRect clips[] = {{-30, -25, 30, 25}, {-3, -2, 4, 5}};
+    for (const Form& form : forms) {
+        TObj& part = env.AddImage(std::string("img") + form.name, 37, 29, 2);
+        const TImg picture = Varied(37, 29, 5);
+        if (form.stored) {
+            TVFile file(&env.Container(), Page(part, 0));
+            TImg copy(picture);
+            copy.SaveStored(file, 90);
+        } else {
+            env.Write(Page(part, 0), ImageBytes(picture));
+        }
+        part.PagePos = form.page;
+        part.CurPage = form.page;
+        for (const Place& place : places)
+            for (const IntRect& clip : clips)
+                for (std::int32_t opacity : {255, 130}) {
+                    const TImg plain = Drawn(part, clip, place.transform, opacity, false);
+                    for (int draw = 0; draw < 2; ++draw) {
+                        const TImg kept = Drawn(part, clip, place.transform, opacity, true);
+                        EXPECT_EQ(ImageBytes(kept), ImageBytes(plain))
+                            << form.name << ", " << place.name << ", clip " << clip.Width() << ", opacity "
+                            << opacity << ", draw " << draw;
+                    }
+                }
+    }
+}
+
+TEST_F(ImageDraw, TheKeptPageFollowsChangesToThePage) {
+    TObj& part = env.AddImage("img", 9, 7);
+    env.Write(Page(part, 0), ImageBytes(Varied(9, 7, 1)));
+    const TImg before = Drawn(part, IntRect{-30, -25, 30, 25}, Translation(0, 0), 255, true);
+    // Written by another stream on the page's name, then stored through the part.
+    env.Write(Page(part, 0), ImageBytes(Varied(9, 7, 2)));
+    const TImg written = Drawn(part, IntRect{-30, -25, 30, 25}, Translation(0, 0), 255, true);
+    EXPECT_NE(ImageBytes(written), ImageBytes(before));
+    EXPECT_EQ(ImageBytes(written),
+              ImageBytes(Drawn(part, IntRect{-30, -25, 30, 25}, Translation(0, 0), 255, false)));
+    const TImg replacement = Varied(9, 7, 3);
+    ImageData(part).SetPageImage(0, &replacement, nullptr);
+    EXPECT_EQ(ImageBytes(Drawn(part, IntRect{-30, -25, 30, 25}, Translation(1, 1), 255, true)),
+              ImageBytes(Drawn(part, IntRect{-30, -25, 30, 25}, Translation(1, 1), 255, false)));
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ TEST_F(TextPartTest, SetTextKeepsOnlyCrLfBreaksAndTurnsTabsIntoSpaces) {
     }
 }
 
-// The record as documented: RTF length and bytes, direction, spacing word, flags, first-character
+// The stored record: RTF length and bytes, direction, spacing word, flags, first-character
 // attributes, alignment word, presence word, both frame records, then both corner radii.
-test::ByteWriter DocumentedRecord(const std::string& rtf) {
+test::ByteWriter LayoutRecord(const std::string& rtf) {
     test::ByteWriter w;
     w.I32(static_cast<std::int32_t>(rtf.size())).Raw(rtf);
     w.U8(1).I32((5 << 16) | 0xFFFD).U8(0).U8(1).U8(0);
@@ -71,9 +71,9 @@ test::ByteWriter DocumentedRecord(const std::string& rtf) {
     return w;
 }
 
-TEST_F(TextPartTest, RecordReadsAndWritesTheDocumentedLayout) {
+TEST_F(TextPartTest, RecordReadsAndWritesTheStoredLayout) {
     const std::string rtf = "{\\rtf1 x}";
-    test::ByteWriter w = DocumentedRecord(rtf);
+    test::ByteWriter w = LayoutRecord(rtf);
     w.I32(10).I32(0);
     SetStream("0", w.Bytes());
     Data().Reload();
@@ -155,7 +155,7 @@ TEST_F(TextPartTest, RtfLengthAtTheLimitIsReadWithZerosPastTheStreamsEnd) {
 }
 
 TEST_F(TextPartTest, RecordEndingAfterTheFramesHasSquareCorners) {
-    SetStream("0", DocumentedRecord("{\\rtf1 x}").Bytes());
+    SetStream("0", LayoutRecord("{\\rtf1 x}").Bytes());
     Data().Reload();
     ASSERT_TRUE(Data().Page0Frame && Data().OtherPageFrame);
     EXPECT_EQ(Data().Page0Frame->FrameLineRSize, 0);

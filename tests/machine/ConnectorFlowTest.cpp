@@ -4,14 +4,16 @@
 
 #include "MachineFixture.h"
 #include "common/NumberText.h"
-#include "machine/Connector.h"
 #include "machine/ConnectorFlow.h"
+#include "machine/RunCommandServices.h"
+#include "parts/Connector.h"
+#include "parts/Services.h"
 
 namespace tallisk::test {
 namespace {
 
 // Table cells kept per part, the presses and the recorder state the flow asks for.
-class FakeTables : public TMachineKinds, public TConnectorFlowPeers {
+class FakeTables : public TMachineTables, public TCommandRecording, public TMachineRunEngine {
 public:
     std::vector<std::string>* TableCells(TObj& part) override {
         auto it = cells.find(&part);
@@ -35,14 +37,10 @@ public:
 class ConnectorFlowTest : public MachineTest {
 protected:
     ConnectorFlowTest() {
-        InstallConnectorFlow();
-        SetMachineKinds(&tables);
-        SetConnectorFlowPeers(&tables);
-    }
-    ~ConnectorFlowTest() override {
-        SetConnectorFlowPeers(nullptr);
-        SetMachineKinds(nullptr);
-        RemoveConnectorFlow();
+        services.Install<TConnectorFlowHooks>(flow);
+        services.Install<TMachineTables>(tables);
+        services.Install<TCommandRecording>(tables);
+        services.Install<TMachineRunEngine>(tables);
     }
 
     static TConnector& Port(TObj& part, std::uint8_t kind = ConnectAuto, const std::string& variable = "") {
@@ -77,6 +75,7 @@ protected:
         return p;
     }
 
+    TConnectorFlow flow;
     FakeTables tables;
 };
 
@@ -208,7 +207,7 @@ TEST_F(ConnectorFlowTest, ATableUnderTheConnectorTakesTheElementsAsCells) {
         v.Current.Ints = c.ints;
         v.Current.Strings = c.strings;
         std::vector<TConnector*> visited;
-        port.PushValue(v, visited);
+        PushValue(port, v, visited);
         EXPECT_EQ(tables.cells[&table], c.cells);
     }
     EXPECT_EQ(tables.writes, std::vector<TObj*>(3, &table))
@@ -307,6 +306,35 @@ TEST_F(ConnectorFlowTest, APageChangeReachesTheVariablesOverThePart) {
     EXPECT_EQ(Doubles(x), std::vector<double>{1.5});
 }
 
+// The page changes a part reports to the change hub, as the new page positions.
+class PageLog : public TChangeHub {
+public:
+    void NotifyPropertyChanged(TObj& part, std::int32_t code, TObj*, const void*, std::int32_t) override {
+        if (code == 131) pages.push_back(part.PagePos);
+    }
+    std::vector<double> pages;
+};
+
+TEST_F(ConnectorFlowTest, LinkingPushesThePartUnderTheConnectorThroughItsOwnRules) {
+    // A press part under the connector: its number lands in the owner's data lines and presses it.
+    TObj& frame = AddPart("frame");
+    TObj& button = *new TObj(&frame, "button", KindControl, -1);
+    button.Settings.Bytes[5] = 0x10;
+    button.DataList = {"1"};
+    Port(frame).LinkTo(Port(AddPart("other")), nullptr);
+    EXPECT_EQ(frame.DataList, std::vector<std::string>{"1"});
+    EXPECT_EQ(tables.pressed, std::vector<TObj*>{&button});
+
+    // A recording part under the connector starts again from its first page.
+    TObj& recorder = PagedPart("rec", 3, KindRecording);
+    recorder.SetPagePosQuiet(2);
+    PageLog log;
+    SetChangeHub(&log);
+    Port(recorder).LinkTo(Port(AddPart("far")), nullptr);
+    SetChangeHub(nullptr);
+    EXPECT_EQ(log.pages, (std::vector<double>{0, 2}));
+}
+
 TEST_F(ConnectorFlowTest, TheTextOfATextPartReachesATable) {
     TObj& label = AddPart("label", KindText);
     label.Text = "12.5 cm";
@@ -329,7 +357,7 @@ TEST_F(ConnectorFlowTest, SourceTriplesNameTheSourcesWAndInAndTheirTable) {
     TConnector& tablePort = Port(table);
     viaIn.LinkTo(tablePort, nullptr);
     TObj& plain = AddPart("plain");
-    const std::vector<TSourceTriple> triples = TConnector::BuildSourceTriples({&viaIn, &Port(plain)});
+    const std::vector<TSourceTriple> triples = BuildSourceTriples({&viaIn, &Port(plain)});
     ASSERT_EQ(triples.size(), 2u);
     EXPECT_EQ(triples[0].W, &w);
     EXPECT_EQ(triples[0].In, &inValue);
@@ -337,8 +365,8 @@ TEST_F(ConnectorFlowTest, SourceTriplesNameTheSourcesWAndInAndTheirTable) {
     EXPECT_EQ(triples[1].W, nullptr);
     EXPECT_EQ(triples[1].In, nullptr);
     EXPECT_EQ(triples[1].Table, nullptr);
-    EXPECT_TRUE(tablePort.CollectSources(&table, false).empty()) << "a source named in hands on unsummed";
-    EXPECT_EQ(TConnector::SumSources({&viaIn, &viaIn}), 4);
+    EXPECT_TRUE(CollectSources(tablePort, &table, false).empty()) << "a source named in hands on unsummed";
+    EXPECT_EQ(SumSources({&viaIn, &viaIn}), 4);
 }
 
 TEST_F(ConnectorFlowTest, NumberTextsReadBackAsTheSameNumber) {

@@ -5,8 +5,9 @@
 #include "MachineFixture.h"
 #include "common/Globals.h"
 #include "imaging/Image.h"
-#include "machine/Connector.h"
 #include "machine/ConnectorFlow.h"
+#include "machine/ConnectorGeometry.h"
+#include "parts/Connector.h"
 #include "parts/ObjMatrix.h"
 
 namespace tallisk::test {
@@ -17,15 +18,12 @@ constexpr double kPi = std::numbers::pi;
 class ConnectorGeometryTest : public MachineTest {
 protected:
     ConnectorGeometryTest() : savedRunning_(BoardRunning) {
-        InstallConnectorFlow();
+        services.Install<TConnectorFlowHooks>(flow);
         BoardRunning = 1;
         board->Width = 4000;
         board->Height = 4000;
     }
-    ~ConnectorGeometryTest() override {
-        BoardRunning = savedRunning_;
-        RemoveConnectorFlow();
-    }
+    ~ConnectorGeometryTest() override { BoardRunning = savedRunning_; }
     // A 100 x 100 part at the board's centre, active in run mode.
     TObj& Active(const std::string& name) {
         TObj& part = AddPart(name);
@@ -53,6 +51,7 @@ protected:
 
 private:
     std::uint8_t savedRunning_;
+    TConnectorFlow flow;
 };
 
 TEST_F(ConnectorGeometryTest, DraggingADeformingConnectorAboutItsPivot) {
@@ -79,7 +78,7 @@ TEST_F(ConnectorGeometryTest, DraggingADeformingConnectorAboutItsPivot) {
         TObj& part = Active(c.what);
         TConnector& q = Port(part, c.qx, c.qy, c.kind);
         TConnector& pivot = Port(part, c.vx, c.vy, Deform);
-        q.DragTo(c.x, c.y, nullptr);
+        DragTo(q, c.x, c.y, nullptr);
         EXPECT_NEAR(part.ScaleX, c.scaleX, 1e-9);
         EXPECT_NEAR(part.ScaleY, c.scaleY, 1e-9);
         EXPECT_NEAR(part.Angle, c.angle, 1e-9);
@@ -113,7 +112,7 @@ TEST_F(ConnectorGeometryTest, DragsThatOnlyMoveOrDoNothing) {
         if (!c.active) part.Settings.Bytes[0] = 0;
         TConnector& q = Port(part, 50, 0, c.kind);
         for (int i = 0; i < c.deforming; ++i) Port(part, -50, 50.0 * i, Deform);
-        q.DragTo(c.x, c.y, nullptr);
+        DragTo(q, c.x, c.y, nullptr);
         EXPECT_NEAR(part.X, c.partX, 1e-9);
         EXPECT_NEAR(part.Y, c.partY, 1e-9);
         EXPECT_EQ(part.ScaleX, 1);
@@ -131,7 +130,7 @@ TEST_F(ConnectorGeometryTest, RotateToTurnsAboutThePivotAndReportsWhereTheConnec
     TConnector& pivot = Port(part, -25, 0, Deform);
     double x = 50;
     double y = -100;
-    q.RotateTo(x, y, nullptr);
+    RotateTo(q, x, y, nullptr);
     EXPECT_NEAR(part.Angle, kPi / 4, 1e-9);
     EXPECT_EQ(part.ScaleX, 2);
     ExpectAt(pivot, -50, 0);
@@ -184,7 +183,7 @@ protected:
 TEST_F(ConnectorDrawTest, RadiusTenPaintsATwentyOneSquareDiscRimAndStroke) {
     TImg image(IntRect{0, 0, 200, 200});
     const auto c = Make(ConnectAuto);
-    EXPECT_EQ(c->Draw(&image, Offset(), 1.0), (IntRect{90, 41, 111, 62}));
+    EXPECT_EQ(DrawConnector(*c, &image, Offset(), 1.0), (IntRect{90, 41, 111, 62}));
     const struct {
         int dx, dy;
         std::uint32_t pixel;
@@ -220,7 +219,7 @@ TEST_F(ConnectorDrawTest, EachKindHasItsStrokeAndFill) {
     for (const auto& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.kind));
         TImg image(IntRect{0, 0, 200, 200});
-        Make(k.kind)->Draw(&image, Offset(), 1.0);
+        DrawConnector(*Make(k.kind), &image, Offset(), 1.0);
         EXPECT_EQ(At(image, 100 + k.sx, 51 + k.sy), 0xC0FF0000u);
         EXPECT_EQ(At(image, 100 + 1, 51 - 3), k.fill);
         EXPECT_EQ(At(image, 100 + 9, 51 + 2), k.band);
@@ -231,7 +230,7 @@ TEST_F(ConnectorDrawTest, BlendsOverWhatIsThere) {
     TImg image(IntRect{0, 0, 200, 200});
     image.Row(51)[103] = 0xFF000000;  // fill over opaque black
     image.Row(51)[110] = 0xFF0000FF;  // full rim over opaque blue
-    Make(ConnectAuto)->Draw(&image, Offset(), 1.0);
+    DrawConnector(*Make(ConnectAuto), &image, Offset(), 1.0);
     EXPECT_EQ(At(image, 103, 51), 0xFF404040u);
     EXPECT_EQ(At(image, 110, 51), 0xFFC0003Fu);
 }
@@ -239,21 +238,21 @@ TEST_F(ConnectorDrawTest, BlendsOverWhatIsThere) {
 TEST_F(ConnectorDrawTest, SmallViewScalesClippingAndMeasuring) {
     {
         TImg image(IntRect{0, 0, 200, 200});
-        EXPECT_EQ(Make(Deform)->Draw(&image, Offset(), 0.05), (IntRect{100, 51, 101, 52}));
+        EXPECT_EQ(DrawConnector(*Make(Deform), &image, Offset(), 0.05), (IntRect{100, 51, 101, 52}));
         EXPECT_EQ(At(image, 100, 51), 0xC0FF0000u) << "only the centre, the rim colour at full coverage";
         EXPECT_EQ(At(image, 101, 51), 0u);
     }
     {
         TImg image(IntRect{95, 0, 200, 200});
-        EXPECT_EQ(Make(ConnectAuto)->Draw(&image, Offset(), 1.0), (IntRect{95, 41, 111, 62}));
+        EXPECT_EQ(DrawConnector(*Make(ConnectAuto), &image, Offset(), 1.0), (IntRect{95, 41, 111, 62}));
         EXPECT_EQ(At(image, 100, 51), 0xC0FF0000u);
     }
     {
         TImg image(IntRect{120, 0, 200, 200});
-        EXPECT_EQ(Make(ConnectAuto)->Draw(&image, Offset(), 1.0), (IntRect{0, 0, 0, 0}));
+        EXPECT_EQ(DrawConnector(*Make(ConnectAuto), &image, Offset(), 1.0), (IntRect{0, 0, 0, 0}));
         EXPECT_TRUE(image.IsFullyTransparent());
     }
-    EXPECT_EQ(Make(ConnectAuto)->Draw(nullptr, Offset(), 2.0), (IntRect{80, 31, 121, 72}));
+    EXPECT_EQ(DrawConnector(*Make(ConnectAuto), nullptr, Offset(), 2.0), (IntRect{80, 31, 121, 72}));
 }
 
 }  // namespace

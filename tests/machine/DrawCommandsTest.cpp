@@ -117,7 +117,7 @@ protected:
 
 // --- @Draw ---
 
-TEST_F(DrawCommandTest, DrawQueuesOneStampWithTheDocumentedDefaults) {
+TEST_F(DrawCommandTest, DrawQueuesOneStampWithItsDefaults) {
     part->X = 12.5;
     part->Y = -7;
     TObj& other = AddPart("Other");

@@ -4,11 +4,12 @@
 #include <memory>
 
 #include "MachineFixture.h"
-#include "expr/Equation.h"
 #include "expr/Prog.h"
-#include "machine/Connector.h"
 #include "machine/EquationRun.h"
+#include "machine/EquationSolver.h"
 #include "machine/ValueConv.h"
+#include "parts/Connector.h"
+#include "parts/Equation.h"
 
 namespace tallisk::test {
 namespace {
@@ -279,7 +280,7 @@ TEST_F(EquationsTest, EliminationOutcomes) {
     for (const Case& c : cases) {
         std::vector<double> rows = c.rows;
         std::vector<double> x;
-        EXPECT_EQ(TEquationData::GaussSolve(rows, c.columns, x), c.result) << c.what;
+        EXPECT_EQ(GaussSolve(rows, c.columns, x), c.result) << c.what;
         if (c.result == 0) {
             EXPECT_EQ(x, c.x) << c.what;
         }

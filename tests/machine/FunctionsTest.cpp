@@ -161,7 +161,7 @@ TEST_F(FunctionsTest, OwnFormulasFaultOnValuesWithoutAFiniteResult) {
     }
 }
 
-// The documented generator: state = state × 134775813 + 1, a draw over r is ⌊r × state / 2^32⌋.
+// The generator: state = state × 134775813 + 1, a draw over r is ⌊r × state / 2^32⌋.
 std::uint32_t NextState(std::uint32_t s) { return s * 134775813u + 1u; }
 
 TEST_F(FunctionsTest, RandDrawsFromTheSharedGenerator) {

@@ -40,9 +40,11 @@ std::int32_t CodeBuilder::Condition(std::initializer_list<std::int32_t> body, st
 
 MachineTest::MachineTest() {
     InstallFormServices(&forms);
-    SetMachineRunEngine(&engine);
     board = std::make_unique<TObj>(nullptr, "Board", KindControl, -1);
     machine = std::make_unique<TExecDM>();
+    services.Install<TSimMainServices>(engine);
+    services.Install<TMachineServices>(machine->PartServices());
+    services.Install<TValDataServices>(machine->ValueServices());
     RunShared() = TRunShared{};
     RunShared().CurrentRoot = board.get();
     RunShared().ShowCalcErrors = true;
@@ -51,10 +53,11 @@ MachineTest::MachineTest() {
 MachineTest::~MachineTest() {
     for (auto it = savedHandlers.rbegin(); it != savedHandlers.rend(); ++it)
         SetOpHandler(it->first, it->second);
+    // The board goes without the machine, as it went before the machine existed.
+    services.RemoveAll();
     machine.reset();
     board.reset();
     RunShared() = TRunShared{};
-    SetMachineRunEngine(nullptr);
     InstallFormServices(nullptr);
 }
 

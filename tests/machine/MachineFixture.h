@@ -14,8 +14,10 @@
 #include "expr/SystemVariables.h"
 #include "machine/Exec.h"
 #include "machine/ExecServices.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 
 namespace tallisk::test {
@@ -35,7 +37,7 @@ public:
 };
 
 // The run engine's changed-value set and its flush at a run step.
-class TestRunEngine : public TMachineRunEngine {
+class TestRunEngine : public TSimMainServices {
 public:
     void AddChangedValue(TValData& value) override {
         for (TValData* v : set)
@@ -132,6 +134,8 @@ protected:
     TestRunEngine engine;
     std::unique_ptr<TObj> board;
     std::unique_ptr<TExecDM> machine;
+    // The run engine's changed-value set and the machine's own services.
+    platform::ServiceInstallations services;
     // Handlers that tests install for operators the machine itself does not define.
     std::vector<std::pair<std::int32_t, TOpHandler>> savedHandlers;
     void InstallHandler(std::int32_t op, TOpHandler handler);

@@ -175,7 +175,7 @@ TEST_F(OperandsTest, DataLinesReadAsAList) {
     EXPECT_EQ(empty.DataList, std::vector<std::string>{""});
 }
 
-class FakeTable : public TMachineKinds {
+class FakeTable : public TMachineTables {
 public:
     std::vector<std::string>* TableCells(TObj& part) override {
         return part.Kind == KindTable ? &cells : nullptr;
@@ -189,7 +189,7 @@ public:
 
 TEST_F(OperandsTest, TableCellsAreAddressedByColumnAndRow) {
     FakeTable table;
-    SetMachineKinds(&table);
+    SetMachineTables(&table);
     TObj& t = AddPart("t", KindTable);
     const std::int32_t list = AddProperty(p, "", sysvar::D, t, 3);
     EXPECT_EQ(Read(p, list, {D(1), D(2)}).TextValue, "c1r2");
@@ -199,7 +199,7 @@ TEST_F(OperandsTest, TableCellsAreAddressedByColumnAndRow) {
     CodeBuilder code(p.CodeList);
     Run(p, code.Statement({OpPushInt, 0, OpPushInt, 1, OpAssignElementTarget, list, 2, OpPushString, one,
                            OpStoreElement, OpDiscard, 1}));
-    SetMachineKinds(nullptr);
+    SetMachineTables(nullptr);
     EXPECT_EQ(table.cells[1], "new");
     using Entry = std::pair<TObj*, TObj*>;
     EXPECT_EQ(table.notified, std::vector<Entry>{Entry(&t, machine->PlaceholderPart.get())});

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "OperatorsFixture.h"
+#include "machine/RunCommandServices.h"
 
 namespace tallisk::test {
 namespace {
@@ -118,21 +119,23 @@ TEST_F(OperatorsTest, DivisionByZeroReportsAndGoesOn) {
     EXPECT_EQ(Lines().size(), 1u);
 }
 
-TEST_F(OperatorsTest, RemainderByZeroIsQuietWhenTheBoardSuppressesIt) {
+TEST_F(OperatorsTest, RemainderByZeroIsQuietWhileTheBoardHidesCalculationErrors) {
+    EXPECT_FALSE(TRunShared{}.ShowCalcErrors) << "a new board hides calculation errors";
+
+    // Shown: "%" reports like "/".
     EXPECT_TRUE(IsDouble(Eval("5 % 0"), 0));
     ASSERT_EQ(Lines().size(), 1u);
     EXPECT_NE(Lines()[0].find(" >> ゼロ除算エラー"), std::string::npos);
 
-    struct Suppressing : TOperatorServices {
-        bool SuppressCalcErrors() override { return true; }
-    } suppressing;
-    SetOperatorServices(&suppressing);
+    // Hidden: "%" reports nothing at all, so no "@error" handler runs; "/" still reaches them.
+    RunShared().ShowCalcErrors = false;
     forms.lines.clear();
-    EXPECT_TRUE(IsDouble(Eval("5 % 0"), 0));
-    EXPECT_TRUE(Lines().empty());
-    EXPECT_TRUE(IsDouble(Eval("5 / 0"), 5e100));
-    EXPECT_EQ(Lines().size(), 1u) << "division always reports";
-    SetOperatorServices(nullptr);
+    TObj& quiet = RunScript("x = 5 % 0; if (@error != \"\") { e = @error; }");
+    EXPECT_EQ(Elements(quiet, "x"), std::vector<std::string>{"0"});
+    for (const std::string& e : Elements(quiet, "e")) EXPECT_EQ(e, "0") << "no handler ran";
+    TObj& loud = RunScript("x = 5 / 0; if (@error != \"\") { e = @error; }");
+    EXPECT_EQ(Elements(loud, "e"), std::vector<std::string>{"1:ゼロ除算エラー"});
+    EXPECT_TRUE(Lines().empty()) << "the hidden report is dropped after its handlers";
 }
 
 TEST_F(OperatorsTest, ErrorHandlersSeeTheDivisionAndTheResultSurvives) {
@@ -272,30 +275,38 @@ TEST_F(OperatorsTest, TracePrintIsSilentForOtherBoards) {
 }
 
 TEST_F(OperatorsTest, RunControlFunctions) {
-    struct Host : TOperatorServices {
+    // The pause belongs to the run engine, the window to the main window.
+    std::vector<std::string> calls;
+    struct Engine : TMachineRunEngine {
+        explicit Engine(std::vector<std::string>& log) : calls(log) {}
         bool paused = false;
-        std::vector<std::string> calls;
+        std::vector<std::string>& calls;
         bool IsRunPaused() override { return paused; }
         void TogglePause() override {
             paused = !paused;
             calls.push_back("toggle");
         }
+    } runEngine(calls);
+    struct Window : TCommandMainWindow {
+        explicit Window(std::vector<std::string>& log) : calls(log) {}
+        std::vector<std::string>& calls;
         void ReleaseLeftButton() override { calls.push_back("release"); }
         void CloseMainWindow() override { calls.push_back("close"); }
-    } host;
-    SetOperatorServices(&host);
+    } window(calls);
+    platform::ServiceInstallations installed;
+    installed.Install<TMachineRunEngine>(runEngine);
+    installed.Install<TCommandMainWindow>(window);
     EXPECT_TRUE(IsInt(Eval("SimStart()"), 0));
-    EXPECT_TRUE(host.calls.empty()) << "not paused: nothing to resume";
+    EXPECT_TRUE(calls.empty()) << "not paused: nothing to resume";
     Eval("SimStop()");
-    EXPECT_TRUE(host.paused);
+    EXPECT_TRUE(runEngine.paused);
     Eval("SimStop()");
-    EXPECT_TRUE(host.paused) << "already paused";
+    EXPECT_TRUE(runEngine.paused) << "already paused";
     Eval("SimStart()");
-    EXPECT_FALSE(host.paused);
-    host.calls.clear();
+    EXPECT_FALSE(runEngine.paused);
+    calls.clear();
     EXPECT_TRUE(IsInt(Eval("SimEnd()"), 0));
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"release", "close"}));
-    SetOperatorServices(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"release", "close"}));
 }
 
 }  // namespace

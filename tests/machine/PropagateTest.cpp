@@ -1,6 +1,6 @@
 // Change propagation, the delayed commit, connectors, the setters that notify, and if blocks.
 #include "MachineFixture.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Services.h"
 
 namespace tallisk::test {
@@ -80,20 +80,7 @@ TEST_F(PropagateTest, DelayedSwapExchangesAtTheNextStep) {
     EXPECT_EQ(Doubles(Value(p, sum)), std::vector<double>{3});
 }
 
-class RecordingFlow : public TMachineConnectorFlow {
-public:
-    void PushValue(TValData&, TConnector& linked, std::vector<TConnector*>& visited) override {
-        pushed.push_back(&linked);
-        visitedSizes.push_back(visited.size());
-    }
-    std::vector<TConnector*> pushed;
-    std::vector<std::size_t> visitedSizes;
-};
-
-TEST_F(PropagateTest, ChangeIsPushedThroughEveryBoundConnector) {
-    RecordingFlow flow;
-    SetMachineConnectorFlow(&flow);
-    TObj& q = AddPart("q");
+TEST_F(PropagateTest, ChangeIsPushedThroughEveryBoundConnectorButAnInput) {
     const std::int32_t x = AddDoubles(p, "x", {0});
     auto connector = [&](TObj& owner, std::uint8_t kind, std::int32_t var) {
         owner.Connectors.push_back(std::make_unique<TConnector>());
@@ -103,19 +90,24 @@ TEST_F(PropagateTest, ChangeIsPushedThroughEveryBoundConnector) {
         c.VarIndex = var;
         return &c;
     };
-    TConnector* first = connector(p, ConnectAuto, x);
-    TConnector* fixed = connector(p, FixInput, x);
-    TConnector* second = connector(p, FixOutput, x);
-    TConnector* other = connector(q, ConnectAuto, -1);
-    TConnector* third = connector(q, ConnectAuto, -1);
-    first->Links = {other};
-    fixed->Links = {other};
-    second->Links = {third};
+    // One receiving variable of q per connector of x, each read by a statement.
+    TObj& q = AddPart("q");
+    auto receiver = [&](const std::string& name) {
+        const std::int32_t i = AddDoubles(q, name, {0});
+        DependsOn(Value(q, i), q, CodeBuilder(q.CodeList).Statement({}));
+        return i;
+    };
+    const std::int32_t viaFirst = receiver("a");
+    const std::int32_t viaInput = receiver("b");
+    const std::int32_t viaOutput = receiver("c");
+    connector(p, ConnectAuto, x)->Links = {connector(q, ConnectAuto, viaFirst)};
+    connector(p, FixInput, x)->Links = {connector(q, ConnectAuto, viaInput)};
+    connector(p, FixOutput, x)->Links = {connector(q, ConnectAuto, viaOutput)};
     Value(p, x).ConnectorIndex = 0;
     Run(p, Assign(x, {OpPushInt, 1}));
-    SetMachineConnectorFlow(nullptr);
-    EXPECT_EQ(flow.pushed, (std::vector<TConnector*>{other, third}));
-    EXPECT_EQ(flow.visitedSizes, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(Doubles(Value(q, viaFirst)), std::vector<double>{1});
+    EXPECT_EQ(Doubles(Value(q, viaInput)), std::vector<double>{0}) << "nothing leaves through an input";
+    EXPECT_EQ(Doubles(Value(q, viaOutput)), std::vector<double>{1});
 }
 
 TEST_F(PropagateTest, StaleConnectorIndexIsDropped) {

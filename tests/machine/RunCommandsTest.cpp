@@ -182,7 +182,6 @@ TEST_F(RunCommandsTest, CommandServicesDoNothingUntilInstalled) {
 
     EXPECT_EQ(CommandMainWindow().FindPartAboveOrBelow(p, false), nullptr);
     EXPECT_EQ(CommandInfoWindow().GetObj(), nullptr);
-    EXPECT_EQ(CommandTables().FindTableKeyword("xtitle"), -1);
     EXPECT_EQ(CommandTables().SetProperty(q, "xtitle", -1, "T", true), 0);
     bool found = true;
     EXPECT_EQ(CommandTables().GetProperty(q, "rowatmouse", found), "");

@@ -107,7 +107,7 @@ protected:
     ScriptTableTest() { RegisterUserFunctionHandlers(); }
 };
 
-TEST_F(ScriptTableTest, ScriptsEndWithTheDocumentedValues) {
+TEST_F(ScriptTableTest, ScriptsEndWithTheirWorkedOutValues) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string(row.topic) + ": " + row.script);
         forms.lines.clear();

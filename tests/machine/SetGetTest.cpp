@@ -55,9 +55,6 @@ public:
 
 class FakeTables : public TCommandTables {
 public:
-    std::int32_t FindTableKeyword(const std::string& keyword) override {
-        return keyword == "xtitle" ? 5 : -1;
-    }
     std::int32_t SetProperty(TObj&, const std::string& keyword, std::int32_t display,
                              const std::string& value, bool) override {
         sets.push_back(keyword + ":" + std::to_string(display) + ":" + value);
@@ -251,7 +248,7 @@ TEST_F(SetGetTest, PageTimeVisitsEveryPageOrTheIndexedOne) {
     }
 }
 
-TEST_F(SetGetTest, SettingsKeywordsStoreAndReadBackTheDocumentedValues) {
+TEST_F(SetGetTest, SettingsKeywordsStoreAndReadBackTheirValues) {
     struct Case {
         const char* keyword;
         const char* value;
@@ -315,8 +312,16 @@ TEST_F(SetGetTest, UnknownKeywordsAreReportedAsTheScriptGaveThem) {
 }
 
 TEST_F(SetGetTest, TableKeywordsGoToTablesAndAreSilentElsewhere) {
+    // On other kinds the machine knows the table keywords itself: no table part is asked.
+    SetCommandTables(nullptr);
     Set(p, "xtitle", "T");
+    Set(p, " FontSize ", "9");
+    EXPECT_EQ(GetOne(p, "ytitle"), "");
     EXPECT_TRUE(forms.lines.empty());
+    Set(p, "fontsizex", "9");
+    EXPECT_EQ(forms.lines, std::vector<std::string>{"Board/p >> @Set fontsizex is not found."});
+    forms.lines.clear();
+    SetCommandTables(&tables);
     EXPECT_TRUE(tables.sets.empty());
 
     TObj& table = AddPart("table", KindTable);

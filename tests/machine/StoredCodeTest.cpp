@@ -121,6 +121,8 @@ TEST_F(StoredCode, TheMachineChecksWhatTheBoardReaderHandsOver) {
     a->CodeList[6] = OpPushDouble;
     {
         TExecDM exec;
+        platform::ServiceInstallations machineServices;
+        machineServices.Install<TValDataServices>(exec.ValueServices());
         ValDataServices().CheckStoredCode(*root);
     }
     EXPECT_TRUE(a->CodeList.empty());

@@ -13,7 +13,7 @@ StackEntry Double(double v) { return StackEntry::Double(v); }
 StackEntry Int(std::int32_t v) { return StackEntry::Int(v); }
 StackEntry Text(std::string v) { return StackEntry::Text(std::move(v)); }
 
-TEST(NumberText, DocumentedExamples) {
+TEST(NumberText, WorkedExamples) {
     const struct {
         double value;
         const char* text;
@@ -138,7 +138,7 @@ TEST(TwoOperandForms, ConvertBothEntries) {
     EXPECT_EQ(value.NumValue, 2.5);
 }
 
-TEST(LooksNumeric, DocumentedTexts) {
+TEST(LooksNumeric, KnownTexts) {
     const struct {
         const char* text;
         bool numeric;

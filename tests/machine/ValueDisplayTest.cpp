@@ -2,13 +2,13 @@
 #include <memory>
 
 #include "MachineFixture.h"
-#include "machine/Connector.h"
 #include "machine/ValueDisplay.h"
+#include "parts/Connector.h"
 
 namespace tallisk::test {
 namespace {
 
-class TableKinds : public TMachineKinds {
+class TableKinds : public TMachineTables {
 public:
     std::vector<std::string> cells{"a", "b\"c", "", "d", "e", "f"};
     std::vector<std::string>* TableCells(TObj& part) override {
@@ -131,11 +131,11 @@ TEST_F(ValueDisplay, PropertiesOfParts) {
 
 TEST_F(ValueDisplay, TheCellsOfATable) {
     TableKinds kinds;
-    SetMachineKinds(&kinds);
+    SetMachineTables(&kinds);
     TObj& table = AddPart("T", KindTable);
     EXPECT_EQ(GetValStr(nullptr, "d", OwnProperty(14), nullptr, &table),
               "@D[2][3]:6 = \"a\" ,\"b\\\"c\" ,\"\" ,\"d\" ,\"e\" ,\"f\" (ｼｽﾃﾑ変数)");
-    SetMachineKinds(nullptr);
+    SetMachineTables(nullptr);
 }
 
 TEST_F(ValueDisplay, WhoRefersToAProperty) {

@@ -1,20 +1,48 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "container/File.h"
+#include "expr/CompilerServices.h"
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
 #include "imaging/Cursor.h"
+#include "kinds/ImageObjData.h"
 #include "machine/Exec.h"
+#include "machine/ExecServices.h"
+#include "machine/RunCommandServices.h"
 #include "mainwindow/ProgramStartup.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
+#include "run/RunNeighbours.h"
 #include "run/SimMain.h"
+#include "tables/TableServices.h"
 
 namespace tallisk {
 namespace {
+
+// Whether the program's start-up has put an implementation into the interface's slot.
+template <class T>
+bool Installed() {
+    return platform::SlotOf<T>().installed != nullptr;
+}
+
+// The services of every built subsystem, which the program must never run on defaults.
+std::vector<bool> BuiltOwnersInstalled() {
+    return {Installed<TProgServices>(),       Installed<TMachineServices>(),  Installed<TValDataServices>(),
+            Installed<TConnectorFlowHooks>(), Installed<TSimMainServices>(),  Installed<TCompilerRunEngine>(),
+            Installed<TMachineRunEngine>(),   Installed<TCommandRunEngine>(), Installed<TImageKindServices>(),
+            Installed<TCommandTables>(),      Installed<TMachineTables>(),    Installed<TRunTables>(),
+            Installed<TTableServices>()};
+}
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
     platform::HeadlessUi ui;
@@ -36,13 +64,81 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
             TObj* part = new TObj(&board, "p" + std::to_string(kind), kind, 0);
             EXPECT_NE(part->KindData, nullptr) << kind;
         }
+        // The table services installed are the table parts' own: they reach a table's cells.
+        TObj& table = *new TObj(&board, "table", KindTable, 0);
+        EXPECT_NE(MachineTables().TableCells(table), nullptr);
+        bool found = false;
+        CommandTables().GetProperty(table, "rowatmouse", found);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(13, true));
     }
     EXPECT_EQ(CursorDM, nullptr);
+    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(13, false));
     EXPECT_EQ(SimMainF, nullptr);
     EXPECT_EQ(ExecDM, nullptr);
     EXPECT_EQ(ProgF, nullptr);
     EXPECT_EQ(FileM, nullptr);
 }
+
+// A change hub installed around the program's start-up (connector records): installed after it, it
+// takes the place of the program's hub as a test's does; installed before, the start-up installs
+// the program's own hub over it.
+class LaterChangeHub final : public TChangeHub {
+public:
+    void NotifyConnectorChanged(TObj& part, TObj*) override { changed.push_back(&part); }
+    std::vector<TObj*> changed;
+};
+
+// The later owners install before the program's start-up, or after it.
+class ProgramStartupOrder : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ProgramStartupOrder, PauseAndRelinkReachTheRunEngine) {
+    const bool laterFirst = GetParam();
+    platform::HeadlessUi ui;
+    LaterChangeHub hub;
+    std::optional<platform::ServiceInstallations> later;
+    auto installLater = [&] {
+        later.emplace();
+        later->Install<TChangeHub>(hub);
+    };
+    if (laterFirst) installLater();
+    {
+        TProgramStartup engines;
+        ASSERT_TRUE(engines.Ready());
+        if (!laterFirst) installLater();
+
+        TObj board(nullptr, "Board", KindControl, -1);
+        TObj& script = *new TObj(&board, "s", KindControl, -1);
+        auto run = [&](const std::string& text) {
+            script.ExprSource = text;
+            ProgF->CompileObject(script, true);
+        };
+        run("SimStop();");
+        EXPECT_TRUE(SimMainF->Paused);
+        run("SimStart();");
+        EXPECT_FALSE(SimMainF->Paused);
+
+        // A link cut during a pointer gesture lists both owners for the engine's clean-up.
+        TObj& a = *new TObj(&board, "a", KindControl, -1);
+        TObj& b = *new TObj(&board, "b", KindControl, -1);
+        for (TObj* part : {&a, &b}) {
+            part->Connectors.push_back(std::make_unique<TConnector>());
+            part->Connectors.back()->Owner = part;
+        }
+        a.Connectors[0]->LinkTo(*b.Connectors[0], nullptr);
+        a.Connectors[0]->UnlinkAt(0, nullptr);
+        EXPECT_EQ(SimMainF->RelinkedParts, (std::vector<TObj*>{&b, &a}));
+        EXPECT_EQ(hub.changed.empty(), laterFirst);
+        SimMainF->RelinkedParts.clear();
+        if (!laterFirst) later.reset();
+    }
+}
+
+std::string OrderName(const ::testing::TestParamInfo<bool>& order) {
+    return order.param ? "InstalledBeforeStartUp" : "InstalledAfterStartUp";
+}
+
+INSTANTIATE_TEST_SUITE_P(LaterOwners, ProgramStartupOrder, ::testing::Bool(), OrderName);
 
 }  // namespace
 }  // namespace tallisk

@@ -3,7 +3,7 @@
 
 #include "PartsTestSupport.h"
 #include "ServiceFakes.h"
-#include "machine/Valdata.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::test {
 namespace {

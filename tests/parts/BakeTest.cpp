@@ -7,7 +7,7 @@
 
 #include "PartsTestSupport.h"
 #include "ServiceFakes.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
 

@@ -64,16 +64,16 @@ TEST_F(ConnectorsOnParts, DeleteConnectors) {
     Add(*a, 1, 1);
     TObj::DeleteConnectors(*a, 5, nullptr);
     EXPECT_EQ(a->Connectors.size(), 2u);
-    EXPECT_EQ(fakes.connectors.calls, (std::vector<std::string>{"undo", "changed"}));
+    EXPECT_EQ(fakes.hub.connectorCalls, (std::vector<std::string>{"undo", "changed"}));
     TConnector& other = Add(*b, 0, 0);
     Link(*a->Connectors[1], other);
     TObj::DeleteConnectors(*a, -1, nullptr);
     EXPECT_TRUE(a->Connectors.empty());
     EXPECT_TRUE(other.Links.empty());
     EXPECT_EQ(a->DirtyFlags, 0x73);
-    fakes.connectors.calls.clear();
+    fakes.hub.connectorCalls.clear();
     TObj::DeleteConnectors(*a, -1, nullptr);
-    EXPECT_TRUE(fakes.connectors.calls.empty());
+    EXPECT_TRUE(fakes.hub.connectorCalls.empty());
 }
 
 TEST_F(ConnectorsOnParts, DeleteUnusedKeepsLinkedBoundAndOtherKinds) {
@@ -102,7 +102,7 @@ TEST_F(ConnectorsOnParts, AddConnectorAtReplacesAFreeOne) {
     EXPECT_NEAR(made.RelY, 5, 1e-9);
     EXPECT_NEAR(made.AbsX, 15, 1e-9);
     EXPECT_NEAR(made.AbsY, -15, 1e-9);
-    EXPECT_EQ(fakes.connectors.calls.back(), "changed");
+    EXPECT_EQ(fakes.hub.connectorCalls.back(), "changed");
 }
 
 TEST_F(ConnectorsOnParts, BoardPositionsFollowThePart) {

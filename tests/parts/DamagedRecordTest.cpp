@@ -1,8 +1,8 @@
-// Damaged and hostile part-tree records: every one fails the documented way, never by crashing.
+// Damaged and hostile part-tree records: every one fails the way the reader promises, never by crashing.
 #include <gtest/gtest.h>
 
 #include "PartsTestSupport.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/SerialIds.h"
 

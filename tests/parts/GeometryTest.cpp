@@ -1,5 +1,5 @@
 // Part frames, transforms up the tree, bounds, effective alpha and box changes, with the values the
-// documented arithmetic gives.
+// arithmetic worked out by hand gives.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -272,7 +272,7 @@ TEST_F(Geometry, EffectiveAlphaWhileEditing) {
     EXPECT_EQ(local->GetEffectiveAlpha(parent), 255);
 }
 
-struct RunFakes : TSimMainServices, TBoardToolServices, TDrawingModuleServices {
+struct RunFakes : TSimMainServices, TDrawingModuleServices {
     TObj* focus = nullptr;
     std::int32_t tool = -1;
     bool grid = false;
@@ -285,7 +285,6 @@ struct RunFakes : TSimMainServices, TBoardToolServices, TDrawingModuleServices {
 TEST_F(Geometry, EffectiveAlphaWhileRunning) {
     RunFakes fakes;
     SetSimMainServices(&fakes);
-    SetBoardToolServices(&fakes);
     SetDrawingModuleServices(&fakes);
     BoardRunning = 1;
     TObj* parent = Child(root, KindControl, 10, 10, 0, 0);
@@ -302,7 +301,6 @@ TEST_F(Geometry, EffectiveAlphaWhileRunning) {
     fakes.focus = parent;  // inside the focus part: 127, times the alphas up to it, then 224/256
     EXPECT_EQ(local->GetEffectiveAlpha(&root), (127 * 128 / 255) * 224 / 256);
     SetSimMainServices(nullptr);
-    SetBoardToolServices(nullptr);
     SetDrawingModuleServices(nullptr);
 }
 

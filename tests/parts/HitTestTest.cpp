@@ -1,4 +1,4 @@
-// Pointing at parts and drawing selection frames, checked against the documented arithmetic.
+// Pointing at parts and drawing selection frames, checked against the arithmetic worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cstdint>

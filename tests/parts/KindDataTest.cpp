@@ -109,7 +109,8 @@ TEST_F(KindDataDispatch, CopyTakesTheNumberedStreamsUpToTheKindsLimit) {
     EXPECT_TRUE(c.HasFile("R/txt1!0"));
     EXPECT_TRUE(c.HasFile("R/txt1!1"));
     EXPECT_FALSE(c.HasFile("R/txt1!2"));
-    EXPECT_FALSE(c.HasFile("R/ico1!Icon"));
+    // A part without a main file still takes its other files along.
+    EXPECT_EQ(ReadVirtualFile(*root.PFile, "R/ico1!Icon"), "icon");
     EXPECT_EQ(ReadVirtualFile(*root.PFile, "R/txt1!Effect"), "!Effect");
 }
 

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "PartsTestSupport.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::test {
 namespace {

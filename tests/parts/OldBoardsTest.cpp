@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "PartsTestSupport.h"
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 

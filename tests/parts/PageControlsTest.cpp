@@ -142,7 +142,7 @@ std::uint32_t Pixel(const TImg& image, std::int32_t column, std::int32_t row) {
     return image.PixelAt(image.PlaceRect.left + column, image.PlaceRect.top + row);
 }
 
-TEST(PageControlPictures, DocumentedPixels) {
+TEST(PageControlPictures, ExpectedPixels) {
     using namespace parts_internal;
     const TImg face = MakeButtonFace();
     EXPECT_EQ(Pixel(face, 0, 0), 0x40808080u);

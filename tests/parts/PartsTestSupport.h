@@ -45,7 +45,7 @@ private:
     decltype(BoardRunning) saved_;
 };
 
-// A plain container image (header, directory, data) made from the documented layout.
+// A plain container image (header, directory, data) made from the board's byte layout.
 std::string ContainerImage(const std::vector<std::pair<std::string, std::string>>& files,
                            const std::string& magic = "Quorvelan 021000");
 
@@ -67,7 +67,7 @@ void AssignPageIdsDeep(TObj& part);
 
 struct ChildRec;
 
-// One part record of the part tree, written byte by byte from the documented layout.
+// One part record of the part tree, written byte by byte from the board's byte layout.
 struct PartRec {
     std::string name = "P";
     std::string memo;

@@ -4,8 +4,8 @@
 #include "PartsTestSupport.h"
 #include "ServiceFakes.h"
 #include "common/Globals.h"
-#include "machine/Valdata.h"
 #include "parts/ObjData.h"
+#include "parts/Valdata.h"
 #include "platform/Codec.h"
 
 namespace tallisk::test {

@@ -1,13 +1,13 @@
-// Reading the part tree from records written by hand from the documented layout.
+// Reading the part tree from records written by hand from the board's byte layout.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "PartsTestSupport.h"
-#include "expr/Equation.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::test {
 namespace {

@@ -1,13 +1,13 @@
-// Writing the part tree: numbering, the documented bytes and the round trip.
+// Writing the part tree: numbering, the stored bytes and the round trip.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "PartsTestSupport.h"
-#include "expr/Equation.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::test {
 namespace {
@@ -62,7 +62,7 @@ TEST_F(RecordWrite, SerialIdsRunDepthFirstThroughPartsConnectorsAndVariables) {
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x07\0\0\0", 4));
 }
 
-TEST_F(RecordWrite, SimpleTreeMatchesTheDocumentedBytes) {
+TEST_F(RecordWrite, SimpleTreeMatchesTheStoredBytes) {
     TObj root(nullptr, "R", 5, 0);
     new TObj(&root, "C", 5, 0);
     AssignPageIdsDeep(root);

@@ -1,15 +1,16 @@
 // Connectors: the stream record, links and binding to variables.
 #include "RecordsFixture.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/SerialIds.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::test {
 namespace {
 
 // The change hub, the run engine and the value flow as links call them, in one list.
-class RecordingConnectorServices : public TConnectorServices, public TConnectorFlowHooks {
+class RecordingConnectorServices : public TChangeHub, public TSimMainServices, public TConnectorFlowHooks {
 public:
     void RecordConnectorUndo(TObj& part, TObj*) override { calls.push_back("undo " + part.Name); }
     void NotifyConnectorChanged(TObj& part, TObj*) override { calls.push_back("changed " + part.Name); }
@@ -29,11 +30,13 @@ class ConnectorRecordTest : public RecordsTest {
 protected:
     void SetUp() override {
         RecordsTest::SetUp();
-        SetConnectorServices(&services_);
+        SetChangeHub(&services_);
+        SetSimMainServices(&services_);
         SetConnectorFlowHooks(&services_);
     }
     void TearDown() override {
-        SetConnectorServices(nullptr);
+        SetChangeHub(nullptr);
+        SetSimMainServices(nullptr);
         SetConnectorFlowHooks(nullptr);
         RecordsTest::TearDown();
     }
@@ -55,7 +58,7 @@ ByteWriter RecordHead(double relX, double relY, double absX, double absY, std::i
     return w;
 }
 
-TEST_F(ConnectorRecordTest, RecordWithLinksReadsTheDocumentedBytes) {
+TEST_F(ConnectorRecordTest, RecordWithLinksReadsTheStoredBytes) {
     TSerialIdTable ids(*pfile_, 10, 1 << 20);
     TObj owner, other;
     owner.Name = "owner";

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "RecordsFixture.h"
-#include "expr/Equation.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
 
 namespace tallisk::test {
@@ -10,7 +10,7 @@ namespace {
 
 using EquationRecordTest = RecordsTest;
 
-TEST_F(EquationRecordTest, RecordReadsAndWritesTheDocumentedBytes) {
+TEST_F(EquationRecordTest, RecordReadsAndWritesTheStoredBytes) {
     ByteWriter w;
     w.I32(40).I32(2).I32(5).I32(0x1000007).I32(3).F64(2).F64(-3).F64(10);
     auto file = StreamWith(w.Bytes() + std::string("\xED\x5E\0\0", 4));

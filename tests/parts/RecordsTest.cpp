@@ -4,14 +4,16 @@
 #include <cstdio>
 
 #include "RecordsFixture.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/SerialIds.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::test {
 namespace {
 
-class RecordingValServices : public TValDataServices {
+// The machine's and the run engine's sides of variables.
+class RecordingValServices : public TValDataServices, public TSimMainServices {
 public:
     // Addresses only: the values are being destroyed when the removals come.
     void AddChangedValue(TValData& v) override { added.push_back(Address(&v)); }
@@ -37,8 +39,10 @@ protected:
     void SetUp() override {
         RecordsTest::SetUp();
         SetValDataServices(&services_);
+        SetSimMainServices(&services_);
     }
     void TearDown() override {
+        SetSimMainServices(nullptr);
         SetValDataServices(nullptr);
         RecordsTest::TearDown();
     }
@@ -57,7 +61,7 @@ void MakeArray(TValData& v, std::uint8_t type, int n) {
     v.ConvertType(type);
 }
 
-TEST_F(VariableRecordTest, DoubleArrayWithDependentsReadsTheDocumentedBytes) {
+TEST_F(VariableRecordTest, DoubleArrayWithDependentsReadsTheStoredBytes) {
     TSerialIdTable ids(*pfile_, 10, 1 << 20);
     TObj* dependent = ids.PartAt(3);
     ByteWriter w;

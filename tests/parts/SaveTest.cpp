@@ -1,13 +1,12 @@
 // Saving boards: the document saves of the root part and the files they leave.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "PartsTestSupport.h"
+#include "ScopedFileSizeLimit.h"
 #include "common/MsgBox.h"
 #include "container/ImageBoard.h"
 #include "imaging/Image.h"
@@ -251,8 +250,6 @@ TEST_F(SaveTest, SaveDocumentUpdatesItsOwnFileInPlaceOnlyWhenFast) {
     new TObj(board.get(), "more", KindControl, 0);
     ASSERT_EQ(board->SaveDocument("", true, -1), 0);
     EXPECT_EQ(Inode(path), first);
-    // The update reaches the disk as the block cache writes it back.
-    board->PFile->FlushCache();
     TObj reread(CopyOf(path, "check.qzr"));
     EXPECT_EQ(ChildNames(reread), (std::vector<std::string>{"button", "more", "pic"}));
     EXPECT_TRUE(ReadVirtualFile(*reread.PFile, "board/pic!2") == std::string(100000, 'b'));
@@ -277,15 +274,12 @@ TEST_F(SaveTest, AFailedSaveKeepsTheChangedFlagAndTheOldFile) {
         big.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     }
 
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto handler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = static_cast<rlim_t>(before.size() + 1000);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::int32_t result = board->SaveDocument("", false, -1);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, handler);
+    std::int32_t result = 0;
+    {
+        const ScopedFileSizeLimit limit(before.size() + 1000);
+        ASSERT_TRUE(limit.Set());
+        result = board->SaveDocument("", false, -1);
+    }
 
     EXPECT_EQ(result, -1);
     EXPECT_NE(board->DirtyFlags & DirtyData, 0);

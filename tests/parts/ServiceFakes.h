@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/Connector.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 
@@ -89,6 +89,10 @@ public:
     void NotifyObjReplaced(TObj* oldPart, TObj*, std::int32_t page, TObj* source) override {
         calls.push_back({"replaced", oldPart, 0, source, page});
     }
+    void RecordConnectorUndo(TObj&, TObj*) override { connectorCalls.push_back("undo"); }
+    void NotifyConnectorChanged(TObj&, TObj*) override { connectorCalls.push_back("changed"); }
+    // The connector records, apart from the other calls.
+    std::vector<std::string> connectorCalls;
 
     std::vector<Call> Named(const std::string& what) const {
         std::vector<Call> out;
@@ -163,13 +167,6 @@ public:
     TObj* OpenBoard() override { return board; }
 };
 
-class FakeConnectorServices final : public TConnectorServices {
-public:
-    std::vector<std::string> calls;
-    void RecordConnectorUndo(TObj&, TObj*) override { calls.push_back("undo"); }
-    void NotifyConnectorChanged(TObj&, TObj*) override { calls.push_back("changed"); }
-};
-
 // Installs every fake for the lifetime of the object.
 class Fakes {
 public:
@@ -180,7 +177,6 @@ public:
         SetBoardToolServices(&tools);
         SetSimMainServices(&sim);
         SetMainWindowServices(&window);
-        SetConnectorServices(&connectors);
     }
     ~Fakes() {
         SetChangeHub(nullptr);
@@ -189,7 +185,6 @@ public:
         SetBoardToolServices(nullptr);
         SetSimMainServices(nullptr);
         SetMainWindowServices(nullptr);
-        SetConnectorServices(nullptr);
     }
     Fakes(const Fakes&) = delete;
     Fakes& operator=(const Fakes&) = delete;
@@ -200,7 +195,6 @@ public:
     FakeTools tools;
     FakeSimMain sim;
     FakeMainWindow window;
-    FakeConnectorServices connectors;
 };
 
 // A handler on `part` that runs entry `entry` of `target` for `event`.

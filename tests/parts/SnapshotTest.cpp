@@ -57,7 +57,7 @@ private:
     int streams_ = 0;
 };
 
-// A snapshot from the documented layout: name, comment, 112-byte fixed block, text, script,
+// A snapshot from the board's byte layout: name, comment, 112-byte fixed block, text, script,
 // 48-byte settings, then (id, time, effect) per page.
 std::string HandSnapshot(const std::string& name, std::uint32_t flags, std::uint16_t option,
                          const std::string& script, const std::vector<std::array<std::int32_t, 3>>& pages,
@@ -153,7 +153,7 @@ TEST_F(SnapshotTest, ReadsHandWrittenSnapshot) {
     EXPECT_EQ(*part->PageEffects, (std::vector<std::int32_t>{0, 0x30000, 0}));
 }
 
-TEST_F(SnapshotTest, WritesDocumentedLayout) {
+TEST_F(SnapshotTest, WritesTheStoredLayout) {
     TObj* part = Paged("P", {30, 31});
     part->Memo = "m";
     part->Settings.SetDefaultPageTime(1500);

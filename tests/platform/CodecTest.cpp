@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+#include <string_view>
 
 #include "ByteWriter.h"
 #include "platform/Codec.h"
@@ -37,6 +41,52 @@ TEST(Cp932, InvalidInputNeverStopsTheConversion) {
     EXPECT_EQ(Utf8ToCp932("\xF0\x9F\x98\x80"), "?");
 }
 
+// The conversion one character at a time: ASCII as it is, a lead byte with the byte after it,
+// any other byte alone, each through its own iconv call; U+FFFD for what iconv refuses.
+std::string CharacterByCharacter(std::string_view in) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    std::string out;
+    for (std::size_t i = 0; i < in.size();) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c < 0x80) {
+            out += in[i++];
+            continue;
+        }
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        const std::size_t len = lead && i + 1 < in.size() ? 2 : 1;
+        char buffer[16];
+        char* inPtr = const_cast<char*>(in.data() + i);
+        size_t inLeft = len;
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        i += len;
+    }
+    iconv_close(cd);
+    return out;
+}
+
+TEST(Cp932, WholeBufferConversionMatchesCharacterByCharacter) {
+    // Every pair of bytes, alone, between other text, and after a lead byte, so that every way the
+    // characters can be cut and every refusal is met.
+    for (int first = 0; first < 256; ++first) {
+        std::string all;
+        for (int second = 0; second < 256; ++second) {
+            const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+            all += pair + "a";
+            for (const std::string& text : {pair, "x" + pair + "y", "\x88" + pair, pair + "\x95"}) {
+                ASSERT_EQ(test::Hex(Cp932ToUtf8(text)), test::Hex(CharacterByCharacter(text)))
+                    << test::Hex(text);
+            }
+        }
+        ASSERT_EQ(Cp932ToUtf8(all), CharacterByCharacter(all)) << first;
+    }
+}
+
 TEST(Utf16, RoundTripsAndRepairs) {
     const std::string text = "部品 a\\～😀";
     const std::u16string wide = Utf8ToUtf16(text);
@@ -44,7 +94,7 @@ TEST(Utf16, RoundTripsAndRepairs) {
     EXPECT_EQ(Utf16ToUtf8(wide), text);
 
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
-    EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\xFFFD");        // truncated sequence
+    EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\xFFFD");            // truncated sequence
     EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\xFFFD\xFFFD");  // overlong form
 }
 

@@ -64,7 +64,7 @@ TEST_F(SettingsTest, HandWrittenFileIsRead) {
     EXPECT_EQ(store.Value("Tallisk", "Dup"), "2");
 }
 
-TEST_F(SettingsTest, WrittenFileHasTheDocumentedShape) {
+TEST_F(SettingsTest, WrittenFileHasTheIniShape) {
     const std::string path = folder_ + "/shape.ini";
     SettingsStore store(path);
     store.SetValue("Tallisk", "LastSaveFileName", "/a b/c=d.jpeg");

@@ -30,13 +30,15 @@ TEST_F(RunTest, LoopTimerDrivesTheRunWhileTheBoardRuns) {
 TEST_F(RunTest, PartDeletedDuringARunStaysValidUntilTheEndOfTheTick) {
     TObj& a = AddPart("A");
     engine->BeginRun(*board);
+    TTouchData& pointer = engine->GetCurrentContact();
+    pointer.Part = &a;
     a.RemoveFromParent(-1, nullptr);
     EXPECT_TRUE(engine->IsDeferredDelete(a));
     EXPECT_FALSE(board->ContainsPart(&a));  // scripts and input no longer reach it
     EXPECT_EQ(a.Name, "A");
-    EXPECT_TRUE(units.forgotten.empty());
+    EXPECT_EQ(pointer.Part, &a);
     FirstLoopTick();
-    EXPECT_EQ(units.forgotten.size(), 1u);
+    EXPECT_EQ(pointer.Part, nullptr);  // the pointer forgot it as it went
     EXPECT_FALSE(engine->HasDeferredOps());
 }
 
@@ -48,8 +50,10 @@ TEST_F(RunTest, SecondDeletionOfTheSamePartIsIgnored) {
     engine->DeferObjectDelete(std::move(owned), nullptr);
     engine->DeferObjectDelete(std::unique_ptr<TObj>(raw), nullptr);
     EXPECT_EQ(engine->DeferredOps.size(), 1u);
+    engine->GetCurrentContact().DragPart = raw;
     engine->RunDeferredOperations();
-    EXPECT_EQ(units.forgotten, std::vector<TObj*>{raw});
+    EXPECT_FALSE(engine->HasDeferredOps());
+    EXPECT_EQ(engine->GetCurrentContact().DragPart, nullptr);
 }
 
 TEST_F(RunTest, DeletingTheSelectedPartClearsTheSelectionBeforeThePartGoes) {
@@ -59,8 +63,9 @@ TEST_F(RunTest, DeletingTheSelectedPartClearsTheSelectionBeforeThePartGoes) {
     engine->DeferObjectDelete(board->DetachChild(&a), nullptr);
     units.events.clear();
     engine->RunDeferredOperations();
-    EXPECT_EQ(units.events, (std::vector<std::string>{"unselect", "forget A"}));
+    EXPECT_EQ(units.events, std::vector<std::string>{"unselect"});
     EXPECT_EQ(engine->SelectedPart, nullptr);
+    EXPECT_EQ(RunShared().SelectedPart, nullptr);
 }
 
 TEST_F(RunTest, OutsideARunADeletionHappensAtOnce) {
@@ -117,12 +122,14 @@ TEST_F(RunTest, CompleteBacklogActivatesTheBoardAndFiresItsReceiveEvent) {
     net.exists = true;
     net.pending = {"*a", "*b"};
     engine->BeginRun(*board);
-    units.activated.clear();
+    engine->DeactivateObjectTree(board.get());
+    ASSERT_FALSE(run_internal::IsActive(*board));
     BeginProgress("受信", true);
     ui.clock.Advance(201);
     FirstLoopTick();
     EXPECT_TRUE(net.pending.empty());
-    EXPECT_EQ(units.activated, std::vector<TObj*>{board.get()});
+    EXPECT_TRUE(run_internal::IsActive(*board));
+    EXPECT_TRUE(run_internal::IsActive(a));
     EXPECT_EQ(EventsRun(), std::vector<std::int32_t>{13});
     EXPECT_FALSE(IsProgressRunning());
 }
@@ -160,18 +167,24 @@ TEST_F(RunTest, NetworkErrorIsShownAndSharingClosedAndTheTickGoesOn) {
 }
 
 TEST_F(RunTest, FailureElsewhereInTheTickClearsTheBusyFlagQuietly) {
-    struct Units final : TSimMainUnits {
-        void AdvanceAnimations() override { throw std::runtime_error("broken"); }
+    // The main window's contact lists fail while a step drags the held parts.
+    struct Window final : TRunMainWindow {
+        TContactList* Contacts() override {
+            if (armed) throw std::runtime_error("broken");
+            return nullptr;
+        }
+        bool armed = false;
     } broken;
-    platform::SlotOf<TSimMainUnits>().installed = &broken;
+    platform::SlotOf<TRunMainWindow>().installed = &broken;
     engine->BeginRun(*board);
     FirstLoopTick();
+    broken.armed = true;
     ui.clock.Advance(10);
     FirstLoopTick();
+    platform::SlotOf<TRunMainWindow>().installed = nullptr;
     EXPECT_FALSE(engine->LoopBusy);
     EXPECT_EQ(mainWindow.inputResets, 1);
     EXPECT_TRUE(ui.boxes.Shown().empty());
-    platform::SlotOf<TSimMainUnits>().installed = &units;
 }
 
 TEST_F(RunTest, UndoRequestIsCarriedOutByTheLoop) {

@@ -15,14 +15,23 @@ RunTest::RunTest() {
     SetProgServices(&prog);
     platform::SlotOf<TSimMainUnits>().installed = &units;
     platform::SlotOf<TRunKinds>().installed = &kinds;
-    units.clock = &ui.clock;
+    platform::SlotOf<TRunTables>().installed = &kinds;
+    platform::SlotOf<TRunRecording>().installed = &kinds;
     board = std::make_unique<TObj>(nullptr, "Board", KindControl, -1);
-    installation = StartRunEngine();
-    engine = &installation->Engine();
+    // The engine and its services as the program's start-up installs them.
+    ownEngine = std::make_unique<TSimMainF>();
+    links = std::make_unique<TSimMainLinks>(*ownEngine);
+    services.Install<TSimMainServices>(*links);
+    services.Install<TCompilerRunEngine>(*links);
+    services.Install<TMachineRunEngine>(*links);
+    services.Install<TCommandRunEngine>(*links);
+    engine = ownEngine.get();
 }
 
 RunTest::~RunTest() {
-    installation.reset();
+    ownEngine.reset();
+    services.RemoveAll();
+    links.reset();
     board.reset();
     BoardRunning = 0;
     RunInProgress = false;
@@ -30,6 +39,8 @@ RunTest::~RunTest() {
     BoardUpdatePending = false;
     ResetMessagePumpGuard();
     BeginProgress("", false);
+    platform::SlotOf<TRunRecording>().installed = nullptr;
+    platform::SlotOf<TRunTables>().installed = nullptr;
     platform::SlotOf<TRunKinds>().installed = nullptr;
     platform::SlotOf<TSimMainUnits>().installed = nullptr;
     SetProgServices(nullptr);
@@ -69,7 +80,7 @@ void RunTest::AssignDelayed(TValData& value, double next) {
     value.Next.Doubles = {next};
     if (!value.Queued) {
         value.Queued = true;
-        MachineRunEngine().AddChangedValue(value);
+        SimMainServices().AddChangedValue(value);
     }
 }
 

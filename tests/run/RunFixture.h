@@ -16,10 +16,12 @@
 #include "common/FormServices.h"
 #include "common/Globals.h"
 #include "machine/ExecServices.h"
-#include "machine/Valdata.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
+#include "run/RunInternal.h"
 #include "run/RunNeighbours.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
@@ -48,15 +50,9 @@ public:
     std::function<void(TObj&, std::int32_t)> onRun;
 };
 
-// The variables' link to the machine: the changed-value set goes to the engine as the machine
-// hands it on; notifications are recorded.
+// The variables' link to the machine: notifications are recorded.
 class RecordingValues final : public TValDataServices {
 public:
-    void AddChangedValue(TValData& v) override { MachineRunEngine().AddChangedValue(v); }
-    void RemoveChangedValue(TValData& v) override { MachineRunEngine().RemoveChangedValue(v); }
-    void RemoveChangedValueBySearch(TValData& v) override {
-        MachineRunEngine().RemoveChangedValueBySearch(v);
-    }
     void NotifyChanged(TValData& v, std::int32_t cause) override {
         notified.emplace_back(&v, cause);
         if (onNotify) onNotify(v);
@@ -78,7 +74,7 @@ public:
         request = NoRequest;
     }
     void Tick() override { ++ticks; }
-    bool HoldsRecording() override { return holds; }
+    bool IsSegmentStartPending() override { return holds; }
     std::vector<std::tuple<TObj*, std::int32_t, TObj*>> properties;
     std::int32_t request = NoRequest;
     int dispatched = 0;
@@ -126,40 +122,24 @@ public:
     int receives = 0, sends = 0, closes = 0;
 };
 
+// The engine's units that are not built yet: selection, keys.
 class RecordingUnits final : public TSimMainUnits {
 public:
-    void ActivateObjectTree(TObj& part) override { activated.push_back(&part); }
-    void StartAnimation(TObj& part, std::int32_t, std::int32_t, TObj*) override { animated.push_back(&part); }
-    void StopAnimation(TObj& part, TObj*) override { events.push_back("stop " + part.Name); }
-    void GotoPage(TObj& part, double) override { events.push_back("goto " + part.Name); }
-    void StopGotoPage(TObj& part) override { events.push_back("stop goto " + part.Name); }
-    void CardCommand(TObj& part, const std::string& text, TObj*) override {
-        events.push_back("card " + part.Name + " " + text);
-    }
-    void AdvanceAnimations() override {
-        ++advances;
-        if (clock && msPerStep) clock->Advance(msPerStep);
-    }
     void SelectRunObject(TObj* part) override { events.push_back(part ? "select" : "unselect"); }
-    void ForgetContactsOf(TObj& part) override {
-        events.push_back("forget " + part.Name);
-        forgotten.push_back(&part);
-    }
-    bool CurrentKeyContact(TKeyContact& c) override {
-        c = contact;
-        return hasContact;
-    }
     std::string KeyName(std::int32_t key) override { return "K" + std::to_string(key); }
-    std::vector<TObj*> activated, animated, forgotten;
+    void DragObject(std::int32_t x, std::int32_t y, TTouchData& contact) override {
+        drags.push_back({x, y, &contact});
+    }
+    struct Drag {
+        std::int32_t x, y;
+        TTouchData* contact;
+    };
     std::vector<std::string> events;
-    int advances = 0;
-    platform::FakeClock* clock = nullptr;
-    int msPerStep = 0;
-    TKeyContact contact;
-    bool hasContact = false;
+    std::vector<Drag> drags;
 };
 
-class RecordingKinds final : public TRunKinds {
+// The part kinds, the table parts and the recording parts in one record.
+class RecordingKinds final : public TRunKinds, public TRunTables, public TRunRecording {
 public:
     std::uint32_t TableStepStamp(TObj& part) override { return stamps[&part]; }
     void EndTableMoment(TObj& part) override {
@@ -243,7 +223,9 @@ protected:
     RecordingKinds kinds;
     RecordingProg prog;
     std::unique_ptr<TObj> board;
-    std::unique_ptr<TRunEngineInstallation> installation;
+    std::unique_ptr<TSimMainF> ownEngine;
+    std::unique_ptr<TSimMainLinks> links;
+    platform::ServiceInstallations services;
     TSimMainF* engine = nullptr;
 };
 

@@ -24,7 +24,8 @@ TEST_F(RunTest, RunStartHandlersRunAtTheStartAndAgainAtTheEndInListOrder) {
     EXPECT_TRUE(BoardRunning);
     EXPECT_TRUE(engine->SimMainLoopTimer->Enabled());
     EXPECT_EQ(RunShared().CurrentRoot, board.get());
-    EXPECT_EQ(units.activated, std::vector<TObj*>{board.get()});
+    EXPECT_TRUE(run_internal::IsActive(*board));
+    EXPECT_TRUE(run_internal::IsActive(a));
 
     machine.runs.clear();
     engine->ResetRun(false, true);
@@ -41,9 +42,11 @@ TEST_F(RunTest, RunStartHandlersRunAtTheStartAndAgainAtTheEndInListOrder) {
 }
 
 TEST_F(RunTest, StartAndEndDoNothingTwice) {
+    TObj& a = AddPart("A");
+    AddHandler(*board, TSimMainF::RunStartEvent, a);
     engine->BeginRun(*board);
     engine->BeginRun(*board);
-    EXPECT_EQ(units.activated.size(), 1u);
+    EXPECT_EQ(machine.runs.size(), 1u);
     engine->ResetRun(true, false);
     engine->ResetRun(false, false);
     EXPECT_EQ(mainWindow.closed, 0);
@@ -59,10 +62,15 @@ TEST_F(RunTest, PreparingClearsRunFlagsAndStartsLoopingAnimationsOnEveryPage) {
     shown.Settings.DispAnim() = 1;  // starts only when it becomes active
     board->Settings.AnimRunning() = 1;
     engine->BeginRun(*board);
-    EXPECT_EQ(shown.Settings.RunFlags(), 0x43);
-    EXPECT_EQ(units.animated, std::vector<TObj*>{&hidden});
+    // The board was running before; the hidden part starts while the parts are prepared, the
+    // shown one when the board's page activates it.
     ASSERT_TRUE(engine->AnimatedParts);
-    EXPECT_EQ(*engine->AnimatedParts, std::vector<TObj*>{board.get()});
+    EXPECT_EQ(*engine->AnimatedParts, (std::vector<TObj*>{board.get(), &hidden, &shown}));
+    EXPECT_EQ(shown.Settings.RunFlags(), 0x43 | run_internal::kActive);
+    hidden.Settings.RunFlags() = 0xFF;
+    hidden.Settings.LoopAnim() = 0;
+    engine->PrepareObjectsForRun(hidden);
+    EXPECT_EQ(hidden.Settings.RunFlags(), 0x43);
 }
 
 TEST_F(RunTest, SpeedOutsideARunIsKeptForTheNextRun) {
@@ -160,37 +168,39 @@ TEST_F(RunTest, RunOfAnyPartRunsItsWholeBoardAndTheLowerFoldersSeeIt) {
     TObj& a = AddPart("A");
     engine->BeginRun(a);
     EXPECT_EQ(engine->Root, board.get());
-    EXPECT_EQ(CompilerServices().CurrentRoot(), board.get());
+    EXPECT_EQ(CompilerRunEngine().CurrentRoot(), board.get());
     EXPECT_TRUE(RunShared().StartFlag);
     // The scripts' pause functions drive the engine's pause switch.
-    EXPECT_FALSE(OperatorServices().IsRunPaused());
-    OperatorServices().TogglePause();
+    EXPECT_FALSE(MachineRunEngine().IsRunPaused());
+    MachineRunEngine().TogglePause();
     EXPECT_TRUE(engine->Paused);
-    EXPECT_TRUE(OperatorServices().IsRunPaused());
+    EXPECT_TRUE(MachineRunEngine().IsRunPaused());
     engine->SetTraceOn(true);
     EXPECT_TRUE(RunShared().TraceSwitch);
 }
 
-TEST_F(RunTest, ExecutionPartsDeriveTheirModeAtRunStartAndAfterEachCompile) {
+TEST_F(RunTest, ExecutionPartsDeriveTheirModeAtRunStart) {
     TObj& exe = AddPart("E", KindExe);
     engine->BeginRun(*board);
     EXPECT_EQ(kinds.exeModes, std::vector<TObj*>{&exe});
-    CompilerServices().UpdateExeMode(exe);
-    EXPECT_EQ(kinds.exeModes, (std::vector<TObj*>{&exe, &exe}));
 }
 
 TEST_F(RunTest, ScriptCommandsForPageAnimationAndCardsReachTheEngine) {
     TObj& a = AddPart("A");
+    a.InsertPage(1, "2", -1);
+    a.InsertPage(2, "3", -1);
     engine->BeginRun(*board);
-    units.events.clear();
     TCommandRunEngine& commands = CommandRunEngine();
     commands.StartAnimation(a, -1, -1, &a);
+    EXPECT_EQ(a.Settings.AnimRunning(), 1);
     commands.StopAnimation(a, &a);
+    EXPECT_EQ(a.Settings.AnimRunning(), 0);
     commands.GotoPage(a, 2);
+    EXPECT_NE(a.Settings.GlideRunning(), 0);
     commands.StopGotoPage(a);
+    EXPECT_EQ(a.Settings.GlideRunning(), 0);
     commands.CardCommand(a, "show", &a);
-    EXPECT_EQ(units.animated, std::vector<TObj*>{&a});
-    EXPECT_EQ(units.events, (std::vector<std::string>{"stop A", "goto A", "stop goto A", "card A show"}));
+    EXPECT_EQ(engine->Cards.size(), 1u);
 }
 
 }  // namespace

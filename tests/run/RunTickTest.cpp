@@ -64,10 +64,12 @@ TEST_F(RunTest, SpeedBelowZeroStandsStillAndHugeSpeedsSaturateInsteadOfWrapping)
 
     // 10 ms × the largest speed overflows 32 bits; the accumulator holds its maximum instead, and
     // a tick stops after about 10 ms of steps (each step here takes 1 ms).
+    TObj& slow = AddPart("Slow");
+    AddHandler(*board, TSimMainF::StepEvent, slow);
+    machine.onRun = [&](TObj&, std::int32_t) { ui.clock.Advance(1); };
     engine->SetSpeed(std::numeric_limits<std::int32_t>::max(), nullptr);
     engine->BeginRun(*board);
     FirstLoopTick();
-    units.msPerStep = 1;
     EXPECT_EQ(StepsOfTick(), 10u);
     EXPECT_EQ(engine->SpeedAccumulator, std::numeric_limits<std::uint32_t>::max() - 10 * 1000);
 }
@@ -341,7 +343,6 @@ TEST_F(RunTest, KeyReleaseRunsKeyUpHandlersTwiceFirstWithTheKeyName) {
     TObj& a = AddPart("A");
     AddHandler(a, 22, a);
     engine->BeginRun(*board);
-    units.hasContact = true;
     mainWindow.under = &a;
     std::int32_t key = 13;
     engine->RunKeyUp(nullptr, key);
@@ -355,9 +356,8 @@ TEST_F(RunTest, KeyReleaseOverATableThatTakesTheKeyFiresNoHandlers) {
     TObj& table = AddPart("T", KindTable);
     AddHandler(table, 22, table);
     engine->BeginRun(*board);
-    units.hasContact = true;
-    units.contact.Part = &table;
-    units.contact.Root = board.get();
+    engine->GetCurrentContact().Part = &table;
+    engine->GetCurrentContact().Root = board.get();
     mainWindow.under = &table;
     kinds.tableTakesKeys = true;
     std::int32_t key = 40;
@@ -382,6 +382,9 @@ TValData* ScriptValue(TObj& part, const std::string& name) {
 TEST_F(RunTest, CompiledScriptsAssigningTwiceWithDelayCommitTheLastValueOncePerStep) {
     TProgF compiler;
     TExecDM scriptMachine;
+    platform::ServiceInstallations realMachine;
+    realMachine.Install<TMachineServices>(scriptMachine.PartServices());
+    realMachine.Install<TValDataServices>(scriptMachine.ValueServices());
     RegisterOperatorHandlers();
     TObj& p = AddPart("P");
     p.ExprSource = "a #= @simtime;\na #= @simtime + 100;\nt = a * 2;\n";

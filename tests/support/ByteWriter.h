@@ -6,7 +6,7 @@
 
 namespace tallisk::test {
 
-// Builds documented binary layouts byte by byte for test fixtures: little-endian integers,
+// Builds the board's binary layouts byte by byte for test fixtures: little-endian integers,
 // IEEE doubles and counted UTF-8 strings, so that a reader is checked against the format
 // and not only against our own writer.
 class ByteWriter {

@@ -1,8 +1,8 @@
 // Tables taking values from parts laid on them, from connectors that learn weights, and the card
 // tables of old boards.
 #include "TableTestEnv.h"
-#include "machine/Connector.h"
-#include "machine/Valdata.h"
+#include "parts/Connector.h"
+#include "parts/Valdata.h"
 
 namespace tallisk::test {
 namespace {

@@ -1,11 +1,12 @@
-// What start-up installs for table parts: the kind data, the keywords of "@Set", the cells of
-// "@d" and of connectors, the run engine's held buttons, and the defaults put back afterwards.
+// What start-up installs for table parts: the kind data, the properties of "@Set", the cells of
+// "@d" and of connectors, the run engine's held buttons and keys, and the defaults put back
+// afterwards.
 #include "TableTestEnv.h"
-#include "machine/ConnectorFlow.h"
 #include "machine/Exec.h"
 #include "machine/ExecServices.h"
 #include "machine/RunCommandServices.h"
 #include "machine/SetGet.h"
+#include "platform/ServiceSlot.h"
 #include "run/RunNeighbours.h"
 #include "tables/TablesStartup.h"
 
@@ -20,6 +21,8 @@ protected:
 TEST_F(TablesStartup, InstallsTheTableServicesAndTakesThemAwayAgain) {
     {
         std::unique_ptr<TTablesInstallation> tables = StartTables();
+        platform::ServiceInstallations installed;
+        tables->InstallInto(installed);
         TObj& part = AddTable();
         TTableObjData* data = TableData(part);
         ASSERT_NE(data, nullptr);
@@ -27,38 +30,42 @@ TEST_F(TablesStartup, InstallsTheTableServicesAndTakesThemAwayAgain) {
         TExecDM machineDM;
         SetObjectProperty(machineDM, part, "XTitle", -1, "題");
         EXPECT_EQ(data->Displays[0]->xtitle, "題");
-        EXPECT_EQ(CommandTables().FindTableKeyword("ytitle"), 80);
 
-        EXPECT_EQ(MachineKinds().TableCells(part), &data->Cells);
-        EXPECT_EQ(MachineKinds().TableColumns(part), 2);
-        EXPECT_EQ(MachineKinds().TableRows(part), 5);
+        EXPECT_EQ(MachineTables().TableCells(part), &data->Cells);
+        EXPECT_EQ(MachineTables().TableColumns(part), 2);
+        EXPECT_EQ(MachineTables().TableRows(part), 5);
         const std::size_t before = hub.calls.size();
         data->Cells[0] = "written by a script";
-        MachineKinds().TableCellsChanged(part, nullptr);
+        MachineTables().TableCellsChanged(part, nullptr);
         EXPECT_EQ(hub.calls.size(), before + 1);
 
-        ConnectorFlowPeers().SetTableCells(part, {"7"}, nullptr);
+        MachineTables().SetTableCells(part, {"7"}, nullptr);
         EXPECT_EQ(data->Cells, (std::vector<std::string>{"7"}));
 
         bool found = false;
         EXPECT_EQ(CommandTables().GetProperty(part, "rowatmouse", found), "-1");
         EXPECT_TRUE(found);
-        EXPECT_FALSE(RunKinds().TableHandleKey(part, 0, 0, 38, 0, 0, false))
+        EXPECT_FALSE(RunTables().TableHandleKey(part, 0, 0, 38, 0, 0, false))
             << "no display under the pointer yet";
         data->HitTest(0, 0, false);
         data->SetSelectedCell(0, 0);
-        EXPECT_TRUE(RunKinds().TableHandleKey(part, 0, 0, 38, 0, 0, true));
+        EXPECT_TRUE(RunTables().TableHandleKey(part, 0, 0, 38, 0, 0, true));
 
         data->HeldButton = 12;
-        EXPECT_EQ(RunKinds().TableStepStamp(part), 12u);
-        RunKinds().EndTableMoment(part);
+        EXPECT_EQ(RunTables().TableStepStamp(part), 12u);
+        RunTables().EndTableMoment(part);
         EXPECT_EQ(data->HeldButton, 0);
         EXPECT_TRUE(data->ImageStale);
+
+        data->Displays[0]->disptype = 3;
+        EXPECT_EQ(RunTables().TableFirstDisplayType(part), 3);
     }
     TObj plain(nullptr, "P", KindTable, 0);
     EXPECT_EQ(plain.KindData, nullptr);
-    EXPECT_EQ(CommandTables().FindTableKeyword("ytitle"), -1);
-    EXPECT_EQ(MachineKinds().TableCells(plain), nullptr);
+    bool found = true;
+    EXPECT_EQ(CommandTables().GetProperty(plain, "rowatmouse", found), "");
+    EXPECT_FALSE(found);
+    EXPECT_EQ(MachineTables().TableCells(plain), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -132,20 +133,39 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::string Cp932ToUtf8(std::string_view cp932) {
-    std::string out;
-    out.reserve(cp932.size() * 3 / 2);
     IconvHandle cd = OpenIconv("UTF-8", "CP932");
+    // A byte of CP932 never gives more than three of UTF-8, a refused one's U+FFFD included.
+    std::string out(cp932.size() * 3, '\0');
+    std::size_t used = 0;
+    std::string one;
     for (std::size_t i = 0; i < cp932.size();) {
-        const auto c = static_cast<unsigned char>(cp932[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
+        if (cd) {
+            // Everything iconv accepts goes in one call; it stops in front of a character it refuses.
+            char* inPtr = const_cast<char*>(cp932.data() + i);
+            size_t inLeft = cp932.size() - i;
+            char* outPtr = out.data() + used;
+            size_t outLeft = out.size() - used;
+            iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft);
+            i = cp932.size() - inLeft;
+            used = out.size() - outLeft;
+            if (i == cp932.size()) break;
         }
-        const std::size_t len = IsCp932Lead(c) && i + 1 < cp932.size() ? 2 : 1;
-        if (!cd || !ConvertChunk(cd.get(), cp932.substr(i, len), out)) AppendUtf8(out, kReplacement);
+        // One character alone, as it always was: ASCII as it is, a lead byte with the byte after it,
+        // any other byte by itself; what iconv refuses becomes U+FFFD.
+        const auto c = static_cast<unsigned char>(cp932[i]);
+        const std::size_t len = c >= 0x80 && IsCp932Lead(c) && i + 1 < cp932.size() ? 2 : 1;
+        one.clear();
+        if (c < 0x80) {
+            one += static_cast<char>(c);
+        } else if (!cd || !ConvertChunk(cd.get(), cp932.substr(i, len), one)) {
+            AppendUtf8(one, kReplacement);
+        }
+        if (used + one.size() > out.size()) out.resize(std::max(out.size() * 2, used + one.size()));
+        one.copy(out.data() + used, one.size());
+        used += one.size();
         i += len;
     }
+    out.resize(used);
     return out;
 }
 
@@ -160,7 +180,8 @@ std::string Utf8ToCp932(std::string_view utf8) {
             out += static_cast<char>(cp);
             continue;
         }
-        if (cp == kReplacement || !cd || !ConvertChunk(cd.get(), utf8.substr(start, pos - start), out)) out += '?';
+        if (cp == kReplacement || !cd || !ConvertChunk(cd.get(), utf8.substr(start, pos - start), out))
+            out += '?';
     }
     return out;
 }

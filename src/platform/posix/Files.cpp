@@ -9,9 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "platform/Clock.h"
 
@@ -45,6 +45,67 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 }
 
 std::string HomeFolder() { return EnvOr("HOME", "/tmp"); }
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path finally names, following symbolic links (a link to a missing file names that
+// missing file).
+std::string ResolveLinks(const std::string& path) {
+    std::string resolved = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(resolved.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        const std::string link(target, static_cast<std::size_t>(n));
+        resolved = link.front() == '/' ? link : FolderOf(resolved) + "/" + link;
+    }
+    return resolved;
+}
+
+// The process's file-creation mask, read without changing it.
+mode_t CreationMask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "Umask:") == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Makes every missing folder of the path with the mode (less the creation mask).
+bool MakeFolders(const std::string& path, mode_t mode) {
+    if (path.empty()) return false;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        const std::string partial = path.substr(0, pos);
+        struct stat st {};
+        if (partial.empty() || (::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) continue;
+        if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+bool SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 std::string Unquote(std::string s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
@@ -88,6 +149,13 @@ File File::Open(const std::string& path, Access access, ShareMode share, Disposi
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
         if (error) *error = ErrorFromErrno(errno);
+        return file;
+    }
+    // A folder opens for reading, but it is no file.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = FileError::Failed;
         return file;
     }
     if (::flock(fd, LockFor(access, share) | LOCK_NB) != 0) {
@@ -165,15 +233,28 @@ bool File::Truncate(std::int64_t length) { return fd_ >= 0 && length >= 0 && ::f
 
 bool File::Flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
-void File::Close() {
-    if (fd_ < 0) return;
-    if (deleteOnClose_) ::unlink(path_.c_str());
-    ::close(fd_);
+bool File::Close() {
+    if (fd_ < 0) return true;
+    bool ok = true;
+    if (deleteOnClose_) {
+        // Only the file this handle holds goes: a file that was moved onto its name stays.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd_, &held) != 0)
+            ok = false;
+        else if (::lstat(path_.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                 named.st_ino == held.st_ino)
+            ok = ::unlink(path_.c_str()) == 0;
+    }
+    // The descriptor is gone even when close reports an interruption.
+    if (::close(fd_) != 0 && errno != EINTR) ok = false;
     fd_ = -1;
     deleteOnClose_ = false;
+    return ok;
 }
 
-File CreateTempFile(const std::string& folder, const std::string& prefix, FileError* error) {
+File CreateTempFile(const std::string& folder, const std::string& prefix, FileError* error,
+                    std::string* tried) {
     static std::mt19937_64 rng{std::random_device{}()};
     File file;
     FileError last = FileError::Failed;
@@ -181,15 +262,53 @@ File CreateTempFile(const std::string& folder, const std::string& prefix, FileEr
         char name[32];
         std::snprintf(name, sizeof name, "%04X.tmp", static_cast<unsigned>(rng() & 0xFFFF));
         const std::string path = folder + "/" + prefix + name;
-        file = File::Open(path, Access::ReadWrite, ShareMode::None, Disposition::CreateNew, &last);
-        if (file.IsOpen()) {
-            file.deleteOnClose_ = true;
-            break;
+        if (tried) *tried = path;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            last = ErrorFromErrno(errno);
+            if (last != FileError::Exists) break;
+            continue;
         }
-        if (last != FileError::Exists) break;
+        // Nobody else can know the new name yet, so the lock is ours at once.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        file.fd_ = fd;
+        file.path_ = path;
+        file.deleteOnClose_ = true;
+        break;
     }
     if (error) *error = file.IsOpen() ? FileError::None : last;
     return file;
+}
+
+File CreateReplacement(const std::string& path, FileError* error) {
+    const std::string target = ResolveLinks(path);
+    return CreateTempFile(FolderOf(target), "." + BaseNameOf(target) + "-", error);
+}
+
+bool CommitReplacement(File& replacement, const std::string& path) {
+    if (!replacement.IsOpen()) return false;
+    const std::string target = ResolveLinks(path);
+    struct stat mine {};
+    if (::fstat(replacement.fd_, &mine) != 0) return false;
+    const mode_t execute = mine.st_mode & 0111;
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // The owner first: a change of owner clears the set-id bits that the mode then restores.
+        if (old.st_uid != mine.st_uid || old.st_gid != mine.st_gid) {
+            if (::fchown(replacement.fd_, old.st_uid, old.st_gid) != 0)
+                (void)::fchown(replacement.fd_, static_cast<uid_t>(-1), old.st_gid);
+        }
+        mode = (old.st_mode & 07777) | execute;
+    } else {
+        mode = (0666 & ~CreationMask()) | execute;
+    }
+    if (::fchmod(replacement.fd_, mode) != 0 || !replacement.Flush() ||
+        ::rename(replacement.path_.c_str(), target.c_str()) != 0)
+        return false;
+    replacement.KeepOnClose();
+    replacement.path_ = target;
+    return SyncFolder(FolderOf(target));
 }
 
 bool FileExists(const std::string& path) {
@@ -202,19 +321,17 @@ bool DirectoryExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeDirectories(const std::string& path) {
-    if (path.empty()) return false;
-    if (DirectoryExists(path)) return true;
-    std::string partial;
-    std::size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = path.find('/', pos + 1);
-        partial = path.substr(0, pos);
-        if (!partial.empty() && !DirectoryExists(partial) && ::mkdir(partial.c_str(), 0777) != 0 &&
-            errno != EEXIST)
-            return false;
-    }
-    return DirectoryExists(path);
+bool MakeDirectories(const std::string& path) { return MakeFolders(path, 0777) && DirectoryExists(path); }
+
+bool MakePrivateFolder(const std::string& path) {
+    if (!MakeFolders(path, 0700)) return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & 077) == 0) return true;
+    // Others may have put things into a folder they could write to: refuse it rather than adopt it.
+    if ((st.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0) return false;
+    return ::chmod(path.c_str(), 0700) == 0 && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_mode & 077) == 0;
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
@@ -222,31 +339,38 @@ bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 bool MoveFileOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    File temp = CreateTempFile(folder, ".save-");
-    if (!temp.IsOpen()) return false;
-    const std::string tempPath = temp.Path();
-    if (temp.WriteAt(0, data.data(), static_cast<std::int64_t>(data.size())) !=
-            static_cast<std::int64_t>(data.size()) ||
-        !temp.Flush())
-        return false;  // closing removes the temporary file
-    if (!MoveFileOver(tempPath, path)) return false;
-    temp.KeepOnClose();
-    temp.Close();
-    return true;
+    File replacement = CreateReplacement(path);
+    // On a failure closing removes the replacement.
+    return replacement.IsOpen() &&
+           replacement.WriteAt(0, data.data(), static_cast<std::int64_t>(data.size())) ==
+               static_cast<std::int64_t>(data.size()) &&
+           CommitReplacement(replacement, path);
 }
 
 std::string ReadWholeFile(const std::string& path, bool* ok) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (ok) *ok = false;
-        return {};
+    if (ok) *ok = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    // Straight into the string at the size the file has; a file that changes meanwhile is read to
+    // its end all the same.  As before, a file that opens counts as read, up to what can be read.
+    struct stat info {};
+    std::string bytes;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t used = 0;
+    char more[65536];
+    for (;;) {
+        const bool inside = used < bytes.size();
+        const ssize_t n =
+            inside ? ::read(fd, bytes.data() + used, bytes.size() - used) : ::read(fd, more, sizeof more);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (!inside) bytes.append(more, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    ::close(fd);
+    bytes.resize(used);
     if (ok) *ok = true;
-    return buffer.str();
+    return bytes;
 }
 
 std::string ProgramFilePath() {
@@ -289,10 +413,14 @@ std::string DefaultProgramTempFolder() {
 std::string ConfigFolder() { return EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config") + "/tallisk"; }
 
 std::string RuntimeFolder() {
-    const std::string base = EnvOr("XDG_RUNTIME_DIR", DefaultProgramTempFolder() + "-run");
+    std::string base = EnvOr("XDG_RUNTIME_DIR", "");
+    // The stand-in lies at a name anyone can guess: it must be ours and closed to others.
+    if (base.empty()) {
+        base = DefaultProgramTempFolder() + "-run";
+        if (!MakePrivateFolder(base)) return {};
+    }
     const std::string folder = base + "/tallisk";
-    if (MakeDirectories(folder)) ::chmod(folder.c_str(), 0700);
-    return folder;
+    return MakePrivateFolder(folder) ? folder : std::string();
 }
 
 std::uint64_t PhysicalMemorySize() {

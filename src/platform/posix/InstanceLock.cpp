@@ -12,7 +12,11 @@
 namespace tallisk::platform {
 namespace {
 
-std::string LockPath(const std::string& name) { return RuntimeFolder() + "/" + name + ".lock"; }
+// Empty when there is no private runtime folder to keep locks in.
+std::string LockPath(const std::string& name) {
+    const std::string folder = RuntimeFolder();
+    return folder.empty() ? std::string() : folder + "/" + name + ".lock";
+}
 
 bool ValidName(const std::string& name) { return !name.empty() && name.find('/') == std::string::npos; }
 
@@ -28,6 +32,7 @@ InstanceLock::~InstanceLock() {
 std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& name) {
     if (!ValidName(name)) return nullptr;
     const std::string path = LockPath(name);
+    if (path.empty()) return nullptr;
     // A previous holder may unlink the file between our open and our flock; then the lock we got
     // is on a file nobody else can find, and we try again.
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -49,7 +54,9 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& name) {
 
 bool InstanceLock::IsHeld(const std::string& name) {
     if (!ValidName(name)) return false;
-    const int fd = ::open(LockPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string path = LockPath(name);
+    if (path.empty()) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool held = false;
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0)

@@ -207,18 +207,36 @@ bool QtRichText::DrawMask(CoverageMask& mask, const RichCharFormat& format, std:
     const Ink& ink = InkFor(format, pixels, text);
     const std::int64_t stride = mask.Stride();
     const std::int64_t inkStride = (ink.Width + 7) / 8;
+    const std::int64_t first = std::int64_t{x} + ink.Left;
+    // Rows whose ink lies wholly inside the mask go in whole bytes, shifted to the mask's bit
+    // position; the bits past the ink's width are 0, so they add nothing.
+    const bool inside = first >= 0 && first + ink.Width <= mask.Width;
+    const int shift = static_cast<int>(first & 7);
     for (std::int32_t row = 0; row < ink.Height; ++row) {
         const std::int64_t y = std::int64_t{baseline} + ink.Top + row;
         if (y < 0 || y >= mask.Height) continue;
         const std::uint8_t* src = ink.Bits.data() + row * inkStride;
         std::uint8_t* dst = mask.Bits.data() + y * stride;
+        if (inside) {
+            // Mask byte j takes the low bits of ink byte j - 1 and the high bits of ink byte j.
+            std::uint8_t* out = dst + first / 8;
+            unsigned carry = 0;
+            for (std::int64_t j = 0; j < inkStride; ++j) {
+                const unsigned spread = static_cast<unsigned>(src[j]) << (8 - shift);
+                out[j] |= static_cast<std::uint8_t>(carry | spread >> 8);
+                carry = spread & 0xFF;
+            }
+            // Bits past the last ink byte exist only where the ink's width keeps them in the row.
+            if (carry) out[inkStride] |= static_cast<std::uint8_t>(carry);
+            continue;
+        }
         for (std::int32_t col = 0; col < ink.Width; ++col) {
             if (src[col / 8] == 0) {
                 col |= 7;
                 continue;
             }
             if (!(src[col / 8] & (0x80 >> (col % 8)))) continue;
-            const std::int64_t px = std::int64_t{x} + ink.Left + col;
+            const std::int64_t px = first + col;
             if (px >= 0 && px < mask.Width) dst[px / 8] |= static_cast<std::uint8_t>(0x80 >> (px % 8));
         }
     }

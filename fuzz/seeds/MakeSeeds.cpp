@@ -1,0 +1,552 @@
+// Makes the seed corpora of the fuzz targets with the program's own writers, so that fuzzing
+// starts from inputs that pass the first checks of every reader (the container's magic alone sits
+// 2254 bytes in) instead of having to find them by chance.
+//
+//   make_seeds <folder>     writes <folder>/<target>/<seed> for every target
+//
+// The seeds follow each target's input layout: where a target reads a leading selector or size
+// byte, the seed starts with it.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "common/Shortcutfile.h"
+#include "container/MemoryStream.h"
+#include "container/PFile.h"
+#include "parts/Equation.h"
+#include "expr/ExpressionExport.h"
+#include "expr/Prog.h"
+#include "imaging/Effect.h"
+#include "imaging/GIFImage.h"
+#include "imaging/Image.h"
+#include "imaging/Jpeg.h"
+#include "imaging/Png.h"
+#include "kinds/Kinds.h"
+#include "kinds/TextObjData.h"
+#include "parts/Connector.h"
+#include "parts/Valdata.h"
+#include "parts/Obj.h"
+#include "platform/Codec.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+// The metafile tests' writer of small WMF and EMF files.
+#include "../../tests/kinds/MetafileBytes.h"
+#include "recording/RecObjData.h"
+#include "recording/RecordingKind.h"
+#include "seeds/TableSeeds.h"
+
+namespace tallisk {
+namespace {
+
+// Little-endian fields for the picture files that no writer of ours makes whole.
+class Bytes {
+public:
+    Bytes& U8(std::uint32_t v) {
+        text.push_back(static_cast<char>(v & 0xFF));
+        return *this;
+    }
+    Bytes& U16(std::uint32_t v) { return U8(v).U8(v >> 8); }
+    Bytes& U32(std::uint32_t v) { return U16(v).U16(v >> 16); }
+    Bytes& Raw(const std::string& bytes) {
+        text += bytes;
+        return *this;
+    }
+    std::string text;
+};
+
+std::string Byte(std::uint8_t b) { return std::string(1, static_cast<char>(b)); }
+
+class SeedFolder {
+public:
+    explicit SeedFolder(std::string root) : root_(std::move(root)) { platform::MakeDirectories(root_); }
+
+    void Add(const std::string& target, const std::string& name, const std::string& bytes) {
+        platform::MakeDirectories(root_ + "/" + target);
+        fuzz::WriteWholeFile(root_ + "/" + target + "/" + name,
+                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        ++count_;
+    }
+    int Count() const { return count_; }
+
+private:
+    std::string root_;
+    int count_ = 0;
+};
+
+std::string Contents(TVFile& file) {
+    std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');
+    file.Seek(0);
+    if (!bytes.empty()) file.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    return bytes;
+}
+
+std::string VirtualFile(TPFile& container, const std::string& name) {
+    TVFile file(&container, name);
+    return Contents(file);
+}
+
+// What a record writer puts into a fresh scratch stream.
+template <typename Write>
+std::string Record(TPFile& scratch, Write&& write) {
+    TVFile file(&scratch, "*seed");
+    file.Clear();
+    write(file);
+    return Contents(file);
+}
+
+std::string ReadDiskFile(const std::string& path) {
+    bool ok = false;
+    std::string bytes = platform::ReadWholeFile(path, &ok);
+    if (!ok || bytes.empty()) {
+        std::fprintf(stderr, "make_seeds: %s was not written\n", path.c_str());
+        std::exit(1);
+    }
+    return bytes;
+}
+
+// A picture with a gradient, a transparent corner and a half-transparent band.
+TImg Picture(std::int32_t width, std::int32_t height) {
+    TImg image(width, height);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint32_t alpha = x + y < 3 ? 0 : y == height / 2 ? 0x80 : 0xFF;
+            image.Row(y)[x] =
+                alpha << 24 | static_cast<std::uint32_t>(x * 255 / width) << 16 | (y * 40 & 0xFF) << 8 | 0x60;
+        }
+    }
+    return image;
+}
+
+std::string StoredPicture(TPFile& scratch, TImg& image, std::int32_t quality) {
+    return Record(scratch, [&](TVFile& file) { image.SaveStored(file, quality); });
+}
+
+// The program writer copies a player; a small file of our own stands in for it.
+class SeedPlayer : public TProgramWriterServices {
+public:
+    explicit SeedPlayer(std::string folder) : folder_(std::move(folder)) {
+        fuzz::WriteWholeFile(folder_ + "/" + FullProgramName,
+                             {reinterpret_cast<const std::uint8_t*>("player program\n"), 15});
+    }
+    std::string RunningProgramPath() override { return folder_ + "/" + FullProgramName; }
+    std::string ProgramFolder() override { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+// --- the board -------------------------------------------------------------------------------
+
+TConnector& AddConnector(TObj& part, double x, double y, std::uint8_t kind, const std::string& variable) {
+    part.Connectors.push_back(std::make_unique<TConnector>());
+    TConnector& connector = *part.Connectors.back();
+    connector.Owner = &part;
+    connector.RelX = x;
+    connector.RelY = y;
+    connector.Radius = 10;
+    connector.Kind = kind;
+    if (!variable.empty()) connector.BindVariableByName(variable);
+    connector.UpdateAbsolutePosition();
+    return connector;
+}
+
+// Two pages, parts with children, own and referenced variables, equations, handlers, linked
+// connectors, a text part and an image part with two pages of stored pictures.
+std::unique_ptr<TObj> MakeBoard(TProgF& prog) {
+    auto root = std::make_unique<TObj>(nullptr, "board", KindControl, 0);
+    root->Width = 320;
+    root->Height = 240;
+    root->InsertPage(1, "まとめ", -1);
+    root->PageTimes = std::vector<std::int32_t>{800, 1200};
+    root->PageEffects = std::vector<std::int32_t>{1, 2};
+
+    TObj* a = new TObj(root.get(), "a", KindControl, 0);
+    a->X = 40;
+    a->Y = 30;
+    a->InsertPage(1, "二", -1);
+    a->InsertPage(2, "三", -1);
+    a->PageTimes = std::vector<std::int32_t>{400, 600, 900};
+    a->Memo = "連立方程式";
+    a->ExprSource = "double x, y;\r\n2*x + 3*y = 12;\r\nx - y = 1;\r\nw = @b@n + @b@x + inner@t;\r\n";
+    TObj* inner = new TObj(a, "inner", KindControl, 0);
+    inner->ExprSource = "double t;\r\nt = @@x * 0.5;\r\nint k[3];\r\nk[1] = 2;\r\n";
+    inner->Angle = 0.25;
+
+    TObj* b = new TObj(root.get(), "b", KindControl, 0);
+    b->X = 160;
+    b->Y = 90;
+    b->ExprSource = "int n;\r\nstring s;\r\nn = 3;\r\ns = \"三角\";\r\n";
+    b->DataList = {"1,2,3", "データ"};
+
+    TObj* label = new TObj(root.get(), "label", KindText, 0);
+    label->Width = 60;
+    label->Height = 24;
+    if (auto* text = dynamic_cast<TTextObjData*>(label->KindData.get()))
+        text->SetPlainText(u"授業のメモ\r\nsecond line", 0, nullptr);
+    // A reference to a part that is not there leaves a compile message in the tree's record.
+    label->ExprSource = "z = gone@q;\r\n";
+
+    TObj* pic = new TObj(root.get(), "pic", KindImage, 1);
+    pic->Width = 24;
+    pic->Height = 16;
+    pic->InsertPage(1, "", -1);
+    for (int page = 0; page < 2; ++page) {
+        TVFile stored(root->PFile.get(), pic->GetPath() + "!" + std::to_string(page));
+        Picture(24, 16).SaveStored(stored, page == 0 ? 100 : 75);
+    }
+
+    prog.CompileTree(*root, false);
+    TConnector& out = AddConnector(*a, 10, 0, ConnectAuto, "x");
+    TConnector& in = AddConnector(*b, -10, 0, FixInput, "n");
+    out.LinkTo(in, nullptr);
+    AddConnector(*inner, 0, 5, Deform, "t");
+    root->AssignPageIdsDeep();
+    return root;
+}
+
+// Every part of the tree, depth first.
+template <typename Visit>
+void ForEachPart(TObj& part, Visit&& visit) {
+    visit(part);
+    for (const auto& child : part.Children) ForEachPart(*child, visit);
+}
+
+void BoardSeeds(SeedFolder& seeds, TObj& board, const std::string& folder) {
+    TPFile& scratch = *FileM->ScratchPFile();
+
+    // The documents: every layout a board file comes in, with the selector byte of container_open.
+    if (board.SaveDocument(folder + "/board.qzb", false, -1) != 0) std::exit(1);
+    seeds.Add("container_open", "plain", Byte(0) + ReadDiskFile(folder + "/board.qzb"));
+    if (board.SaveAsImageBoard(folder + "/board.jpeg") != 0) std::exit(1);
+    seeds.Add("container_open", "image-5.71", Byte(1) + ReadDiskFile(folder + "/board.jpeg"));
+    if (board.SaveAsJpegBoard(folder + "/older.jpeg") != 0) std::exit(1);
+    seeds.Add("container_open", "image-5.70", Byte(1) + ReadDiskFile(folder + "/older.jpeg"));
+    SeedPlayer player(folder);
+    InstallProgramWriterServices(&player);
+    const std::int32_t program = board.PFile->SaveAsProgram(folder + "/board.exe");
+    InstallProgramWriterServices(nullptr);
+    if (program != 0) std::exit(1);
+    seeds.Add("container_open", "program", Byte(2) + ReadDiskFile(folder + "/board.exe"));
+    TMemoryStream image;
+    if (board.SaveToStream(image, -1) != 0) std::exit(1);
+    seeds.Add("container_open", "memory", Byte(3) + std::string(image.View()));
+    if (board.Children.front()->SavePartAs(folder + "/a.bhn") != 0) std::exit(1);
+    seeds.Add("container_open", "part-file", Byte(0) + ReadDiskFile(folder + "/a.bhn"));
+
+    // The part tree as the saves left it ("/" holds the id count and the root's record), read
+    // from a file of the current version and from memory.
+    const std::string tree = VirtualFile(*board.PFile, "/");
+    seeds.Add("parts_tree", "file", Byte(0) + tree);
+    seeds.Add("parts_tree", "memory", Byte(5) + tree);
+
+    seeds.Add("transfer_record", "record", Record(scratch, [&](TVFile& file) {
+                  file.WriteInt(board.AssignSerialIds(0));
+                  board.WriteForTransfer(file);
+              }));
+    for (const auto& child : board.Children) {
+        if (child->Kind != KindText) continue;
+        std::int32_t offset = 0;
+        const std::vector<std::uint8_t> block = child->BuildTransferUpdate(&offset);
+        seeds.Add("transfer_record", "update-" + child->Name, std::string(block.begin(), block.end()));
+    }
+
+    // The records inside the tree, each as its own writer makes it.  The targets of variables and
+    // connectors read a leading byte whose bit 0 chooses an id table; both choices get the record.
+    const auto addBoth = [&](const std::string& target, const std::string& name, const std::string& record) {
+        seeds.Add(target, name + "-page", Byte(0) + record);
+        seeds.Add(target, name + "-ids", Byte(1) + record);
+    };
+    board.AssignSerialIds(0);
+    ForEachPart(board, [&](TObj& part) {
+        int n = 0;
+        for (const TVarItem& item : part.VarList) {
+            if (item.Owned)
+                addBoth("variable_record", part.Name + "-" + std::to_string(n++),
+                        Record(scratch, [&](TVFile& file) { item.Owned->SaveToVFile(file); }));
+        }
+        for (const auto& connector : part.Connectors)
+            addBoth("connector_record", part.Name + "-" + std::to_string(n++),
+                    Record(scratch, [&](TVFile& file) { connector->SaveToVFile(file); }));
+        for (const auto& equation : part.EquationList)
+            seeds.Add("equation_record", part.Name + "-" + std::to_string(n++),
+                      Record(scratch, [&](TVFile& file) { equation->SaveToVFile(file); }));
+        seeds.Add("snapshot_header", part.Name,
+                  Record(scratch, [&](TVFile& file) { part.WriteHeader(file); }));
+        if (!part.ExprSource.empty()) {
+            seeds.Add("tokenizer", part.Name, part.ExprSource);
+            seeds.Add("compile_script", part.Name, part.ExprSource);
+        }
+        if (auto* text = dynamic_cast<TTextObjData*>(part.KindData.get())) {
+            // The size byte, then the record and the picture as SplitTwo takes them.
+            const std::string path = part.GetPath();
+            seeds.Add("text_record", part.Name,
+                      Byte(239) + fuzz::JoinTwo(VirtualFile(*board.PFile, path + "!0"),
+                                                VirtualFile(*board.PFile, path + "!1")));
+            seeds.Add("rtf_reader", part.Name, text->Rtf);
+        }
+    });
+}
+
+// The board of the expression_import target (Board, Board/A, Board/A/B), exported as a file.
+void ExpressionSeeds(SeedFolder& seeds, TProgF& prog) {
+    TObj root(nullptr, "Board", KindImage, -1);
+    auto* a = new TObj(&root, "A", KindText, -1);
+    auto* b = new TObj(a, "B", KindText, -1);
+    a->ExprSource = "double x, y;\r\nx + y = 1;\r\nx - y = 0;";
+    b->ExprSource = "int n;\r\nn = @@x * 2;\r\ns = \"日本語\";";
+    prog.CompileTree(root, false);
+    const std::string list = BuildExpressionList(root, TExportTime{2024, 4, 1, 9, 30, 0});
+    seeds.Add("expression_import", "board", EncodeExpressionFile(list));
+    seeds.Add("expression_import", "utf8", EncodeExpressionFile(list + "// ©\r\n"));
+    seeds.Add("expression_import", "bare", EncodeExpressionFile("x = 1;\r\ny = x + 2;\r\n"));
+    prog.CompileErrorFlag = false;
+}
+
+// --- pictures --------------------------------------------------------------------------------
+
+// A GIF89a file around blocks of our frame writer: screen, a global table of 2^bits colours, an
+// optional looping extension, the frames and the trailer.
+std::string GifFile(int width, int height, int bits, std::vector<TFrameInfo*> frames, bool loop) {
+    TSaveInfo info;
+    info.siNumFrames = static_cast<std::int32_t>(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) info.siFrames[i] = frames[i];
+    TMemoryStream blocks;
+    if (!Gifimage::SaveToStream(blocks, info)) std::exit(1);
+    Bytes file;
+    file.Raw("GIF89a").U16(width).U16(height).U8(0x80 | (bits - 1)).U8(0).U8(0);
+    for (int i = 0; i < (1 << bits); ++i) file.U8(i * 50).U8(255 - i * 30).U8(i * 90);
+    if (loop) file.U8(0x21).U8(0xFF).U8(11).Raw("NETSCAPE2.0").U8(3).U8(1).U16(0).U8(0);
+    return file.Raw(std::string(blocks.View())).U8(0x3B).text;
+}
+
+TFrameInfo Frame(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                 const std::vector<std::uint8_t>& indexes, int colours) {
+    TFrameInfo frame;
+    frame.iiLeft = left;
+    frame.iiTop = top;
+    frame.iiWidth = width;
+    frame.iiHeight = height;
+    frame.iiData = indexes.data();
+    frame.iiColorUsed = colours;
+    frame.iiDelay = 120;
+    return frame;
+}
+
+void GifSeeds(SeedFolder& seeds) {
+    std::vector<std::uint8_t> small(12), large(8 * 6), patch(3 * 2);
+    for (std::size_t i = 0; i < small.size(); ++i) small[i] = static_cast<std::uint8_t>(i % 2);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7 % 4);
+    for (std::size_t i = 0; i < patch.size(); ++i) patch[i] = static_cast<std::uint8_t>(3 - i % 4);
+
+    TFrameInfo one = Frame(0, 0, 4, 3, small, 2);
+    seeds.Add("gif_import", "still", GifFile(4, 3, 1, {&one}, false));
+
+    TFrameInfo first = Frame(0, 0, 8, 6, large, 4);
+    first.iiDisposalMethod = TDisposalType::dtDoNothing;
+    TFrameInfo second = Frame(2, 1, 3, 2, patch, 4);
+    second.iiTransparent = true;
+    second.iiTransparentColorIndex = 0;
+    second.iiDisposalMethod = TDisposalType::dtToBackground;
+    TFrameInfo third = Frame(4, 3, 3, 2, patch, 4);
+    third.iiDisposalMethod = TDisposalType::dtToPrevious;
+    third.iiInterlaced = true;
+    seeds.Add("gif_import", "animated", GifFile(8, 6, 2, {&first, &second, &third}, true));
+}
+
+// A BMP of 24 bits bottom-up or 32 bits top-down, rows padded to four bytes.
+std::string BmpFile(const TImg& image, int bits) {
+    const std::uint32_t stride = (image.Width * (bits / 8) + 3) / 4 * 4;
+    const std::uint32_t pixels = stride * image.Height;
+    Bytes file;
+    file.Raw("BM").U32(54 + pixels).U32(0).U32(54);
+    file.U32(40).U32(image.Width).U32(bits == 32 ? -image.Height : image.Height).U16(1).U16(bits);
+    file.U32(0).U32(pixels).U32(2835).U32(2835).U32(0).U32(0);
+    for (std::int32_t row = 0; row < image.Height; ++row) {
+        const std::int32_t y = bits == 32 ? row : image.Height - 1 - row;
+        std::string line;
+        for (std::int32_t x = 0; x < image.Width; ++x) {
+            const std::uint32_t p = image.Row(y)[x];
+            line += Byte(p & 0xFF) + Byte(p >> 8 & 0xFF) + Byte(p >> 16 & 0xFF);
+            if (bits == 32) line += Byte(p >> 24);
+        }
+        line.resize(stride, '\0');
+        file.Raw(line);
+    }
+    return file.text;
+}
+
+void PictureSeeds(SeedFolder& seeds) {
+    TPFile& scratch = *FileM->ScratchPFile();
+    TImg picture = Picture(5, 3);
+    std::vector<std::uint8_t> encoded;
+    if (EncodePng(picture, true, encoded))
+        seeds.Add("image_files", "alpha.png", std::string(encoded.begin(), encoded.end()));
+    if (EncodePng(picture, false, encoded))
+        seeds.Add("image_files", "opaque.png", std::string(encoded.begin(), encoded.end()));
+    if (EncodeJpeg(picture, 90, encoded))
+        seeds.Add("image_files", "photo.jpeg", std::string(encoded.begin(), encoded.end()));
+    seeds.Add("image_files", "rgb.bmp", BmpFile(picture, 24));
+    seeds.Add("image_files", "argb.bmp", BmpFile(picture, 32));
+
+    // stored_image: the size bytes (as width - 1 and height - 1), then the stored picture.
+    TImg plain(6, 4);
+    plain.Fill(0xFF3366CC);
+    TImg larger = Picture(12, 9);
+    seeds.Add("stored_image", "gradient", Byte(11) + Byte(8) + StoredPicture(scratch, larger, 90));
+    seeds.Add("stored_image", "lossless", Byte(11) + Byte(8) + StoredPicture(scratch, larger, 100));
+    seeds.Add("stored_image", "one-colour", Byte(5) + Byte(3) + StoredPicture(scratch, plain, 80));
+
+    // image_pages: the part's size bytes, then two page streams (stored, raw pixels).
+    const std::string raw = Record(scratch, [&](TVFile& file) { larger.WritePixels(file, false); });
+    const std::string stored90 = StoredPicture(scratch, larger, 90);
+    seeds.Add("image_pages", "stored",
+              Byte(11) + Byte(8) + fuzz::JoinTwo(stored90, StoredPicture(scratch, larger, 60)));
+    seeds.Add("image_pages", "raw", Byte(11) + Byte(8) + fuzz::JoinTwo(raw, stored90));
+
+    // effect_record: the picture byte, then effect records with each effect switched on.
+    for (int variant = 0; variant < 5; ++variant) {
+        TEffect effect;
+        effect.Shadow = variant == 0 || variant == 4;
+        effect.ShadowColorOn = variant == 4;
+        effect.Frame = variant == 1 || variant == 4;
+        effect.Shade = variant == 2;
+        effect.ChangeColor = variant == 3;
+        effect.ColorType = 1;
+        effect.ColorParam1 = 0.5;
+        effect.Trans = variant == 4;
+        seeds.Add("effect_record", "effect-" + std::to_string(variant),
+                  Byte(static_cast<std::uint8_t>(variant * 40 + 21)) +
+                      Record(scratch, [&](TVFile& file) { effect.Write(file); }));
+    }
+}
+
+// --- text files ------------------------------------------------------------------------------
+
+void TextSeeds(SeedFolder& seeds, const std::string& folder) {
+    platform::SettingsStore store(folder + "/settings.ini");
+    store.SetValue("", "Version", "1");
+    store.SetValue("Tallisk", "LastSaveFileName", "/home/teacher/授業/board.jpeg");
+    store.SetValue("Odd [section]", "key=with;marks#", "line one\nline two\r\\end");
+    if (!store.Save()) std::exit(1);
+    seeds.Add("settings_ini", "store", ReadDiskFile(folder + "/settings.ini"));
+
+    TShortcutInfo shortcut;
+    shortcut.Target = "/opt/tallisk/tallisk";
+    shortcut.Arguments = "\"/home/teacher/my board.jpeg\" /H 2";
+    shortcut.Description = "授業の板";
+    shortcut.IconFile = "/opt/tallisk/board.png";
+    shortcut.WorkingFolder = "/home/teacher";
+    if (!WriteShortcut(shortcut, folder + "/board.desktop", false)) std::exit(1);
+    seeds.Add("desktop_shortcut", "application", ReadDiskFile(folder + "/board.desktop"));
+
+    // command_line: a line, or after a zero byte the arguments one by one.
+    seeds.Add("command_line", "quoted", "\"/opt/tallisk/tallisk\" \"lesson.jpeg\" /H 3 start.qzs");
+    seeds.Add("command_line", "blank", "tallisk my board.qzb /S 2");
+    seeds.Add("command_line", "new-board", "tallisk **** /EditLink");
+    static constexpr char kArguments[] =
+        "\0lesson.jpeg\0/W\0"
+        "800\0*camera\0boards";
+    seeds.Add("command_line", "arguments", std::string(kArguments, sizeof kArguments - 1));
+
+    const std::string japanese = "授業の板 ｱｲｳｴｵ ～＼ 半角";
+    seeds.Add("codec", "utf8", japanese);
+    seeds.Add("codec", "cp932", platform::Utf8ToCp932(japanese));
+}
+
+// metafile: the small pictures of the metafile part tests.
+void MetafileSeeds(SeedFolder& seeds) {
+    using namespace test;
+    const std::string brush = WmfRecord(0x02FC, {0, 0xFF, 0, 0});
+    seeds.Add("metafile", "wmf",
+              WmfFile(100, 50, 96, 4,
+                      {WmfPalette({0x000001, 0x000002}), brush, WmfRecord(0x012D, {1}),
+                       WmfRecord(0x041B, {40, 50, 10, 10}), WmfRecord(0x0324, {3, 0, 0, 20, 0, 10, 10}),
+                       WmfRecord(0x0538, {2, 3, 3, 0, 0, 5, 0, 0, 5, 9, 9, 5, 9, 9, 5})}));
+    seeds.Add("metafile", "emf",
+              EmfFile(100, 50, 2,
+                      {EmfRecord(17, {8}), EmfRecord(9, {200, 100}), EmfRecord(11, {100, 50}),
+                       EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), EmfRecord(37, {0x80000008}),
+                       EmfRecord(42, {20, 10, 80, 40}), EmfRecord(86, {0, 0, 9, 9, 3, 0x00000000, 0x00090009, 0x00000009}),
+                       EmfRecord(38, {2, 0, 3, 0, 0x000000FF}), EmfRecord(37, {2}), EmfRecord(27, {1, 1}),
+                       EmfRecord(54, {90, 40})}));
+// A recording with every statement form, its value blobs in "!1", and the text it writes (the
+// variable statements name a variable the fuzz target's board has).
+void RecordingSeeds(SeedFolder& seeds) {
+    RegisterRecordingKind();
+    TObj board(nullptr, "R", KindControl, 0);
+    new TObj(&board, "a", KindControl, 0);
+    auto* part = new TObj(&board, "rec", KindRecording, 0);
+    TRecObjData& recorder = *RecorderOf(*part);
+    const std::vector<std::uint8_t> layer{0, 3, 4, 0, 0, 0, 5, 0, 0};
+    const std::vector<std::uint8_t> written{0, 1, 1, 0, 0, 0, 1, 0, 0};
+    recorder.blobs.push_back(std::make_unique<TRecArrayData>());
+    recorder.blobs[0]->CaptureLayerChange(&recorder, 3, 3, 0, 0, 3, 3, layer.data(), written.data(), nullptr,
+                                          false);
+    recorder.blobs.push_back(std::make_unique<TRecArrayData>());
+    recorder.blobs[1]->SetStrings(2, {"x", "y"});
+    const std::string source =
+        "#300;a/@x=-3;#5;a/@y=70000.25;a/v#=1,2;a/v=\"t\\t\";@m=-10,20;+zoom=0,0.25,0.5,1;+qz=D0;"
+        "a/@t=D1;a/@a=1,2,3,4,5;#-7;";
+    seeds.Add("record_text", "source", source);
+    recorder.recordText = source;
+    recorder.CompileRecordText();
+    recorder.ComputeDrawingBounds();
+    recorder.startTime = TExportTime{2017, 3, 1, 9, 5, 7};
+    recorder.WriteRecordText();
+    seeds.Add("record_text", "all-statements", recorder.recordText);
+    seeds.Add("record_text", "errors", "zz/@x=1; +zoom=0.1,0.2; +foo; #x; a/b; @x=D9;");
+    {
+        TVFile blobs(board.PFile.get(), part->GetStreamName("!1"));
+        blobs.Clear();
+        for (const auto& blob : recorder.blobs) blob->WriteToStream(blobs);
+    }
+    recorder.Save();
+    seeds.Add("record_streams", "recording",
+              fuzz::JoinTwo(VirtualFile(*board.PFile, part->GetStreamName("!0")),
+                            VirtualFile(*board.PFile, part->GetStreamName("!1"))));
+    TMemoryStream block;
+    recorder.blobs[1]->WriteNetBlock(block);
+    seeds.Add("record_streams", "net-block", fuzz::JoinTwo("", std::string(block.View().substr(4))));
+}
+
+}  // namespace
+}  // namespace tallisk
+
+int main(int argc, char** argv) {
+    using namespace tallisk;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds <folder>\n");
+        return 2;
+    }
+    SeedFolder seeds(argv[1]);
+    fuzz::FuzzBlockCache files{"seeds"};
+    RegisterImageKind();
+    RegisterTextKind();
+    TProgF prog;
+    {
+        std::unique_ptr<TObj> board = MakeBoard(prog);
+        BoardSeeds(seeds, *board, files.folder);
+    }
+    ExpressionSeeds(seeds, prog);
+    GifSeeds(seeds);
+    PictureSeeds(seeds);
+    TextSeeds(seeds, files.folder);
+    MetafileSeeds(seeds);
+    RecordingSeeds(seeds);
+    fuzz::AddTableSeeds([&](const std::string& target, const std::string& name, const std::string& bytes) {
+        seeds.Add(target, name, bytes);
+    });
+    // A writer that failed said so in a message box.
+    if (!files.ui.boxes.Texts().empty()) {
+        for (const std::string& box : files.ui.boxes.Texts())
+            std::fprintf(stderr, "make_seeds: box: %s\n", box.c_str());
+        return 1;
+    }
+    std::printf("%d seeds in %s\n", seeds.Count(), argv[1]);
+    return 0;
+}

@@ -1,0 +1,104 @@
+#include "board/BoardStartup.h"
+
+#include <cmath>
+
+#include "board/FigureParts.h"
+#include "board/QzExe.h"
+#include "imaging/Cursor.h"
+#include "imaging/Image.h"
+#include "kinds/StrokeFigures.h"
+#include "machine/BoardCommandServices.h"
+#include "parts/Services.h"
+
+namespace tallisk {
+
+// The engine's side of the interfaces the lower folders call.
+class TQzExeLinks final : public TDrawingModuleServices, public TScriptPenLayer, public TFigureParts {
+public:
+    explicit TQzExeLinks(TQzExeDM& engine) : engine_(engine) {}
+    TQzExeLinks(const TQzExeLinks&) = delete;
+    TQzExeLinks& operator=(const TQzExeLinks&) = delete;
+
+    // --- the drawing module ---
+    bool Exists() override { return true; }
+    TObj* AttachedBoard() override { return engine_.Board; }
+    bool RenderingView() override { return engine_.NoLayerDraw; }
+    const TImg* ViewImage() override { return engine_.ViewImage.get(); }
+    bool GridShown() override { return engine_.GridStyle >= 0; }
+    bool ShowHiddenWithGrid() override { return engine_.GridHiddenShown; }
+    void SetBoardSize(std::int32_t, std::int32_t) override {
+        if (engine_.LayerPixels) engine_.SelectPageLayer();
+    }
+    void ResetZoom() override { engine_.ResetZoom(); }
+    void DrawLayerToImage(TImg& image, std::int32_t page) override {
+        if (engine_.Board && page == engine_.Board->CurPage && engine_.LayerPixels) page = -1;
+        engine_.DrawLayerScaledTo(image, page);
+    }
+    void DrawPageLayerTo(TObj& board, TImg& image, std::int32_t page) override {
+        engine_.DrawPageLayerTo(&board, &image, page);
+    }
+    void DrawLayerUnscaled(TImg& image) override { engine_.DrawLayerInRect(image); }
+    void DrawPageLayer(TObj& root, TImg& image, double pagePos) override {
+        if (&root == engine_.Board) engine_.SaveCurrentLayer();
+        engine_.DrawPageLayerTo(&root, &image, static_cast<std::int32_t>(std::trunc(pagePos)));
+    }
+    void InsertBoardPage(TObj* part, bool copy, bool switchTo) override {
+        engine_.InsertBoardPage(part, copy, switchTo);
+    }
+    void DropLayerCaches(bool discard) override { engine_.DropLayerCaches(discard); }
+    void ClearLayerUnsaved() override { engine_.LayerDirty = false; }
+    void SelectPageLayer() override {
+        if (engine_.Board) engine_.SelectPageLayer();
+    }
+    void FlushLayers() override { engine_.FlushLayers(); }
+    TObj* TemporaryPart() override { return temporary_; }
+    void SetTemporaryPart(TObj* part) override { temporary_ = part; }
+    std::int32_t ActiveTool() override { return engine_.ActiveTool; }
+    std::int32_t ViewUpdateDepth() override { return engine_.RenderDepth; }
+    void ResetViewUpdateDepth() override { engine_.RenderDepth = 0; }
+
+    // --- the script machine's pen layer ---
+    bool LayerSize(std::int32_t& width, std::int32_t& height) override {
+        width = engine_.LayerWidth;
+        height = engine_.LayerHeight;
+        return engine_.LayerPixels != nullptr;
+    }
+    void DrawScriptLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                        std::int32_t colour, std::int32_t width) override {
+        engine_.DrawScriptLine(x0, y0, x1, y1, colour, width);
+    }
+
+    // --- figure parts made from strokes ---
+    TObj* MakeLinePart(TObj& board, const std::vector<std::int32_t>& points, std::int32_t layerWidth,
+                       std::int32_t layerHeight, std::int32_t marker, double diameter,
+                       std::uint32_t colour) override {
+        return MakeLinePartFromStroke(board, points, layerWidth, layerHeight, marker, diameter, colour);
+    }
+
+private:
+    TQzExeDM& engine_;
+    TObj* temporary_ = nullptr;
+};
+
+TBoardEngineInstallation::TBoardEngineInstallation()
+    : engine_(std::make_unique<TQzExeDM>()), links_(std::make_unique<TQzExeLinks>(*engine_)) {}
+
+TBoardEngineInstallation::~TBoardEngineInstallation() {
+    SetActiveToolSource(nullptr);
+    links_.reset();
+    engine_.reset();
+}
+
+void TBoardEngineInstallation::InstallInto(platform::ServiceInstallations& services) {
+    services.Install<TDrawingModuleServices>(*links_);
+    services.Install<TScriptPenLayer>(*links_);
+    services.Install<TFigureParts>(*links_);
+    // The cursors ask for the active tool through a plain function, not a service slot.
+    SetActiveToolSource([] { return QzExeDM ? QzExeDM->ActiveTool : -1; });
+}
+
+std::unique_ptr<TBoardEngineInstallation> StartBoardEngine() {
+    return std::make_unique<TBoardEngineInstallation>();
+}
+
+}  // namespace tallisk

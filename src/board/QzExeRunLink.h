@@ -1,0 +1,41 @@
+#pragma once
+// The drawing engine's side of what the run engine asks of it: page switches of the board, "@Draw"
+// stamps into the page layer (or an export's copy of it), the end of an export run, the zoom of
+// board gestures and the end of a page drag.
+#include <cstdint>
+
+#include "run/RunNeighbours.h"
+
+namespace tallisk {
+
+class TQzExeDM;
+
+// One stamp pixel into a layer byte at strength h (1..255): the colour of the 0xAARRGGBB pixel
+// mixed over the byte's colour at its 2-bit precision, the alpha level the larger of both.
+std::uint8_t BlendStampPixel(std::uint8_t layer, std::uint32_t pixel, std::int32_t h);
+
+// Stamps `image` into a layer of `width` bytes a row over `rect` (layer pixels), the rectangle's
+// top-left showing the image's pixel (imageX, imageY); see TRunBoard::StampLayer for the alphas.
+// Returns the changed pixels' box (empty when nothing changed).
+IntRect StampIntoLayer(std::uint8_t* layer, std::int32_t width, const TImg* image, const IntRect& rect,
+                       std::int32_t imageX, std::int32_t imageY, std::int32_t alpha);
+
+class TQzExeRunLink final : public TRunBoard {
+public:
+    explicit TQzExeRunLink(TQzExeDM& engine) : engine_(engine) {}
+
+    void OnBoardPageSwitch(TObj& board, std::int32_t leftPage) override;
+    bool LayerSize(std::int32_t& width, std::int32_t& height) override;
+    void StampLayer(const TImg* image, const IntRect& rect, std::int32_t imageX, std::int32_t imageY,
+                    std::int32_t alpha, TObj& root, bool exporting) override;
+    void EndExportLayer() override;
+    double ScriptZoom(double factor, double viewX, double viewY, double boardX, double boardY) override;
+    IntRect ZoomRect() override;
+    void RestoreZoomRect(const IntRect& rect) override;
+    void EndPageDrag(bool flag) override;
+
+private:
+    TQzExeDM& engine_;
+};
+
+}  // namespace tallisk

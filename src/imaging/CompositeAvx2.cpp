@@ -1,0 +1,80 @@
+// The compositing kernel on eight pixels at a time.  This file alone is built with AVX2 code;
+// Composite.cpp calls it only when the processor has AVX2.
+#include <immintrin.h>
+
+#include "imaging/CompositeVector.h"
+
+namespace tallisk::composite_internal {
+
+namespace {
+
+// Eight pixels in AVX2 registers.  Unpacking and packing work within each half of a register,
+// which the kernel does symmetrically, so pixels come out where they went in.
+struct Avx2 {
+    using I = __m256i;
+    static constexpr std::int64_t kPixels = 8;
+    static I Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const I*>(p)); }
+    static void Store(std::uint32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<I*>(p), v); }
+    static I Zero() { return _mm256_setzero_si256(); }
+    static I Set32(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    static I Set16(std::int16_t v) { return _mm256_set1_epi16(v); }
+    template <int N>
+    static I Srl32(I v) {
+        return _mm256_srli_epi32(v, N);
+    }
+    template <int N>
+    static I Sll32(I v) {
+        return _mm256_slli_epi32(v, N);
+    }
+    template <int N>
+    static I Srl16(I v) {
+        return _mm256_srli_epi16(v, N);
+    }
+    template <int N>
+    static I Sll16(I v) {
+        return _mm256_slli_epi16(v, N);
+    }
+    // Every bit of v is 0; every bit that `bits` has is set in v.
+    static bool AllZero(I v) { return _mm256_testz_si256(v, v); }
+    static bool AllOnes(I v, I bits) { return _mm256_testc_si256(v, bits); }
+    static I Mullo16(I a, I b) { return _mm256_mullo_epi16(a, b); }
+    static I MulhiU16(I a, I b) { return _mm256_mulhi_epu16(a, b); }
+    static I Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+    static I Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
+    static I Add32(I a, I b) { return _mm256_add_epi32(a, b); }
+    static I Sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
+    static I Max16(I a, I b) { return _mm256_max_epi16(a, b); }
+    static I And(I a, I b) { return _mm256_and_si256(a, b); }
+    static I Or(I a, I b) { return _mm256_or_si256(a, b); }
+    static I UnpackLo8(I a, I b) { return _mm256_unpacklo_epi8(a, b); }
+    static I UnpackHi8(I a, I b) { return _mm256_unpackhi_epi8(a, b); }
+    static I UnpackLo32(I a, I b) { return _mm256_unpacklo_epi32(a, b); }
+    static I UnpackHi32(I a, I b) { return _mm256_unpackhi_epi32(a, b); }
+    static I PackUs16(I a, I b) { return _mm256_packus_epi16(a, b); }
+    static I DivideTruncated(I a, I b) {
+        return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), _mm256_cvtepi32_ps(b)));
+    }
+};
+
+}  // namespace
+
+template <bool Round, SpanAlpha Mode>
+std::int64_t OverVectorsAvx2(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
+                             std::uint32_t opacity) {
+    return OverVectors<Avx2, Round, Mode>(dst, src, n, opacity);
+}
+
+template std::int64_t OverVectorsAvx2<true, SpanAlpha::Source>(std::uint32_t*, const std::uint32_t*,
+                                                               std::int64_t, std::uint32_t);
+template std::int64_t OverVectorsAvx2<true, SpanAlpha::Rounded>(std::uint32_t*, const std::uint32_t*,
+                                                                std::int64_t, std::uint32_t);
+template std::int64_t OverVectorsAvx2<true, SpanAlpha::Truncated>(std::uint32_t*, const std::uint32_t*,
+                                                                  std::int64_t, std::uint32_t);
+template std::int64_t OverVectorsAvx2<false, SpanAlpha::Source>(std::uint32_t*, const std::uint32_t*,
+                                                                std::int64_t, std::uint32_t);
+template std::int64_t OverVectorsAvx2<false, SpanAlpha::Rounded>(std::uint32_t*, const std::uint32_t*,
+                                                                 std::int64_t, std::uint32_t);
+template std::int64_t OverVectorsAvx2<false, SpanAlpha::Truncated>(std::uint32_t*, const std::uint32_t*,
+                                                                   std::int64_t, std::uint32_t);
+
+}  // namespace tallisk::composite_internal

@@ -1,0 +1,90 @@
+#pragma once
+// The vector form of the over-compositing rule, written once over a set of vector operations `V`
+// (four pixels with SSE2, eight with AVX2) and giving exactly the pixels of OverComposite.  Only
+// Composite.cpp and CompositeAvx2.cpp include it.  Everything here is a template over `V`, and the
+// AVX2 operations have internal linkage, so no copy built for AVX2 can stand in for the SSE2 one.
+#include <cstdint>
+
+#include "imaging/Composite.h"
+
+namespace tallisk::composite_internal {
+
+// floor(x / 255) for every 16-bit lane x < 65536: (x * 0x8081) >> 23.
+template <class V>
+[[gnu::always_inline]] inline typename V::I Div255(typename V::I x) {
+    return V::template Srl16<7>(V::MulhiU16(x, V::Set16(-32639)));
+}
+
+// The effective alphas of the pixels, one per 32-bit lane.
+template <class V, SpanAlpha Mode>
+[[gnu::always_inline]] inline typename V::I EffectiveAlphas(typename V::I s, typename V::I opacity) {
+    const auto alpha = V::template Srl32<24>(s);
+    if constexpr (Mode == SpanAlpha::Source) return alpha;
+    const auto product = V::Mullo16(alpha, opacity);
+    if constexpr (Mode == SpanAlpha::Rounded) return Div255<V>(V::Add32(product, V::Set32(128)));
+    return Div255<V>(product);
+}
+
+// The channels of pixels widened to 16-bit lanes: (t S + (255 - t) D + bias) div 255, written as
+// t (S - D) + 255 D + bias, whose true value lies in 0..65152: the lanes wrap on the way but end on
+// it exactly.
+template <class V, bool Round>
+[[gnu::always_inline]] inline typename V::I MixChannels(typename V::I s, typename V::I d, typename V::I t) {
+    const auto base = V::Sub16(V::template Sll16<8>(d), Round ? V::Sub16(d, V::Set16(127)) : d);
+    return Div255<V>(V::Add16(V::Mullo16(V::Sub16(s, d), t), base));
+}
+
+// The over-compositing of a vector of pixels with effective alphas `a`.  One formula covers every
+// case of the reference: with destination alpha 255 the result alpha o is 255 and t = a; with
+// destination alpha 0, o = a and t = 255, which gives the source colour back exactly; with a = 255,
+// o = 255 and t = 255; with a = 0, t = 0 and o is the destination's alpha, which gives the
+// destination back.  t = 255 a div o comes from a float division, which is exact here: 255 a and
+// o are small integers, and a quotient that is not whole lies at least 1/o away from the next
+// integer, far more than the division's rounding.
+template <class V, bool Round>
+[[gnu::always_inline]] inline typename V::I Over(typename V::I s, typename V::I d, typename V::I a) {
+    const auto zero = V::Zero();
+    const auto full = V::Set32(255);
+    auto alpha = V::Set32(0xFF000000u);
+    auto t = a;
+    if (!V::AllOnes(d, alpha)) {
+        const auto da = V::template Srl32<24>(d);
+        const auto o = V::Sub32(full, Div255<V>(V::Mullo16(V::Sub32(full, a), V::Sub32(full, da))));
+        // o is 0 only where a and the destination alpha are; 1 keeps the division finite there.
+        t = V::DivideTruncated(V::Mullo16(a, full), V::Max16(o, V::Set32(1)));
+        alpha = V::template Sll32<24>(o);
+    }
+    const auto pairs = V::Or(t, V::template Sll32<16>(t));
+    const auto low =
+        MixChannels<V, Round>(V::UnpackLo8(s, zero), V::UnpackLo8(d, zero), V::UnpackLo32(pairs, pairs));
+    const auto high =
+        MixChannels<V, Round>(V::UnpackHi8(s, zero), V::UnpackHi8(d, zero), V::UnpackHi32(pairs, pairs));
+    return V::Or(V::And(V::PackUs16(low, high), V::Set32(0x00FFFFFFu)), alpha);
+}
+
+// Composites the whole vectors at the start of the span; returns how many pixels that was.
+template <class V, bool Round, SpanAlpha Mode>
+[[gnu::always_inline]] inline std::int64_t OverVectors(std::uint32_t* dst, const std::uint32_t* src,
+                                                       std::int64_t n, std::uint32_t opacity) {
+    const auto scale = V::Set32(opacity);
+    const auto alphas = V::Set32(0xFF000000u);
+    std::int64_t i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels) {
+        const auto s = V::Load(src + i);
+        const auto a = EffectiveAlphas<V, Mode>(s, scale);
+        if (V::AllZero(a)) continue;
+        if (Mode == SpanAlpha::Source && V::AllOnes(s, alphas)) {
+            V::Store(dst + i, s);
+            continue;
+        }
+        V::Store(dst + i, Over<V, Round>(s, V::Load(dst + i), a));
+    }
+    return i;
+}
+
+// The same with eight pixels a step, in CompositeAvx2.cpp; only for processors with AVX2.
+template <bool Round, SpanAlpha Mode>
+std::int64_t OverVectorsAvx2(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
+                             std::uint32_t opacity);
+
+}  // namespace tallisk::composite_internal

@@ -1,0 +1,138 @@
+#include "kinds/ExeLaunch.h"
+
+#include "common/TextHelpers.h"
+#include "container/FileExec.h"
+#include "platform/Files.h"
+#include "platform/Launch.h"
+
+namespace tallisk {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A name of a board made on another system may use backslashes.
+std::string WithSlashes(std::string text) {
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return text;
+}
+
+// True when `path` (canonical) is the folder itself or lies inside it.
+bool Inside(const std::string& path, const std::string& folder) {
+    if (folder.empty()) return false;
+    if (path == folder) return true;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Appends the text cut into pieces of at most `size` characters (UTF-8 sequences kept whole),
+// each full piece followed by a line break, and then `tail` after the rest.
+void AppendCut(std::string& out, const std::string& text, std::size_t size, const char* tail) {
+    std::string piece;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        piece.append(text, i, length);
+        i += length;
+        if (++count == size) {
+            out += piece + "\n";
+            piece.clear();
+            count = 0;
+        }
+    }
+    out += piece + tail;
+}
+
+}  // namespace
+
+TLaunchPlan PlanLaunch(const std::string& commandLine, const std::string& arguments,
+                       const std::string& boardFolder) {
+    TLaunchPlan plan;
+    const std::string name = Trim(commandLine);
+    if (name.empty() || name[0] == '*') return plan;
+    const std::size_t colon = name.find(':');
+    const std::size_t question = name.find('?');
+    const bool relativeScan =
+        colon == std::string::npos || (question != std::string::npos && question < colon);
+    if (!relativeScan && IsWebLink(name)) {
+        plan.What = TLaunchPlan::Kind::Open;
+        plan.Target = name;
+        return plan;
+    }
+    const std::string folder = platform::CanonicalPath(boardFolder);
+    std::string path;
+    if (relativeScan && !folder.empty()) {
+        // Tails from the shortest: the text after a separator that no separator precedes.
+        for (std::size_t i = name.size(); i-- > 1;) {
+            if (name[i] == ':') break;
+            if (!IsSeparator(name[i]) || IsSeparator(name[i - 1]) || i + 1 >= name.size()) continue;
+            const std::string found = platform::CanonicalPath(folder + "/" + WithSlashes(name.substr(i + 1)));
+            if (found.empty()) continue;
+            if (!Inside(found, folder)) {
+                plan.What = TLaunchPlan::Kind::Refused;
+                plan.Target = found;
+                return plan;
+            }
+            path = found;
+            break;
+        }
+    }
+    if (path.empty()) {
+        const std::string slashed = WithSlashes(name);
+        if (slashed.find('/') == std::string::npos) {
+            // A bare name is a program on PATH, never a file of some current folder.
+            const std::string program = platform::FindProgramOnPath(slashed);
+            path = program.empty() ? slashed : program;
+        } else if (slashed[0] == '/') {
+            path = slashed;
+        } else {
+            path = (folder.empty() ? boardFolder : folder + "/") + slashed;
+            const std::string found = platform::CanonicalPath(path);
+            if (!found.empty() && !Inside(found, folder)) {
+                plan.What = TLaunchPlan::Kind::Refused;
+                plan.Target = found;
+                return plan;
+            }
+            if (!found.empty()) path = found;
+        }
+    }
+    plan.Target = path;
+    const bool program = platform::IsProgramFile(path) || path.find('/') == std::string::npos;
+    if (program) {
+        plan.What = TLaunchPlan::Kind::Start;
+        plan.Arguments = platform::SplitArguments(arguments);
+        plan.Parameters = platform::JoinArguments(plan.Arguments);
+    } else {
+        plan.What = TLaunchPlan::Kind::Open;
+    }
+    return plan;
+}
+
+std::string LaunchQuestion(const std::string& partPath, const TLaunchPlan& plan) {
+    std::string text;
+    AppendCut(text, "【" + partPath + "】(実行部品) からの実行要求です。", 71, "\n\n");
+    std::string what = "\"" + plan.Target + "\"";
+    if (plan.What == TLaunchPlan::Kind::Start) {
+        what = "\"" + platform::QuoteArgument(plan.Target) +
+               (plan.Arguments.empty() ? "" : " " + plan.Parameters) +
+               "\"をプログラムとして実行してよろしいですか？";
+    } else {
+        what += "を開いてよろしいですか？";
+    }
+    AppendCut(text, what, 71, "\n");
+    return text;
+}
+
+std::string LaunchMemoKey(const TLaunchPlan& plan) {
+    return std::to_string(static_cast<int>(plan.What)) + "\n" + plan.Target + "\n" + plan.Parameters;
+}
+
+}  // namespace tallisk

@@ -1,0 +1,11 @@
+#include "mainwindow/BoardEngineLink.h"
+
+#include "imaging/Image.h"
+
+namespace tallisk {
+
+void TBoardEngineLink::UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t, std::int32_t) {
+    if (source) presenter_.Present(*source, rect);
+}
+
+}  // namespace tallisk

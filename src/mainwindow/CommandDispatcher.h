@@ -1,0 +1,76 @@
+#pragma once
+// The meaning of every deferred command code (0..90): most codes hand their work to the subsystem
+// that owns it (the drawing engine, files and transfer, the dialogs, the editors, the run engine);
+// codes that change the board directly (rename, page changes, typed characters, deferred clicks)
+// are carried out here.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mainwindow/CommandQueue.h"
+
+namespace tallisk {
+
+class TBoardEngineLink;
+
+// What the dispatcher asks of the main window.  The window features of later work (help, window
+// modes, page snapshots, slide show, the run-time menu) do nothing until they are built.
+class TCommandHost {
+public:
+    virtual ~TCommandHost() = default;
+    virtual TObj* BoardRoot() = 0;
+    virtual TObj* ShownPart() = 0;
+    virtual TBoardEngineLink& Engine() = 0;
+    virtual void PostCommand(std::intptr_t argument1, std::intptr_t argument2, std::uint8_t code) = 0;
+    // The screen cursor in client coordinates, and the last pointer point of the pointer road.
+    virtual void CursorPoint(std::int32_t& x, std::int32_t& y) = 0;
+    virtual void LastPointerPoint(std::int32_t& x, std::int32_t& y) = 0;
+    // The run engine's step counter (it advances once per run step).
+    virtual std::int32_t RunStepCounter() = 0;
+    virtual bool OpenMenuShown() = 0;
+    virtual void RunUpdateCycle() = 0;
+    virtual void MarkClosingAndClose() = 0;
+    // Saves the board; the saved path, empty when nothing was saved.
+    virtual std::string SaveBoard() = 0;
+    virtual void SaveAndClose() = 0;
+    virtual void RequestStop() = 0;
+    virtual void ShowHelp() {}
+    virtual void SetWindowMode(std::intptr_t /*mode*/) {}
+    virtual void ReclaimForeground() {}
+    virtual void MakePageSnapshotIfMissing() {}
+    virtual void SwitchPageKind(std::intptr_t /*kind*/) {}
+    virtual void SetCurrentBoard(TObj* /*board*/) {}
+    virtual void StartSlideShow() {}
+    virtual void StopBoardRecording() {}
+    virtual void ShowRunTimeMenu(std::int32_t /*x*/, std::int32_t /*y*/) {}
+};
+
+class TCommandDispatcher {
+public:
+    explicit TCommandDispatcher(TCommandHost& host) : host_(host) {}
+
+    void ExecuteCommand(const TEventData& command);
+    // Deferred clicks wait here, not in the queue, until the run engine has made another step: the
+    // queue would run them again every cycle while the run is paused.  Called after each run tick.
+    void ReleaseWaitingClicks();
+    bool HasWaitingClicks() const { return !waitingClicks_.empty(); }
+
+    // A typed character into a text: Enter appends CR LF, BackSpace removes the last character (a
+    // trailing CR LF as a pair), characters from 32 up are appended; others change nothing.
+    static std::string TypeCharacter(const std::string& text, std::int32_t character);
+
+private:
+    bool InBoard(const TObj* part);
+    void PopupMenu(TObj* part);
+    void Scissors(std::uint8_t code, std::intptr_t mode);
+    void RecompilePart(TObj& part);
+    void ChangePartPage(TObj& part, std::int32_t page);
+    void TypeIntoTextPart(TObj& part, std::int32_t character);
+    void DeferredClick(const TEventData& command);
+    void PopupMiniPanelOfFocus();
+
+    TCommandHost& host_;
+    std::vector<TEventData> waitingClicks_;
+};
+
+}  // namespace tallisk

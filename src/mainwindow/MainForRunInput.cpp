@@ -1,0 +1,293 @@
+// The main window's input from the window system: mouse, pen and wheel down the pointer road,
+// keys down the key routing, and the hosts those roads ask of the window.
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabletEvent>
+#include <QTouchEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "common/Globals.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/QtKeys.h"
+#include "mainwindow/WindowNeighbours.h"
+#include "parts/Services.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+
+namespace {
+
+std::uint32_t ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+    std::uint32_t shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= ssShift;
+    if (modifiers & Qt::AltModifier) shift |= ssAlt;
+    if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
+    if (buttons & Qt::LeftButton) shift |= ssLeft;
+    if (buttons & Qt::RightButton) shift |= ssRight;
+    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+    return shift;
+}
+
+bool ButtonOf(Qt::MouseButton qtButton, TMouseButton& button) {
+    switch (qtButton) {
+        case Qt::LeftButton:
+            button = mbLeft;
+            return true;
+        case Qt::RightButton:
+            button = mbRight;
+            return true;
+        case Qt::MiddleButton:
+            button = mbMiddle;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void TMainForRunF::RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
+                                const QPointF& point, std::int32_t pressure) {
+    view_.Engine().SetPenSample(pressure, point.x(), point.y());
+    const auto x = static_cast<std::int32_t>(std::floor(point.x()));
+    const auto y = static_cast<std::int32_t>(std::floor(point.y()));
+    switch (route) {
+        case TRoute::Down:
+            pointer_.FormMouseDown(sender, button, shift, x, y);
+            break;
+        case TRoute::Move:
+            pointer_.FormMouseMove(sender, shift, x, y);
+            break;
+        case TRoute::Up:
+            pointer_.FormMouseUp(sender, button, shift, x, y);
+            break;
+    }
+}
+
+void TMainForRunF::mousePressEvent(QMouseEvent* event) {
+    TMouseButton button;
+    if (ButtonOf(event->button(), button))
+        RoutePointer(TRoute::Down, TPointerSender::Window, button,
+                     ShiftOf(event->modifiers(), event->buttons()), event->position(), -1);
+}
+
+void TMainForRunF::mouseDoubleClickEvent(QMouseEvent* event) {
+    TMouseButton button;
+    if (!ButtonOf(event->button(), button)) return;
+    const std::uint32_t shift = ShiftOf(event->modifiers(), event->buttons());
+    RoutePointer(TRoute::Down, TPointerSender::Window, button, button == mbLeft ? shift | ssDouble : shift,
+                 event->position(), -1);
+}
+
+void TMainForRunF::mouseMoveEvent(QMouseEvent* event) {
+    RoutePointer(TRoute::Move, TPointerSender::Window, mbLeft, ShiftOf(event->modifiers(), event->buttons()),
+                 event->position(), -1);
+}
+
+void TMainForRunF::mouseReleaseEvent(QMouseEvent* event) {
+    TMouseButton button;
+    if (ButtonOf(event->button(), button))
+        RoutePointer(TRoute::Up, TPointerSender::Window, button,
+                     ShiftOf(event->modifiers(), event->buttons()), event->position(), -1);
+}
+
+void TMainForRunF::tabletEvent(QTabletEvent* event) {
+    // Pen input takes the same road as the mouse, with pressure 0..4096 and the sub-pixel point;
+    // accepting it keeps Qt from sending the same stroke again as mouse events.
+    TRoute route = TRoute::Move;
+    switch (event->type()) {
+        case QEvent::TabletPress:
+            route = TRoute::Down;
+            break;
+        case QEvent::TabletMove:
+            break;
+        case QEvent::TabletRelease:
+            route = TRoute::Up;
+            break;
+        default:
+            return;
+    }
+    // Qt gives the pressure as 0..1: read it as a device value of a 16-bit axis.
+    constexpr std::int64_t kAxisRange = 65535;
+    const auto value = static_cast<std::int64_t>(std::lround(event->pressure() * kAxisRange));
+    const std::int32_t pressure = TStylusDM::PressureOf(value, kAxisRange);
+    stylus_.SetCursorKind(event->pointerType() == QPointingDevice::PointerType::Eraser
+                              ? TStylusDM::CursorEraser
+                              : TStylusDM::CursorTip);
+    stylus_.TakeSample(event->position().x(), event->position().y(), pressure);
+    // Barrel buttons arrive as the right and middle buttons; the tip as the left.
+    TMouseButton button = mbLeft;
+    if (!ButtonOf(event->button(), button)) button = mbLeft;
+    RoutePointer(route, TPointerSender::Tablet, button, ShiftOf(event->modifiers(), event->buttons()),
+                 event->position(), pressure);
+    event->accept();
+}
+
+bool TMainForRunF::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            TouchEvent(static_cast<QTouchEvent*>(event));
+            return true;
+        default:
+            return QWidget::event(event);
+    }
+}
+
+void TMainForRunF::TouchEvent(QTouchEvent* event) {
+    // The first finger drives the pointer road without pressure; every finger is also a touch
+    // contact of the run engine (2 down, 1 move, 4 up).  Accepting the event keeps Qt from
+    // synthesising mouse events from it.
+    const bool cancelled = event->type() == QEvent::TouchCancel;
+    const auto& points = event->points();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QEventPoint& point = points[i];
+        const QPointF at = point.position();
+        std::int32_t contactEvent = 1;
+        TRoute route = TRoute::Move;
+        if (point.state() == QEventPoint::State::Pressed) {
+            contactEvent = 2;
+            route = TRoute::Down;
+        } else if (point.state() == QEventPoint::State::Released || cancelled) {
+            contactEvent = 4;
+            route = TRoute::Up;
+        } else if (point.state() == QEventPoint::State::Stationary) {
+            continue;
+        }
+        if (cancelled) WindowRunEngine().RestoreDraggedObject(point.id());
+        WindowRunEngine().UpdateContact(point.id(), contactEvent, at.x(), at.y());
+        if (i == 0 && (!cancelled || touchPointerDown_)) {
+            touchPointerDown_ = route != TRoute::Up;
+            stylus_.TakeSample(at.x(), at.y(), -1);
+            RoutePointer(route, TPointerSender::Tablet, mbLeft, ShiftOf(event->modifiers(), Qt::NoButton), at,
+                         -1);
+        }
+    }
+    event->accept();
+}
+
+void TMainForRunF::wheelEvent(QWheelEvent* event) {
+    const QPointF p = event->position();
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return;
+    pointer_.FormMouseWheel(delta > 0, ShiftOf(event->modifiers(), event->buttons()),
+                            static_cast<std::int32_t>(std::floor(p.x())),
+                            static_cast<std::int32_t>(std::floor(p.y())));
+    event->accept();
+}
+
+void TMainForRunF::leaveEvent(QEvent* /*event*/) { pointer_.FormMouseLeave(); }
+
+// --- hosts ---
+
+void TMainForRunF::ShowBackingRect(const IntRect& rect) {
+    update(QRect(rect.left, rect.top, static_cast<int>(rect.Width()), static_cast<int>(rect.Height())));
+}
+
+void TMainForRunF::ReplayPointerMove() {
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    pointer_.FormMouseMove(TPointerSender::Window, pointer_.LastShiftState, p.x(), p.y());
+}
+
+void TMainForRunF::SetMouseCapture(bool /*on*/) {
+    // Qt grabs the pointer for the widget from the press to the release by itself.
+}
+
+void TMainForRunF::ClientToScreen(std::int32_t x, std::int32_t y, std::int32_t& sx, std::int32_t& sy) {
+    const QPoint p = mapToGlobal(QPoint(x, y));
+    sx = p.x();
+    sy = p.y();
+}
+
+void TMainForRunF::WindowPosition(std::int32_t& left, std::int32_t& top) {
+    left = pos().x();
+    top = pos().y();
+}
+
+void TMainForRunF::MoveWindow(std::int32_t left, std::int32_t top) { move(left, top); }
+
+void TMainForRunF::SetHint(const std::string& text) { setToolTip(QString::fromStdString(text)); }
+
+void TMainForRunF::BringToFront() {
+    raise();
+    activateWindow();
+}
+
+// --- keys ---
+
+void TMainForRunF::keyPressEvent(QKeyEvent* event) {
+    if (view_.Closing) return;
+    std::int32_t key = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier);
+    if (key != 0) keys_.FormKeyDown(key, KeyShiftOf(*event));
+    // The typed character follows its key-down, as the window system's character message does.
+    std::int32_t character = TypedCharacterOf(*event);
+    if (character != 0) keys_.FormKeyPress(character);
+    event->accept();
+}
+
+void TMainForRunF::keyReleaseEvent(QKeyEvent* event) {
+    // A held key repeats its key-down only.
+    if (view_.Closing || event->isAutoRepeat()) return;
+    std::int32_t key = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier);
+    if (key != 0) keys_.FormKeyUp(key, KeyShiftOf(*event));
+    event->accept();
+}
+
+bool TMainForRunF::focusNextPrevChild(bool /*next*/) { return false; }
+
+bool TMainForRunF::ControlHasFocus() {
+    const QWidget* focus = focusWidget();
+    return focus && focus != this && focus->isVisible();
+}
+
+bool TMainForRunF::EngineKeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
+    return view_.Engine().KeyDown(key, shift, level, part);
+}
+
+bool TMainForRunF::EngineKeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
+    return view_.Engine().KeyUp(key, shift, level, part);
+}
+
+bool TMainForRunF::EngineKeyPress(std::int32_t character, std::int32_t level, TObj* part) {
+    return view_.Engine().KeyPress(character, level, part);
+}
+
+TObj* TMainForRunF::FocusPart() { return SimMainServices().FocusPart(); }
+
+void TMainForRunF::SelectRunObject(TObj* part) { SimMainServices().SelectRunObject(part); }
+
+void TMainForRunF::TogglePause() {
+    if (SimMainF) SimMainF->TogglePause();
+}
+
+void TMainForRunF::RunKeyDown(TObj* target, std::int32_t& key, std::uint32_t shift) {
+    WindowRunEngine().RunKeyDown(target, key, shift);
+}
+
+void TMainForRunF::RunKeyUp(TObj* target, std::int32_t& key) {
+    if (SimMainF) SimMainF->RunKeyUp(target, key);
+}
+
+void TMainForRunF::RunKeyPress(TObj* target, std::int32_t& character) {
+    WindowRunEngine().RunKeyPress(target, character);
+}
+
+std::int32_t TMainForRunF::RunSpeed() { return SimMainF ? SimMainF->RequestedSpeed : 100; }
+
+void TMainForRunF::SetRunSpeed(std::int32_t percent) {
+    // The run engine tells the change hub of the new speed itself.
+    if (SimMainF) SimMainF->SetSpeed(percent, nullptr);
+}
+
+void TMainForRunF::SetMidiVolume(std::int32_t percent) { WindowMediaServices().SetMidiVolume(percent); }
+
+bool TMainForRunF::RecordingArmed() { return ChangeHub().IsRecordingArmed(); }
+
+void TMainForRunF::StartArmedRecording() { ChangeHub().StartArmedRecording(); }
+
+}  // namespace tallisk

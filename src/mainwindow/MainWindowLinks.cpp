@@ -1,0 +1,89 @@
+#include "mainwindow/MainWindowLinks.h"
+
+#include "container/PFile.h"
+#include "machine/RunCommandServices.h"
+#include "mainwindow/HitTest.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/QzExeLink.h"
+#include "parts/Obj.h"
+#include "parts/ObjRender.h"
+#include "parts/ObjSave.h"
+#include "parts/Services.h"
+
+namespace tallisk {
+
+class TMainWindowLinks final : public TMainWindowServices,
+                               public TRenderWindowServices,
+                               public TCommandMainWindow,
+                               public TSaveServices,
+                               public TProgramWriterServices {
+public:
+    // --- part tree and run engine ---
+    void ForgetPart(TObj* part, TObj* replacement, std::int32_t page, TObj* /*sender*/) override {
+        if (MainForRunF) MainForRunF->ForgetPart(part, replacement, page);
+    }
+    TObj* OpenBoard() override { return MainForRunF ? MainForRunF->BoardRoot() : nullptr; }
+    void RefreshCaptionAndMenu() override {
+        // The main loop calls this once per pass, after its run tick.
+        if (!MainForRunF) return;
+        MainForRunF->View().CaptionDirty = true;
+        MainForRunF->AfterRunTick();
+    }
+    std::int32_t CaptionSpeed() override { return MainForRunF ? MainForRunF->Keys().SpeedCell : -1; }
+    void SetCaptionSpeed(std::int32_t percent) override {
+        if (MainForRunF) MainForRunF->Keys().SpeedCell = percent;
+    }
+    void UpdateBoardIfRunning() override {
+        if (MainForRunF) MainForRunF->UpdateBoardIfRunning();
+    }
+    // --- program writer: the open board's container ---
+    const TPFile* MainBoardContainer() override {
+        TObj* board = MainForRunF ? MainForRunF->BoardRoot() : nullptr;
+        return board ? board->PFile.get() : nullptr;
+    }
+    void RequestTitleRefresh() override {
+        if (MainForRunF) MainForRunF->View().CaptionDirty = true;
+    }
+    void CloseBoard() override {
+        if (MainForRunF) MainForRunF->CloseBoard();
+    }
+    void ResetInputState() override {
+        if (MainForRunF) MainForRunF->ResetInputState();
+    }
+    TObj* PartAtPoint(double x, double y, bool textAndTablesOnly) override {
+        return MainForRunF ? tallisk::PartAtPoint(MainForRunF->View().Display, x, y, textAndTablesOnly)
+                           : nullptr;
+    }
+
+    // --- renderer ---
+    void FormResize() override {
+        if (MainForRunF) MainForRunF->View().FormResize(MainForRunF->width(), MainForRunF->height());
+    }
+    void ComputeViewTransform() override {
+        if (MainForRunF) MainForRunF->View().ComputeViewTransform();
+    }
+
+    // --- script commands ---
+    void ReleaseLeftButton() override {
+        if (MainForRunF) MainForRunF->Pointer().ReleaseLeftButton();
+    }
+    void CloseMainWindow() override {
+        if (MainForRunF) MainForRunF->close();
+    }
+};
+
+TMainWindowInstallation::TMainWindowInstallation()
+    : links_(std::make_unique<TMainWindowLinks>()), board_(std::make_unique<TBoardWindowLinks>()) {}
+
+TMainWindowInstallation::~TMainWindowInstallation() = default;
+
+void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& services) {
+    services.Install<TMainWindowServices>(*links_);
+    services.Install<TRenderWindowServices>(*links_);
+    services.Install<TCommandMainWindow>(*links_);
+    services.Install<TSaveServices>(*links_);
+    services.Install<TProgramWriterServices>(*links_);
+    services.Install<TBoardWindowServices>(*board_);
+}
+
+}  // namespace tallisk

@@ -1,0 +1,29 @@
+#pragma once
+// The main window's side of the lower folders' service interfaces: what the part tree, the
+// renderer, the save, the script commands and the drawing engine ask of the window.  Each call
+// reaches the main window while it exists and does nothing otherwise.
+#include <memory>
+
+#include "platform/ServiceSlot.h"
+
+namespace tallisk {
+
+class TMainWindowLinks;
+class TBoardWindowLinks;
+
+// Holds the implementations; the program's start-up installs them into its ordered list.
+class TMainWindowInstallation {
+public:
+    TMainWindowInstallation();
+    ~TMainWindowInstallation();
+    TMainWindowInstallation(const TMainWindowInstallation&) = delete;
+    TMainWindowInstallation& operator=(const TMainWindowInstallation&) = delete;
+
+    void InstallInto(platform::ServiceInstallations& services);
+
+private:
+    std::unique_ptr<TMainWindowLinks> links_;
+    std::unique_ptr<TBoardWindowLinks> board_;
+};
+
+}  // namespace tallisk

@@ -1,0 +1,125 @@
+#pragma once
+// The pointer road: every mouse, pen and touch event of the board enters through FormMouseDown,
+// FormMouseMove and FormMouseUp, which decide whether the drawing engine, the run engine or the
+// window itself gets it, and keep the pointer state between events.
+#include <cstdint>
+#include <string>
+
+#include "mainwindow/HitTest.h"
+
+namespace tallisk {
+
+class TObj;
+class TBoardView;
+
+enum class TPointerSender {
+    None,       // the window calls itself (replayed or periodic moves)
+    Window,     // the window system's own mouse
+    Tablet,     // the pen tablet, with pressure
+    RunEngine,  // the run engine's form: synthetic presses and releases
+};
+
+enum TMouseButton : std::int32_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
+
+// Key modifiers and buttons held, as the window system reports them.
+enum TShiftFlag : std::uint32_t {
+    ssShift = 1,
+    ssAlt = 2,
+    ssCtrl = 4,
+    ssLeft = 8,
+    ssRight = 16,
+    ssMiddle = 32,
+    ssDouble = 64,
+};
+
+// What the road asks of the window.
+class TPointerHost {
+public:
+    virtual ~TPointerHost() = default;
+    virtual bool WindowActive() = 0;
+    virtual std::int32_t ClientWidth() = 0;
+    virtual std::int32_t ClientHeight() = 0;
+    virtual void SetMouseCapture(bool on) = 0;
+    // A window without border or maximised can be dragged by the board.
+    virtual bool Bordered() = 0;
+    virtual bool Maximised() = 0;
+    virtual void ClientToScreen(std::int32_t x, std::int32_t y, std::int32_t& sx, std::int32_t& sy) = 0;
+    virtual void WindowPosition(std::int32_t& left, std::int32_t& top) = 0;
+    virtual void MoveWindow(std::int32_t left, std::int32_t top) = 0;
+    virtual void SetHint(const std::string& text) = 0;
+    virtual void BringToFront() = 0;
+};
+
+class TPointerRouter {
+public:
+    TPointerRouter(TBoardView& view, TPointerHost& host) : view_(view), host_(host) {}
+
+    // --- pointer state ---
+    std::uint32_t LastShiftState = 0;
+    bool OtherSourceInput = false;
+    bool LeftHeldByMouse = false;
+    bool PointerLive = false;
+    std::uint8_t PressedButtons = 0;
+    std::uint8_t MouseButtonsMirror = 0;
+    std::int32_t PressTime = 0;
+    std::int32_t MoveTime = 0;
+    std::int32_t ReleaseTime = 0;
+    bool ReleasedMark = false;
+    std::int32_t PressPointX = 0, PressPointY = 0;
+    std::int32_t PressScreenX = 0, PressScreenY = 0;
+    std::int32_t PressWindowLeft = 0, PressWindowTop = 0;
+    std::int32_t LastPointerX = 0, LastPointerY = 0;
+    std::int32_t ReleasePointX = 0, ReleasePointY = 0;
+    TObj* PointerHitPart = nullptr;
+    TObj* PressStartPart = nullptr;
+    std::int16_t HitZone = 0;
+    bool DragMoved = false;
+    bool WindowDrag = false;
+    bool WindowDragMoved = false;
+    bool PendingDoubleClick = false;
+    std::int32_t AxisLock = 0;
+    std::int32_t AxisAnchorX = 0, AxisAnchorY = 0;
+    bool DragOutArmed = false;
+    TObj* DragOutSource = nullptr;
+    bool TakeBackOnRelease = false;
+    bool SlideClickMode = false;
+    std::string Hint;
+
+    // --- published handlers (client coordinates) ---
+    void FormMouseDown(TPointerSender sender, TMouseButton button, std::uint32_t shift, std::int32_t x,
+                       std::int32_t y);
+    void FormMouseMove(TPointerSender sender, std::uint32_t shift, std::int32_t x, std::int32_t y);
+    void FormMouseUp(TPointerSender sender, TMouseButton button, std::uint32_t shift, std::int32_t x,
+                     std::int32_t y);
+    // Wheel: one step, `up` toward the user.
+    void FormMouseWheel(bool up, std::uint32_t shift, std::int32_t x, std::int32_t y);
+    void FormMouseLeave();
+    // Ends a held left button with a synthetic release at the last pointer point.
+    void ReleaseLeftButton();
+    void RefreshPointerAt(std::int32_t x, std::int32_t y);
+    void ResetInputState();
+    // Forgets the part (and everything below it) wherever the road keeps it.
+    void ForgetPart(const TObj* part);
+
+    THitContext HitContext() const;
+
+private:
+    // The common entry: false when the event is dropped.
+    bool Enter(TPointerSender sender, std::uint32_t& shift);
+    void Down(TPointerSender sender, TMouseButton button, std::uint32_t shift, std::int32_t x,
+              std::int32_t y);
+    void Move(TPointerSender sender, std::uint32_t shift, std::int32_t x, std::int32_t y);
+    void Up(TPointerSender sender, TMouseButton button, std::uint32_t shift, std::int32_t x, std::int32_t y);
+    void EngineRelease(TPointerSender sender, std::int32_t x, std::int32_t y, TObj* under, bool& stop);
+    void RunRelease(TPointerSender sender, TMouseButton button, std::int32_t x, std::int32_t y, TObj* under);
+    TObj* Hit(std::int32_t x, std::int32_t y, bool exact);
+    bool EngineOwnsPointer() const;
+    bool TapTimeKept() const;
+    void UpdateHint();
+    void EndUndoStep();
+
+    TBoardView& view_;
+    TPointerHost& host_;
+};
+
+}  // namespace tallisk

@@ -1,0 +1,204 @@
+#include "mainwindow/QzExeLink.h"
+
+#include <cmath>
+
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "imaging/Image.h"
+#include "mainwindow/HitTest.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+
+namespace tallisk {
+
+// --- the window's road to the engine ---
+
+void TQzExeLink::AttachBoard(TObj* board) {
+    // Until a board's settings name its tool buttons, the bar holds the default ones.
+    if (board && engine_.ButtonCount == 0)
+        TQzExeDM::DefaultToolButtons(engine_.ButtonIds, engine_.ButtonCount);
+    engine_.AttachBoard(board);
+}
+std::int32_t TQzExeLink::BusyCount() { return 0; }
+bool TQzExeLink::HasViewImage() { return engine_.ViewImage != nullptr; }
+std::int32_t TQzExeLink::ViewWidth() { return engine_.ViewWidth; }
+std::int32_t TQzExeLink::ViewHeight() { return engine_.ViewHeight; }
+IntRect TQzExeLink::ViewRect() { return engine_.ViewRect; }
+
+void TQzExeLink::UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t viewWidth,
+                                 std::int32_t viewHeight) {
+    engine_.UpdateViewImage(source, rect.left, rect.top, rect.right, rect.bottom, viewWidth, viewHeight);
+}
+
+void TQzExeLink::InvalidateBoardRect(const IntRect& rect) { engine_.InvalidateBoardRect(rect); }
+void TQzExeLink::RenderPending() { engine_.RenderPending(); }
+bool TQzExeLink::ShowsConnectors() {
+    return engine_.ShapeGridStep() != 0 || (engine_.GridOn && engine_.GridShowsHidden);
+}
+
+bool TQzExeLink::PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj* part) {
+    return engine_.PointerDown(x, y, buttons, part);
+}
+bool TQzExeLink::PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj* part) {
+    return engine_.PointerMove(x, y, buttons, part);
+}
+void TQzExeLink::PointerHover(std::int32_t x, std::int32_t y, TObj* part, std::int16_t zone) {
+    engine_.PointerHover(x, y, part, zone);
+}
+bool TQzExeLink::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj* shown) {
+    return engine_.PointerUp(x, y, buttons, shown);
+}
+
+void TQzExeLink::SetPenSample(std::int32_t pressure, double x, double y) {
+    stylus_.Present = pressure >= 0;
+    stylus_.Pressure = pressure;
+    stylus_.SubPixelX = x - std::floor(x);
+    stylus_.SubPixelY = y - std::floor(y);
+}
+
+void TQzExeLink::SetPointerPosition(double x, double y) {
+    engine_.PointerX = x;
+    engine_.PointerY = y;
+}
+std::int32_t TQzExeLink::ActiveTool() { return engine_.ActiveTool; }
+std::int32_t TQzExeLink::DragState() { return engine_.DragState; }
+void TQzExeLink::SetDragState(std::int32_t state) { engine_.DragState = state; }
+bool TQzExeLink::EraseAllArmed() { return engine_.EraseAllArmed; }
+void TQzExeLink::SetEraseAllArmed(bool on) { engine_.EraseAllArmed = on; }
+bool TQzExeLink::IsOnToolButton(std::int32_t x, std::int32_t y) {
+    // The engine's own button lookup is not public: its shown buttons' rectangles are.
+    if (!engine_.ButtonsShown) return false;
+    for (std::int32_t i = 0; i < engine_.ButtonCount && i < TQzExeDM::ButtonPositions; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        if (engine_.ButtonRects[n].Contains(x, y) || engine_.ButtonRects2[n].Contains(x, y)) return true;
+    }
+    return false;
+}
+bool TQzExeLink::IsOnMiniPanel(std::int32_t x, std::int32_t y) {
+    for (std::int32_t i = 0; engine_.MiniPanelKind != 0 && i < engine_.MiniPanelCount; ++i)
+        if (engine_.MiniPanelRects[static_cast<std::size_t>(i)].Contains(x, y)) return true;
+    return false;
+}
+bool TQzExeLink::MiniPanelShown() { return engine_.MiniPanelKind != 0; }
+std::int32_t TQzExeLink::MiniPanelHot() { return engine_.MiniPanelHot; }
+bool TQzExeLink::StrokeFirstMove() { return engine_.StrokeFirstMove; }
+void TQzExeLink::CloseMiniPanel() { engine_.MiniPanelKind = 0; }
+std::int32_t TQzExeLink::ActivePenKind() { return engine_.CurrentPenKind(); }
+bool TQzExeLink::KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
+    return engine_.KeyDown(key, shift, level, part);
+}
+bool TQzExeLink::KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
+    return engine_.KeyUp(key, shift, level, part);
+}
+void TQzExeLink::SelectToolForPenEnd(bool eraserEnd) { engine_.SelectToolForPenEnd(eraserEnd); }
+void TQzExeLink::SettlePageDrag(bool keep) { engine_.SettlePageDrag(keep); }
+void TQzExeLink::NextPageOrAppend() { engine_.NextPageOrAppend(); }
+void TQzExeLink::UndoMItemClick() { engine_.UndoMItemClick(); }
+void TQzExeLink::RedoMItemClick() { engine_.RedoMItemClick(); }
+void TQzExeLink::ReleaseHeldKey() { engine_.KeyToolSwitch = false; }
+bool TQzExeLink::KeyPress(std::int32_t character, std::int32_t level, TObj* part) {
+    return engine_.KeyPress(character, level, part);
+}
+
+// --- the engine's road to the window ---
+
+void TBoardWindowLinks::PostCommand(const TBoardCommand& command) {
+    if (!MainForRunF) return;
+    // The engine names a part, another part or a number; the queue holds two pointer-sized words.
+    const std::intptr_t first =
+        command.Part ? PartArgument(command.Part) : static_cast<std::intptr_t>(command.Value);
+    const std::intptr_t second = PartArgument(command.Other);
+    const auto code = static_cast<std::uint8_t>(command.Code);
+    if (command.Text.empty()) {
+        MainForRunF->View().PostCommand(first, second, code);
+    } else {
+        MainForRunF->View().PostTextCommand(first, second, command.Text, code);
+    }
+}
+
+void TBoardWindowLinks::RequestRepaint() { BoardUpdatePending = true; }
+
+void TBoardWindowLinks::PresentImage(const TImg& image, const IntRect& rect) {
+    if (MainForRunF) MainForRunF->Presenter().Present(image, rect);
+}
+
+bool TBoardWindowLinks::ShowsBoard() {
+    return MainForRunF && MainForRunF->isVisible() && !MainForRunF->isMinimized();
+}
+
+void TBoardWindowLinks::MarkBoardChanged() {
+    if (MainForRunF) MainForRunF->View().CaptionDirty = true;
+}
+
+TBoardViewTransform TBoardWindowLinks::ViewTransform() {
+    TBoardViewTransform t;
+    t.OriginX = ViewOriginX;
+    t.OriginY = ViewOriginY;
+    t.ScaleX = ViewScaleX;
+    t.ScaleY = ViewScaleY;
+    return t;
+}
+
+void TBoardWindowLinks::DrawDisplayItems(TImg& image, const IntRect& rect) {
+    if (!MainForRunF) return;
+    TBoardView& view = MainForRunF->View();
+    // The tool parts go above the layer; the image lies in window pixels, the items in board ones.
+    const IntRect kept = image.PlaceRect;
+    image.PlaceRect = {kept.left + ViewOriginX, kept.top + ViewOriginY, kept.right + ViewOriginX,
+                       kept.bottom + ViewOriginY};
+    const IntRect board{rect.left + ViewOriginX, rect.top + ViewOriginY, rect.right + ViewOriginX,
+                        rect.bottom + ViewOriginY};
+    for (TDisplayItem* item : view.ToolPartItems) {
+        if (!item->Part || Intersect(item->Bounds, board).IsEmpty()) continue;
+        item->Part->Draw(image, board, item->Transform, view.ShownPart, ViewScaleX, ViewScaleY);
+    }
+    image.PlaceRect = kept;
+}
+
+TStylusState TBoardWindowLinks::Stylus() {
+    if (!MainForRunF) return {};
+    if (auto* link = dynamic_cast<TQzExeLink*>(&MainForRunF->View().Engine())) return link->Stylus();
+    return {};
+}
+
+void TBoardWindowLinks::PointerClientPoint(std::int32_t& x, std::int32_t& y) {
+    x = MainForRunF ? MainForRunF->Pointer().LastPointerX : 0;
+    y = MainForRunF ? MainForRunF->Pointer().LastPointerY : 0;
+}
+
+std::int32_t TBoardWindowLinks::LastReleaseTime() {
+    return MainForRunF && MainForRunF->Pointer().ReleasedMark ? MainForRunF->Pointer().ReleaseTime : -1;
+}
+
+bool TBoardWindowLinks::MovedSincePress() { return MainForRunF && MainForRunF->Pointer().DragMoved; }
+
+void TBoardWindowLinks::RaiseLayerEditFlag() {
+    if (MainForRunF) MainForRunF->Pointer().TakeBackOnRelease = true;
+}
+
+void TBoardWindowLinks::ClearButtonSet() {
+    if (MainForRunF) MainForRunF->Pointer().PressedButtons = 0;
+}
+
+TObj* TBoardWindowLinks::HitTestParts(std::int32_t x, std::int32_t y, std::int32_t& zone) {
+    zone = 0;
+    if (!MainForRunF) return nullptr;
+    std::int16_t z = 0;
+    TObj* part = tallisk::HitTestParts(MainForRunF->View().Display, MainForRunF->Pointer().HitContext(),
+                                       x + ViewOriginX, y + ViewOriginY, z, nullptr, false);
+    zone = z;
+    return part;
+}
+
+void TBoardWindowLinks::ToggleFullScreen() {
+    if (MainForRunF) MainForRunF->ToggleFullScreen();
+}
+
+bool TBoardWindowLinks::IsOverFocusPart(std::int32_t x, std::int32_t y) {
+    return MainForRunF &&
+           tallisk::IsOverFocusPart(MainForRunF->View().Display, SimMainServices().FocusPart(), x, y);
+}
+
+}  // namespace tallisk

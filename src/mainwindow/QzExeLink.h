@@ -1,0 +1,93 @@
+#pragma once
+// The main window's road to the drawing engine TQzExeDM, and the engine's road back to the
+// window (TBoardWindowServices): the pen sample of the event being routed, hit tests, the view
+// transform and presenting composed pictures.
+#include <cstdint>
+
+#include "board/BoardWindow.h"
+#include "mainwindow/BoardEngineLink.h"
+
+namespace tallisk {
+
+class TQzExeDM;
+class TMainForRunF;
+
+class TQzExeLink final : public TBoardEngineLink {
+public:
+    TQzExeLink(TQzExeDM& engine, TViewPresenter& presenter) : TBoardEngineLink(presenter), engine_(engine) {}
+
+    void AttachBoard(TObj* board) override;
+    std::int32_t BusyCount() override;
+    bool HasViewImage() override;
+    std::int32_t ViewWidth() override;
+    std::int32_t ViewHeight() override;
+    IntRect ViewRect() override;
+    void UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t viewWidth,
+                         std::int32_t viewHeight) override;
+    void InvalidateBoardRect(const IntRect& rect) override;
+    void RenderPending() override;
+    bool ShowsConnectors() override;
+
+    bool PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj* part) override;
+    bool PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj* part) override;
+    void PointerHover(std::int32_t x, std::int32_t y, TObj* part, std::int16_t zone) override;
+    bool PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj* shown) override;
+    void SetPenSample(std::int32_t pressure, double x, double y) override;
+    void SetPointerPosition(double x, double y) override;
+    std::int32_t ActiveTool() override;
+    std::int32_t DragState() override;
+    void SetDragState(std::int32_t state) override;
+    bool EraseAllArmed() override;
+    void SetEraseAllArmed(bool on) override;
+    bool IsOnToolButton(std::int32_t x, std::int32_t y) override;
+    bool IsOnMiniPanel(std::int32_t x, std::int32_t y) override;
+    bool MiniPanelShown() override;
+    std::int32_t MiniPanelHot() override;
+    bool StrokeFirstMove() override;
+    void CloseMiniPanel() override;
+    std::int32_t ActivePenKind() override;
+    bool KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
+    bool KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
+    bool KeyPress(std::int32_t character, std::int32_t level, TObj* part) override;
+    void ReleaseHeldKey() override;
+    void SelectToolForPenEnd(bool eraserEnd) override;
+    void SettlePageDrag(bool keep) override;
+    void NextPageOrAppend() override;
+    void UndoMItemClick() override;
+    void RedoMItemClick() override;
+
+    // What the pen tablet said of the event being routed.
+    TStylusState Stylus() const { return stylus_; }
+
+private:
+    TQzExeDM& engine_;
+    TStylusState stylus_;
+};
+
+// The window's side of the engine's interface; installed at start-up, reaching the window while
+// it exists.
+class TBoardWindowLinks final : public TBoardWindowServices {
+public:
+    TBoardWindowLinks() = default;
+    TBoardWindowLinks(const TBoardWindowLinks&) = delete;
+    TBoardWindowLinks& operator=(const TBoardWindowLinks&) = delete;
+
+    void PostCommand(const TBoardCommand& command) override;
+    void RequestRepaint() override;
+    void PresentImage(const TImg& image, const IntRect& rect) override;
+    bool ShowsBoard() override;
+    void MarkBoardChanged() override;
+    TBoardViewTransform ViewTransform() override;
+    void DrawDisplayItems(TImg& image, const IntRect& rect) override;
+    TStylusState Stylus() override;
+    void PointerClientPoint(std::int32_t& x, std::int32_t& y) override;
+    std::int32_t LastReleaseTime() override;
+    bool MovedSincePress() override;
+    void RaiseLayerEditFlag() override;
+    void ClearButtonSet() override;
+    TObj* HitTestParts(std::int32_t x, std::int32_t y, std::int32_t& zone) override;
+    void ToggleFullScreen() override;
+    bool IsOverFocusPart(std::int32_t x, std::int32_t y) override;
+};
+
+}  // namespace tallisk

@@ -1,0 +1,594 @@
+#include "platform/Metafile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace tallisk::platform {
+namespace {
+
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
+constexpr std::uint32_t kEmfSignature = 0x464D4520u;  // " EMF"
+constexpr std::size_t kMaxPalette = 256;
+
+// Little-endian reads of a record's bytes; anything past the end reads as 0, so a record that is
+// too short for what it claims draws nothing sensible but never reads outside the buffer.
+class RecordBytes {
+public:
+    RecordBytes(const std::string& data, std::size_t begin, std::size_t end)
+        : data_(data), begin_(begin), end_(end) {}
+    std::size_t Size() const { return end_ - begin_; }
+    std::uint32_t U8(std::size_t at) const {
+        return at < Size() ? static_cast<unsigned char>(data_[begin_ + at]) : 0u;
+    }
+    std::uint32_t U16(std::size_t at) const { return U8(at) | U8(at + 1) << 8; }
+    std::uint32_t U32(std::size_t at) const { return U16(at) | U16(at + 2) << 16; }
+    std::int32_t S16(std::size_t at) const { return static_cast<std::int16_t>(U16(at)); }
+    std::int32_t S32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
+    // The colour of a COLORREF (red, green, blue, reserved bytes) as 0x00RRGGBB.
+    std::uint32_t Colour(std::size_t at) const { return U8(at) << 16 | U8(at + 1) << 8 | U8(at + 2); }
+    bool Has(std::size_t at, std::size_t count) const { return at <= Size() && count <= Size() - at; }
+
+private:
+    const std::string& data_;
+    std::size_t begin_;
+    std::size_t end_;
+};
+
+struct Pen {
+    bool Null = false;
+    std::uint32_t Colour = 0;
+    double Width = 0;  // logical units; 0 is one pixel
+};
+struct Brush {
+    bool Null = false;
+    std::uint32_t Colour = 0xFFFFFF;
+};
+struct Object {
+    enum class Kind { None, Pen, Brush } What = Kind::None;
+    Pen ThePen;
+    Brush TheBrush;
+};
+
+// The drawing state shared by both formats: the objects, the selected pen and brush, the current
+// position and the mapping from logical units to target pixels.
+class Player {
+public:
+    Player(std::size_t objects, std::vector<MetafileShape>& out) : objects_(objects), out_(out) {}
+
+    double ScaleX = 1, ScaleY = 1, OffsetX = 0, OffsetY = 0;
+    bool Winding = false;
+    bool Full = false;
+
+    MetafilePoint Map(double x, double y) const { return {x * ScaleX + OffsetX, y * ScaleY + OffsetY}; }
+
+    // WMF: a new object takes the first free slot.
+    void CreateInFreeSlot(const Object& object) {
+        for (std::optional<Object>& slot : objects_) {
+            if (!slot) {
+                slot = object;
+                return;
+            }
+        }
+    }
+    // EMF: the record names the slot.
+    void CreateAt(std::uint32_t index, const Object& object) {
+        if (index < objects_.size()) objects_[index] = object;
+    }
+    void Select(std::uint32_t index) {
+        if (index >= objects_.size() || !objects_[index]) return;
+        Select(*objects_[index]);
+    }
+    void Select(const Object& object) {
+        if (object.What == Object::Kind::Pen) pen_ = object.ThePen;
+        if (object.What == Object::Kind::Brush) brush_ = object.TheBrush;
+    }
+    void Delete(std::uint32_t index) {
+        if (index < objects_.size()) objects_[index].reset();
+    }
+
+    void MoveTo(double x, double y) { position_ = {x, y}; }
+    void LineTo(double x, double y) {
+        Add(MetafileShape::Kind::Polyline, {{Map(position_.X, position_.Y), Map(x, y)}}, false);
+        position_ = {x, y};
+    }
+    void Box(MetafileShape::Kind kind, double left, double top, double right, double bottom) {
+        if (kind == MetafileShape::Kind::Ellipse) {
+            Add(kind, {{Map(left, top), Map(right, bottom)}}, true);
+            return;
+        }
+        Add(kind, {{Map(left, top), Map(right, top), Map(right, bottom), Map(left, bottom)}}, true);
+    }
+    // Points are read by `point(i)` in logical units.
+    template <class PointAt>
+    std::vector<MetafilePoint> Points(std::size_t count, PointAt point) {
+        std::vector<MetafilePoint> ring;
+        if (!Spend(count)) return ring;
+        ring.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const MetafilePoint p = point(i);
+            ring.push_back(Map(p.X, p.Y));
+        }
+        return ring;
+    }
+    void Add(MetafileShape::Kind kind, std::vector<std::vector<MetafilePoint>> rings, bool filled) {
+        if (Full || rings.empty()) return;
+        if (out_.size() >= Metafile::kMaxShapes) {
+            Full = true;
+            return;
+        }
+        MetafileShape shape;
+        shape.What = kind;
+        shape.Rings = std::move(rings);
+        shape.Winding = Winding;
+        shape.Stroke = !pen_.Null;
+        shape.PenColour = pen_.Colour;
+        shape.PenWidth = std::max(1.0, std::abs(pen_.Width * ScaleX));
+        shape.Fill = filled && !brush_.Null;
+        shape.FillColour = brush_.Colour;
+        if (!shape.Stroke && !shape.Fill) return;
+        out_.push_back(std::move(shape));
+    }
+
+private:
+    bool Spend(std::size_t count) {
+        if (count > Metafile::kMaxPoints - points_) {
+            Full = true;
+            return false;
+        }
+        points_ += count;
+        return true;
+    }
+
+    std::vector<std::optional<Object>> objects_;
+    std::vector<MetafileShape>& out_;
+    Pen pen_;
+    Brush brush_;
+    MetafilePoint position_;
+    std::size_t points_ = 0;
+};
+
+// ---- WMF ------------------------------------------------------------------------------------
+
+struct WmfLayout {
+    std::size_t RecordsAt = 0;
+    std::size_t Objects = 0;
+    bool Placeable = false;
+    std::int32_t BoxLeft = 0, BoxTop = 0, BoxRight = 0, BoxBottom = 0, Inch = 0;
+};
+
+std::optional<WmfLayout> ReadWmfHeader(const std::string& data) {
+    WmfLayout layout;
+    const RecordBytes all(data, 0, data.size());
+    std::size_t at = 0;
+    if (all.U32(0) == kPlaceableKey) {
+        if (!all.Has(0, 22)) return std::nullopt;
+        layout.Placeable = true;
+        layout.BoxLeft = all.S16(6);
+        layout.BoxTop = all.S16(8);
+        layout.BoxRight = all.S16(10);
+        layout.BoxBottom = all.S16(12);
+        layout.Inch = static_cast<std::int32_t>(all.U16(14));
+        at = 22;
+    }
+    if (!all.Has(at, 18)) return std::nullopt;
+    const std::uint32_t type = all.U16(at), headerWords = all.U16(at + 2), version = all.U16(at + 4);
+    if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x0100 && version != 0x0300))
+        return std::nullopt;
+    layout.Objects = std::min<std::size_t>(all.U16(at + 10), Metafile::kMaxObjects);
+    layout.RecordsAt = at + 18;
+    return layout;
+}
+
+// Calls `record(function, bytes of the parameters)` for each record up to the end record.
+template <class Visit>
+void ForEachWmfRecord(const std::string& data, std::size_t at, Visit record) {
+    while (at + 6 <= data.size()) {
+        const RecordBytes head(data, at, data.size());
+        const std::uint64_t size = std::uint64_t{head.U32(0)} * 2;
+        const std::uint32_t function = head.U16(4);
+        if (function == 0 || size < 6 || size > data.size() - at) return;
+        if (!record(function, RecordBytes(data, at + 6, at + static_cast<std::size_t>(size)))) return;
+        at += static_cast<std::size_t>(size);
+    }
+}
+
+void ReadPaletteEntries(const RecordBytes& b, std::size_t at, std::size_t count,
+                        std::vector<std::uint32_t>& palette) {
+    for (std::size_t i = 0; i < count && b.Has(at + i * 4, 4) && palette.size() < kMaxPalette; ++i)
+        palette.push_back(b.Colour(at + i * 4));
+}
+
+void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t width, std::int32_t height,
+             std::vector<MetafileShape>& out) {
+    Player player(layout.Objects, out);
+    double orgX = layout.BoxLeft, orgY = layout.BoxTop;
+    double extX = layout.BoxRight - layout.BoxLeft, extY = layout.BoxBottom - layout.BoxTop;
+    const auto remap = [&] {
+        player.ScaleX = extX != 0 ? width / extX : 1;
+        player.ScaleY = extY != 0 ? height / extY : 1;
+        player.OffsetX = -orgX * player.ScaleX;
+        player.OffsetY = -orgY * player.ScaleY;
+    };
+    remap();
+    ForEachWmfRecord(data, layout.RecordsAt, [&](std::uint32_t function, const RecordBytes& b) {
+        const auto point = [&b](std::size_t at) {
+            return [&b, at](std::size_t i) {
+                return MetafilePoint{double(b.S16(at + i * 4)), double(b.S16(at + i * 4 + 2))};
+            };
+        };
+        switch (function) {
+            case 0x020B:  // SETWINDOWORG: y, x
+                orgY = b.S16(0), orgX = b.S16(2);
+                remap();
+                break;
+            case 0x020C:  // SETWINDOWEXT: y, x
+                extY = b.S16(0), extX = b.S16(2);
+                remap();
+                break;
+            case 0x0106:  // SETPOLYFILLMODE
+                player.Winding = b.U16(0) == 2;
+                break;
+            case 0x02FA: {  // CREATEPENINDIRECT: style, width (x, y), colour
+                Object pen;
+                pen.What = Object::Kind::Pen;
+                pen.ThePen.Null = (b.U16(0) & 0x0F) == 5;
+                pen.ThePen.Width = b.S16(2);
+                pen.ThePen.Colour = b.Colour(6);
+                player.CreateInFreeSlot(pen);
+                break;
+            }
+            case 0x02FC: {  // CREATEBRUSHINDIRECT: style, colour, hatch
+                Object brush;
+                brush.What = Object::Kind::Brush;
+                brush.TheBrush.Null = b.U16(0) == 1;
+                brush.TheBrush.Colour = b.Colour(2);
+                player.CreateInFreeSlot(brush);
+                break;
+            }
+            case 0x00F7:  // CREATEPALETTE
+            case 0x02FB:  // CREATEFONTINDIRECT
+            case 0x01F9:  // CREATEPATTERNBRUSH
+            case 0x0142:  // DIBCREATEPATTERNBRUSH
+            case 0x06FF:  // CREATEREGION
+                // Objects this player does not draw with still take their slot.
+                player.CreateInFreeSlot(Object{});
+                break;
+            case 0x012D:  // SELECTOBJECT
+                player.Select(b.U16(0));
+                break;
+            case 0x01F0:  // DELETEOBJECT
+                player.Delete(b.U16(0));
+                break;
+            case 0x0214:  // MOVETO: y, x
+                player.MoveTo(b.S16(2), b.S16(0));
+                break;
+            case 0x0213:  // LINETO: y, x
+                player.LineTo(b.S16(2), b.S16(0));
+                break;
+            case 0x041B:  // RECTANGLE: bottom, right, top, left
+            case 0x0418:  // ELLIPSE
+                player.Box(function == 0x0418 ? MetafileShape::Kind::Ellipse : MetafileShape::Kind::Polygon,
+                           b.S16(6), b.S16(4), b.S16(2), b.S16(0));
+                break;
+            case 0x0324:    // POLYGON: count, points
+            case 0x0325: {  // POLYLINE
+                const std::size_t count =
+                    std::min<std::size_t>(b.U16(0), (b.Size() - std::min<std::size_t>(b.Size(), 2)) / 4);
+                const bool polygon = function == 0x0324;
+                player.Add(polygon ? MetafileShape::Kind::Polygon : MetafileShape::Kind::Polyline,
+                           {player.Points(count, point(2))}, polygon);
+                break;
+            }
+            case 0x0538: {  // POLYPOLYGON: polygons, counts, points
+                const std::size_t polygons = b.U16(0);
+                if (!b.Has(2, polygons * 2)) break;
+                std::size_t at = 2 + polygons * 2;
+                std::vector<std::vector<MetafilePoint>> rings;
+                for (std::size_t i = 0; i < polygons; ++i) {
+                    const std::size_t count = b.U16(2 + i * 2);
+                    if (!b.Has(at, count * 4)) break;
+                    rings.push_back(player.Points(count, point(at)));
+                    at += count * 4;
+                }
+                player.Add(MetafileShape::Kind::Polygon, std::move(rings), true);
+                break;
+            }
+            default:
+                break;
+        }
+        return !player.Full;
+    });
+}
+
+// ---- EMF ------------------------------------------------------------------------------------
+
+struct EmfLayout {
+    std::int32_t BoundsLeft = 0, BoundsTop = 0, BoundsRight = 0, BoundsBottom = 0;
+    std::int32_t FrameLeft = 0, FrameTop = 0, FrameRight = 0, FrameBottom = 0;
+    std::int32_t DeviceX = 0, DeviceY = 0, MillimetresX = 0, MillimetresY = 0;
+    std::size_t Objects = 0;
+};
+
+std::optional<EmfLayout> ReadEmfHeader(const std::string& data) {
+    const RecordBytes all(data, 0, data.size());
+    if (!all.Has(0, 88) || all.U32(0) != 1 || all.U32(40) != kEmfSignature) return std::nullopt;
+    const std::uint32_t size = all.U32(4);
+    if (size < 88 || size > data.size()) return std::nullopt;
+    EmfLayout layout;
+    layout.BoundsLeft = all.S32(8), layout.BoundsTop = all.S32(12);
+    layout.BoundsRight = all.S32(16), layout.BoundsBottom = all.S32(20);
+    layout.FrameLeft = all.S32(24), layout.FrameTop = all.S32(28);
+    layout.FrameRight = all.S32(32), layout.FrameBottom = all.S32(36);
+    layout.Objects = std::min<std::size_t>(all.U16(56), Metafile::kMaxObjects);
+    layout.DeviceX = all.S32(72), layout.DeviceY = all.S32(76);
+    layout.MillimetresX = all.S32(80), layout.MillimetresY = all.S32(84);
+    return layout;
+}
+
+template <class Visit>
+void ForEachEmfRecord(const std::string& data, Visit record) {
+    std::size_t at = 0;
+    while (at + 8 <= data.size()) {
+        const RecordBytes head(data, at, data.size());
+        const std::uint32_t type = head.U32(0), size = head.U32(4);
+        if (size < 8 || size % 4 != 0 || size > data.size() - at) return;
+        if (!record(type, RecordBytes(data, at + 8, at + size))) return;
+        if (type == 14) return;  // EOF
+        at += size;
+    }
+}
+
+// The picture's rectangle in device pixels: the frame (hundredths of a millimetre) at the
+// reference device's resolution, else the bounds.
+void EmfPictureRect(const EmfLayout& h, double& left, double& top, double& right, double& bottom) {
+    if (h.DeviceX > 0 && h.DeviceY > 0 && h.MillimetresX > 0 && h.MillimetresY > 0 &&
+        h.FrameRight > h.FrameLeft && h.FrameBottom > h.FrameTop) {
+        const double sx = double(h.DeviceX) / (h.MillimetresX * 100.0);
+        const double sy = double(h.DeviceY) / (h.MillimetresY * 100.0);
+        left = h.FrameLeft * sx, top = h.FrameTop * sy, right = h.FrameRight * sx,
+        bottom = h.FrameBottom * sy;
+        return;
+    }
+    left = h.BoundsLeft, top = h.BoundsTop, right = h.BoundsRight + 1.0, bottom = h.BoundsBottom + 1.0;
+}
+
+Object StockObject(std::uint32_t index) {
+    Object object;
+    switch (index & 0x7FFFFFFFu) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4: {
+            static constexpr std::uint32_t kGreys[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+            object.What = Object::Kind::Brush;
+            object.TheBrush.Colour = kGreys[index & 7];
+            break;
+        }
+        case 5:
+            object.What = Object::Kind::Brush;
+            object.TheBrush.Null = true;
+            break;
+        case 6:
+        case 7:
+        case 8:
+            object.What = Object::Kind::Pen;
+            object.ThePen.Colour = (index & 0xFF) == 6 ? 0xFFFFFF : 0;
+            object.ThePen.Null = (index & 0xFF) == 8;
+            break;
+        default:
+            break;
+    }
+    return object;
+}
+
+void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t width, std::int32_t height,
+             std::vector<MetafileShape>& out) {
+    Player player(layout.Objects, out);
+    double left, top, right, bottom;
+    EmfPictureRect(layout, left, top, right, bottom);
+    const double toX = right > left ? width / (right - left) : 1,
+                 toY = bottom > top ? height / (bottom - top) : 1;
+    std::uint32_t mapMode = 1;
+    double winOrgX = 0, winOrgY = 0, winExtX = 1, winExtY = 1, vpOrgX = 0, vpOrgY = 0, vpExtX = 1, vpExtY = 1;
+    const auto remap = [&] {
+        // Logical to device (the window onto the viewport in the scaled modes), then device to target.
+        double sx = 1, sy = 1;
+        if ((mapMode == 7 || mapMode == 8) && winExtX != 0 && winExtY != 0)
+            sx = vpExtX / winExtX, sy = vpExtY / winExtY;
+        if (mapMode == 7) {
+            const double s = std::min(std::abs(sx), std::abs(sy));
+            sx = sx < 0 ? -s : s, sy = sy < 0 ? -s : s;
+        }
+        player.ScaleX = sx * toX;
+        player.ScaleY = sy * toY;
+        player.OffsetX = ((vpOrgX - winOrgX * sx) - left) * toX;
+        player.OffsetY = ((vpOrgY - winOrgY * sy) - top) * toY;
+    };
+    remap();
+    ForEachEmfRecord(data, [&](std::uint32_t type, const RecordBytes& b) {
+        const auto points32 = [&b](std::size_t at) {
+            return [&b, at](std::size_t i) {
+                return MetafilePoint{double(b.S32(at + i * 8)), double(b.S32(at + i * 8 + 4))};
+            };
+        };
+        const auto points16 = [&b](std::size_t at) {
+            return [&b, at](std::size_t i) {
+                return MetafilePoint{double(b.S16(at + i * 4)), double(b.S16(at + i * 4 + 2))};
+            };
+        };
+        switch (type) {
+            case 9:
+                winExtX = b.S32(0), winExtY = b.S32(4), remap();
+                break;
+            case 10:
+                winOrgX = b.S32(0), winOrgY = b.S32(4), remap();
+                break;
+            case 11:
+                vpExtX = b.S32(0), vpExtY = b.S32(4), remap();
+                break;
+            case 12:
+                vpOrgX = b.S32(0), vpOrgY = b.S32(4), remap();
+                break;
+            case 17:
+                mapMode = b.U32(0), remap();
+                break;
+            case 19:
+                player.Winding = b.U32(0) == 2;
+                break;
+            case 27:
+                player.MoveTo(b.S32(0), b.S32(4));
+                break;
+            case 54:
+                player.LineTo(b.S32(0), b.S32(4));
+                break;
+            case 42:  // ELLIPSE
+            case 43:  // RECTANGLE
+                player.Box(type == 42 ? MetafileShape::Kind::Ellipse : MetafileShape::Kind::Polygon, b.S32(0),
+                           b.S32(4), b.S32(8), b.S32(12));
+                break;
+            case 3:
+            case 4:
+            case 86:
+            case 87: {  // POLYGON, POLYLINE and their 16-bit forms
+                const bool wide = type == 3 || type == 4;
+                const std::size_t each = wide ? 8 : 4;
+                const std::size_t count =
+                    std::min<std::size_t>(b.U32(16), (b.Size() - std::min<std::size_t>(b.Size(), 20)) / each);
+                const bool polygon = type == 3 || type == 86;
+                std::vector<MetafilePoint> ring =
+                    wide ? player.Points(count, points32(20)) : player.Points(count, points16(20));
+                player.Add(polygon ? MetafileShape::Kind::Polygon : MetafileShape::Kind::Polyline,
+                           {std::move(ring)}, polygon);
+                break;
+            }
+            case 8:
+            case 91: {  // POLYPOLYGON, POLYPOLYGON16: bounds, polygons, total, counts, points
+                const bool wide = type == 8;
+                const std::size_t each = wide ? 8 : 4;
+                const std::size_t polygons = b.U32(16);
+                if (!b.Has(24, polygons * 4)) break;
+                std::size_t at = 24 + polygons * 4;
+                std::vector<std::vector<MetafilePoint>> rings;
+                for (std::size_t i = 0; i < polygons; ++i) {
+                    const std::size_t count = b.U32(24 + i * 4);
+                    if (count > b.Size() / each || !b.Has(at, count * each)) break;
+                    rings.push_back(wide ? player.Points(count, points32(at))
+                                         : player.Points(count, points16(at)));
+                    at += count * each;
+                }
+                player.Add(MetafileShape::Kind::Polygon, std::move(rings), true);
+                break;
+            }
+            case 38: {  // CREATEPEN: index, style, width (x, y), colour
+                Object pen;
+                pen.What = Object::Kind::Pen;
+                pen.ThePen.Null = (b.U32(4) & 0x0F) == 5;
+                pen.ThePen.Width = b.S32(8);
+                pen.ThePen.Colour = b.Colour(16);
+                player.CreateAt(b.U32(0), pen);
+                break;
+            }
+            case 95: {  // EXTCREATEPEN: index, four bitmap fields, style, width, brush style, colour
+                Object pen;
+                pen.What = Object::Kind::Pen;
+                pen.ThePen.Null = (b.U32(20) & 0x0F) == 5 || b.U32(28) == 1;
+                pen.ThePen.Width = b.U32(24);
+                pen.ThePen.Colour = b.Colour(32);
+                player.CreateAt(b.U32(0), pen);
+                break;
+            }
+            case 39: {  // CREATEBRUSHINDIRECT: index, style, colour, hatch
+                Object brush;
+                brush.What = Object::Kind::Brush;
+                brush.TheBrush.Null = b.U32(4) == 1;
+                brush.TheBrush.Colour = b.Colour(8);
+                player.CreateAt(b.U32(0), brush);
+                break;
+            }
+            case 37: {  // SELECTOBJECT
+                const std::uint32_t index = b.U32(0);
+                if (index & 0x80000000u)
+                    player.Select(StockObject(index));
+                else
+                    player.Select(index);
+                break;
+            }
+            case 40:
+                player.Delete(b.U32(0));
+                break;
+            default:
+                break;
+        }
+        return !player.Full;
+    });
+}
+
+std::int32_t ClampSize(double v) {
+    if (!(v > 0)) return 0;
+    return static_cast<std::int32_t>(std::min(std::lround(v), long{Metafile::kMaxSize}));
+}
+
+}  // namespace
+
+bool Metafile::Load(const std::string& bytes) {
+    *this = Metafile();
+    std::vector<std::uint32_t> palette;
+    if (const std::optional<EmfLayout> emf = ReadEmfHeader(bytes)) {
+        double left, top, right, bottom;
+        EmfPictureRect(*emf, left, top, right, bottom);
+        // The frame in hundredths of a millimetre at 96 pixels per inch.
+        const bool frame = emf->FrameRight > emf->FrameLeft && emf->FrameBottom > emf->FrameTop;
+        width_ =
+            frame ? ClampSize((emf->FrameRight - emf->FrameLeft) * 96.0 / 2540.0) : ClampSize(right - left);
+        height_ =
+            frame ? ClampSize((emf->FrameBottom - emf->FrameTop) * 96.0 / 2540.0) : ClampSize(bottom - top);
+        ForEachEmfRecord(bytes, [&](std::uint32_t type, const RecordBytes& b) {
+            if (type == 49) ReadPaletteEntries(b, 8, b.U16(6), palette);  // CREATEPALETTE
+            if (type == 14)
+                ReadPaletteEntries(b, b.U32(4) >= 8 ? b.U32(4) - 8 : b.Size(), b.U32(0), palette);  // EOF
+            return true;
+        });
+        enhanced_ = true;
+    } else if (const std::optional<WmfLayout> wmf = ReadWmfHeader(bytes)) {
+        if (wmf->Placeable && wmf->Inch > 0) {
+            width_ = ClampSize(std::abs(wmf->BoxRight - wmf->BoxLeft) * 96.0 / wmf->Inch);
+            height_ = ClampSize(std::abs(wmf->BoxBottom - wmf->BoxTop) * 96.0 / wmf->Inch);
+        }
+        ForEachWmfRecord(bytes, wmf->RecordsAt, [&](std::uint32_t function, const RecordBytes& b) {
+            if (function == 0x00F7) ReadPaletteEntries(b, 4, b.U16(2), palette);
+            if (function == 0x020C && !wmf->Placeable && width_ == 0) {
+                width_ = ClampSize(std::abs(b.S16(2)));
+                height_ = ClampSize(std::abs(b.S16(0)));
+            }
+            return true;
+        });
+    } else {
+        return false;
+    }
+    bytes_ = bytes;
+    palette_ = std::move(palette);
+    return true;
+}
+
+std::vector<MetafileShape> Metafile::Play(std::int32_t width, std::int32_t height) const {
+    std::vector<MetafileShape> shapes;
+    if (width <= 0 || height <= 0) return shapes;
+    if (enhanced_) {
+        if (const std::optional<EmfLayout> emf = ReadEmfHeader(bytes_))
+            PlayEmf(bytes_, *emf, width, height, shapes);
+    } else if (const std::optional<WmfLayout> wmf = ReadWmfHeader(bytes_)) {
+        WmfLayout layout = *wmf;
+        if (!layout.Placeable) {
+            // Without a bounding box the picture is its window, as the file sets it.
+            layout.BoxRight = width_;
+            layout.BoxBottom = height_;
+        }
+        PlayWmf(bytes_, layout, width, height, shapes);
+    }
+    return shapes;
+}
+
+}  // namespace tallisk::platform

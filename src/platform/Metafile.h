@@ -1,0 +1,81 @@
+#pragma once
+// Windows metafiles (WMF, with or without the placeable header, and EMF) as boards carry them.
+// The reader turns the records into a list of shapes in the pixels of a target picture; a drawing
+// service paints the list.  The bytes come from outside: every record is checked against what is
+// left, and the shapes and points one file may produce are capped.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/ServiceSlot.h"
+
+namespace tallisk::platform {
+
+struct MetafilePoint {
+    double X = 0;
+    double Y = 0;
+};
+
+// One thing to paint, in target pixels.  Colours are 0x00RRGGBB.
+struct MetafileShape {
+    enum class Kind { Polygon, Polyline, Ellipse };
+    Kind What = Kind::Polygon;
+    // Polygons: one ring per sub-polygon; polylines: one ring; ellipses: the two corners of the box.
+    std::vector<std::vector<MetafilePoint>> Rings;
+    // Polygons: the winding fill rule instead of alternate (even-odd).
+    bool Winding = false;
+    bool Stroke = false;
+    std::uint32_t PenColour = 0;
+    double PenWidth = 1;
+    bool Fill = false;
+    std::uint32_t FillColour = 0;
+};
+
+class Metafile {
+public:
+    // Caps on what one file may produce; larger files fail to load.
+    static constexpr std::size_t kMaxShapes = 200000;
+    static constexpr std::size_t kMaxPoints = 4000000;
+    static constexpr std::size_t kMaxObjects = 65535;
+    static constexpr std::int32_t kMaxSize = 100000;
+
+    // Reads the bytes; false when they are no metafile this reader knows or break its caps.
+    bool Load(const std::string& bytes);
+    bool Empty() const { return bytes_.empty(); }
+    // The bytes as loaded, to be kept with the board.
+    const std::string& Bytes() const { return bytes_; }
+    bool Enhanced() const { return enhanced_; }
+    // The picture's own size in screen pixels (96 per inch).
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+    // The entries of the palettes the file creates, 0x00RRGGBB, at most 256.
+    const std::vector<std::uint32_t>& Palette() const { return palette_; }
+    // The shapes of the whole picture stretched to width x height pixels.
+    std::vector<MetafileShape> Play(std::int32_t width, std::int32_t height) const;
+
+private:
+    std::string bytes_;
+    bool enhanced_ = false;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::vector<std::uint32_t> palette_;
+};
+
+// The window system's side of metafiles: painting shapes and the clipboard's vector picture.
+// Start-up installs the window system's implementation; without it nothing paints and the
+// clipboard has no metafile.
+class MetafileService {
+public:
+    virtual ~MetafileService() = default;
+    // Paints shapes onto a 32-bit bitmap (blue, green, red, alpha bytes, not premultiplied) with
+    // anti-aliasing, over what is there.  False when nothing can paint here.
+    virtual bool Paint(Bitmap& /*target*/, const std::vector<MetafileShape>& /*shapes*/) { return false; }
+    // The clipboard's vector picture as WMF or EMF bytes; empty when it offers none.
+    virtual std::string ClipboardMetafile() { return {}; }
+};
+
+inline MetafileService& CurrentMetafileService() { return SlotOf<MetafileService>().Get(); }
+
+}  // namespace tallisk::platform

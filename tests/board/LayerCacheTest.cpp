@@ -1,0 +1,197 @@
+// The engine's cache of decoded page layers: the size rule, the most-recently-used list of at most
+// 12 entries, rescaling, and the flushing of changed layers into their streams.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "BoardTestEnv.h"
+#include "board/LayerPixel.h"
+#include "board/LayerStream.h"
+#include "board/QzDrawDataCache.h"
+#include "board/QzExe.h"
+#include "common/Globals.h"
+
+namespace tallisk {
+namespace {
+
+using test::BoardEnv;
+using test::ByteWriter;
+
+// A stream of a width x height layer whose first pixel is `first` and the rest empty.
+std::string OnePixelStream(std::int32_t width, std::int32_t height, std::uint8_t first) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height, 0);
+    pixels[0] = first;
+    const std::vector<std::uint8_t> code =
+        EncodeLayer(pixels.data(), static_cast<std::int64_t>(pixels.size()));
+    return ByteWriter().I32(width).I32(height).Raw(std::string(code.begin(), code.end())).Bytes();
+}
+
+std::uint8_t StoredFirstPixel(TObj& board, std::int32_t page) {
+    std::int32_t w = 0, h = 0;
+    const LayerBuffer layer = ReadDrawData(board, page, w, h);
+    return layer ? layer[0] : 0;
+}
+
+class LayerCacheTest : public ::testing::Test {
+protected:
+    LayerCacheTest() {
+        engine.AttachBoard(board.get());
+        engine.FineDrawing = false;
+        engine.SelectPageLayer();
+    }
+
+    BoardEnv env;
+    std::unique_ptr<TObj> board = BoardEnv::NewBoard(40, 30, 20);
+    TQzExeDM engine;
+};
+
+TEST(LayerSizeRule, FineDrawingDoublesUpTo4096) {
+    struct Case {
+        std::int32_t width, height;
+        bool fine;
+        std::int32_t expectW, expectH;
+    };
+    for (const Case& c : {Case{2048, 1536, true, 4096, 3072}, Case{2049, 1536, true, 2049, 1536},
+                          Case{2048, 1536, false, 2048, 1536}, Case{640, 2049, true, 640, 2049}}) {
+        TObj board(nullptr, "b", KindControl, 0);
+        board.Width = c.width;
+        board.Height = c.height;
+        std::int32_t w = 0, h = 0;
+        LayerSizeRule(&board, c.fine, w, h);
+        EXPECT_EQ(w, c.expectW) << c.width;
+        EXPECT_EQ(h, c.expectH) << c.height;
+    }
+    std::int32_t w = 0, h = 0;
+    LayerSizeRule(nullptr, true, w, h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 100);
+}
+
+TEST_F(LayerCacheTest, CurrentLayerHasTheBoardSizeAndItsFlagPlaneBehindIt) {
+    EXPECT_EQ(engine.LayerWidth, 40);
+    EXPECT_EQ(engine.LayerHeight, 30);
+    EXPECT_EQ(engine.FlagPlaneOffset, 32 * 40);
+    ASSERT_NE(engine.LayerCache, nullptr);
+    EXPECT_EQ(engine.LayerCache->RefCount(), 1);
+    EXPECT_EQ(engine.LayerPixels + engine.FlagPlaneOffset, engine.LayerCache->FlagPlane());
+    EXPECT_EQ(engine.SnapshotStaleRect, (IntRect{0, 0, 40, 30}));
+}
+
+TEST_F(LayerCacheTest, AtMostTwelveEntriesAndTheLeastRecentlyUsedIsWrittenWhenItGoes) {
+    // Page 1 is loaded first and drawn on; eleven more pages keep it in the list.
+    TQzDrawDataCache* first = engine.FindOrLoadLayer(1);
+    first->LayerPixels()[0] = 0xC3;
+    first->Dirty = true;
+    for (std::int32_t page = 2; page <= 11; ++page) engine.FindOrLoadLayer(page);
+    EXPECT_EQ(engine.LayerCaches.size(), 12u);  // page 0 (current) and pages 1..11
+    EXPECT_EQ(StoredFirstPixel(*board, 1), 0);
+
+    engine.FindOrLoadLayer(12);
+    EXPECT_EQ(engine.LayerCaches.size(), 12u);
+    EXPECT_EQ(StoredFirstPixel(*board, 1), 0xC3) << "the evicted page was written";
+    for (const auto& entry : engine.LayerCaches) EXPECT_NE(entry->Page, 1);
+}
+
+TEST_F(LayerCacheTest, ReferencedEntriesStayAndTheListGrowsInstead) {
+    for (std::int32_t page = 1; page <= 11; ++page) engine.FindOrLoadLayer(page)->AddRef();
+    engine.FindOrLoadLayer(12);
+    EXPECT_EQ(engine.LayerCaches.size(), 13u);
+}
+
+TEST_F(LayerCacheTest, AnEntryFetchedAgainMovesToTheFrontAndIsNotReloaded) {
+    TQzDrawDataCache* entry = engine.FindOrLoadLayer(3);
+    engine.FindOrLoadLayer(4);
+    BoardEnv::WriteStream(*board, "DrawData.3", OnePixelStream(40, 30, 0xFF));
+    EXPECT_EQ(engine.FindOrLoadLayer(3), entry);
+    EXPECT_EQ(engine.LayerCaches.front().get(), entry);
+    EXPECT_EQ(entry->LayerPixels()[0], 0) << "the stream changed behind the cache, the entry did not";
+}
+
+TEST_F(LayerCacheTest, SelectingAPageStoredAtAnotherSizeRescalesIt) {
+    BoardEnv::WriteStream(*board, "DrawData.2", OnePixelStream(20, 15, 0xF0));
+    board->CurPage = 2;
+    board->PagePos = 2;
+    engine.SelectPageLayer();
+    EXPECT_EQ(engine.LayerWidth, 40);
+    EXPECT_EQ(engine.LayerHeight, 30);
+    EXPECT_EQ(engine.LayerPixels[0], 0xF0);
+    EXPECT_LT(AlphaLevel(engine.LayerPixels[2]), 3u);
+}
+
+TEST_F(LayerCacheTest, DirtyLayerIsWrittenBeforeTheBoardSizeChanges) {
+    engine.LayerPixels[0] = 0xC3;
+    engine.LayerDirty = true;
+    engine.FineDrawing = true;
+    engine.SelectPageLayer();
+    EXPECT_EQ(engine.LayerWidth, 80);
+    EXPECT_EQ(engine.LayerHeight, 60);
+    EXPECT_EQ(StoredFirstPixel(*board, 0), 0xC3);
+    EXPECT_TRUE(engine.BoardLayerChanged);
+    EXPECT_FALSE(engine.LayerDirty);
+}
+
+TEST_F(LayerCacheTest, SelectingAnotherPageKeepsTheOldPagesDrawing) {
+    engine.LayerPixels[5] = 0xCC;
+    engine.LayerDirty = true;
+    board->CurPage = 1;
+    engine.SelectPageLayer();
+    engine.FlushLayers();
+    std::int32_t w = 0, h = 0;
+    const LayerBuffer stored = ReadDrawData(*board, 0, w, h);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored[5], 0xCC);
+}
+
+TEST_F(LayerCacheTest, FlushWritesTheCurrentAndEveryDirtyEntry) {
+    engine.LayerPixels[0] = 0xC1;
+    engine.LayerDirty = true;
+    TQzDrawDataCache* other = engine.FindOrLoadLayer(5);
+    other->LayerPixels()[0] = 0xC2;
+    other->Dirty = true;
+    engine.FlushLayers();
+    EXPECT_EQ(StoredFirstPixel(*board, 0), 0xC1);
+    EXPECT_EQ(StoredFirstPixel(*board, 5), 0xC2);
+    EXPECT_TRUE(engine.BoardLayerChanged);
+    EXPECT_FALSE(other->Dirty);
+}
+
+TEST_F(LayerCacheTest, DroppingWithDiscardLosesChangesWithoutWritesThem) {
+    engine.LayerPixels[0] = 0xC1;
+    engine.LayerDirty = true;
+    engine.DropLayerCaches(true);
+    EXPECT_EQ(engine.LayerPixels, nullptr);
+    EXPECT_EQ(StoredFirstPixel(*board, 0), 0);
+
+    engine.SelectPageLayer();
+    engine.LayerPixels[0] = 0xC1;
+    engine.LayerDirty = true;
+    engine.DropLayerCaches(false);
+    EXPECT_EQ(StoredFirstPixel(*board, 0), 0xC1);
+}
+
+TEST_F(LayerCacheTest, ClearingEveryCachedLayerEmptiesThemInPlace) {
+    engine.LayerPixels[0] = 0xC1;
+    engine.LayerCache->Dirty = true;
+    engine.ClearAllLayerCaches();
+    EXPECT_EQ(engine.LayerPixels[0], 0);
+    EXPECT_FALSE(engine.LayerCache->Dirty);
+}
+
+TEST(LayerRescale, OneOpaquePixelFallsOffTowardsItsEmptyNeighbours) {
+    TQzDrawDataCache entry(nullptr, 0);
+    entry.ResampleTo(2, 2);
+    entry.LayerPixels()[0] = 0xF0;
+    entry.ResampleTo(4, 4);
+    const std::uint8_t* p = entry.LayerPixels();
+    EXPECT_EQ(p[0], 0xF0);
+    EXPECT_EQ(AlphaLevel(p[1]), 2u) << "halfway to the empty neighbour";
+    EXPECT_EQ(BlueLevel(p[1]), 3u);
+    EXPECT_EQ(AlphaLevel(p[5]), 1u);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(p[4 * 2], 0);
+    // The flag plane of the resampled layer is zero.
+    for (std::int64_t i = 0; i < entry.PlaneSize(); ++i) EXPECT_EQ(entry.FlagPlane()[i], 0);
+}
+
+}  // namespace
+}  // namespace tallisk

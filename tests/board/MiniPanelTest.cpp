@@ -1,0 +1,154 @@
+// The mini panel: when a gesture opens it, where its buttons lie, when it closes, and what its
+// buttons do at the release.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "EngineTestEnv.h"
+#include "imaging/Cursor.h"
+
+namespace tallisk {
+namespace {
+
+using test::EngineEnv;
+using test::FocusFake;
+
+class MiniPanelTest : public ::testing::Test {
+protected:
+    MiniPanelTest() {
+        TQzExeDM::DefaultToolButtons(dm.ButtonIds, dm.ButtonCount);
+        dm.BarPosition = 11;  // along the bottom: buttons of 50 pixels, the panel's at scale 1
+        dm.ShowToolButtons(true, true);
+        dm.UiFlags = 0x40;  // tool popup buttons on
+        env.files.ui.clock.SetMsOfDay(10000);
+    }
+    void Tap(std::int32_t x, std::int32_t y, std::int32_t ms) {
+        dm.PointerDown(x, y, 1, nullptr);
+        env.files.ui.clock.SetMsOfDay(env.files.ui.clock.MsOfDay() + ms);
+        dm.PointerUp(x, y, 1, nullptr);
+    }
+    EngineEnv env{800, 600};
+    TQzExeDM& dm = env.engine;
+    FocusFake run;
+    // The cursors: a pen tap under the special pen cursor opens no panel.
+    TCursorDM cursors;
+};
+
+TEST_F(MiniPanelTest, AQuickPenTapOffersTheEraserAndASlowOneNothing) {
+    env.UsePen(ToolPenFirst, PenKindPen, 2, 0);
+    Tap(300, 300, 800);
+    EXPECT_EQ(dm.MiniPanelKind, 0);
+    Tap(300, 300, 500);
+    EXPECT_EQ(dm.MiniPanelKind, 3);
+    EXPECT_EQ(dm.MiniPanelCount, 1);
+    EXPECT_EQ(dm.MiniPanelRects[0], (IntRect{275, 200, 325, 250}));
+}
+
+TEST_F(MiniPanelTest, ChoosingTheEraserTakesTheTapBackAndOffersTheNextPen) {
+    env.UsePen(ToolPenFirst, PenKindPen, 2, 0);
+    Tap(300, 300, 100);
+    ASSERT_EQ(dm.MiniPanelKind, 3);
+    EXPECT_GT(env.InkCount(), 0);
+    Tap(300, 225, 100);
+    EXPECT_EQ(dm.ActiveTool, ToolEraser);
+    EXPECT_EQ(env.InkCount(), 0) << "the tap's dot is gone, and so is the press on the panel";
+    EXPECT_EQ(dm.MiniPanelKind, 9);
+    EXPECT_EQ(dm.NextPenSlot, 7);
+    Tap(300, 225, 100);
+    EXPECT_EQ(dm.ActiveTool, 7);
+    EXPECT_EQ(dm.NextPenSlot, 8);
+    Tap(300, 225, 100);
+    EXPECT_EQ(dm.ActiveTool, 8);
+    EXPECT_EQ(dm.NextPenSlot, ToolEraser) << "no button carries slot 9: the eraser next";
+}
+
+TEST_F(MiniPanelTest, AReleaseBesideTheButtonsClosesThePanelAndOpensNoOther) {
+    env.UsePen(ToolPenFirst, PenKindPen, 2, 0);
+    Tap(300, 300, 100);
+    ASSERT_EQ(dm.MiniPanelKind, 3);
+    Tap(340, 260, 100);  // within the panel's frame, beside its button
+    EXPECT_EQ(dm.MiniPanelKind, 0);
+}
+
+TEST_F(MiniPanelTest, APanelStaysOnTheView) {
+    dm.ShowMiniPanel(8, 100, 50);  // near the top: pushed down and beside the point
+    EXPECT_EQ(dm.MiniPanelCount, 3);
+    EXPECT_EQ(dm.MiniPanelRects[0], (IntRect{200, 0, 250, 50}));
+    EXPECT_EQ(dm.MiniPanelRects[2].right, 350);
+    dm.CloseMiniPanel();
+    run.focus = new TObj(env.board.get(), "p", KindControl, 0);
+    dm.ShowMiniPanel(6, 790, 300);  // five buttons near the right edge
+    EXPECT_EQ(dm.MiniPanelCount, 5);
+    EXPECT_EQ(dm.MiniPanelRects[0].left, 800 - 125 - 125);
+    EXPECT_EQ(dm.MiniPanelRects[4].right, 800);
+}
+
+TEST_F(MiniPanelTest, WithoutPopupButtonsOnPartsASelectionOpensNothing) {
+    run.focus = new TObj(env.board.get(), "p", KindControl, 0);
+    dm.UiFlags |= 0x04;
+    dm.PopupMiniPanel(nullptr, 300, 300);
+    EXPECT_EQ(dm.MiniPanelKind, 0);
+    dm.UiFlags &= ~0x04;
+    dm.PopupMiniPanel(nullptr, 300, 300);
+    EXPECT_EQ(dm.MiniPanelKind, 6);
+}
+
+TEST_F(MiniPanelTest, TheKeypadCountsAsPanel) {
+    EXPECT_FALSE(dm.IsOnMiniPanel(20, 20));
+    dm.KeypadKind = 3;
+    dm.KeypadImage = std::make_unique<TImg>(IntRect{10, 10, 60, 60});
+    EXPECT_TRUE(dm.IsOnMiniPanel(20, 20));
+    EXPECT_FALSE(dm.IsOnMiniPanel(70, 20));
+    dm.KeypadKind = 0;
+}
+
+TEST_F(MiniPanelTest, PanelsCloseAfterTheirTime) {
+    dm.ShowMiniPanel(3, 300, 300);
+    env.files.ui.clock.SetMsOfDay(12999);
+    dm.UpdateButtonVisibility();
+    EXPECT_EQ(dm.MiniPanelKind, 3);
+    env.files.ui.clock.SetMsOfDay(13001);
+    dm.UpdateButtonVisibility();
+    EXPECT_EQ(dm.MiniPanelKind, 0);
+    run.focus = new TObj(env.board.get(), "p", KindControl, 0);
+    dm.ShowMiniPanel(6, 300, 300);
+    env.files.ui.clock.SetMsOfDay(22000);
+    dm.UpdateButtonVisibility();
+    EXPECT_EQ(dm.MiniPanelKind, 6) << "the part panel waits ten seconds";
+}
+
+TEST_F(MiniPanelTest, DeletingFromThePartPanelTakesThePartOffThisPageOnly) {
+    TObj* part = new TObj(env.board.get(), "p", KindControl, 0);
+    auto placement = std::make_unique<TPlacement>();
+    placement->Child = part;
+    env.board->PageList[1].Placements.push_back(std::move(placement));
+    run.focus = part;
+    dm.SetTool(ToolArrow);
+    dm.ShowMiniPanel(6, 300, 300);
+    ASSERT_EQ(dm.MiniPanelCount, 5);
+    const IntRect last = dm.MiniPanelRects[4];
+    Tap(last.left + 10, last.top + 10, 100);
+    EXPECT_EQ(part->FindPlacement(0), nullptr);
+    EXPECT_NE(part->FindPlacement(1), nullptr);
+}
+
+TEST_F(MiniPanelTest, ThePagePanelAddsPages) {
+    dm.SetTool(ToolArrow);
+    dm.ShowMiniPanel(8, 300, 300);
+    const std::int32_t pages = env.board->PageCount();
+    Tap(dm.MiniPanelRects[0].left + 10, dm.MiniPanelRects[0].top + 10, 100);
+    EXPECT_EQ(env.board->PageCount(), pages + 1);
+    EXPECT_EQ(env.board->CurPage, 1);
+    EXPECT_EQ(dm.MiniPanelKind, 0);
+}
+
+TEST_F(MiniPanelTest, TheViewDrawsTheShownPanel) {
+    env.window.backing = std::make_unique<TImg>(IntRect{0, 0, 800, 600});
+    dm.ShowMiniPanel(8, 300, 300);
+    dm.RenderPending();
+    const IntRect r = dm.MiniPanelRects[1];
+    EXPECT_NE(env.window.backing->Row(r.top + 25)[r.left + 25], 0u);
+}
+
+}  // namespace
+}  // namespace tallisk

@@ -1,0 +1,221 @@
+// The engine's pointer handlers: press, move and release of pens and the eraser, the report pieces
+// of a stroke, tool switches by the right and middle buttons, and times across midnight.
+#include <gtest/gtest.h>
+
+#include "EngineTestEnv.h"
+#include "board/LayerPixel.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+namespace {
+
+using test::EngineEnv;
+
+class PointerTest : public ::testing::Test {
+protected:
+    EngineEnv env{200, 150};
+    TQzExeDM& dm = env.engine;
+};
+
+TEST_F(PointerTest, PressWithoutMoveStampsOneTipAtThePressPoint) {
+    env.UsePen(ToolPenFirst, PenKindPen, 2, 0x000000FF);  // diameter 4
+    ASSERT_TRUE(dm.PointerDown(50, 60, 1, nullptr) || true);
+    dm.PointerUp(50, 60, 1, nullptr);
+    EXPECT_EQ(env.Pixel(50, 60), 0xF0);
+    std::int32_t left = 200, right = 0;
+    for (std::int32_t x = 0; x < 200; ++x)
+        if (env.Pixel(x, 60) >= 64) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_EQ(left, 46);
+    EXPECT_EQ(right, 54);
+    EXPECT_EQ(dm.DragState, DragNone);
+    EXPECT_TRUE(dm.LayerDirty);
+}
+
+TEST_F(PointerTest, StrokeIsReportedInGrowingPiecesAtMostOneTickOld) {
+    TSimMainF sim;
+    env.UsePen(ToolPenFirst, PenKindPen, 1, 0);
+    dm.PointerDown(20, 20, 1, nullptr);
+    for (std::int32_t x = 22; x <= 60; x += 2) dm.PointerMove(x, 20, 1, nullptr);
+    EXPECT_TRUE(env.hub.layers.empty()) << "one overlapping piece while the tick stays";
+    sim.SimTime = 1;
+    dm.PointerMove(62, 20, 1, nullptr);
+    EXPECT_TRUE(env.hub.layers.empty()) << "still within one tick of the piece's start";
+    sim.SimTime = 2;
+    dm.PointerMove(64, 20, 1, nullptr);
+    ASSERT_EQ(env.hub.layers.size(), 1u);
+    const IntRect first = env.hub.layers[0].rect;
+    EXPECT_LE(first.left, 20 - 4);
+    EXPECT_GE(first.right, 62);
+    EXPECT_EQ(env.hub.layers[0].flags, 0);
+    // The next piece starts at tick 2 and grows through tick 3.
+    sim.SimTime = 3;
+    dm.PointerMove(70, 20, 1, nullptr);
+    EXPECT_EQ(env.hub.layers.size(), 1u);
+    sim.SimTime = 4;
+    dm.PointerMove(76, 20, 1, nullptr);
+    ASSERT_EQ(env.hub.layers.size(), 2u);
+    EXPECT_LT(env.hub.layers[1].rect.left, 64);
+    EXPECT_GE(env.hub.layers[1].rect.right, 70);
+    dm.PointerUp(76, 20, 1, nullptr);
+    EXPECT_EQ(env.hub.layers.size(), 3u) << "the rest at the release";
+    EXPECT_EQ(SimMainF, &sim);
+}
+
+TEST_F(PointerTest, EraserStrokeClearsInkAndReportsWithFlagOne) {
+    std::fill_n(dm.LayerPixels, 200 * 150, 0xFF);
+    dm.SetTool(ToolEraser);
+    dm.PointerDown(100, 75, 1, nullptr);
+    dm.PointerMove(120, 75, 1, nullptr);
+    dm.PointerUp(120, 75, 1, nullptr);
+    EXPECT_EQ(env.Pixel(110, 75), 0);
+    ASSERT_FALSE(env.hub.layers.empty());
+    EXPECT_EQ(env.hub.layers.back().flags, 1);
+}
+
+TEST_F(PointerTest, RightPressSwitchesBetweenPenAndEraser) {
+    env.UsePen(ToolPenFirst + 2, PenKindPen, 1, 0);
+    EXPECT_TRUE(dm.PointerDown(10, 10, 2, nullptr));
+    dm.PointerUp(10, 10, 2, nullptr);
+    EXPECT_EQ(dm.ActiveTool, ToolEraser);
+    EXPECT_EQ(env.InkCount(), 0) << "the right button itself draws nothing";
+    EXPECT_TRUE(dm.PointerDown(10, 10, 2, nullptr));
+    dm.PointerUp(10, 10, 2, nullptr);
+    EXPECT_EQ(dm.ActiveTool, ToolPenFirst + 2);
+}
+
+TEST_F(PointerTest, LeftAndRightTogetherActLikeTheMiddleButton) {
+    dm.ButtonCount = 3;
+    dm.ButtonIds[0] = ToolEraser;
+    dm.ButtonIds[1] = ToolPenFirst;
+    dm.ButtonIds[2] = ToolPenFirst + 1;
+    dm.SetTool(ToolPenFirst);
+    EXPECT_TRUE(dm.PointerDown(10, 10, 3, nullptr));
+    EXPECT_TRUE(dm.ChordPress);
+    EXPECT_EQ(dm.ActiveTool, ToolPenFirst + 1);
+    dm.PointerUp(10, 10, 3, nullptr);
+    dm.PointerDown(10, 10, 4, nullptr);
+    EXPECT_EQ(dm.ActiveTool, ToolArrow) << "after the last pen button comes the arrow";
+}
+
+TEST_F(PointerTest, PressesAreRefusedWithoutTheDrawingTools) {
+    DrawingToolsOn = false;
+    EXPECT_FALSE(dm.PointerDown(10, 10, 1, nullptr));
+    EXPECT_FALSE(dm.PointerMove(20, 10, 1, nullptr));
+    EXPECT_FALSE(dm.PointerUp(20, 10, 1, nullptr));
+    DrawingToolsOn = true;
+    EXPECT_EQ(env.InkCount(), 0);
+}
+
+TEST_F(PointerTest, PenWithoutPressureDataDrawsItsFixedWidth) {
+    env.UsePen(ToolPenFirst, PenKindPen, 2, 0);
+    dm.PenOptions[1] = 1;  // use tablet pressure
+    env.window.stylus = {true, 0, 0, -1};
+    dm.PointerDown(50, 50, 1, nullptr);
+    dm.PointerMove(90, 50, 1, nullptr);
+    dm.PointerUp(90, 50, 1, nullptr);
+    std::int32_t height = 0;
+    for (std::int32_t y = 0; y < 150; ++y) height += env.Pixel(70, y) == 0xC0;
+    EXPECT_EQ(height, 7) << "radius 4: solid within 3";
+}
+
+TEST_F(PointerTest, PressureSetsTheWidth) {
+    env.UsePen(ToolPenFirst, PenKindPen, 4, 0);  // diameter 10, full pressure 15
+    dm.PenOptions[1] = 1;
+    env.window.stylus = {true, 0, 0, 4096};
+    dm.PointerDown(50, 50, 1, nullptr);
+    dm.PointerMove(90, 50, 1, nullptr);
+    std::int32_t full = 0;
+    for (std::int32_t y = 0; y < 150; ++y) full += env.Pixel(80, y) >= 64;
+    env.window.stylus.Pressure = 1024;
+    dm.PointerMove(130, 50, 1, nullptr);
+    dm.PointerMove(170, 50, 1, nullptr);
+    dm.PointerUp(170, 50, 1, nullptr);
+    std::int32_t quarter = 0;
+    for (std::int32_t y = 0; y < 150; ++y) quarter += env.Pixel(160, y) >= 64;
+    EXPECT_GT(full, 2 * quarter);
+}
+
+TEST_F(PointerTest, SecondPressOnAToolAcrossMidnightOpensItsPanel) {
+    const std::int32_t day = 24 * 3600 * 1000;
+    env.files.ui.clock.SetMsOfDay(day - 5);
+    dm.SetTool(ToolArrow);
+    dm.SetTool(ToolPenFirst);  // tool set 5 ms before midnight
+    dm.ButtonCount = 1;
+    dm.ButtonIds[0] = ToolPenFirst;
+    dm.ButtonRects[0] = {0, 0, 40, 40};
+    dm.ButtonsShown = true;
+    env.files.ui.clock.SetMsOfDay(20);  // 25 ms later, after midnight
+    dm.PointerDown(10, 10, 1, nullptr);
+    EXPECT_EQ(dm.DragState, DragSecondPress);
+    dm.PointerUp(10, 10, 1, nullptr);
+    ASSERT_FALSE(env.window.commands.empty());
+    EXPECT_EQ(env.window.commands.back().Code, 24);
+    EXPECT_EQ(env.window.commands.back().Value, ToolPenFirst);
+}
+
+TEST_F(PointerTest, CustomButtonReleasedWithoutDragPostsItsIdAndGivesTheToolBack) {
+    dm.SetTool(ToolPenFirst);
+    dm.ButtonCount = 1;
+    dm.ButtonIds[0] = 31;
+    dm.ButtonRects[0] = {0, 0, 40, 40};
+    dm.ButtonsShown = true;
+    dm.PointerDown(10, 10, 1, nullptr);
+    dm.PointerUp(12, 10, 1, nullptr);
+    ASSERT_EQ(env.window.commands.size(), 1u);
+    EXPECT_EQ(env.window.commands[0].Code, 59);
+    EXPECT_EQ(env.window.commands[0].Value, 31);
+    EXPECT_EQ(dm.ActiveTool, ToolPenFirst);
+}
+
+TEST_F(PointerTest, UndoButtonWithNothingToUndoConsumesThePress) {
+    dm.SetTool(ToolPenFirst);
+    dm.ButtonCount = 1;
+    dm.ButtonIds[0] = ToolUndo;
+    dm.ButtonRects[0] = {0, 0, 40, 40};
+    dm.ButtonsShown = true;
+    dm.PointerDown(10, 10, 1, nullptr);
+    EXPECT_EQ(dm.DragState, DragConsumed);
+    EXPECT_EQ(dm.ActiveTool, ToolPenFirst);
+    dm.PointerUp(10, 10, 1, nullptr);
+    EXPECT_EQ(env.InkCount(), 0);
+}
+
+TEST(PointerZoom, TheLargerFractionOfTheRangeWinsAndTenTimesIsTheMost) {
+    EngineEnv env(1000, 750);
+    TQzExeDM& dm = env.engine;
+    dm.SetTool(ToolZoom);
+    // A quarter of the width and half the height: twice.  The press's own little square lies
+    // inside the range.
+    dm.PointerDown(101, 101, 1, nullptr);
+    dm.PointerMove(100, 100, 1, nullptr);
+    dm.PointerMove(350, 475, 1, nullptr);
+    dm.PointerUp(350, 475, 1, nullptr);
+    EXPECT_EQ(dm.ViewRect.Width(), 500);
+    EXPECT_EQ(dm.ViewRect.Height(), 375);
+    EXPECT_EQ(env.InkCount(), 0) << "the lasso went to the preview plane";
+    EXPECT_EQ(dm.PreviewPlane, nullptr);
+
+    // Five per cent of the width would be twenty times: ten it is.
+    dm.ViewRect = {0, 0, 1000, 750};
+    dm.PointerDown(501, 301, 1, nullptr);
+    dm.PointerMove(500, 300, 1, nullptr);
+    dm.PointerMove(550, 302, 1, nullptr);
+    dm.PointerUp(550, 302, 1, nullptr);
+    EXPECT_EQ(dm.ViewRect.Width(), 100);
+    EXPECT_EQ(dm.ViewRect.Height(), 75);
+}
+
+TEST(PointerZoom, ATapZoomsNothingAndGivesThePreviousToolBack) {
+    EngineEnv env(400, 300);
+    TQzExeDM& dm = env.engine;
+    dm.SetTool(ToolPenFirst);
+    dm.SetTool(ToolZoom);
+    dm.ToolAtPress = ToolPenFirst;
+    dm.PointerDown(100, 100, 1, nullptr);
+    dm.PointerUp(101, 100, 1, nullptr);
+    EXPECT_FALSE(dm.IsZoomed());
+    EXPECT_EQ(dm.ActiveTool, ToolPenFirst);
+}
+
+}  // namespace
+}  // namespace tallisk

@@ -1,0 +1,169 @@
+// The board view: the parts' picture with the layer composed over it at 1:1, at fine drawing and
+// zoomed; deferred and merged repaints; the grid; and the layer composites of other sizes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "EngineTestEnv.h"
+#include "board/LayerPixel.h"
+#include "board/LayerStream.h"
+
+namespace tallisk {
+namespace {
+
+using test::BoardEnv;
+using test::EngineEnv;
+
+constexpr std::uint32_t kBoardColour = 0xFF808080u;
+
+class RenderTest : public ::testing::Test {
+protected:
+    RenderTest() {
+        TImg parts(IntRect{0, 0, 64, 48});
+        parts.Fill(kBoardColour);
+        dm.UpdateViewImage(&parts, 0, 0, 64, 48, 64, 48);
+        env.window.backing = std::make_unique<TImg>(IntRect{0, 0, 64, 48});
+    }
+    std::uint32_t Shown(std::int32_t x, std::int32_t y) {
+        dm.RenderBoardRect(0, 0, 64, 48, true);
+        return env.window.backing->Row(y)[x];
+    }
+
+    EngineEnv env{64, 48};
+    TQzExeDM& dm = env.engine;
+};
+
+TEST_F(RenderTest, OpaqueLayerPixelShowsThePenColourExactly) {
+    dm.LayerPixels[10 * 64 + 10] = ColorToLayerPixel(0x00FF0000);
+    EXPECT_EQ(Shown(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(Shown(11, 10), kBoardColour);
+}
+
+TEST_F(RenderTest, FineDrawingBlendsTheLayerDownToTheView) {
+    dm.FineDrawing = true;
+    dm.SelectPageLayer();
+    ASSERT_EQ(dm.LayerWidth, 128);
+    std::memset(dm.LayerPixels + 20 * 128, 0xF0, 128);  // layer row 20 = view row 10
+    EXPECT_EQ(Shown(7, 10), 0xFF0000FFu);
+    EXPECT_EQ(Shown(7, 11), kBoardColour);
+}
+
+TEST_F(RenderTest, ZoomedInLayerPixelsAppearAsBlocks) {
+    dm.LayerPixels[0] = 0xC3;
+    dm.ViewRect = {0, 0, 16, 12};  // four times
+    for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 0; x < 4; ++x) EXPECT_EQ(Shown(x, y), 0xFFFF0000u) << x << "," << y;
+    EXPECT_EQ(Shown(4, 0), kBoardColour);
+}
+
+TEST_F(RenderTest, RenderDuringARenderIsMergedForTheNextCycle) {
+    env.window.presented.clear();
+    dm.RenderDepth = 1;
+    dm.RenderRequested = false;
+    dm.RenderBoardRect(5, 5, 10, 10, false);
+    dm.RenderBoardRect(20, 20, 30, 30, false);
+    EXPECT_TRUE(env.window.presented.empty());
+    EXPECT_TRUE(dm.RenderRequested);
+    EXPECT_EQ(dm.RenderRect, (IntRect{5, 5, 30, 30}));
+    dm.RenderDepth = 0;
+    dm.RenderPending();
+    ASSERT_EQ(env.window.presented.size(), 1u);
+    EXPECT_EQ(env.window.presented[0], (IntRect{5, 5, 30, 30}));
+}
+
+TEST_F(RenderTest, InvalidatingOutsideTheViewChangesNothing) {
+    dm.RenderRequested = false;
+    const std::int32_t repaints = env.window.repaints;
+    dm.InvalidateBoardRect(100, 100, 200, 200);
+    EXPECT_FALSE(dm.RenderRequested);
+    EXPECT_EQ(env.window.repaints, repaints);
+}
+
+TEST_F(RenderTest, PageDragBelowAHundredthRendersNormally) {
+    dm.LayerPixels[0] = 0xC3;
+    dm.HoverImage = std::make_unique<TImg>(IntRect{0, 0, 64, 48});
+    dm.DragState = DragPageSwipe;
+    dm.PageDragState = 1;
+    dm.DragPagePos = 0;
+    dm.DragPagePosNow = 0.009;
+    EXPECT_EQ(Shown(0, 0), 0xFFFF0000u);
+    dm.DragPagePosNow = 0.5;  // half the page slid out: the neighbour shows at the right
+    EXPECT_EQ(Shown(40, 0), 0u);
+    EXPECT_EQ(Shown(10, 0), kBoardColour);
+    dm.DragState = DragNone;
+}
+
+TEST_F(RenderTest, GridLinesAreThinnedAndEveryFifthIsStronger) {
+    dm.GridOn = true;
+    dm.StyleSize[3] = 1;  // one board pixel apart: thinned to every third column
+    dm.StyleAlpha[3] = 200;
+    dm.StyleColour[3] = 0x000000FF;
+    dm.UpdateGridState();
+    std::int32_t lines = 0;
+    for (std::int32_t x = 0; x < 64; ++x) lines += Shown(x, 2) != kBoardColour;
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 64);
+    // Column 32 is the board's centre line (index 0): full alpha; its neighbour line at half.
+    const std::uint32_t centre = Shown(32, 2) & 0xFF;
+    const std::uint32_t next = Shown(35, 2) & 0xFF;
+    EXPECT_GT(centre, next);
+}
+
+TEST_F(RenderTest, ViewImageTakesTheSourceRowsOfTheRectangle) {
+    TImg part(IntRect{0, 0, 4, 2});
+    part.Fill(0xFF112233u);
+    dm.UpdateViewImage(&part, 30, 20, 34, 22, 64, 48);
+    EXPECT_EQ(dm.ViewImage->Row(21)[33], 0xFF112233u);
+    EXPECT_EQ(dm.ViewImage->Row(22)[33], kBoardColour);
+    EXPECT_TRUE(dm.RenderRequested);
+}
+
+TEST_F(RenderTest, LargeLayersAreBoxAveragedIntoThumbnails) {
+    std::memset(dm.LayerPixels, 0, 64 * 48);
+    for (std::int32_t y = 0; y < 16; ++y) dm.LayerPixels[y * 64 + 3] = 0xC3;  // one red column
+    TImg thumb(IntRect{0, 0, 4, 3});
+    dm.DrawLayerScaledTo(thumb, -1);
+    EXPECT_EQ(thumb.Row(0)[0], 0xFFFF0000u) << "the block's largest alpha, its colour";
+    EXPECT_EQ(thumb.Row(0)[1], 0u);
+}
+
+TEST_F(RenderTest, PageLayersOfOtherPagesComeFromTheirStreams) {
+    std::vector<std::uint8_t> pixels(64 * 48, 0xCC);
+    WriteDrawData(*env.board, 2, 64, 48, pixels.data());
+    TImg image(IntRect{0, 0, 64, 48});
+    dm.DrawPageLayerTo(env.board.get(), &image, 2);
+    EXPECT_EQ(image.Row(5)[5], 0xFF00FF00u);
+    const std::uint8_t* blank = dm.GetPageLayerScaled(*env.board, 8, 6, 1);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank[0], 0);
+    const std::uint8_t* scaled = dm.GetPageLayerScaled(*env.board, 8, 6, 2);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled[7], 0xCC);
+}
+
+}  // namespace
+}  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+// The row composite gives what the pixel composite gives, for every layer byte over pixels of
+// every kind of alpha, at every position of a four-pixel group and in the tail.
+TEST(LayerRowTest, RowCompositeMatchesThePixelRuleForEveryByte) {
+    const std::uint32_t olds[] = {0x00000000u, 0x00FFEEDDu, 0x01102030u, 0x55FF0000u,
+                                  0xAA00FF00u, 0xFE0000FFu, 0xFF808080u, 0xFFFFFFFFu};
+    for (std::uint32_t old : olds)
+        for (int shift = 0; shift < 4; ++shift) {
+            std::vector<std::uint8_t> layer(256 + 3);
+            for (std::size_t i = 0; i < layer.size(); ++i)
+                layer[i] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(shift) * 61);
+            std::vector<std::uint32_t> rowWise(layer.size(), old), pixelWise(layer.size(), old);
+            CompositeLayerRow(layer.data(), rowWise.data(), static_cast<std::int32_t>(layer.size()));
+            for (std::size_t i = 0; i < layer.size(); ++i) CompositeLayerPixel(layer[i], pixelWise[i]);
+            ASSERT_EQ(rowWise, pixelWise) << std::hex << old << " shift " << shift;
+        }
+}
+
+}  // namespace
+}  // namespace tallisk

@@ -1,0 +1,287 @@
+// Execution parts in action: what a launcher opens (only under the board's folder, never through
+// a shell), the question before every launch, that only a click of the local user launches, the
+// modes the variables choose and the recording parameters.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "DrawnKindsEnv.h"
+#include "kinds/ExeLaunch.h"
+#include "kinds/ExeObjData.h"
+#include "kinds/ExeServices.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/Launch.h"
+#include "platform/SerialPort.h"
+#include "platform/Ui.h"
+
+namespace tallisk::test {
+namespace {
+
+class ShownBoard final : public TMainWindowServices {
+public:
+    TObj* board = nullptr;
+    TObj* OpenBoard() override { return board; }
+};
+
+class RecordingRun final : public TExeRunServices {
+public:
+    std::vector<std::pair<std::string, std::string>> launched;
+    std::uint32_t now = 0;
+    std::optional<std::uint32_t> SimTime() override { return now; }
+    void QueueLaunch(const std::string& file, const std::string& parameters) override {
+        launched.emplace_back(file, parameters);
+    }
+};
+
+class SerialRecorder final : public TExeSerialModule {
+public:
+    std::vector<std::string> opened;
+    void OpenPort(TObj&, const std::string& portText) override { opened.push_back(portText); }
+};
+
+// A board folder F with doc.txt, sub/doc.txt, a program and a link that leads out of F.
+class BoardFolder {
+public:
+    BoardFolder() {
+        char pattern[] = "/tmp/tallisk-exe-XXXXXX";
+        path = ::mkdtemp(pattern);
+        path = platform::CanonicalPath(path);
+        platform::MakeDirectories(path + "/sub");
+        platform::WriteFileAtomically(path + "/sub/doc.txt", "sub");
+        platform::WriteFileAtomically(path + "/sub/only.txt", "only");
+        platform::WriteFileAtomically(path + "/doc.txt", "top");
+        platform::WriteFileAtomically(path + "/tool.sh", "#!/bin/sh\nexit 0\n");
+        ::chmod((path + "/tool.sh").c_str(), 0700);
+        [[maybe_unused]] const int linked = ::symlink("/etc", (path + "/out").c_str());
+    }
+    ~BoardFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string path;
+};
+
+TEST(ExeLaunchPlanTest, NamesAreLookedUpUnderTheBoardFolderAndNeverLeaveIt) {
+    BoardFolder f;
+    const std::string folder = f.path + "/";
+    struct Case {
+        const char* name;
+        TLaunchPlan::Kind kind;
+        std::string target;
+    } cases[] = {
+        // The shortest existing tail wins.
+        {"x/sub/doc.txt", TLaunchPlan::Kind::Open, f.path + "/doc.txt"},
+        {"lesson\\sub\\only.txt", TLaunchPlan::Kind::Open, f.path + "/sub/only.txt"},
+        {"sub/../doc.txt", TLaunchPlan::Kind::Open, f.path + "/doc.txt"},
+        // A tail that resolves outside the folder is refused, however it gets there.
+        {"x/out/hostname", TLaunchPlan::Kind::Refused, "/etc/hostname"},
+        {"../../../../../../etc/hostname", TLaunchPlan::Kind::Refused, "/etc/hostname"},
+        // Web links go to the opener as they are, never looked up in the folder.
+        {"https://example.org/sub/doc.txt", TLaunchPlan::Kind::Open, "https://example.org/sub/doc.txt"},
+        {"*CaptureImage.sys", TLaunchPlan::Kind::Nothing, ""},
+        {"   ", TLaunchPlan::Kind::Nothing, ""},
+    };
+    for (const Case& c : cases) {
+        const TLaunchPlan plan = PlanLaunch(c.name, "", folder);
+        EXPECT_EQ(plan.What, c.kind) << c.name;
+        EXPECT_EQ(plan.Target, c.target) << c.name;
+    }
+    // A bare name is a program on PATH, not the file of that name in the folder.
+    const TLaunchPlan bare = PlanLaunch("doc.txt", "", folder);
+    EXPECT_NE(bare.Target, f.path + "/doc.txt");
+    EXPECT_EQ(bare.What, TLaunchPlan::Kind::Start);
+}
+
+TEST(ExeLaunchPlanTest, ProgramsGetTheirArgumentsSplitByTheOneRuleAndTheQuestionShowsThem) {
+    BoardFolder f;
+    const TLaunchPlan plan = PlanLaunch("tool.sh", "one \"two words\" ;rm -rf $HOME", f.path + "/");
+    // Not on PATH: a bare name never finds the board folder's file.
+    EXPECT_EQ(plan.What, TLaunchPlan::Kind::Start);
+    const TLaunchPlan local = PlanLaunch("x/tool.sh", "one \"two words\" ;rm -rf $HOME", f.path + "/");
+    ASSERT_EQ(local.What, TLaunchPlan::Kind::Start);
+    EXPECT_EQ(local.Target, f.path + "/tool.sh");
+    EXPECT_EQ(local.Arguments, (std::vector<std::string>{"one", "two words", ";rm", "-rf", "$HOME"}));
+    std::string question = LaunchQuestion("board/launcher", local);
+    EXPECT_EQ(question.rfind("【board/launcher】(実行部品) からの実行要求です。\n\n", 0), 0u) << question;
+    std::erase(question, '\n');
+    EXPECT_NE(
+        question.find("\"" + f.path +
+                      "/tool.sh one \"two words\" ;rm -rf $HOME\"をプログラムとして実行してよろしいですか？"),
+        std::string::npos)
+        << question;
+    // Documents take no arguments: the opener gets the file alone.
+    const TLaunchPlan document = PlanLaunch("x/doc.txt", "--evil", f.path + "/");
+    EXPECT_EQ(document.What, TLaunchPlan::Kind::Open);
+    EXPECT_TRUE(document.Parameters.empty());
+}
+
+TEST(ExeLaunchPlanTest, TheQuestionIsCutIntoLinesOf71Characters) {
+    TLaunchPlan plan;
+    plan.What = TLaunchPlan::Kind::Open;
+    plan.Target = std::string(100, 'a');
+    const std::string question = LaunchQuestion("p", plan);
+    const std::string second =
+        "\"" + std::string(70, 'a') + "\n" + std::string(30, 'a') + "\"を開いてよろしいですか？\n";
+    EXPECT_EQ(question, "【p】(実行部品) からの実行要求です。\n\n" + second);
+}
+
+class ExeActionsTest : public DrawnKindsEnv {
+protected:
+    ExeActionsTest() {
+        RegisterExeKind();
+        shown.board = root.get();
+        services.Install<TMainWindowServices>(shown);
+        services.Install<TExeRunServices>(run);
+        services.Install<TExeSerialModule>(serial);
+        BoardRunning = 1;
+    }
+    ~ExeActionsTest() override {
+        root.reset();
+        UnregisterKindData(KindExe);
+    }
+
+    TObj& NewLauncher(const std::string& commandLine, const std::string& arguments = "") {
+        TObj& part = *new TObj(root.get(), "exe", KindExe, 0);
+        part.Width = part.Height = 64;
+        part.KindData->ReopenFiles();
+        SetVariable(part, "_CommandLine$", commandLine);
+        SetVariable(part, "_CommandArg$", arguments);
+        return part;
+    }
+    static void SetVariable(TObj& part, const std::string& name, const std::string& text) {
+        for (std::size_t i = 0; i + 1 < part.VarList.size(); i += 2) {
+            if (part.VarList[i].Text == name) {
+                part.VarList[i + 1].Value->Current.Strings = {text};
+                return;
+            }
+        }
+        auto value = std::make_unique<TValData>();
+        value->Owner = &part;
+        value->DimCount = 1;
+        value->ConvertType(ValString);
+        value->SetSizes(1, 0, 0, 0);
+        value->Current.Strings = {text};
+        part.VarList.emplace_back(name, 1 << 20 | 1 << 28 | ValString);
+        part.VarList.emplace_back("");
+        part.VarList.back().SetOwned(std::move(value));
+    }
+    static TExeObjData& Exe(TObj& part) { return DataOf<TExeObjData>(part); }
+
+    platform::ServiceInstallations services;
+    ShownBoard shown;
+    RecordingRun run;
+    SerialRecorder serial;
+    BoardFolder folder;
+};
+
+TEST_F(ExeActionsTest, AClickAsksEveryTimeAndYesToAllCoversOnlyThatLaunchForTheRun) {
+    Container().CurrentPath = folder.path + "/board.jpeg";
+    TObj& part = NewLauncher("x/doc.txt");
+    ui.boxes.Answer(platform::mrNo);
+    EXPECT_TRUE(part.KindData->OnLocalUserClick());
+    EXPECT_TRUE(run.launched.empty()) << "No launches nothing";
+    ui.boxes.Answer(platform::mrYes);
+    part.KindData->OnLocalUserClick();
+    ASSERT_EQ(run.launched.size(), 1u);
+    EXPECT_EQ(run.launched[0].first, folder.path + "/doc.txt");
+    ui.boxes.Answer(platform::mrYesToAll);
+    part.KindData->OnLocalUserClick();
+    const std::size_t asked = ui.boxes.Shown().size();
+    EXPECT_EQ(asked, 3u);
+    part.KindData->OnLocalUserClick();
+    EXPECT_EQ(ui.boxes.Shown().size(), asked) << "Yes to all: the same launch goes without a question";
+    EXPECT_EQ(run.launched.size(), 3u);
+    // Another target asks again.
+    SetVariable(part, "_CommandLine$", "x/sub/only.txt");
+    ui.boxes.Answer(platform::mrYes);
+    part.KindData->OnLocalUserClick();
+    EXPECT_EQ(ui.boxes.Shown().size(), asked + 1);
+    // A new run asks again.
+    SetVariable(part, "_CommandLine$", "x/doc.txt");
+    run.SetExecRunMemo(0);
+    ui.boxes.Answer(platform::mrNo);
+    part.KindData->OnLocalUserClick();
+    EXPECT_EQ(ui.boxes.Shown().size(), asked + 2);
+}
+
+TEST_F(ExeActionsTest, PageChangesScriptsAndEditModeNeverLaunch) {
+    Container().CurrentPath = folder.path + "/board.jpeg";
+    TObj& part = NewLauncher("x/doc.txt");
+    part.KindData->OnPageChanged(nullptr);
+    // A TCP-server part has no action of its own: its page change launches nothing either.
+    SetVariable(part, "_TCPServer$", "1");
+    Exe(part).UpdateMode();
+    EXPECT_EQ(Exe(part).Mode, TExeObjData::ModeTcpServer);
+    part.KindData->OnPageChanged(nullptr);
+    EXPECT_FALSE(part.KindData->OnLocalUserClick());
+    BoardRunning = 0;
+    SetVariable(part, "_TCPServer$", "");
+    Exe(part).UpdateMode();
+    EXPECT_FALSE(part.KindData->OnLocalUserClick());
+    EXPECT_TRUE(ui.boxes.Shown().empty());
+    EXPECT_TRUE(run.launched.empty());
+}
+
+TEST_F(ExeActionsTest, ANameLeadingOutOfTheBoardFolderIsRefusedWithAMessage) {
+    Container().CurrentPath = folder.path + "/board.jpeg";
+    TObj& part = NewLauncher("x/out/hostname");
+    part.KindData->OnLocalUserClick();
+    ASSERT_EQ(ui.boxes.Texts().size(), 1u);
+    EXPECT_NE(ui.boxes.Texts()[0].find("ボードのフォルダの外"), std::string::npos);
+    EXPECT_TRUE(run.launched.empty());
+}
+
+TEST_F(ExeActionsTest, TheVariablesChooseTheMode) {
+    TObj& part = NewLauncher("*capTUREimage.sys");
+    Exe(part).UpdateMode();
+    EXPECT_EQ(Exe(part).Mode, TExeObjData::ModeCamera);
+    EXPECT_EQ(Exe(part).Live, 1);
+    SetVariable(part, "_CommandLine$", "a.txt");
+    SetVariable(part, "_USBDevice$", " ttyUSB0 ");
+    Exe(part).UpdateMode();
+    EXPECT_EQ(Exe(part).Mode, TExeObjData::ModeSerial);
+    EXPECT_EQ(Exe(part).Live, 1) << "never cleared";
+}
+
+TEST_F(ExeActionsTest, OnlyTerminalDevicesAreOpenedAsSerialPorts) {
+    TObj& part = NewLauncher("");
+    part.PageList.emplace_back();
+    part.CurPage = 1;
+    SetVariable(part, "_USBDevice$", "/dev/null");
+    Exe(part).UpdateMode();
+    EXPECT_TRUE(serial.opened.empty());
+    ASSERT_EQ(ui.boxes.Texts().size(), 1u);
+    EXPECT_NE(ui.boxes.Texts()[0].find("シリアルポートではない"), std::string::npos);
+    EXPECT_FALSE(platform::IsSerialDevice("/dev/null"));
+    EXPECT_FALSE(platform::IsSerialDevice("/etc/hostname"));
+}
+
+TEST_F(ExeActionsTest, TheRecordingTextGivesIntervalAndFrameSize) {
+    struct Case {
+        const char* text;
+        double interval;
+        std::int32_t width, height;
+    } cases[] = {
+        {"0.5,2000x20", 0.5, 640, 120},
+        {"abc", 0.01, 160, 120},
+        {" 2e-1 , 320 x 240", 0.2, 320, 240},
+        {"-3,-5x9999999999", 0.01, 160, 480},
+    };
+    for (const Case& c : cases) {
+        TObj& part = NewLauncher("*CaptureImage.sys");
+        part.Width = 640;
+        part.Height = 480;
+        part.Text = c.text;
+        run.now = 70;
+        Exe(part).StartRecording();
+        EXPECT_DOUBLE_EQ(Exe(part).RecordingInterval, c.interval) << c.text;
+        EXPECT_EQ(Exe(part).RecordingWidth, c.width) << c.text;
+        EXPECT_EQ(Exe(part).RecordingHeight, c.height) << c.text;
+        EXPECT_EQ(Exe(part).RecordingStart, 70);
+        EXPECT_TRUE(Exe(part).Recording());
+    }
+}
+
+}  // namespace
+}  // namespace tallisk::test

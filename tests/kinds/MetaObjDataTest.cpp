@@ -1,0 +1,170 @@
+// Metafile parts: WMF and EMF pictures rendered at the part's size, the palette key, mirroring,
+// sizes taken on loading and the recoloured picture kept through a save.
+#include <gtest/gtest.h>
+
+#include "DrawnKindsEnv.h"
+#include "MetafileBytes.h"
+#include "kinds/MetaObjData.h"
+#include "kinds/TextObjData.h"
+#include "platform/Metafile.h"
+#include "platform/qt/QtMetafile.h"
+
+namespace tallisk::test {
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
+
+// 100 x 50 at 96 units per inch: a null pen, and a rectangle (10, 10)-(50, 40) in `colour`.
+std::string RectangleWmf(std::uint32_t colour, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> records = extra;
+    records.push_back(WmfSolidBrush(colour));
+    records.push_back(WmfRecord(0x012D, {static_cast<std::int32_t>(extra.size())}));
+    records.push_back(WmfRecord(0x02FA, {5, 0, 0, 0, 0}));
+    records.push_back(WmfRecord(0x012D, {static_cast<std::int32_t>(extra.size()) + 1}));
+    records.push_back(WmfRecord(0x041B, {40, 50, 10, 10}));
+    return WmfFile(100, 50, 96, 4, records);
+}
+
+// 100 x 50: a green ellipse inside (20, 10)-(80, 40), no outline.
+std::string EllipseEmf() {
+    return EmfFile(100, 50, 2,
+                   {EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), EmfRecord(37, {0x80000008}),
+                    EmfRecord(42, {20, 10, 80, 40})});
+}
+
+class MetaTest : public DrawnKindsEnv {
+protected:
+    MetaTest() {
+        RegisterMetaKind();
+        services.Install<platform::MetafileService>(painter_);
+    }
+    ~MetaTest() override {
+        root.reset();
+        UnregisterKindData(KindWmf);
+    }
+
+    TObj& NewMeta(const std::string& bytes, std::int32_t width = 0, std::int32_t height = 0) {
+        TObj& part = *new TObj(root.get(), "wmf", KindWmf, 0);
+        part.KindData->ReopenFiles();
+        const std::string path = platform::SystemTempFolder() + "/tallisk-meta-test.bin";
+        EXPECT_TRUE(platform::WriteFileAtomically(path, bytes));
+        EXPECT_TRUE(Meta(part).LoadMetafile(path, width, height));
+        return part;
+    }
+    static TWMFObjData& Meta(TObj& part) { return DataOf<TWMFObjData>(part); }
+    static std::uint32_t Pixel(TObj& part, std::int32_t x, std::int32_t y) {
+        return At(*Meta(part).GetImage(), x, y);
+    }
+
+    platform::QtMetafileService painter_;
+    platform::ServiceInstallations services;
+};
+
+TEST_F(MetaTest, ASmallWmfRendersItsRectangleOnTransparentPixels) {
+    TObj& part = NewMeta(RectangleWmf(kRed));
+    EXPECT_EQ(part.Width, 100) << "the picture's own size";
+    EXPECT_EQ(part.Height, 50);
+    EXPECT_EQ(Pixel(part, 30, 25), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(part, 11, 11), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(part, 5, 5), 0u);
+    EXPECT_EQ(Pixel(part, 80, 45), 0u);
+    EXPECT_EQ(Pixel(part, 60, 25), 0u);
+}
+
+TEST_F(MetaTest, ASmallEmfRendersItsEllipseStretchedToThePart) {
+    TObj& part = NewMeta(EllipseEmf(), 200, 100);
+    EXPECT_EQ(part.Width, 200);
+    EXPECT_EQ(Pixel(part, 100, 50), 0xFF00FF00u) << "the centre";
+    EXPECT_EQ(Pixel(part, 150, 50), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(part, 44, 24), 0u) << "the box's corner lies outside the ellipse";
+    EXPECT_EQ(Pixel(part, 180, 50), 0u);
+}
+
+TEST_F(MetaTest, WhiteStaysOpaqueWithoutAPalette) {
+    TObj& part = NewMeta(RectangleWmf(kWhite));
+    EXPECT_EQ(Pixel(part, 30, 25), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(part, 5, 5), 0u);
+}
+
+TEST_F(MetaTest, APaletteKeysTheFirstValueNoEntryUses) {
+    EXPECT_EQ(TWMFObjData::PaletteKey({0x000001, 0x000002}), 3u);
+    EXPECT_EQ(TWMFObjData::PaletteKey({0xFF0000}), 1u) << "red is not compared";
+    EXPECT_EQ(TWMFObjData::PaletteKey({}), 1u);
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t k = 1; k < 300; ++k) all.push_back(k);
+    EXPECT_EQ(TWMFObjData::PaletteKey(all), 300u);
+    // A palette picture plays over its key, which turns transparent.
+    TObj& part = NewMeta(RectangleWmf(kGreen, {WmfPalette({0x000001, 0x000002})}));
+    EXPECT_EQ(Pixel(part, 30, 25), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(part, 5, 5), 0u);
+}
+
+TEST_F(MetaTest, LoadingCapsTheSizeAtTenThousand) {
+    TObj& part = NewMeta(RectangleWmf(kRed), 20000, 500);
+    EXPECT_EQ(part.Width, 10000);
+    EXPECT_EQ(part.Height, 500);
+}
+
+TEST_F(MetaTest, MirroringTogglesOnlyTheMirrorBits) {
+    TObj& part = NewMeta(RectangleWmf(kRed));
+    part.OptionWord = 0x0103;
+    Meta(part).ToggleFlip(true, false);
+    EXPECT_EQ(part.OptionWord, 0x0113);
+    EXPECT_EQ(Pixel(part, 69, 25), 0xFFFF0000u) << "x 30 mirrored";
+    EXPECT_EQ(Pixel(part, 30, 25), 0u);
+    Meta(part).ToggleFlip(true, false);
+    EXPECT_EQ(part.OptionWord, 0x0103);
+    EXPECT_EQ(Pixel(part, 30, 25), 0xFFFF0000u);
+}
+
+TEST_F(MetaTest, ARecolouredPictureSurvivesTheSave) {
+    TObj& part = NewMeta(RectangleWmf(kRed));
+    std::unique_ptr<TImg> recoloured = Meta(part).GetImage();
+    recoloured->Fill(0xFF0000FFu);
+    Meta(part).StoreImage(*recoloured);
+    std::vector<std::string> names;
+    ASSERT_TRUE(part.KindData->FlushForSave(100, names));
+    EXPECT_EQ(Read("R/wmf!2").size(), 0u) << "the cache is emptied before the save";
+    EXPECT_EQ(Pixel(part, 5, 5), 0xFF0000FFu);
+}
+
+TEST_F(MetaTest, AChangeFromALinkedMachineIsNotSentBack) {
+    class Sharing final : public TTextShareServices {
+    public:
+        TObj* applying = nullptr;
+        int queued = 0;
+        TObj* ApplyingPart() override { return applying; }
+        void QueueObjForSend(TObj&) override { ++queued; }
+    } sharing;
+    SetTextShareServices(&sharing);
+    TObj& part = NewMeta(RectangleWmf(kRed));
+    sharing.applying = &part;
+    Meta(part).MarkChanged(&part);
+    EXPECT_EQ(sharing.queued, 0);
+    EXPECT_FALSE(Meta(part).RenderPending);
+    Meta(part).MarkChanged(nullptr);
+    EXPECT_EQ(sharing.queued, 1);
+    EXPECT_TRUE(Meta(part).RenderPending);
+    SetTextShareServices(nullptr);
+}
+
+TEST_F(MetaTest, BrokenFilesAreRefusedAndRecordsNeverReadPastTheEnd) {
+    TObj& part = *new TObj(root.get(), "wmf", KindWmf, 0);
+    const std::string path = platform::SystemTempFolder() + "/tallisk-meta-broken.bin";
+    ASSERT_TRUE(platform::WriteFileAtomically(path, "not a metafile"));
+    EXPECT_FALSE(Meta(part).LoadMetafile(path, 0, 0));
+    // A polygon claiming 30000 points in a record of two words draws nothing and ends cleanly.
+    platform::Metafile metafile;
+    ASSERT_TRUE(metafile.Load(WmfFile(10, 10, 96, 1, {WmfRecord(0x0324, {30000, 1})})));
+    for (const platform::MetafileShape& shape : metafile.Play(10, 10))
+        for (const auto& ring : shape.Rings) EXPECT_LE(ring.size(), 1u);
+    // Cut anywhere, the file still loads or is refused without harm.
+    const std::string whole = EllipseEmf();
+    for (std::size_t cut = 0; cut < whole.size(); cut += 7) {
+        platform::Metafile piece;
+        if (piece.Load(whole.substr(0, cut))) piece.Play(20, 20);
+    }
+}
+
+}  // namespace
+}  // namespace tallisk::test

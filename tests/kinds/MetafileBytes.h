@@ -1,0 +1,112 @@
+#pragma once
+// Small WMF and EMF files written from the formats' byte layouts, for the metafile tests and the
+// fuzz seeds.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace tallisk::test {
+
+inline void Put16(std::string& out, std::int32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void Put32(std::string& out, std::int64_t v) {
+    Put16(out, static_cast<std::int32_t>(v & 0xFFFF));
+    Put16(out, static_cast<std::int32_t>((v >> 16) & 0xFFFF));
+}
+
+// A WMF record: size in 16-bit words, the function, then 16-bit parameters.
+inline std::string WmfRecord(std::int32_t function, std::initializer_list<std::int32_t> words) {
+    std::string out;
+    Put32(out, 3 + static_cast<std::int64_t>(words.size()));
+    Put16(out, function);
+    for (std::int32_t w : words) Put16(out, w);
+    return out;
+}
+
+// A placeable WMF with the bounding box (0, 0, width, height) at `inch` units per inch and room for
+// `objects` objects, its records and the end record.
+inline std::string WmfFile(std::int32_t width, std::int32_t height, std::int32_t inch, std::int32_t objects,
+                           const std::vector<std::string>& records) {
+    std::string body;
+    for (const std::string& r : records) body += r;
+    body += WmfRecord(0, {});
+    std::string out;
+    Put32(out, 0x9AC6CDD7);
+    Put16(out, 0);
+    for (std::int32_t v : {0, 0, width, height}) Put16(out, v);
+    Put16(out, inch);
+    Put32(out, 0);
+    std::uint16_t check = 0;
+    for (std::size_t i = 0; i < 20; i += 2)
+        check ^= static_cast<std::uint16_t>(static_cast<unsigned char>(out[i]) |
+                                            static_cast<unsigned char>(out[i + 1]) << 8);
+    Put16(out, check);
+    Put16(out, 1);       // in memory
+    Put16(out, 9);       // header words
+    Put16(out, 0x0300);  // version
+    Put32(out, static_cast<std::int64_t>(9 + body.size() / 2));
+    Put16(out, objects);
+    Put32(out, 8);
+    Put16(out, 0);
+    return out + body;
+}
+
+// A WMF brush record of a solid colour 0x00RRGGBB (COLORREF red, green, blue, 0).
+inline std::string WmfSolidBrush(std::uint32_t rgb) {
+    return WmfRecord(0x02FC, {0, static_cast<std::int32_t>((rgb >> 16 & 0xFF) | (rgb >> 8 & 0xFF) << 8),
+                              static_cast<std::int32_t>(rgb & 0xFF), 0});
+}
+// A WMF palette of 0x00RRGGBB entries.
+inline std::string WmfPalette(std::initializer_list<std::uint32_t> entries) {
+    std::vector<std::int32_t> words{0x0300, static_cast<std::int32_t>(entries.size())};
+    for (std::uint32_t rgb : entries) {
+        words.push_back(static_cast<std::int32_t>((rgb >> 16 & 0xFF) | (rgb >> 8 & 0xFF) << 8));
+        words.push_back(static_cast<std::int32_t>(rgb & 0xFF));
+    }
+    std::string out;
+    Put32(out, 3 + static_cast<std::int64_t>(words.size()));
+    Put16(out, 0x00F7);
+    for (std::int32_t w : words) Put16(out, w);
+    return out;
+}
+
+// An EMF record: type, size, 32-bit parameters.
+inline std::string EmfRecord(std::uint32_t type, std::initializer_list<std::int64_t> values) {
+    std::string out;
+    Put32(out, type);
+    Put32(out, 8 + 4 * static_cast<std::int64_t>(values.size()));
+    for (std::int64_t v : values) Put32(out, v);
+    return out;
+}
+
+// An EMF whose frame and bounds are width x height pixels of a 96-dpi reference device
+// (hundredths of a millimetre for the frame), its records and the end record.
+inline std::string EmfFile(std::int32_t width, std::int32_t height, std::int32_t handles,
+                           const std::vector<std::string>& records) {
+    std::string body;
+    for (const std::string& r : records) body += r;
+    body += EmfRecord(14, {0, 16, 20});
+    std::string out;
+    Put32(out, 1);
+    Put32(out, 88);
+    for (std::int64_t v : {0, 0, width - 1, height - 1}) Put32(out, v);
+    // 96 pixels per inch: 1000 pixels are 26458 hundredths of a millimetre; the device below is
+    // 1000 x 1000 pixels on 264.58 mm, rounded to 265.
+    for (std::int64_t v : {0, 0, width * 2650 / 100, height * 2650 / 100}) Put32(out, v);
+    Put32(out, 0x464D4520);
+    Put32(out, 0x10000);
+    Put32(out, static_cast<std::int64_t>(88 + body.size()));
+    Put32(out, static_cast<std::int64_t>(2 + records.size()));
+    Put16(out, handles);
+    Put16(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    for (std::int64_t v : {1000, 1000, 265, 265}) Put32(out, v);
+    return out + body;
+}
+
+}  // namespace tallisk::test

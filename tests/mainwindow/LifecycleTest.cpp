@@ -1,0 +1,120 @@
+// Closing the window: with the drawing tools on the close is deferred to a save-and-close command
+// that asks whether to save; the answers save, close without saving or keep the window.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <string>
+
+#include "WindowTestEnv.h"
+#include "common/Globals.h"
+#include "mainwindow/ExitPanel.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/Ui.h"
+
+namespace tallisk {
+namespace {
+
+constexpr int kSaveAndExit = 1;
+constexpr int kExitWithoutSaving = 0;
+constexpr int kNoChoice = -1;
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    LifecycleTest() {
+        DrawingToolsOn = true;
+        RuntimeOnlyBoard = false;
+        BoardRunning = 1;
+        window_.resize(200, 100);
+        auto board = test::WindowTestEnv::NewBoard(200, 100);
+        board->Name = "lesson";
+        window_.View().SetBoard(std::move(board));
+        DocumentPath = env_.Folder() + "/lesson.jpeg";
+    }
+    ~LifecycleTest() override {
+        window_.View().Closing = true;
+        BoardRunning = 0;
+        DrawingToolsOn = false;
+        DocumentPath.clear();
+    }
+    // The user closes the window; the next update cycle runs what the close posted.
+    bool CloseAndRunCycle() {
+        const bool closedAtOnce = window_.FormCloseQuery();
+        window_.RunUpdateCycle();
+        return closedAtOnce;
+    }
+
+    test::WindowTestEnv env_;
+    TMainForRunF window_;
+};
+
+TEST_F(LifecycleTest, SaveAndExitSavesTheBoardThenCloses) {
+    env_.ui.boxes.Answer(kSaveAndExit);
+    EXPECT_FALSE(CloseAndRunCycle()) << "the window closed before saving";
+    ASSERT_EQ(env_.ui.boxes.Shown().size(), 1u);
+    const platform::MessageBoxRequest& box = env_.ui.boxes.Shown()[0];
+    EXPECT_EQ(box.title, "終了");
+    ASSERT_EQ(box.buttons.size(), 2u);
+    EXPECT_EQ(box.buttons[0].label, "保存して、終了");
+    EXPECT_EQ(box.buttons[1].label, "保存なしで、終了");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(DocumentPath)));
+    EXPECT_TRUE(window_.FormCloseQuery()) << "after saving, the close goes through";
+    TObj reopened(DocumentPath);
+    EXPECT_EQ(reopened.Width, 200);
+}
+
+TEST_F(LifecycleTest, ExitWithoutSavingWritesNothing) {
+    env_.ui.boxes.Answer(kExitWithoutSaving);
+    CloseAndRunCycle();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(DocumentPath)));
+    EXPECT_TRUE(window_.FormCloseQuery());
+}
+
+TEST_F(LifecycleTest, NoChoiceKeepsTheWindowAndTheBoard) {
+    env_.ui.boxes.Answer(kNoChoice);
+    CloseAndRunCycle();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(DocumentPath)));
+    EXPECT_NE(window_.BoardRoot(), nullptr);
+    // The next close asks again.
+    env_.ui.boxes.Answer(kNoChoice);
+    EXPECT_FALSE(CloseAndRunCycle());
+    EXPECT_EQ(env_.ui.boxes.Shown().size(), 2u);
+}
+
+TEST_F(LifecycleTest, WithoutDrawingToolsTheQuitConfirmationDecides) {
+    DrawingToolsOn = false;
+    window_.ConfirmQuit = true;
+    env_.ui.boxes.Answer(platform::mrCancel);
+    EXPECT_FALSE(window_.FormCloseQuery());
+    ASSERT_EQ(env_.ui.boxes.Texts().size(), 1u);
+    EXPECT_EQ(env_.ui.boxes.Texts()[0], "本当に、終了しますか？\r");
+    env_.ui.boxes.Answer(platform::mrYes);
+    EXPECT_TRUE(window_.FormCloseQuery());
+    EXPECT_EQ(BoardRunning, 0);
+}
+
+TEST(ExitPanel, ABoardSavedWithoutANameGoesToADatedFolder) {
+    test::WindowTestEnv env;
+    const char* kept = getenv("TZ");
+    const std::string keptTz = kept ? kept : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // 2027-01-15 (a Friday) 09:05:07 UTC.
+    env.ui.clock.Advance(1'800'003'907'000 - env.ui.clock.UnixMs());
+    TObj board(nullptr, "授業", KindImage, 0);
+    const std::string path = AutoSavePath(env.Folder() + "/記録", &board);
+    if (kept) {
+        setenv("TZ", keptTz.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+    EXPECT_EQ(path, env.Folder() + "/記録/2027年01月15日(金)/授業 1月15日09時05分07秒.jpeg");
+    EXPECT_TRUE(QDir(QString::fromStdString(env.Folder() + "/記録/2027年01月15日(金)")).exists());
+}
+
+}  // namespace
+}  // namespace tallisk

@@ -1,0 +1,318 @@
+// The pointer road: thresholds and taps, the order in which the engine hears a stroke, the
+// held-back presses, and the reset after a fault.  Mouse and pen events of the real window
+// take the same road.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "WindowTestEnv.h"
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "mainwindow/BoardView.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/PointerRouter.h"
+#include "mainwindow/PointerState.h"
+#include "mainwindow/ProgramStartup.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+namespace {
+
+// Records what the engine hears, as "down x,y", "move x,y", "up x,y".
+class RecordingEngine final : public TBoardEngineLink {
+public:
+    explicit RecordingEngine(TViewPresenter& presenter) : TBoardEngineLink(presenter) {}
+    bool PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj*) override {
+        Log("down", x, y, buttons);
+        return true;
+    }
+    bool PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj*) override {
+        if (throwOnMove) throw std::runtime_error("engine fault");
+        if (buttons) Log("move", x, y, buttons);
+        return true;
+    }
+    bool PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj*) override {
+        Log("up", x, y, buttons);
+        return true;
+    }
+    void SetPenSample(std::int32_t pressure, double x, double y) override {
+        lastPressure = pressure;
+        lastX = x;
+        lastY = y;
+    }
+    void Log(const char* what, std::int32_t x, std::int32_t y, std::int32_t buttons) {
+        heard.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y) + " b" +
+                        std::to_string(buttons));
+    }
+    std::vector<std::string> heard;
+    bool throwOnMove = false;
+    std::int32_t lastPressure = 0;
+    double lastX = 0, lastY = 0;
+};
+
+class TestHost final : public TBoardViewHost, public TPointerHost {
+public:
+    std::int32_t ClientWidth() override { return 400; }
+    std::int32_t ClientHeight() override { return 300; }
+    void ShowBackingRect(const IntRect&) override {}
+    void ExecuteCommand(const TEventData&) override {}
+    void ResetInputState() override {}
+    void ReplayPointerMove() override {}
+    bool WindowActive() override { return true; }
+    void SetMouseCapture(bool) override {}
+    bool Bordered() override { return true; }
+    bool Maximised() override { return false; }
+    void ClientToScreen(std::int32_t x, std::int32_t y, std::int32_t& sx, std::int32_t& sy) override {
+        sx = x;
+        sy = y;
+    }
+    void WindowPosition(std::int32_t& left, std::int32_t& top) override { left = top = 0; }
+    void MoveWindow(std::int32_t, std::int32_t) override {}
+    void SetHint(const std::string&) override {}
+    void BringToFront() override {}
+};
+
+class PointerTest : public ::testing::Test {
+protected:
+    PointerTest() {
+        DrawingToolsOn = true;
+        RuntimeOnlyBoard = false;
+        BoardRunning = 1;
+        run_.EngineRunning = true;
+        view_.SetBoard(test::WindowTestEnv::NewBoard(400, 300));
+        view_.KeptClientWidth = 400;
+        view_.KeptClientHeight = 300;
+        view_.ComputeViewTransform();
+        view_.SetEngine(&engine_);
+        env_.ui.clock.SetMsOfDay(10 * 3600 * 1000);
+    }
+    ~PointerTest() override {
+        view_.SetEngine(nullptr);
+        run_.EngineRunning = false;
+        BoardRunning = 0;
+        DrawingToolsOn = false;
+    }
+    void Advance(std::int32_t ms) { env_.ui.clock.Advance(ms); }
+
+    test::WindowTestEnv env_;
+    TSimMainF run_;
+    TestHost host_;
+    TBoardView view_{host_};
+    RecordingEngine engine_{view_};
+    TPointerRouter pointer_{view_, host_};
+};
+
+TEST(PointerDecisions, DragThresholdAndTapTimeAtOneHundredPercent) {
+    const std::int32_t kept = DisplayPercent;
+    DisplayPercent = 100;
+    EXPECT_EQ(DragThreshold(), 24);
+    EXPECT_FALSE(ReachesDragThreshold(23, 0));
+    EXPECT_TRUE(ReachesDragThreshold(24, 0));
+    EXPECT_FALSE(ReachesDragThreshold(16, 16));  // 512 < 576
+    EXPECT_TRUE(ReachesDragThreshold(17, 17));   // 578
+    DisplayPercent = 150;
+    EXPECT_FALSE(ReachesDragThreshold(35, 0));
+    EXPECT_TRUE(ReachesDragThreshold(36, 0));
+    DisplayPercent = kept;
+
+    struct Case {
+        std::int32_t press;
+        std::int32_t release;
+        bool tap;
+    };
+    const std::int32_t noon = 12 * 3600 * 1000;
+    const std::int32_t lastMs = 86'400'000 - 1;
+    const Case cases[] = {
+        {noon, noon + 750, true},   {noon, noon + 751, false},
+        {noon, noon, true},         {lastMs - 99, 250, true},  // 350 ms across midnight
+        {lastMs - 999, 500, false},                            // 1500 ms across midnight
+        {noon, noon - 5, false},                               // a clock set back is no tap
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsTapTime(c.press, c.release), c.tap) << c.press << " -> " << c.release;
+}
+
+TEST_F(PointerTest, AStrokeReachesTheEngineInOrderAndCountsAsADragFromTheThreshold) {
+    DisplayPercent = 100;
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+    Advance(10);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 123, 100);
+    EXPECT_FALSE(pointer_.DragMoved) << "23 pixels is still a tap";
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 124, 100);
+    EXPECT_TRUE(pointer_.DragMoved) << "24 pixels is a drag";
+    pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 130, 100);
+    const std::vector<std::string> expected = {"down 100,100 b1", "move 123,100 b1", "move 124,100 b1",
+                                               "move 130,100 b1", "up 130,100 b0"};
+    EXPECT_EQ(engine_.heard, expected);
+    EXPECT_EQ(pointer_.PressedButtons, 0);
+}
+
+TEST_F(PointerTest, ATapAcrossMidnightIsStillATap) {
+    env_.ui.clock.SetMsOfDay(86'400'000 - 100);
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 50, 50);
+    env_.ui.clock.SetMsOfDay(200);
+    pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 55, 50);
+    EXPECT_TRUE(IsTapTime(pointer_.PressTime, pointer_.ReleaseTime));
+    EXPECT_EQ(pointer_.ReleaseTime, 200);
+}
+
+TEST_F(PointerTest, AShiftPressIsHeldBackAndDeliveredAtTheAnchor) {
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft | ssShift, 40, 40);
+    EXPECT_TRUE(engine_.heard.empty());
+    EXPECT_EQ(pointer_.AxisLock, 1);
+    pointer_.FormMouseUp(TPointerSender::Window, mbLeft, ssShift, 40, 40);
+    ASSERT_GE(engine_.heard.size(), 2u);
+    EXPECT_EQ(engine_.heard.front(), "down 40,40 b1");
+    EXPECT_EQ(engine_.heard.back(), "up 40,40 b0");
+    EXPECT_EQ(pointer_.AxisLock, 0);
+}
+
+TEST_F(PointerTest, AShiftDragMovesAlongTheAxisOfItsFirstMove) {
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft | ssShift, 40, 40);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft | ssShift, 70, 50);
+    EXPECT_EQ(pointer_.AxisLock, 2);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft | ssShift, 90, 65);
+    ASSERT_FALSE(engine_.heard.empty());
+    EXPECT_EQ(engine_.heard.front(), "down 40,40 b1");
+    EXPECT_EQ(engine_.heard.back(), "move 90,40 b1");
+}
+
+TEST_F(PointerTest, ARightPressDuringALeftDragCancelsWithoutARelease) {
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 10, 10);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 60, 10);
+    pointer_.FormMouseDown(TPointerSender::Window, mbRight, ssLeft | ssRight, 60, 10);
+    EXPECT_EQ(pointer_.PressedButtons, 0);
+    pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 60, 10);
+    for (const std::string& line : engine_.heard) EXPECT_NE(line.rfind("up", 0), 0u) << line;
+}
+
+TEST_F(PointerTest, ADoubleClickPressWaitsForTheNextMove) {
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft | ssDouble, 20, 20);
+    EXPECT_TRUE(pointer_.PendingDoubleClick);
+    EXPECT_TRUE(engine_.heard.empty());
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 21, 20);
+    EXPECT_FALSE(pointer_.PendingDoubleClick);
+    ASSERT_FALSE(engine_.heard.empty());
+    EXPECT_EQ(engine_.heard.front(), "down 21,20 b1");
+}
+
+TEST_F(PointerTest, AFaultInTheEngineResetsTheInputStateAndIsSwallowed) {
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 10, 10);
+    engine_.throwOnMove = true;
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 80, 10));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("engine fault"), std::string::npos) << "the fault is written to standard error";
+    EXPECT_EQ(pointer_.PressedButtons, 0);
+    // The release of the forgotten press goes nowhere.
+    engine_.throwOnMove = false;
+    engine_.heard.clear();
+    pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 80, 10);
+    for (const std::string& line : engine_.heard) EXPECT_NE(line.rfind("up", 0), 0u) << line;
+}
+
+TEST_F(PointerTest, NothingMovesWhileNoBoardRuns) {
+    BoardRunning = 0;
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 10, 10);
+    EXPECT_TRUE(engine_.heard.empty());
+    EXPECT_EQ(pointer_.PressedButtons, 0);
+}
+
+// The real window: Qt's pen events reach the engine with pressure 0..4096 and the sub-pixel point.
+TEST(MainWindowInput, PenEventsTakeTheMouseRoadWithPressure) {
+    test::WindowTestEnv env;
+    TSimMainF run;
+    run.EngineRunning = true;
+    BoardRunning = 1;
+    DrawingToolsOn = true;
+    {
+        TMainForRunF window;
+        window.resize(400, 300);
+        RecordingEngine engine(window.Presenter());
+        window.View().SetBoard(test::WindowTestEnv::NewBoard(400, 300));
+        window.SetEngine(&engine);
+        const QPointingDevice pen(
+            "pen", 7, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 2);
+        QTabletEvent press(QEvent::TabletPress, &pen, QPointF(30.5, 40.25), QPointF(30.5, 40.25), 0.5, 0, 0,
+                           0, 0, 0, Qt::NoModifier, Qt::LeftButton, Qt::LeftButton);
+        QCoreApplication::sendEvent(&window, &press);
+        EXPECT_TRUE(press.isAccepted());
+        EXPECT_EQ(engine.lastPressure, 2048);
+        EXPECT_DOUBLE_EQ(engine.lastX, 30.5);
+        EXPECT_DOUBLE_EQ(engine.lastY, 40.25);
+        QTabletEvent move(QEvent::TabletMove, &pen, QPointF(60.75, 40.0), QPointF(60.75, 40.0), 1.0, 0, 0, 0,
+                          0, 0, Qt::NoModifier, Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::sendEvent(&window, &move);
+        EXPECT_EQ(engine.lastPressure, 4096);
+        QTabletEvent release(QEvent::TabletRelease, &pen, QPointF(60.75, 40.0), QPointF(60.75, 40.0), 0.0, 0,
+                             0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::sendEvent(&window, &release);
+        // A release first moves to its point, then releases there.
+        const std::vector<std::string> expected = {"down 30,40 b1", "move 60,40 b1", "move 60,40 b1",
+                                                   "up 60,40 b0"};
+        EXPECT_EQ(engine.heard, expected);
+        window.SetEngine(nullptr);
+    }
+    BoardRunning = 0;
+    DrawingToolsOn = false;
+    run.EngineRunning = false;
+}
+
+}  // namespace
+}  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+// The real engine behind the window: pseudo-pressure speed samples that come too soon or too
+// close are ignored, the others counted.
+TEST(MainWindowInput, PenSpeedSamplesThroughTheRoad) {
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    ASSERT_NE(QzExeDM, nullptr);
+    {
+        TMainForRunF window;
+        DocumentPath.clear();
+        window.OpenStartBoard();
+        ASSERT_TRUE(BoardRunning);
+        QzExeDM->ActiveTool = ToolPenFirst;
+        QzExeDM->PenKind[ToolPenFirst - ToolEraser] = PenKindPseudoPressure;
+        std::int32_t now = 10 * 3600 * 1000;
+        env.ui.clock.SetMsOfDay(now);
+        TPointerRouter& pointer = window.Pointer();
+        pointer.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+        const auto& sample = QzExeDM->PseudoPressure;  // ink, x, y, vx, vy, speed, time
+        ASSERT_EQ(sample[6], now);
+        struct Step {
+            std::int32_t ms;  // after the press
+            std::int32_t x;
+            bool counted;
+        };
+        const Step steps[] = {
+            {5, 120, false},   // 5 ms after the last sample
+            {20, 110, false},  // 20 ms but only 10 pixels
+            {20, 120, true},   // 20 ms and 20 pixels
+        };
+        for (const Step& step : steps) {
+            env.ui.clock.SetMsOfDay(now + step.ms);
+            pointer.FormMouseMove(TPointerSender::Window, ssLeft, step.x, 100);
+            EXPECT_EQ(sample[6] == now + step.ms, step.counted) << step.ms << " ms, x " << step.x;
+        }
+        EXPECT_EQ(sample[1], 120);
+        pointer.FormMouseUp(TPointerSender::Window, mbLeft, 0, 120, 100);
+        window.View().Closing = true;
+    }
+    BoardRunning = 0;
+}
+
+}  // namespace
+}  // namespace tallisk

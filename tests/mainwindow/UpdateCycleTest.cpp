@@ -1,0 +1,167 @@
+// The update cycle: a cycle drains the queue or repaints, never both; dirty rectangles merge
+// only when they overlap; removed parts repaint where they were.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "WindowTestEnv.h"
+#include "common/Globals.h"
+#include "mainwindow/BoardView.h"
+#include "mainwindow/MainWindowState.h"
+
+namespace tallisk {
+namespace {
+
+class FakeHost final : public TBoardViewHost {
+public:
+    std::int32_t ClientWidth() override { return 200; }
+    std::int32_t ClientHeight() override { return 100; }
+    void ShowBackingRect(const IntRect& rect) override { shown.push_back(rect); }
+    void ExecuteCommand(const TEventData& command) override { executed.push_back(command.Code); }
+    void ResetInputState() override { ++resets; }
+    void ReplayPointerMove() override {}
+
+    std::vector<IntRect> shown;
+    std::vector<int> executed;
+    int resets = 0;
+};
+
+class UpdateCycleTest : public ::testing::Test {
+protected:
+    UpdateCycleTest() {
+        DrawingToolsOn = false;
+        UpdateNesting = 0;
+        auto board = test::WindowTestEnv::NewBoard(200, 100);
+        picture_ = test::WindowTestEnv::AddPicture(*board, "pic", test::Solid(20, 10, 0xFFC02010), 0, 0);
+        view_.SetBoard(std::move(board));
+        view_.FitBacking(200, 100);
+        view_.KeptClientWidth = 200;
+        view_.KeptClientHeight = 100;
+        view_.ComputeViewTransform();
+        view_.PaintMode = 0;
+    }
+
+    test::WindowTestEnv env_;
+    FakeHost host_;
+    TBoardView view_{host_};
+    TObj* picture_ = nullptr;
+};
+
+TEST_F(UpdateCycleTest, OneCycleDrainsOrRepaintsNeverBoth) {
+    view_.PostCommand(0, 0, 40);
+    picture_->MarkDirty();
+    view_.RunUpdateCycle();
+    EXPECT_EQ(host_.executed, (std::vector<int>{40}));
+    EXPECT_TRUE(host_.shown.empty()) << "the draining cycle painted";
+
+    view_.RunUpdateCycle();
+    EXPECT_EQ(host_.executed.size(), 1u) << "the repainting cycle ran a command";
+    ASSERT_FALSE(host_.shown.empty());
+    // The new part's picture reached the backing image at the board's centre, as it is.
+    EXPECT_EQ(view_.Backing->Row(50)[100], 0xFFC02010u);
+    EXPECT_EQ(view_.Backing->Row(5)[5], 0xFFFFFFFFu);
+}
+
+TEST_F(UpdateCycleTest, ANestedCycleDoesNothingAndAsksForTheNextTick) {
+    view_.PostCommand(0, 0, 40);
+    UpdateNesting = 1;
+    BoardUpdatePending = false;
+    view_.RunUpdateCycle();
+    UpdateNesting = 0;
+    EXPECT_TRUE(host_.executed.empty());
+    EXPECT_TRUE(host_.shown.empty());
+    EXPECT_TRUE(BoardUpdatePending);
+    EXPECT_EQ(view_.Commands.Size(), 1u);
+}
+
+TEST_F(UpdateCycleTest, AFailingCommandResetsTheInputStateAndKeepsTheRestForLater) {
+    struct Thrower final : TBoardViewHost {
+        std::int32_t ClientWidth() override { return 200; }
+        std::int32_t ClientHeight() override { return 100; }
+        void ShowBackingRect(const IntRect&) override {}
+        void ExecuteCommand(const TEventData& c) override {
+            if (c.Code == 1) throw std::runtime_error("command failed");
+            ran.push_back(c.Code);
+        }
+        void ResetInputState() override { ++resets; }
+        void ReplayPointerMove() override {}
+        std::vector<int> ran;
+        int resets = 0;
+    } host;
+    TBoardView view(host);
+    view.SetBoard(test::WindowTestEnv::NewBoard(10, 10));
+    view.PostCommand(0, 0, 1);
+    view.PostCommand(0, 0, 2);
+    view.RunUpdateCycle();
+    EXPECT_EQ(host.resets, 1);
+    EXPECT_TRUE(host.ran.empty());
+    EXPECT_FALSE(view.Commands.ExecutingCommands);
+    view.RunUpdateCycle();
+    EXPECT_EQ(host.ran, (std::vector<int>{2}));
+}
+
+TEST_F(UpdateCycleTest, RemovedPartRepaintsWhereItWasAndLeavesTheList) {
+    view_.RunUpdateCycle();
+    ASSERT_NE(view_.Display.FindItem(picture_), nullptr);
+    host_.shown.clear();
+    picture_->RemoveFromParent(-1, nullptr);
+    view_.Display.ForgetPart(picture_);
+    picture_ = nullptr;
+    view_.RunUpdateCycle();
+    ASSERT_FALSE(host_.shown.empty());
+    EXPECT_EQ(view_.Display.DisplayItems.size(), 1u);  // the board alone
+    EXPECT_EQ(view_.Backing->Row(50)[100], 0xFFFFFFFFu);
+}
+
+TEST(DirtyRects, MergeOnlyWhatOverlaps) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> rects;
+        std::vector<IntRect> repainted;
+    };
+    const Case cases[] = {
+        {"overlapping rectangles give their union", {0, 0, 10, 10, 5, 5, 15, 15}, {{0, 0, 15, 15}}},
+        {"rectangles sharing an edge repaint one after the other",
+         {0, 0, 10, 10, 10, 0, 20, 10},
+         {{0, 0, 10, 10}, {10, 0, 20, 10}}},
+        {"a third met only by the union of the first two joins it",
+         {0, 0, 10, 10, 8, 0, 20, 10, 18, 0, 30, 10},
+         {{0, 0, 30, 10}}},
+        {"void entries are skipped", {4, 4, 4, 9, 0, 0, 2, 2}, {{0, 0, 2, 2}}},
+    };
+    for (const Case& c : cases) {
+        TDisplayList list;
+        list.DirtyRects = c.rects;
+        std::vector<IntRect> repainted;
+        list.FlushDirtyRects([&](const IntRect& r) { repainted.push_back(r); });
+        EXPECT_EQ(repainted, c.repainted) << c.what;
+        EXPECT_TRUE(list.DirtyRects.empty());
+    }
+}
+
+TEST_F(UpdateCycleTest, ACollapsedClientAreaLeavesTheTransformAlone) {
+    view_.FormResize(0, 100);
+    EXPECT_EQ(view_.KeptClientWidth, 200);
+    view_.FormResize(100, 0);
+    EXPECT_EQ(view_.KeptClientWidth, 100);
+    EXPECT_EQ(view_.KeptClientHeight, 1);
+    EXPECT_DOUBLE_EQ(ViewScaleX, 1.0) << "the transform changed on a collapsed height";
+    view_.FormResize(100, 50);
+    EXPECT_DOUBLE_EQ(ViewScaleX, 0.5);
+    EXPECT_DOUBLE_EQ(ViewScaleY, 0.5);
+    EXPECT_EQ(ViewOriginX, -50);
+}
+
+TEST_F(UpdateCycleTest, PaintRequestsGoToTheEngineWhileTheDrawingToolsAreOn) {
+    BoardRunning = 1;
+    DrawingToolsOn = true;
+    view_.FormPaint({0, 0, 50, 50});
+    EXPECT_TRUE(view_.PendingRepaintRect.IsEmpty());
+    DrawingToolsOn = false;
+    view_.FormPaint({0, 0, 50, 50});
+    EXPECT_EQ(view_.PendingRepaintRect, (IntRect{0, 0, 50, 50}));
+    BoardRunning = 0;
+}
+
+}  // namespace
+}  // namespace tallisk

@@ -1,0 +1,80 @@
+#pragma once
+// The change hub as the program installs it, around a board "R" that the main window shows and the
+// run engine runs, with board sharing on: the send recorder "RecForSend" and the receive recorder
+// "RecForRecive" are hidden record parts of their own.
+#include <memory>
+
+#include "RecordingEnv.h"
+#include "parts/Services.h"
+#include "platform/ServiceSlot.h"
+#include "recording/CommToKXLink.h"
+#include "recording/RecordingNeighbours.h"
+#include "run/SimMain.h"
+
+namespace tallisk::test {
+
+class HubEnv : public RecordingEnv {
+protected:
+    struct Shown : TMainWindowServices {
+        TObj* board = nullptr;
+        TObj* OpenBoard() override { return board; }
+    };
+    struct Running : TSimMainServices {
+        TObj* board = nullptr;
+        TObj* CurrentPart() override { return board; }
+    };
+    struct Sharing : TRecordingNet {
+        TObj* send = nullptr;
+        bool on = true;
+        bool SharingActive() override { return on; }
+        TObj* SendRecorder() override { return send; }
+    };
+    struct Receiving : TNetServices {
+        TObj* receive = nullptr;
+        bool Exists() override { return true; }
+        TObj* ReceiveRecorder() override { return receive; }
+    };
+
+    HubEnv() {
+        send = std::make_unique<TObj>(nullptr, "RecForSend", KindRecording, -1);
+        receive = std::make_unique<TObj>(nullptr, "RecForRecive", KindRecording, -1);
+        shown.board = running.board = root.get();
+        sharing.send = send.get();
+        receiving.receive = receive.get();
+        platform::SlotOf<TMainWindowServices>().installed = &shown;
+        platform::SlotOf<TSimMainServices>().installed = &running;
+        platform::SlotOf<TRecordingNet>().installed = &sharing;
+        platform::SlotOf<TNetServices>().installed = &receiving;
+        linkHub = std::make_unique<TCommToKXLinkF>(nullptr);
+        platform::SlotOf<TChangeHub>().installed = linkHub.get();
+        platform::SlotOf<TRecorderHub>().installed = linkHub.get();
+        part = new TObj(root.get(), "p", KindControl, 0);
+    }
+    ~HubEnv() override {
+        root.reset();
+        platform::SlotOf<TRecorderHub>().installed = &hub;
+        platform::SlotOf<TChangeHub>().installed = nullptr;
+        linkHub.reset();
+        platform::SlotOf<TNetServices>().installed = nullptr;
+        platform::SlotOf<TRecordingNet>().installed = nullptr;
+        platform::SlotOf<TSimMainServices>().installed = nullptr;
+        platform::SlotOf<TMainWindowServices>().installed = nullptr;
+    }
+
+    TCommToKXLinkF& Hub() { return *linkHub; }
+    TRecObjData& Sent() { return Rec(*send); }
+    TRecObjData& History() { return linkHub->UndoRecorder(); }
+    std::size_t SentCount() { return Sent().events.size() / 3; }
+    std::size_t StoredCount() { return History().events.size() / 3; }
+
+    Shown shown;
+    Running running;
+    Sharing sharing;
+    Receiving receiving;
+    std::unique_ptr<TObj> send;
+    std::unique_ptr<TObj> receive;
+    std::unique_ptr<TCommToKXLinkF> linkHub;
+    TObj* part = nullptr;
+};
+
+}  // namespace tallisk::test

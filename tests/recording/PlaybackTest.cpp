@@ -1,0 +1,100 @@
+// Playback of record parts: the speed from the part's angle, the playback clock, and page starts
+// merged into a recording's waits.
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "HubEnv.h"
+#include "recording/RecPlayback.h"
+#include "recording/RecStartState.h"
+
+namespace tallisk::test {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+class PlaybackTest : public HubEnv {};
+
+TEST_F(PlaybackTest, TheAngleGivesTheSpeed) {
+    const struct {
+        double angle;
+        std::int32_t percent;
+    } cases[] = {{0, 100},          {2 * kPi, 100}, {-2 * kPi, 100}, {3 * kPi, 50}, {-3 * kPi, 200},
+                 {-3.5 * kPi, 250}, {4 * kPi, 33},  {1e300, 0},      {-1e300, 0}};
+    for (const auto& c : cases) EXPECT_EQ(PlaybackSpeedPercent(c.angle), c.percent) << c.angle;
+}
+
+TEST_F(PlaybackTest, ATickAtTwoHundredFiftyPercentAdvancesTwoTicksAndKeepsFifty) {
+    TRecObjData& r = Rec();
+    r.events = {RecWaitTarget, 0, 1000, r.PartIndex(*part), 1 << 24 | 2, RecImmediateWord(5)};
+    r.recordText = "#1000;";
+    rec->Angle = -3.5 * kPi;
+    r.playing = true;
+    r.SetState(RecPlaying);
+    r.nextStepTick = 1000;
+    r.totalTicks = 1001;
+    Hub().AddPlayer(*rec);
+    Hub().Tick();
+    EXPECT_EQ(r.elapsedTicks, 2);
+    EXPECT_EQ(r.speedAccumulator, 50);
+    Hub().Tick();
+    EXPECT_EQ(r.elapsedTicks, 5);
+    EXPECT_EQ(r.speedAccumulator, 0);
+    EXPECT_EQ(part->X, 0) << "the event waits for tick 1000";
+}
+
+TEST_F(PlaybackTest, APlayerOffTheShownBoardDoesNotAdvance) {
+    TRecObjData& r = Rec();
+    r.events = {RecWaitTarget, 0, 1000};
+    r.playing = true;
+    r.SetState(RecPlaying);
+    r.nextStepTick = 1000;
+    shown.board = nullptr;
+    Hub().AddPlayer(*rec);
+    Hub().Tick();
+    EXPECT_EQ(r.elapsedTicks, 0);
+}
+
+TEST_F(PlaybackTest, StepsApplyWhenTheirTimeComesAndTheEndStopsThePlayback) {
+    TRecObjData& r = Rec();
+    const std::int32_t p = r.PartIndex(*part);
+    r.events = {p, 0 << 24 | 2, RecImmediateWord(7), p, 2 << 24 | 3, RecImmediateWord(9)};
+    r.recordText = "text";
+    r.playing = true;
+    r.SetState(RecPlaying);
+    r.totalTicks = 2;
+    Hub().AddPlayer(*rec);
+    Hub().Tick();  // tick 1: the first step (no wait)
+    EXPECT_EQ(part->X, 7);
+    EXPECT_EQ(part->Y, 0);
+    Hub().Tick();  // tick 2: the second step, then the end
+    EXPECT_EQ(part->Y, 9);
+    EXPECT_FALSE(r.playing);
+    EXPECT_EQ(r.state, RecStopped);
+    EXPECT_FALSE(Hub().Players().Contains(*rec));
+}
+
+TEST_F(PlaybackTest, PageStartsSplitTheWaitTheyFallInto) {
+    TRecObjData& r = Rec();
+    TObj* other = new TObj(root.get(), "o", KindControl, 0);
+    const std::int32_t o = r.PartIndex(*other);
+    r.events = {o, 40 << 24 | 2, RecImmediateWord(1)};
+    const std::int32_t p = r.PartIndex(*part);
+    MergeTimedPageStarts(r, {{part, 250}});
+    const std::vector<std::int32_t> expected = {p, 25 << 24 | 1, 0x01010001,
+                                                o, 15 << 24 | 2, RecImmediateWord(1)};
+    EXPECT_EQ(r.events, expected);
+}
+
+TEST_F(PlaybackTest, TheFirstPageStartTakesAtLeastOneTickAndLatePairsAreAppended) {
+    TRecObjData& r = Rec();
+    const std::int32_t p = r.PartIndex(*part);
+    r.events = {RecWaitTarget, 0, 200};
+    MergeTimedPageStarts(r, {{part, 5}, {part, 3000}});
+    const std::vector<std::int32_t> expected = {p,   1 << 24 | 1, 0x01010001,    RecWaitTarget, 0,
+                                                199, p,           100 << 24 | 1, 0x01010001};
+    EXPECT_EQ(r.events, expected);
+}
+
+}  // namespace
+}  // namespace tallisk::test

@@ -1,0 +1,275 @@
+// The layer snapshot's run-length code and its place in the stored recorder, and placement
+// snapshots applied to a part found by its path.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "RecordingEnv.h"
+#include "parts/Connector.h"
+
+namespace tallisk::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Rle(const Bytes& bytes, std::int64_t layerBytes = 0) {
+    return TRecObjData::EncodeRle(bytes.data(), static_cast<std::int64_t>(bytes.size()), layerBytes);
+}
+
+Bytes Decoded(const Bytes& code, std::size_t room) {
+    Bytes out(room, 0xEE);
+    TRecObjData::DecodeRle(code.data(), static_cast<std::int64_t>(code.size()), out.data(),
+                           static_cast<std::int64_t>(room));
+    return out;
+}
+
+TEST(RecRleTest, RunsTakeTheShortestToken) {
+    struct Case {
+        std::size_t length;
+        Bytes code;
+    };
+    const Case cases[] = {
+        {1, {0x80}},
+        {2, {1, 0x80}},
+        {60, {59, 0x80}},
+        {61, {60, 60, 0x80}},
+        {256, {60, 255, 0x80}},
+        {300, {61, 0x01, 0x2B, 0x80}},
+        {65537, {62, 0x01, 0x00, 0x00, 0x80}},
+    };
+    for (const Case& c : cases) {
+        const Bytes run(c.length, 0x80);
+        EXPECT_EQ(Rle(run), c.code) << c.length;
+        EXPECT_EQ(Decoded(c.code, c.length), run) << c.length;
+    }
+}
+
+TEST(RecRleTest, LayerBytesWithoutInkCodeAsZeroAndLoneSmallBytesAsLongRuns) {
+    // Four layer bytes below 64 and one ink byte, then map bytes kept as they are.
+    const Bytes bytes{3, 0, 63, 12, 200, 1, 1, 5, 0};
+    const Bytes code = Rle(bytes, 5);
+    EXPECT_EQ(code, (Bytes{3, 0, 200, 1, 1, 60, 0, 5, 0}));
+    EXPECT_EQ(Decoded(code, bytes.size()), (Bytes{0, 0, 0, 0, 200, 1, 1, 5, 0}));
+}
+
+TEST(RecRleTest, ARunLongerThanTheRoomIsCutAndACutCodeStops) {
+    EXPECT_EQ(Decoded({61, 0x01, 0x2B, 7}, 4), (Bytes{7, 7, 7, 7}));
+    EXPECT_EQ(Decoded({2, 9, 63, 0xFF}, 5), (Bytes{9, 9, 9, 0xEE, 0xEE}));
+    EXPECT_EQ(Decoded({5}, 3), (Bytes{0xEE, 0xEE, 0xEE}));
+}
+
+class RecSnapshotTest : public RecordingEnv {};
+
+TEST_F(RecSnapshotTest, TheSnapshotAndItsMapSurviveTheStream) {
+    TRecObjData& r = Rec();
+    r.snapshotWidth = 4;
+    r.snapshotHeight = 3;
+    r.snapshotPage = 2;
+    r.layerSnapshot.assign(static_cast<std::size_t>(TRecObjData::SnapshotBytes(4, 3)), 0);
+    r.layerSnapshot[5] = 0x90;
+    r.layerSnapshot[6] = 0x10;  // no ink: stored as 0
+    r.DrawnAreaMap()[0] = 1;
+    r.Save();
+
+    TRecObjData& back = Reopen(*rec);
+    EXPECT_EQ(back.snapshotWidth, 4);
+    EXPECT_EQ(back.snapshotHeight, 3);
+    EXPECT_EQ(back.snapshotPage, 2);
+    ASSERT_EQ(back.layerSnapshot.size(), r.layerSnapshot.size());
+    EXPECT_EQ(back.layerSnapshot[5], 0x90);
+    EXPECT_EQ(back.layerSnapshot[6], 0);
+    EXPECT_EQ(back.DrawnAreaMap()[0], 1);
+}
+
+TEST_F(RecSnapshotTest, ASnapshotCodeLongerThanTheStreamLeavesNoSnapshot) {
+    TRecObjData& r = Rec();
+    r.snapshotWidth = 2;
+    r.snapshotHeight = 2;
+    r.layerSnapshot.assign(static_cast<std::size_t>(TRecObjData::SnapshotBytes(2, 2)), 0x80);
+    r.Save();
+    std::string bytes = Read("R/rec!0");
+    // The code's byte count is the stream's last word but the code itself: make it claim more.
+    const Bytes code = Rle(Bytes(8, 0x80));
+    const std::size_t countAt = bytes.size() - code.size() - 4;
+    bytes[countAt] = 100;
+    Write("R/rec!0", bytes);
+    TRecObjData& back = Reopen(*rec);
+    EXPECT_TRUE(back.layerSnapshot.empty());
+}
+
+class RecPlacementTest : public RecordingEnv {
+protected:
+    RecPlacementTest() {
+        for (const char* name : {"b", "c", "d"}) {
+            TObj* child = new TObj(root.get(), name, KindControl, 0);
+            siblings.push_back(child);
+        }
+        part = new TObj(root.get(), "p", KindControl, 0);
+        while (root->PageCount() < 4) root->InsertPage(root->PageCount(), "", root->NewPageId());
+        for (auto& page : root->PageList) page.Placements.clear();
+        for (TObj* child : siblings) Place(*child, 0);
+    }
+    TPlacement& Place(TObj& child, std::size_t page) {
+        auto& list = root->PageList[page].Placements;
+        list.push_back(std::make_unique<TPlacement>());
+        list.back()->Child = &child;
+        return *list.back();
+    }
+    std::int32_t IndexOf(std::size_t page) {
+        const auto& list = root->PageList[page].Placements;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i]->Child == part) return static_cast<std::int32_t>(i);
+        return -1;
+    }
+
+    std::vector<TObj*> siblings;
+    TObj* part = nullptr;
+};
+
+TEST_F(RecPlacementTest, AStoredIndexBeyondThePageAppends) {
+    Place(*part, 1).X = 5;
+    TRecArrayData blob;
+    TRecObjData::SnapshotPlacements(blob, *part);
+    ASSERT_EQ(blob.ranges, (std::vector<std::int32_t>{60 + 2, 2}));
+    // The record says page 0 at index 5.
+    std::int32_t id = root->GetPageId(0);
+    std::memcpy(blob.data.data(), &id, 4);
+    std::int32_t index = 5;
+    std::memcpy(blob.data.data() + 4, &index, 4);
+    TRecObjData::ApplyPlacements(blob, *root, nullptr);
+    EXPECT_EQ(IndexOf(0), 3);
+    EXPECT_EQ(root->PageList[0].Placements[3]->X, 5);
+    EXPECT_EQ(IndexOf(1), -1);
+}
+
+TEST_F(RecPlacementTest, PagesMissingFromTheSnapshotLoseThePart) {
+    Place(*part, 1).Angle = 0.5;
+    Place(*part, 3).PagePos = 2;
+    TRecArrayData blob;
+    TRecObjData::SnapshotPlacements(blob, *part);
+    Place(*part, 2);
+    root->PageList[1].Placements.clear();
+    Place(*siblings[0], 1);
+    Place(*part, 1);
+
+    TRecObjData::ApplyPlacements(blob, *root, nullptr);
+    EXPECT_EQ(IndexOf(1), 0);
+    EXPECT_EQ(root->PageList[1].Placements[0]->Angle, 0.5);
+    EXPECT_EQ(IndexOf(2), -1);
+    EXPECT_EQ(IndexOf(3), 0);
+    EXPECT_EQ(root->PageList[3].Placements[0]->PagePos, 2);
+}
+
+TEST_F(RecPlacementTest, ABlobNamingNoPartOrWithBadWordsChangesNothing) {
+    Place(*part, 2);
+    TRecArrayData blob;
+    TRecObjData::SnapshotPlacements(blob, *part);
+    root->PageList[2].Placements.clear();
+    TRecArrayData gone = blob;
+    gone.data.back() = 'x';  // "p/" becomes "px"
+    TRecObjData::ApplyPlacements(gone, *root, nullptr);
+    TRecArrayData bad = blob;
+    (*bad.ranges)[0] = 1000;
+    TRecObjData::ApplyPlacements(bad, *root, nullptr);
+    EXPECT_EQ(IndexOf(2), -1);
+    TRecObjData::ApplyPlacements(blob, *root, nullptr);
+    EXPECT_EQ(IndexOf(2), 0);
+}
+
+class RecConnectorTest : public RecordingEnv {
+protected:
+    RecConnectorTest() {
+        part = new TObj(root.get(), "p", KindControl, 0);
+        other = new TObj(root.get(), "q", KindControl, 0);
+        AddVariable(*part, "v");
+        AddConnector(*part, 1.5, -2, FixInput);
+        AddConnector(*part, 3, 4, DeformRotate)->BindVariableByName("v");
+        AddConnector(*other, 0, 0, ConnectAuto);
+        part->Connectors[1]->LinkTo(*other->Connectors[0], nullptr);
+    }
+    static TConnector* AddConnector(TObj& owner, double x, double y, std::uint8_t kind) {
+        auto c = std::make_unique<TConnector>();
+        c->Owner = &owner;
+        c->RelX = x;
+        c->RelY = y;
+        c->Radius = 12;
+        c->Kind = kind;
+        owner.Connectors.push_back(std::move(c));
+        return owner.Connectors.back().get();
+    }
+
+    TObj* part = nullptr;
+    TObj* other = nullptr;
+};
+
+TEST_F(RecConnectorTest, ConnectorsComeBackWithKindsBindingsAndLinks) {
+    TRecArrayData blob;
+    TRecObjData::SnapshotConnectors(blob, *part);
+    EXPECT_EQ(blob.kind, BlobConnectors);
+    TObj::DeleteConnectors(*part, -1, nullptr);
+    ASSERT_TRUE(part->Connectors.empty());
+    ASSERT_TRUE(other->Connectors[0]->Links.empty());
+
+    TRecObjData::ApplyConnectors(blob, *root, nullptr);
+    ASSERT_EQ(part->Connectors.size(), 2u);
+    const TConnector& first = *part->Connectors[0];
+    const TConnector& second = *part->Connectors[1];
+    EXPECT_EQ(first.RelX, 1.5);
+    EXPECT_EQ(first.RelY, -2);
+    EXPECT_EQ(first.Radius, 12);
+    EXPECT_EQ(first.Kind, FixInput);
+    EXPECT_EQ(first.BoundVariable(), nullptr);
+    EXPECT_EQ(second.Kind, DeformRotate);
+    EXPECT_EQ(second.GetVariableName(), "v");
+    EXPECT_TRUE(second.IsLinkedTo(other->Connectors[0].get()));
+    EXPECT_TRUE(first.Links.empty());
+}
+
+TEST_F(RecConnectorTest, EveryKindSurvivesItsWord) {
+    for (std::uint8_t kind = ConnectAuto; kind <= ConnectFixed; ++kind) {
+        part->Connectors[0]->Kind = kind;
+        TRecArrayData blob;
+        TRecObjData::SnapshotConnectors(blob, *part);
+        TRecObjData::ApplyConnectors(blob, *root, nullptr);
+        EXPECT_EQ(part->Connectors[0]->Kind, kind);
+    }
+}
+
+TEST_F(RecConnectorTest, AnEmptySnapshotHoldsThePathAndDeletesEveryConnector) {
+    TObj* bare = new TObj(root.get(), "bare", KindControl, 0);
+    TRecArrayData blob;
+    TRecObjData::SnapshotConnectors(blob, *bare);
+    EXPECT_EQ(blob.ranges, (std::vector<std::int32_t>{5, 5}));
+    EXPECT_EQ(std::string(blob.data.begin(), blob.data.end()), "bare/");
+    blob.data = {'p', '/'};
+    *blob.ranges = {2, 2};
+    TRecObjData::ApplyConnectors(blob, *root, nullptr);
+    EXPECT_TRUE(part->Connectors.empty());
+}
+
+TEST_F(RecConnectorTest, ACutPayloadMakesNoMoreThanItHolds) {
+    TRecArrayData blob;
+    TRecObjData::SnapshotConnectors(blob, *part);
+    const std::string path = "p/";
+    // Keep the count and the first connector's doubles only.
+    blob.data.resize(4 + 16);
+    blob.data.insert(blob.data.end(), path.begin(), path.end());
+    *blob.ranges = {static_cast<std::int32_t>(blob.data.size()), 2};
+    TRecObjData::ApplyConnectors(blob, *root, nullptr);
+    EXPECT_TRUE(part->Connectors.empty());
+}
+
+TEST_F(RecConnectorTest, SettingsComeBackFromTheirSnapshot) {
+    part->Settings.DispAnim() = 1;
+    TRecArrayData blob;
+    TRecObjData::SnapshotSettings(blob, *part);
+    EXPECT_EQ(blob.kind, BlobSettings);
+    part->Settings.DispAnim() = 0;
+    TRecObjData::ApplySettings(blob, *root, nullptr);
+    EXPECT_EQ(part->Settings.DispAnim(), 1);
+}
+
+}  // namespace
+}  // namespace tallisk::test
