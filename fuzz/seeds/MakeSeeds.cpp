@@ -38,6 +38,7 @@
 #include "../../tests/kinds/MetafileBytes.h"
 #include "recording/RecObjData.h"
 #include "recording/RecordingKind.h"
+#include "seeds/TableSeeds.h"
 
 namespace tallisk {
 namespace {
@@ -544,6 +545,9 @@ int main(int argc, char** argv) {
     TextSeeds(seeds, files.folder);
     MetafileSeeds(seeds);
     RecordingSeeds(seeds);
+    fuzz::AddTableSeeds([&](const std::string& target, const std::string& name, const std::string& bytes) {
+        seeds.Add(target, name, bytes);
+    });
     // A writer that failed said so in a message box.
     if (!files.ui.boxes.Texts().empty()) {
         for (const std::string& box : files.ui.boxes.Texts())

@@ -19,8 +19,9 @@ std::string KindFileName(const TObj& part, std::string_view suffix) {
     return name;
 }
 
-bool WriteRecordThroughScratch(TObj& part, std::string_view suffix,
-                               const std::function<void(TVFile&)>& write) {
+bool WriteRecordThroughScratch(TObj& part, std::string_view suffix, const std::function<void(TVFile&)>& write,
+                               bool* changed) {
+    if (changed) *changed = false;
     TObj* root = part.Root;
     if (!root || !root->PFile || !FileM || !FileM->ScratchPFile()) return false;
     const std::string name = KindFileName(part, suffix);
@@ -28,7 +29,10 @@ bool WriteRecordThroughScratch(TObj& part, std::string_view suffix,
     scratch.Clear();
     write(scratch);
     TVFile stored(root->PFile.get(), name);
-    if (!scratch.SameContent(stored)) scratch.CopyTo(stored);
+    if (!scratch.SameContent(stored)) {
+        scratch.CopyTo(stored);
+        if (changed) *changed = true;
+    }
     scratch.Clear();
     return true;
 }

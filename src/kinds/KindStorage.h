@@ -19,9 +19,10 @@ std::string KindFileName(const TObj& part, std::string_view suffix);
 
 // Writes a small record of a part (pen, fill, figure, text) so that an unchanged record costs the
 // board's container nothing: the record goes into a scratch file first and is copied over the
-// part's file only when the bytes differ.  False when the part has no container to write into.
-bool WriteRecordThroughScratch(TObj& part, std::string_view suffix,
-                               const std::function<void(TVFile&)>& write);
+// part's file only when the bytes differ (`changed`, when given, tells whether they did).  False
+// when the part has no container to write into.
+bool WriteRecordThroughScratch(TObj& part, std::string_view suffix, const std::function<void(TVFile&)>& write,
+                               bool* changed = nullptr);
 
 // Reads the first `size` bytes of one of the part's files (a fixed-size record) into `bytes`; bytes
 // past the file's end read as zeros.  False, leaving `bytes` as they are, without a container.

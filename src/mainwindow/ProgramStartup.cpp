@@ -31,6 +31,7 @@
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
+#include "tables/TablesStartup.h"
 
 namespace tallisk {
 
@@ -70,6 +71,7 @@ TProgramStartup::TProgramStartup() {
     runUnits_ = std::make_unique<TSimMainUnitLinks>(*engine_);
     imageKind_ = std::make_unique<TRunImageKindServices>();
     exeKind_ = std::make_unique<TExeKindInstallation>();
+    tables_ = StartTables();
     metafiles_ = std::make_unique<platform::QtMetafileService>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
@@ -93,6 +95,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TSimMainUnits>(*runUnits_);
     services_.Install<TImageKindServices>(*imageKind_);
     exeKind_->InstallInto(services_);
+    tables_->InstallInto(services_);
     services_.Install<platform::MetafileService>(*metafiles_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
@@ -121,6 +124,7 @@ TProgramStartup::~TProgramStartup() {
     boardRunLink_.reset();
     board_.reset();
     metafiles_.reset();
+    tables_.reset();
     exeKind_.reset();
     imageKind_.reset();
     runUnits_.reset();

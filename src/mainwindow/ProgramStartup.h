@@ -22,6 +22,7 @@ class TSimMainUnitLinks;
 class TQzExeRunLink;
 class TImageKindServices;
 class TExeKindInstallation;
+class TTablesInstallation;
 class TCursorDM;
 class TMainWindowInstallation;
 class TBoardEngineInstallation;
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<TSimMainUnitLinks> runUnits_;
     std::unique_ptr<TImageKindServices> imageKind_;
     std::unique_ptr<TExeKindInstallation> exeKind_;
+    std::unique_ptr<TTablesInstallation> tables_;
     std::unique_ptr<platform::QtMetafileService> metafiles_;
     std::unique_ptr<TBoardEngineInstallation> board_;
     std::unique_ptr<TQzExeRunLink> boardRunLink_;

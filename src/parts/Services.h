@@ -295,6 +295,8 @@ public:
     virtual void NotifyParentChildChanged(TObj& /*part*/, TObj* /*source*/) {}
     virtual void NotifyTextCommand(TObj& /*part*/, std::int32_t /*code*/, const std::string& /*text*/,
                                    TObj* /*source*/, std::int32_t /*page*/, const std::string& /*before*/) {}
+    // One of the part's files (path, "!", suffix) was rewritten with new content.
+    virtual void NotifyObjVFileChanged(TObj& /*part*/, const std::string& /*fileName*/, TObj* /*source*/) {}
     // Before and after a part's settings (flags, animation and mouse settings) change.
     virtual void RecordObjInfoUndo(TObj& /*part*/, TObj* /*source*/) {}
     virtual void NotifyObjInfoChanged(TObj& /*part*/, TObj* /*source*/) {}

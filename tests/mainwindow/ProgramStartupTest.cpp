@@ -24,7 +24,9 @@
 #include "platform/FileDialogs.h"
 #include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
+#include "run/RunNeighbours.h"
 #include "run/SimMain.h"
+#include "tables/TableServices.h"
 
 namespace tallisk {
 namespace {
@@ -42,7 +44,9 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TSimMainServices>(),   Installed<TCompilerRunEngine>(),
             Installed<TMachineRunEngine>(),  Installed<TCommandRunEngine>(),
             Installed<TImageKindServices>(), Installed<TWindowEditors>(),
-            Installed<platform::FileDialogs>()};
+            Installed<platform::FileDialogs>(), Installed<TCommandTables>(),
+            Installed<TMachineTables>(),     Installed<TRunTables>(),
+            Installed<TTableServices>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
@@ -59,16 +63,22 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
         // Operators, commands and equations have their handlers.
         for (const std::int32_t op : {OpMultiply, OpSet2, OpRun0, OpDraw2, OpEquation, OpCallFunction})
             EXPECT_NE(GetOpHandler(op), nullptr) << op;
-        // Image and text parts get their kind data.
+        // Image, text and table parts get their kind data.
         TObj board(nullptr, "board", KindControl, 0);
-        for (const std::int32_t kind : {KindImage, KindImage8, KindText}) {
+        for (const std::int32_t kind : {KindImage, KindImage8, KindText, KindTable}) {
             TObj* part = new TObj(&board, "p" + std::to_string(kind), kind, 0);
             EXPECT_NE(part->KindData, nullptr) << kind;
         }
-        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(11, true));
+        // The table services installed are the table parts' own: they reach a table's cells.
+        TObj& table = *new TObj(&board, "table", KindTable, 0);
+        EXPECT_NE(MachineTables().TableCells(table), nullptr);
+        bool found = false;
+        CommandTables().GetProperty(table, "rowatmouse", found);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(15, true));
     }
     EXPECT_EQ(CursorDM, nullptr);
-    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(11, false));
+    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(15, false));
     EXPECT_EQ(SimMainF, nullptr);
     EXPECT_EQ(ExecDM, nullptr);
     EXPECT_EQ(ProgF, nullptr);

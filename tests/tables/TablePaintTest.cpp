@@ -1,0 +1,217 @@
+// The drawing primitives of the displays: styled and anti-aliased lines, rings, walls, colour
+// steps and the text mask with real Japanese glyphs.
+#include <set>
+#include <utility>
+
+#include "TableTestEnv.h"
+#include "imaging/Image.h"
+#include "platform/qt/QtTextRaster.h"
+
+namespace tallisk::test {
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+Pixels Inked(const TImg& image) {
+    Pixels out;
+    for (int y = 0; y < image.Height; ++y) {
+        for (int x = 0; x < image.Width; ++x) {
+            if (image.Row(y)[x] != 0) out.insert({x, y});
+        }
+    }
+    return out;
+}
+
+Pixels StyledLine(int x1, int y1, int x2, int y2, int width, int type) {
+    TImg image(40, 30);
+    TTableObjData::DrawStyledLine(image, x1, y1, x2, y2, width, type, 0xFF000000u);
+    return Inked(image);
+}
+
+TEST(TableStyledLine, ARisingDiagonalRisesAndEitherEndMayComeFirst) {
+    const Pixels rising = StyledLine(10, 20, 30, 0, 1, 1);
+    ASSERT_EQ(rising.size(), 21u);
+    EXPECT_TRUE(rising.count({10, 20}));
+    EXPECT_TRUE(rising.count({30, 0}));
+    EXPECT_TRUE(rising.count({20, 10}));
+    EXPECT_FALSE(rising.count({10, 0}));
+    EXPECT_EQ(StyledLine(30, 0, 10, 20, 1, 1), rising);
+    EXPECT_NE(StyledLine(10, 0, 30, 20, 1, 1), rising);
+}
+
+TEST(TableStyledLine, WidthAddsRowsAroundTheCentreAndPatternsLeaveGaps) {
+    const Pixels wide = StyledLine(0, 10, 9, 10, 2, 1);
+    EXPECT_EQ(wide.size(), 20u);
+    EXPECT_TRUE(wide.count({0, 9}));
+    EXPECT_TRUE(wide.count({0, 10}));
+    EXPECT_FALSE(wide.count({0, 11}));
+    EXPECT_EQ(StyledLine(0, 10, 9, 10, 4, 1).count({0, 8}), 1u);
+    const Pixels dashed = StyledLine(0, 5, 19, 5, 1, 2);
+    EXPECT_FALSE(dashed.count({8, 5}));
+    EXPECT_FALSE(dashed.count({9, 5}));
+    EXPECT_TRUE(dashed.count({10, 5}));
+    EXPECT_TRUE(StyledLine(0, 5, 19, 5, 1, 0).empty());
+    EXPECT_TRUE(StyledLine(3, 3, 3, 3, 5, 1).empty());
+    // Off the picture nothing is written.
+    EXPECT_TRUE(StyledLine(-50, -5, 100, -5, 3, 1).empty());
+}
+
+TEST(TableLinePattern, FollowsTheDocumentedPeriods) {
+    const std::pair<int, std::vector<int>> offs[] = {
+        {3, {2, 3, 6, 7}}, {4, {16, 17, 18, 22, 23, 24}}, {5, {16, 18, 22, 24, 28, 30}}};
+    for (const auto& [type, positions] : offs) {
+        for (int p : positions) EXPECT_FALSE(TTableObjData::LinePatternOn(type, p)) << type << " at " << p;
+    }
+    EXPECT_TRUE(TTableObjData::LinePatternOn(4, 19));
+    EXPECT_TRUE(TTableObjData::LinePatternOn(6, 9));
+}
+
+TEST(TableBlendColors, IndexZeroIsTheFirstColourAndTheHueRunsTheLongWay) {
+    EXPECT_EQ(TTableObjData::BlendColors(0x123456, 0xFF0000, 0, 5), 0xFF123456u);
+    EXPECT_EQ(TTableObjData::BlendColors(0x0000FF, 0xFF0000, 1, 1), 0xFF0000FFu);
+    EXPECT_EQ(TTableObjData::BlendColors(0x0000FF, 0xFF0000, 2, 3), 0xFFFF0000u);
+    // Half way from blue to red passes green, not magenta.
+    const std::uint32_t middle = TTableObjData::BlendColors(0x0000FF, 0xFF0000, 1, 3);
+    EXPECT_GT((middle >> 8) & 0xFF, 200u);
+    EXPECT_LT((middle >> 16) & 0xFF, 60u);
+}
+
+class TablePaint : public TableEnv {
+protected:
+    TablePaint() { AddTable(60, 40); }
+};
+
+TEST_F(TablePaint, AOnePointPolylineIsItsDotAndDashesRunOnAcrossVertices) {
+    TTableObjData& d = Data();
+    TTableDisplay disp = TTableDisplay::Defaults();
+    disp.linetype = 1;
+    disp.linewidth = 4;
+    TImg dot(60, 40);
+    d.DrawPolyline(dot, {{20, 20}}, disp, 0);
+    const Pixels inked = Inked(dot);
+    EXPECT_FALSE(inked.empty());
+    for (const auto& [x, y] : inked) EXPECT_LE((x - 20) * (x - 20) + (y - 20) * (y - 20), 9);
+
+    disp.linetype = 2;
+    disp.linewidth = 1;
+    TImg bent(60, 40);
+    d.DrawPolyline(bent, {{0, 5}, {5, 5}, {15, 5}}, disp, 0);
+    // Both segments walk the shared vertex, so the second starts at position 6 and the gap of
+    // positions 8 and 9 falls on pixels 7 and 8.
+    EXPECT_NE(bent.Row(5)[6], 0u);
+    EXPECT_EQ(bent.Row(5)[7], 0u);
+    EXPECT_EQ(bent.Row(5)[8], 0u);
+    EXPECT_NE(bent.Row(5)[9], 0u);
+}
+
+TEST_F(TablePaint, ARingOfWidthZeroStillDrawsACircle) {
+    TTableDisplay disp = TTableDisplay::Defaults();
+    disp.linewidth = 0;
+    disp.linecolors = 0x00FF00;
+    TImg image(60, 40);
+    Data().DrawRing(image, 30, 20, 10, disp);
+    EXPECT_NE(image.Row(20)[40], 0u);
+    EXPECT_NE(image.Row(10)[30], 0u);
+    EXPECT_EQ(image.Row(20)[30], 0u) << "the inside stays empty";
+}
+
+TEST_F(TablePaint, EqualWallColoursGiveAFlatWallForEveryGradient) {
+    TTableDisplay disp = TTableDisplay::Defaults();
+    disp.wallcolor1 = disp.wallcolor2 = 0x336699;
+    for (std::uint8_t type = 1; type <= 5; ++type) {
+        disp.walltype = type;
+        TImg image(60, 40);
+        Data().DrawDisplayWall(image, disp, image.PlaceRect, -1);
+        for (const auto& [x, y] : Pixels{{0, 0}, {59, 39}, {30, 0}, {0, 39}})
+            EXPECT_EQ(image.Row(y)[x], 0xFF336699u) << int(type);
+    }
+}
+
+TEST_F(TablePaint, APushButtonsWallIsRemixedByItsState) {
+    TTableDisplay disp = TTableDisplay::Defaults();
+    disp.disptype = 8;
+    disp.wallcolor1 = 0xFFFFFF;
+    disp.wallcolor2 = 0x000000;
+    TImg released(10, 10);
+    Data().DrawDisplayWall(released, disp, released.PlaceRect, 0);
+    EXPECT_EQ(released.Row(0)[0], 0xFFE5E5E5u);
+    TImg pressed(10, 10);
+    Data().DrawDisplayWall(pressed, disp, pressed.PlaceRect, 1);
+    EXPECT_EQ(pressed.Row(0)[0], 0xFFBFBFBFu);
+}
+
+TEST_F(TablePaint, SeriesColoursStepPerItemOrPerSeries) {
+    TTableObjData& d = Data();
+    TTableDisplay disp = TTableDisplay::Defaults();
+    disp.linecolors = 0x0000FF;
+    disp.linecolore = 0xFF0000;
+    d.FirstRow = 0;
+    d.LastRow = 2;
+    d.FirstCol = 0;
+    d.LastCol = 1;
+    d.ColorPerSeries = true;
+    EXPECT_EQ(d.LineColor(disp, 1, 0), 0xFFFF0000u);
+    d.ColorPerItem = true;
+    d.ColorPerSeries = false;
+    EXPECT_EQ(d.LineColor(disp, 1, 2), 0xFFFF0000u);
+    disp.disptype = 6;
+    EXPECT_EQ(d.LineColor(disp, 1, 2), 0xFF0000FFu) << "time charts colour their lines per series only";
+}
+
+class TableTextMaskTest : public TablePaint {
+protected:
+    platform::QtTextRaster raster;
+    platform::ScopedTextRaster installed{&raster};
+};
+
+TEST_F(TableTextMaskTest, JapaneseTitlesHaveRealGlyphsInTheMappedFont) {
+    TTableTextMask& mask = Data().GetTextMask(60, 40);
+    mask.SetFontPoints("ＭＳ ゴシック", 12, false, false);
+    const std::string text = "月曜日の気温ﾃﾞｰﾀ";
+    for (std::uint32_t glyph : raster.GlyphIndexes(mask.Font(), text)) EXPECT_NE(glyph, 0u);
+    EXPECT_EQ(raster.FamilyUsed(mask.Font()), platform::kDefaultJapaneseFont);
+    mask.Draw(4, 4, text);
+    TImg image(60, 40);
+    mask.BlendOnto(image, 0x0000FF);
+    const Pixels ink = Inked(image);
+    EXPECT_GT(ink.size(), 20u);
+    for (const auto& [x, y] : ink) EXPECT_EQ(image.Row(y)[x] & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(TableTextMaskTest, TurnedTextLiesBesideItsPoint) {
+    TTableTextMask& mask = Data().GetTextMask(60, 40);
+    mask.SetFontPoints("IPAexGothic", 10, false, false);
+    mask.DrawTurned(40, 70, "縦", true);
+    TImg up(60, 40);
+    mask.BlendOnto(up, 0);
+    for (const auto& [x, y] : Inked(up)) {
+        EXPECT_GE(x, 19);
+        EXPECT_LE(y, 36);
+    }
+    TTableTextMask& again = Data().GetTextMask(60, 40);
+    again.SetFontPoints("IPAexGothic", 10, false, false);
+    again.DrawTurned(40, 10, "縦", false);
+    TImg down(60, 40);
+    again.BlendOnto(down, 0);
+    EXPECT_FALSE(Inked(down).empty());
+    for (const auto& [x, y] : Inked(down)) {
+        EXPECT_LE(x, 20);
+        EXPECT_GE(y, 4);
+    }
+}
+
+TEST_F(TableTextMaskTest, AMissingFontIsMappedForDrawingAndTheRecordKeepsItsName) {
+    TTableObjData& d = Data();
+    d.Settings.fontname = "ＭＳ ゴシック";
+    d.Save(false);
+    const std::string stored = Stream("R/T!0");
+    d.Cells[0] = "表";
+    d.RenderToCache(nullptr);
+    EXPECT_EQ(d.Settings.fontname, "ＭＳ ゴシック");
+    d.Cells[0].clear();
+    d.Save(false);
+    EXPECT_EQ(Stream("R/T!0"), stored);
+}
+
+}  // namespace
+}  // namespace tallisk::test
