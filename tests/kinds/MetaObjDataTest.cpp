@@ -1,6 +1,7 @@
 // Metafile parts: WMF and EMF pictures rendered at the part's size, the palette key, mirroring,
 // sizes taken on loading and the recoloured picture kept through a save.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "DrawnKindsEnv.h"
 #include "MetafileBytes.h"
@@ -46,9 +47,13 @@ protected:
     TObj& NewMeta(const std::string& bytes, std::int32_t width = 0, std::int32_t height = 0) {
         TObj& part = *new TObj(root.get(), "wmf", KindWmf, 0);
         part.KindData->ReopenFiles();
-        const std::string path = platform::SystemTempFolder() + "/tallisk-meta-test.bin";
+        // One file per test process: the test runner runs the tests of this binary side by side.
+        const std::string path = platform::SystemTempFolder() + "/tallisk-meta-test-" +
+                                 std::to_string(::getpid()) + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
         EXPECT_TRUE(platform::WriteFileAtomically(path, bytes));
         EXPECT_TRUE(Meta(part).LoadMetafile(path, width, height));
+        platform::RemoveFile(path);
         return part;
     }
     static TWMFObjData& Meta(TObj& part) { return DataOf<TWMFObjData>(part); }
