@@ -53,9 +53,7 @@ bool TPointerRouter::EngineOwnsPointer() const { return DrawingToolsOn && !Runti
 
 bool TPointerRouter::TapTimeKept() const { return IsTapTime(PressTime, ReleaseTime); }
 
-void TPointerRouter::EndUndoStep() {
-    // The change hub closes one user operation here once it exists.
-}
+void TPointerRouter::EndUndoStep() { ChangeHub().EndUndoStep(); }
 
 bool TPointerRouter::Enter(TPointerSender sender, std::uint32_t& shift) {
     if (!BoardRunning) return false;

@@ -106,10 +106,11 @@ bool TQzExeLink::KeyPress(std::int32_t character, std::int32_t level, TObj* part
 
 void TBoardWindowLinks::PostCommand(const TBoardCommand& command) {
     if (!MainForRunF) return;
-    // The engine names a part, another part or a number; the queue holds two pointer-sized words.
-    const std::intptr_t first =
-        command.Part ? PartArgument(command.Part) : static_cast<std::intptr_t>(command.Value);
-    const std::intptr_t second = PartArgument(command.Other);
+    // The engine names a part and either another part or a number; the queue holds two
+    // pointer-sized words, the part first and the other part or the number second.
+    const std::intptr_t first = PartArgument(command.Part);
+    const std::intptr_t second =
+        command.Other ? PartArgument(command.Other) : static_cast<std::intptr_t>(command.Value);
     const auto code = static_cast<std::uint8_t>(command.Code);
     if (command.Text.empty()) {
         MainForRunF->View().PostCommand(first, second, code);

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "WindowTestEnv.h"
+#include "RealWindowEnv.h"
 #include "XClose.h"
 #include "board/LayerPixel.h"
 #include "board/LayerStream.h"
@@ -33,162 +33,15 @@ constexpr int kStrokeLeft = 120;
 constexpr int kStrokeRight = 520;
 constexpr int kStrokeY = 300;
 
-// Polls `ready` until it holds or `ms` pass (the other processes run on their own).
-bool WaitFor(const std::function<bool()>& ready, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!ready()) {
-        if (timer.elapsed() > ms) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-// An X server of the test's own on a display no one else uses.
-class XServer {
-public:
-    XServer() {
-        const QString program = QStandardPaths::findExecutable("Xvfb");
-        if (program.isEmpty()) {
-            problem_ = "Xvfb is not installed";
-            return;
-        }
-        for (int n = 100 + getpid() % 400; n < 1000; ++n) {
-            if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
-                QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            display_ = ":" + std::to_string(n);
-            process_.setProgram(program);
-            process_.setArguments({QString::fromStdString(display_), "-screen", "0", "1024x768x24", "-dpi",
-                                   "96", "-nolisten", "tcp"});
-            process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            process_.start();
-            if (process_.waitForStarted(5000) &&
-                WaitFor([n] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)); }, 5000))
-                return;
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
-        problem_ = "Xvfb did not start on any free display";
-    }
-    ~XServer() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(2000);
-    }
-    bool Running() const { return problem_.empty(); }
-    const std::string& Problem() const { return problem_; }
-    const std::string& Display() const { return display_; }
-
-private:
-    QProcess process_;
-    std::string display_;
-    std::string problem_;
-};
-
-class RealWindowTest : public ::testing::Test {
-protected:
-    // Runs a helper program on the test's display; its standard output, or nullopt when it failed.
-    std::optional<std::string> Run(const QString& program, const QStringList& arguments, int ms = 10000) {
-        QProcess p;
-        p.setProcessEnvironment(Environment());
-        p.start(program, arguments);
-        if (!p.waitForFinished(ms) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            p.kill();
-            p.waitForFinished(1000);
-            return std::nullopt;
-        }
-        return p.readAllStandardOutput().toStdString();
-    }
-    std::optional<std::string> Xdotool(const QStringList& arguments, int ms = 10000) {
-        return Run("xdotool", arguments, ms);
-    }
-    // The id of the first visible window whose title matches, once one shows; empty after `ms`.
-    std::string AwaitWindow(const QString& title, int ms) {
-        std::string id;
-        WaitFor(
-            [&] {
-                const auto found = Xdotool({"search", "--onlyvisible", "--name", title}, 2000);
-                if (found && !found->empty()) id = found->substr(0, found->find('\n'));
-                return !id.empty();
-            },
-            ms);
-        return id;
-    }
-    QProcessEnvironment Environment() const {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", QString::fromStdString(x_.Display()));
-        e.insert("QT_QPA_PLATFORM", "xcb");
-        e.insert("XDG_CONFIG_HOME", QString::fromStdString(env_.Folder() + "/config"));
-        e.insert("XDG_RUNTIME_DIR", QString::fromStdString(env_.Folder() + "/runtime"));
-        return e;
-    }
-    // The board the person opens: a white page with a green picture in the middle.
-    std::string MakeBoard() {
-        const std::string path = env_.Folder() + "/lesson.jpeg";
-        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
-        board->Name = "lesson";
-        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), 0, 0);
-        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
-        return path;
-    }
-
-    // Starts the program with `arguments` on the test's display; false when it did not start.
-    bool StartProgram(QProcess& program, const QStringList& arguments) {
-        const QString runtime = QString::fromStdString(env_.Folder() + "/runtime");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        program.setProcessEnvironment(Environment());
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(TALLISK_BINARY, arguments);
-        return program.waitForStarted(5000);
-    }
-    // A screenshot of the whole display into `screen`; false when none could be taken.
-    bool Screenshot(TImg& screen) {
-        const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-window-new-board.png";
-        QFile::remove(shot);
-        return Run("import", {"-window", "root", shot}).has_value() && screen.LoadPngFile(shot.toStdString());
-    }
-    // Drags with the left button from (x0, y) to (x1, y) in client pixels of the window.
-    bool Drag(const QString& id, int x0, int x1, int y) {
-        const QString row = QString::number(y);
-        QStringList drag = {"mousemove", "--window", id, QString::number(x0), row, "mousedown", "1"};
-        const int step = x1 > x0 ? 10 : -10;
-        for (int x = x0 + step; step > 0 ? x <= x1 : x >= x1; x += step)
-            drag << "mousemove"
-                 << "--window" << id << QString::number(x) << row;
-        drag << "mouseup"
-             << "1";
-        return Xdotool(drag).has_value();
-    }
-    bool Click(const QString& id, int x, int y) {
-        return Xdotool({"mousemove", "--window", id, QString::number(x), QString::number(y), "click", "1"})
-            .has_value();
-    }
-    bool Key(const QString& id, const QString& key) {
-        return Xdotool({"windowfocus", "--sync", id, "key", key}).has_value();
-    }
-
-    test::WindowTestEnv env_;
-    XServer x_;
-};
-
-struct ProgramStop {
-    QProcess& p;
-    ~ProgramStop() {
-        if (p.state() == QProcess::NotRunning) return;
-        p.kill();
-        p.waitForFinished(3000);
-    }
-};
+using test::ProgramStop;
+using test::RealWindowTest;
+using test::WaitFor;
 
 TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty())
         << "xdotool is missing: run scripts/setup";
-    const std::string path = MakeBoard();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
 
     QProcess program;
     ASSERT_TRUE(StartProgram(program, {QString::fromStdString(path)}));
@@ -264,28 +117,15 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
     EXPECT_EQ(inked(), strokeLength) << "the stroke is not on the screen";
 }
 
-// The default tool bar: 14 buttons centred along the bottom of the client area, 50 pixels each at
-// 100 % display scale; the bar keeps one button's room more than it has buttons.
-constexpr int kButtonSide = 50;
-constexpr int kButtonCount = 14;
-constexpr int kEraserButton = 7;
-constexpr int kPenButton = 8;
-constexpr int kPrevPageButton = 11;
-constexpr int kNextPageButton = 13;
-
-int ButtonCentreX(int clientWidth, int index) {
-    const int first = (clientWidth - (kButtonCount + 1) * kButtonSide) / 2 + kButtonSide / 2;
-    return first + index * kButtonSide + kButtonSide / 2;
-}
-
-// The rows of a page layer that carry ink within [x0, x1) of board row `y`, as a count of pixels.
-std::int32_t InkAlong(const LayerBuffer& layer, std::int32_t width, std::int32_t x0, std::int32_t x1,
-                      std::int32_t y) {
-    std::int32_t n = 0;
-    for (std::int32_t x = std::max(x0, 0); x < std::min(x1, width); ++x)
-        n += IsDrawn(layer[std::size_t(y) * width + x]) ? 1 : 0;
-    return n;
-}
+using test::ButtonCentreX;
+using test::ButtonsShown;
+using test::InkAlong;
+using test::kButtonCount;
+using test::kButtonSide;
+using test::kEraserButton;
+using test::kNextPageButton;
+using test::kPenButton;
+using test::kPrevPageButton;
 
 TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
@@ -312,21 +152,11 @@ TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     // something besides the board's white.
     TImg screen(1, 1);
     const int barTop = clientHeight - kButtonSide;
-    auto buttonsShown = [&] {
-        for (int k = 0; k < kButtonCount; ++k) {
-            const int cx = windowX + ButtonCentreX(clientWidth, k);
-            bool marked = false;
-            for (int y = windowY + barTop + 2; y < windowY + clientHeight - 2 && !marked; ++y)
-                for (int x = cx - kButtonSide / 2 + 2; x < cx + kButtonSide / 2 - 2 && !marked; ++x)
-                    marked = (screen.Row(y)[x] & 0xFFFFFFu) != 0xFFFFFFu;
-            if (!marked) return false;
-        }
-        return (screen.Row(windowY + clientHeight / 3)[windowX + clientWidth / 2] & 0xFFFFFFu) == 0xFFFFFFu;
-    };
     EXPECT_TRUE(WaitFor(
         [&] {
             return Screenshot(screen) && screen.Width >= windowX + clientWidth &&
-                   screen.Height >= windowY + clientHeight && buttonsShown();
+                   screen.Height >= windowY + clientHeight &&
+                   ButtonsShown(screen, windowX, windowY, clientWidth, clientHeight);
         },
         10000))
         << "no new board with its tool buttons on the screen";

@@ -1,0 +1,117 @@
+// The real program under its own X server: a person draws two lines, takes both back with the undo
+// button on the tool bar, brings the first back with the redo button and saves.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QThread>
+#include <cstdio>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "XClose.h"
+#include "board/LayerPixel.h"
+#include "board/LayerStream.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace {
+
+using test::ButtonCentreX;
+using test::ButtonsShown;
+using test::InkAlong;
+using test::kButtonSide;
+using test::kPenButton;
+using test::kRedoButton;
+using test::kUndoButton;
+
+// Large enough for the whole tool bar; the window's client area takes the board's size.
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+
+class RealUndoTest : public test::RealWindowTest {};
+
+TEST_F(RealUndoTest, UndoTwiceAndRedoOnceLeavesTheFirstLine) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty())
+        << "xdotool is missing: run scripts/setup";
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+
+    QProcess program;
+    ASSERT_TRUE(StartProgram(program, {QString::fromStdString(path)}));
+    test::ProgramStop stop{program};
+    const std::string window = AwaitWindow("^Tallisk$", 15000);
+    ASSERT_FALSE(window.empty()) << "the window did not appear";
+    const QString id = QString::fromStdString(window);
+    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
+    ASSERT_TRUE(geometry.has_value());
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &windowX, &windowY,
+                &clientWidth, &clientHeight);
+    ASSERT_EQ(clientWidth, kBoardWidth);
+    ASSERT_EQ(clientHeight, kBoardHeight);
+
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= windowX + clientWidth &&
+                   screen.Height >= windowY + clientHeight &&
+                   ButtonsShown(screen, windowX, windowY, clientWidth, clientHeight);
+        },
+        10000))
+        << "no board with its tool buttons on the screen";
+
+    // Two lines across the board, well apart, above and below the picture in the middle.
+    const int barY = clientHeight - kButtonSide / 2;
+    const int left = clientWidth / 5, right = clientWidth * 4 / 5;
+    const int firstY = clientHeight / 4, secondY = clientHeight * 2 / 3;
+    ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kPenButton), barY));
+    ASSERT_TRUE(Drag(id, left, right, firstY));
+    ASSERT_TRUE(Drag(id, left, right, secondY));
+    // Undo takes the second line back, undo again the first; redo brings the first back.
+    for (const int button : {kUndoButton, kUndoButton, kRedoButton}) {
+        QThread::msleep(300);
+        ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, button), barY));
+    }
+    QThread::msleep(300);
+
+    // Closing asks whether to save; the default answer saves and ends the program.
+    ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(window)));
+    const std::string box = AwaitWindow("^終了$", 10000);
+    ASSERT_FALSE(box.empty()) << "closing did not ask whether to save";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end after saving";
+    EXPECT_EQ(program.exitCode(), 0);
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    std::int32_t width = 0, height = 0;
+    const LayerBuffer layer = ReadDrawData(saved, 0, width, height);
+    ASSERT_TRUE(layer) << "the page layer is empty: the redo did not bring the first line back";
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    // The layer covers the board, which the window shows whole; a pen's reach in layer pixels.
+    const auto boardX = [&](int x) { return x * width / clientWidth; };
+    const auto boardY = [&](int y) { return y * height / clientHeight; };
+    const std::int32_t reach = boardY(12);
+    const std::int32_t x0 = boardX(left), x1 = boardX(right), row = boardY(firstY);
+    // The first line nearly all along its drag (its ends are rounded), and no ink anywhere else:
+    // every row further than a pen's reach from it is clean, and so is its own band beyond its ends.
+    EXPECT_GE(InkAlong(layer, width, x0 + reach, x1 - reach, row), (x1 - x0 - 2 * reach) * 9 / 10)
+        << "the first line is not there";
+    for (std::int32_t y = 0; y < height; ++y) {
+        if (y > row - reach && y < row + reach) {
+            EXPECT_EQ(InkAlong(layer, width, 0, x0 - reach, y), 0) << "ink left of the line on row " << y;
+            EXPECT_EQ(InkAlong(layer, width, x1 + reach, width, y), 0)
+                << "ink right of the line on row " << y;
+            continue;
+        }
+        ASSERT_EQ(InkAlong(layer, width, 0, width, y), 0)
+            << "ink on row " << y << (y == boardY(secondY) ? ": the second line is still there" : "");
+    }
+}
+
+}  // namespace
+}  // namespace tallisk

@@ -1,0 +1,218 @@
+// The real program under its own X server: the server, starting the program on it and driving it
+// with pointer and key events, shared by the tests that run the whole program.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "WindowTestEnv.h"
+#include "board/LayerPixel.h"
+#include "board/LayerStream.h"
+#include "imaging/Image.h"
+
+namespace tallisk::test {
+
+// Polls `ready` until it holds or `ms` pass (the other processes run on their own).
+inline bool WaitFor(const std::function<bool()>& ready, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        if (timer.elapsed() > ms) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// An X server of the test's own on a display no one else uses.
+class XServer {
+public:
+    XServer() {
+        const QString program = QStandardPaths::findExecutable("Xvfb");
+        if (program.isEmpty()) {
+            problem_ = "Xvfb is not installed";
+            return;
+        }
+        for (int n = 100 + getpid() % 400; n < 1000; ++n) {
+            if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
+                QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
+                continue;
+            display_ = ":" + std::to_string(n);
+            process_.setProgram(program);
+            process_.setArguments({QString::fromStdString(display_), "-screen", "0", "1024x768x24", "-dpi",
+                                   "96", "-nolisten", "tcp"});
+            process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process_.start();
+            if (process_.waitForStarted(5000) &&
+                WaitFor([n] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)); }, 5000))
+                return;
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+        problem_ = "Xvfb did not start on any free display";
+    }
+    ~XServer() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(2000);
+    }
+    bool Running() const { return problem_.empty(); }
+    const std::string& Problem() const { return problem_; }
+    const std::string& Display() const { return display_; }
+
+private:
+    QProcess process_;
+    std::string display_;
+    std::string problem_;
+};
+
+class RealWindowTest : public ::testing::Test {
+protected:
+    // Runs a helper program on the test's display; its standard output, or nullopt when it failed.
+    std::optional<std::string> Run(const QString& program, const QStringList& arguments, int ms = 10000) {
+        QProcess p;
+        p.setProcessEnvironment(Environment());
+        p.start(program, arguments);
+        if (!p.waitForFinished(ms) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            p.kill();
+            p.waitForFinished(1000);
+            return std::nullopt;
+        }
+        return p.readAllStandardOutput().toStdString();
+    }
+    std::optional<std::string> Xdotool(const QStringList& arguments, int ms = 10000) {
+        return Run("xdotool", arguments, ms);
+    }
+    // The id of the first visible window whose title matches, once one shows; empty after `ms`.
+    std::string AwaitWindow(const QString& title, int ms) {
+        std::string id;
+        WaitFor(
+            [&] {
+                const auto found = Xdotool({"search", "--onlyvisible", "--name", title}, 2000);
+                if (found && !found->empty()) id = found->substr(0, found->find('\n'));
+                return !id.empty();
+            },
+            ms);
+        return id;
+    }
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DISPLAY", QString::fromStdString(x_.Display()));
+        e.insert("QT_QPA_PLATFORM", "xcb");
+        e.insert("XDG_CONFIG_HOME", QString::fromStdString(env_.Folder() + "/config"));
+        e.insert("XDG_RUNTIME_DIR", QString::fromStdString(env_.Folder() + "/runtime"));
+        return e;
+    }
+    // The board the person opens: a white page of `width` x `height` with a green picture in the middle.
+    std::string MakeBoard(std::int32_t width, std::int32_t height) {
+        const std::string path = env_.Folder() + "/lesson.jpeg";
+        auto board = WindowTestEnv::NewBoard(width, height);
+        board->Name = "lesson";
+        WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), 0, 0);
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
+    }
+
+    // Starts the program with `arguments` on the test's display; false when it did not start.
+    bool StartProgram(QProcess& program, const QStringList& arguments) {
+        const QString runtime = QString::fromStdString(env_.Folder() + "/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        program.setProcessEnvironment(Environment());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(TALLISK_BINARY, arguments);
+        return program.waitForStarted(5000);
+    }
+    // A screenshot of the whole display into `screen`; false when none could be taken.
+    bool Screenshot(TImg& screen) {
+        const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-window-new-board.png";
+        QFile::remove(shot);
+        return Run("import", {"-window", "root", shot}).has_value() && screen.LoadPngFile(shot.toStdString());
+    }
+    // Drags with the left button from (x0, y) to (x1, y) in client pixels of the window.
+    bool Drag(const QString& id, int x0, int x1, int y) {
+        const QString row = QString::number(y);
+        QStringList drag = {"mousemove", "--window", id, QString::number(x0), row, "mousedown", "1"};
+        const int step = x1 > x0 ? 10 : -10;
+        for (int x = x0 + step; step > 0 ? x <= x1 : x >= x1; x += step)
+            drag << "mousemove"
+                 << "--window" << id << QString::number(x) << row;
+        drag << "mouseup"
+             << "1";
+        return Xdotool(drag).has_value();
+    }
+    bool Click(const QString& id, int x, int y) {
+        return Xdotool({"mousemove", "--window", id, QString::number(x), QString::number(y), "click", "1"})
+            .has_value();
+    }
+    bool Key(const QString& id, const QString& key) {
+        return Xdotool({"windowfocus", "--sync", id, "key", key}).has_value();
+    }
+
+    WindowTestEnv env_;
+    XServer x_;
+};
+
+struct ProgramStop {
+    QProcess& p;
+    ~ProgramStop() {
+        if (p.state() == QProcess::NotRunning) return;
+        p.kill();
+        p.waitForFinished(3000);
+    }
+};
+
+// The default tool bar: 14 buttons centred along the bottom of the client area, 50 pixels each at
+// 100 % display scale; the bar keeps one button's room more than it has buttons.
+constexpr int kButtonSide = 50;
+constexpr int kButtonCount = 14;
+constexpr int kEraserButton = 7;
+constexpr int kPenButton = 8;
+constexpr int kUndoButton = 3;
+constexpr int kRedoButton = 4;
+constexpr int kPrevPageButton = 11;
+constexpr int kNextPageButton = 13;
+
+inline int ButtonCentreX(int clientWidth, int index) {
+    const int first = (clientWidth - (kButtonCount + 1) * kButtonSide) / 2 + kButtonSide / 2;
+    return first + index * kButtonSide + kButtonSide / 2;
+}
+
+// Whether `screen` shows every button of the default bar along the bottom of the window's client
+// area (each square shows something besides white) over a white board.
+inline bool ButtonsShown(const TImg& screen, int windowX, int windowY, int clientWidth, int clientHeight) {
+    const int barTop = clientHeight - kButtonSide;
+    for (int k = 0; k < kButtonCount; ++k) {
+        const int cx = windowX + ButtonCentreX(clientWidth, k);
+        bool marked = false;
+        for (int y = windowY + barTop + 2; y < windowY + clientHeight - 2 && !marked; ++y)
+            for (int x = cx - kButtonSide / 2 + 2; x < cx + kButtonSide / 2 - 2 && !marked; ++x)
+                marked = (screen.Row(y)[x] & 0xFFFFFFu) != 0xFFFFFFu;
+        if (!marked) return false;
+    }
+    return (screen.Row(windowY + clientHeight / 3)[windowX + clientWidth / 2] & 0xFFFFFFu) == 0xFFFFFFu;
+}
+
+// The rows of a page layer that carry ink within [x0, x1) of board row `y`, as a count of pixels.
+inline std::int32_t InkAlong(const LayerBuffer& layer, std::int32_t width, std::int32_t x0, std::int32_t x1,
+                             std::int32_t y) {
+    std::int32_t n = 0;
+    for (std::int32_t x = std::max(x0, 0); x < std::min(x1, width); ++x)
+        n += IsDrawn(layer[std::size_t(y) * width + x]) ? 1 : 0;
+    return n;
+}
+
+}  // namespace tallisk::test
