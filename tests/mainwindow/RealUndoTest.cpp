@@ -10,7 +10,6 @@
 #include <string>
 
 #include "RealWindowEnv.h"
-#include "XClose.h"
 #include "board/LayerPixel.h"
 #include "board/LayerStream.h"
 #include "imaging/Image.h"
@@ -35,21 +34,15 @@ class RealUndoTest : public test::RealWindowTest {};
 
 TEST_F(RealUndoTest, UndoTwiceAndRedoOnceLeavesTheFirstLine) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty())
-        << "xdotool is missing: run scripts/setup";
     const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
 
     QProcess program;
-    ASSERT_TRUE(StartProgram(program, {QString::fromStdString(path)}));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
     test::ProgramStop stop{program};
-    const std::string window = AwaitWindow("^Tallisk$", 15000);
-    ASSERT_FALSE(window.empty()) << "the window did not appear";
-    const QString id = QString::fromStdString(window);
+    std::string window;
     int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
-    ASSERT_TRUE(geometry.has_value());
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &windowX, &windowY,
-                &clientWidth, &clientHeight);
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, windowX, windowY, clientWidth, clientHeight));
+    const QString id = QString::fromStdString(window);
     ASSERT_EQ(clientWidth, kBoardWidth);
     ASSERT_EQ(clientHeight, kBoardHeight);
 
@@ -77,21 +70,12 @@ TEST_F(RealUndoTest, UndoTwiceAndRedoOnceLeavesTheFirstLine) {
     }
     QThread::msleep(300);
 
-    // Closing asks whether to save; the default answer saves and ends the program.
-    ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(window)));
-    const std::string box = AwaitWindow("^終了$", 10000);
-    ASSERT_FALSE(box.empty()) << "closing did not ask whether to save";
-    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
-    ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end after saving";
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
-    TObj saved(path);
-    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    // An empty layer means the redo did not bring the first line back.
+    LayerBuffer layer;
     std::int32_t width = 0, height = 0;
-    const LayerBuffer layer = ReadDrawData(saved, 0, width, height);
-    ASSERT_TRUE(layer) << "the page layer is empty: the redo did not bring the first line back";
-    ASSERT_GT(width, 0);
-    ASSERT_GT(height, 0);
+    ASSERT_NO_FATAL_FAILURE(test::ReadSavedLayer(path, layer, width, height));
     // The layer covers the board, which the window shows whole; a pen's reach in layer pixels.
     const auto boardX = [&](int x) { return x * width / clientWidth; };
     const auto boardY = [&](int y) { return y * height / clientHeight; };

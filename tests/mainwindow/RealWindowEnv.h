@@ -13,14 +13,17 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "WindowTestEnv.h"
+#include "XClose.h"
 #include "board/LayerPixel.h"
 #include "board/LayerStream.h"
 #include "imaging/Image.h"
+#include "parts/Obj.h"
 
 namespace tallisk::test {
 
@@ -125,8 +128,11 @@ protected:
         return path;
     }
 
-    // Starts the program with `arguments` on the test's display; false when it did not start.
-    bool StartProgram(QProcess& program, const QStringList& arguments) {
+    // Starts the program with `arguments` on the test's display, where xdotool will drive it.  Use
+    // under ASSERT_NO_FATAL_FAILURE.
+    void StartProgram(QProcess& program, const QStringList& arguments) {
+        ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty())
+            << "xdotool is missing: run scripts/setup";
         const QString runtime = QString::fromStdString(env_.Folder() + "/runtime");
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime,
@@ -134,7 +140,7 @@ protected:
         program.setProcessEnvironment(Environment());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(TALLISK_BINARY, arguments);
-        return program.waitForStarted(5000);
+        ASSERT_TRUE(program.waitForStarted(5000)) << "the program did not start";
     }
     // A screenshot of the whole display into `screen`; false when none could be taken.
     bool Screenshot(TImg& screen) {
@@ -160,6 +166,25 @@ protected:
     }
     bool Key(const QString& id, const QString& key) {
         return Xdotool({"windowfocus", "--sync", id, "key", key}).has_value();
+    }
+    // Waits for the started program's window: its id and where its client area lies on the screen.
+    // Use under ASSERT_NO_FATAL_FAILURE.
+    void AwaitProgramWindow(std::string& window, int& x, int& y, int& width, int& height) {
+        window = AwaitWindow("^Tallisk$", 15000);
+        ASSERT_FALSE(window.empty()) << "the window did not appear";
+        const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(window)});
+        ASSERT_TRUE(geometry.has_value());
+        std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+    }
+    // Closes the window; closing asks whether to save, and the default answer saves and ends the
+    // program.  Use under ASSERT_NO_FATAL_FAILURE.
+    void CloseSaving(QProcess& program, const std::string& window) {
+        ASSERT_TRUE(RequestWindowClose(x_.Display(), std::stoull(window)));
+        const std::string box = AwaitWindow("^終了$", 10000);
+        ASSERT_FALSE(box.empty()) << "closing did not ask whether to save";
+        ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+        ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end after saving";
+        EXPECT_EQ(program.exitCode(), 0);
     }
 
     WindowTestEnv env_;
@@ -204,6 +229,18 @@ inline bool ButtonsShown(const TImg& screen, int windowX, int windowY, int clien
         if (!marked) return false;
     }
     return (screen.Row(windowY + clientHeight / 3)[windowX + clientWidth / 2] & 0xFFFFFFu) == 0xFFFFFFu;
+}
+
+// The first page's layer of the board saved at `path`, and its size.  Use under
+// ASSERT_NO_FATAL_FAILURE.
+inline void ReadSavedLayer(const std::string& path, LayerBuffer& layer, std::int32_t& width,
+                           std::int32_t& height) {
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    layer = ReadDrawData(saved, 0, width, height);
+    ASSERT_TRUE(layer) << "the page layer stream \"DrawData.0\" is empty";
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
 }
 
 // The rows of a page layer that carry ink within [x0, x1) of board row `y`, as a count of pixels.

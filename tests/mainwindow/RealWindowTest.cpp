@@ -16,7 +16,6 @@
 #include <string>
 
 #include "RealWindowEnv.h"
-#include "XClose.h"
 #include "board/LayerPixel.h"
 #include "board/LayerStream.h"
 #include "container/PFile.h"
@@ -39,22 +38,16 @@ using test::WaitFor;
 
 TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty())
-        << "xdotool is missing: run scripts/setup";
     const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
 
     QProcess program;
-    ASSERT_TRUE(StartProgram(program, {QString::fromStdString(path)}));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
     ProgramStop stop{program};
 
-    const std::string window = AwaitWindow("^Tallisk$", 15000);
-    ASSERT_FALSE(window.empty()) << "the window did not appear";
+    std::string window;
+    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, windowX, windowY, clientWidth, clientHeight));
     const QString id = QString::fromStdString(window);
-
-    int windowX = 0, windowY = 0;
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
-    ASSERT_TRUE(geometry.has_value());
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &windowX, &windowY);
 
     // The drag: press at the left of the board, move right in small steps, release.
     const QString y = QString::number(kStrokeY);
@@ -85,21 +78,12 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
         10000);
     ASSERT_TRUE(QFile::exists(shot)) << "no screenshot";
 
-    // Closing asks whether to save; the default answer saves and ends the program.
-    ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(window)));
-    const std::string box = AwaitWindow("^終了$", 10000);
-    ASSERT_FALSE(box.empty()) << "closing did not ask whether to save";
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(box), "key", "Return"}).has_value());
-    ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end after saving";
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
     // The saved board holds the stroke in its page layer, along the dragged line.
-    TObj saved(path);
-    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    LayerBuffer layer;
     std::int32_t width = 0, height = 0;
-    const LayerBuffer layer = ReadDrawData(saved, 0, width, height);
-    ASSERT_TRUE(layer) << "the page layer stream \"DrawData.0\" is empty";
-    ASSERT_GT(width, 0);
+    ASSERT_NO_FATAL_FAILURE(test::ReadSavedLayer(path, layer, width, height));
     const std::int32_t row = kStrokeY * height / kBoardHeight;
     std::int32_t drawn = 0;
     for (std::int32_t x = 0; x < width; ++x) drawn += IsDrawn(layer[std::size_t(row) * width + x]) ? 1 : 0;
@@ -129,23 +113,17 @@ using test::kPrevPageButton;
 
 TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty())
-        << "xdotool is missing: run scripts/setup";
     // Boards saved at exit without a name go into dated folders under the program's "記録".
     const QString saves = QFileInfo(TALLISK_BINARY).absolutePath() + "/記録";
     const QStringList before = QDir(saves).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 
     QProcess program;
-    ASSERT_TRUE(StartProgram(program, {}));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {}));
     ProgramStop stop{program};
-    const std::string window = AwaitWindow("^Tallisk$", 15000);
-    ASSERT_FALSE(window.empty()) << "the window did not appear";
-    const QString id = QString::fromStdString(window);
+    std::string window;
     int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
-    ASSERT_TRUE(geometry.has_value());
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &windowX, &windowY,
-                &clientWidth, &clientHeight);
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, windowX, windowY, clientWidth, clientHeight));
+    const QString id = QString::fromStdString(window);
     ASSERT_GT(clientWidth, (kButtonCount + 1) * kButtonSide);
 
     // A new white board with its tool buttons along the bottom: every button square shows
@@ -177,13 +155,7 @@ TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kPrevPageButton), barTop + kButtonSide / 2));
     QThread::msleep(300);
 
-    // Closing asks whether to save; the default answer saves and ends the program.
-    ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(window)));
-    const std::string box = AwaitWindow("^終了$", 10000);
-    ASSERT_FALSE(box.empty()) << "closing did not ask whether to save";
-    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
-    ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end after saving";
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
     // The saved board: one new dated folder with the board in it.
     QStringList made = QDir(saves).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
