@@ -35,12 +35,8 @@ void UpdateButtons(const TRecObjData& r) {
     if (!CommToKXLinkF || &CommToKXLinkF->UndoRecorder() != &r) return;
     TQzExeDM* engine = CommToKXLinkF->Engine();
     if (!engine) return;
-    const bool canUndo = r.historyPos > 0;
-    const bool canRedo = r.historyPos < Size(r);
-    if (engine->CanUndo == canUndo && engine->CanRedo == canRedo) return;
-    engine->CanUndo = canUndo;
-    engine->CanRedo = canRedo;
-    engine->ButtonImagesStale = true;
+    // The engine redraws the two buttons and marks the board edited when undo becomes possible.
+    engine->SetUndoRedoState(r.historyPos > 0, r.historyPos < Size(r));
 }
 
 // The part an entry names: -1 (or an index outside the table) is the board the run engine runs;
