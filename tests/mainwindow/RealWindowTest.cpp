@@ -194,7 +194,8 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
     ASSERT_TRUE(StartProgram(program, {QString::fromStdString(path)}));
     ProgramStop stop{program};
 
-    const std::string window = AwaitWindow("^Tallisk$", 15000);
+    // The caption names the board and its page.
+    const std::string window = AwaitWindow("^lesson \\(0/1\\) $", 15000);
     ASSERT_FALSE(window.empty()) << "the window did not appear";
     const QString id = QString::fromStdString(window);
 
@@ -298,7 +299,7 @@ TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     QProcess program;
     ASSERT_TRUE(StartProgram(program, {}));
     ProgramStop stop{program};
-    const std::string window = AwaitWindow("^Tallisk$", 15000);
+    const std::string window = AwaitWindow("^(Tallisk|.* \\(0/1\\) )$", 15000);
     ASSERT_FALSE(window.empty()) << "the window did not appear";
     const QString id = QString::fromStdString(window);
     int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
