@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/CommandLine.h"
 #include "dialogs/QzDialog.h"
@@ -58,6 +59,9 @@ public:
     const std::string& ApplicationTitle() const { return applicationTitle_; }
     // The fixed palette in platform colour order, for the colour dialogs.
     const std::array<std::uint32_t, 256>& Palette() const { return palette_; }
+    // The text as an alpha mask for the on-screen keypad, kept in the window until the next call.
+    const std::uint32_t* MakeTextMask(const std::string& text, std::int32_t height, std::int32_t& width,
+                                      std::int32_t& maskHeight);
     // Read by the pen-tablet module.
     void SetPenTouchFlag(bool on) { penTouch_ = on; }
     bool PenTouchFlag() const { return penTouch_; }
@@ -212,7 +216,12 @@ private:
     bool penTouch_ = false;
     std::string applicationTitle_;
     std::array<std::uint32_t, 256> palette_{};
+    std::vector<std::uint32_t> textMask_;
 };
+
+// A text drawn black at twice `height` and reduced 2 x 2 to an alpha mask of width x height pixels.
+std::vector<std::uint32_t> RenderTextMask(const std::string& text, std::int32_t height, std::int32_t& width,
+                                          std::int32_t& maskHeight);
 
 // The main window while it exists.
 extern TMainForRunF* MainForRunF;

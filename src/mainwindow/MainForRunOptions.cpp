@@ -1,6 +1,10 @@
 // The main window's reading of the open board's options and its caption.
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
 
 #include "common/Colors.h"
 #include "common/Globals.h"
@@ -18,7 +22,46 @@ TCaptionPages PagesOf(const TObj& part) {
     return {part.PagePos, part.CurPage, part.GetNextPage(), part.PageCount()};
 }
 
+QFont MaskFont(std::int32_t pixelHeight) {
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAexGothic")});
+    font.setPixelSize(std::max(pixelHeight, 1));
+    // Pure black pixels only: the reduction counts colour 0.
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> RenderTextMask(const std::string& text, std::int32_t height, std::int32_t& width,
+                                          std::int32_t& maskHeight) {
+    const QString line = QString::fromStdString(text);
+    const QFontMetrics metrics(MaskFont(height));
+    width = std::max(metrics.horizontalAdvance(line), 1);
+    maskHeight = std::max(metrics.height(), 1);
+    QImage doubled(width * 2, maskHeight * 2, QImage::Format_RGB32);
+    doubled.fill(Qt::white);
+    {
+        QPainter painter(&doubled);
+        painter.setFont(MaskFont(height * 2));
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 0, doubled.width(), doubled.height()), Qt::AlignLeft | Qt::AlignTop, line);
+    }
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(doubled.width()) * doubled.height());
+    for (int y = 0; y < doubled.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(doubled.constScanLine(y));
+        pixels.insert(pixels.end(), row, row + doubled.width());
+    }
+    return ReduceTextMask(pixels, width, maskHeight);
+}
+
+const std::uint32_t* TMainForRunF::MakeTextMask(const std::string& text, std::int32_t height,
+                                                std::int32_t& width, std::int32_t& maskHeight) {
+    textMask_.clear();
+    textMask_ = RenderTextMask(text.empty() ? std::string(" ") : text, height, width, maskHeight);
+    return textMask_.data();
+}
 
 void TMainForRunF::InitTempFolderAndPalette() {
     ProgramFolder = QCoreApplication::applicationDirPath().toStdString() + "/";

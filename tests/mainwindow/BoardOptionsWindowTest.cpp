@@ -1,6 +1,8 @@
 // The main window takes the open board's options and shows its caption.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "WindowTestEnv.h"
 #include "common/Globals.h"
 #include "container/PFile.h"
@@ -80,6 +82,31 @@ TEST_F(BoardOptionsWindowTest, ThePenTouchFlagKeepsWhatItIsGiven) {
     EXPECT_TRUE(window_.PenTouchFlag());
     window_.SetPenTouchFlag(false);
     EXPECT_FALSE(window_.PenTouchFlag());
+}
+
+TEST_F(BoardOptionsWindowTest, AnEmptyTextMaskMeasuresOneBlank) {
+    std::int32_t blankWidth = 0, blankHeight = 0;
+    const auto blank = RenderTextMask(" ", 20, blankWidth, blankHeight);
+    std::int32_t width = 0, height = 0;
+    const std::uint32_t* mask = window_.MakeTextMask("", 20, width, height);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(width, blankWidth);
+    EXPECT_EQ(height, blankHeight);
+    EXPECT_GT(width, 0);
+    for (std::int32_t i = 0; i < width * height; ++i) EXPECT_EQ(mask[i], 0u);
+}
+
+TEST_F(BoardOptionsWindowTest, ATextMaskIsInkOnlyAndFullCoverageIs254) {
+    std::int32_t width = 0, height = 0;
+    const std::uint32_t* mask = window_.MakeTextMask("■W", 24, width, height);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_GT(width, 0);
+    std::uint32_t most = 0;
+    for (std::int32_t i = 0; i < width * height; ++i) {
+        EXPECT_EQ(mask[i] & 0xFFFFFFu, 0u);
+        most = std::max(most, mask[i] >> 24);
+    }
+    EXPECT_EQ(most, 254u);
 }
 
 }  // namespace
