@@ -7,6 +7,7 @@
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "mainwindow/BoardOptions.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/ViewTransform.h"
@@ -19,7 +20,6 @@ namespace tallisk {
 namespace {
 
 constexpr std::uint32_t kOpenMenuBackground = 0xFFCCCCCC;
-constexpr std::uint32_t kFastDrawingOption = 1u << 16;
 
 // Received network items waiting to be applied: the board is not complete yet.
 bool ApplyingReceivedItems() {
@@ -117,7 +117,7 @@ void TBoardView::Repaint() {
         LogSwallowedException("repaint");
     }
     if (BoardRoot && BoardRoot->PFile)
-        FastDraw = (BoardRoot->PFile->Header.BoardOptions() & kFastDrawingOption) != 0;
+        FastDraw = DecodeBoardOptions(BoardRoot->PFile->Header.BoardOptions(), 0).FastImageDrawing;
     --UpdateNesting;
     if (!Commands.Empty()) BoardUpdatePending = true;
 }

@@ -46,7 +46,6 @@ constexpr std::int32_t kStartTimerInterval = 10;
 constexpr std::int32_t kStartTick = 3;
 constexpr std::int32_t kNewBoardWidth = 800;
 constexpr std::int32_t kNewBoardHeight = 600;
-constexpr std::uint32_t kFastDrawingOption = 1u << 16;
 constexpr std::uint32_t kPasswordOption = 1u << 24;
 
 // The first FormCreate of the process starts the start-up sequence; later ones do not.
@@ -103,7 +102,7 @@ void TMainForRunF::FormCreate() {
     BoardUpdatePending = false;
     FastDraw = false;
     ViewScaleX = ViewScaleY = 1.0;
-    ProgramFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    InitTempFolderAndPalette();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     createdAt_ = MsOfDay();
     instanceMutex_ = CreateInstanceMutex(static_cast<std::uint64_t>(winId()));
@@ -191,12 +190,13 @@ void TMainForRunF::OpenStartBoard() {
     view_.KeptClientHeight = std::max(height(), 1);
     view_.FormResize(width(), height());
     view_.ComputeViewTransform();
-    if (root.PFile) FastDraw = (root.PFile->Header.BoardOptions() & kFastDrawingOption) != 0;
+    ApplyBoardOptions();
     view_.PaintMode = 0;
     show();
     CheckColourDepth();
     view_.Engine().UpdateViewImage(nullptr, {0, 0, 1, 1}, view_.KeptClientWidth, view_.KeptClientHeight);
     if (SimMainF) SimMainF->BeginRun(root);
+    RebuildCaption();
 }
 
 bool TMainForRunF::AskBoardPassword(TObj& root) {

@@ -1,13 +1,16 @@
 #pragma once
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/CommandLine.h"
 #include "dialogs/QzDialog.h"
 #include "files/Import.h"
 #include "files/Open.h"
 #include "files/Save.h"
+#include "mainwindow/BoardOptions.h"
 #include "mainwindow/BoardView.h"
 #include "mainwindow/CommandDispatcher.h"
 #include "mainwindow/KeyRouter.h"
@@ -45,6 +48,24 @@ public:
     bool ConfirmQuit = false;
     bool CaptionDirty() const { return view_.CaptionDirty; }
 
+    // --- board options and caption ---
+    // The open board's option words as window state; no board, no effect.
+    void ApplyBoardOptions();
+    const TBoardOptionFlags& BoardOptions() const { return options_; }
+    bool FileDropAllowed() const { return fileDrop_; }
+    std::int32_t EditorFontSize() const { return editorFontSize_; }
+    // The caption and the application title of the open board and its page.
+    void RebuildCaption();
+    const std::string& ApplicationTitle() const { return applicationTitle_; }
+    // The fixed palette in platform colour order, for the colour dialogs.
+    const std::array<std::uint32_t, 256>& Palette() const { return palette_; }
+    // The text as an alpha mask for the on-screen keypad, kept in the window until the next call.
+    const std::uint32_t* MakeTextMask(const std::string& text, std::int32_t height, std::int32_t& width,
+                                      std::int32_t& maskHeight);
+    // Read by the pen-tablet module.
+    void SetPenTouchFlag(bool on) { penTouch_ = on; }
+    bool PenTouchFlag() const { return penTouch_; }
+
     // --- lifecycle ---
     // Opens the board of `DocumentPath`, or a new board, and starts it (until the full start-up
     // sequence exists: no settings file, options or password).
@@ -65,7 +86,10 @@ public:
     // The overwrite save of the open board; the path written, or empty when nothing was saved.
     std::string SaveBoard();
     // Once per pass of the run engine's main loop, after its run tick.
-    void AfterRunTick() { commands_.ReleaseWaitingClicks(); }
+    void AfterRunTick() {
+        commands_.ReleaseWaitingClicks();
+        if (view_.CaptionDirty) RebuildCaption();
+    }
 
     // The engine while one draws on the board (null: the window presents its own pictures).
     void SetEngine(TBoardEngineLink* engine) { view_.SetEngine(engine); }
@@ -101,6 +125,7 @@ private:
     void RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
                       const QPointF& point, std::int32_t pressure);
     void FormCreate();
+    void InitTempFolderAndPalette();
     // A board that requires its password opens only when it is typed; false when refused.
     bool AskBoardPassword(TObj& root);
     // A screen below full colour is reported; the start-up goes on either way.
@@ -185,7 +210,18 @@ private:
     std::vector<std::string> pendingDrops_;
     // Made on first use and kept: the on-board tool buttons call its handlers too.
     std::unique_ptr<TQzDialogF> mainDialog_;
+    TBoardOptionFlags options_;
+    bool fileDrop_ = true;
+    std::int32_t editorFontSize_ = 15;
+    bool penTouch_ = false;
+    std::string applicationTitle_;
+    std::array<std::uint32_t, 256> palette_{};
+    std::vector<std::uint32_t> textMask_;
 };
+
+// A text drawn black at twice `height` and reduced 2 x 2 to an alpha mask of width x height pixels.
+std::vector<std::uint32_t> RenderTextMask(const std::string& text, std::int32_t height, std::int32_t& width,
+                                          std::int32_t& maskHeight);
 
 // The main window while it exists.
 extern TMainForRunF* MainForRunF;

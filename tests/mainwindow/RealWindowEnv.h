@@ -169,8 +169,10 @@ protected:
     }
     // Waits for the started program's window: its id and where its client area lies on the screen.
     // Use under ASSERT_NO_FATAL_FAILURE.
-    void AwaitProgramWindow(std::string& window, int& x, int& y, int& width, int& height) {
-        window = AwaitWindow("^Tallisk$", 15000);
+    // The window's caption is the program's name until a board names itself and its page.
+    void AwaitProgramWindow(std::string& window, int& x, int& y, int& width, int& height,
+                            const QString& title = "^(Tallisk|.* \\([0-9]+/[0-9]+\\) .*)$") {
+        window = AwaitWindow(title, 15000);
         ASSERT_FALSE(window.empty()) << "the window did not appear";
         const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(window)});
         ASSERT_TRUE(geometry.has_value());

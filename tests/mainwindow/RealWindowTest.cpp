@@ -44,9 +44,11 @@ TEST_F(RealWindowTest, ADragAcrossTheBoardIsSavedWithItAndShown) {
     ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
     ProgramStop stop{program};
 
+    // The caption names the board and its page.
     std::string window;
     int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, windowX, windowY, clientWidth, clientHeight));
+    ASSERT_NO_FATAL_FAILURE(
+        AwaitProgramWindow(window, windowX, windowY, clientWidth, clientHeight, "^lesson \\(0/1\\) $"));
     const QString id = QString::fromStdString(window);
 
     // The drag: press at the left of the board, move right in small steps, release.
