@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "common/TextHelpers.h"
 
@@ -53,6 +54,13 @@ PrintStep PrintQueue::Step(bool visible, bool mouseButtonHeld, bool boardRunning
         linesPending_ = true;
     }
     return step;
+}
+
+bool PrintQueue::SaveShown(const std::string& path) const {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : shown_) file << line << '\n';
+    file.close();
+    return !file.fail();
 }
 
 SpeedBoxText SpeedText(std::int64_t speed) {

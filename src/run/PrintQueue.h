@@ -39,6 +39,9 @@ public:
     // One timer step; only acts when lines were queued since the last step.
     PrintStep Step(bool visible, bool mouseButtonHeld, bool boardRunning);
 
+    // Writes the shown lines to a text file, one line each; false when it cannot be written.
+    bool SaveShown(const std::string& path) const;
+
     bool LinesPending() const { return linesPending_; }
     const std::deque<std::string>& Pending() const { return pending_; }
     const std::vector<std::string>& Shown() const { return shown_; }

@@ -2,6 +2,9 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -161,6 +164,38 @@ TEST(ProgramStartup, AScriptsTracePrintReachesTheMessageWindow) {
     window.UpdateDispTimer();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.Memo()->toPlainText().toStdString(), "Board/s(1) > 7");
+}
+
+// The save dialog answers with a fixed path and remembers what it was asked.
+class FixedSaveDialog final : public platform::FileDialogs {
+public:
+    std::string Save(const platform::FileDialogRequest& request, std::int32_t&) override {
+        asked = request;
+        return path;
+    }
+    std::string path;
+    platform::FileDialogRequest asked;
+};
+
+TEST(ProgramStartup, TheMessageWindowSavesItsLinesAndQueuesTheFileToOpenByItsOwnPath) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TPrintF& window = *engines.PrintF();
+    FixedSaveDialog dialog;
+    dialog.path = ::testing::TempDir() + "tallisk print \"test\".txt";
+    platform::ServiceInstallations later;
+    later.Install<platform::FileDialogs>(dialog);
+    for (const char* line : {"one", "two"}) window.QueueLine(line);
+    window.UpdateDispTimer();
+    window.Save();
+    EXPECT_EQ(dialog.asked.FileName, "print.txt");
+    EXPECT_EQ(dialog.asked.Filter, "ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt");
+    EXPECT_EQ(FileM->LaunchQueue().Entries(), (std::vector<std::string>{dialog.path, ""}));
+    std::ifstream file(dialog.path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "one\ntwo\n");
+    std::remove(dialog.path.c_str());
 }
 
 TEST(ProgramStartup, TheMessageWindowsSpeedBoxSetsTheRunSpeed) {

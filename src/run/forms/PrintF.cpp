@@ -10,7 +10,10 @@
 #include <QVBoxLayout>
 
 #include "common/Globals.h"
+#include "container/File.h"
 #include "parts/Services.h"
+#include "platform/FileDialogs.h"
+#include "platform/Files.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -49,6 +52,7 @@ TPrintF::TPrintF(TSimMainF& engine) : QWidget(nullptr, Qt::Tool | Qt::WindowStay
     speedBox_->lineEdit()->installEventFilter(this);
     row->addWidget(speedBox_);
     QPushButton* clear = AddButton(*row, "クリア", "クリア\nメッセージの内容をｸﾘｱします。", false);
+    QPushButton* save = AddButton(*row, "保存", "保存\nメッセージの内容をﾃｷｽﾄファイルで保存します。", false);
     QPushButton* reset = AddButton(*row, "リセット",
                                    "リセット\n実行中の場合はﾘｾｯﾄ動作(ｱﾆﾒｰｼｮﾝ停止と@SimTime="
                                    "0と実行再開）を行います。@SimStartも０になってから１になります。",
@@ -63,6 +67,7 @@ TPrintF::TPrintF(TSimMainF& engine) : QWidget(nullptr, Qt::Tool | Qt::WindowStay
     connect(traceBtn_, &QPushButton::toggled, this, [this](bool down) { engine_.SetTraceOn(down); });
     connect(pauseBtn_, &QPushButton::clicked, this, [this] { engine_.TogglePause(); });
     connect(clear, &QPushButton::clicked, this, &TPrintF::Clear);
+    connect(save, &QPushButton::clicked, this, &TPrintF::Save);
     connect(reset, &QPushButton::clicked, this, &TPrintF::Reset);
     connect(speedBox_, &QComboBox::activated, this, [this] { ApplySpeedBox(); });
     connect(&timer_, &QTimer::timeout, this, &TPrintF::UpdateDispTimer);
@@ -122,6 +127,15 @@ void TPrintF::Clear() {
     queue_.Clear();
     memo_->clear();
     memoLines_ = 0;
+}
+
+void TPrintF::Save() {
+    std::int32_t filter = 1;
+    const std::string path = platform::FileDialogService().Save(
+        {"", platform::DocumentsFolder(), "print.txt", "ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt"}, filter);
+    if (path.empty() || !queue_.SaveShown(path)) return;
+    // The launch queue opens the file by its path as one argument, so it is not quoted.
+    if (FileM) FileM->QueueLaunch(path, "");
 }
 
 void TPrintF::Reset() {

@@ -39,6 +39,8 @@ public:
     // Esc in the speed box: the run stands still.
     void StopSpeed();
     void Clear();
+    // Saves the shown lines to a file the user picks and opens it with its application.
+    void Save();
     void Reset();
     // One step of the timer that moves queued lines to the text area.
     void UpdateDispTimer();
