@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Globals.h"
 #include "container/File.h"
 #include "expr/CompilerServices.h"
 #include "expr/Opcode.h"
@@ -196,6 +198,16 @@ TEST(ProgramStartup, TheMessageWindowSavesItsLinesAndQueuesTheFileToOpenByItsOwn
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "one\ntwo\n");
     std::remove(dialog.path.c_str());
+}
+
+TEST(ProgramStartup, TheMessageWindowsResetWhileNoBoardRunsOnlyPrints) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TPrintF& window = *engines.PrintF();
+    window.Reset();
+    EXPECT_EQ(window.Queue().Pending(), std::deque<std::string>{"ﾘｾｯﾄ動作は、実行中以外は出来ません。"});
+    EXPECT_FALSE(BoardRunning);
 }
 
 TEST(ProgramStartup, TheMessageWindowsSpeedBoxSetsTheRunSpeed) {
