@@ -31,6 +31,7 @@
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
+#include "run/forms/PrintF.h"
 #include "tables/TablesStartup.h"
 
 namespace tallisk {
@@ -108,12 +109,19 @@ TProgramStartup::TProgramStartup() {
     // The text editor reports its edits to the change hub.
     textEditors_ = std::make_unique<TTextEditorLink>();
     services_.Install<TWindowEditors>(*textEditors_);
+    // The message window takes every line printed during a run.
+    printF_ = std::make_unique<TPrintF>(*engine_);
+    runUnits_->SetMessageWindow(printF_.get());
+    InstallFormServices(printF_.get());
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
 
 TProgramStartup::~TProgramStartup() {
     cursorDM_.reset();
+    InstallFormServices(nullptr);
+    runUnits_->SetMessageWindow(nullptr);
+    printF_.reset();
     // The run engine goes while every service still stands: parts it holds for deletion reach
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();

@@ -8,7 +8,7 @@ namespace tallisk {
 namespace platform {
 class QtFileDialogs;
 class QtMetafileService;
-}
+}  // namespace platform
 
 class TFileM;
 class TProgramTempFolder;
@@ -28,6 +28,7 @@ class TMainWindowInstallation;
 class TBoardEngineInstallation;
 class TCommToKXLinkF;
 class TTextEditorLink;
+class TPrintF;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -42,6 +43,8 @@ public:
 
     // False when the machine has too little memory to run; the error box has been shown.
     bool Ready() const { return ready_; }
+    // The run mode's message window.
+    TPrintF* PrintF() const { return printF_.get(); }
 
 private:
     std::unique_ptr<TProgramTempFolder> tempFolder_;
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<TCommToKXLinkF> hub_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
+    std::unique_ptr<TPrintF> printF_;
     std::unique_ptr<TTextEditorLink> textEditors_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     bool ready_ = false;

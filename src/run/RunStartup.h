@@ -14,6 +14,7 @@
 #include "machine/RunCommandServices.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
+#include "run/MessageWindow.h"
 #include "run/RunUnits.h"
 
 namespace tallisk {
@@ -93,8 +94,22 @@ public:
     TObj* ResolvePointerTarget(TObj* shown, TObj* hit) override;
     void ClickObject(TObj& part, std::int32_t mode, TObj* sender) override;
 
+    // The message window, null until the forms made it.
+    void SetMessageWindow(TMessageWindow* window) { messageWindow_ = window; }
+    bool MessageWindowVisible() override { return messageWindow_ && messageWindow_->Visible(); }
+    void ShowSpeed(std::int32_t percent) override {
+        if (messageWindow_) messageWindow_->ShowSpeed(percent);
+    }
+    void SetPauseButton(bool down) override {
+        if (messageWindow_) messageWindow_->SetPauseButton(down);
+    }
+    void MakeRoomForError() override {
+        if (messageWindow_) messageWindow_->MakeRoomForError();
+    }
+
 private:
     TSimMainF& engine_;
+    TMessageWindow* messageWindow_ = nullptr;
 };
 
 }  // namespace tallisk

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/Globals.h"
 #include "container/File.h"
 #include "expr/CompilerServices.h"
 #include "expr/Opcode.h"
@@ -26,6 +33,7 @@
 #include "platform/headless/Headless.h"
 #include "run/RunNeighbours.h"
 #include "run/SimMain.h"
+#include "run/forms/PrintF.h"
 #include "tables/TableServices.h"
 
 namespace tallisk {
@@ -39,13 +47,13 @@ bool Installed() {
 
 // The services of every built subsystem, which the program must never run on defaults.
 std::vector<bool> BuiltOwnersInstalled() {
-    return {Installed<TProgServices>(),      Installed<TMachineServices>(),
-            Installed<TValDataServices>(),   Installed<TConnectorFlowHooks>(),
-            Installed<TSimMainServices>(),   Installed<TCompilerRunEngine>(),
-            Installed<TMachineRunEngine>(),  Installed<TCommandRunEngine>(),
-            Installed<TImageKindServices>(), Installed<TWindowEditors>(),
+    return {Installed<TProgServices>(),         Installed<TMachineServices>(),
+            Installed<TValDataServices>(),      Installed<TConnectorFlowHooks>(),
+            Installed<TSimMainServices>(),      Installed<TCompilerRunEngine>(),
+            Installed<TMachineRunEngine>(),     Installed<TCommandRunEngine>(),
+            Installed<TImageKindServices>(),    Installed<TWindowEditors>(),
             Installed<platform::FileDialogs>(), Installed<TCommandTables>(),
-            Installed<TMachineTables>(),     Installed<TRunTables>(),
+            Installed<TMachineTables>(),        Installed<TRunTables>(),
             Installed<TTableServices>()};
 }
 
@@ -136,6 +144,92 @@ TEST_P(ProgramStartupOrder, PauseAndRelinkReachTheRunEngine) {
         EXPECT_EQ(hub.changed.empty(), laterFirst);
         SimMainF->RelinkedParts.clear();
         if (!laterFirst) later.reset();
+    }
+}
+
+TEST(ProgramStartup, AScriptsTracePrintReachesTheMessageWindow) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TPrintF& window = *engines.PrintF();
+    TObj board(nullptr, "Board", KindControl, -1);
+    RunShared().CurrentRoot = &board;
+    TObj& script = *new TObj(&board, "s", KindControl, -1);
+    script.ExprSource = "y = ??7;";
+    ProgF->CompileObject(script, true);
+    RunShared().CurrentRoot = nullptr;
+    ASSERT_EQ(window.Queue().Pending().size(), 1u);
+    EXPECT_EQ(window.Queue().Pending().front(), "Board/s(1) > 7");
+    // The hidden window shows itself at the first step, 1 ms after the line.
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Timer().interval(), 1);
+    window.UpdateDispTimer();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.Memo()->toPlainText().toStdString(), "Board/s(1) > 7");
+}
+
+// The save dialog answers with a fixed path and remembers what it was asked.
+class FixedSaveDialog final : public platform::FileDialogs {
+public:
+    std::string Save(const platform::FileDialogRequest& request, std::int32_t&) override {
+        asked = request;
+        return path;
+    }
+    std::string path;
+    platform::FileDialogRequest asked;
+};
+
+TEST(ProgramStartup, TheMessageWindowSavesItsLinesAndQueuesTheFileToOpenByItsOwnPath) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TPrintF& window = *engines.PrintF();
+    FixedSaveDialog dialog;
+    dialog.path = ::testing::TempDir() + "tallisk print \"test\".txt";
+    platform::ServiceInstallations later;
+    later.Install<platform::FileDialogs>(dialog);
+    for (const char* line : {"one", "two"}) window.QueueLine(line);
+    window.UpdateDispTimer();
+    window.Save();
+    EXPECT_EQ(dialog.asked.FileName, "print.txt");
+    EXPECT_EQ(dialog.asked.Filter, "ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt");
+    EXPECT_EQ(FileM->LaunchQueue().Entries(), (std::vector<std::string>{dialog.path, ""}));
+    std::ifstream file(dialog.path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "one\ntwo\n");
+    std::remove(dialog.path.c_str());
+}
+
+TEST(ProgramStartup, TheMessageWindowsResetWhileNoBoardRunsOnlyPrints) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TPrintF& window = *engines.PrintF();
+    window.Reset();
+    EXPECT_EQ(window.Queue().Pending(), std::deque<std::string>{"ﾘｾｯﾄ動作は、実行中以外は出来ません。"});
+    EXPECT_FALSE(BoardRunning);
+}
+
+TEST(ProgramStartup, TheMessageWindowsSpeedBoxSetsTheRunSpeed) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TPrintF& window = *engines.PrintF();
+    struct Case {
+        std::string typed;
+        bool escape;
+        std::int32_t speed;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"250", false, 250, "250:高速"}, Case{"100000", false, 99999, "99999:高速"},
+                          Case{"250", true, 0, "0:停止"}}) {
+        window.SpeedBox()->setEditText(QString::fromStdString(c.typed));
+        if (c.escape)
+            window.StopSpeed();
+        else
+            window.ApplySpeedBox();
+        EXPECT_EQ(SimMainF->RequestedSpeed, c.speed) << c.typed;
+        EXPECT_EQ(window.SpeedBox()->currentText().toStdString(), c.shown) << c.typed;
     }
 }
 

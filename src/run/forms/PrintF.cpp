@@ -1,0 +1,179 @@
+#include "run/forms/PrintF.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/Globals.h"
+#include "container/File.h"
+#include "parts/Services.h"
+#include "platform/FileDialogs.h"
+#include "platform/Files.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+
+namespace {
+
+constexpr int kFirstStepMs = 1;
+constexpr int kStepMs = 200;
+
+QPushButton* AddButton(QHBoxLayout& row, const char* text, const char* hint, bool toggle) {
+    auto* button = new QPushButton(QString::fromUtf8(text));
+    button->setToolTip(QString::fromUtf8(hint));
+    button->setCheckable(toggle);
+    row.addWidget(button);
+    return button;
+}
+
+}  // namespace
+
+TPrintF::TPrintF(TSimMainF& engine) : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), engine_(engine) {
+    setWindowTitle(QString::fromUtf8("メッセージ"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    traceBtn_ = AddButton(
+        *row, "ﾄﾚｰｽ",
+        "関係式ﾄﾚｰｽ\n関係式のﾄﾚｰｽのｵﾝ・ｵﾌを切り替えます。ﾄﾚｰｽｵﾝの場合は、関係式実行履歴が表示されます。",
+        true);
+    pauseBtn_ = AddButton(*row, "一時停止", "一時停止\n一時停止の状態を切り替えます。", true);
+    speedBox_ = new QComboBox;
+    speedBox_->setEditable(true);
+    speedBox_->setToolTip(QString::fromUtf8("実行速度\n実行速度を変更します。実行中のみ有効です。"));
+    for (const char* item : {"500:高速", "400:高速", "300:高速", "200:高速", "100:標準", "50:低速", "10:低速",
+                             "5:低速", "1:低速", "0:停止"})
+        speedBox_->addItem(QString::fromUtf8(item));
+    speedBox_->setEditText(QString::fromUtf8("100:標準"));
+    speedBox_->lineEdit()->installEventFilter(this);
+    row->addWidget(speedBox_);
+    QPushButton* clear = AddButton(*row, "クリア", "クリア\nメッセージの内容をｸﾘｱします。", false);
+    QPushButton* save = AddButton(*row, "保存", "保存\nメッセージの内容をﾃｷｽﾄファイルで保存します。", false);
+    QPushButton* reset = AddButton(*row, "リセット",
+                                   "リセット\n実行中の場合はﾘｾｯﾄ動作(ｱﾆﾒｰｼｮﾝ停止と@SimTime="
+                                   "0と実行再開）を行います。@SimStartも０になってから１になります。",
+                                   false);
+    layout->addLayout(row);
+    memo_ = new QPlainTextEdit;
+    memo_->setReadOnly(true);
+    memo_->setToolTip(QString::fromUtf8(
+        "実行時のメッセージが表示されます。ｸﾘｯｸ時にｶｰｿﾙ行に対応する関係式があれば表示します。"));
+    layout->addWidget(memo_);
+
+    connect(traceBtn_, &QPushButton::toggled, this, [this](bool down) { engine_.SetTraceOn(down); });
+    connect(pauseBtn_, &QPushButton::clicked, this, [this] { engine_.TogglePause(); });
+    connect(clear, &QPushButton::clicked, this, &TPrintF::Clear);
+    connect(save, &QPushButton::clicked, this, &TPrintF::Save);
+    connect(reset, &QPushButton::clicked, this, &TPrintF::Reset);
+    connect(speedBox_, &QComboBox::activated, this, [this] { ApplySpeedBox(); });
+    connect(&timer_, &QTimer::timeout, this, &TPrintF::UpdateDispTimer);
+}
+
+TPrintF::~TPrintF() = default;
+
+void TPrintF::QueueLine(const std::string& text) {
+    if (!isEnabled() || !queue_.QueueLine(text)) return;
+    if (!isVisible()) {
+        // A hidden window shows itself at once.
+        timer_.setInterval(kFirstStepMs);
+        timer_.start();
+    }
+}
+
+void TPrintF::UpdateDispTimer() {
+    if (!queue_.LinesPending()) return;
+    timer_.setInterval(kStepMs);
+    const Qt::MouseButtons held =
+        QApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton);
+    const PrintStep step = queue_.Step(isVisible(), held != Qt::NoButton, BoardRunning);
+    if (step.show) {
+        // The board keeps the focus while it runs.
+        if (BoardRunning) setAttribute(Qt::WA_ShowWithoutActivating);
+        show();
+    }
+    const std::vector<std::string>& shown = queue_.Shown();
+    for (; memoLines_ < shown.size(); ++memoLines_)
+        memo_->appendPlainText(QString::fromStdString(shown[memoLines_]));
+    if (step.updateBoard) MainWindowServices().UpdateBoardIfRunning();
+}
+
+bool TPrintF::RunPaused() { return engine_.Paused; }
+
+void TPrintF::TogglePause() { engine_.TogglePause(); }
+
+void TPrintF::ShowSpeed(std::int32_t percent) {
+    speedBox_->setEditText(QString::fromStdString(SpeedText(percent).text));
+}
+
+void TPrintF::SetPauseButton(bool down) { pauseBtn_->setChecked(down); }
+
+void TPrintF::ApplySpeedBox() {
+    const SpeedBoxText box = tallisk::ApplySpeedBox(speedBox_->currentText().toStdString());
+    speedBox_->setEditText(QString::fromStdString(box.text));
+    if (box.speed != engine_.RunSpeed) engine_.SetSpeed(box.speed, nullptr);
+    speedBox_->lineEdit()->selectAll();
+}
+
+void TPrintF::StopSpeed() {
+    speedBox_->setEditText({});
+    ApplySpeedBox();
+}
+
+void TPrintF::Clear() {
+    queue_.Clear();
+    memo_->clear();
+    memoLines_ = 0;
+}
+
+void TPrintF::Save() {
+    std::int32_t filter = 1;
+    const std::string path = platform::FileDialogService().Save(
+        {"", platform::DocumentsFolder(), "print.txt", "ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt"}, filter);
+    if (path.empty() || !queue_.SaveShown(path)) return;
+    // The launch queue opens the file by its path as one argument, so it is not quoted.
+    if (FileM) FileM->QueueLaunch(path, "");
+}
+
+void TPrintF::Reset() {
+    if (!BoardRunning || !engine_.Root) {
+        QueueLine("ﾘｾｯﾄ動作は、実行中以外は出来ません。");
+        return;
+    }
+    QueueLine("ﾘｾｯﾄ動作(ｱﾆﾒｰｼｮﾝ停止と@SimTime=0と実行再開）を行います。");
+    TObj& root = *engine_.Root;
+    engine_.ResetRun(true, true);
+    engine_.BeginRun(root);
+}
+
+bool TPrintF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == speedBox_->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ApplySpeedBox();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            StopSpeed();
+            return true;
+        }
+    }
+    if (watched == speedBox_->lineEdit() && event->type() == QEvent::FocusOut) ApplySpeedBox();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPrintF::showEvent(QShowEvent* event) {
+    ShowSpeed(engine_.RunSpeed);
+    timer_.start();
+    QWidget::showEvent(event);
+}
+
+void TPrintF::hideEvent(QHideEvent* event) {
+    timer_.stop();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace tallisk

@@ -1,0 +1,69 @@
+#pragma once
+#include <QTimer>
+#include <QWidget>
+#include <string>
+
+#include "common/FormServices.h"
+#include "run/MessageWindow.h"
+#include "run/PrintQueue.h"
+
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tallisk {
+
+class TSimMainF;
+
+// The run mode's message window: every line for the user is queued and a timer moves the queue
+// to the text area a few lines at a time.  Made once at start-up, hidden until the first line.
+class TPrintF : public QWidget, public TMessageWindow, public FormServices {
+    Q_OBJECT
+public:
+    // `engine` is the run engine the buttons and the speed box act on.
+    explicit TPrintF(TSimMainF& engine);
+    ~TPrintF() override;
+
+    void QueueLine(const std::string& text);
+    void QueueMessageLine(const std::string& text) override { QueueLine(text); }
+    bool RunPaused() override;
+    void TogglePause() override;
+
+    bool Visible() const override { return isVisible(); }
+    void ShowSpeed(std::int32_t percent) override;
+    void SetPauseButton(bool down) override;
+    void MakeRoomForError() override { queue_.ClearForErrors(); }
+
+    // The speed box's text applied as a run speed (Enter, leaving the box, picking an entry).
+    void ApplySpeedBox();
+    // Esc in the speed box: the run stands still.
+    void StopSpeed();
+    void Clear();
+    // Saves the shown lines to a file the user picks and opens it with its application.
+    void Save();
+    void Reset();
+    // One step of the timer that moves queued lines to the text area.
+    void UpdateDispTimer();
+
+    const PrintQueue& Queue() const { return queue_; }
+    QComboBox* SpeedBox() const { return speedBox_; }
+    QPlainTextEdit* Memo() const { return memo_; }
+    QTimer& Timer() { return timer_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TSimMainF& engine_;
+    PrintQueue queue_;
+    QPlainTextEdit* memo_ = nullptr;
+    QPushButton* traceBtn_ = nullptr;
+    QPushButton* pauseBtn_ = nullptr;
+    QComboBox* speedBox_ = nullptr;
+    QTimer timer_;
+    std::size_t memoLines_ = 0;  // lines of the queue's shown list already in the text area
+};
+
+}  // namespace tallisk
