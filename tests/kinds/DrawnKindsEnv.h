@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "StreamBytes.h"
 #include "TempBlockCache.h"
 #include "common/Globals.h"
 #include "container/PFile.h"
@@ -40,23 +41,9 @@ protected:
     }
 
     TPFile& Container() { return *root->PFile; }
-    std::string Read(const std::string& name) {
-        TVFile file(&Container(), name);
-        std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');
-        file.Seek(0);
-        if (!bytes.empty()) file.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-        return bytes;
-    }
-    void Write(const std::string& name, const std::string& bytes) {
-        TVFile file(&Container(), name);
-        file.Clear();
-        if (!bytes.empty()) file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    }
-    // Changes whenever the named file is written.
-    std::uint64_t Version(const std::string& name) {
-        const auto list = Container().FindExtentList(name);
-        return list ? list->Version : 0;
-    }
+    std::string Read(const std::string& name) { return ReadStream(Container(), name); }
+    void Write(const std::string& name, const std::string& bytes) { WriteStream(Container(), name, bytes); }
+    std::uint64_t Version(const std::string& name) { return StreamVersion(Container(), name); }
 
     template <class Data>
     static Data& DataOf(TObj& part) {

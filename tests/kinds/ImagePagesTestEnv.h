@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ByteWriter.h"
+#include "StreamBytes.h"
 #include "TempBlockCache.h"
 #include "common/FormServices.h"
 #include "common/Globals.h"
@@ -54,18 +55,8 @@ public:
         return part.GetPath() + "!" + std::to_string(n);
     }
 
-    std::string Read(const std::string& name) {
-        TVFile file(&Container(), name);
-        std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');
-        file.Seek(0);
-        if (!bytes.empty()) file.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-        return bytes;
-    }
-    void Write(const std::string& name, const std::string& bytes) {
-        TVFile file(&Container(), name);
-        file.Clear();
-        if (!bytes.empty()) file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    }
+    std::string Read(const std::string& name) { return ReadStream(Container(), name); }
+    void Write(const std::string& name, const std::string& bytes) { WriteStream(Container(), name, bytes); }
 
     platform::HeadlessUi ui;
     std::string folder = platform::SystemTempFolder() + "/tallisk-kinds-image-test";
