@@ -28,6 +28,7 @@
 #include "imaging/Rect.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
+#include "parts/Services.h"
 
 namespace tallisk {
 
@@ -60,10 +61,10 @@ enum TBoardDragState : std::int32_t {
 };
 
 // Tool and button ids.
-inline constexpr std::int32_t ToolRecord = 0, ToolDialog = 1, ToolZoom = 2, ToolScissors = 3, ToolArrow = 4,
-                              ToolEraser = 5, ToolPenFirst = 6, ToolPenLast = 10, ToolPrevPage = 11,
-                              ToolPageNumber = 12, ToolNextPage = 13, ToolUndo = 66, ToolRedo = 67,
-                              ToolNone = 79;
+inline constexpr std::int32_t ToolRecord = 0, ToolDialog = 1, ToolZoom = 2, ToolScissors = kToolScissors,
+                              ToolArrow = kToolArrow, ToolEraser = kToolEraser, ToolPenFirst = 6,
+                              ToolPenLast = kToolLastPen, ToolPrevPage = 11, ToolPageNumber = 12,
+                              ToolNextPage = 13, ToolUndo = 66, ToolRedo = 67, ToolNone = 79;
 inline bool IsPenSlot(std::int32_t tool) { return tool >= ToolPenFirst && tool <= ToolPenLast; }
 
 // Pen kinds of a pen slot.

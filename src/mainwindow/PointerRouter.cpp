@@ -16,9 +16,6 @@ namespace tallisk {
 
 namespace {
 
-constexpr std::int32_t kToolScissors = 3;
-constexpr std::int32_t kToolArrow = 4;
-constexpr std::int32_t kToolEraser = 5;
 constexpr std::int32_t kWindowDragSlop = 4;
 constexpr std::int32_t kRootPressEvent = 16;
 

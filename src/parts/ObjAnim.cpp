@@ -16,9 +16,6 @@ using namespace parts_internal;
 
 namespace {
 
-constexpr std::int32_t kToolScissors = 3;
-constexpr std::int32_t kToolEraser = 5;
-constexpr std::int32_t kToolLastPen = 10;
 // The "animmode" codes as stored.
 constexpr std::uint8_t kAnimRepeat = 1;
 constexpr std::uint8_t kAnimBackAndForth = 2;

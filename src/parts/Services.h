@@ -144,6 +144,10 @@ public:
     virtual TObj* PartAtPoint(double /*x*/, double /*y*/, bool /*textAndTablesOnly*/) { return nullptr; }
 };
 
+// Ids of the on-board tools that code below the drawing module tests `ActiveTool` against (the
+// drawing module names every id).
+inline constexpr std::int32_t kToolScissors = 3, kToolArrow = 4, kToolEraser = 5, kToolLastPen = 10;
+
 // Owner: the drawing module (the board engine): the board whose pen layers it keeps, its view image, the
 // layer drawing the renderer asks for, page insertion, and what the part tree, saving and the run
 // engine ask of it.  One interface for all of them: the module is one owner.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "parts/Obj.h"
+#include "parts/Services.h"
 
 namespace tallisk::run_internal {
 
@@ -21,8 +22,6 @@ inline constexpr std::int32_t kAnimationEvent = 36;
 // One run step is 10 ms of run time; "animmode" 2 runs back and forth.
 inline constexpr std::int32_t kStepMs = 10;
 inline constexpr std::uint8_t kAnimBackAndForth = 2;
-// The board tools' id of the scissors.
-inline constexpr std::int32_t kToolScissors = 3;
 
 // A part that leaves the run stops what its kind plays: recordings, sounds, MIDI, devices.
 void StopKindPlayback(TObj& part);
