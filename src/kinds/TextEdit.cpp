@@ -90,9 +90,81 @@ bool TTextEdit::Change() {
         part.Text = platform::Utf16ToUtf8(doc_.Text());
         // Fires event 10 and reports the text change to the hub for the recorders and the peers.
         part.SetTextFrom(nullptr, &old);
+        if (!part.Text.empty() && !target_) MakeNewPart();
     }
     changePending_ = true;
     return true;
+}
+
+// Typing on an empty spot of the board: the first character makes the part, with the look of the
+// part last edited, and later keys edit it.
+void TTextEdit::MakeNewPart() {
+    if (!board_) return;
+    auto* part = new TObj(board_, *scratch_, true, -1);  // the board owns its children
+    double x = 0, y = 0;
+    if (placer_) placer_(*board_, x, y);
+    part->SetX(x);
+    part->SetY(-y);
+    target_ = part;
+    SimMainServices().SelectRunObject(part);
+    ChangeHub().NotifyObjReplaced(nullptr, part, -1, nullptr);
+}
+
+void TTextEdit::Calculate() {
+    if (!target_ || !board_ || !board_->ContainsPart(target_)) return;
+    SimMainServices().SelectRunObject(target_);
+    TextTableMaker().TextPartToTable(*target_);
+}
+
+const TTextObjData* TTextEdit::WorkingData() { return DataOf(WorkingPart()); }
+
+void TTextEdit::SetVertical(bool on) {
+    TObj& part = WorkingPart();
+    TTextObjData* data = DataOf(part);
+    if (!data) return;
+    data->Vertical = on;
+    if (!data->AutoSize) part.SetSize(part.Height, part.Width, nullptr);
+    changePending_ = true;
+}
+
+void TTextEdit::SetAutoSize(bool on) {
+    TTextObjData* data = DataOf(WorkingPart());
+    if (!data) return;
+    data->AutoSize = on;
+    changePending_ = true;
+}
+
+void TTextEdit::SetGray(bool on) {
+    TObj& part = WorkingPart();
+    TTextObjData* data = DataOf(part);
+    if (!data) return;
+    data->Gray = on;
+    TObj::SetDirtyFlags(part, part.DirtyFlags | 0x10);
+}
+
+bool TTextEdit::SetLineSpacing(std::int32_t pixels) {
+    TTextObjData* data = DataOf(WorkingPart());
+    if (!data || loading_ || data->LineSpace == pixels) return false;
+    data->SetLineSpacing(pixels, nullptr);
+    return true;
+}
+
+bool TTextEdit::SetCharSpacing(std::int32_t pixels) {
+    TTextObjData* data = DataOf(WorkingPart());
+    if (!data || loading_ || data->CharSpace == pixels) return false;
+    data->SetCharSpacing(pixels, nullptr);
+    return true;
+}
+
+void TTextEdit::BakeScale() {
+    TObj& part = WorkingPart();
+    TTextObjData* data = DataOf(part);
+    if (!data) return;
+    const double angle = part.Angle;
+    part.SetAngle(0);
+    data->BakeScale(nullptr);
+    part.SetAngle(angle);
+    LoadFromTarget();
 }
 
 void TTextEdit::ApplyToPart() {

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/RichText.h"
+#include "platform/ServiceSlot.h"
 
 // The text editor's link to the text part it edits, without any window: the editing area's
 // document, the target and the copy taken when the edit began, the change flow that pushes every
@@ -14,6 +16,15 @@ namespace tallisk {
 
 class TObj;
 class TTextObjData;
+
+// Owner: the run engine.  The calculation button's last step: a text part whose text qualifies
+// becomes a table or value part.  Does nothing until the run engine installs it.
+class TTextTableMaker {
+public:
+    virtual ~TTextTableMaker() = default;
+    virtual void TextPartToTable(TObj& /*part*/) {}
+};
+inline TTextTableMaker& TextTableMaker() { return platform::SlotOf<TTextTableMaker>().Get(); }
 
 class TTextEdit {
 public:
@@ -43,12 +54,35 @@ public:
     void ApplyToPart();
     // The window was hidden: the edit ends and goes to the change hub.
     void Finish();
+    // The calculation, after the last change: the run engine selects the target and makes it a
+    // table or value part when its text qualifies.
+    void Calculate();
 
     bool ChangePending() const { return changePending_; }
+
+    // Part-wide settings of a text working part, from the tool buttons and the spacing boxes.
+    // Vertical writing without automatic size turns the part's box; both ask for a new layout.
+    void SetVertical(bool on);
+    void SetAutoSize(bool on);
+    void SetGray(bool on);
+    // False when the working part is no text part or the value stays; the caller then runs no
+    // change flow.
+    bool SetLineSpacing(std::int32_t pixels);
+    bool SetCharSpacing(std::int32_t pixels);
+    // The part's scale goes into its size (the text laid out at its displayed size), at angle 0.
+    void BakeScale();
+    // A text part's own settings, for the controls.
+    const TTextObjData* WorkingData();
+
+    // Where a text typed without a target lands: the pointer as board coordinates (Y downward),
+    // already held inside the board.  Without a placer the new part sits at the board's centre.
+    using NewPartPlacer = std::function<void(TObj& board, double& x, double& y)>;
+    void SetNewPartPlacer(NewPartPlacer placer) { placer_ = std::move(placer); }
 
 private:
     TTextObjData* DataOf(TObj& part);
     void ReportEdit();
+    void MakeNewPart();
 
     TObj* board_ = nullptr;
     TObj* target_ = nullptr;
@@ -58,6 +92,7 @@ private:
     bool loading_ = false;
     bool changePending_ = false;
     bool notYetLoaded_ = true;
+    NewPartPlacer placer_;
 };
 
 }  // namespace tallisk

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QSpinBox>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 
 #include "TextPartEnv.h"
+#include "kinds/forms/ColorCombo.h"
 #include "kinds/forms/TextEditF.h"
 #include "parts/Services.h"
 #include "platform/RichTextRtf.h"
@@ -52,6 +57,112 @@ TEST_F(TextEditFormTest, TypingAndBoldReachThePartAndClosingReportsTheEdit) {
     ASSERT_EQ(hub.replacedOldTexts.size(), 1u);
     EXPECT_EQ(hub.replacedOldTexts[0], "old");
     EXPECT_EQ(part->Text, "日本語 bold");
+}
+
+// A key pressed in a widget as the window system delivers it.
+void KeyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Opens a form on the part holding "abc def" with "def" selected.
+class TextEditFormatTest : public TextEditFormTest {
+protected:
+    TextEditFormatTest() {
+        part->SetText("abc def");
+        form.OpenFor(root.get(), *part, IntRect{100, 100, 300, 200});
+        Select(4, 7);
+    }
+    void Select(int from, int to) {
+        QTextCursor c = form.RichEdit()->textCursor();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        form.RichEdit()->setTextCursor(c);
+    }
+    platform::RichDocument Saved() {
+        platform::RichDocument saved;
+        EXPECT_TRUE(platform::LoadRtf(Data().Rtf, saved));
+        return saved;
+    }
+    TTextEditF form{nullptr};
+};
+
+TEST_F(TextEditFormatTest, ColourSizeAndAlignmentReachThePart) {
+    struct Case {
+        const char* what;
+        std::function<void(TTextEditF&)> act;
+        std::function<bool(const platform::RichDocument&)> holds;
+    };
+    const Case cases[] = {
+        {"colour menu entry 1 (red)", [](TTextEditF& f) { f.ChooseColor(1, false); },
+         [](const platform::RichDocument& d) {
+             return d.FormatAt(5).Colour == 0xFF0000 && d.FormatAt(1).Colour == 0;
+         }},
+        {"Ctrl with keypad 4 (blue)",
+         [](TTextEditF& f) { KeyClick(f.RichEdit(), Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier); },
+         [](const platform::RichDocument& d) { return d.FormatAt(5).Colour == 0x0000FF; }},
+        {"size box 30", [](TTextEditF& f) { f.FontSizeBox()->setEditText("30"); },
+         [](const platform::RichDocument& d) {
+             return d.FormatAt(5).Size == 30 && d.FormatAt(1).Size != 30;
+         }},
+        {"centre button", [](TTextEditF& f) { f.AlignButton(2)->click(); },
+         [](const platform::RichDocument& d) { return d.Alignment(0) == platform::RichAlign::Centre; }},
+        {"italic button", [](TTextEditF& f) { f.StyleButton(2)->click(); },
+         [](const platform::RichDocument& d) { return d.FormatAt(5).Italic && !d.FormatAt(1).Italic; }},
+    };
+    for (const Case& c : cases) {
+        Select(4, 7);
+        c.act(form);
+        EXPECT_TRUE(c.holds(Saved())) << c.what;
+        EXPECT_EQ(part->Text, "abc def") << c.what;
+    }
+    // The controls follow the selection back.
+    Select(5, 6);
+    EXPECT_EQ(form.FontSizeBox()->currentText(), "30");
+    EXPECT_EQ(form.ColorBox()->currentIndex(), 4);
+    EXPECT_TRUE(form.AlignButton(2)->isChecked());
+}
+
+TEST_F(TextEditFormatTest, SizeKeysStopAt1And999) {
+    form.FontSizeBox()->setEditText("999");
+    form.StepFontSize(true);
+    EXPECT_EQ(form.FontSizeBox()->currentText(), "999");
+    form.FontSizeBox()->setEditText("1");
+    form.StepFontSize(false);
+    EXPECT_EQ(form.FontSizeBox()->currentText(), "1");
+    EXPECT_EQ(Saved().FormatAt(5).Size, 1);
+}
+
+TEST_F(TextEditFormatTest, SpacingBoxesAndTabAndEscape) {
+    form.LineSpaceBox()->setValue(5);
+    form.CharSpaceBox()->setValue(-2);
+    EXPECT_EQ(Data().LineSpace, 5);
+    EXPECT_EQ(Data().CharSpace, -2);
+    QTextCursor c = form.RichEdit()->textCursor();
+    c.setPosition(3);
+    form.RichEdit()->setTextCursor(c);
+    KeyClick(form.RichEdit(), Qt::Key_Tab, Qt::NoModifier, "\t");
+    EXPECT_EQ(part->Text, "abc  def");  // a typed tab becomes a space
+    KeyClick(form.RichEdit(), Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(hub.replacedOldTexts.size(), 1u);
+}
+
+TEST_F(TextEditFormatTest, NarrowWindowMovesTheRightGroupToASecondRow) {
+    form.resize(700, 270);
+    EXPECT_EQ(form.ToolPanel()->height(), 28);
+    const QPoint wide = form.FontSizeBox()->pos();
+    form.resize(600, 270);
+    EXPECT_EQ(form.ToolPanel()->height(), 52);
+    EXPECT_EQ(form.FontSizeBox()->pos(), QPoint(81 - 78, 27 + 1));
+    EXPECT_EQ(form.StyleButton(1)->pos(), QPoint(81, 27));
+    form.resize(700, 270);
+    EXPECT_EQ(form.FontSizeBox()->pos(), wide);
+    EXPECT_EQ(wide, QPoint(429 - 78, 3 + 1));
+    EXPECT_EQ(form.RichEdit()->y(), 28);
 }
 
 }  // namespace

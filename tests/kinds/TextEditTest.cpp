@@ -4,6 +4,7 @@
 #include "kinds/TextEdit.h"
 #include "parts/Services.h"
 #include "platform/RichTextRtf.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk::test {
 namespace {
@@ -11,10 +12,15 @@ namespace {
 class EditHub final : public TChangeHub {
 public:
     std::vector<std::string> replacedOldTexts;
+    std::vector<TObj*> added;
     int textChanges = 0;
-    void NotifyObjReplaced(TObj* oldPart, TObj*, std::int32_t page, TObj*) override {
+    void NotifyObjReplaced(TObj* oldPart, TObj* newPart, std::int32_t page, TObj*) override {
         EXPECT_EQ(page, -1);
-        replacedOldTexts.push_back(oldPart ? oldPart->Text : "(none)");
+        if (!oldPart) {
+            added.push_back(newPart);
+            return;
+        }
+        replacedOldTexts.push_back(oldPart->Text);
     }
     void NotifyPropertyChanged(TObj&, std::int32_t code, TObj*, const void*, std::int32_t) override {
         if (code == 10) ++textChanges;
@@ -84,6 +90,94 @@ TEST_F(TextEditTest, AnEmptyEditorTakesTheLookOfThePartLastEdited) {
     auto* data = dynamic_cast<TTextObjData*>(scratch.KindData.get());
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->GetFontColor(), Data().GetFontColor());
+}
+
+class SelectionSpy final : public TSimMainServices {
+public:
+    std::vector<TObj*> selected;
+    void SelectRunObject(TObj* part) override { selected.push_back(part); }
+};
+
+class TableSpy final : public TTextTableMaker {
+public:
+    std::vector<TObj*> converted;
+    void TextPartToTable(TObj& part) override { converted.push_back(&part); }
+};
+
+TEST_F(TextEditTest, TypingWithoutTargetMakesOnePartAtThePointerAndLaterKeysEditIt) {
+    SelectionSpy run;
+    platform::SlotOf<TSimMainServices>().installed = &run;
+    edit.SetNewPartPlacer([](TObj&, double& x, double& y) {
+        x = 40;
+        y = 25;
+    });
+    edit.LoadFromTarget();  // the window shows without a target
+    const std::size_t children = root->Children.size();
+    platform::RichDocument& doc = edit.Document();
+    ASSERT_TRUE(doc.Insert(0, u"a"));
+    edit.Change();
+    ASSERT_EQ(root->Children.size(), children + 1);
+    TObj* made = edit.Target();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Parent, root.get());
+    EXPECT_EQ(made->Text, "a");
+    EXPECT_DOUBLE_EQ(made->X, 40);
+    EXPECT_DOUBLE_EQ(made->Y, -25);
+    EXPECT_NE(made->Name, part->Name);
+    ASSERT_EQ(hub.added.size(), 1u);
+    EXPECT_EQ(hub.added[0], made);
+    ASSERT_EQ(run.selected.size(), 1u);
+    EXPECT_EQ(run.selected[0], made);
+
+    ASSERT_TRUE(doc.Insert(1, u"b"));
+    edit.Change();
+    EXPECT_EQ(root->Children.size(), children + 1);
+    EXPECT_EQ(made->Text, "ab");
+    platform::SlotOf<TSimMainServices>().installed = nullptr;
+}
+
+TEST_F(TextEditTest, CalculationSelectsTheTargetAndHandsItToTheTableMaker) {
+    SelectionSpy run;
+    TableSpy tables;
+    platform::SlotOf<TSimMainServices>().installed = &run;
+    platform::SlotOf<TTextTableMaker>().installed = &tables;
+    edit.Calculate();  // no target: nothing
+    EXPECT_TRUE(tables.converted.empty());
+    edit.SetTarget(part);
+    edit.Calculate();
+    ASSERT_EQ(run.selected.size(), 1u);
+    EXPECT_EQ(run.selected[0], part);
+    ASSERT_EQ(tables.converted.size(), 1u);
+    EXPECT_EQ(tables.converted[0], part);
+    platform::SlotOf<TTextTableMaker>().installed = nullptr;
+    platform::SlotOf<TSimMainServices>().installed = nullptr;
+}
+
+TEST_F(TextEditTest, VerticalWritingTurnsTheBoxOnlyWithoutAutomaticSize) {
+    part->SetSize(200, 60, nullptr);
+    edit.SetTarget(part);
+    edit.SetAutoSize(false);
+    EXPECT_FALSE(Data().AutoSize);
+    edit.SetVertical(true);
+    EXPECT_TRUE(Data().Vertical);
+    EXPECT_EQ(part->Width, 60);
+    EXPECT_EQ(part->Height, 200);
+    EXPECT_TRUE(edit.ChangePending());
+    edit.SetAutoSize(true);
+    edit.SetVertical(false);
+    EXPECT_FALSE(Data().Vertical);
+    EXPECT_EQ(part->Width, 60);  // with automatic size the layout decides the size
+}
+
+TEST_F(TextEditTest, SpacingIsStoredOnceAndGrayOnlyMarksThePart) {
+    edit.SetTarget(part);
+    EXPECT_TRUE(edit.SetLineSpacing(7));
+    EXPECT_EQ(Data().LineSpace, 7);
+    EXPECT_FALSE(edit.SetLineSpacing(7));  // unchanged: no change flow
+    EXPECT_TRUE(edit.SetCharSpacing(-3));
+    EXPECT_EQ(Data().CharSpace, -3);
+    edit.SetGray(false);
+    EXPECT_FALSE(Data().Gray);
 }
 
 }  // namespace
