@@ -54,6 +54,8 @@ public:
     virtual TObj* MovingPart() { return nullptr; }
     virtual bool ShowsConnectors() { return false; }
     virtual void ZoomAtPoint(bool /*zoomIn*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+    // Back to the whole board; false when the view was not zoomed.
+    virtual bool ResetZoom() { return false; }
 
     // --- pointer road (client coordinates) ---
     virtual bool PointerDown(std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t /*buttons*/,
@@ -86,6 +88,14 @@ public:
     virtual bool StrokeFirstMove() { return false; }
     virtual void CloseMiniPanel() {}
     virtual void PopupMiniPanel(TObj* /*part*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+    // The kind of the mini panel shown (0 none) and where it stands; showing one of a kind there.
+    virtual std::int32_t MiniPanelKind() { return 0; }
+    virtual void MiniPanelPoint(std::int32_t& x, std::int32_t& y) { x = y = 0; }
+    virtual void ShowMiniPanel(std::int32_t /*kind*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+    // The board's settings say a right click opens no popup menu.
+    virtual bool PopupMenuBlocked() { return false; }
+    // Forgets the part a popup menu was opened for.
+    virtual void ClearMenuPart() {}
     virtual std::string HintText() { return {}; }
     // --- commands ---
     virtual void SettlePageDrag(bool /*keep*/) {}

@@ -16,6 +16,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Codec.h"
+#include "recording/RecordingNeighbours.h"
 
 namespace tallisk {
 
@@ -92,6 +93,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
     switch (code) {
         case 0:
             host_.ShowMainDialog();
+            host_.RestoreTopmost();
             break;
         case 1: {
             engine.CloseMiniPanel();
@@ -117,6 +119,9 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             break;
         case 7:
             if (!StandaloneProgramMode) WindowDialogs().TogglePageList();
+            // A page chosen in the list is the user's own: pages received from the peers no
+            // longer hold it.
+            RecordingNet().ReleasePageHold();
             break;
         case 8:
             // With a part: that part under a new name in the save type given.  Without: the
@@ -160,7 +165,11 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             if (part2) editors.OpenTextEditor(command.Argument1, *part2);
             break;
         case 17:
-            if (InBoard(part2)) part2->Rename(command.Text, false);
+            if (InBoard(part2)) {
+                const std::string oldName = part2->Name;
+                part2->Rename(command.Text, false);
+                ChangeHub().NotifyObjRenamed(oldName, *part2, nullptr);
+            }
             break;
         case 18:
             host_.SaveAndClose();
@@ -232,6 +241,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             if (InBoard(part1) && InBoard(part2)) {
                 host_.CursorPoint(x, y);
                 AddOrReplace(code == 41 ? 102 : code == 42 ? 103 : 111, part1, part2, x, y);
+                if (code == 43) RefreshPartsMiniPanel();
             }
             break;
         case 44:
@@ -274,7 +284,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             }
             break;
         case 56:
-            host_.RunUpdateCycle();
+            UpdateOutsideWork();
             if (InBoard(part2)) transfer.BeginPartDragOut(*part2);
             break;
         case 58:
@@ -287,6 +297,9 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
                 engine.RedoMItemClick();
             } else {
                 WindowDialogs().OpenButtonLayout(command.Argument2);
+                // The layout dialog shows the buttons on the whole board.
+                if (!host_.WindowModeActive() && engine.ResetZoom()) host_.RefreshCaptionAndMenu();
+                host_.DropTopmostIfBorderless();
             }
             break;
         case 61:
@@ -357,17 +370,49 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
 }
 
 void TCommandDispatcher::PopupMenu(TObj* part) {
+    TBoardEngineLink& engine = host_.Engine();
+    if (engine.PopupMenuBlocked()) return;
     host_.RunUpdateCycle();
-    if (StandaloneProgramMode) return;
     std::int32_t x = 0, y = 0;
     host_.CursorPoint(x, y);
+    host_.CancelHint();
+    if (StandaloneProgramMode) return;
     if (DrawingToolsOn) {
+        engine.ClearMenuPart();
+        host_.SetDefaultCursor();
         BoardToolCommands().ShowPopupMenu(std::max(x, 10) - 4, y - 4);
+        engine.ClearMenuPart();
     } else if (!host_.OpenMenuShown()) {
         host_.ShowRunTimeMenu(x - 4, y - 4);
+        return;
     } else if (part) {
         WindowDialogs().ShowOpenMenuPopup(*part);
     }
+    PumpMessages();
+}
+
+// The parts' mini panel (kind 6) follows a replaced part: shown again at its place.
+void TCommandDispatcher::RefreshPartsMiniPanel() {
+    constexpr std::int32_t kPartsPanel = 6;
+    TBoardEngineLink& engine = host_.Engine();
+    if (engine.MiniPanelKind() != kPartsPanel) return;
+    std::int32_t x = 0, y = 0;
+    engine.MiniPanelPoint(x, y);
+    engine.CloseMiniPanel();
+    engine.ShowMiniPanel(kPartsPanel, x, y);
+}
+
+// The update cycle refuses to run during long work; a drag-out starts from inside such work, and
+// the board must be up to date before the drag takes over the pointer.
+void TCommandDispatcher::UpdateOutsideWork() {
+    --WorkNesting;
+    try {
+        host_.UpdateBoardIfRunning();
+    } catch (...) {
+        ++WorkNesting;
+        throw;
+    }
+    ++WorkNesting;
 }
 
 void TCommandDispatcher::Scissors(std::uint8_t code, std::intptr_t mode) {

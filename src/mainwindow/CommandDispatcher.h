@@ -32,6 +32,8 @@ public:
     virtual std::int32_t RunStepCounter() = 0;
     virtual bool OpenMenuShown() = 0;
     virtual void RunUpdateCycle() = 0;
+    // The update cycle, only while a board runs.
+    virtual void UpdateBoardIfRunning() { RunUpdateCycle(); }
     virtual void MarkClosingAndClose() = 0;
     // What the file operations read and change of the window; null while it has no board.
     virtual TSaveContext* SaveContext() { return nullptr; }
@@ -50,6 +52,15 @@ public:
     virtual void StartSlideShow() {}
     virtual void StopBoardRecording() {}
     virtual void ShowRunTimeMenu(std::int32_t /*x*/, std::int32_t /*y*/) {}
+    virtual void CancelHint() {}
+    virtual void SetDefaultCursor() {}
+    // A stay-on-top window that a dialog pushed down goes back on top, unless a modal dialog is up.
+    virtual void RestoreTopmost() {}
+    // A borderless window stops being topmost while a dialog of its own is open.
+    virtual void DropTopmostIfBorderless() {}
+    // A window mode (full screen, overlay, in front) is in effect.
+    virtual bool WindowModeActive() { return false; }
+    virtual void RefreshCaptionAndMenu() {}
 };
 
 class TCommandDispatcher {
@@ -75,6 +86,8 @@ private:
     void TypeIntoTextPart(TObj& part, std::int32_t character);
     void DeferredClick(const TEventData& command);
     void PopupMiniPanelOfFocus();
+    void RefreshPartsMiniPanel();
+    void UpdateOutsideWork();
     void AddOrReplace(std::int32_t operation, TObj* source, TObj* target, std::int32_t x, std::int32_t y);
     void ImportDroppedFiles();
 

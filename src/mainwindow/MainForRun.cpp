@@ -1,5 +1,6 @@
 #include "mainwindow/MainForRun.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -281,6 +282,19 @@ void TMainForRunF::SaveAndClose() {
         return;
     }
     finish();
+}
+
+void TMainForRunF::CancelHint() { QToolTip::hideText(); }
+
+void TMainForRunF::RestoreTopmost() {
+    if ((windowFlags() & Qt::WindowStaysOnTopHint) && !QApplication::activeModalWidget()) raise();
+}
+
+void TMainForRunF::DropTopmostIfBorderless() {
+    const Qt::WindowFlags flags = windowFlags();
+    if (!(flags & Qt::FramelessWindowHint) || !(flags & Qt::WindowStaysOnTopHint)) return;
+    setWindowFlags(flags & ~Qt::WindowStaysOnTopHint);
+    show();
 }
 
 void TMainForRunF::UpdateBoardIfRunning() {

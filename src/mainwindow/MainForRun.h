@@ -81,7 +81,7 @@ public:
         view_.PostCommand(argument1, argument2, code);
     }
     void RunUpdateCycle() override { view_.RunUpdateCycle(); }
-    void UpdateBoardIfRunning();
+    void UpdateBoardIfRunning() override;
     void ExecuteCommand(const TEventData& command) override;
     // The overwrite save of the open board; the path written, or empty when nothing was saved.
     std::string SaveBoard();
@@ -183,6 +183,12 @@ private:
     TOpenContext* OpenContext() override;
     TImportContext* ImportContext() override;
     void ShowMainDialog() override;
+    void CancelHint() override;
+    void SetDefaultCursor() override { unsetCursor(); }
+    void RestoreTopmost() override;
+    void DropTopmostIfBorderless() override;
+    bool WindowModeActive() override { return isFullScreen(); }
+    void RefreshCaptionAndMenu() override { RebuildCaption(); }
     // --- TQzDialogHost ---
     TQzDialogInputs Inputs() override;
     std::int32_t AutoSaveMode() override { return view_.Engine().AutoSaveMode(); }

@@ -85,6 +85,21 @@ bool TQzExeLink::MiniPanelShown() { return engine_.MiniPanelKind != 0; }
 std::int32_t TQzExeLink::MiniPanelHot() { return engine_.MiniPanelHot; }
 bool TQzExeLink::StrokeFirstMove() { return engine_.StrokeFirstMove; }
 void TQzExeLink::CloseMiniPanel() { engine_.MiniPanelKind = 0; }
+std::int32_t TQzExeLink::MiniPanelKind() { return engine_.MiniPanelKind; }
+void TQzExeLink::MiniPanelPoint(std::int32_t& x, std::int32_t& y) {
+    x = engine_.MiniPanelX;
+    y = engine_.MiniPanelY;
+}
+void TQzExeLink::ShowMiniPanel(std::int32_t kind, std::int32_t x, std::int32_t y) {
+    engine_.ShowMiniPanel(kind, x, y);
+}
+bool TQzExeLink::PopupMenuBlocked() { return (engine_.UiFlags & 0x10) != 0; }
+void TQzExeLink::ClearMenuPart() { engine_.MenuPart = nullptr; }
+bool TQzExeLink::ResetZoom() {
+    if (!engine_.IsZoomed()) return false;
+    engine_.ResetZoom();
+    return true;
+}
 std::int32_t TQzExeLink::ActivePenKind() { return engine_.CurrentPenKind(); }
 bool TQzExeLink::KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
     return engine_.KeyDown(key, shift, level, part);

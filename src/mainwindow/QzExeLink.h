@@ -45,6 +45,12 @@ public:
     std::int32_t MiniPanelHot() override;
     bool StrokeFirstMove() override;
     void CloseMiniPanel() override;
+    std::int32_t MiniPanelKind() override;
+    void MiniPanelPoint(std::int32_t& x, std::int32_t& y) override;
+    void ShowMiniPanel(std::int32_t kind, std::int32_t x, std::int32_t y) override;
+    bool PopupMenuBlocked() override;
+    void ClearMenuPart() override;
+    bool ResetZoom() override;
     std::int32_t ActivePenKind() override;
     bool KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;
     bool KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "WindowTestEnv.h"
+#include "common/Globals.h"
 #include "mainwindow/BoardEngineLink.h"
 #include "mainwindow/CommandDispatcher.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/Services.h"
+#include "recording/RecordingNeighbours.h"
 
 namespace tallisk {
 namespace {
@@ -29,6 +31,26 @@ public:
         panelY = y;
     }
     void NextPageOrAppend() override { ++nextPages; }
+    std::int32_t MiniPanelKind() override { return panelKind; }
+    void MiniPanelPoint(std::int32_t& x, std::int32_t& y) override {
+        x = panelX;
+        y = panelY;
+    }
+    void CloseMiniPanel() override { panelKind = 0; }
+    void ShowMiniPanel(std::int32_t kind, std::int32_t x, std::int32_t y) override {
+        panelKind = kind;
+        panelX = x;
+        panelY = y;
+        ++panelsShown;
+    }
+    bool PopupMenuBlocked() override { return menuBlocked; }
+    bool ResetZoom() override {
+        const bool was = zoomed;
+        zoomed = false;
+        return was;
+    }
+    std::int32_t panelKind = 0, panelsShown = 0;
+    bool menuBlocked = false, zoomed = false;
     void UndoMItemClick() override { history.push_back(66); }
     void RedoMItemClick() override { history.push_back(67); }
     TObj* panelPart = nullptr;
@@ -56,11 +78,17 @@ public:
     void MarkClosingAndClose() override { ++calls; }
     void SaveAndClose() override { ++calls; }
     void RequestStop() override { ++calls; }
+    void UpdateBoardIfRunning() override { nestingSeen = WorkNesting; }
+    void CancelHint() override { ++hintsCancelled; }
+    bool WindowModeActive() override { return windowMode; }
+    void RefreshCaptionAndMenu() override { ++captionRefreshes; }
 
     TObj* board = nullptr;
     std::int32_t step = 5;
     std::int32_t calls = 0;
     std::vector<TEventData> posted;
+    std::int32_t nestingSeen = -1, hintsCancelled = 0, captionRefreshes = 0;
+    bool windowMode = false;
 
 private:
     TBoardEngineLink& engine_;
@@ -79,6 +107,22 @@ public:
     TObj* focus = nullptr;
 };
 
+class FakeHub final : public TChangeHub {
+public:
+    void NotifyObjRenamed(const std::string& oldName, TObj& part, TObj* source) override {
+        renames.push_back(oldName + ">" + part.Name);
+        sources.push_back(source);
+    }
+    std::vector<std::string> renames;
+    std::vector<TObj*> sources;
+};
+
+class FakeNet final : public TRecordingNet {
+public:
+    void ReleasePageHold() override { ++releases; }
+    std::int32_t releases = 0;
+};
+
 class CommandDispatcherTest : public ::testing::Test {
 protected:
     CommandDispatcherTest() {
@@ -87,6 +131,8 @@ protected:
         text_ = new TObj(board_.get(), "text", KindText, 0);
         services_.Install<TWindowRunEngine>(run_);
         services_.Install<TSimMainServices>(selection_);
+        services_.Install<TChangeHub>(hub_);
+        services_.Install<TRecordingNet>(net_);
     }
     void Run(std::uint8_t code, std::intptr_t a1, std::intptr_t a2, const std::string& text = {}) {
         dispatcher_.ExecuteCommand({code, a1, a2, text});
@@ -100,6 +146,8 @@ protected:
     FakeCommandHost host_{engine_};
     FakeRunEngine run_;
     FakeSelection selection_;
+    FakeHub hub_;
+    FakeNet net_;
     platform::ServiceInstallations services_;
     TCommandDispatcher dispatcher_{host_};
 };
@@ -186,6 +234,78 @@ TEST_F(CommandDispatcherTest, ADeferredClickWaitsForTheNextRunStepWithoutRequeue
     dispatcher_.ExecuteCommand(host_.posted[0]);
     ASSERT_EQ(run_.clicked.size(), 1u);
     EXPECT_EQ(run_.clicked[0], text_);
+}
+
+TEST_F(CommandDispatcherTest, ARenameIsReportedWithTheOldName) {
+    text_->Rename("before", false);
+    Run(17, 0, PartArgument(text_), "after");
+    EXPECT_EQ(text_->Name, "after");
+    EXPECT_EQ(hub_.renames, (std::vector<std::string>{"before>after"}));
+    EXPECT_EQ(hub_.sources, (std::vector<TObj*>{nullptr}));
+
+    TObj stranger(nullptr, "stranger", KindText, 0);
+    Run(17, 0, PartArgument(&stranger), "other");
+    EXPECT_EQ(stranger.Name, "stranger");
+    EXPECT_EQ(hub_.renames.size(), 1u);
+}
+
+TEST_F(CommandDispatcherTest, ThePageListReleasesTheSharedPageHold) {
+    Run(7, 0, 0);
+    EXPECT_EQ(net_.releases, 1);
+}
+
+TEST_F(CommandDispatcherTest, AReplacedPartsMiniPanelIsShownAgainInItsPlace) {
+    TObj* other = new TObj(board_.get(), "other", KindText, 0);
+    engine_.panelKind = 6;
+    engine_.panelX = 120;
+    engine_.panelY = 80;
+    Run(43, PartArgument(text_), PartArgument(other));
+    EXPECT_EQ(engine_.panelsShown, 1);
+    EXPECT_EQ(engine_.panelKind, 6);
+    EXPECT_EQ(engine_.panelX, 120);
+    EXPECT_EQ(engine_.panelY, 80);
+
+    // Another panel kind, or the plain replacement codes, leave the panel alone.
+    engine_.panelKind = 3;
+    Run(43, PartArgument(text_), PartArgument(other));
+    engine_.panelKind = 6;
+    Run(42, PartArgument(text_), PartArgument(other));
+    EXPECT_EQ(engine_.panelsShown, 1);
+}
+
+TEST_F(CommandDispatcherTest, TheButtonLayoutDialogShowsTheWholeBoardOutsideWindowModes) {
+    engine_.zoomed = true;
+    host_.windowMode = true;
+    Run(59, 0, 12);
+    EXPECT_TRUE(engine_.zoomed);
+    EXPECT_EQ(host_.captionRefreshes, 0);
+
+    host_.windowMode = false;
+    Run(59, 0, 12);
+    EXPECT_FALSE(engine_.zoomed);
+    EXPECT_EQ(host_.captionRefreshes, 1);
+    // Not zoomed: nothing to refresh.
+    Run(59, 0, 12);
+    EXPECT_EQ(host_.captionRefreshes, 1);
+}
+
+TEST_F(CommandDispatcherTest, APopupMenuBlockedByTheSettingsDoesNothing) {
+    engine_.menuBlocked = true;
+    Run(9, 0, 0);
+    EXPECT_EQ(host_.calls, 0);
+    EXPECT_EQ(host_.hintsCancelled, 0);
+    engine_.menuBlocked = false;
+    Run(9, 0, 0);
+    EXPECT_EQ(host_.calls, 1);
+    EXPECT_EQ(host_.hintsCancelled, 1);
+}
+
+TEST_F(CommandDispatcherTest, ADragOutUpdatesTheBoardOutsideTheWorkThatPostedIt) {
+    WorkNesting = 1;
+    Run(56, 0, 0);
+    EXPECT_EQ(host_.nestingSeen, 0);
+    EXPECT_EQ(WorkNesting, 1);
+    WorkNesting = 0;
 }
 
 TEST_F(CommandDispatcherTest, NextPageGoesToTheEngine) {
