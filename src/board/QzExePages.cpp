@@ -109,7 +109,8 @@ void TQzExeDM::InsertBoardPage(TObj* part, bool copy, bool go) {
     const bool board = part == Board && !part->Parent;
     const std::int32_t n = part->CurPage;
     const std::int32_t id = part->NewPageId();
-    if (!board) hub.RecordPageListUndo(*part, NoPage, id, nullptr);
+    // The board's own insertion is undone too: the history renames the layer streams with it.
+    hub.RecordPageListUndo(*part, NoPage, id, nullptr);
     if (board && Board->PFile) {
         // The layer streams follow their pages: S(k) becomes S(k + 1) above the new page.
         ReleaseLayersForRenumbering();

@@ -229,7 +229,7 @@ bool ExchangePropertyEvent(TRecObjData& r, TObj& part, std::int32_t code, std::i
             break;
         }
         case 95:
-            if (TRecArrayData* blob = Blob(r, valueWord)) SwapPageList(*blob, part, owner, true);
+            if (TRecArrayData* blob = Blob(r, valueWord)) blob->SwapPageList(part, owner, true);
             break;
         case 96:
         case 97:

@@ -108,6 +108,10 @@ public:
     // Kind 13: the page a re-insertion needs as a one-page board, then the order text ("from" id,
     // "to" id, the page position as the current page's id plus its fraction, every page's id).
     void CapturePageList(TObj& part, std::int32_t fromId, std::int32_t toId);
+    // Inserts, deletes or reorders the part's pages as the blob says and turns the part to the
+    // saved page position.  With `keepReverse` (the undo history) the blob is refilled with the
+    // reverse change; without (a peer's blob) it is left as it was.
+    void SwapPageList(TObj& part, TObj* source, bool keepReverse);
 
     // The text at the end of the payload that the first two range words describe; false when the
     // words do not fit the payload.

@@ -37,6 +37,4 @@ void RestoreDrawnArea(TRecObjData& r, bool keep) {
     }
 }
 
-void SwapPageList(TRecArrayData& /*blob*/, TObj& /*part*/, TObj* /*source*/, bool /*exchange*/) {}
-
 }  // namespace tallisk

@@ -11,7 +11,6 @@
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
-#include "machine/ValueConv.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "recording/RecArrayData.h"
@@ -244,28 +243,6 @@ void TRecArrayData::ApplyWholePart(TObj& start, std::int32_t targetPageId, TObj*
         data.assign(stream.Data(), stream.Data() + stream.Size());
     }
     FinishWithText(result ? result->GetPathPrefix() : keptPath, 0, false);
-}
-
-void TRecArrayData::CapturePageList(TObj& part, std::int32_t fromId, std::int32_t toId) {
-    Clear();
-    kind = BlobPageList;
-    const double position = part.PagePos;
-    const double whole = std::floor(position);
-    std::string text = std::to_string(fromId) + "," + std::to_string(toId) + "," +
-                       NumberText(part.GetPageId(static_cast<std::int32_t>(whole)) + (position - whole));
-    for (std::int32_t page = 0; page < part.PageCount(); ++page)
-        text += "," + std::to_string(part.GetPageId(page));
-    if (fromId == 0xFFFFF) {
-        const std::int32_t page = part.FindPageById(toId);
-        if (page >= 0 && page < part.PageCount()) {
-            if (std::unique_ptr<TObj> alone = part.ExtractPage(page)) {
-                TMemoryStream stream;
-                alone->SaveToStream(stream, 100);
-                data.assign(stream.Data(), stream.Data() + stream.Size());
-            }
-        }
-    }
-    FinishWithText(text, 0, false);
 }
 
 }  // namespace tallisk

@@ -66,6 +66,14 @@ protected:
     TRecObjData& History() { return linkHub->UndoRecorder(); }
     std::size_t SentCount() { return Sent().events.size() / 3; }
     std::size_t StoredCount() { return History().events.size() / 3; }
+    // An undo or redo request carried out as the run tick carries it out.
+    void Step(bool undo) {
+        if (undo)
+            Hub().RequestUndo();
+        else
+            Hub().RequestRedo();
+        Hub().DispatchUndoRequest();
+    }
 
     Shown shown;
     Running running;

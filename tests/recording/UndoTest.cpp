@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
 #include <vector>
 
-#include "HubEnv.h"
-#include "board/BoardWindow.h"
-#include "board/QzDrawDataCache.h"
-#include "board/QzExe.h"
-#include "common/Globals.h"
+#include "DrawingHubEnv.h"
 #include "recording/RecCapture.h"
 #include "recording/RecHistory.h"
 #include "recording/RecLayerDiff.h"
@@ -33,13 +32,6 @@ protected:
         part->Angle = angle;
         Hub().NotifyPropertyChanged(*part, 5, nullptr, &oldAngle, -1);
         Hub().EndUndoStep();
-    }
-    void Step(bool undo) {
-        if (undo)
-            Hub().RequestUndo();
-        else
-            Hub().RequestRedo();
-        Hub().DispatchUndoRequest();
     }
 
     TSimMainF engine;
@@ -161,58 +153,9 @@ TEST_F(UndoTest, AWholePartEntryReplacesThePartWithTheSavedOne) {
     EXPECT_EQ(FindP(*root)->X, 99) << "the refilled entry gives back the part it replaced";
 }
 
-class StrokeUndoTest : public UndoTest {
+class StrokeUndoTest : public DrawingHubEnv {
 protected:
-    StrokeUndoTest() {
-        // Undo steps come from the run tick: a board is open and running.
-        BoardRunning = 1;
-        DrawingToolsOn = true;
-        root->Width = 100;
-        root->Height = 80;
-        while (root->PageCount() < 2) root->InsertPage(root->PageCount(), "", -1);
-        linkHub = std::make_unique<TCommToKXLinkF>(&dm);
-        platform::SlotOf<TChangeHub>().installed = linkHub.get();
-        platform::SlotOf<TRecorderHub>().installed = linkHub.get();
-        SetBoardWindowServices(&window);
-        dm.AttachBoard(root.get());
-        dm.UpdateViewImage(nullptr, 0, 0, 100, 80, 100, 80);
-    }
-    ~StrokeUndoTest() override {
-        SetBoardWindowServices(nullptr);
-        DrawingToolsOn = false;
-        root.reset();
-        BoardRunning = 0;
-    }
-
-    void DrawStroke(std::int32_t y) {
-        ++engine.SimTime;
-        dm.PenKind[ToolPenFirst - ToolEraser] = PenKindPen;
-        dm.PenSize[ToolPenFirst - ToolEraser] = 2;
-        dm.PenColour[ToolPenFirst - ToolEraser] = 0x00FF0000;
-        dm.SetTool(ToolPenFirst);
-        dm.PointerDown(20, y, 1, nullptr);
-        dm.PointerMove(60, y, 1, nullptr);
-        dm.PointerUp(60, y, 1, nullptr);
-        Hub().EndUndoStep();
-    }
-    void ShowPage(std::int32_t page) {
-        const std::int32_t old = root->CurPage;
-        root->CurPage = page;
-        dm.OnBoardPageChanged(root.get(), old);
-    }
-    std::vector<std::uint8_t> Layer(std::int32_t page) {
-        TQzDrawDataCache* layer = dm.FindOrLoadLayer(page);
-        const std::uint8_t* p = layer->LayerPixels();
-        return {p, p + std::int64_t{layer->Width} * layer->Height};
-    }
-    static std::int64_t Ink(const std::vector<std::uint8_t>& layer) {
-        return std::count_if(layer.begin(), layer.end(), [](std::uint8_t b) { return b >= 64; });
-    }
-
-    struct Window : TBoardWindowServices {
-        bool ShowsBoard() override { return true; }
-    } window;
-    TQzExeDM dm;
+    StrokeUndoTest() { sharing.on = false; }
 };
 
 TEST_F(StrokeUndoTest, UndoAndRedoOfAStroke) {
@@ -269,6 +212,106 @@ TEST_F(StrokeUndoTest, AnExchangeSwapsTheBlobWithTheLayerAndFlipsItsHeaderBit) {
     ExchangeLayerDiff(h, 0, blob);
     EXPECT_EQ(Layer(0), applied);
     EXPECT_EQ((*blob.ranges)[1], header);
+}
+
+// Inserting, moving and deleting pages that carry drawings: undo and redo give every page its
+// own layer back, in the order and on the page the board had.
+class PageListUndoTest : public StrokeUndoTest {
+protected:
+    PageListUndoTest() {
+        while (root->PageCount() < 3) root->InsertPage(root->PageCount(), "", -1);
+        root->AssignPageIds();
+        for (std::int32_t page = 0; page < 3; ++page) {
+            ShowPage(page);
+            DrawStroke(10 + 20 * page);
+        }
+        ShowPage(1);
+        Hub().ClearUndoHistory();
+    }
+
+    struct Board {
+        std::vector<std::int32_t> ids;
+        std::vector<std::vector<std::uint8_t>> layers;
+        std::int32_t current = 0;
+        bool operator==(const Board&) const = default;
+        friend void PrintTo(const Board& b, std::ostream* os) {
+            for (std::size_t i = 0; i < b.ids.size(); ++i)
+                *os << b.ids[i] << ":"
+                    << std::count_if(b.layers[i].begin(), b.layers[i].end(),
+                                     [](std::uint8_t v) { return v >= 64; })
+                    << " ";
+            *os << "at " << b.current;
+        }
+    };
+    Board Look() {
+        Board b;
+        dm.FlushLayers();
+        for (std::int32_t page = 0; page < root->PageCount(); ++page) {
+            b.ids.push_back(root->GetPageId(page));
+            b.layers.push_back(Layer(page));
+        }
+        b.current = root->CurPage;
+        // No layer stream is left behind past the last page.
+        EXPECT_FALSE(root->PFile->HasFile("DrawData." + std::to_string(root->PageCount())));
+        return b;
+    }
+};
+
+TEST_F(PageListUndoTest, InsertMoveAndDeleteAreUndoneAndRedoneWithTheirLayers) {
+    struct Case {
+        const char* name;
+        std::function<void()> operation;
+        std::int32_t pagesAfter;
+    };
+    const Case cases[] = {
+        {"insert a blank page after page 1", [this] { dm.InsertBoardPage(nullptr, false, true); }, 4},
+        {"insert a copy of page 1", [this] { dm.InsertBoardPage(nullptr, true, false); }, 4},
+        {"move page 1 to the end", [this] { dm.MoveBoardPage(true, 2); }, 3},
+        {"move page 1 to the front", [this] { dm.MoveBoardPage(false, 0); }, 3},
+        {"delete page 1", [this] { dm.RemoveBoardPage(); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowPage(1);
+        const Board before = Look();
+        ASSERT_EQ(before.ids.size(), 3u);
+        for (const auto& layer : before.layers) ASSERT_GT(Ink(layer), 0);
+        ++engine.SimTime;
+        c.operation();
+        const Board after = Look();
+        ASSERT_EQ(root->PageCount(), c.pagesAfter);
+        ASSERT_NE(after, before);
+        Step(true);
+        EXPECT_EQ(Look(), before);
+        Step(false);
+        EXPECT_EQ(Look(), after);
+        Step(true);
+        EXPECT_EQ(Look(), before);
+        Hub().ClearUndoHistory();
+    }
+}
+
+TEST_F(PageListUndoTest, APeersBlobIsAppliedAsItStands) {
+    // The order with page 2 first, as a peer that moved it would send it.
+    TRecArrayData blob;
+    const Board before = Look();
+    ShowPage(2);
+    dm.MoveBoardPage(false, 0);
+    blob.CapturePageList(*root, before.ids[2], before.ids[0]);
+    std::string text;
+    ASSERT_TRUE(blob.TrailingText(text));
+    Step(true);
+    ASSERT_EQ(Look().ids, before.ids);
+    blob.SwapPageList(*root, receive.get(), false);
+    std::string after;
+    ASSERT_TRUE(blob.TrailingText(after));
+    EXPECT_EQ(after, text) << "a peer's blob is not refilled";
+    const Board moved = Look();
+    EXPECT_EQ(moved.ids, (std::vector<std::int32_t>{before.ids[2], before.ids[0], before.ids[1]}));
+    EXPECT_EQ(moved.layers[0], before.layers[2]);
+    EXPECT_EQ(moved.layers[1], before.layers[0]);
+    EXPECT_EQ(moved.layers[2], before.layers[1]);
+    EXPECT_EQ(moved.current, 0) << "the part turns to the page the blob names";
 }
 
 }  // namespace
