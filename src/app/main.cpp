@@ -7,6 +7,7 @@
 #include "mainwindow/ProgramStartup.h"
 #include "platform/qt/QtCursor.h"
 #include "platform/qt/QtRichText.h"
+#include "platform/qt/QtScreen.h"
 #include "platform/qt/QtTextRaster.h"
 #include "platform/qt/QtUi.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     tallisk::platform::InstallQtTextRaster();
     tallisk::platform::InstallQtRichText();
     tallisk::platform::InstallQtCursors();
+    tallisk::platform::InstallQtScreen();
     tallisk::TProgramStartup engines;
     if (!engines.Ready()) return EXIT_FAILURE;
 

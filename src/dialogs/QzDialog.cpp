@@ -12,6 +12,7 @@
 
 #include "board/BoardWindow.h"
 #include "common/MsgBox.h"
+#include "common/Placement.h"
 #include "common/TimeOfDay.h"
 #include "files/Open.h"
 #include "files/Save.h"
@@ -32,6 +33,18 @@ struct ButtonText {
     const char* Hint;
 };
 
+// Places the dialog through the shared dialog placement.
+class TPlacedQDialog final : public PlacedDialog {
+public:
+    explicit TPlacedQDialog(QDialog& dialog) : dialog_(dialog) {}
+    int Width() const override { return dialog_.frameGeometry().width(); }
+    int Height() const override { return dialog_.frameGeometry().height(); }
+    void SetPosition(int left, int top) override { dialog_.move(left, top); }
+
+private:
+    QDialog& dialog_;
+};
+
 // Commands whose dialogs, panels or subsystems are not here yet stay disabled.
 bool NotYetAvailable(TQzDialogButton id) {
     switch (id) {
@@ -41,7 +54,6 @@ bool NotYetAvailable(TQzDialogButton id) {
         case PageBackQzBtn:
         case PageBackPCBtn:
         case PageBackCameraBtn:
-        case PageBackFileBtn:
         case NormalWindowBtn:
         case TopMostWindowBtn:
         case FullScreenBtn:
@@ -127,6 +139,7 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     connect(Button(SaveAsBtn), &QAbstractButton::clicked, this, [this] { SaveAsBtnClick(); });
     connect(Button(ExitBtn), &QAbstractButton::clicked, this, [this] { ExitBtnClick(); });
     connect(Button(PrintBtn), &QAbstractButton::clicked, this, [this] { PrintBtnClick(); });
+    connect(Button(PageBackFileBtn), &QAbstractButton::clicked, this, [this] { PageBackFileBtnClick(); });
     connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
 
     mouseCheck_ = new QTimer(this);
@@ -150,7 +163,11 @@ void TQzDialogF::Refresh() {
 }
 
 void TQzDialogF::showEvent(QShowEvent* event) {
+    adjustSize();
+    TPlacedQDialog placed(*this);
+    PlaceDialogAt(placed, placed.Width() / 3, placed.Height() / 4);
     Refresh();
+    if (Button(SaveBtn)->isEnabled()) Button(SaveBtn)->setFocus();
     closer_.Shown(MsOfDay());
     mouseCheck_->start();
     QDialog::showEvent(event);
@@ -178,6 +195,15 @@ void TQzDialogF::OpenBtnClick() {
     reject();
 }
 
+void TQzDialogF::PageBackFileBtnClick() {
+    // No presentation program is linked here: every chosen file is brought onto the board.
+    hide();
+    const std::vector<std::string> chosen = AskFilesToOpen("ファイルを開く");
+    if (TOpenContext* context = host_.OpenContext(); context && !chosen.empty())
+        QueueDroppedFileList(*context, chosen);
+    reject();
+}
+
 void TQzDialogF::SaveBtnClick() {
     hide();
     PostBoardCommand(CommandSave);
@@ -188,7 +214,10 @@ void TQzDialogF::SaveAsBtnClick() {
     // The save-format panel is not here yet: the board's own format is the one offered.
     if (!host_.Inputs().StandaloneProgram) {
         hide();
-        PostBoardCommand(CommandSave, nullptr, SaveTypeBoard);
+        // The save type first and the board second: the save command then asks for a new name.
+        const TOpenContext* context = host_.OpenContext();
+        if (TObj* board = context && context->Save ? context->Save->Board : nullptr)
+            host_.PostCommand(SaveTypeBoard, reinterpret_cast<std::intptr_t>(board), CommandSave);
     }
     reject();
 }
@@ -204,7 +233,7 @@ void TQzDialogF::ExitBtnClick() {
     const std::int32_t choice = host_.AskSaveBeforeExit();
     hide();
     if (choice == 1)
-        PostBoardCommand(CommandSave, nullptr, SaveAndEndRun);
+        host_.PostCommand(SaveAndEndRun, 0, CommandSave);
     else if (choice != -1 && SimMainF)
         SimMainF->RequestStop();
     reject();

@@ -5,6 +5,7 @@
 // on-board tool buttons call them.
 #include <QDialog>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "dialogs/QzDialogRules.h"
@@ -25,6 +26,10 @@ public:
     // Where opened files replace the board; null while there is none.
     virtual TOpenContext* OpenContext() { return nullptr; }
     virtual std::int32_t AutoSaveMode() { return 0; }
+    // Posts a deferred command of the main window with its two arguments (a part is passed as its
+    // address).
+    virtual void PostCommand(std::intptr_t /*argument1*/, std::intptr_t /*argument2*/,
+                             std::uint8_t /*code*/) {}
     // The main window's exit choice: 1 "保存して、終了", 0 "保存なしで、終了", -1 no choice.
     virtual std::int32_t AskSaveBeforeExit() { return -1; }
 };
@@ -45,6 +50,8 @@ public:
     void SaveAsBtnClick();
     void ExitBtnClick();
     void PrintBtnClick();
+    // The page background "ファイル": the chosen files are imported onto the board.
+    void PageBackFileBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

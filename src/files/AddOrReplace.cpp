@@ -7,6 +7,8 @@
 #include "board/BoardGeometry.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "files/PageOperations.h"
+#include "files/ReplaceParts.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
@@ -21,34 +23,58 @@ std::uint8_t SuppressLayerOverlay = 0;
 
 namespace {
 
-// Codes whose operations draw parts into images and layers, work on pages or replace and rename
-// parts.  They are not carried out here yet: such a request changes nothing rather than adding a
-// copy the user did not ask for.
-bool IsOtherOperation(std::int32_t code) {
+// Codes whose operations draw parts into images and layers, turn the board's page into a part or
+// place a part's children on their own.  They are not carried out here yet: such a request changes
+// nothing rather than adding a copy the user did not ask for.
+bool IsUnbuiltOperation(std::int32_t code) {
     switch (code) {
         case 102:
         case 103:
-        case 106:
         case 107:
         case 108:
         case 109:
         case 110:
         case 111:
-        case 112:
-        case 114:
-        case 115:
-        case 116:
-        case 117:
-        case 120:
-        case 125:
-        case 126:
-        case 129:
-        case 131:
-        case 135:
-        case 139:
             return true;
         default:
             return false;
+    }
+}
+
+TObj* RunOperation(const TAddOrReplaceRequest& request, TObj& source, TObj& target, std::int32_t code,
+                   std::int32_t x, std::int32_t y) {
+    switch (code) {
+        case 106:
+            return ReplacePart(request, source, target);
+        case 112:
+        case 135:
+            AddHidingPage(source, code);
+            return nullptr;
+        case 114:
+            ToggleLocal(source);
+            return nullptr;
+        case 115:
+        case 120:
+        case 125:
+        case 126:
+            AddPagesOfPart(request, source, target, code);
+            return nullptr;
+        case 116:
+            return CopyOntoNewBoardPage(request, source, target);
+        case 117:
+            PlayWhenShownOrCopyPage(request, source);
+            return nullptr;
+        case 129:
+            AddBlankBoardPage(request, target);
+            return nullptr;
+        case AddNewPageAndAdd:
+            return AddOnNewPage(request, source, target, x, y);
+        case 139:
+            RenameAfterText(source, target);
+            return nullptr;
+        default:
+            if (IsUnbuiltOperation(code)) return nullptr;
+            return AddPartToTarget(request, source, &target, code, x, y);
     }
 }
 
@@ -124,8 +150,7 @@ TObj* AddOrReplaceParts(const TAddOrReplaceRequest& request, TObj* source, TObj*
     AddingOrReplacing = 1;
     BeginProgress("追加・置換え中", true);
 
-    TObj* result = nullptr;
-    if (!IsOtherOperation(code)) result = AddPartToTarget(request, *source, target, code, x, y);
+    TObj* result = RunOperation(request, *source, *target, code, x, y);
 
     BeginProgress("", false);
     SuppressLayerOverlay = 0;

@@ -88,6 +88,16 @@ std::string ResolveFolderPath(const std::string& text) {
     return ResolveFolderPath(text, bases);
 }
 
+std::string ProgramBaseFolder(const std::string& settingsFilePath, const std::string& documentsFolder) {
+    if (settingsFilePath.empty()) return JoinFolder(documentsFolder, "Tallisk");
+    std::string folder = settingsFilePath;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    folder = ParentFolder(folder);
+    const std::size_t slash = folder.find_last_of('/');
+    if (folder.substr(slash == std::string::npos ? 0 : slash + 1) == "設定") folder = ParentFolder(folder);
+    return folder;
+}
+
 bool EnsureFolderExists(const std::string& folder) {
     if (!DrawingToolsOn || StandaloneProgramMode || platform::DirectoryExists(folder)) return false;
     if (platform::MakeDirectories(folder)) return true;

@@ -21,6 +21,11 @@ std::string ResolveFolderPath(const std::string& text, const TFolderBases& bases
 // The same with the program's base folder, the desktop and the documents folder.
 std::string ResolveFolderPath(const std::string& text);
 
+// The program's base folder, which holds the user's boards above the settings folder: "Tallisk" under
+// the documents folder, or, when the program was started with a settings file, that file's folder
+// (its parent when the folder is the settings folder "設定").
+std::string ProgramBaseFolder(const std::string& settingsFilePath, const std::string& documentsFolder);
+
 // Makes a missing working folder (and its parents) while the board may be edited.  True only when
 // the folder was made now; a failure shows "<folder> の作成に失敗しました。".
 bool EnsureFolderExists(const std::string& folder);

@@ -1,6 +1,7 @@
 #include "mainwindow/CommandDispatcher.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "common/Globals.h"
@@ -270,6 +271,13 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
                 AddOrReplace(AddCopy, part1, part2, x, y);
             }
             break;
+        case 50:
+            // The dropped part takes the place of the selected part.
+            if (TObj* focus = SimMainServices().FocusPart(); focus && InBoard(part2)) {
+                host_.CursorPoint(x, y);
+                AddOrReplace(106, part2, focus, x, y);
+            }
+            break;
         case 51:
             if (TObj* focus = SimMainServices().FocusPart()) {
                 host_.CursorPoint(x, y);
@@ -281,6 +289,16 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             if (InBoard(part1) && InBoard(part2)) {
                 host_.CursorPoint(x, y);
                 AddOrReplace(109, part1, part2, x, y);
+            }
+            break;
+        case 54:
+            // The part's current page goes after the selected part's page; without a part, a blank one.
+            if (TObj* focus = SimMainServices().FocusPart()) {
+                host_.CursorPoint(x, y);
+                TObj* source = part2 && (InBoard(part2) || !part2->Parent) ? part2 : nullptr;
+                std::unique_ptr<TObj> blank;
+                if (!source) blank = std::make_unique<TObj>(nullptr, "Image", KindImage, 0);
+                AddOrReplace(125, source ? source : blank.get(), focus, x, y);
             }
             break;
         case 56:

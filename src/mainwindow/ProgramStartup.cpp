@@ -2,10 +2,12 @@
 
 #include "board/BoardStartup.h"
 #include "board/QzExeRunLink.h"
+#include "common/Globals.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
+#include "files/Folders.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Cursor.h"
 #include "kinds/ExeLinks.h"
@@ -19,11 +21,13 @@
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
 #include "mainwindow/MainWindowLinks.h"
+#include "mainwindow/MainWindowState.h"
 #include "mainwindow/TextEditorLink.h"
 #include "parts/Connector.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
+#include "platform/Files.h"
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtMetafile.h"
 #include "recording/CommToKXLink.h"
@@ -53,6 +57,7 @@ public:
 }  // namespace
 
 TProgramStartup::TProgramStartup() {
+    BaseFolder = ProgramBaseFolder(SettingsFilePath, platform::UserDocumentsFolder());
     tempFolder_ = std::make_unique<TProgramTempFolder>();
     fileM_ = std::make_unique<TFileM>();
     if (fileM_->MemoryTooLow()) return;

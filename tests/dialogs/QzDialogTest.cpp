@@ -7,8 +7,11 @@
 #include "dialogs/QzDialog.h"
 #include "files/Open.h"
 #include "files/Save.h"
+#include "parts/Obj.h"
+#include "platform/Files.h"
 #include "platform/Ui.h"
 #include "platform/headless/Headless.h"
+#include "platform/headless/HeadlessFileDialogs.h"
 
 namespace tallisk {
 namespace {
@@ -122,7 +125,17 @@ public:
     TQzDialogInputs Inputs() override { return inputs; }
     std::int32_t AutoSaveMode() override { return autoSave; }
     std::int32_t AskSaveBeforeExit() override { return exitChoice; }
+    TOpenContext* OpenContext() override { return &open; }
+    void PostCommand(std::intptr_t argument1, std::intptr_t argument2, std::uint8_t code) override {
+        posted.push_back({code, argument1, argument2});
+    }
+    struct Posted {
+        std::uint8_t code;
+        std::intptr_t first, second;
+    };
+    std::vector<Posted> posted;
     TQzDialogInputs inputs;
+    TOpenContext open;
     std::int32_t exitChoice = -1;
     std::int32_t autoSave = 0;
 };
@@ -148,16 +161,57 @@ TEST_F(CommandDialog, ExitAsksAndSavesOrStaysByTheAnswer) {
     TQzDialogF dialog(host);
     host.exitChoice = 1;
     dialog.Button(ExitBtn)->click();
-    ASSERT_EQ(commands.posted.size(), 1u);
-    EXPECT_EQ(commands.posted[0].Code, 8);
-    EXPECT_EQ(commands.posted[0].Value, SaveAndEndRun);
+    // Save, then end the run: the first argument is not zero.
+    ASSERT_EQ(host.posted.size(), 1u);
+    EXPECT_EQ(host.posted[0].code, 8);
+    EXPECT_EQ(host.posted[0].first, SaveAndEndRun);
+    EXPECT_EQ(host.posted[0].second, 0);
     host.exitChoice = -1;
     dialog.Button(ExitBtn)->click();
-    EXPECT_EQ(commands.posted.size(), 1u);  // cancelled: the board keeps running
+    EXPECT_EQ(host.posted.size(), 1u);  // cancelled: the board keeps running
+    EXPECT_TRUE(commands.posted.empty());
     host.autoSave = 2;
     dialog.Button(ExitBtn)->click();
-    ASSERT_EQ(commands.posted.size(), 2u);
-    EXPECT_EQ(commands.posted[1].Code, 18);
+    ASSERT_EQ(commands.posted.size(), 1u);
+    EXPECT_EQ(commands.posted[0].Code, 18);
+}
+
+// Save as names the board, so that the save command asks for a new name instead of saving over the
+// board's file.
+TEST_F(CommandDialog, SaveAsPostsTheSaveCommandWithTheBoard) {
+    TObj board(nullptr, "board", KindControl, 0);
+    std::string path;
+    TSaveContext save{&board, &path};
+    host.open.Save = &save;
+    TQzDialogF dialog(host);
+    dialog.Button(SaveAsBtn)->click();
+    ASSERT_EQ(host.posted.size(), 1u);
+    EXPECT_EQ(host.posted[0].code, 8);
+    EXPECT_EQ(host.posted[0].first, SaveTypeBoard);
+    EXPECT_EQ(host.posted[0].second, reinterpret_cast<std::intptr_t>(&board));
+}
+
+TEST_F(CommandDialog, FileBackgroundImportsTheChosenFilesAndACancelChangesNothing) {
+    std::vector<std::string> drops;
+    host.open.PendingDrops = &drops;
+    platform::HeadlessFileDialogs dialogs;
+    const std::string picture = platform::SystemTempFolder() + "/tallisk-dialog-file.png";
+    ASSERT_TRUE(platform::WriteFileAtomically(picture, "x"));
+    TQzDialogF dialog(host);
+    ASSERT_TRUE(dialog.Button(PageBackFileBtn)->isEnabled());
+
+    dialogs.answers.push_back({});
+    dialog.Button(PageBackFileBtn)->click();
+    EXPECT_TRUE(drops.empty());
+    EXPECT_TRUE(commands.posted.empty());
+
+    dialogs.answers.push_back({picture, picture + ".missing"});
+    dialog.Button(PageBackFileBtn)->click();
+    EXPECT_EQ(drops, std::vector<std::string>{picture});
+    ASSERT_EQ(commands.posted.size(), 1u);
+    EXPECT_EQ(commands.posted[0].Code, 11);
+    EXPECT_EQ(dialogs.asked.back().Title, "ファイルを開く");
+    platform::RemoveFile(picture);
 }
 
 TEST_F(CommandDialog, ShowsTheBoardsStateAndLeavesOutWhatIsNotAvailable) {

@@ -32,6 +32,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, ResolveFolder,
                                            FolderCase{"C:\\..\\..\\etc", "/home/u/Documents/etc"},
                                            FolderCase{"\\\\server\\share\\x", "/home/u/Documents/share/x"}));
 
+TEST(ProgramBaseFolder, IsTheProgramsFolderUnderDocumentsOrTheSettingsFilesFolder) {
+    EXPECT_EQ(ProgramBaseFolder("", "/home/u/Documents"), "/home/u/Documents/Tallisk");
+    EXPECT_EQ(ProgramBaseFolder("/srv/class/mine.qzs", "/home/u/Documents"), "/srv/class");
+    // The settings folder lies inside the base folder.
+    EXPECT_EQ(ProgramBaseFolder("/srv/class/設定/mine.qzs", "/home/u/Documents"), "/srv/class");
+    EXPECT_EQ(ProgramBaseFolder("/srv/設定x/mine.qzs", "/home/u/Documents"), "/srv/設定x");
+}
+
 class EnsureFolder : public FilesEnv {};
 
 TEST_F(EnsureFolder, MakesAMissingFolderOnlyWhileTheBoardIsEdited) {

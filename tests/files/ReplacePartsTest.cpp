@@ -1,0 +1,70 @@
+#include <memory>
+#include <string>
+
+#include "FilesTestEnv.h"
+#include "files/AddOrReplace.h"
+
+namespace tallisk::test {
+namespace {
+
+class ReplacePartsTest : public FilesEnv {
+protected:
+    ReplacePartsTest() { request.Board = board.get(); }
+    std::unique_ptr<TObj> board = NewBoard(800, 600, 3);
+    TAddOrReplaceRequest request;
+};
+
+// The replacement takes the replaced part's name, its placements on every page and its position,
+// and keeps the source's own scales.
+TEST_F(ReplacePartsTest, ReplacementTakesTheNameAndEveryPlacementOfTheTarget) {
+    TObj& old = NewPart(board.get(), "Old", KindControl, 50, 50);
+    old.SetX(120);
+    old.SetY(-40);
+    for (const std::size_t page : {1u, 2u})
+        board->PageList[page].Placements.push_back(std::make_unique<TPlacement>(*old.FindPlacement(0)));
+    auto source = std::make_unique<TObj>(nullptr, "New", KindControl, 0);
+    source->Width = 30;
+    source->Height = 20;
+    source->SetScaleX(2.0);
+
+    TObj* made = AddOrReplaceParts(request, source.get(), &old, 106, 0, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Name, "Old");
+    EXPECT_EQ(made->Width, 30);
+    EXPECT_DOUBLE_EQ(made->X, 120);
+    EXPECT_DOUBLE_EQ(made->Y, -40);
+    EXPECT_DOUBLE_EQ(made->GetScaleX(), 2.0);
+    for (const std::int32_t page : {0, 1, 2})
+        EXPECT_NE(made->FindPlacement(page), nullptr) << "page " << page;
+    ASSERT_EQ(board->Children.size(), 1u);
+    EXPECT_EQ(board->Children[0].get(), made);
+    EXPECT_EQ(hub.log.back(), "replaced Old Old");
+}
+
+TEST_F(ReplacePartsTest, RenameTakesTheFirstTextLineMadeUniqueOrTheSourcesName) {
+    TObj& target = NewPart(board.get(), "Target", KindControl, 10, 10);
+    NewPart(board.get(), "Apple", KindControl, 10, 10);
+    auto text = std::make_unique<TObj>(nullptr, "Label", KindText, 0);
+    text->SetText("  Apple \r\nsecond line");
+    AddOrReplaceParts(request, text.get(), &target, 139, 0, 0);
+    EXPECT_NE(target.Name, "Target");
+    EXPECT_NE(target.Name, "Apple");  // a sibling bears it already
+    EXPECT_EQ(target.Name.rfind("Apple", 0), 0u);
+
+    auto plain = std::make_unique<TObj>(nullptr, "Pear", KindControl, 0);
+    AddOrReplaceParts(request, plain.get(), &target, 139, 0, 0);
+    EXPECT_EQ(target.Name, "Pear");
+}
+
+TEST_F(ReplacePartsTest, LocalFlagOfThePartAloneIsSwitched) {
+    TObj& group = NewPart(board.get(), "Group", KindControl, 10, 10);
+    TObj& child = NewPart(&group, "Child", KindControl, 5, 5);
+    AddOrReplaceParts(request, &group, nullptr, 114, 0, 0);
+    EXPECT_TRUE(group.Local);
+    EXPECT_FALSE(child.Local);
+    AddOrReplaceParts(request, &group, nullptr, 114, 0, 0);
+    EXPECT_FALSE(group.Local);
+}
+
+}  // namespace
+}  // namespace tallisk::test

@@ -1,0 +1,180 @@
+// The real program under its own X server: a person opens a board, brings a picture onto it through
+// the main command dialog's "ファイル" button, saves the board under a new name as a JPEG board, closes
+// the program and opens the new file again.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <cstdlib>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace {
+
+using test::ButtonCentreX;
+using test::ButtonsShown;
+using test::kButtonSide;
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+constexpr int kDialogButton = 0;  // the first button of the default tool bar
+constexpr std::uint32_t kBlue = 0xFF2040E0u;
+
+// Key presses from the main command dialog's save button, which has the focus when the dialog shows,
+// to a button, in the dialog's focus order.
+constexpr int kTabsToSaveAs = 1;
+constexpr int kTabsToFileBackground = 4;
+
+bool IsBlue(std::uint32_t pixel) {
+    const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return b > 180 && r < 80 && g < 100;
+}
+
+class RealFilesTest : public test::RealWindowTest {
+protected:
+    // The screen as it is, left in the build folder for a look at what showed instead.
+    void LeaveScreenshot() {
+        TImg screen(1, 1);
+        Screenshot(screen);
+    }
+    // Presses a button of the main command dialog, opened from the tool bar's dialog button, from the
+    // keyboard as a person does without the mouse.
+    void PressDialogButton(const QString& board, int clientWidth, int clientHeight, int tabs) {
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", board}).has_value());
+        ASSERT_TRUE(Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
+        std::string dialog = AwaitWindow("^ダイアログ$", 3000);
+        if (dialog.empty()) {
+            // After a file dialog has closed, the window lets the first press go by.
+            ASSERT_TRUE(
+                Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
+            dialog = AwaitWindow("^ダイアログ$", 3000);
+        }
+        if (dialog.empty()) LeaveScreenshot();
+        ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
+        QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
+        for (int i = 0; i < tabs; ++i) keys << "Tab";
+        keys << "space";
+        ASSERT_TRUE(Xdotool(keys).has_value());
+    }
+    // Answers the file dialog of the title with the path, as a person types it.  With a board window
+    // the pointer rests at (x, y) of it meanwhile: that is where files brought in land.
+    void AnswerFileDialog(const QString& title, const std::string& path, const QString& board = {}, int x = 0,
+                          int y = 0) {
+        const std::string box = AwaitWindow(title, 10000);
+        if (box.empty()) LeaveScreenshot();
+        ASSERT_FALSE(box.empty()) << "no file dialog " << title.toStdString();
+        const QString id = QString::fromStdString(box);
+        if (!board.isEmpty())
+            ASSERT_TRUE(Xdotool({"mousemove", "--window", board, QString::number(x), QString::number(y)}));
+        QThread::msleep(300);
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "key", "ctrl+a", "type", "--delay", "5",
+                             QString::fromStdString(path)})
+                        .has_value());
+        ASSERT_TRUE(Key(id, "Return"));
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                const auto found = Xdotool({"search", "--onlyvisible", "--name", title}, 2000);
+                return !found || found->empty();
+            },
+            10000))
+            << "the file dialog stayed open";
+    }
+    void AwaitBoardOnScreen(TImg& screen, int x, int y, int width, int height) {
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                return Screenshot(screen) && screen.Width >= x + width && screen.Height >= y + height &&
+                       ButtonsShown(screen, x, y, width, height);
+            },
+            10000))
+            << "no board with its tool buttons on the screen";
+    }
+};
+
+TEST_F(RealFilesTest, ImportedPictureIsSavedAsAJpegBoardAndShowsWhenTheFileIsOpenedAgain) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
+    const std::string picture = env_.Folder() + "/blue.png";
+    ASSERT_TRUE(test::Solid(100, 80, kBlue).SavePngFile(picture, true));
+    const std::string saved = env_.Folder() + "/copy.jpeg";
+
+    {
+        QProcess program;
+        ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(lesson)}));
+        test::ProgramStop stop{program};
+        std::string window;
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
+        ASSERT_EQ(width, kBoardWidth);
+        ASSERT_EQ(height, kBoardHeight);
+        const QString id = QString::fromStdString(window);
+        TImg screen(1, 1);
+        ASSERT_NO_FATAL_FAILURE(AwaitBoardOnScreen(screen, x, y, width, height));
+
+        ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToFileBackground));
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^ファイルを開く$", picture, id, width / 2, height / 4));
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                if (!Screenshot(screen)) return false;
+                for (int sy = y; sy < y + height - kButtonSide; sy += 4)
+                    for (int sx = x; sx < x + width; sx += 4)
+                        if (IsBlue(screen.Row(sy)[sx])) return true;
+                return false;
+            },
+            10000))
+            << "the picture did not come onto the board";
+
+        ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToSaveAs));
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存", saved));
+        ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(saved)); }, 10000))
+            << "nothing was saved under the new name";
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    }
+
+    // The new file holds the picture part, and any picture viewer sees the page with it.
+    double partX = 0, partY = 0;
+    {
+        TObj reopened(saved);
+        ASSERT_NE(reopened.Kind, KindBare) << "the saved board does not open";
+        TObj* part = reopened.FindChildByPath("blue");
+        ASSERT_NE(part, nullptr) << "the picture part is not in the saved board";
+        EXPECT_EQ(part->Width, 100);
+        EXPECT_EQ(part->Height, 80);
+        partX = part->X;
+        partY = part->Y;
+    }
+    const int cx = kBoardWidth / 2 + static_cast<int>(partX);
+    const int cy = kBoardHeight / 2 - static_cast<int>(partY);
+    // The picture of a board file is the page, scaled down to a preview when the page is large.
+    TImg page(1, 1);
+    ASSERT_TRUE(page.LoadJpegFile(saved)) << "the saved board is not a JPEG picture";
+    ASSERT_GT(page.Width, 0);
+    EXPECT_EQ(page.Height, page.Width * kBoardHeight / kBoardWidth);
+    const auto at = [&](int bx, int by) {
+        return page.Row(by * page.Height / kBoardHeight)[bx * page.Width / kBoardWidth];
+    };
+    EXPECT_TRUE(IsBlue(at(cx, cy))) << "the page picture lacks the part at " << cx << "," << cy;
+    EXPECT_TRUE(IsBlue(at(cx - 42, cy - 32)));
+    EXPECT_FALSE(IsBlue(at(cx - 58, cy - 48))) << "the part is larger than its picture";
+    EXPECT_FALSE(IsBlue(at(kBoardWidth / 2, kBoardHeight / 2))) << "the green picture is gone";
+
+    // Opened again in the program, the board shows the part where it was put.
+    QProcess again;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(again, {QString::fromStdString(saved)}));
+    test::ProgramStop stop{again};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
+    TImg screen(1, 1);
+    ASSERT_NO_FATAL_FAILURE(AwaitBoardOnScreen(screen, x, y, width, height));
+    EXPECT_TRUE(IsBlue(screen.Row(y + cy)[x + cx])) << "the reopened board does not show the part";
+    again.kill();
+    again.waitForFinished(3000);
+}
+
+}  // namespace
+}  // namespace tallisk
