@@ -5,6 +5,7 @@
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/QzExeLink.h"
+#include "mainwindow/RunWindowLinks.h"
 #include "parts/Obj.h"
 #include "parts/ObjRender.h"
 #include "parts/ObjSave.h"
@@ -73,7 +74,10 @@ public:
 };
 
 TMainWindowInstallation::TMainWindowInstallation()
-    : links_(std::make_unique<TMainWindowLinks>()), board_(std::make_unique<TBoardWindowLinks>()) {}
+    : links_(std::make_unique<TMainWindowLinks>()),
+      board_(std::make_unique<TBoardWindowLinks>()),
+      run_(std::make_unique<TRunWindowLinks>()),
+      runPointer_(std::make_unique<TRunEnginePointerLinks>()) {}
 
 TMainWindowInstallation::~TMainWindowInstallation() = default;
 
@@ -84,6 +88,8 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TSaveServices>(*links_);
     services.Install<TProgramWriterServices>(*links_);
     services.Install<TBoardWindowServices>(*board_);
+    services.Install<TRunMainWindow>(*run_);
+    services.Install<TWindowRunEngine>(*runPointer_);
 }
 
 }  // namespace tallisk

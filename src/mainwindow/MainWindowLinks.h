@@ -10,6 +10,8 @@ namespace tallisk {
 
 class TMainWindowLinks;
 class TBoardWindowLinks;
+class TRunWindowLinks;
+class TRunEnginePointerLinks;
 
 // Holds the implementations; the program's start-up installs them into its ordered list.
 class TMainWindowInstallation {
@@ -24,6 +26,8 @@ public:
 private:
     std::unique_ptr<TMainWindowLinks> links_;
     std::unique_ptr<TBoardWindowLinks> board_;
+    std::unique_ptr<TRunWindowLinks> run_;
+    std::unique_ptr<TRunEnginePointerLinks> runPointer_;
 };
 
 }  // namespace tallisk

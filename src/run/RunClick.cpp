@@ -89,13 +89,8 @@ void TSimMainF::ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchD
     if (held > kClickHoldMs) return;
 
     if (!part.Referrers.empty()) {
-        bool ran = false;
         contact.ScriptClicking = 1;
-        for (std::size_t i = 0; i < part.Referrers.size(); ++i) {
-            if (part.Referrers[i].Event != kClickEvent) continue;
-            RunHandler(part, i, kClickEvent, &part);
-            ran = true;
-        }
+        const bool ran = RunHandlersOf(part, kClickEvent);
         contact.ScriptClicking = 0;
         if (ran) RunMainWindow().PostCommand(kRepeatClickCommand, &part, static_cast<std::intptr_t>(SimTime));
     }

@@ -78,6 +78,21 @@ public:
     }
     // The table has a port of kind 4.
     virtual bool TableHasKind4Port(TObj& /*part*/) { return false; }
+    // Run-mode pointer on a table at a point of its own frame, (pointerX, pointerY) being the
+    // board-view point: the press (`force` also while the part is the run-mode selection), a move
+    // while pressed and the release.  True when the table takes it (for the release: it was no click).
+    virtual bool TableHandleMouse(TObj& /*part*/, double /*x*/, double /*y*/, bool /*force*/,
+                                  std::int32_t /*pointerX*/, std::int32_t /*pointerY*/) {
+        return false;
+    }
+    virtual bool TableHandleMouseDrag(TObj& /*part*/, double /*x*/, double /*y*/, std::int32_t /*pointerX*/,
+                                      std::int32_t /*pointerY*/) {
+        return false;
+    }
+    virtual bool TableHandleMouseUp(TObj& /*part*/, double /*x*/, double /*y*/, std::int32_t /*pointerX*/,
+                                    std::int32_t /*pointerY*/) {
+        return false;
+    }
 };
 
 // Not built yet: the media will own it.  Sound, MIDI and camera.
@@ -169,8 +184,11 @@ public:
     }
     // A page shown as a linked application is brought forward.
     virtual void LinkedPageStep() {}
-    // The part that takes a drop at a board-view point, or null.
-    virtual TObj* FindDropTargetPart(double /*x*/, double /*y*/) { return nullptr; }
+    // The part that takes a drop of `dragged` at a board-view point, or null: a link part (parent
+    // modes 5, 7 and 15) with `linkTargets`, else a table that accepts dropped parts.
+    virtual TObj* FindDropTargetPart(TObj* /*dragged*/, double /*x*/, double /*y*/, bool /*linkTargets*/) {
+        return nullptr;
+    }
     // The window's last pointer position lies on or beyond its client area's edge.
     virtual bool PointerAtEdge() { return false; }
     // The window shows without a frame and is not maximized.
@@ -210,6 +228,8 @@ public:
     virtual void RestoreZoomRect(const IntRect& /*rect*/) {}
     // Ends a page drag under way (command 46 with the flag).
     virtual void EndPageDrag(bool /*flag*/) {}
+    // The spacing of the board's grid while it is shown, else 0.
+    virtual double GridSpacing() { return 0; }
     // "矢印やペンで部品を選択": parts are selected by the pointer and the pen in run mode.
     virtual bool SelectByPointer() { return true; }
     // The current tool is a pen slot set to draw over parts (a pen or bucket slot with option 0x10).

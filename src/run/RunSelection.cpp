@@ -144,9 +144,9 @@ void TSimMainF::SetDragPart(TObj* part, TTouchData* given) {
 // The drop rules of a released part: text and table parts dropped on another part than the one
 // they came from go back, and tables take cells from what is dropped on them.
 void TSimMainF::DropDraggedPart(TObj& q, TTouchData& contact) {
-    TObj* t = RunMainWindow().FindDropTargetPart(contact.LastX, contact.LastY);
+    TObj* t = RunMainWindow().FindDropTargetPart(&q, contact.LastX, contact.LastY, false);
     if (!t) return;
-    TObj* t0 = RunMainWindow().FindDropTargetPart(contact.PressX, contact.PressY);
+    TObj* t0 = RunMainWindow().FindDropTargetPart(&q, contact.PressX, contact.PressY, false);
     const bool chart = IsChartTable(q);
     if (!chart && (q.Kind == KindTable || q.Kind == KindText) && t != t0 && t->GetMouseMode() != 2) {
         ChangeHub().EndUndoStep();

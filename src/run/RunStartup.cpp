@@ -1,5 +1,8 @@
 #include "run/RunStartup.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "run/RunUnits.h"
@@ -94,6 +97,39 @@ void TSimMainUnitLinks::ClickObject(TObj& part, std::int32_t mode, TObj* sender)
 }
 TObj* TSimMainUnitLinks::ResolvePointerTarget(TObj* shown, TObj* hit) {
     return engine_.FindPointerTarget(shown, hit);
+}
+
+namespace {
+
+// Board-view points arrive as doubles from the window and as whole pixels to the engine.
+std::int32_t Pixel(double v) { return static_cast<std::int32_t>(std::floor(std::clamp(v, -2e9, 2e9))); }
+
+// The cursor follows the mouse; pen and finger contacts leave it alone.
+void* CursorOwner(TTouchData* contact) { return contact ? nullptr : &SimMainUnits(); }
+
+}  // namespace
+
+void TSimMainUnitLinks::RunMouseMove(double x, double y, TObj* part, TObj* shown, std::int16_t zone,
+                                     double viewScaleX, double viewScaleY, TTouchData* contact) {
+    engine_.RunMouseMove(Pixel(x), Pixel(y), part, shown, CursorOwner(contact), zone, viewScaleX, viewScaleY,
+                         contact);
+}
+void TSimMainUnitLinks::RunMouseDown(double x, double y, TObj* part, TObj* shown, std::int16_t zone,
+                                     std::int32_t button, double viewScaleX, double viewScaleY,
+                                     TTouchData* contact) {
+    engine_.RunMouseDown(Pixel(x), Pixel(y), part, shown, zone, button, viewScaleX, viewScaleY, contact);
+}
+void TSimMainUnitLinks::RunMouseDrag(double x, double y) { engine_.DragObject(Pixel(x), Pixel(y), nullptr); }
+void TSimMainUnitLinks::RunMouseUp(double x, double y, TObj* pressed, TObj* shown, TObj* /*hit*/,
+                                   TObj* /*under*/, bool moved, std::int32_t button, TTouchData* contact) {
+    engine_.RunMouseUp(Pixel(x), Pixel(y), shown, pressed, moved, button, contact);
+}
+void TSimMainUnitLinks::RunPointerUpdate(double x, double y, TObj* part, TObj* shown, double viewScaleX,
+                                         double viewScaleY) {
+    engine_.TrackPointer(Pixel(x), Pixel(y), part, shown, nullptr, viewScaleX, viewScaleY, nullptr);
+}
+void TSimMainUnitLinks::DragObject(std::int32_t x, std::int32_t y, TTouchData& contact) {
+    engine_.DragObject(x, y, &contact);
 }
 
 }  // namespace tallisk

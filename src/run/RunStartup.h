@@ -93,6 +93,17 @@ public:
     double PointerPosInObject(TObj& part, int axis) override;
     TObj* ResolvePointerTarget(TObj* shown, TObj* hit) override;
     void ClickObject(TObj& part, std::int32_t mode, TObj* sender) override;
+    // The main window's run-mode pointer road.
+    void RunMouseMove(double x, double y, TObj* part, TObj* shown, std::int16_t zone, double viewScaleX,
+                      double viewScaleY, TTouchData* contact) override;
+    void RunMouseDown(double x, double y, TObj* part, TObj* shown, std::int16_t zone, std::int32_t button,
+                      double viewScaleX, double viewScaleY, TTouchData* contact) override;
+    void RunMouseDrag(double x, double y) override;
+    void RunMouseUp(double x, double y, TObj* pressed, TObj* shown, TObj* hit, TObj* under, bool moved,
+                    std::int32_t button, TTouchData* contact) override;
+    void RunPointerUpdate(double x, double y, TObj* part, TObj* shown, double viewScaleX,
+                          double viewScaleY) override;
+    void DragObject(std::int32_t x, std::int32_t y, TTouchData& contact) override;
 
     // The message window, null until the forms made it.
     void SetMessageWindow(TMessageWindow* window) { messageWindow_ = window; }

@@ -152,6 +152,34 @@ public:
     // A click on a link part: the parent glides to the next page that shows the part.
     void LinkJump(TObj& parent, TObj& part);
 
+    // --- run-mode pointer input (RunPointer.cpp) ---
+    // Points are board-view pixels; a null contact is the one that stands for the pointer, and
+    // then the hit code, view scales (and for a move the part and root) are stored into it first.
+    // `control` is the window whose cursor follows the pointer (null: the cursor stays).
+    void RunMouseMove(std::int32_t x, std::int32_t y, TObj* part, TObj* root, void* control,
+                      std::int16_t hitCode, double viewScaleX, double viewScaleY, TTouchData* contact);
+    // The position bookkeeping and pointer-position events when the board tools took the move.
+    void TrackPointer(std::int32_t x, std::int32_t y, TObj* part, TObj* root, void* control,
+                      double viewScaleX, double viewScaleY, TTouchData* contact);
+    // `button`: 0 left, 1 right, 2 middle.
+    void RunMouseDown(std::int32_t x, std::int32_t y, TObj* part, TObj* root, std::int16_t hitCode,
+                      std::int32_t button, double viewScaleX, double viewScaleY, TTouchData* contact);
+    // `pressed` is the part the caller pressed; `moved` the caller's own moved flag.
+    void RunMouseUp(std::int32_t x, std::int32_t y, TObj* root, TObj* pressed, bool moved,
+                    std::int32_t button, TTouchData* contact);
+    // Runs every handler of `code` in `owner`'s event list, in list order; true when there was one.
+    bool RunHandlersOf(TObj& owner, std::int32_t code);
+    // The description of the part under the pointer, which the main window shows.
+    std::u16string PartInfoText;
+
+    // --- run-mode dragging, turning and scaling (RunDrag.cpp) ---
+    // One drag step of a pressed contact at a board-view point.
+    void DragObject(std::int32_t x, std::int32_t y, TTouchData* contact);
+    // A wire port whose owner was just let go links to and lands on what lies under it.
+    void SnapDroppedConnector(TConnector& port);
+    // The start state of a drag, taken at the press of `part`.
+    void PressForDrag(TTouchData& contact, TObj& part, TObj* root, std::int32_t x, std::int32_t y);
+
     // --- card parts (CardData.cpp, CardMoves.cpp) ---
     void CardCommand(TObj& part, const std::string& command, TObj* caller);
     void ResetAllCards();
@@ -293,6 +321,8 @@ private:
                  TObj* TSimMainF::*partField, std::string TSimMainF::*nameField);
     // Runs one handler triple of `owner`'s event list, reporting an entry that cannot run.
     void RunHandler(TObj& owner, std::size_t index, std::int32_t code, TObj* cause);
+    // Event 16 on the contact's part and each ancestor, or on the run root without a part.
+    void FirePressChain(TTouchData& contact);
     bool IsQueued(const TObj& part, DeferredKind kind) const;
     // Queues the operation unless one of the same kind already waits for the part.
     void DeferOnce(TObj& part, DeferredKind kind, TObj* argument);
@@ -309,6 +339,22 @@ private:
     // The run-mode selection is given up.
     void DropSelection();
     void DropDraggedPart(TObj& part, TTouchData& contact);
+    // The release of a left press: a click, or a drop on a link part.
+    void ReleaseAsClick(TTouchData& contact, TObj& part, TObj* root, std::int32_t x, std::int32_t y,
+                        std::int32_t held);
+    void ReleaseAsDrop(TTouchData& contact, std::int32_t x, std::int32_t y);
+    // The ports of a part that was let go link to what now lies under them.
+    void RelinkDroppedPorts(TObj* dragged);
+    // The drag kinds of one drag step (RunDrag.cpp).
+    void MoveDrag(TTouchData& contact, TObj& part, std::int32_t x, std::int32_t y, bool grid);
+    void PortDrag(TTouchData& contact, TObj& part, std::int32_t x, std::int32_t y);
+    void HandleDrag(TTouchData& contact, TObj& part, std::int32_t x, std::int32_t y);
+    void ScaleAboutAnchor(TTouchData& contact, TObj& part, double sx, double sy, double ax, double ay);
+    void TurnByHandle(TTouchData& contact, TObj& part, std::int32_t x, std::int32_t y);
+    void FollowFreeHandle(TTouchData& contact, TObj& part, std::int32_t x, std::int32_t y, double sx,
+                          double sy, double ax, double ay);
+    void LinkDrag(TTouchData& contact, TObj& part, std::int32_t x, std::int32_t y);
+    void LinkRotate(TTouchData& contact, TObj& part, std::int32_t x, std::int32_t y);
     void ForgetStampsOf(const TObj& part);
     void ForgetCardsOf(const TObj& part);
     TCardData& CardRecordFor(TObj& part);

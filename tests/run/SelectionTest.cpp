@@ -9,7 +9,7 @@ namespace {
 // parts' cells.
 class DropWorld final : public TRunMainWindow, public TRunTables {
 public:
-    TObj* FindDropTargetPart(double x, double y) override {
+    TObj* FindDropTargetPart(TObj*, double x, double y, bool) override {
         return x == releaseX && y == releaseY ? atRelease : atPress;
     }
     std::int32_t TableFirstDisplayType(TObj& part) override { return part.Name == "Chart" ? 7 : 0; }

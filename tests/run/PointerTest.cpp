@@ -1,0 +1,136 @@
+// Run-mode pointer input and dragging through the engine's mouse contact: the click decision at
+// the release, moving a part, and link parts that scrub their parent's pages by dragging or
+// turning.  Points are board-view pixels: the board's centre is (0, 0), y grows downward.
+#include <cmath>
+#include <numbers>
+
+#include "RunFixture.h"
+
+namespace tallisk::test {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+class PointerTest : public RunTest {
+protected:
+    PointerTest() { engine->BeginRun(*board); }
+
+    // Hover, press, one drag step to each point, release, as the main window's pointer road does.
+    void Press(TObj& part, std::int32_t x, std::int32_t y) {
+        engine->RunMouseMove(x, y, &part, board.get(), nullptr, 1, 1, 1, nullptr);
+        engine->RunMouseDown(x, y, &part, board.get(), 1, 0, 1, 1, nullptr);
+    }
+    void Release(std::int32_t x, std::int32_t y) {
+        engine->RunMouseUp(x, y, board.get(), nullptr, false, 0, nullptr);
+    }
+
+    // A part of `parent` placed on page 0 and on every page in `places` (x, y, angle).
+    TObj& LinkPart(TObj& parent, std::uint8_t parentMode, const std::vector<TPlacement>& places) {
+        while (parent.PageCount() < static_cast<std::int32_t>(places.size()))
+            parent.InsertPage(parent.PageCount(), std::to_string(parent.PageCount()), -1);
+        TObj& link = *new TObj(&parent, "Link", KindControl, 0);
+        link.Settings.MouseByte() = static_cast<std::uint8_t>(parentMode << 4);
+        link.Settings.DragByte() = 0;
+        for (std::size_t page = 0; page < places.size(); ++page) {
+            if (page > 0) {
+                parent.PageList[page].Placements.push_back(std::make_unique<TPlacement>());
+                parent.PageList[page].Placements.back()->Child = &link;
+            }
+            TPlacement& at = *parent.PageList[page].Placements.back();
+            at.X = places[page].X;
+            at.Y = places[page].Y;
+            at.Angle = places[page].Angle;
+        }
+        parent.ChangePagePos(nullptr, -1, 1);
+        parent.ChangePagePos(nullptr, -1, 0);
+        return link;
+    }
+    static TPlacement At(double x, double y, double angle = 0) {
+        TPlacement p;
+        p.X = x;
+        p.Y = y;
+        p.Angle = angle;
+        return p;
+    }
+};
+
+TEST_F(PointerTest, AReleaseUpTo750MsAfterThePressClicksAndOneMsLaterDoesNot) {
+    TObj& button = AddPart("Button");
+    button.Settings.MouseByte() = 1;  // a click steps a one-page part nowhere
+    button.Settings.DragByte() = 0;
+    AddHandler(button, 17, button);
+    for (const std::int32_t held : {750, 751}) {
+        machine.runs.clear();
+        Press(button, 0, 0);
+        ui.clock.Advance(held);
+        Release(0, 0);
+        std::int32_t clicks = 0;
+        for (const RunRecord& run : machine.runs) clicks += run.Event == 17 ? 1 : 0;
+        EXPECT_EQ(clicks, held <= 750 ? 1 : 0) << held;
+    }
+}
+
+TEST_F(PointerTest, APointerMovedLessThanTheClickDistanceStillClicks) {
+    TObj& button = AddPart("Button");
+    button.Settings.MouseByte() = 1;
+    button.Settings.DragByte() = 0;
+    AddHandler(button, 16, button);
+    AddHandler(button, 17, button);
+    Press(button, 0, 0);
+    // Half the handle size squared is the limit for parts that do not drag; 10 px stays below 24.
+    engine->DragObject(10, 0, nullptr);
+    Release(10, 0);
+    // The button event at the press and at the release, then the click.
+    EXPECT_EQ(EventsRun(), (std::vector<std::int32_t>{16, 16, 17}));
+}
+
+TEST_F(PointerTest, AMovablePartFollowsThePointerFromWhereThePressFoundIt) {
+    TObj& piece = AddPart("Piece");
+    piece.Settings.DragByte() = 1;  // "移動"
+    piece.X = 40;
+    piece.Y = 10;
+    Press(piece, 40, -10);
+    // The run tick repeats the step at the press point before the pointer moves: nothing changes.
+    engine->DragObject(40, -10, nullptr);
+    EXPECT_EQ(piece.X, 40);
+    EXPECT_EQ(piece.Y, 10);
+    engine->DragObject(70, -30, nullptr);
+    engine->DragObject(90, -40, nullptr);
+    EXPECT_EQ(piece.X, 90);
+    EXPECT_EQ(piece.Y, 40);
+    Release(90, -40);
+    EXPECT_EQ(engine->GetCurrentContact().DragPart, nullptr);
+    // A drag is no click.
+    EXPECT_EQ(engine->GetCurrentContact().Moved, 1);
+}
+
+TEST_F(PointerTest, TurningALinkPartScrubsItsParentBetweenThePagesOfItsAngles) {
+    TObj& dial = AddPart("Dial");
+    TObj& link = LinkPart(dial, 6, {At(0, 0, 0), At(0, 0, kPi / 2), At(0, 0, kPi)});
+    Press(link, 100, 0);
+    engine->DragObject(100, 0, nullptr);
+    EXPECT_EQ(dial.PagePos, 0);
+    // An eighth of a turn counter-clockwise (up on the screen) turns the part to pi/4.
+    engine->DragObject(71, -71, nullptr);
+    EXPECT_NEAR(dial.PagePos, 0.5, 1e-9);
+    // A further quarter turn reaches the third placement.
+    engine->DragObject(-71, -71, nullptr);
+    EXPECT_NEAR(dial.PagePos, 1.5, 1e-9);
+    Release(-71, -71);
+}
+
+TEST_F(PointerTest, DraggingALinkPartHalfwayBetweenTwoPlacesScrubsHalfwayBetweenTheirPages) {
+    TObj& path = AddPart("Path");
+    TObj& link = LinkPart(path, 5, {At(0, 0), At(100, 0), At(200, 0)});
+    path.ChangePagePos(nullptr, -1, 1);
+    ASSERT_EQ(link.X, 100);
+    Press(link, 100, 0);
+    engine->DragObject(150, 0, nullptr);
+    EXPECT_NEAR(path.PagePos, 1.5, 1e-9);
+    // The link part is not written: it follows its placements.
+    EXPECT_NEAR(link.X, 150, 1e-9);
+    Release(150, 0);
+}
+
+}  // namespace
+}  // namespace tallisk::test
