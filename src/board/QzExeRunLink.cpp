@@ -131,4 +131,15 @@ void TQzExeRunLink::RestoreZoomRect(const IntRect& rect) {
 
 void TQzExeRunLink::EndPageDrag(bool flag) { engine_.EndPageDrag(flag); }
 
+bool TQzExeRunLink::KeyPagingEnabled() { return !engine_.Settings.NoKeyPaging; }
+
+void TQzExeRunLink::ZoomMenu(ZoomItem item) {
+    if (item == Zoom100) {
+        engine_.ResetZoom();
+        return;
+    }
+    engine_.ZoomAtPoint(item == ZoomIn, static_cast<std::int32_t>(engine_.PointerX),
+                        static_cast<std::int32_t>(engine_.PointerY), true);
+}
+
 }  // namespace tallisk

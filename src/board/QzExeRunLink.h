@@ -4,6 +4,7 @@
 // board gestures and the end of a page drag.
 #include <cstdint>
 
+#include "run/RunKeys.h"
 #include "run/RunNeighbours.h"
 
 namespace tallisk {
@@ -20,7 +21,7 @@ std::uint8_t BlendStampPixel(std::uint8_t layer, std::uint32_t pixel, std::int32
 IntRect StampIntoLayer(std::uint8_t* layer, std::int32_t width, const TImg* image, const IntRect& rect,
                        std::int32_t imageX, std::int32_t imageY, std::int32_t alpha);
 
-class TQzExeRunLink final : public TRunBoard {
+class TQzExeRunLink final : public TRunBoard, public TRunKeyBoard {
 public:
     explicit TQzExeRunLink(TQzExeDM& engine) : engine_(engine) {}
 
@@ -33,6 +34,9 @@ public:
     IntRect ZoomRect() override;
     void RestoreZoomRect(const IntRect& rect) override;
     void EndPageDrag(bool flag) override;
+    // The run-mode keys: page keys follow the board setting; zoom keys act as the zoom menu items.
+    bool KeyPagingEnabled() override;
+    void ZoomMenu(ZoomItem item) override;
 
 private:
     TQzExeDM& engine_;

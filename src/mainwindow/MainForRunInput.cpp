@@ -266,7 +266,7 @@ void TMainForRunF::TogglePause() {
 }
 
 void TMainForRunF::RunKeyDown(TObj* target, std::int32_t& key, std::uint32_t shift) {
-    WindowRunEngine().RunKeyDown(target, key, shift);
+    if (SimMainF) SimMainF->RunKeyDown(target, key, shift);
 }
 
 void TMainForRunF::RunKeyUp(TObj* target, std::int32_t& key) {
@@ -274,7 +274,7 @@ void TMainForRunF::RunKeyUp(TObj* target, std::int32_t& key) {
 }
 
 void TMainForRunF::RunKeyPress(TObj* target, std::int32_t& character) {
-    WindowRunEngine().RunKeyPress(target, character);
+    if (SimMainF) SimMainF->RunKeyPress(target, character);
 }
 
 std::int32_t TMainForRunF::RunSpeed() { return SimMainF ? SimMainF->RequestedSpeed : 100; }

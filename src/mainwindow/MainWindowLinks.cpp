@@ -65,6 +65,9 @@ public:
     }
 
     // --- script commands ---
+    TObj* FindPartAboveOrBelow(TObj& part, bool above) override {
+        return MainForRunF ? tallisk::FindPartAboveOrBelow(MainForRunF->View().Display, &part, above) : nullptr;
+    }
     void ReleaseLeftButton() override {
         if (MainForRunF) MainForRunF->Pointer().ReleaseLeftButton();
     }

@@ -32,6 +32,7 @@
 #include "platform/qt/QtMetafile.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
+#include "run/RunKeys.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
@@ -105,6 +106,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::MetafileService>(*metafiles_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
+    services_.Install<TRunKeyBoard>(*boardRunLink_);
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     InstallRecordingKind(services_);
     // The change hub comes after every other long-lived engine: it reads the drawing engine.

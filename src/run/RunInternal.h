@@ -40,6 +40,9 @@ inline std::vector<TObj*> PlacedChildren(const TObj& part, std::int32_t page, bo
     return children;
 }
 
+// The part handles key down, key press or key up itself.
+bool HasKeyHandler(const TObj& part);
+
 inline bool IsActive(const TObj& part) { return (part.Settings.Bytes[0] & kActive) != 0; }
 inline std::int32_t MouseDragMode(const TObj& part) { return part.Settings.Bytes[6] & 0x0F; }
 

@@ -46,11 +46,6 @@ bool IsKeyEvent(std::int32_t code) {
     return code >= TSimMainF::KeyDownEvent && code <= TSimMainF::KeyUpEvent;
 }
 
-bool HasKeyHandler(const TObj& part) {
-    return std::any_of(part.Referrers.begin(), part.Referrers.end(),
-                       [](const THandler& h) { return IsKeyEvent(h.Event); });
-}
-
 bool PlacedChildHasKeyHandler(const TObj& part) {
     for (const TObj* child : PlacedChildren(part, part.CurPage, true)) {
         if (HasKeyHandler(*child)) return true;
@@ -59,6 +54,11 @@ bool PlacedChildHasKeyHandler(const TObj& part) {
 }
 
 }  // namespace
+
+bool run_internal::HasKeyHandler(const TObj& part) {
+    return std::any_of(part.Referrers.begin(), part.Referrers.end(),
+                       [](const THandler& h) { return IsKeyEvent(h.Event); });
+}
 
 void TSimMainF::RunEventHandlers(const HandlerList& list, std::int32_t code) {
     for (std::size_t i = 0; list && i < list->size() && Root; ++i) {
@@ -290,36 +290,6 @@ void TSimMainF::FireKeyPress(TObj* part, bool alone, const std::string& keyName)
 
 void TSimMainF::FireKeyUp(TObj* part, bool alone, const std::string& keyName) {
     FireKey(part, alone, keyName, KeyUpEvent, &TSimMainF::KeyUpPart, &TSimMainF::KeyUpName);
-}
-
-void TSimMainF::RunKeyUp(TObj* sender, std::int32_t& key) {
-    const TTouchData& contact = GetCurrentContact();
-    if (BoardRunning && contact.Part && contact.Part->Kind == KindTable &&
-        (!SelectedPart || SelectedPart == sender)) {
-        TObjMatrix m;
-        contact.Part->GetTransformedBounds(contact.Root, contact.ViewScaleX, contact.ViewScaleY, &m);
-        const double x = m.InverseX(contact.LastX, contact.LastY);
-        const double y = m.InverseY(contact.LastX, contact.LastY);
-        if (RunTables().TableHandleKey(*contact.Part, x, y, key, 0, 0, true)) {
-            key = 0;
-            return;
-        }
-    }
-    KeyUpName = SimMainUnits().KeyName(key);
-    PublishRunState();
-    TObj* target = Root;
-    TObj* under = MainWindowServices().PartAtPoint(contact.LastX, contact.LastY, false);
-    if (under && Root) {
-        while (under->Parent && under->Parent != Root) under = under->Parent;
-        if (under->Parent == Root) target = under;
-    }
-    if (target != Root && Root && HasKeyHandler(*Root)) target = Root;
-    if (TObj* k = FindKeyTarget(target)) {
-        FireKeyUp(k, false, std::string());
-        KeyUpName = "-1";
-        PublishRunState();
-        FireKeyUp(k, false, std::string());
-    }
 }
 
 }  // namespace tallisk

@@ -51,9 +51,6 @@ public:
     // The part held by the contact that stands for the pointer, or null.
     virtual TObj* CurrentContactPart() { return nullptr; }
 
-    // Keys: the name scripts see for a key code.
-    virtual std::string KeyName(std::int32_t /*key*/) { return {}; }
-
     // The message window.
     virtual bool MessageWindowVisible() { return false; }
     virtual void ShowSpeed(std::int32_t /*percent*/) {}

@@ -72,7 +72,19 @@ public:
     void FireKeyDown(TObj* part, bool alone, const std::string& keyName);
     void FireKeyPress(TObj* part, bool alone, const std::string& keyName);
     void FireKeyUp(TObj* part, bool alone, const std::string& keyName);
-    void RunKeyUp(TObj* sender, std::int32_t& key);
+
+    // --- run-mode keys (RunKeys.cpp) ---
+    // The main window's keys while a board runs, `shown` being the root it shows: tables under the
+    // pointer, then the scripts' key events, then the board (moving, scaling and turning the
+    // selected part, page keys, typing into text parts).  A key the run used up becomes 0.
+    void RunKeyDown(TObj* shown, std::int32_t& key, std::uint32_t shift);
+    void RunKeyPress(TObj* shown, std::int32_t& character);
+    void RunKeyUp(TObj* shown, std::int32_t& key);
+    // The key name that scripts read for a key code.
+    static std::string KeyName(std::int32_t key);
+    // A text part of several lines becomes a table part, one line a value part (the forms side
+    // does the conversion).
+    void TextPartToTable(TObj* part);
 
     // --- main loop and deferred operations ---
     void SimMainLoopTimerTimer();
@@ -317,6 +329,8 @@ private:
     void ServeReceiveBacklog();
     void FinishReceiveBacklog();
     void RunLoopBody();
+    // Enter, the arrows and the page keys turn pages when no script took the key.
+    void PageKey(std::int32_t key, std::uint32_t mods);
     void FireKey(TObj* part, bool alone, const std::string& keyName, std::int32_t code,
                  TObj* TSimMainF::*partField, std::string TSimMainF::*nameField);
     // Runs one handler triple of `owner`'s event list, reporting an entry that cannot run.

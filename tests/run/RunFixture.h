@@ -122,11 +122,10 @@ public:
     int receives = 0, sends = 0, closes = 0;
 };
 
-// The engine's units that are not built yet: selection, keys.
+// The engine's units that are not built yet: selection and dragging.
 class RecordingUnits final : public TSimMainUnits {
 public:
     void SelectRunObject(TObj* part) override { events.push_back(part ? "select" : "unselect"); }
-    std::string KeyName(std::int32_t key) override { return "K" + std::to_string(key); }
     void DragObject(std::int32_t x, std::int32_t y, TTouchData& contact) override {
         drags.push_back({x, y, &contact});
     }

@@ -347,7 +347,7 @@ TEST_F(RunTest, KeyReleaseRunsKeyUpHandlersTwiceFirstWithTheKeyName) {
     std::int32_t key = 13;
     engine->RunKeyUp(nullptr, key);
     ASSERT_EQ(machine.runs.size(), 2u);
-    EXPECT_EQ(machine.runs[0].KeyUpText, "K13");
+    EXPECT_EQ(machine.runs[0].KeyUpText, "ENTER");
     EXPECT_EQ(machine.runs[1].KeyUpText, "-1");
     EXPECT_EQ(key, 13);
 }

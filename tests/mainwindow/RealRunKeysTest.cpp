@@ -1,0 +1,136 @@
+// The real program under its own X server: a running board whose picture has a key handler
+// script; the person presses Right three times and A once, and saves.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <optional>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "WindowTestEnv.h"
+#include "expr/Prog.h"
+#include "imaging/Image.h"
+#include "machine/ExecServices.h"
+#include "machine/RunCommandServices.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/ProgramStartup.h"
+#include "parts/Obj.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+namespace {
+
+using test::ButtonsShown;
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+constexpr const char* kKeyScript = "if(@keydown==\"RIGHT\"){@x=@x+10;}\nif(@keydown==\"A\"){@y=@y+100;}\n";
+
+// The same script on the program's engines without a window: the keys reach it by their names.
+TEST(RunKeysProgram, KeyHandlerScriptsTakeKeysByName) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TObj board(nullptr, "Board", KindControl, -1);
+    TObj& part = *new TObj(&board, "green", KindControl, -1);
+    part.ExprSource = kKeyScript;
+    RunShared().CurrentRoot = &board;
+    ProgF->CompileObject(part, false);
+    SimMainF->BeginRun(board);
+    for (const std::int32_t key : {39, std::int32_t{'A'}, 39}) {
+        std::int32_t k = key;
+        SimMainF->RunKeyDown(&board, k, 0);
+        EXPECT_EQ(k, 0) << key;
+    }
+    EXPECT_DOUBLE_EQ(part.X, 20);
+    EXPECT_DOUBLE_EQ(part.Y, 100);
+    SimMainF->ResetRun(true, true);
+}
+
+// The one-letter neighbour keywords of "@Set" and "@Get" find their parts among the window's shown
+// parts once the program started.
+TEST(RunKeysProgram, NeighbourKeywordsFindPartsInTheWindow) {
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TMainForRunF window;
+    window.resize(300, 200);
+    window.View().SetBoard(test::WindowTestEnv::NewBoard(300, 200));
+    TObj& board = *window.BoardRoot();
+    TObj* big = test::WindowTestEnv::AddPicture(board, "big", test::Solid(160, 160, 0xFF00FF00u), 0, 0);
+    TObj* small = test::WindowTestEnv::AddPicture(board, "small", test::Solid(10, 10, 0xFF0000FFu), 50, 0);
+    window.View().RunUpdateCycle();
+    EXPECT_EQ(CommandMainWindow().FindPartAboveOrBelow(*big, true), small);
+    EXPECT_EQ(CommandMainWindow().FindPartAboveOrBelow(*small, false), big);
+    EXPECT_EQ(CommandMainWindow().FindPartAboveOrBelow(*big, false), nullptr);
+}
+
+class RealRunKeysTest : public test::RealWindowTest {
+protected:
+    // The board of MakeBoard whose picture moves 10 to the right on each Right key and 100 up on A.
+    std::string MakeKeyBoard() {
+        const std::string path = env_.Folder() + "/keys.jpeg";
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "keys";
+        TObj* picture =
+            test::WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), 0, 0);
+        picture->ExprSource = kKeyScript;
+        // Boards carry their compiled code.  The engines stay for reading the saved board back.
+        engines_.emplace();
+        EXPECT_TRUE(engines_->Ready());
+        RunShared().CurrentRoot = board.get();
+        ProgF->CompileObject(*picture, false);
+        RunShared().CurrentRoot = nullptr;
+        EXPECT_FALSE(picture->Referrers.empty());
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
+    }
+    std::optional<TProgramStartup> engines_;
+};
+
+TEST_F(RealRunKeysTest, KeyHandlerScriptMovesItsPartByKeyName) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeKeyBoard();
+
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
+    test::ProgramStop stop{program};
+    std::string window;
+    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, windowX, windowY, clientWidth, clientHeight));
+    const QString id = QString::fromStdString(window);
+
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= windowX + clientWidth &&
+                   screen.Height >= windowY + clientHeight &&
+                   ButtonsShown(screen, windowX, windowY, clientWidth, clientHeight);
+        },
+        10000))
+        << "no board with its tool buttons on the screen";
+
+    // The pointer rests on the empty board, away from the picture and the tool bar.
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "100", "100"}).has_value());
+    for (const char* key : {"Right", "Right", "Right", "a"}) {
+        ASSERT_TRUE(Key(id, key));
+        QThread::msleep(200);
+    }
+    QThread::msleep(300);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    TObj* picture = nullptr;
+    for (const auto& child : saved.Children)
+        if (child->Name == "green") picture = child.get();
+    ASSERT_NE(picture, nullptr);
+    // Each key ran the handler with its name and once more with "-1", which moves nothing.
+    EXPECT_DOUBLE_EQ(picture->X, 30);
+    EXPECT_DOUBLE_EQ(picture->Y, 100);
+}
+
+}  // namespace
+}  // namespace tallisk
