@@ -5,8 +5,11 @@
 #include <numbers>
 
 #include "HubEnv.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
 #include "recording/RecPlayback.h"
 #include "recording/RecStartState.h"
+#include "run/SimMain.h"
 
 namespace tallisk::test {
 namespace {
@@ -72,6 +75,29 @@ TEST_F(PlaybackTest, StepsApplyWhenTheirTimeComesAndTheEndStopsThePlayback) {
     EXPECT_FALSE(r.playing);
     EXPECT_EQ(r.state, RecStopped);
     EXPECT_FALSE(Hub().Players().Contains(*rec));
+}
+
+TEST_F(PlaybackTest, StartingAgainRefreshesTheHeaderInItsOwnPoolEntries) {
+    TRecObjData& r = Rec();
+    const std::int32_t p = r.PartIndex(*part);
+    const std::int32_t x = RecValueWord(RecDouble, r.PushPoolValue(1.5));
+    const std::int32_t text = r.EncodeString("before");
+    r.events = {p, 0xFFFF00 | 2, x, p, 0xFFFF00 | 10, text, RecWaitTarget, 0, 5};
+    r.recordText = "text";
+    r.SetState(RecStopped);
+    const std::int32_t capacity = r.valueCapacity;
+    part->X = 12.5;
+    part->Text = "now";
+    for (int round = 0; round < 2; ++round) {
+        StartPlayback(r);
+        EXPECT_EQ(r.events[2], x) << "the X entry keeps its pool double";
+        EXPECT_EQ(r.DecodeNumber(x), 12.5);
+        EXPECT_EQ(r.events[5], text);
+        EXPECT_EQ(r.stringPool.size(), 1u);
+        EXPECT_EQ(r.stringPool[0], "now");
+        EXPECT_EQ(r.valueCapacity, capacity) << "nothing to save when the playback stops";
+        StopPlayback(r);
+    }
 }
 
 TEST_F(PlaybackTest, PageStartsSplitTheWaitTheyFallInto) {
