@@ -50,6 +50,11 @@ std::vector<std::uint8_t> StoredBody(const TRecArrayData& blob) {
     return {blob.data.begin(), blob.data.begin() + static_cast<std::ptrdiff_t>(body)};
 }
 
+bool SamePlacement(const TPlacement& a, const TPlacement& b) {
+    return a.Alpha == b.Alpha && a.TargetPage == b.TargetPage && a.X == b.X && a.Y == b.Y &&
+           a.ScaleX == b.ScaleX && a.ScaleY == b.ScaleY && a.Angle == b.Angle && a.PagePos == b.PagePos;
+}
+
 bool FromUndoHistory(TObj* sender) { return sender && sender == ChangeHub().UndoPart(); }
 
 std::int32_t IndexOn(const TPageEntry& page, const TObj& part) {
@@ -101,6 +106,7 @@ void TRecObjData::ApplyPlacements(TRecArrayData& blob, TObj& root, TObj* sender)
     if (FromUndoHistory(sender)) SnapshotPlacements(blob, part);
 
     std::vector<bool> present(static_cast<std::size_t>(parent.PageCount()), false);
+    std::vector<bool> changed(present.size(), false);
     const std::uint8_t* at = stored.data();
     for (std::size_t n = stored.size() / kPlacementRecord; n > 0; --n) {
         const auto id = Get<std::int32_t>(at);
@@ -114,6 +120,7 @@ void TRecObjData::ApplyPlacements(TRecArrayData& blob, TObj& root, TObj* sender)
         const std::int32_t page = parent.FindPageById(id);
         if (page < 0 || page >= parent.PageCount()) continue;
         present[static_cast<std::size_t>(page)] = true;
+        fields.Child = &part;
         auto& list = parent.PageList[static_cast<std::size_t>(page)].Placements;
         const std::int32_t last = static_cast<std::int32_t>(list.size());
         std::int32_t current = IndexOn(parent.PageList[static_cast<std::size_t>(page)], part);
@@ -123,21 +130,40 @@ void TRecObjData::ApplyPlacements(TRecArrayData& blob, TObj& root, TObj* sender)
             const std::int32_t to = index >= 0 && index <= last ? index : last;
             list.insert(list.begin() + to, std::move(made));
             current = to;
+            changed[static_cast<std::size_t>(page)] = true;
         } else if (current != index) {
             const std::int32_t to = std::clamp(index, 0, last - 1);
             auto moved = std::move(list[static_cast<std::size_t>(current)]);
             list.erase(list.begin() + current);
             list.insert(list.begin() + to, std::move(moved));
             current = to;
+            changed[static_cast<std::size_t>(page)] = true;
+        } else if (!SamePlacement(*list[static_cast<std::size_t>(current)], fields)) {
+            changed[static_cast<std::size_t>(page)] = true;
         }
-        fields.Child = &part;
         *list[static_cast<std::size_t>(current)] = fields;
     }
     for (std::size_t page = 0; page < present.size(); ++page) {
         if (present[page]) continue;
         auto& list = parent.PageList[page].Placements;
         const std::int32_t index = IndexOn(parent.PageList[page], part);
-        if (index >= 0) list.erase(list.begin() + index);
+        if (index < 0) continue;
+        list.erase(list.begin() + index);
+        changed[page] = true;
+    }
+    // The part's first settings byte tells whether it shows on the board's page now.
+    TObj* board = MainWindowServices().OpenBoard();
+    if (board && board->ShowsAtPagePos(&part, board->PagePos))
+        part.Settings.RunFlags() |= 0x10;
+    else
+        part.Settings.RunFlags() &= static_cast<std::uint8_t>(~0x10);
+    if (TPageListServices& pages = PageListServices(); pages.Exists()) {
+        if (&parent != board) {
+            pages.OnObjChanged(part, -1);
+        } else {
+            for (std::size_t page = 0; page < changed.size(); ++page)
+                if (changed[page]) pages.InvalidatePage(static_cast<std::int32_t>(page));
+        }
     }
     ChangeHub().NotifyParentChildChanged(part, sender);
     part.ApplyPlacement(sender);

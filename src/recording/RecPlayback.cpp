@@ -351,6 +351,29 @@ void ApplyPointerEvent(TRecObjData& r, std::int32_t valueWord) {
     r.pointerRect = box;
 }
 
+namespace {
+
+// Renders the pointer part with the scales and lays it with its top left corner at (left, top) of
+// the image's place, as far as the clip lets it.
+void RenderPointer(const TRecObjData& r, TObj& pointer, TImg& image, const IntRect& clip, std::int32_t left,
+                   std::int32_t top, double sx, double sy) {
+    // The part renders itself around its own origin: the picture covers that box, then moves.
+    const IntRect own = pointer.GetBoundsWithChildren(nullptr, sx, sy, false, false);
+    if (own.Width() <= 0 || own.Height() <= 0) return;
+    const IntRect box{left, top, left + static_cast<std::int32_t>(own.Width()),
+                      top + static_cast<std::int32_t>(own.Height())};
+    if (std::max(box.left, clip.left) >= std::min(box.right, clip.right) ||
+        std::max(box.top, clip.top) >= std::min(box.bottom, clip.bottom))
+        return;
+    const std::int32_t page = std::clamp(r.pointerPage, 0, std::max(pointer.PageCount() - 1, 0));
+    TImg picture(own);
+    pointer.RenderPage(nullptr, picture, page, sx, sy);
+    // The whole box goes down; the image's own bounds cut what lies outside.
+    picture.DrawOnto(image, box, 255);
+}
+
+}  // namespace
+
 void DrawPointerInRect(TRecObjData& r, TImg& image, const IntRect& clip) {
     TObj* pointer = r.pointerPart;
     if (!QzExeDM || !QzExeDM->ViewImage || !pointer || pointer == &r.Owner() || !r.Owner().Root) return;
@@ -358,30 +381,37 @@ void DrawPointerInRect(TRecObjData& r, TImg& image, const IntRect& clip) {
     if (view.Width() <= 0 || view.Height() <= 0) return;
     const double zx = static_cast<double>(QzExeDM->ViewImage->Width) / view.Width();
     const double zy = static_cast<double>(QzExeDM->ViewImage->Height) / view.Height();
-    const double sx = std::abs(pointer->ScaleX) * zx, sy = std::abs(pointer->ScaleY) * zy;
-    const std::int32_t w = static_cast<std::int32_t>(std::ceil(pointer->Width * sx));
-    const std::int32_t h = static_cast<std::int32_t>(std::ceil(pointer->Height * sy));
     const TObj& root = *r.Owner().Root;
     const auto left =
         static_cast<std::int32_t>(std::lround((r.pointerX + root.Width / 2) * zx - view.left * zx));
     const auto top =
         static_cast<std::int32_t>(std::lround((root.Height / 2 - r.pointerY) * zy - view.top * zy));
-    const IntRect box{left, top, left + w, top + h};
-    const IntRect inside{std::max(box.left, clip.left), std::max(box.top, clip.top),
-                         std::min(box.right, clip.right), std::min(box.bottom, clip.bottom)};
-    if (inside.left >= inside.right || inside.top >= inside.bottom || w <= 0 || h <= 0) return;
-    const std::int32_t page = std::clamp(r.pointerPage, 0, std::max(pointer->PageCount() - 1, 0));
-    TImg picture(box);
-    pointer->RenderPage(nullptr, picture, page, sx, sy);
-    picture.DrawOnto(image, inside, 255);
+    RenderPointer(r, *pointer, image, clip, left, top, std::abs(pointer->ScaleX) * zx,
+                  std::abs(pointer->ScaleY) * zy);
 }
 
 void DrawPointerToFrame(TRecObjData& r, TImg& frame) {
     TObj* pointer = r.pointerPart;
     if (!pointer || pointer == &r.Owner() || !r.Owner().Root) return;
     const TObj& root = *r.Owner().Root;
-    if (root.Width <= 0 || root.Height <= 0) return;
-    DrawPointerInRect(r, frame, IntRect{0, 0, frame.Width, frame.Height});
+    // The frame shows the export's view area of the board, or the whole board.
+    double l = 0, t = 0, right = 1, bottom = 1;
+    if (SimMainF && SimMainF->ExportRunning) {
+        l = SimMainF->ExportLeft;
+        t = SimMainF->ExportTop;
+        right = SimMainF->ExportRight;
+        bottom = SimMainF->ExportBottom;
+    }
+    const double viewWidth = (right - l) * root.Width, viewHeight = (bottom - t) * root.Height;
+    if (!(viewWidth > 0) || !(viewHeight > 0)) return;
+    const double kx = frame.Width / viewWidth, ky = frame.Height / viewHeight;
+    // Frame pixels count from the frame's top left corner.
+    const IntRect& place = frame.PlaceRect;
+    const auto left = place.left + static_cast<std::int32_t>(
+                                       std::lround((r.pointerX + root.Width / 2 - l * root.Width) * kx));
+    const auto top = place.top + static_cast<std::int32_t>(
+                                     std::lround((root.Height / 2 - r.pointerY - t * root.Height) * ky));
+    RenderPointer(r, *pointer, frame, place, left, top, std::abs(pointer->ScaleX), std::abs(pointer->ScaleY));
 }
 
 }  // namespace tallisk

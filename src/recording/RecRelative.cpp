@@ -4,6 +4,7 @@
 
 #include "parts/Obj.h"
 #include "recording/CommToKXLink.h"
+#include "recording/RecArrayData.h"
 #include "recording/RecCapture.h"
 #include "recording/RecObjData.h"
 
@@ -48,6 +49,53 @@ void CollectRelativeParts(TRecObjData& r) {
     if (CommToKXLinkF) CommToKXLinkF->AddRelativeListener(r.Owner());
 }
 
+// The pools' fill before a value is encoded, so that what the encoder appended can be taken back.
+struct PoolMark {
+    explicit PoolMark(const TRecObjData& r)
+        : values(r.valueCount),
+          capacity(r.valueCapacity),
+          strings(r.stringPool.size()),
+          blobs(r.blobs.size()) {}
+    std::int32_t values, capacity;
+    std::size_t strings, blobs;
+};
+
+// A refreshed header value goes into the pool entries of the value it replaces when both are of one
+// kind, so that playing a recording again and again does not grow its pools (nor save it each
+// time); the appended entries are taken back.  A connector blob is taken anew.
+std::int32_t ReuseEntries(TRecObjData& r, std::int32_t old, std::int32_t fresh, const PoolMark& mark) {
+    const std::int32_t kind = RecValueKind(fresh);
+    if (RecValueKind(old) != kind) return fresh;
+    const std::int32_t from = RecPayload(fresh), to = RecPayload(old);
+    if (const std::int32_t n = RecPoolDoubleCount(kind); n > 0) {
+        if (from < mark.values || to < 0 || to + n > mark.values) return fresh;
+        for (std::int32_t k = 0; k < n; ++k)
+            r.valuePool[static_cast<std::size_t>(to + k)] = r.valuePool[static_cast<std::size_t>(from + k)];
+        r.valueCount = mark.values;
+        r.valueCapacity = mark.capacity;
+        r.valuePool.resize(static_cast<std::size_t>(mark.capacity));
+        return old;
+    }
+    if (kind == RecString) {
+        if (static_cast<std::size_t>(from) != mark.strings || static_cast<std::size_t>(to) >= mark.strings)
+            return fresh;
+        r.stringPool[static_cast<std::size_t>(to)] = std::move(r.stringPool.back());
+        r.stringPool.resize(mark.strings);
+        return old;
+    }
+    if (kind == RecBlob) {
+        if (static_cast<std::size_t>(from) != mark.blobs || static_cast<std::size_t>(to) >= mark.blobs)
+            return fresh;
+        r.LoadBlob(to);
+        auto& slot = r.blobs[static_cast<std::size_t>(to)];
+        if (!slot || slot->kind == BlobConnectors || r.blobs.back()->kind == BlobConnectors) return fresh;
+        slot = std::move(r.blobs.back());
+        r.blobs.resize(mark.blobs);
+        return old;
+    }
+    return fresh;
+}
+
 }  // namespace
 
 void TrackRelativeMotion(TRecObjData& r, TObj& part, std::int32_t code, double delta) {
@@ -82,19 +130,22 @@ void RefreshStartHeader(TRecObjData& r) {
     const std::size_t end = HeaderWords(r);
     for (std::size_t i = 0; i < end; i += 3) {
         const std::int32_t codeWord = r.events[i + 1];
+        std::int32_t& value = r.events[i + 2];
+        const PoolMark mark(r);
         if (RecIsVariable(codeWord)) {
             if (TValData* variable = r.ResolveVariable(r.events[i]))
-                if (const std::int32_t value = EncodeVariable(r, *variable)) r.events[i + 2] = value;
+                if (const std::int32_t fresh = EncodeVariable(r, *variable))
+                    value = ReuseEntries(r, value, fresh, mark);
             continue;
         }
         const std::int32_t code = RecCode(codeWord);
         if (code == reccode::Drawing) continue;
         if (IsRelativeCode(code)) {
-            r.events[i + 2] = RecValueWord(RecDouble, r.PushPoolValue(0.0));
+            value = ReuseEntries(r, value, RecValueWord(RecDouble, r.PushPoolValue(0.0)), mark);
             continue;
         }
         if (TObj* part = r.ResolvePart(r.events[i]))
-            r.events[i + 2] = EncodeProperty(r, *part, code, nullptr, nullptr);
+            value = ReuseEntries(r, value, EncodeProperty(r, *part, code, nullptr, nullptr), mark);
     }
 }
 

@@ -4,9 +4,13 @@
 
 #include <numbers>
 
+#include "DrawingHubEnv.h"
 #include "HubEnv.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
 #include "recording/RecPlayback.h"
 #include "recording/RecStartState.h"
+#include "run/SimMain.h"
 
 namespace tallisk::test {
 namespace {
@@ -74,6 +78,29 @@ TEST_F(PlaybackTest, StepsApplyWhenTheirTimeComesAndTheEndStopsThePlayback) {
     EXPECT_FALSE(Hub().Players().Contains(*rec));
 }
 
+TEST_F(PlaybackTest, StartingAgainRefreshesTheHeaderInItsOwnPoolEntries) {
+    TRecObjData& r = Rec();
+    const std::int32_t p = r.PartIndex(*part);
+    const std::int32_t x = RecValueWord(RecDouble, r.PushPoolValue(1.5));
+    const std::int32_t text = r.EncodeString("before");
+    r.events = {p, 0xFFFF00 | 2, x, p, 0xFFFF00 | 10, text, RecWaitTarget, 0, 5};
+    r.recordText = "text";
+    r.SetState(RecStopped);
+    const std::int32_t capacity = r.valueCapacity;
+    part->X = 12.5;
+    part->Text = "now";
+    for (int round = 0; round < 2; ++round) {
+        StartPlayback(r);
+        EXPECT_EQ(r.events[2], x) << "the X entry keeps its pool double";
+        EXPECT_EQ(r.DecodeNumber(x), 12.5);
+        EXPECT_EQ(r.events[5], text);
+        EXPECT_EQ(r.stringPool.size(), 1u);
+        EXPECT_EQ(r.stringPool[0], "now");
+        EXPECT_EQ(r.valueCapacity, capacity) << "nothing to save when the playback stops";
+        StopPlayback(r);
+    }
+}
+
 TEST_F(PlaybackTest, PageStartsSplitTheWaitTheyFallInto) {
     TRecObjData& r = Rec();
     TObj* other = new TObj(root.get(), "o", KindControl, 0);
@@ -94,6 +121,67 @@ TEST_F(PlaybackTest, TheFirstPageStartTakesAtLeastOneTickAndLatePairsAreAppended
     const std::vector<std::int32_t> expected = {p,   1 << 24 | 1, 0x01010001,    RecWaitTarget, 0,
                                                 199, p,           100 << 24 | 1, 0x01010001};
     EXPECT_EQ(r.events, expected);
+}
+
+// The played pointer drawn into the board view and into export frames, on a 100 x 80 board.
+class PointerDrawTest : public DrawingHubEnv {
+protected:
+    PointerDrawTest() {
+        RegisterImageKind();
+        auto* pointer = new TObj(nullptr, "$Pointer", KindImage, -1);
+        pointer->SetSize(8, 8, nullptr);
+        TImg red(8, 8);
+        red.Fill(0xFFFF0000u);
+        pointer->KindData->SetPageImage(0, red, nullptr);
+        Rec().pointerPart = pointer;
+        // The pointer's top left corner at the centre of the board.
+        Rec().pointerX = 0;
+        Rec().pointerY = 0;
+    }
+    // The pointer's 8 x 8 pixels start at (x, y) of the image and nowhere before.
+    static void ExpectPointerAt(const TImg& image, std::int32_t x, std::int32_t y) {
+        const auto red = [&image](std::int32_t px, std::int32_t py) {
+            return (image.Row(py)[px] & 0xFFFFFFu) == 0xFF0000u;
+        };
+        EXPECT_TRUE(red(x, y));
+        EXPECT_TRUE(red(x + 7, y + 7)) << "the pointer keeps its own size";
+        EXPECT_FALSE(red(x + 8, y + 4));
+        if (x > 0) {
+            EXPECT_FALSE(red(x - 1, y + 4));
+        }
+    }
+};
+
+TEST_F(PointerDrawTest, TheViewShowsThePointerAtItsBoardPosition) {
+    // The rendered rectangle (10, 10)-(100, 80) of the view, as the board rendering lays it.
+    TImg view(IntRect{10, 10, 100, 80});
+    view.Fill(0xFFFFFFFFu);
+    DrawPointerInRect(Rec(), view, view.PlaceRect);
+    ExpectPointerAt(view, 40, 30);
+}
+
+TEST_F(PointerDrawTest, AnExportFrameShowsThePointerWhereTheExportsViewAreaHasIt) {
+    const struct {
+        bool exporting;
+        double left, top, right, bottom;
+        std::int32_t x, y;  // where the pointer's corner lands in a 50 x 40 frame
+    } cases[] = {{false, 0.5, 0.5, 1, 1, 25, 20},
+                 {true, 0, 0, 1, 1, 25, 20},
+                 {true, 0.5, 0.5, 1, 1, 0, 0},
+                 {true, 0.3, 0.25, 0.8, 0.75, 20, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        engine.ExportRunning = c.exporting;
+        engine.ExportLeft = c.left;
+        engine.ExportTop = c.top;
+        engine.ExportRight = c.right;
+        engine.ExportBottom = c.bottom;
+        TImg frame(50, 40);
+        frame.Fill(0xFFFFFFFFu);
+        DrawPointerToFrame(Rec(), frame);
+        ExpectPointerAt(frame, c.x, c.y);
+    }
+    engine.ExportRunning = false;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "RecordingEnv.h"
 #include "parts/Connector.h"
+#include "parts/Services.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk::test {
 namespace {
@@ -176,6 +178,44 @@ TEST_F(RecPlacementTest, ABlobNamingNoPartOrWithBadWordsChangesNothing) {
     EXPECT_EQ(IndexOf(2), -1);
     TRecObjData::ApplyPlacements(blob, *root, nullptr);
     EXPECT_EQ(IndexOf(2), 0);
+}
+
+TEST_F(RecPlacementTest, ThePageListHearsOfTheChangedPagesAndTheShowingFlagFollowsTheBoardsPage) {
+    struct Shown : TMainWindowServices {
+        TObj* board = nullptr;
+        TObj* OpenBoard() override { return board; }
+    } shown;
+    shown.board = root.get();
+    struct Pages : TPageListServices {
+        bool Exists() override { return true; }
+        void InvalidatePage(std::int32_t page) override { invalidated.push_back(page); }
+        void OnObjChanged(TObj& /*part*/, std::int32_t /*page*/) override { ++entries; }
+        std::vector<std::int32_t> invalidated;
+        int entries = 0;
+    } pages;
+    platform::SlotOf<TMainWindowServices>().installed = &shown;
+    SetPageListServices(&pages);
+
+    Place(*part, 1).X = 5;
+    Place(*part, 3);
+    TRecArrayData blob;
+    TRecObjData::SnapshotPlacements(blob, *part);
+    root->PageList[1].Placements.back()->X = 9;
+    Place(*part, 2);
+    part->Settings.RunFlags() = 0x10;
+    TRecObjData::ApplyPlacements(blob, *root, nullptr);
+    EXPECT_EQ(pages.invalidated, (std::vector<std::int32_t>{1, 2})) << "page 3 did not change";
+    EXPECT_EQ(pages.entries, 0);
+    EXPECT_EQ(part->Settings.RunFlags(), 0) << "the board shows page 0, where the part is not";
+
+    Place(*part, 0);
+    TRecObjData::SnapshotPlacements(blob, *part);
+    root->PageList[0].Placements.pop_back();
+    TRecObjData::ApplyPlacements(blob, *root, nullptr);
+    EXPECT_EQ(part->Settings.RunFlags(), 0x10);
+
+    SetPageListServices(nullptr);
+    platform::SlotOf<TMainWindowServices>().installed = nullptr;
 }
 
 class RecConnectorTest : public RecordingEnv {
