@@ -6,6 +6,7 @@
 #include <string>
 
 #include "imaging/Rect.h"
+#include "mainwindow/Stylus.h"
 
 namespace tallisk {
 
@@ -33,6 +34,13 @@ public:
     virtual std::int32_t AutoSaveMode() { return 0; }
     // The recordings folder setting, where boards saved at exit without a name go.
     virtual std::string RecordingFolder() { return "./記録"; }
+    // The window size the settings keep (the board's size once a board is attached), and the kept
+    // window rectangle emptied.
+    virtual void SetWindowSize(std::int32_t /*width*/, std::int32_t /*height*/) {}
+    virtual void ClearWindowRect() {}
+    // The board's option word 1 and hint level into the settings (hide run errors, hide arithmetic
+    // errors, password); a board whose word 1 is 0 takes the settings into its header instead.
+    virtual void TakeBoardOptions(std::uint32_t /*word1*/, std::int32_t /*hintLevel*/) {}
 
     // --- view and rendering ---
     // Above 0 while the engine is busy: the update cycle waits.
@@ -56,6 +64,9 @@ public:
     virtual void ZoomAtPoint(bool /*zoomIn*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
     // Back to the whole board; false when the view was not zoomed.
     virtual bool ResetZoom() { return false; }
+    virtual bool IsZoomed() { return false; }
+    // The zoom the board's settings kept, on the view image as it is now.
+    virtual void RestoreStoredZoom() {}
 
     // --- pointer road (client coordinates) ---
     virtual bool PointerDown(std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t /*buttons*/,
@@ -77,6 +88,11 @@ public:
     virtual void SetPointerPosition(double /*x*/, double /*y*/) {}
     virtual std::int32_t ActiveTool() { return 6; }
     virtual void SelectToolForPenEnd(bool /*eraserEnd*/) {}
+    // Pressure came with the input source (the pen slot) or went (the eraser).
+    virtual void SelectToolForPressure(bool /*on*/) {}
+    virtual TStylusOptions StylusOptions() { return {}; }
+    // An interrupted gesture counts as moved, so that its end is not taken for a click.
+    virtual void MarkGestureMoved() {}
     virtual std::int32_t DragState() { return 0; }
     virtual void SetDragState(std::int32_t /*state*/) {}
     virtual bool EraseAllArmed() { return false; }

@@ -48,6 +48,7 @@ public:
     virtual void ReclaimForeground() {}
     virtual void MakePageSnapshotIfMissing() {}
     virtual void SwitchPageKind(std::intptr_t /*kind*/) {}
+    // Command 71: a board without parent that the window takes over and opens.
     virtual void SetCurrentBoard(TObj* /*board*/) {}
     virtual void StartSlideShow() {}
     virtual void StopBoardRecording() {}

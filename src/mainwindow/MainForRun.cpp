@@ -25,6 +25,7 @@
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "common/Shortcutfile.h"
 #include "common/TimeOfDay.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
@@ -35,6 +36,7 @@
 #include "mainwindow/StartupChoice.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "platform/Files.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -48,6 +50,9 @@ constexpr std::int32_t kStartTick = 3;
 constexpr std::int32_t kNewBoardWidth = 800;
 constexpr std::int32_t kNewBoardHeight = 600;
 constexpr std::uint32_t kPasswordOption = 1u << 24;
+constexpr std::uint32_t kOwnProgramOnly = 1u << 28;
+// The name of the editing program; players and self-running boards make no working folders.
+constexpr const char* kEditingProgram = "tallisk";
 
 // The first FormCreate of the process starts the start-up sequence; later ones do not.
 bool g_startTimerUsed = false;
@@ -123,15 +128,28 @@ void TMainForRunF::StartTimerTimer() {
 }
 
 void TMainForRunF::OpenStartBoard() {
+    if (const std::int32_t helper = HelperInstanceKind(StartCommandLine); helper >= 0) {
+        StartHelperInstance(helper);
+        return;
+    }
+    if (const std::optional<TLinkEditRequest> link = ParseLinkEditRequest(StartCommandLine)) {
+        LinkEditName = link->Name;
+        LinkEditParent = link->Parent;
+    }
     const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
+    ChooseStartPaths(programPath);
     std::string path = DocumentPath;
     const auto openable = [&](const std::string& candidate) {
         return !candidate.empty() && candidate != programPath && candidate[0] != '*' &&
                ExtensionOf(candidate) != "qzs" && QFileInfo(QString::fromStdString(candidate)).isFile();
     };
-    const auto open = [](const std::string& candidate) {
+    const auto open = [&](const std::string& candidate) {
         auto opened = std::make_unique<TObj>(candidate);
         if (opened->Kind == KindBare) opened.reset();
+        // A board that keeps files from being dropped on it opens only as its own program.
+        if (opened && opened->PFile && (opened->PFile->Header.BoardOptions() & kOwnProgramOnly) &&
+            candidate != programPath)
+            opened.reset();
         return opened;
     };
     std::unique_ptr<TObj> board;
@@ -173,7 +191,10 @@ void TMainForRunF::OpenStartBoard() {
         engineLink_ = std::make_unique<TQzExeLink>(*QzExeDM, view_);
         view_.SetEngine(engineLink_.get());
     }
+    ApplyBoardOptions();
     view_.Engine().AttachBoard(&root);
+    view_.Engine().TakeBoardOptions(options_.Word1, options_.HintLevel);
+    view_.Engine().SetWindowSize(root.Width, root.Height);
     if (!AskBoardPassword(root)) {
         // Refused: the board is not shown and the program ends.
         view_.Engine().AttachBoard(nullptr);
@@ -191,13 +212,42 @@ void TMainForRunF::OpenStartBoard() {
     view_.KeptClientHeight = std::max(height(), 1);
     view_.FormResize(width(), height());
     view_.ComputeViewTransform();
-    ApplyBoardOptions();
     view_.PaintMode = 0;
     show();
     CheckColourDepth();
     view_.Engine().UpdateViewImage(nullptr, {0, 0, 1, 1}, view_.KeptClientWidth, view_.KeptClientHeight);
+    view_.Engine().RestoreStoredZoom();
+    ChangeHub().ClearUndoHistory();
     if (SimMainF) SimMainF->BeginRun(root);
     RebuildCaption();
+}
+
+void TMainForRunF::StartHelperInstance(std::int32_t kind) {
+    // A helper does its own work for another instance: no board, and the shared temporary folder
+    // is not its to clear.
+    showMinimized();
+    if (kind == 1) setWindowTitle(QStringLiteral("ﾌｧｲﾙ読込み"));
+    view_.Closing = true;
+    closeMode_ = 2;
+    TempFolder.clear();
+}
+
+void TMainForRunF::ChooseStartPaths(const std::string& programPath) {
+    TStartPaths paths{DocumentPath, SettingsFilePath};
+    ResolveStartPaths(paths, [](const std::string& link) -> std::optional<std::string> {
+        TShortcutInfo info;
+        if (!ReadShortcut(info, link) || info.Target.empty()) return std::nullopt;
+        return info.Target;
+    });
+    DocumentPath = paths.Document;
+    SettingsFilePath = paths.Settings;
+    DocumentsFolder = DocumentsFolderFor(platform::UserDocumentsFolder(), SettingsFilePath);
+    if (Lower(QFileInfo(QString::fromStdString(programPath)).fileName().toStdString()) != kEditingProgram)
+        return;
+    // Made without asking: a folder that cannot be made shows up when something is saved there.
+    QDir().mkpath(QString::fromStdString(DocumentsFolder));
+    for (const char* sub : WorkingSubfolders)
+        QDir().mkpath(QString::fromStdString(DocumentsFolder + "/" + sub));
 }
 
 bool TMainForRunF::AskBoardPassword(TObj& root) {

@@ -1,7 +1,9 @@
 #pragma once
+#include <QPointF>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -40,12 +42,16 @@ public:
     TBoardView& View() { return view_; }
     TPointerRouter& Pointer() { return pointer_; }
     TStylusDM& Stylus() { return stylus_; }
+    bool ContactLive(std::int32_t id) const { return liveContacts_.count(id) != 0; }
     TKeyRouter& Keys() { return keys_; }
     TObj* BoardRoot() override { return view_.BoardRoot.get(); }
     TObj* ShownPart() override { return view_.ShownPart; }
 
     // Close confirmation of the board (board option).
     bool ConfirmQuit = false;
+    // The part this instance edits on behalf of another instance, and that instance's window.
+    std::string LinkEditName;
+    std::int64_t LinkEditParent = 0;
     bool CaptionDirty() const { return view_.CaptionDirty; }
 
     // --- board options and caption ---
@@ -62,6 +68,12 @@ public:
     // The text as an alpha mask for the on-screen keypad, kept in the window until the next call.
     const std::uint32_t* MakeTextMask(const std::string& text, std::int32_t height, std::int32_t& width,
                                       std::int32_t& maskHeight);
+    // Makes `root` the open board (an image board) and starts it; the old board goes once the new
+    // one runs.  With `restoreWindow` a bordered window goes back to its normal size.
+    void SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindow);
+    // Empties the current page of the board before its picture is replaced: the parts shown over
+    // the picture leave the page and the picture becomes transparent, as one undoable change.
+    void ClearBoardPageForReplace();
     // Read by the pen-tablet module.
     void SetPenTouchFlag(bool on) { penTouch_ = on; }
     bool PenTouchFlag() const { return penTouch_; }
@@ -126,6 +138,10 @@ private:
                       const QPointF& point, std::int32_t pressure);
     void FormCreate();
     void InitTempFolderAndPalette();
+    // The program's own helper instance (file loading, camera server): no board, nothing to clear.
+    void StartHelperInstance(std::int32_t kind);
+    // The document and settings file named at start, shortcuts followed, and the working folders.
+    void ChooseStartPaths(const std::string& programPath);
     // A board that requires its password opens only when it is typed; false when refused.
     bool AskBoardPassword(TObj& root);
     // A screen below full colour is reported; the start-up goes on either way.
@@ -133,9 +149,17 @@ private:
     void StartTimerTimer();
     void FormClose();
     void SaveAndClose() override;
-    void TouchEvent(QTouchEvent* event);
+    // Pen and touch samples through the tablet module; false leaves a pen sample to the mouse road.
+    bool TabletInput(TRoute route, TMouseButton button, std::uint32_t shift, const QTabletEvent& event);
+    void TouchEvent(QTouchEvent* event, std::uint32_t shift);
+    // A touch contact of the run engine (2 down, 1 move, 4 up), kept live from its down to its up.
+    void SendContact(std::int32_t id, std::int32_t contactEvent, const QPointF& at);
     // --- TStylusHost ---
     void SelectToolForPenEnd(bool eraserEnd) override { view_.Engine().SelectToolForPenEnd(eraserEnd); }
+    void SelectToolForPressure(bool on) override { view_.Engine().SelectToolForPressure(on); }
+    TStylusOptions StylusOptions() override { return view_.Engine().StylusOptions(); }
+    void BeginTwoFingerMode() override;
+    void EndTwoFingerMode(bool putBack) override;
 
     // --- TBoardViewHost ---
     std::int32_t ClientWidth() override { return width(); }
@@ -189,6 +213,8 @@ private:
     void DropTopmostIfBorderless() override;
     bool WindowModeActive() override { return isFullScreen(); }
     void RefreshCaptionAndMenu() override { RebuildCaption(); }
+    // Command 71: the window takes the board over.
+    void SetCurrentBoard(TObj* board) override;
     // --- TQzDialogHost ---
     TQzDialogInputs Inputs() override;
     std::int32_t AutoSaveMode() override { return view_.Engine().AutoSaveMode(); }
@@ -201,8 +227,8 @@ private:
     TKeyRouter keys_{*this};
     TCommandDispatcher commands_{*this};
     TStylusDM stylus_{*this};
-    // The first finger of a touch holds the pointer down.
-    bool touchPointerDown_ = false;
+    // Touch contacts that are down, with their last client position.
+    std::map<std::int32_t, QPointF> liveContacts_;
     QTimer* startTimer_ = nullptr;
     std::int32_t startTicks_ = 0;
     // 2 once the run has ended and the next close really closes.

@@ -20,7 +20,9 @@ TOpenContext* TMainForRunF::OpenContext() {
     open_.BoardModified = view_.CaptionDirty;
     open_.PendingDrops = &pendingDrops_;
     if (!open_.SetCurrentBoard)
-        open_.SetCurrentBoard = [this](std::unique_ptr<TObj> board) { view_.SetBoard(std::move(board)); };
+        open_.SetCurrentBoard = [this](std::unique_ptr<TObj> board) {
+            SetCurrentBoard(std::move(board), false);
+        };
     return open_.Save ? &open_ : nullptr;
 }
 
@@ -32,7 +34,9 @@ TImportContext* TMainForRunF::ImportContext() {
     import_.Placement.PointerX = pointer_.LastPointerX;
     import_.Placement.PointerY = pointer_.LastPointerY;
     if (!import_.SetCurrentBoard)
-        import_.SetCurrentBoard = [this](std::unique_ptr<TObj> next) { view_.SetBoard(std::move(next)); };
+        import_.SetCurrentBoard = [this](std::unique_ptr<TObj> next) {
+            SetCurrentBoard(std::move(next), false);
+        };
     return &import_;
 }
 

@@ -69,9 +69,10 @@ void TMainForRunF::RoutePointer(TRoute route, TPointerSender sender, TMouseButto
 
 void TMainForRunF::mousePressEvent(QMouseEvent* event) {
     TMouseButton button;
-    if (ButtonOf(event->button(), button))
-        RoutePointer(TRoute::Down, TPointerSender::Window, button,
-                     ShiftOf(event->modifiers(), event->buttons()), event->position(), -1);
+    if (!ButtonOf(event->button(), button)) return;
+    stylus_.MouseDown(button == mbLeft);
+    RoutePointer(TRoute::Down, TPointerSender::Window, button, ShiftOf(event->modifiers(), event->buttons()),
+                 event->position(), -1);
 }
 
 void TMainForRunF::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -89,14 +90,13 @@ void TMainForRunF::mouseMoveEvent(QMouseEvent* event) {
 
 void TMainForRunF::mouseReleaseEvent(QMouseEvent* event) {
     TMouseButton button;
-    if (ButtonOf(event->button(), button))
-        RoutePointer(TRoute::Up, TPointerSender::Window, button,
-                     ShiftOf(event->modifiers(), event->buttons()), event->position(), -1);
+    if (!ButtonOf(event->button(), button)) return;
+    stylus_.MouseUp(button == mbLeft, event->buttons() != Qt::NoButton);
+    RoutePointer(TRoute::Up, TPointerSender::Window, button, ShiftOf(event->modifiers(), event->buttons()),
+                 event->position(), -1);
 }
 
 void TMainForRunF::tabletEvent(QTabletEvent* event) {
-    // Pen input takes the same road as the mouse, with pressure 0..4096 and the sub-pixel point;
-    // accepting it keeps Qt from sending the same stroke again as mouse events.
     TRoute route = TRoute::Move;
     switch (event->type()) {
         case QEvent::TabletPress:
@@ -110,20 +110,12 @@ void TMainForRunF::tabletEvent(QTabletEvent* event) {
         default:
             return;
     }
-    // Qt gives the pressure as 0..1: read it as a device value of a 16-bit axis.
-    constexpr std::int64_t kAxisRange = 65535;
-    const auto value = static_cast<std::int64_t>(std::lround(event->pressure() * kAxisRange));
-    const std::int32_t pressure = TStylusDM::PressureOf(value, kAxisRange);
-    stylus_.SetCursorKind(event->pointerType() == QPointingDevice::PointerType::Eraser
-                              ? TStylusDM::CursorEraser
-                              : TStylusDM::CursorTip);
-    stylus_.TakeSample(event->position().x(), event->position().y(), pressure);
     // Barrel buttons arrive as the right and middle buttons; the tip as the left.
     TMouseButton button = mbLeft;
     if (!ButtonOf(event->button(), button)) button = mbLeft;
-    RoutePointer(route, TPointerSender::Tablet, button, ShiftOf(event->modifiers(), event->buttons()),
-                 event->position(), pressure);
-    event->accept();
+    // Accepting keeps Qt from sending the same stroke again as mouse events; a sample the tablet
+    // module leaves to the mouse road is not accepted.
+    event->setAccepted(TabletInput(route, button, ShiftOf(event->modifiers(), event->buttons()), *event));
 }
 
 bool TMainForRunF::event(QEvent* event) {
@@ -131,44 +123,14 @@ bool TMainForRunF::event(QEvent* event) {
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-            TouchEvent(static_cast<QTouchEvent*>(event));
+        case QEvent::TouchCancel: {
+            auto* touch = static_cast<QTouchEvent*>(event);
+            TouchEvent(touch, ShiftOf(touch->modifiers(), Qt::NoButton));
             return true;
+        }
         default:
             return QWidget::event(event);
     }
-}
-
-void TMainForRunF::TouchEvent(QTouchEvent* event) {
-    // The first finger drives the pointer road without pressure; every finger is also a touch
-    // contact of the run engine (2 down, 1 move, 4 up).  Accepting the event keeps Qt from
-    // synthesising mouse events from it.
-    const bool cancelled = event->type() == QEvent::TouchCancel;
-    const auto& points = event->points();
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const QEventPoint& point = points[i];
-        const QPointF at = point.position();
-        std::int32_t contactEvent = 1;
-        TRoute route = TRoute::Move;
-        if (point.state() == QEventPoint::State::Pressed) {
-            contactEvent = 2;
-            route = TRoute::Down;
-        } else if (point.state() == QEventPoint::State::Released || cancelled) {
-            contactEvent = 4;
-            route = TRoute::Up;
-        } else if (point.state() == QEventPoint::State::Stationary) {
-            continue;
-        }
-        if (cancelled) WindowRunEngine().RestoreDraggedObject(point.id());
-        WindowRunEngine().UpdateContact(point.id(), contactEvent, at.x(), at.y());
-        if (i == 0 && (!cancelled || touchPointerDown_)) {
-            touchPointerDown_ = route != TRoute::Up;
-            stylus_.TakeSample(at.x(), at.y(), -1);
-            RoutePointer(route, TPointerSender::Tablet, mbLeft, ShiftOf(event->modifiers(), Qt::NoButton), at,
-                         -1);
-        }
-    }
-    event->accept();
 }
 
 void TMainForRunF::wheelEvent(QWheelEvent* event) {

@@ -8,12 +8,16 @@
 
 #include "common/Colors.h"
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "imaging/Image.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/WindowTempFolder.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
 #include "platform/Files.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 namespace {
@@ -87,13 +91,94 @@ void TMainForRunF::RebuildCaption() {
     TObj* root = BoardRoot();
     if (!root) return;
     view_.CaptionDirty = false;
+    TObj* focus = SimMainServices().FocusPart();
+    if (focus && !root->ContainsPart(focus)) focus = nullptr;
+    if ((focus ? focus : root)->PageCount() <= 0) return;
     TCaptionInputs in;
     in.DocumentPath = DocumentPath;
+    in.LinkEditName = LinkEditName;
+    in.ReadOnlyContainer = root->PFile && root->PFile->NoWrite;
     in.OpenMenuShown = view_.OpenMenuShown;
     if (root->PageCount() > 0) in.RootPages = PagesOf(*root);
+    if (focus && focus != root) {
+        in.FocusPath = focus->GetPathBelowRoot();
+        if (focus->PageCount() > 0) in.FocusPages = PagesOf(*focus);
+    }
+    in.Volume = keys_.VolumeCell;
+    in.Speed = keys_.SpeedCell;
+    in.Paused = SimMainF && SimMainF->Paused;
+    in.DrawingToolsOn = DrawingToolsOn;
+    TBoardEngineLink& engine = view_.Engine();
+    in.ViewImageWidth = engine.ViewWidth();
+    if (engine.IsZoomed()) in.ZoomWidth = engine.ViewRect().Width();
     const TCaptionTexts texts = BuildCaptionTexts(in);
     if (applicationTitle_ != texts.Title) applicationTitle_ = texts.Title;
     setWindowTitle(QString::fromStdString(texts.Caption));
+}
+
+void TMainForRunF::SetCurrentBoard(TObj* board) {
+    if (!board || board == BoardRoot() || board->Parent) return;
+    SetCurrentBoard(std::unique_ptr<TObj>(board), false);
+}
+
+void TMainForRunF::SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindow) {
+    if (!root) return;
+    if (!IsImageKind(root->Kind)) root->ChangeKind(KindImage, nullptr);
+    SimMainServices().SelectRunObject(nullptr);
+    ChangeHub().ClearUndoHistory();
+    // The old board's run ends without closing the window; its timer stops and the message pump
+    // stays held until the new board runs.
+    bool pumpHeld = false;
+    if (SimMainF) {
+        SimMainF->RequestStop();
+        pumpHeld = SimMainF->EngineRunning;
+        SimMainF->ResetRun(false, true);
+    }
+    BoardRunning = 0;
+
+    std::unique_ptr<TObj> old = std::move(view_.BoardRoot);
+    TObj& board = *root;
+    view_.SetBoard(std::move(root));
+    DocumentPath = board.PFile && !board.PFile->Failed() ? board.PFile->CurrentPath : std::string();
+    view_.FormResize(width(), height());
+    view_.Engine().AttachBoard(&board);
+    view_.Engine().SetWindowSize(board.Width, board.Height);
+    if (SimMainF) SimMainF->BeginRun(board);
+    // The peers of the old board are not the new board's.
+    NetServices().CloseConnections();
+    if (restoreWindow && Bordered()) {
+        showNormal();
+        view_.Engine().ClearWindowRect();
+        resize(std::max(board.Width, 1), std::max(board.Height, 1));
+    }
+    if (old) {
+        view_.Display.ForgetPart(old.get());
+        pointer_.ForgetPart(old.get());
+    }
+    old.reset();
+    if (pumpHeld) ResumeMessagePump();
+    RebuildCaption();
+}
+
+void TMainForRunF::ClearBoardPageForReplace() {
+    TObj* root = BoardRoot();
+    if (!root || !IsImageKind(root->Kind) || !root->KindData) return;
+    const std::int32_t page = root->CurPage;
+    std::unique_ptr<TImg> kept = root->KindData->ReadPageImage(page, root->Width, root->Height);
+    if (!kept)
+        kept = std::make_unique<TImg>(IntRect{0, 0, std::max(root->Width, 1), std::max(root->Height, 1)});
+    // Parts shown over the picture (display kinds above 5, page snapshots among them) go with it.
+    std::vector<TObj*> over;
+    if (page >= 0 && page < root->PageCount())
+        for (const auto& placement : root->PageList[static_cast<std::size_t>(page)].Placements)
+            if (placement && placement->Child && (placement->Child->Settings.DragByte() & 0x0F) > 5)
+                over.push_back(placement->Child);
+    for (TObj* part : over) part->RemoveFromParent(page, nullptr);
+    TImg blank(IntRect{0, 0, kept->Width, kept->Height});
+    blank.Fill(0);
+    root->KindData->SetPageImage(page, blank, nullptr);
+    ChangeHub().NotifyObjImageChanged(*root, blank, page, nullptr, kept.get());
+    root->MarkDirty();
 }
 
 }  // namespace tallisk

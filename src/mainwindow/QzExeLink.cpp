@@ -8,6 +8,7 @@
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/StartupChoice.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 
@@ -100,6 +101,29 @@ bool TQzExeLink::ResetZoom() {
     engine_.ResetZoom();
     return true;
 }
+bool TQzExeLink::IsZoomed() { return engine_.IsZoomed(); }
+void TQzExeLink::RestoreStoredZoom() {
+    if (!engine_.ViewImage) return;
+    if (const std::optional<IntRect> rect =
+            StoredZoomRect(engine_.ZoomFraction, engine_.ViewImage->Width, engine_.ViewImage->Height))
+        engine_.ApplyViewRect(*rect, nullptr);
+}
+void TQzExeLink::SetWindowSize(std::int32_t width, std::int32_t height) {
+    engine_.Settings.BoardSizeW = width;
+    engine_.Settings.BoardSizeH = height;
+}
+void TQzExeLink::ClearWindowRect() { engine_.Settings.WindowRect = {}; }
+void TQzExeLink::TakeBoardOptions(std::uint32_t word1, std::int32_t hintLevel) {
+    if (word1 == 0) {
+        engine_.ApplySettingsToBoard();
+        return;
+    }
+    TBoardSettings& settings = engine_.Settings;
+    settings.HideRunErrors = (word1 >> 30) & 1u;
+    settings.HideCalcErrors = !((word1 >> 31) & 1u);
+    settings.UsePassword = (word1 >> 24) & 1u;
+    settings.HintLevel = hintLevel;
+}
 std::int32_t TQzExeLink::ActivePenKind() { return engine_.CurrentPenKind(); }
 bool TQzExeLink::KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) {
     return engine_.KeyDown(key, shift, level, part);
@@ -108,6 +132,12 @@ bool TQzExeLink::KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level
     return engine_.KeyUp(key, shift, level, part);
 }
 void TQzExeLink::SelectToolForPenEnd(bool eraserEnd) { engine_.SelectToolForPenEnd(eraserEnd); }
+void TQzExeLink::SelectToolForPressure(bool on) { engine_.SelectToolForPressure(on); }
+TStylusOptions TQzExeLink::StylusOptions() {
+    const TBoardSettings& settings = engine_.Settings;
+    return {settings.UseStylus, settings.PenByPressure, settings.PinchZoom};
+}
+void TQzExeLink::MarkGestureMoved() { engine_.MovedBeyondTap = engine_.MovedBeyondDrag = true; }
 void TQzExeLink::SettlePageDrag(bool keep) { engine_.SettlePageDrag(keep); }
 void TQzExeLink::NextPageOrAppend() { engine_.NextPageOrAppend(); }
 void TQzExeLink::UndoMItemClick() { engine_.UndoMItemClick(); }

@@ -1,8 +1,10 @@
 #include "mainwindow/StartupChoice.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/Password.h"
+#include "files/FilePaths.h"
 
 namespace tallisk {
 
@@ -56,6 +58,78 @@ TNewBoardRequest ParseNewBoardRequest(const std::string& commandLine) {
         request.Height = height;
     }
     return request;
+}
+
+std::int32_t HelperInstanceKind(const std::string& commandLine) {
+    // The program's own path comes first and is full of "/": the helper's mark is the first
+    // argument after it.
+    std::size_t at = 0;
+    if (!commandLine.empty() && commandLine[0] == '"') {
+        at = commandLine.find('"', 1);
+        at = at == std::string::npos ? commandLine.size() : at + 1;
+    } else {
+        at = std::min(commandLine.find(' '), commandLine.size());
+    }
+    while (at < commandLine.size() && commandLine[at] == ' ') ++at;
+    if (commandLine.compare(at, 2, "/*") != 0) return -1;
+    const char digit = at + 2 < commandLine.size() ? commandLine[at + 2] : '0';
+    return digit >= '0' && digit <= '9' ? digit - '0' : 0;
+}
+
+std::optional<TLinkEditRequest> ParseLinkEditRequest(const std::string& commandLine) {
+    const std::string token = "/EditLink*";
+    const std::size_t found = commandLine.find(token);
+    if (found == std::string::npos) return std::nullopt;
+    const std::string rest = commandLine.substr(found + token.size());
+    const std::size_t colon = rest.find(':');
+    TLinkEditRequest request;
+    request.Name = rest.substr(0, colon);
+    if (colon != std::string::npos) {
+        std::size_t at = colon + 1;
+        request.Parent = ReadNumber(rest, at);
+    }
+    return request;
+}
+
+void ResolveStartPaths(TStartPaths& paths,
+                       const std::function<std::optional<std::string>(const std::string&)>& readShortcut) {
+    const std::string path = paths.Settings.empty() ? paths.Document : paths.Settings;
+    const std::string extension = FileExtension(path);
+    if (extension == ".lnk") {
+        const std::optional<std::string> target = readShortcut(path);
+        if (!target) return;
+        if (FileExtension(*target) == ".qzs") {
+            paths.Settings = *target;
+            paths.Document.clear();
+        } else {
+            paths.Document = *target;
+            paths.Settings.clear();
+        }
+    } else if (extension == ".qzn") {
+        paths.Document = path;
+        paths.Settings.clear();
+    }
+}
+
+std::string DocumentsFolderFor(const std::string& documentsBase, const std::string& settingsPath) {
+    if (settingsPath.empty()) return documentsBase + "/Tallisk";
+    const std::size_t slash = settingsPath.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : settingsPath.substr(0, slash);
+    const std::size_t parent = folder.find_last_of('/');
+    if (folder.substr(parent == std::string::npos ? 0 : parent + 1) == "設定")
+        folder = parent == std::string::npos ? std::string(".") : folder.substr(0, parent);
+    return folder;
+}
+
+std::optional<IntRect> StoredZoomRect(const std::array<std::int32_t, 4>& fraction, std::int32_t width,
+                                      std::int32_t height) {
+    if (fraction == std::array<std::int32_t, 4>{0, 0, 65536, 65536} || width <= 0 || height <= 0)
+        return std::nullopt;
+    const auto scale = [](std::int32_t value, std::int32_t size) {
+        return static_cast<std::int32_t>(std::int64_t{value} * size / 65536);
+    };
+    return IntRect{scale(fraction[0], width), scale(fraction[1], height), scale(fraction[2], width),
+                   scale(fraction[3], height)};
 }
 
 bool BoardPasswordAccepted(const std::string& stored,

@@ -1,10 +1,13 @@
 #pragma once
 // The start-up's decisions that need no window: the size of a new board and the new-board tokens
 // of the command line.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "imaging/Rect.h"
 
 namespace tallisk {
 
@@ -24,6 +27,40 @@ TNewBoardRequest ParseNewBoardRequest(const std::string& commandLine);
 
 // "****" and "*****" start new boards; "*****" may carry a size and title.
 inline bool IsNewBoardToken(const std::string& path) { return path == "****" || path == "*****"; }
+
+// The program's own helper instances carry "/*" and a digit as their first argument after the
+// program's path: 0 plain, 1 the file-loading instance, 2 the camera server.  -1 for a program
+// started by the user.
+std::int32_t HelperInstanceKind(const std::string& commandLine);
+
+// "/EditLink*" followed by the part name, ":" and the asking instance's window in decimal: this
+// instance edits that part's file on the other instance's behalf.
+struct TLinkEditRequest {
+    std::string Name;
+    std::int64_t Parent = 0;
+};
+std::optional<TLinkEditRequest> ParseLinkEditRequest(const std::string& commandLine);
+
+// The document and settings file start-up works with: a shortcut stands for its target (a
+// settings file target becomes the settings file), a shared page file is always the document.
+// `readShortcut` gives a shortcut's target, or nothing when it cannot be read.
+struct TStartPaths {
+    std::string Document;
+    std::string Settings;
+};
+void ResolveStartPaths(TStartPaths& paths,
+                       const std::function<std::optional<std::string>(const std::string&)>& readShortcut);
+
+// The program's folder under the documents: "Tallisk" there, or the folder of the settings file
+// named at start (its parent when that folder is the "設定" folder itself).
+std::string DocumentsFolderFor(const std::string& documentsBase, const std::string& settingsPath);
+// The working folders made under it for the editing program.
+inline constexpr const char* WorkingSubfolders[] = {"メール送信用", "設定", "記録"};
+
+// The zoom a board was saved with, in 1/65536 of the view image (left, top, right, bottom), as a
+// rectangle of a view image of `width` x `height`; nothing for the whole image.
+std::optional<IntRect> StoredZoomRect(const std::array<std::int32_t, 4>& fraction, std::int32_t width,
+                                      std::int32_t height);
 
 // A board that asks for its password: `stored` is the header's password field (a digest, or the
 // password itself in older boards).  `ask` shows the password dialog and gives the typed text, or

@@ -1,18 +1,36 @@
 #pragma once
 // The pen-tablet module: pen and touch samples of the window system reach the board's pointer road
 // with their pressure (0..4096), their sub-pixel position and the end of the pen in use; turning
-// the pen to its eraser end picks the eraser, turning it back the pen slot used last.
+// the pen to its eraser end picks the eraser, turning it back the pen slot used last.  It also
+// decides which source drives the pointer (the input-source state), switches between pen and
+// eraser by pressure when the settings ask for it, and starts two-finger mode.
 #include <cstdint>
 #include <string>
 
 namespace tallisk {
 
-// What the module asks of the drawing engine: the tool for the end of the pen now in use (the
-// engine remembers the pen slot and refreshes the cursor).
+// The board engine's options that the module reads.
+struct TStylusOptions {
+    bool UseStylus = true;
+    bool PenByPressure = false;
+    bool PinchZoom = false;
+};
+
+// What the module asks of the window and the drawing engine.
 class TStylusHost {
 public:
     virtual ~TStylusHost() = default;
+    // The tool for the end of the pen now in use (the engine remembers the pen slot and refreshes
+    // the cursor).
     virtual void SelectToolForPenEnd(bool eraserEnd) = 0;
+    // Pressure came (the remembered pen slot) or went (the eraser) with the source.
+    virtual void SelectToolForPressure(bool /*on*/) {}
+    virtual TStylusOptions StylusOptions() { return {}; }
+    // Two-finger mode: the stroke of the driving contact is called off (a dragged part goes back)
+    // and that contact goes on as a touch contact; at the end every live contact lifts, or with
+    // `putBack` puts back the part it drags.
+    virtual void BeginTwoFingerMode() {}
+    virtual void EndTwoFingerMode(bool /*putBack*/) {}
 };
 
 class TStylusDM {
@@ -22,6 +40,18 @@ public:
     static constexpr std::int32_t FullPressure = 4096;
     // The end of the pen in use.
     static constexpr std::int32_t CursorUnknown = -1, CursorTip = 0, CursorEraser = 2;
+    // Which source drives the pointer.
+    enum : std::uint8_t {
+        SourceIdle = 0,
+        SourceWintab = 1,
+        SourceNoPressure = 2,  // touch, or a pen whose tablet has no pressure
+        SourcePen = 3,         // a pen with pressure
+        SourceMouse = 4,
+        SourceTwoFinger = 5,  // every contact is a touch contact
+        SourceSuspended = 6,  // tablet input suspended while another mouse button is held
+    };
+    // What a sample comes from: a tablet with pressure (0 and up), or one of these.
+    static constexpr std::int32_t FromNoPressure = -1, FromMouse = -2, FromWintab = -3;
 
     // A device value of a pressure axis whose maximum is `range`, as 0..4096; -1 when the axis has
     // no range (the sample carries no pressure).
@@ -33,11 +63,38 @@ public:
     double SubPixelX = 0, SubPixelY = 0;
     std::int32_t CursorKind = CursorUnknown;
 
+    std::uint8_t InputSource = SourceIdle;
+    // From a touching down of the driving contact to its lifting.
+    bool PenDown = false;
+    // The tablet and the contact whose samples drive the pointer; others are touch contacts.
+    std::int64_t ActiveTabletContext = -1;
+    std::int32_t ActiveStylusId = -1;
+    // The current source delivers pressure.
+    bool PressureInput = false;
+    // A press went through the module.
+    bool MouseSeen = false;
+
     // A sample at a client point with its pressure (-1: none).
     void TakeSample(double x, double y, std::int32_t pressure);
     // The end of the pen (tip or eraser) of the sample; a change switches between the eraser and
     // the pen.  The first call only records the end.
     void SetCursorKind(std::int32_t kind);
+
+    // The input-source steps: a contact touching down, and any other sample.
+    void NoteContactDown(std::int32_t source, std::int64_t context, std::int32_t stylusId);
+    void NoteInputSource(std::int32_t source, std::int64_t context, std::int32_t stylusId);
+    void ResetInputSource();
+    // Tablet input comes back after a suspension.
+    void ResumeTabletInput();
+    // A mouse button went down or up through the window (`buttonsHeld`: any still held after it).
+    void MouseDown(bool left);
+    void MouseUp(bool left, bool buttonsHeld);
+    // The samples of the driving contact go down the pointer road in the current state.
+    bool DrivesPointer() const {
+        return InputSource == SourceNoPressure || InputSource == SourcePen || InputSource == SourceTwoFinger;
+    }
+    // Two-finger mode ends; `putBack` puts dragged parts back.
+    void EndTwoFingerMode(bool putBack);
 
     // The Wintab driver interface does not exist on this system: opening it fails the way a
     // missing driver does, leaving pen input to the window system's tablet events.
@@ -46,6 +103,15 @@ public:
     const std::string& WintabProblem() const { return wintabProblem_; }
 
 private:
+    // The opening shared by both steps; false stops the step.
+    bool BeginStep(bool contactDown, std::int32_t source, std::int64_t context);
+    void SetPressureInput(bool on);
+    void FollowContact(std::int64_t context, std::int32_t stylusId);
+    bool SecondContact(std::int64_t context, std::int32_t stylusId) const {
+        return stylusId != ActiveStylusId && context == ActiveTabletContext;
+    }
+    void BeginTwoFingerMode();
+
     TStylusHost& host_;
     bool kindSeen_ = false;
     std::string wintabProblem_;

@@ -4,13 +4,47 @@
 #include <algorithm>
 
 #include "WindowTestEnv.h"
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "container/PFile.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/QzExeLink.h"
+#include "parts/Services.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 namespace {
+
+class HubSpy final : public TChangeHub {
+public:
+    void ClearUndoHistory() override { ++undoCleared; }
+    void NotifyObjImageChanged(TObj& part, const TImg& image, std::int32_t page, TObj*,
+                               const TImg* oldImage) override {
+        imagePart = &part;
+        imagePage = page;
+        newPixel = image.Row(1)[1];
+        oldPixel = oldImage ? oldImage->Row(1)[1] : 0xDEADu;
+    }
+    std::int32_t undoCleared = 0, imagePage = -1;
+    TObj* imagePart = nullptr;
+    std::uint32_t newPixel = 0xDEADu, oldPixel = 0xDEADu;
+};
+
+class EngineSpy final : public TBoardEngineLink {
+public:
+    using TBoardEngineLink::TBoardEngineLink;
+    void AttachBoard(TObj* board) override { attached = board; }
+    void SetWindowSize(std::int32_t w, std::int32_t h) override {
+        width = w;
+        height = h;
+    }
+    bool IsZoomed() override { return zoomWidth > 0; }
+    IntRect ViewRect() override { return {0, 0, zoomWidth, 10}; }
+    std::int32_t ViewWidth() override { return 300; }
+    TObj* attached = nullptr;
+    std::int32_t width = 0, height = 0, zoomWidth = 0;
+};
 
 class BoardOptionsWindowTest : public ::testing::Test {
 protected:
@@ -27,10 +61,97 @@ protected:
         FastDraw = false;
     }
     TPFileHeader& Header() { return window_.BoardRoot()->PFile->Header; }
+    std::string Caption() {
+        window_.RebuildCaption();
+        return window_.windowTitle().toStdString();
+    }
 
     test::WindowTestEnv env_;
     TMainForRunF window_;
 };
+
+TEST_F(BoardOptionsWindowTest, TheCaptionMarksAReadOnlyBoardAndShowsVolumeSpeedAndZoom) {
+    window_.BoardRoot()->PFile->NoWrite = true;
+    EXPECT_EQ(Caption(), "保存ﾌｧｲﾙ名なし (0/1) ");
+    window_.BoardRoot()->PFile->NoWrite = false;
+
+    window_.Keys().VolumeCell = 80;
+    window_.Keys().SpeedCell = 200;
+    EXPECT_EQ(Caption(), "lesson (0/1) 音量Ctrl↓[80%] 速度Ctrl←[200%] ");
+
+    // The zoom shows only while the drawing tools are on.
+    EngineSpy engine(window_.Presenter());
+    window_.SetEngine(&engine);
+    engine.zoomWidth = 200;
+    window_.Keys().VolumeCell = window_.Keys().SpeedCell = 100;
+    const bool toolsBefore = DrawingToolsOn;
+    DrawingToolsOn = false;
+    EXPECT_EQ(Caption(), "lesson (0/1) ");
+    DrawingToolsOn = true;
+    EXPECT_EQ(Caption(), "lesson (0/1) 拡大[150%] ");
+    DrawingToolsOn = toolsBefore;
+    window_.SetEngine(nullptr);
+}
+
+TEST_F(BoardOptionsWindowTest, ANewBoardTakesThePlaceOfTheOldOne) {
+    HubSpy hub;
+    platform::ServiceInstallations services;
+    services.Install<TChangeHub>(hub);
+    EngineSpy engine(window_.Presenter());
+    window_.SetEngine(&engine);
+
+    auto next = std::make_unique<TObj>(nullptr, "next", KindText, 0);
+    next->SetSize(320, 240, nullptr);
+    next->PFile = std::make_unique<TPFile>(env_.Folder() + "/missing.jpeg");
+    TObj* added = next.get();
+    window_.SetCurrentBoard(std::move(next), false);
+
+    EXPECT_EQ(window_.BoardRoot(), added);
+    EXPECT_EQ(window_.ShownPart(), added);
+    EXPECT_TRUE(IsImageKind(added->Kind));
+    EXPECT_EQ(engine.attached, added);
+    EXPECT_EQ(engine.width, 320);
+    EXPECT_EQ(engine.height, 240);
+    EXPECT_EQ(hub.undoCleared, 1);
+    // A container that opened no file gives the board no path: saving asks for one.
+    EXPECT_TRUE(DocumentPath.empty());
+    EXPECT_EQ(window_.ApplicationTitle(), "新規作成 - Tallisk");
+    window_.SetEngine(nullptr);
+}
+
+TEST_F(BoardOptionsWindowTest, ClearingThePageForAReplacementIsOneUndoableImageChange) {
+    HubSpy hub;
+    platform::ServiceInstallations services;
+    services.Install<TChangeHub>(hub);
+    TObj& board = *window_.BoardRoot();
+    TImg picture(200, 100);
+    picture.Fill(0xFF112233u);
+    board.KindData->SetPageImage(0, picture, nullptr);
+    TImg small(10, 10);
+    TObj* snapshot = test::WindowTestEnv::AddPicture(board, "snap", small, 0, 0);
+    snapshot->Settings.DragByte() = 7;
+    TObj* movable = test::WindowTestEnv::AddPicture(board, "movable", small, 0, 0);
+    movable->Settings.DragByte() = 4;
+    board.DirtyFlags = 0;
+
+    window_.ClearBoardPageForReplace();
+
+    const auto onPage = [&](const TObj* part) {
+        for (const auto& placement : board.PageList[0].Placements)
+            if (placement && placement->Child == part) return true;
+        return false;
+    };
+    EXPECT_FALSE(onPage(snapshot));
+    EXPECT_TRUE(onPage(movable));
+    EXPECT_EQ(hub.imagePart, &board);
+    EXPECT_EQ(hub.imagePage, 0);
+    EXPECT_EQ(hub.newPixel, 0u);
+    EXPECT_EQ(hub.oldPixel, 0xFF112233u);
+    const auto now = board.KindData->ReadPageImage(0, 200, 100);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->Row(1)[1], 0u);
+    EXPECT_EQ(board.DirtyFlags, DirtyAll);
+}
 
 TEST_F(BoardOptionsWindowTest, TheBoardsOptionWordsBecomeWindowState) {
     Header().SetBoardOptions((1u << 16) | (1u << 21) | (1u << 28) | (1u << 29));
@@ -107,6 +228,23 @@ TEST_F(BoardOptionsWindowTest, ATextMaskIsInkOnlyAndFullCoverageIs254) {
         most = std::max(most, mask[i] >> 24);
     }
     EXPECT_EQ(most, 254u);
+}
+
+// A board's option word 1 names the error display and the password for the engine's settings.
+TEST_F(BoardOptionsWindowTest, TheBoardsOptionsReachTheEnginesSettings) {
+    TQzExeDM engine;
+    TQzExeLink link(engine, window_.Presenter());
+    link.TakeBoardOptions((1u << 30) | (1u << 24), 3);
+    EXPECT_TRUE(engine.Settings.HideRunErrors);
+    EXPECT_TRUE(engine.Settings.HideCalcErrors);
+    EXPECT_TRUE(engine.Settings.UsePassword);
+    EXPECT_EQ(engine.Settings.HintLevel, 3);
+
+    link.TakeBoardOptions(1u << 31, 0);
+    EXPECT_FALSE(engine.Settings.HideRunErrors);
+    EXPECT_FALSE(engine.Settings.HideCalcErrors);
+    EXPECT_FALSE(engine.Settings.UsePassword);
+    EXPECT_EQ(engine.Settings.HintLevel, 0);
 }
 
 }  // namespace

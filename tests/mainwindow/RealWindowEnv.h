@@ -115,6 +115,7 @@ protected:
         e.insert("DISPLAY", QString::fromStdString(x_.Display()));
         e.insert("QT_QPA_PLATFORM", "xcb");
         e.insert("XDG_CONFIG_HOME", QString::fromStdString(env_.Folder() + "/config"));
+        e.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(env_.Folder() + "/documents"));
         e.insert("XDG_RUNTIME_DIR", QString::fromStdString(env_.Folder() + "/runtime"));
         return e;
     }

@@ -74,5 +74,70 @@ TEST(StartupChoice, APasswordBoardOpensOnlyForItsPassword) {
     }
 }
 
+TEST(StartupChoice, HelperInstancesAreKnownByTheirFirstOption) {
+    EXPECT_EQ(HelperInstanceKind("\"/opt/tallisk/tallisk\" /*1"), 1);
+    EXPECT_EQ(HelperInstanceKind("\"/opt/tallisk/tallisk\" /*2 camera 5"), 2);
+    EXPECT_EQ(HelperInstanceKind("tallisk /*"), 0);
+    EXPECT_EQ(HelperInstanceKind("\"/opt/tallisk/tallisk\" /home/u/lesson.jpeg /*1"), -1);
+    EXPECT_EQ(HelperInstanceKind("\"/opt/tallisk/tallisk\""), -1);
+    // Only the first argument counts.
+    EXPECT_EQ(HelperInstanceKind("tallisk /W2 /*1"), -1);
+}
+
+TEST(StartupChoice, ALinkEditNamesThePartAndTheAskingWindow) {
+    const auto request = ParseLinkEditRequest("tallisk a.bhn /EditLink*Board/Link1:123456");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Name, "Board/Link1");
+    EXPECT_EQ(request->Parent, 123456);
+    EXPECT_FALSE(ParseLinkEditRequest("tallisk a.bhn /EditLink"));
+    const auto bare = ParseLinkEditRequest("tallisk /EditLink*Part");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->Name, "Part");
+    EXPECT_EQ(bare->Parent, 0);
+}
+
+struct PathCase {
+    const char* document;
+    const char* settings;
+    const char* target;  // what the shortcut points at; null when it cannot be read
+    const char* resultDocument;
+    const char* resultSettings;
+};
+
+TEST(StartupChoice, ShortcutsAndSharedPageFilesChooseTheStartPaths) {
+    const PathCase cases[] = {
+        {"/d/lesson.lnk", "", "/d/lesson.jpeg", "/d/lesson.jpeg", ""},
+        {"/d/mode.LNK", "", "/s/設定/mode.qzs", "", "/s/設定/mode.qzs"},
+        {"", "/d/x.lnk", "/d/board.jpeg", "/d/board.jpeg", ""},
+        {"/d/broken.lnk", "", nullptr, "/d/broken.lnk", ""},
+        {"/d/page.qzn", "/s/a.qzs", nullptr, "/d/page.qzn", "/s/a.qzs"},
+        {"/d/page.qzn", "", nullptr, "/d/page.qzn", ""},
+        {"/d/lesson.jpeg", "", nullptr, "/d/lesson.jpeg", ""},
+    };
+    for (const PathCase& c : cases) {
+        TStartPaths paths{c.document, c.settings};
+        ResolveStartPaths(paths, [&](const std::string&) -> std::optional<std::string> {
+            if (!c.target) return std::nullopt;
+            return std::string(c.target);
+        });
+        EXPECT_EQ(paths.Document, c.resultDocument) << c.document << " | " << c.settings;
+        EXPECT_EQ(paths.Settings, c.resultSettings) << c.document << " | " << c.settings;
+    }
+}
+
+TEST(StartupChoice, TheDocumentsFolderFollowsTheSettingsFile) {
+    EXPECT_EQ(DocumentsFolderFor("/home/u/Documents", ""), "/home/u/Documents/Tallisk");
+    EXPECT_EQ(DocumentsFolderFor("/home/u/Documents", "/w/Tallisk/設定/標準設定.qzs"), "/w/Tallisk");
+    EXPECT_EQ(DocumentsFolderFor("/home/u/Documents", "/w/mine/a.qzs"), "/w/mine");
+}
+
+TEST(StartupChoice, AStoredZoomIsTheFractionsOfTheViewImage) {
+    EXPECT_FALSE(StoredZoomRect({0, 0, 65536, 65536}, 800, 600));
+    const auto half = StoredZoomRect({16384, 16384, 49152, 49152}, 800, 600);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(*half, (IntRect{200, 150, 600, 450}));
+    EXPECT_FALSE(StoredZoomRect({16384, 16384, 49152, 49152}, 0, 600));
+}
+
 }  // namespace
 }  // namespace tallisk
