@@ -256,7 +256,7 @@ void TExecDM::AssignValue(std::int32_t op) {
         rhs = StackHeight;
     };
 
-    const StackEntry target = EntryAt(targetPos);
+    const NumberEntry target = EntryAt(targetPos);
     const std::int32_t t = target.IntValue;
     TVarItem* name = targetPos >= 0 && target.Kind == SkReference ? NameLine(t) : nullptr;
     TVarItem* line = name ? TargetLine(t) : nullptr;
@@ -309,8 +309,14 @@ void TExecDM::AssignValue(std::int32_t op) {
     const std::int32_t from = OperandBottom(rhs);
     const std::int32_t to = std::max(targetPos, 0);
     const std::int32_t extent = rhs - from + 1;
-    for (std::int32_t i = 0; i < extent; ++i)
-        Stack[static_cast<std::size_t>(to + i)] = Stack[static_cast<std::size_t>(from + i)];
+    // Only a text entry's text is copied: a number's text is never read.
+    for (std::int32_t i = 0; i < extent; ++i) {
+        StackEntry& source = Stack[static_cast<std::size_t>(from + i)];
+        StackEntry& place = Stack[static_cast<std::size_t>(to + i)];
+        if (&source == &place) continue;
+        static_cast<NumberEntry&>(place) = source;
+        if (source.Kind == SkString) place.TextValue = source.TextValue;
+    }
     StackHeight = to + extent;
 
     if (!name) return;
@@ -474,7 +480,7 @@ void TExecDM::AssignElement(bool delayed) {
     const std::int32_t rhs = StackHeight;
     const std::int32_t targetPos =
         Stack[static_cast<std::size_t>(rhs)].Kind == SkReference ? SkipOperand(rhs) : rhs - 1;
-    const StackEntry target = EntryAt(targetPos);
+    const NumberEntry target = EntryAt(targetPos);
     const std::int32_t t = target.IntValue;
     TVarItem* name = targetPos >= 0 && target.Kind == SkReference ? NameLine(t) : nullptr;
     TVarItem* line = name ? TargetLine(t) : nullptr;

@@ -14,6 +14,7 @@
 #include "machine/ConnectorFlow.h"
 #include "machine/ConnectorGeometry.h"
 #include "machine/ExecInternal.h"
+#include "machine/RepeatCode.h"
 #include "machine/StoredCode.h"
 #include "machine/ValueConv.h"
 #include "parts/Connector.h"
@@ -118,6 +119,11 @@ struct TExecDM::Frame {
     std::int32_t base = 0;          // the stack height when the run began (its reserved entry)
     std::int32_t changedStart = 0;  // ChangedCount when the run began
     bool begun = false;             // an opcode 0 took the header: only then is it written back
+    // The statement's prepared code, made at its second repetition; remade after a repetition
+    // that the general loop ran (it may have run other statements), a few times at most.
+    std::unique_ptr<TRepeatCode> prepared;
+    bool preparedValid = false;
+    std::int32_t preparations = 0;
 };
 
 // The services the machine gives the folders below it: running code and the connector
@@ -206,6 +212,7 @@ void TExecDM::RunCode(TObj& part, std::int32_t position, RunSource source, std::
     RunSlots.Source[slot] = source;
     RunSlots.Cause[slot] = cause;
 
+    ++RunsStarted;
     Frame frame;
     frame.position = position;
     frame.base = StackHeight;
@@ -447,15 +454,47 @@ bool TExecDM::NextRepetitionTimedOut() {
 }
 
 void TExecDM::StatementEnd() {
-    ++RepetitionIndex;
-    if (RepetitionIndex >= RepetitionCount) {
-        PropagateChangedVariables(*this, frame_->changedStart);
-        WriteSavedHeader(0xFFFFFFFFu, 0);
-        Stop();
-        return;
+    for (;;) {
+        ++RepetitionIndex;
+        if (RepetitionIndex >= RepetitionCount) {
+            PropagateChangedVariables(*this, frame_->changedStart);
+            WriteSavedHeader(0xFFFFFFFFu, 0);
+            Stop();
+            return;
+        }
+        ProgramCounter = frame_->position + 2;
+        if (NextRepetitionTimedOut() || !RunPreparedRepetition()) return;
     }
-    ProgramCounter = frame_->position + 2;
-    NextRepetitionTimedOut();
+}
+
+bool TExecDM::RunPreparedRepetition() {
+    // Preparing again after every general repetition is cheap next to a repetition; a statement
+    // that keeps meeting values the prepared code leaves to the general loop stops trying.
+    constexpr std::int32_t kMostPreparations = 8;
+    Frame& f = *frame_;
+    if (!PreparedRepetitions) return false;
+    if (!f.preparedValid) {
+        if (f.preparations >= kMostPreparations) return false;
+        ++f.preparations;
+        if (!f.prepared) f.prepared = std::make_unique<TRepeatCode>();
+        if (!f.prepared->Build(*this, *CurrentPart, f.position)) {
+            f.preparations = kMostPreparations;
+            return false;
+        }
+        f.preparedValid = true;
+    }
+    switch (f.prepared->Run(*this)) {
+        case TRepeatCode::Outcome::Ran:
+            ++PreparedRepetitionsRun;
+            return ProgramCounter >= 0;
+        case TRepeatCode::Outcome::RanNested:
+            ++PreparedRepetitionsRun;
+            f.preparedValid = false;
+            return ProgramCounter >= 0;
+        default:
+            f.preparedValid = false;
+            return false;
+    }
 }
 
 void TExecDM::GuardTest() {

@@ -116,6 +116,13 @@ public:
     };
 
     std::int32_t StackHeight = 0;
+    // Runs the repetitions after a statement's first from its code prepared once (RepeatCode.h)
+    // where that gives the same values; off, every repetition goes through the general loop.
+    bool PreparedRepetitions = true;
+    // The repetitions that ran from prepared code.
+    std::uint64_t PreparedRepetitionsRun = 0;
+    // Counts the statement runs begun, so that a step can tell whether it ran other statements.
+    std::uint32_t RunsStarted = 0;
     std::int32_t RepetitionCount = 0;
     std::int32_t RepetitionIndex = 0;
     std::int32_t RunStartMs = 0;
@@ -207,6 +214,12 @@ public:
     void EvaluateOperandInto(std::int32_t position, std::int32_t& bottom, StackEntry& out);
     // The same read as a number.
     double OperandNumber(std::int32_t position, std::int32_t& bottom);
+    // The element that a reference with `indexCount` indices into `v` reads without the general
+    // walk (a variable without dimensions, a one-dimensional variable read whole, or one plain or
+    // range index into a one-dimensional variable that falls on an element); -1 when the walk must
+    // decide.  `index` is the index
+    // entry.  May raise the repetition count.
+    std::int64_t DirectElement(const TValData& v, int indexCount, const NumberEntry* index);
 
     // --- assignment ---
     void AssignValue(std::int32_t op);
@@ -231,6 +244,9 @@ private:
     bool StoreProperty(TObj& part, std::int32_t id, const StackEntry& value, bool compound);
     bool StoreDataLine(TObj& part, const std::string& text, bool compound);
     bool NextRepetitionTimedOut();
+    // Runs the repetition at RepetitionIndex from the statement's prepared code; false when the
+    // general loop is to run it.
+    bool RunPreparedRepetition();
     // Writes the header as opcode 0 found it, keeping the bits of `keepMask`, adding `setMask`.
     void WriteSavedHeader(std::uint32_t keepMask, std::uint32_t setMask);
     std::uint32_t HeaderInCode() const;

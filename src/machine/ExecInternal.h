@@ -87,7 +87,7 @@ struct RangeWalk {
     double step = 1;
     std::int64_t count = 1;
 };
-RangeWalk WalkOf(const StackEntry& range, double end);
+RangeWalk WalkOf(const NumberEntry& range, double end);
 double RangeValueAt(const RangeWalk& w, std::int64_t position);
 // The product of sizes or counts, held at 2^40 (far above any real one) instead of overflowing;
 // 0 when either is not positive.

@@ -20,7 +20,7 @@ namespace exec_internal {
 // Products of sizes and repetition counts stay far below this; beyond it they saturate.
 constexpr std::int64_t kCountCeiling = std::int64_t{1} << 40;
 
-RangeWalk WalkOf(const StackEntry& range, double end) {
+RangeWalk WalkOf(const NumberEntry& range, double end) {
     RangeWalk w;
     w.start = range.NumValue;
     w.end = end;
@@ -164,6 +164,37 @@ double TExecDM::OperandNumber(std::int32_t position, std::int32_t& bottom) {
     return EntryNumber(value);
 }
 
+// The most common references, a variable without dimensions, a one-dimensional variable read whole and
+// one plain or range index into a one-dimensional variable, are read without building their shape.  They give
+// what the general walk gives for them (an index that falls between two elements is left to the walk).
+std::int64_t TExecDM::DirectElement(const TValData& v, int indexCount, const NumberEntry* index) {
+    if (indexCount == 0 && v.DimCount <= 0) return 0;
+    if (v.DimCount != 1) return -1;
+    const std::int64_t size = std::max<std::int64_t>(v.Sizes[0], 1);
+    if (indexCount == 0) {
+        // The whole array: one element per repetition, the last one after them.
+        if (size > 1) RaiseRepetitionCount(size);
+        return std::min<std::int64_t>(RepetitionIndex, size - 1);
+    }
+    if (indexCount != 1 || !index) return -1;
+    const NumberEntry& ie = *index;
+    if (ie.Kind != SkDouble && ie.Kind != SkInt && ie.Kind != SkRange) return -1;
+    double x = 0;
+    if (ie.Kind == SkRange) {
+        const RangeWalk w = WalkOf(ie, ie.IntValue == 1 ? static_cast<double>(size - 1) : ie.RangeEnd);
+        const std::int64_t step = RepetitionIndex;
+        x = step < w.count ? RangeValueAt(w, step) : w.end;
+        if (w.count > 1) RaiseRepetitionCount(w.count);
+    } else {
+        x = ie.Kind == SkDouble ? ie.NumValue : ie.IntValue;
+    }
+    if (std::isnan(x)) x = 0;
+    x = std::clamp(x, 0.0, static_cast<double>(size - 1));
+    const double whole = std::floor(x);
+    if (x != whole && v.ElemType != ValUnset) return -1;
+    return static_cast<std::int64_t>(whole);
+}
+
 void TExecDM::ResolveOperand(std::int32_t position, std::int32_t& bottom, StackEntry* out) {
     const StackEntry& entry = EntryAt(position);
     bottom = std::max(position, 0);
@@ -201,37 +232,13 @@ void TExecDM::ResolveOperand(std::int32_t position, std::int32_t& bottom, StackE
         return;
     }
 
-    // The most common references, a variable without dimensions and one plain or range index into a
-    // one-dimensional variable, are read without building their shape.  They give what the general
-    // walk below gives for them (an index that falls between two elements is left to the walk).
-    if (id == 0 && k == 0 && target->Value && target->Value->DimCount <= 0) {
-        const TValData& v = *target->Value;
-        ReadElement(v.ElemType, v.Current, 0, dest());
-        return;
-    }
-    if (id == 0 && k == 1 && position >= 1 && target->Value && target->Value->DimCount == 1) {
-        const TValData& v = *target->Value;
-        const StackEntry& ie = Stack[static_cast<std::size_t>(position - 1)];
-        if (ie.Kind == SkDouble || ie.Kind == SkInt || ie.Kind == SkRange) {
-            const std::int64_t size = std::max<std::int64_t>(v.Sizes[0], 1);
-            double x = 0;
-            if (ie.Kind == SkRange) {
-                const RangeWalk w =
-                    WalkOf(ie, ie.IntValue == 1 ? static_cast<double>(size - 1) : ie.RangeEnd);
-                const std::int64_t step = RepetitionIndex;
-                x = step < w.count ? RangeValueAt(w, step) : w.end;
-                if (w.count > 1) RaiseRepetitionCount(w.count);
-            } else {
-                x = EntryNumber(ie);
-            }
-            if (std::isnan(x)) x = 0;
-            x = std::clamp(x, 0.0, static_cast<double>(size - 1));
-            const double whole = std::floor(x);
-            if (x == whole || v.ElemType == ValUnset) {
-                bottom = position - 1;
-                ReadElement(v.ElemType, v.Current, static_cast<std::int64_t>(whole), dest());
-                return;
-            }
+    if (id == 0 && target->Value) {
+        const std::int64_t at = DirectElement(
+            *target->Value, k, position >= 1 ? &Stack[static_cast<std::size_t>(position - 1)] : nullptr);
+        if (at >= 0) {
+            bottom = position - k;
+            ReadElement(target->Value->ElemType, target->Value->Current, at, dest());
+            return;
         }
     }
 

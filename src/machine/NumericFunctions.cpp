@@ -205,20 +205,36 @@ double Factorial(TExecDM& m, double x) {
     return r;
 }
 
-double Compute1(TExecDM& m, std::int32_t op, double x) {
+// The functions computed from the library's other functions.
+double Derived1(std::int32_t op, double x) {
     switch (op) {
         case OpACosh:
-            return Checked(std::log(x + (x + 1) * std::sqrt((x - 1) / (x + 1))), x);
+            return std::log(x + (x + 1) * std::sqrt((x - 1) / (x + 1)));
         case OpASinh:
-            return Checked(std::log(x + std::sqrt(x * x + 1)), x);
+            return std::log(x + std::sqrt(x * x + 1));
         case OpATanh:
             if (x == 1) return HUGE_VAL;
             if (x == -1) return -HUGE_VAL;
-            return Checked(0.5 * std::log((1 + x) / (1 - x)), x);
+            return 0.5 * std::log((1 + x) / (1 - x));
         case OpCoTan:
-            return Checked(1 / std::tan(x), x);
+            return 1 / std::tan(x);
+        default:
+            return std::log2(x);
+    }
+}
+
+double LogBase(double x, double y) { return std::log2(y) / std::log2(x); }
+
+double Compute1(TExecDM& m, std::int32_t op, double x) {
+    switch (op) {
+        case OpATanh:
+            if (x == 1 || x == -1) return Derived1(op, x);
+            return Checked(Derived1(op, x), x);
+        case OpACosh:
+        case OpASinh:
+        case OpCoTan:
         case OpLog2:
-            return Checked(std::log2(x), x);
+            return Checked(Derived1(op, x), x);
         case OpFact:
             return Factorial(m, x);
         default:
@@ -232,7 +248,7 @@ double Compute2(TExecDM& m, std::int32_t op, double x, double y) {
             if (x == 0 && y == 0) return 0;
             break;
         case OpLogN:
-            return Checked(std::log2(y) / std::log2(x), x, y);
+            return Checked(LogBase(x, y), x, y);
         default:
             break;
     }
@@ -293,36 +309,74 @@ void RandomNormal(TExecDM& m) {
 
 namespace op_internal {
 
+bool QuietNumberFunction(std::int32_t op, double x, double y, double& out) {
+    Outcome o;
+    switch (op) {
+        case OpACosh:
+        case OpASinh:
+        case OpATanh:
+        case OpCoTan:
+        case OpLog2:
+            out = Derived1(op, x);
+            return std::isfinite(out);
+        case OpLogN:
+            out = LogBase(x, y);
+            return std::isfinite(out);
+        case OpFact:
+        case OpRandG:
+        case OpRand1:
+        case OpRand0:
+            return false;
+        case OpATan2:
+            if (x == 0 && y == 0) {
+                out = 0;
+                return true;
+            }
+            o = Library2(op, x, y);
+            break;
+        case OpHypot:
+        case OpPow:
+            o = Library2(op, x, y);
+            break;
+        default:
+            if (op < OpAbs || op > OpTanh) return false;
+            o = Library1(op, x);
+            break;
+    }
+    out = o.value;
+    return !o.failed;
+}
+
 void RegisterNumericFunctions() {
-    SetOpHandler(OpAbs, Function1<OpAbs>);
-    SetOpHandler(OpACos, Function1<OpACos>);
-    SetOpHandler(OpACosh, Function1<OpACosh>);
-    SetOpHandler(OpASin, Function1<OpASin>);
-    SetOpHandler(OpASinh, Function1<OpASinh>);
-    SetOpHandler(OpATan, Function1<OpATan>);
-    SetOpHandler(OpATan2, Function2<OpATan2>);
-    SetOpHandler(OpATanh, Function1<OpATanh>);
-    SetOpHandler(OpCeil, Function1<OpCeil>);
-    SetOpHandler(OpCos, Function1<OpCos>);
-    SetOpHandler(OpCosh, Function1<OpCosh>);
-    SetOpHandler(OpCoTan, Function1<OpCoTan>);
-    SetOpHandler(OpExp, Function1<OpExp>);
-    SetOpHandler(OpFact, Function1<OpFact>);
-    SetOpHandler(OpFloor, Function1<OpFloor>);
-    SetOpHandler(OpHypot, Function2<OpHypot>);
-    SetOpHandler(OpLog, Function1<OpLog>);
-    SetOpHandler(OpLog2, Function1<OpLog2>);
-    SetOpHandler(OpLog10, Function1<OpLog10>);
-    SetOpHandler(OpLogN, Function2<OpLogN>);
-    SetOpHandler(OpPow, Function2<OpPow>);
-    SetOpHandler(OpRandG, RandomNormal);
-    SetOpHandler(OpRand1, RandomWhole);
-    SetOpHandler(OpRand0, RandomFraction);
-    SetOpHandler(OpSin, Function1<OpSin>);
-    SetOpHandler(OpSinh, Function1<OpSinh>);
-    SetOpHandler(OpSqrt, Function1<OpSqrt>);
-    SetOpHandler(OpTan, Function1<OpTan>);
-    SetOpHandler(OpTanh, Function1<OpTanh>);
+    InstallOwn(OpAbs, Function1<OpAbs>);
+    InstallOwn(OpACos, Function1<OpACos>);
+    InstallOwn(OpACosh, Function1<OpACosh>);
+    InstallOwn(OpASin, Function1<OpASin>);
+    InstallOwn(OpASinh, Function1<OpASinh>);
+    InstallOwn(OpATan, Function1<OpATan>);
+    InstallOwn(OpATan2, Function2<OpATan2>);
+    InstallOwn(OpATanh, Function1<OpATanh>);
+    InstallOwn(OpCeil, Function1<OpCeil>);
+    InstallOwn(OpCos, Function1<OpCos>);
+    InstallOwn(OpCosh, Function1<OpCosh>);
+    InstallOwn(OpCoTan, Function1<OpCoTan>);
+    InstallOwn(OpExp, Function1<OpExp>);
+    InstallOwn(OpFact, Function1<OpFact>);
+    InstallOwn(OpFloor, Function1<OpFloor>);
+    InstallOwn(OpHypot, Function2<OpHypot>);
+    InstallOwn(OpLog, Function1<OpLog>);
+    InstallOwn(OpLog2, Function1<OpLog2>);
+    InstallOwn(OpLog10, Function1<OpLog10>);
+    InstallOwn(OpLogN, Function2<OpLogN>);
+    InstallOwn(OpPow, Function2<OpPow>);
+    InstallOwn(OpRandG, RandomNormal);
+    InstallOwn(OpRand1, RandomWhole);
+    InstallOwn(OpRand0, RandomFraction);
+    InstallOwn(OpSin, Function1<OpSin>);
+    InstallOwn(OpSinh, Function1<OpSinh>);
+    InstallOwn(OpSqrt, Function1<OpSqrt>);
+    InstallOwn(OpTan, Function1<OpTan>);
+    InstallOwn(OpTanh, Function1<OpTanh>);
 }
 
 }  // namespace op_internal

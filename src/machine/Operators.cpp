@@ -4,6 +4,7 @@
 #include "machine/Operators.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <utility>
 
@@ -25,6 +26,21 @@ namespace op_internal {
 
 void ThrowFloatFault(double result) {
     throw MachineFault(std::isnan(result) ? FaultKind::InvalidFloatOperation : FaultKind::FloatOverflow);
+}
+
+namespace {
+std::array<TOpHandler, kLastOpcode + 1> ownHandlers{};
+}  // namespace
+
+void InstallOwn(std::int32_t op, TOpHandler handler) {
+    if (op < 0 || op > kLastOpcode) return;
+    ownHandlers[static_cast<std::size_t>(op)] = handler;
+    SetOpHandler(op, handler);
+}
+
+bool IsOwnHandler(std::int32_t op) {
+    return op >= 0 && op <= kLastOpcode && ownHandlers[static_cast<std::size_t>(op)] &&
+           GetOpHandler(op) == ownHandlers[static_cast<std::size_t>(op)];
 }
 
 }  // namespace op_internal
@@ -139,18 +155,6 @@ void Logical(TExecDM& m) {
 }
 
 enum class BitOp { And, Xor, Or, ShiftLeft, ShiftRight };
-
-std::int32_t ShiftLeftBy(std::int32_t v, std::int32_t c);
-
-std::int32_t ShiftRightBy(std::int32_t v, std::int32_t c) {
-    if (c < 0) return c < -31 ? 0 : ShiftLeftBy(v, -c);
-    return c > 31 ? 0 : (v >> c);
-}
-
-std::int32_t ShiftLeftBy(std::int32_t v, std::int32_t c) {
-    if (c < 0) return c < -31 ? 0 : ShiftRightBy(v, -c);
-    return c > 31 ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << c);
-}
 
 template <BitOp Op>
 void Bits(TExecDM& m) {
@@ -361,45 +365,45 @@ void SimEnd(TExecDM& m) {
 }  // namespace
 
 void RegisterOperatorHandlers() {
-    SetOpHandler(OpUnaryPlus, UnaryPlus);
-    SetOpHandler(OpNegate, Negate);
-    SetOpHandler(OpNot, Not);
-    SetOpHandler(OpBitNot, BitNot);
-    SetOpHandler(OpTrace, Trace);
-    SetOpHandler(OpMultiply, Multiply);
-    SetOpHandler(OpDivide, Divide);
-    SetOpHandler(OpRemainder, Remainder);
-    SetOpHandler(OpAddAlias, Add);
-    SetOpHandler(OpAdd, Add);
-    SetOpHandler(OpSubtract, Subtract);
-    SetOpHandler(OpLogicalAnd, Logical<false>);
-    SetOpHandler(OpLogicalOr, Logical<true>);
-    SetOpHandler(OpBitAnd, Bits<BitOp::And>);
-    SetOpHandler(OpBitXor, Bits<BitOp::Xor>);
-    SetOpHandler(OpBitOr, Bits<BitOp::Or>);
-    SetOpHandler(OpShiftLeft, Bits<BitOp::ShiftLeft>);
-    SetOpHandler(OpShiftRight, Bits<BitOp::ShiftRight>);
-    SetOpHandler(OpEqual, Compare<Relation::Equal>);
-    SetOpHandler(OpNotEqual, Compare<Relation::NotEqual>);
-    SetOpHandler(OpGreater, Compare<Relation::Greater>);
-    SetOpHandler(OpLess, Compare<Relation::Less>);
-    SetOpHandler(OpGreaterEqual, Compare<Relation::GreaterEqual>);
-    SetOpHandler(OpLessEqual, Compare<Relation::LessEqual>);
-    SetOpHandler(OpComma, Comma);
-    SetOpHandler(OpEnumerator, Enumerator);
-    SetOpHandler(OpAccumulateAdd, Accumulate<Add>);
-    SetOpHandler(OpAccumulateSubtract, Accumulate<Subtract>);
-    SetOpHandler(OpAccumulateMultiply, Accumulate<Multiply>);
-    SetOpHandler(OpAccumulateDivide, Accumulate<Divide>);
-    SetOpHandler(OpAccumulateRemainder, Accumulate<Remainder>);
-    SetOpHandler(OpAccumulateBitAnd, Accumulate<Bits<BitOp::And>>);
-    SetOpHandler(OpAccumulateBitOr, Accumulate<Bits<BitOp::Or>>);
-    SetOpHandler(OpAccumulateBitXor, Accumulate<Bits<BitOp::Xor>>);
-    SetOpHandler(OpJoin, Join);
-    SetOpHandler(OpRange, Range);
-    SetOpHandler(OpSimStop, SimStop);
-    SetOpHandler(OpSimStart, SimStart);
-    SetOpHandler(OpSimEnd, SimEnd);
+    InstallOwn(OpUnaryPlus, UnaryPlus);
+    InstallOwn(OpNegate, Negate);
+    InstallOwn(OpNot, Not);
+    InstallOwn(OpBitNot, BitNot);
+    InstallOwn(OpTrace, Trace);
+    InstallOwn(OpMultiply, Multiply);
+    InstallOwn(OpDivide, Divide);
+    InstallOwn(OpRemainder, Remainder);
+    InstallOwn(OpAddAlias, Add);
+    InstallOwn(OpAdd, Add);
+    InstallOwn(OpSubtract, Subtract);
+    InstallOwn(OpLogicalAnd, Logical<false>);
+    InstallOwn(OpLogicalOr, Logical<true>);
+    InstallOwn(OpBitAnd, Bits<BitOp::And>);
+    InstallOwn(OpBitXor, Bits<BitOp::Xor>);
+    InstallOwn(OpBitOr, Bits<BitOp::Or>);
+    InstallOwn(OpShiftLeft, Bits<BitOp::ShiftLeft>);
+    InstallOwn(OpShiftRight, Bits<BitOp::ShiftRight>);
+    InstallOwn(OpEqual, Compare<Relation::Equal>);
+    InstallOwn(OpNotEqual, Compare<Relation::NotEqual>);
+    InstallOwn(OpGreater, Compare<Relation::Greater>);
+    InstallOwn(OpLess, Compare<Relation::Less>);
+    InstallOwn(OpGreaterEqual, Compare<Relation::GreaterEqual>);
+    InstallOwn(OpLessEqual, Compare<Relation::LessEqual>);
+    InstallOwn(OpComma, Comma);
+    InstallOwn(OpEnumerator, Enumerator);
+    InstallOwn(OpAccumulateAdd, Accumulate<Add>);
+    InstallOwn(OpAccumulateSubtract, Accumulate<Subtract>);
+    InstallOwn(OpAccumulateMultiply, Accumulate<Multiply>);
+    InstallOwn(OpAccumulateDivide, Accumulate<Divide>);
+    InstallOwn(OpAccumulateRemainder, Accumulate<Remainder>);
+    InstallOwn(OpAccumulateBitAnd, Accumulate<Bits<BitOp::And>>);
+    InstallOwn(OpAccumulateBitOr, Accumulate<Bits<BitOp::Or>>);
+    InstallOwn(OpAccumulateBitXor, Accumulate<Bits<BitOp::Xor>>);
+    InstallOwn(OpJoin, Join);
+    InstallOwn(OpRange, Range);
+    InstallOwn(OpSimStop, SimStop);
+    InstallOwn(OpSimStart, SimStart);
+    InstallOwn(OpSimEnd, SimEnd);
     RegisterNumericFunctions();
     RegisterStringFunctions();
     RegisterDateFunctions();

@@ -47,6 +47,28 @@ inline void AtLeastOneRepetition(TExecDM& m) {
     if (m.RepetitionCount == 0) m.RepetitionCount = 1;
 }
 
+// Shifts by a count that may be negative (a shift the other way) or beyond the width (0).
+inline std::int32_t ShiftLeftBy(std::int32_t v, std::int32_t c);
+inline std::int32_t ShiftRightBy(std::int32_t v, std::int32_t c) {
+    if (c < 0) return c < -31 ? 0 : ShiftLeftBy(v, -c);
+    return c > 31 ? 0 : (v >> c);
+}
+inline std::int32_t ShiftLeftBy(std::int32_t v, std::int32_t c) {
+    if (c < 0) return c < -31 ? 0 : ShiftRightBy(v, -c);
+    return c > 31 ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << c);
+}
+
+// Installs one of this unit's handlers and remembers it as the unit's own.
+void InstallOwn(std::int32_t op, TOpHandler handler);
+// Whether the handler installed for `op` is the one this unit installed: only then do the
+// number forms below give what the handler gives.
+bool IsOwnHandler(std::int32_t op);
+
+// The value of a numeric function (one or two arguments; `y` is unused by one) when it computes
+// without the machine.  False when the handler would do more: report a math error, raise a
+// fault, draw a random number, or give a value that is not finite.
+bool QuietNumberFunction(std::int32_t op, double x, double y, double& out);
+
 void RegisterNumericFunctions();
 void RegisterStringFunctions();
 void RegisterDateFunctions();

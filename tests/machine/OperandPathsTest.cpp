@@ -131,10 +131,15 @@ TEST_F(OperandPathsTest, InPlaceAndNumberReadsGiveThePlainValue) {
             const TVarItem* named = machine->TargetLine(c.entries.back().IntValue);
             const int dims = named && named->Value ? named->Value->DimCount : 1;
             const std::uint8_t k = c.entries.back().IndexCount;
-            if (c.entries.back().Kind == SkReference && k <= 1 && k == dims) {
+            // A one-dimensional variable read whole reads as its range from the first element to
+            // the last, likewise with an index more.
+            const bool whole = k == 0 && dims == 1 && named && named->Value;
+            if (c.entries.back().Kind == SkReference && k <= 1 && (k == dims || whole)) {
                 std::vector<StackEntry> twin = c.entries;
+                if (whole)
+                    twin.insert(twin.end() - 1, Range(0, static_cast<double>(named->Value->Sizes[0] - 1)));
                 twin.insert(twin.end() - 1, D(0));
-                twin.back().IndexCount = static_cast<std::uint8_t>(k + 1);
+                twin.back().IndexCount = static_cast<std::uint8_t>(whole ? 2 : k + 1);
                 const std::int32_t twinTop = Lay(twin);
                 machine->RepetitionCount = 0;
                 std::int32_t twinBottom = -1;
