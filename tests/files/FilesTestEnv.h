@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
+#include "tables/TableObjData.h"
 
 namespace tallisk::test {
 
@@ -60,10 +61,13 @@ protected:
         RegisterImageKind();
         RegisterTextKind();
         RegisterDrawnKinds();
+        RegisterExeKind();
+        RegisterTableKind();
     }
     ~FilesEnv() override {
         UnregisterDrawnKinds();
-        for (const std::int32_t kind : {KindImage, KindImage8, KindText}) UnregisterKindData(kind);
+        for (const std::int32_t kind : {KindImage, KindImage8, KindText, KindExe, KindTable})
+            UnregisterKindData(kind);
         SetChangeHub(nullptr);
         cache_.reset();
         if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
