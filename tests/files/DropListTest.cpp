@@ -13,11 +13,7 @@ namespace {
 
 class DropListTest : public FilesEnv {
 protected:
-    DropListTest() {
-        context.Placement.Board = board.get();
-        context.Placement.View.OriginX = -400;
-        context.Placement.View.OriginY = -300;
-    }
+    DropListTest() { ShowWhole(context.Placement, *board); }
     std::string Picture(const std::string& name) {
         TImg image(20, 10);
         image.Fill(0xFF336699u);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TempBlockCache.h"
+#include "files/AddOrReplace.h"
 #include "files/BoardLock.h"
 #include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
@@ -50,6 +51,14 @@ public:
     std::string answer;
     std::vector<std::string> titles;
 };
+
+// The open board of the request is `board`, shown whole at scale 1 in a window of its size: the window
+// point (width / 2, height / 2) is the board's centre.
+inline void ShowWhole(TAddOrReplaceRequest& request, TObj& board) {
+    request.Board = &board;
+    request.View.OriginX = -(board.Width / 2);
+    request.View.OriginY = -(board.Height / 2);
+}
 
 class FilesEnv : public ::testing::Test {
 protected:

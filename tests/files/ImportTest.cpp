@@ -18,11 +18,7 @@ namespace {
 
 class ImportTest : public FilesEnv {
 protected:
-    ImportTest() {
-        context.Placement.Board = board.get();
-        context.Placement.View.OriginX = -400;
-        context.Placement.View.OriginY = -300;
-    }
+    ImportTest() { ShowWhole(context.Placement, *board); }
     // A picture file of one colour.
     std::string Picture(const std::string& name, std::int32_t w, std::int32_t h, std::uint32_t colour) {
         TImg image(w, h);
