@@ -23,7 +23,7 @@ std::uint8_t SuppressLayerOverlay = 0;
 
 namespace {
 
-// Codes whose operations draw parts into images and layers, turn the board's page into a part or
+// Codes whose operations draw parts into images and pen layers, turn the board's page into a part or
 // place a part's children on their own.  They are not carried out here yet: such a request changes
 // nothing rather than adding a copy the user did not ask for.
 bool IsUnbuiltOperation(std::int32_t code) {
@@ -32,7 +32,6 @@ bool IsUnbuiltOperation(std::int32_t code) {
         case 103:
         case 107:
         case 108:
-        case 109:
         case 110:
         case 111:
             return true;
@@ -46,6 +45,9 @@ TObj* RunOperation(const TAddOrReplaceRequest& request, TObj& source, TObj& targ
     switch (code) {
         case 106:
             return ReplacePart(request, source, target);
+        case 109:
+            ReplacePicture(request, source, target);
+            return nullptr;
         case 112:
         case 135:
             AddHidingPage(source, code);

@@ -11,12 +11,14 @@
 #include "files/BoardLock.h"
 #include "files/FilePaths.h"
 #include "imaging/Image.h"
+#include "kinds/ExeObjData.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
 #include "platform/ServiceSlot.h"
+#include "tables/TableObjData.h"
 
 namespace tallisk {
 
@@ -97,7 +99,81 @@ std::unique_ptr<TObj> LoadText(TImportContext& context, const std::string& path)
     return part;
 }
 
+// A table part holding the comma-separated file: 100 pixels a column, 31.25 a row.
+std::unique_ptr<TObj> LoadCsv(const std::string& path) {
+    auto part = NewPart(path, KindTable);
+    part->Memo =
+        "上下のﾄﾞﾗｯｸﾞで表の値が変化します。左右のﾄﾞﾗｯｸﾞで上下の変化量が変わります。ﾏｳｽｶｰｿﾙが枠上にある時はｷｰﾎ"
+        "ﾞｰﾄﾞか"
+        "らの入力も可能です。";
+    ProgServices().CompileObject(*part, true);
+    if (auto* table = dynamic_cast<TTableObjData*>(part->KindData.get())) {
+        table->ImportCsvFile(path, 0, 0, "");
+        part->SetSize(table->colcount * 8000 / 80, table->rowcount * 2500 / 80, nullptr);
+    }
+    return part;
+}
+
+// A launcher that opens the file.
+std::unique_ptr<TObj> NewLauncher(const std::string& path) {
+    auto part = NewPart(path, KindExe);
+    if (auto* exe = dynamic_cast<TExeObjData*>(part->KindData.get())) exe->SetTarget(path, "");
+    ProgServices().CompileObject(*part, true);
+    return part;
+}
+
+bool IsLauncherFile(const std::string& ext) {
+    return ext == ".exe" || ext == ".lnk" || ext == ".url" || ext == ".html" || ext == ".htm";
+}
+
 }  // namespace
+
+void LinkIconSize(std::int32_t w, std::int32_t h, std::int32_t& tw, std::int32_t& th) {
+    tw = th = 0;
+    if (w <= 0 || h <= 0) return;
+    if (w > h) {
+        tw = std::min(w + 2, 256);
+        th = (tw - 2) * h / w;
+    } else {
+        th = std::min(h + 2, 256);
+        tw = (th - 2) * w / h;
+    }
+}
+
+TObj* MakeLinkIcon(TImportContext& context, TObj& placed, const std::string& path) {
+    TObj* board = context.Placement.Board;
+    if (!board) return nullptr;
+    const std::int32_t w = placed.Width, h = placed.Height;
+    const auto x = static_cast<std::int32_t>(placed.X), y = static_cast<std::int32_t>(placed.Y);
+    std::int32_t tw = 0, th = 0;
+    LinkIconSize(w, h, tw, th);
+    if (tw <= 0 || th <= 0) return nullptr;
+    TImg thumbnail(IntRect{-(tw / 2), -(th / 2), tw - tw / 2, th - th / 2});
+    thumbnail.Fill(0);
+    placed.RenderPage(&placed, thumbnail, -1.0, static_cast<double>(tw - 2) / w,
+                      static_cast<double>(th - 2) / h);
+    placed.RemoveFromParent(-1, nullptr);
+
+    auto* link = new TObj(board, BaseNameOf(path), KindExe, 0x8000);
+    auto* exe = dynamic_cast<TExeObjData*>(link->KindData.get());
+    if (exe) exe->SetTarget(path, context.DropName);
+    ProgServices().CompileObject(*link, true);
+    link->SetSize(tw, th, nullptr);
+    link->SetX(x);
+    link->SetY(y);
+    if (exe) exe->AddShortcutMark(&thumbnail);
+    for (const auto& child : link->Children)
+        if (child->Kind == KindText) child->SetY(-(link->Height / 2 + child->Height / 2));
+    if (exe && context.Placement.BackgroundFlags != 0) {
+        std::unique_ptr<TImg> icon = exe->LoadImage(IntRect{0, 0, tw, th});
+        if (icon) {
+            const std::uint32_t key = board->PFile ? board->PFile->Header.BackgroundColor() : 0xFFFFFF;
+            icon->RemoveBackground(context.Placement.BackgroundFlags, key);
+            exe->SetImage(icon.get());
+        }
+    }
+    return link;
+}
 
 bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext) {
     bool loaded;
@@ -158,6 +234,7 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
     std::unique_ptr<TObj> part;
     bool failed = false;
     bool hadStream = false;
+    bool boardDocument = false;
 
     if (!loadOnly && context.Preloaded) {
         part = std::move(context.Preloaded);
@@ -177,6 +254,7 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
         if (failed) {
             // The container has told the user that the file is in use.
         } else if (board) {
+            boardDocument = true;
             BeginProgress("ﾌｧｲﾙ読み込み - " + FileNameOf(path), true);
             if (UnlockBoard(*board))
                 part = std::move(board);
@@ -195,6 +273,10 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
             TImageObjData::LoadAnimatedGif(*part, path);
         } else if (ext == ".txt" || ext == ".rtf") {
             part = LoadText(context, path);
+        } else if (ext == ".csv") {
+            part = LoadCsv(path);
+        } else if (IsLauncherFile(ext)) {
+            part = NewLauncher(path);
         } else if (!ext.empty()) {
             BeginProgress("", false);
             TMediaImportServices::Result movie = MediaImportServices().ImportMovie(path);
@@ -214,11 +296,8 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
                 }
             }
         }
-        if (!part && !failed) {
-            // Launchers are not built yet: say so instead of dropping the file silently.
-            ShowErrorBox("このﾌｧｲﾙは読み込めません。\r" + path);
-            failed = true;
-        }
+        // What nothing else could read opens as a file from a launcher.
+        if (!part && !failed) part = NewLauncher(path);
     }
 
     if (loadOnly) {
@@ -246,6 +325,8 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
             if (context.SetCurrentBoard) context.SetCurrentBoard(std::move(part));
         } else if (!failed) {
             placed = AddOrReplaceParts(context.Placement, part.get(), target, code, x, y);
+            if (placed && code == AddWithShortcutMark && boardDocument)
+                placed = MakeLinkIcon(context, *placed, path);
         }
     }
     part.reset();

@@ -35,6 +35,8 @@ struct TImportContext {
     std::unique_ptr<TObj> Preloaded;
     // The series answer the start-up keeps when it loads the same file again (0: ask).
     std::int32_t RememberedSeriesCount = 0;
+    // The name an OLE drop gave its item; the title of a link made from a dropped board.
+    std::string DropName;
     // Makes the part the open board (code 130); the main window owns it from then on.
     std::function<void(std::unique_ptr<TObj>)> SetCurrentBoard;
 };
@@ -54,6 +56,13 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
 // Loads a JPEG, BMP or PNG picture by the extension given (lower case); a failure is shown with the
 // path and gives false.
 bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext);
+
+// The size of the link icon of a board of w x h: at most 256 on its longer side, with a one-pixel
+// frame around the scaled page.
+void LinkIconSize(std::int32_t w, std::int32_t h, std::int32_t& tw, std::int32_t& th);
+// Code 118 with a board document: the placed board gives way to a launcher of the file whose icon
+// is the board's page with the link mark.  The launcher.
+TObj* MakeLinkIcon(TImportContext& context, TObj& placed, const std::string& path);
 
 // Fills `list` with the pictures to load (at least `path`); true when a series of more than one
 // picture was chosen.

@@ -20,8 +20,11 @@
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 #include "platform/Files.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
+
+TMediaExportServices& MediaExportServices() { return platform::SlotOf<TMediaExportServices>().Get(); }
 
 namespace {
 
@@ -58,6 +61,22 @@ std::string AskSaveName(const std::string& title, const std::string& folder, con
     SetWaitCursor(nullptr, false);
     if (!path.empty() && FileExtension(path).empty()) path += DefaultExtensionForFilter(filter, filterIndex);
     return path;
+}
+
+// The export of pictures and movies, with the pen layers written first; true when a file was saved.
+bool ExportPictures(const std::string& path, TObj& part, bool movie) {
+    if (DrawingToolsOn) DrawingModuleServices().FlushLayers();
+    switch (MediaExportServices().Export(path, part, movie)) {
+        case TMediaExportServices::Result::Saved:
+            return true;
+        case TMediaExportServices::Result::Cancelled:
+            return false;
+        case TMediaExportServices::Result::NotAvailable:
+            break;
+    }
+    ShowErrorBox(std::string(movie ? "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ" : "画像ﾌｧｲﾙ") +
+                 "の保存は、この環境ではまだ使用出来ません。\r" + path);
+    return false;
 }
 
 }  // namespace
@@ -106,6 +125,8 @@ std::string SaveBoard(TSaveContext& context) {
     if (ext == ".jpeg" || ext == ".jpg") {
         if (StandaloneProgramMode) return {};
         target = documentPath;
+    } else if (ext == ".bmp" || ext == ".dib" || ext == ".gif" || ext == ".png") {
+        return ExportPictures(documentPath, *board, false) ? documentPath : std::string();
     } else if (StandaloneProgramMode) {
         if (ext != ".exe") return {};
         target = WithoutExtension(documentPath) + "_update.jpeg";
@@ -173,12 +194,25 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
                 filter = "JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg|PNG画像ﾌｧｲﾙ(*.png)|*.png|";
             }
             break;
+        case SaveTypeImages:
+            title = "画像保存 - " + shown;
+            filter =
+                "画像ﾌｧｲﾙ (*.gif,*.bmp,*.jpg,*.ico,*.png)|*.gif;*.bmp;*.jpg;*.ico;*.png|GIF画像ﾌｧｲﾙ "
+                "(*.gif)|*.gif|"
+                "BMP画像ﾌｧｲﾙ (*.bmp)|*.bmp|JPEG画像ﾌｧｲﾙ (*.jpg)|*.jpg|256色ｱｲｺﾝﾌｧｲﾙ (*.ico)|*.ico|"
+                "PNG画像ﾌｧｲﾙ (*.png)|*.png";
+            break;
         case SaveTypeProgram:
             title = "単体実行ﾌｧｲﾙ保存 - " + shown;
             filter = "実行ﾌｧｲﾙ (*.exe)|*.exe";
             break;
+        case SaveTypeMovie:
+            title = "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ保存 - " + shown;
+            filter =
+                "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ (*.avi,*.gif,*.qzr)|*.avi;*.gif;*.qzr|動画ﾌｧｲﾙ (*.avi)|*.avi|"
+                "ｱﾆﾒGIFﾌｧｲﾙ (*.gif)|*.gif|記録ﾌｧｲﾙ (*.qzr)|*.qzr";
+            break;
         default:
-            // Pictures and movies are written by the export dialog of the media subsystem.
             return {};
     }
     std::int32_t filterIndex = 1;
@@ -187,7 +221,9 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
     part->ResetRecordingsOnPage(false);
     ChangeHub().Tick();
 
-    if (type == SaveTypeProgram) {
+    if (type == SaveTypeImages || type == SaveTypeMovie) {
+        ExportPictures(path, *part, type == SaveTypeMovie);
+    } else if (type == SaveTypeProgram) {
         TPFileHeader& header = board->PFile->Header;
         const std::uint32_t options = header.BoardOptions();
         header.SetBoardOptions(options & ~OptionRuntimeOnly);

@@ -9,6 +9,19 @@ namespace tallisk {
 
 class TObj;
 
+// Pictures, animated GIFs and movies of the board are written by the media subsystem's export
+// dialog; until that subsystem is installed nothing is written and the save says so.
+class TMediaExportServices {
+public:
+    virtual ~TMediaExportServices() = default;
+    enum class Result { Saved, Cancelled, NotAvailable };
+    // Writes `part` to `path` as pictures (image mode) or as a movie, animated GIF or recording.
+    virtual Result Export(const std::string& /*path*/, TObj& /*part*/, bool /*movie*/) {
+        return Result::NotAvailable;
+    }
+};
+TMediaExportServices& MediaExportServices();
+
 // What a save reads and changes of the main window.
 struct TSaveContext {
     TObj* Board = nullptr;      // the open board

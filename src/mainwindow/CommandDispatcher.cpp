@@ -7,6 +7,7 @@
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "files/AddOrReplace.h"
+#include "files/DropList.h"
 #include "files/Import.h"
 #include "files/NamedTextPart.h"
 #include "files/Open.h"
@@ -77,8 +78,7 @@ void TCommandDispatcher::ImportDroppedFiles() {
     const std::vector<std::string> files = std::exchange(*open->PendingDrops, {});
     std::int32_t x = 0, y = 0;
     host_.CursorPoint(x, y);
-    for (const std::string& path : files)
-        ImportFileAsParts(*import, path, nullptr, AddToBoard, x, y, false, 0);
+    ProcessDroppedFiles(*import, files, nullptr, x, y);
 }
 
 void TCommandDispatcher::ExecuteCommand(const TEventData& command) {

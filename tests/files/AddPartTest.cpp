@@ -9,12 +9,7 @@ namespace {
 
 class AddPartTest : public FilesEnv {
 protected:
-    AddPartTest() {
-        request.Board = board.get();
-        // Window point (0, 0) is the board's centre.
-        request.View.OriginX = -400;
-        request.View.OriginY = -300;
-    }
+    AddPartTest() { ShowWhole(request, *board); }
     std::unique_ptr<TObj> Free(const std::string& name, std::int8_t kind, std::int32_t w, std::int32_t h) {
         auto part = std::make_unique<TObj>(nullptr, name, kind, 0);
         part->Width = w;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TempBlockCache.h"
+#include "files/AddOrReplace.h"
 #include "files/BoardLock.h"
 #include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
@@ -20,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
+#include "tables/TableObjData.h"
 
 namespace tallisk::test {
 
@@ -50,6 +52,14 @@ public:
     std::vector<std::string> titles;
 };
 
+// The open board of the request is `board`, shown whole at scale 1 in a window of its size: the window
+// point (width / 2, height / 2) is the board's centre.
+inline void ShowWhole(TAddOrReplaceRequest& request, TObj& board) {
+    request.Board = &board;
+    request.View.OriginX = -(board.Width / 2);
+    request.View.OriginY = -(board.Height / 2);
+}
+
 class FilesEnv : public ::testing::Test {
 protected:
     FilesEnv() {
@@ -60,10 +70,13 @@ protected:
         RegisterImageKind();
         RegisterTextKind();
         RegisterDrawnKinds();
+        RegisterExeKind();
+        RegisterTableKind();
     }
     ~FilesEnv() override {
         UnregisterDrawnKinds();
-        for (const std::int32_t kind : {KindImage, KindImage8, KindText}) UnregisterKindData(kind);
+        for (const std::int32_t kind : {KindImage, KindImage8, KindText, KindExe, KindTable})
+            UnregisterKindData(kind);
         SetChangeHub(nullptr);
         cache_.reset();
         if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());

@@ -8,6 +8,8 @@
 #include "files/Import.h"
 #include "imaging/Image.h"
 #include "parts/ObjData.h"
+#include "platform/Codec.h"
+#include "platform/Files.h"
 #include "platform/ServiceSlot.h"
 #include "platform/Ui.h"
 
@@ -16,11 +18,7 @@ namespace {
 
 class ImportTest : public FilesEnv {
 protected:
-    ImportTest() {
-        context.Placement.Board = board.get();
-        context.Placement.View.OriginX = -400;
-        context.Placement.View.OriginY = -300;
-    }
+    ImportTest() { ShowWhole(context.Placement, *board); }
     // A picture file of one colour.
     std::string Picture(const std::string& name, std::int32_t w, std::int32_t h, std::uint32_t colour) {
         TImg image(w, h);
@@ -156,12 +154,61 @@ TEST_F(BoardImport, LockedBoardNeedsItsPassword) {
     EXPECT_NE(OnlyChild(), nullptr);
 }
 
-TEST_F(BoardImport, BoardThatForbidsImportIsNotTaken) {
+// A board that forbids being brought into another board is a file like any other: a launcher opens it.
+TEST_F(BoardImport, BoardThatForbidsImportBecomesALauncher) {
     const std::string path = SavedBoard("closed.bhn", "", 1u << 28);
     ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0);
-    EXPECT_TRUE(board->Children.empty());
-    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
-    EXPECT_NE(ui.boxes.Shown()[0].text.find(path), std::string::npos);
+    ASSERT_NE(OnlyChild(), nullptr);
+    EXPECT_EQ(OnlyChild()->Kind, KindExe);
+    EXPECT_EQ(OnlyChild()->FindChildByPath("Inner"), nullptr);
+    EXPECT_TRUE(ui.boxes.Shown().empty());
+}
+
+struct LinkIconCase {
+    std::int32_t w, h, tw, th;
+};
+class LinkIcon : public ::testing::TestWithParam<LinkIconCase> {};
+
+TEST_P(LinkIcon, LongerSideAtMost256WithAFrame) {
+    std::int32_t tw = 0, th = 0;
+    LinkIconSize(GetParam().w, GetParam().h, tw, th);
+    EXPECT_EQ(tw, GetParam().tw);
+    EXPECT_EQ(th, GetParam().th);
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, LinkIcon,
+                         ::testing::Values(LinkIconCase{400, 300, 256, 190}, LinkIconCase{100, 200, 100, 202},
+                                           LinkIconCase{100, 50, 102, 50}, LinkIconCase{300, 300, 254, 256}));
+
+// Code 118 with a board file: a launcher of the file whose icon shows the board's page, where the
+// board was placed.
+TEST_F(BoardImport, BoardAddedAsALinkBecomesALauncherWithItsPageAsIcon) {
+    const std::string path = SavedBoard("linked.bhn", "", 0);
+    context.DropName = "Linked lesson";
+    ImportFileAsParts(context, path, nullptr, AddWithShortcutMark, 500, 250, false, 0);
+    TObj* link = OnlyChild();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Kind, KindExe);
+    EXPECT_EQ(link->Name, "linked");
+    EXPECT_EQ(link->Width, 202);  // a 200 x 100 board
+    EXPECT_EQ(link->Height, 100);
+    EXPECT_DOUBLE_EQ(link->X, 100);
+    EXPECT_DOUBLE_EQ(link->Y, 50);
+    EXPECT_EQ(link->FindChildByPath("Inner"), nullptr);
+}
+
+TEST_F(ImportTest, CsvBecomesATableOfAHundredPixelsAColumn) {
+    std::string rows;
+    for (int r = 0; r < 10; ++r) rows += std::to_string(r) + ",2,3\r\n";
+    const std::string path = folder + "/data.csv";
+    ASSERT_TRUE(platform::WriteFileAtomically(path, rows));
+    EXPECT_EQ(ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0), 0);
+    TObj* table = OnlyChild();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Kind, KindTable);
+    EXPECT_EQ(table->Name, "data");
+    EXPECT_EQ(table->Width, 300);
+    EXPECT_EQ(table->Height, 312);
+    EXPECT_EQ(platform::Utf16ToUtf8(table->GetFirstTextLine()), "0");
 }
 
 }  // namespace

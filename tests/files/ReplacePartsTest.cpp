@@ -1,8 +1,11 @@
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "FilesTestEnv.h"
 #include "files/AddOrReplace.h"
+#include "imaging/Image.h"
+#include "parts/ObjData.h"
 
 namespace tallisk::test {
 namespace {
@@ -39,6 +42,33 @@ TEST_F(ReplacePartsTest, ReplacementTakesTheNameAndEveryPlacementOfTheTarget) {
     ASSERT_EQ(board->Children.size(), 1u);
     EXPECT_EQ(board->Children[0].get(), made);
     EXPECT_EQ(hub.log.back(), "replaced Old Old");
+}
+
+// The target's picture becomes the source's page stretched to the target's size; a blank source clears
+// it (the window's command 53 clears the selected part's picture so).
+TEST_F(ReplacePartsTest, PictureIsReplacedByTheSourceDrawnToTheTargetsSize) {
+    TObj& target = NewPart(board.get(), "Photo", KindImage, 40, 20);
+    TImg red(IntRect{-20, -10, 20, 10});
+    red.Fill(0xFFFF0000u);
+    target.KindData->SetPageImage(0, red, nullptr);
+    auto source = std::make_unique<TObj>(nullptr, "Blue", KindImage, 0);
+    source->SetSize(20, 10, nullptr);
+    TImg blue(IntRect{-10, -5, 10, 5});
+    blue.Fill(0xFF0000FFu);
+    source->KindData->SetPageImage(0, blue, nullptr);
+
+    EXPECT_EQ(AddOrReplaceParts(request, source.get(), &target, 109, 0, 0), nullptr);
+    std::unique_ptr<TImg> shown = target.KindData->ReadPageImage(0, 40, 20);
+    ASSERT_NE(shown, nullptr);
+    for (const auto [x, y] : {std::pair{1, 1}, std::pair{38, 18}, std::pair{20, 10}})
+        EXPECT_EQ(shown->Row(y)[x], 0xFF0000FFu) << x << "," << y;
+    EXPECT_EQ(target.Width, 40);
+
+    auto blank = std::make_unique<TObj>(nullptr, "Image", KindImage, 0);
+    AddOrReplaceParts(request, blank.get(), &target, 109, 0, 0);
+    shown = target.KindData->ReadPageImage(0, 40, 20);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Row(10)[20] >> 24, 0u);
 }
 
 TEST_F(ReplacePartsTest, RenameTakesTheFirstTextLineMadeUniqueOrTheSourcesName) {

@@ -127,3 +127,53 @@ TEST_F(SaveTest, PartSavedAsItsOwnBoardLeavesTheDocumentPath) {
 
 }  // namespace
 }  // namespace tallisk::test
+
+namespace tallisk::test {
+namespace {
+
+class RecordedExports final : public TMediaExportServices {
+public:
+    RecordedExports() { platform::SlotOf<TMediaExportServices>().installed = this; }
+    ~RecordedExports() override { platform::SlotOf<TMediaExportServices>().installed = nullptr; }
+    Result Export(const std::string& path, TObj& part, bool movie) override {
+        asked.push_back(path + (movie ? " movie " : " images ") + part.Name);
+        return Result::Saved;
+    }
+    std::vector<std::string> asked;
+};
+
+class PictureSave : public SaveTest, public ::testing::WithParamInterface<std::int32_t> {};
+
+// Pictures and movies go to the media subsystem's export with the chosen name; without that
+// subsystem the user is told that nothing was written.
+TEST_P(PictureSave, GoesToTheExportOrSaysItIsNotAvailable) {
+    const bool movie = GetParam() == SaveTypeMovie;
+    const std::string path = folder + (movie ? "/clip.avi" : "/page.gif");
+    dialogs.answers.push_back({path});
+    EXPECT_EQ(SaveBoardAs(context, GetParam(), board.get()), path);
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_EQ(ui.boxes.Shown()[0].text, std::string(movie ? "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ" : "画像ﾌｧｲﾙ") +
+                                            "の保存は、この環境ではまだ使用出来ません。\r" + path);
+    EXPECT_EQ(dialogs.asked.back().Title.rfind(movie ? "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ保存 - " : "画像保存 - ", 0),
+              0u);
+    EXPECT_FALSE(platform::FileExists(path));
+
+    RecordedExports exports;
+    dialogs.answers.push_back({path});
+    SaveBoardAs(context, GetParam(), board.get());
+    EXPECT_EQ(exports.asked, std::vector<std::string>{path + (movie ? " movie " : " images ") + "board"});
+    EXPECT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_TRUE(documentPath.empty());  // the board keeps its own file
+}
+INSTANTIATE_TEST_SUITE_P(Types, PictureSave, ::testing::Values(SaveTypeImages, SaveTypeMovie));
+
+TEST_F(SaveTest, OverwriteSaveOfAPictureDocumentGoesToTheImageExport) {
+    documentPath = folder + "/page.png";
+    RecordedExports exports;
+    EXPECT_EQ(SaveBoard(context), documentPath);
+    EXPECT_EQ(exports.asked, std::vector<std::string>{documentPath + " images board"});
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+}  // namespace
+}  // namespace tallisk::test
