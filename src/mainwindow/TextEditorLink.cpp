@@ -4,6 +4,7 @@
 #include <QTextEdit>
 
 #include "common/Globals.h"
+#include "kinds/EditorRules.h"
 #include "kinds/forms/EffectEdit.h"
 #include "kinds/forms/TextBkColorEdit.h"
 #include "kinds/forms/TextEditF.h"
@@ -22,6 +23,13 @@ TTextEditF& TTextEditorLink::Editor() {
     editor_ = std::make_unique<TTextEditF>(nullptr);
     editor_->OpenEffectDialog = [this](TObj& part) { ShowEffectEditor(part); };
     editor_->OpenFrameDialog = [this](TObj& part) { ShowTextBackgroundEditor(part); };
+    // Text typed without a part lands where the pointer is on the board.
+    editor_->Edit().SetNewPartPlacer([](TObj& board, double& x, double& y) {
+        std::int32_t px = 0, py = 0;
+        MainWindowServices().CursorInClient(px, py);
+        NewTextPartPosition(px, py, ViewOriginX, ViewOriginY, ViewScaleX, ViewScaleY, board.Width,
+                            board.Height, false, x, y);
+    });
     return *editor_;
 }
 

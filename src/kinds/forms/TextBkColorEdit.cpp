@@ -169,9 +169,10 @@ QComboBox* TTextBkColorEditF::AddBox(const char* name, const std::vector<std::st
     for (const std::string& item : items) box->addItem(QString::fromStdString(item));
     const std::string n = name;
     if (n.find("TrRate") != std::string::npos) {
-        connect(box, &QComboBox::editTextChanged, this, [this, box] { RateChange(box); });
+        connect(box, &QComboBox::editTextChanged, this,
+                [this, box] { TypedChange(box, [](std::string& t) { ClampRateText(t); }); });
     } else if (n.find("Size") != std::string::npos) {
-        connect(box, &QComboBox::editTextChanged, this, [this, box] { SizeChange(box); });
+        connect(box, &QComboBox::editTextChanged, this, [this, box] { TypedChange(box, FixSizeText); });
     } else if (n == "ShadowLengthComboBox" || n == "FrameTypeComboBox" || n == "BkDispTypeComboBox" ||
                n == "BkTypeComboBox") {
         connect(box, &QComboBox::currentIndexChanged, this, [this, box] { DataChange(box); });
@@ -373,24 +374,11 @@ void TTextBkColorEditF::DataChange(QObject* sender) {
     timer_->start();
 }
 
-void TTextBkColorEditF::RateChange(QComboBox* box) {
+void TTextBkColorEditF::TypedChange(QComboBox* box, void (*fix)(std::string&)) {
     if (updating_) return;
     std::string text = box->currentText().toStdString();
     const std::string typed = text;
-    ClampRateText(text);
-    if (text != typed) {
-        updating_ = true;
-        box->setEditText(QString::fromStdString(text));
-        updating_ = false;
-    }
-    DataChange(box);
-}
-
-void TTextBkColorEditF::SizeChange(QComboBox* box) {
-    if (updating_) return;
-    std::string text = box->currentText().toStdString();
-    const std::string typed = text;
-    FixSizeText(text);
+    fix(text);
     if (text != typed) {
         updating_ = true;
         box->setEditText(QString::fromStdString(text));

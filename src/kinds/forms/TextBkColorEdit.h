@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -47,8 +48,8 @@ private:
     QCheckBox* AddCheck(const char* name, const char* caption);
     void ShowRecord();
     void DataChange(QObject* sender);
-    void RateChange(QComboBox* box);
-    void SizeChange(QComboBox* box);
+    // A typed value is held to what the box allows and written back before it is taken.
+    void TypedChange(QComboBox* box, void (*fix)(std::string&));
     void UseOtherPagesClick();
     void PageSelect();
     void SetDefaults();
