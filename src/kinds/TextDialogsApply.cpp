@@ -6,6 +6,7 @@
 #include "imaging/Effect.h"
 #include "kinds/KindStorage.h"
 #include "kinds/TextBkColorEditRules.h"
+#include "kinds/TextEdit.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -13,10 +14,6 @@
 namespace tallisk {
 
 namespace {
-
-TTextObjData* TextData(TObj& part) {
-    return part.Kind == KindText ? dynamic_cast<TTextObjData*>(part.KindData.get()) : nullptr;
-}
 
 void KeepOrDrop(std::unique_ptr<TTextBkColorData>& record, const TTextBkColorData& setting, bool inUse) {
     if (!inUse) {
@@ -40,7 +37,7 @@ void Report(TObj& before, TObj& after) {
 
 void ApplyFrameDialog(TObj& target, const TTextBkColorData& page0, const TTextBkColorData& otherPages,
                       bool separatePages, bool nextPageOnClick) {
-    TTextObjData* data = TextData(target);
+    TTextObjData* data = TextDataOf(&target);
     if (!data) return;
     std::unique_ptr<TObj> before = Before(target);
     KeepOrDrop(data->Page0Frame, page0, FrameRecordInUse(page0));
@@ -56,7 +53,7 @@ void ApplyFrameDialog(TObj& target, const TTextBkColorData& page0, const TTextBk
 }
 
 void ApplyEffectDialog(TObj& target, TEffect& effect) {
-    TTextObjData* data = TextData(target);
+    TTextObjData* data = TextDataOf(&target);
     if (!data || !target.Root || !target.Root->PFile) return;
     std::unique_ptr<TObj> before = Before(target);
     {

@@ -1,6 +1,9 @@
 #include "kinds/TextEdit.h"
 
+#include "common/Globals.h"
+#include "container/VFile.h"
 #include "kinds/EditorRules.h"
+#include "kinds/KindStorage.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -27,9 +30,11 @@ TTextEdit::TTextEdit() : scratch_(std::make_unique<TObj>(nullptr, "Text", KindTe
 
 TTextEdit::~TTextEdit() = default;
 
-TTextObjData* TTextEdit::DataOf(TObj& part) {
-    return part.Kind == KindText ? dynamic_cast<TTextObjData*>(part.KindData.get()) : nullptr;
+TTextObjData* TextDataOf(TObj* part) {
+    return part && part->Kind == KindText ? dynamic_cast<TTextObjData*>(part->KindData.get()) : nullptr;
 }
+
+TTextObjData* TTextEdit::DataOf(TObj& part) { return TextDataOf(&part); }
 
 TObj& TTextEdit::WorkingPart() {
     if (target_ && board_ && board_->ContainsPart(target_)) return *target_;
@@ -156,6 +161,26 @@ bool TTextEdit::SetCharSpacing(std::int32_t pixels) {
     return true;
 }
 
+void TTextEdit::ClearLook() {
+    TObj& part = WorkingPart();
+    TTextObjData* data = DataOf(part);
+    if (!data) return;
+    if (part.Root && part.Root->PFile) {
+        TVFile effect(part.Root->PFile.get(), KindFileName(part, "Effect"));
+        effect.Clear();
+    }
+    data->ClearFrames();
+    data->Render(nullptr);
+    // Inside a scaled group the part undoes the group's scale, so that its text shows at its size.
+    const TObj* parent = part.Parent && part.Parent->Parent ? part.Parent : nullptr;
+    const double sx = parent ? parent->GetScaleX() : 1, sy = parent ? parent->GetScaleY() : 1;
+    part.SetScaleX(sx != 0 ? 1 / sx : 1);
+    part.SetScaleY(sy != 0 ? 1 / sy : 1);
+    part.SetAngle(0);
+    part.SetAlpha(255);
+    while (part.PageCount() > 1) part.DeletePage(1, nullptr);
+}
+
 void TTextEdit::BakeScale() {
     TObj& part = WorkingPart();
     TTextObjData* data = DataOf(part);
@@ -184,6 +209,13 @@ void TTextEdit::ApplyToPart() {
 void TTextEdit::Finish() {
     if (changePending_) ApplyToPart();
     ReportEdit();
+    TObj* target = target_;
+    if (target && BoardRunning && IsBlankText(target->Text) && target->Parent && board_ &&
+        target->Root == board_->Root) {
+        target_ = nullptr;
+        target->RemoveFromParent(-1, nullptr);  // recorded for undo; the part is gone afterwards
+        return;
+    }
     // The edit goes on when the window opens again on the same part.
     if (target_) undoCopy_ = std::make_unique<TObj>(nullptr, *target_, false, -1);
 }

@@ -26,6 +26,9 @@ public:
 };
 inline TTextTableMaker& TextTableMaker() { return platform::SlotOf<TTextTableMaker>().Get(); }
 
+// The text data of a text part; null for any other part and for none.
+TTextObjData* TextDataOf(TObj* part);
+
 class TTextEdit {
 public:
     TTextEdit();
@@ -52,7 +55,8 @@ public:
     // Lays the working part out again: its size follows the text (or only grows without automatic
     // size), it is marked changed and its record saved.
     void ApplyToPart();
-    // The window was hidden: the edit ends and goes to the change hub.
+    // The window was hidden: the edit ends and goes to the change hub.  In run mode a text part
+    // left without a visible character is taken off the board.
     void Finish();
     // The calculation, after the last change: the run engine selects the target and makes it a
     // table or value part when its text qualifies.
@@ -71,6 +75,9 @@ public:
     bool SetCharSpacing(std::int32_t pixels);
     // The part's scale goes into its size (the text laid out at its displayed size), at angle 0.
     void BakeScale();
+    // The clear button without a model part: no effect, no frames, the natural size on its parent,
+    // upright, opaque and one page.  The characters' attributes are the window's to reset.
+    void ClearLook();
     // A text part's own settings, for the controls.
     const TTextObjData* WorkingData();
 

@@ -10,7 +10,9 @@
 #include <cmath>
 
 #include "common/Globals.h"
+#include "mainwindow/HitTest.h"
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
 #include "mainwindow/QtKeys.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/Services.h"
@@ -78,6 +80,20 @@ void TMainForRunF::mousePressEvent(QMouseEvent* event) {
 void TMainForRunF::mouseDoubleClickEvent(QMouseEvent* event) {
     TMouseButton button;
     if (!ButtonOf(event->button(), button)) return;
+    // In edit mode a double click on a text part opens its editor beside it.
+    if (button == mbLeft && DrawingToolsOn && !RuntimeOnlyBoard) {
+        const double bx = std::floor(event->position().x()) + ViewOriginX;
+        const double by = std::floor(event->position().y()) + ViewOriginY;
+        TObj* part = PartAtPoint(view_.Display, bx, by, true);
+        if (part && part->Kind == KindText) {
+            const IntRect r = part->GetTransformedBounds(view_.ShownPart, ViewScaleX, ViewScaleY, nullptr);
+            const QPoint corner = mapToGlobal(QPoint(r.left - ViewOriginX, r.top - ViewOriginY));
+            WindowEditors().EditTextPart(*part,
+                                         IntRect{corner.x(), corner.y(), corner.x() + (r.right - r.left),
+                                                 corner.y() + (r.bottom - r.top)});
+            return;
+        }
+    }
     const std::uint32_t shift = ShiftOf(event->modifiers(), event->buttons());
     RoutePointer(TRoute::Down, TPointerSender::Window, button, button == mbLeft ? shift | ssDouble : shift,
                  event->position(), -1);

@@ -3,17 +3,59 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "common/Globals.h"
+#include "kinds/EditorRules.h"
+#include "kinds/forms/EffectEdit.h"
+#include "kinds/forms/TextBkColorEdit.h"
 #include "kinds/forms/TextEditF.h"
+#include "mainwindow/MainWindowState.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 
 TTextEditorLink::TTextEditorLink() = default;
 TTextEditorLink::~TTextEditorLink() = default;
 
+TTextEditF& TTextEditorLink::Editor() {
+    if (editor_) return *editor_;
+    editor_ = std::make_unique<TTextEditF>(nullptr);
+    editor_->OpenEffectDialog = [this](TObj& part) { ShowEffectEditor(part); };
+    editor_->OpenFrameDialog = [this](TObj& part) { ShowTextBackgroundEditor(part); };
+    // Text typed without a part lands where the pointer is on the board.
+    editor_->Edit().SetNewPartPlacer([](TObj& board, double& x, double& y) {
+        std::int32_t px = 0, py = 0;
+        MainWindowServices().CursorInClient(px, py);
+        NewTextPartPosition(px, py, ViewOriginX, ViewOriginY, ViewScaleX, ViewScaleY, board.Width,
+                            board.Height, false, x, y);
+    });
+    return *editor_;
+}
+
 void TTextEditorLink::OpenTextEditorFor(TObj* board, TObj& part, const IntRect& anchor) {
-    if (!editor_) editor_ = std::make_unique<TTextEditF>(nullptr);
-    editor_->OpenFor(board, part, anchor);
+    Editor().OpenFor(board, part, anchor);
+}
+
+void TTextEditorLink::EditTextPart(TObj& part, const IntRect& anchor) {
+    // The parts that count as alive are the running board's.
+    TObj* board = SimMainF && SimMainF->Root ? SimMainF->Root : MainWindowServices().OpenBoard();
+    OpenTextEditorFor(board, part, anchor);
+    SimMainServices().SelectRunObject(&part);
+}
+
+void TTextEditorLink::ShowEffectEditor(TObj& part) {
+    if (!effect_) effect_ = std::make_unique<TEffectEditF>(nullptr);
+    effect_->SetPart(&part);
+    effect_->exec();
+    BoardUpdatePending = true;
+}
+
+void TTextEditorLink::ShowTextBackgroundEditor(TObj& part) {
+    if (!frame_) frame_ = std::make_unique<TTextBkColorEditF>(nullptr);
+    frame_->TargetPart = &part;
+    frame_->exec();
+    BoardUpdatePending = true;
 }
 
 void TTextEditorLink::OpenTextEditor(std::intptr_t /*editor*/, TObj& part) {
@@ -21,8 +63,13 @@ void TTextEditorLink::OpenTextEditor(std::intptr_t /*editor*/, TObj& part) {
     if (editor_ && &editor_->Edit().WorkingPart() == &part) editor_->Edit().ApplyToPart();
 }
 
-void TTextEditorLink::ApplyTextEdit(bool /*select*/) {
-    if (editor_) editor_->ApplyAndClose();
+void TTextEditorLink::ApplyTextEdit(bool calculate) {
+    if (!editor_) return;
+    if (calculate) {
+        editor_->ApplyAndCalculate();
+    } else {
+        editor_->ApplyAndClose();
+    }
 }
 
 void TTextEditorLink::MoveTextCaretToEnd() {

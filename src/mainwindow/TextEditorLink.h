@@ -8,9 +8,12 @@ namespace tallisk {
 
 class TObj;
 class TTextEditF;
+class TEffectEditF;
+class TTextBkColorEditF;
 
 // The text editor's side of the main window's editor commands: the global text editor, made when
-// first needed, opened on a text part, applied (command 16) and closed (commands 68 and 69).
+// first needed, opened on a text part, applied (command 16) and closed (commands 68 and 69), and
+// the effect and frame dialogs (commands 14 and 15), made once and kept.
 class TTextEditorLink final : public TWindowEditors {
 public:
     TTextEditorLink();
@@ -19,13 +22,22 @@ public:
     // Opens the global editor on a text part of `board`, beside the part's rectangle on the screen.
     void OpenTextEditorFor(TObj* board, TObj& part, const IntRect& anchor);
     TTextEditF* GlobalEditor() const { return editor_.get(); }
+    TEffectEditF* EffectEditor() const { return effect_.get(); }
+    TTextBkColorEditF* FrameEditor() const { return frame_.get(); }
 
+    void EditTextPart(TObj& part, const IntRect& anchor) override;
+    void ShowEffectEditor(TObj& part) override;
+    void ShowTextBackgroundEditor(TObj& part) override;
     void OpenTextEditor(std::intptr_t editor, TObj& part) override;
-    void ApplyTextEdit(bool select) override;
+    void ApplyTextEdit(bool calculate) override;
     void MoveTextCaretToEnd() override;
 
 private:
+    TTextEditF& Editor();
+
     std::unique_ptr<TTextEditF> editor_;
+    std::unique_ptr<TEffectEditF> effect_;
+    std::unique_ptr<TTextBkColorEditF> frame_;
 };
 
 }  // namespace tallisk

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/Rect.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
@@ -118,6 +119,8 @@ public:
     virtual void ShowEffectEditor(TObj& /*part*/) {}
     virtual void ShowTextBackgroundEditor(TObj& /*part*/) {}
     virtual void OpenTextEditor(std::intptr_t /*editor*/, TObj& /*part*/) {}
+    // The global text editor edits a text part, placed beside its rectangle on the screen.
+    virtual void EditTextPart(TObj& /*part*/, const IntRect& /*anchor*/) {}
     virtual void ShowAnimEditorFor(TObj& /*part*/) {}
     virtual void ExportExpressions() {}
     virtual void ImportExpressions() {}

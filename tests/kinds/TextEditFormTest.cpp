@@ -126,6 +126,24 @@ TEST_F(TextEditFormatTest, ColourSizeAndAlignmentReachThePart) {
     EXPECT_TRUE(form.AlignButton(2)->isChecked());
 }
 
+TEST_F(TextEditFormatTest, ClearingGivesTheBuiltInAttributesAndKeepsTheText) {
+    Select(0, 7);
+    form.StyleButton(1)->click();
+    form.ChooseColor(2, false);
+    form.AlignButton(1)->click();
+    form.ClearAttributes();
+    const platform::RichDocument saved = Saved();
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_FALSE(saved.FormatAt(i).Bold) << i;
+        EXPECT_EQ(saved.FormatAt(i).Colour, 0u) << i;
+        EXPECT_EQ(saved.FormatAt(i).Size, 50) << i;
+    }
+    EXPECT_EQ(saved.Alignment(0), platform::RichAlign::Left);
+    EXPECT_EQ(part->Text, "abc def");
+    EXPECT_TRUE(form.AutoSizeButton()->isChecked());
+    EXPECT_TRUE(Data().Gray);
+}
+
 TEST_F(TextEditFormatTest, SizeKeysStopAt1And999) {
     form.FontSizeBox()->setEditText("999");
     form.StepFontSize(true);

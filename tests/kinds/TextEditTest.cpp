@@ -180,5 +180,53 @@ TEST_F(TextEditTest, SpacingIsStoredOnceAndGrayOnlyMarksThePart) {
     EXPECT_FALSE(Data().Gray);
 }
 
+TEST_F(TextEditTest, EndingARunModeEditWithoutVisibleTextTakesThePartAway) {
+    struct Case {
+        const char* text;
+        bool kept;
+    };
+    for (const Case c : {Case{"", false}, Case{"\r\n\r\n", false}, Case{"  ", true}}) {
+        TObj* note = new TObj(root.get(), "n", KindText, 0);
+        note->SetText("x");
+        edit.SetTarget(note);
+        BoardRunning = 1;
+        note->SetText(c.text);
+        edit.Finish();
+        BoardRunning = 0;
+        const bool kept = root->ContainsPart(note);
+        EXPECT_EQ(kept, c.kept) << "text of " << std::string(c.text).size() << " characters";
+        EXPECT_EQ(edit.Target() != nullptr, c.kept);
+        edit.SetTarget(nullptr);
+        if (kept) std::unique_ptr<TObj> gone = root->DetachChild(note);
+    }
+}
+
+TEST_F(TextEditTest, ClearingTheLookUndoesTheGroupScaleAndDropsEffectFramesAndPages) {
+    TObj* group = new TObj(root.get(), "g", KindControl, 0);
+    group->SetScaleX(2);
+    group->SetScaleY(3);
+    TObj* note = new TObj(group, "n", KindText, 0);
+    note->SetText("x");
+    note->SetAngle(1);
+    note->SetAlpha(100);
+    note->InsertPageCopy(0, "", -1);
+    auto* data = dynamic_cast<TTextObjData*>(note->KindData.get());
+    data->Page0Frame = std::make_unique<TTextBkColorData>();
+    {
+        TVFile effect(root->PFile.get(), "R/g/n!Effect");
+        effect.WriteBytes("abcd", 4);
+    }
+    edit.SetTarget(note);
+    edit.ClearLook();
+    EXPECT_DOUBLE_EQ(note->ScaleX, 0.5);
+    EXPECT_DOUBLE_EQ(note->ScaleY, 1.0 / 3);
+    EXPECT_DOUBLE_EQ(note->Angle, 0);
+    EXPECT_EQ(note->Alpha, 255);
+    EXPECT_EQ(note->PageCount(), 1);
+    EXPECT_EQ(data->Page0Frame, nullptr);
+    TVFile effect(root->PFile.get(), "R/g/n!Effect");
+    EXPECT_EQ(effect.GetSize(), 0);
+}
+
 }  // namespace
 }  // namespace tallisk::test

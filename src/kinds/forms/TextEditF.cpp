@@ -142,6 +142,7 @@ void TTextEditF::BuildTools() {
         edit_.BakeScale();
         LoadControls();
     });
+    connect(clrAttrBtn_, &QToolButton::clicked, this, &TTextEditF::ClearAttributes);
     connect(config, &QToolButton::clicked, this, [this] { OpenDialog(OpenEffectDialog); });
     connect(frame, &QToolButton::clicked, this, [this] { OpenDialog(OpenFrameDialog); });
     for (QSpinBox** box : {&lineSpace_, &charSpace_}) {
@@ -213,6 +214,7 @@ void TTextEditF::BuildMenu() {
         {"ｺﾋﾟｰ(&C)", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { richEdit_->copy(); }},
         {"貼り付け(&P)", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste(); }},
         {"全て選択(&A)", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { richEdit_->selectAll(); }},
+        {"ﾌｫﾝﾄ選択", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FontDialog(); }},
         {"文字拡大", QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { StepFontSize(true); }},
         {"文字縮小", QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { StepFontSize(false); }},
         {"ﾎﾞｰﾙﾄﾞ(太字)", QKeySequence(Qt::CTRL | Qt::Key_B), styleFlip(0)},

@@ -58,6 +58,8 @@ public:
     // The colour entry 0..8 as the colour menu and Ctrl with a keypad digit choose it; `all`
     // selects the whole text first.
     void ChooseColor(int entry, bool all);
+    // The clear button: the built-in attributes through the controls, then the part's plain look.
+    void ClearAttributes();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +85,7 @@ private:
     void SpacingChange();
     void Relayout();
     void Paste();
+    void FontDialog();
     void OpenDialog(const std::function<void(TObj&)>& open);
     bool RichEditKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
     bool GripEvent(QEvent* event);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QSpinBox>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -126,6 +127,48 @@ void TTextEditF::SpacingChange() {
 // What command 16 does for a part-wide change: the part is laid out again.
 void TTextEditF::Relayout() {
     if (edit_.ChangePending()) edit_.ApplyToPart();
+}
+
+void TTextEditF::FontDialog() {
+    bool confirmed = false;
+    const QFont picked = QFontDialog::getFont(&confirmed, richEdit_->currentFont(), this);
+    if (!confirmed) return;
+    QTextCharFormat f;
+    f.setFontFamilies({picked.family()});
+    if (picked.pointSize() > 0) f.setFontPointSize(picked.pointSize());
+    f.setFontWeight(picked.bold() ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(picked.italic());
+    f.setFontUnderline(picked.underline());
+    f.setFontStrikeOut(picked.strikeOut());
+    richEdit_->mergeCurrentCharFormat(f);
+    SelectionChange();
+}
+
+void TTextEditF::ClearAttributes() {
+    if (loading_ || !edit_.WorkingData()) return;
+    richEdit_->selectAll();
+    if (!autoSizeBtn_->isChecked()) autoSizeBtn_->click();
+    if (verticalBtn_->isChecked()) verticalBtn_->click();
+    lineSpace_->setValue(0);
+    charSpace_->setValue(0);
+    const int font = fontName_->findText(QStringLiteral("ＭＳ ゴシック"));
+    if (font >= 0) {
+        fontName_->setCurrentIndex(font);
+        FontNameSelect(font);
+    }
+    fontSize_->setEditText(QStringLiteral("50"));
+    ChooseColor(0, false);
+    for (int bit : {1, 2, 4, 8}) {
+        StyleButton(bit)->setChecked(false);
+        StyleClick(bit, false);
+    }
+    AlignButton(0)->click();
+    if (!grayBtn_->isChecked()) grayBtn_->click();
+    edit_.ClearLook();
+    QTextCursor c = richEdit_->textCursor();
+    c.setPosition(c.selectionStart());
+    richEdit_->setTextCursor(c);
+    Relayout();
 }
 
 void TTextEditF::Paste() {

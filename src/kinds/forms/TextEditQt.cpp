@@ -57,6 +57,9 @@ void ShowRichDocument(const platform::RichDocument& doc, QTextEdit& edit) {
         block.setAlignment(ToQtAlignment(doc.Alignment(line)));
         c.setBlockFormat(block);
         const std::int32_t start = doc.LineStart(line);
+        // Text typed into a line emptied by the user keeps the look of the line's first character.
+        c.setBlockCharFormat(
+            ToQtFormat(doc.LineLength(line) > 0 ? doc.FormatAt(start) : doc.DefaultFormat()));
         for (std::int32_t i = 0; i < doc.LineLength(line); ++i) {
             const char16_t ch = doc.Chars()[static_cast<std::size_t>(start + i)];
             c.insertText(QString(QChar(ch)), ToQtFormat(doc.FormatAt(start + i)));
