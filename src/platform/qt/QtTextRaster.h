@@ -1,4 +1,10 @@
 #pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "platform/TextRaster.h"
 
 namespace tallisk::platform {
@@ -6,6 +12,16 @@ namespace tallisk::platform {
 // Text through Qt's fonts (fontconfig); needs a QGuiApplication.
 class QtTextRaster final : public TextRaster {
 public:
+    // One-bit ink of a line relative to the top-left corner of its cell, rows of (Width + 7) / 8
+    // bytes.
+    struct MonoLine {
+        std::int32_t Left = 0;
+        std::int32_t Top = 0;
+        std::int32_t Width = 0;
+        std::int32_t Height = 0;
+        std::vector<std::uint8_t> Bits;
+    };
+
     bool Available() const override;
     TextExtent Measure(const FontSpec& font, std::string_view utf8) override;
     bool Draw(Bitmap& target, const FontSpec& font, std::string_view utf8, std::int32_t x, std::int32_t y,
@@ -14,6 +30,18 @@ public:
                   std::int32_t y) override;
     std::vector<std::uint32_t> GlyphIndexes(const FontSpec& font, std::string_view utf8) override;
     std::string FamilyUsed(const FontSpec& font) override;
+
+private:
+    // Tables measure and draw the same few hundred texts at every redraw: the extent and the
+    // one-bit ink of a font and text are kept (plain values, nothing of Qt's).
+    using LineKey = std::tuple<std::string, std::int32_t, bool, bool, std::string>;
+    struct KnownLine {
+        std::optional<TextExtent> Extent;
+        std::optional<MonoLine> Mono;
+    };
+    KnownLine* Known(const FontSpec& font, std::string_view utf8);
+
+    std::map<LineKey, KnownLine> known_;
 };
 
 // Installs the Qt rasteriser for the program's lifetime.
