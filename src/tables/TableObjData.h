@@ -321,6 +321,14 @@ public:
                        const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
     void DrawAreaChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
                        const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
+    // Pixel of the i-th of n categories and of a value in the plot, along the axes the display's
+    // direction gives them.
+    std::int32_t PlotCategory(const PlotArea& plot, std::int32_t i, std::int32_t n) const;
+    std::int32_t PlotValue(const PlotArea& plot, double value) const;
+    // Where the band or bar of a series starts: stacked over the series below it (`base`, their
+    // sum), else at `firstBase`.
+    std::int32_t BandBase(const PlotArea& plot, const TTableDisplay& display, std::int32_t col, double base,
+                          std::int32_t firstBase) const;
     void DrawBarChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
                       const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
     void DrawMarkers(TImg& image, const std::vector<TTablePoint>& points, const TTableDisplay& display,
