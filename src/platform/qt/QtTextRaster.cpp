@@ -104,56 +104,24 @@ constexpr std::int64_t kMaxKnownPixels = 1 << 20;
 
 // The whole line in one-bit ink (coverage of at least half) relative to its cell's corner; none
 // when it is too large to keep.
-std::optional<QtTextRaster::MonoLine> RenderMonoLine(const QFont& font, const QString& text) {
+std::optional<GlyphInk> RenderMonoLine(const QFont& font, const QString& text) {
     const QFontMetrics metrics(font);
     const QRect ink = metrics.boundingRect(text);
     const int margin = 2 + metrics.height() / 4;
     const std::int64_t width = std::int64_t{ink.width()} + 2 * margin;
     const std::int64_t height = std::int64_t{ink.height()} + 2 * margin;
     if (width <= 0 || height <= 0 || width * height > kMaxKnownPixels) return std::nullopt;
-    QtTextRaster::MonoLine line;
-    line.Left = ink.left() - margin;
-    line.Top = metrics.ascent() + ink.top() - margin;
-    line.Width = static_cast<std::int32_t>(width);
-    line.Height = static_cast<std::int32_t>(height);
-    QImage image(line.Width, line.Height, QImage::Format_ARGB32_Premultiplied);
+    const int left = ink.left() - margin;
+    const int top = metrics.ascent() + ink.top() - margin;
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_Alpha8);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(QPointF(-line.Left, -line.Top + QFontMetricsF(font).ascent()), text);
+        painter.drawText(QPointF(-left, -top + QFontMetricsF(font).ascent()), text);
     }
-    const std::size_t stride = (static_cast<std::size_t>(line.Width) + 7) / 8;
-    line.Bits.assign(stride * static_cast<std::size_t>(line.Height), 0);
-    for (int row = 0; row < line.Height; ++row) {
-        const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
-        std::uint8_t* dst = line.Bits.data() + static_cast<std::size_t>(row) * stride;
-        for (int col = 0; col < line.Width; ++col) {
-            if ((src[col] >> 24) >= 128) dst[col / 8] |= static_cast<std::uint8_t>(0x80 >> (col % 8));
-        }
-    }
-    return line;
-}
-
-// Adds the line's ink with its cell's corner at (x, y), clipped to the mask.
-void AddMonoLine(const QtTextRaster::MonoLine& line, CoverageMask& target, std::int64_t x, std::int64_t y) {
-    const std::int64_t stride = target.Stride();
-    const std::size_t lineStride = (static_cast<std::size_t>(line.Width) + 7) / 8;
-    for (std::int32_t v = 0; v < line.Height; ++v) {
-        const std::int64_t ty = y + line.Top + v;
-        if (ty < 0 || ty >= target.Height) continue;
-        const std::uint8_t* src = line.Bits.data() + static_cast<std::size_t>(v) * lineStride;
-        std::uint8_t* dst = target.Bits.data() + ty * stride;
-        for (std::size_t k = 0; k < lineStride; ++k) {
-            if (src[k] == 0) continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                if (!(src[k] & (0x80 >> bit))) continue;
-                const std::int64_t tx = x + line.Left + static_cast<std::int64_t>(8 * k) + bit;
-                if (tx >= 0 && tx < target.Width) dst[tx / 8] |= static_cast<std::uint8_t>(0x80 >> (tx % 8));
-            }
-        }
-    }
+    return InkOfCoverage(image, left, top);
 }
 
 }  // namespace
@@ -217,7 +185,7 @@ bool QtTextRaster::DrawMask(CoverageMask& target, const FontSpec& spec, std::str
         KnownLine* known = Known(spec, utf8);
         if (known && !known->Mono) known->Mono = RenderMonoLine(MakeFont(spec, false), ToQString(utf8));
         if (known && known->Mono) {
-            AddMonoLine(*known->Mono, target, x, y);
+            AddInk(*known->Mono, target, x, y);
             return true;
         }
     }

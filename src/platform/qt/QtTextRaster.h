@@ -6,22 +6,13 @@
 #include <vector>
 
 #include "platform/TextRaster.h"
+#include "platform/qt/QtGlyphInk.h"
 
 namespace tallisk::platform {
 
 // Text through Qt's fonts (fontconfig); needs a QGuiApplication.
 class QtTextRaster final : public TextRaster {
 public:
-    // One-bit ink of a line relative to the top-left corner of its cell, rows of (Width + 7) / 8
-    // bytes.
-    struct MonoLine {
-        std::int32_t Left = 0;
-        std::int32_t Top = 0;
-        std::int32_t Width = 0;
-        std::int32_t Height = 0;
-        std::vector<std::uint8_t> Bits;
-    };
-
     bool Available() const override;
     TextExtent Measure(const FontSpec& font, std::string_view utf8) override;
     bool Draw(Bitmap& target, const FontSpec& font, std::string_view utf8, std::int32_t x, std::int32_t y,
@@ -37,7 +28,8 @@ private:
     using LineKey = std::tuple<std::string, std::int32_t, bool, bool, std::string>;
     struct KnownLine {
         std::optional<TextExtent> Extent;
-        std::optional<MonoLine> Mono;
+        // The one-bit ink relative to the top-left corner of the line's cell.
+        std::optional<GlyphInk> Mono;
     };
     KnownLine* Known(const FontSpec& font, std::string_view utf8);
 
