@@ -57,6 +57,15 @@ inline bool BlankOctet(const std::uint8_t* const rows[4], std::int64_t k) {
     return any == 0;
 }
 
+// True when the eight bytes from k on are 0 in both rows.
+inline bool BlankOctetPair(const std::uint8_t* r0, const std::uint8_t* r1, std::int64_t k) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, r0 + k, sizeof a);
+    std::memcpy(&b, r1 + k, sizeof b);
+    return (a | b) == 0;
+}
+
 // Set bits among the two mask pixels of columns 2j, 2j+1 in one mask row.
 inline std::uint32_t InkPair(const std::uint8_t* row, std::int64_t j) {
     const std::uint8_t byte = row[j / 4];
@@ -140,11 +149,24 @@ void TImg::BlendMask2x(const MonoBitmap& mask, std::uint32_t colour, std::int32_
     const std::uint32_t cb = colour & 0xFF;
     const std::int64_t w = std::min<std::int64_t>({width, std::int64_t{Width} - x, UsableColumns(mask) / 2});
     const std::int64_t h = std::min<std::int64_t>({height, std::int64_t{Height} - y, UsableRows(mask) / 2});
+    const bool blankAddsNothing = alphas[0] == 0;
     for (std::int64_t i = std::max<std::int64_t>(0, -std::int64_t{y}); i < h; ++i) {
         const std::uint8_t* r0 = mask.bits.data() + (2 * i) * mask.stride;
         const std::uint8_t* r1 = r0 + mask.stride;
         std::uint32_t* out = Row(static_cast<std::int32_t>(y + i));
         for (std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x}); j < w; ++j) {
+            // Text covers little of a picture: blank mask bytes (four pixels each) are passed over
+            // thirty-two or four pixels at a time where no ink leaves the pixels as they are.
+            if (blankAddsNothing && (j & 3) == 0) {
+                if (j + 32 <= w && BlankOctetPair(r0, r1, j / 4)) {
+                    j += 31;
+                    continue;
+                }
+                if (j + 4 <= w && (r0[j / 4] | r1[j / 4]) == 0) {
+                    j += 3;
+                    continue;
+                }
+            }
             const std::uint32_t m = alphas[InkPair(r0, j) + InkPair(r1, j)];
             if (m == 0) continue;
             std::uint32_t& p = out[x + j];

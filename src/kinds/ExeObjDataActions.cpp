@@ -23,6 +23,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Codec.h"
+#include "platform/FileIcons.h"
 #include "platform/Files.h"
 #include "platform/RichText.h"
 #include "platform/SerialPort.h"
@@ -34,6 +35,36 @@ namespace tallisk {
 namespace {
 
 constexpr std::int32_t kSharedLauncherIcon = 30;
+constexpr std::int32_t kIconSize = 64;
+
+// The desktop's icon of the file or folder at `path` as a launcher shows it: where the icon is
+// transparent the picture is white at alpha 3 (so the pointer still finds the part there), every
+// other pixel is the icon over black, opaque.  `icon` is kIconSize square; false when the desktop
+// gives no icon.
+bool DesktopIcon(const std::string& path, TImg& icon) {
+    platform::Bitmap bitmap;
+    if (path.empty() || !platform::CurrentFileIcons().IconOf(path, kIconSize, bitmap)) return false;
+    TImg picture(bitmap.Width, bitmap.Height);
+    if (!picture.HasBuffer()) return false;
+    for (std::int32_t y = 0; y < bitmap.Height; ++y) {
+        const std::uint32_t* in = bitmap.Row32(y);
+        std::uint32_t* out = picture.Row(y);
+        for (std::int32_t x = 0; x < bitmap.Width; ++x) {
+            const std::uint32_t alpha = in[x] >> 24;
+            std::uint32_t pixel = 0x03FFFFFFu;
+            if (alpha != 0) {
+                pixel = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8)
+                    pixel |= (((in[x] >> shift) & 0xFF) * alpha + 127) / 255 << shift;
+            }
+            out[x] = pixel;
+        }
+    }
+    if (picture.Width != kIconSize || picture.Height != kIconSize) picture.Resample(kIconSize, kIconSize);
+    if (!picture.HasBuffer() || picture.Width != icon.Width || picture.Height != icon.Height) return false;
+    for (std::int32_t y = 0; y < icon.Height; ++y) std::copy_n(picture.Row(y), icon.Width, icon.Row(y));
+    return true;
+}
 
 // The launches and serial devices the user allowed for the whole run ("Yes to all", or a port
 // confirmed once).  The run memo is 0 at the start of every run: the set is stale then.
@@ -195,10 +226,13 @@ void TExeObjData::SetTarget(const std::string& path, const std::string& label) {
     const std::string caption = !label.empty() ? label : FileNamePart(file);
     if (!caption.empty()) AddCaption(part, caption);
 
-    // Files have no icon service here: every launcher shows the shared launcher icon.
-    TImg icon(64, 64);
-    icon.Fill(0x00FFFFFFu);
-    if (CursorDM) CursorDM->DrawShareIcon2x(kSharedLauncherIcon, icon);
+    // The desktop's icon of the file or folder; the shared launcher icon for anything else and
+    // where the desktop gives none.
+    TImg icon(kIconSize, kIconSize);
+    if (!DesktopIcon(file, icon)) {
+        icon.Fill(0x00FFFFFFu);
+        if (CursorDM) CursorDM->DrawShareIcon2x(kSharedLauncherIcon, icon);
+    }
     if (PictureFile) {
         icon.FullRect = icon.PlaceRect;
         icon.WritePixels(*PictureFile, false);

@@ -13,6 +13,7 @@
 #include "parts/ObjData.h"
 #include "parts/Services.h"
 #include "run/RunUnits.h"
+#include "tables/TableObjData.h"
 
 namespace tallisk {
 
@@ -120,6 +121,26 @@ const TDisplayItem* ItemOf(const std::vector<TDisplayItem*>& items, const TObj* 
 
 bool THitKindQueries::TableHasInputEnabled(TObj& table) {
     return table.KindData && table.KindData->HasInputEnabled();
+}
+
+bool THitKindQueries::TableIsInteractiveAt(TObj& table, std::int32_t x, std::int32_t y, bool shown) {
+    TTableObjData* data = TableData(table);
+    return data && data->HitTest(x, y, shown);
+}
+
+bool THitKindQueries::TableHasButtonDisplay(TObj& table) {
+    const TTableObjData* data = TableData(table);
+    return data && data->HasButtonDisplay();
+}
+
+std::int32_t THitKindQueries::TableFirstDisplayType(TObj& table) {
+    const TTableObjData* data = TableData(table);
+    return data ? data->FirstDisplayType() : -1;
+}
+
+bool THitKindQueries::TableAcceptsDroppedParts(TObj& table) {
+    const TTableObjData* data = TableData(table);
+    return data && data->AcceptsDrop();
 }
 
 TObj* HitTestParts(const TDisplayList& list, const THitContext& context, double x, double y,

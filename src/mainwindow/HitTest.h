@@ -21,19 +21,18 @@ enum THitZone : std::int16_t {
     ZoneFirstConnector = 12,
 };
 
-// What the queries ask of table/graph parts and tool parts.  Their kinds install the answers;
-// until then tables have no interactive areas and tool images are never hit.
+// What the queries ask of table/graph parts and tool parts.  Table parts answer from their kind
+// data (a part of another kind answers no and display type -1); the tool kind installs its
+// answers, until then tool images are never hit.
 class THitKindQueries {
 public:
     virtual ~THitKindQueries() = default;
     virtual bool TableHasInputEnabled(TObj& table);
-    virtual bool TableIsInteractiveAt(TObj& /*table*/, std::int32_t /*x*/, std::int32_t /*y*/,
-                                      bool /*shown*/) {
-        return false;
-    }
-    virtual bool TableHasButtonDisplay(TObj& /*table*/) { return false; }
-    virtual std::int32_t TableFirstDisplayType(TObj& /*table*/) { return -1; }
-    virtual bool TableAcceptsDroppedParts(TObj& /*table*/) { return false; }
+    // An input display lies under the local point; `shown`: the table is the shown board itself.
+    virtual bool TableIsInteractiveAt(TObj& table, std::int32_t x, std::int32_t y, bool shown);
+    virtual bool TableHasButtonDisplay(TObj& table);
+    virtual std::int32_t TableFirstDisplayType(TObj& table);
+    virtual bool TableAcceptsDroppedParts(TObj& table);
     // The alpha class of the tool image's pixel at the local point: 0 none, 2/3/4 alpha 255/254/253,
     // 1 any other alpha.
     virtual std::int32_t ToolHitCodeAt(TObj& /*tool*/, std::int32_t /*x*/, std::int32_t /*y*/) { return 0; }

@@ -29,6 +29,7 @@
 #include "parts/Valdata.h"
 #include "platform/Files.h"
 #include "platform/qt/QtFileDialogs.h"
+#include "platform/qt/QtFileIcons.h"
 #include "platform/qt/QtMetafile.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
@@ -80,6 +81,7 @@ TProgramStartup::TProgramStartup() {
     exeKind_ = std::make_unique<TExeKindInstallation>();
     tables_ = StartTables();
     metafiles_ = std::make_unique<platform::QtMetafileService>();
+    fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
@@ -104,6 +106,7 @@ TProgramStartup::TProgramStartup() {
     exeKind_->InstallInto(services_);
     tables_->InstallInto(services_);
     services_.Install<platform::MetafileService>(*metafiles_);
+    services_.Install<platform::FileIconService>(*fileIcons_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
@@ -138,6 +141,7 @@ TProgramStartup::~TProgramStartup() {
     fileDialogs_.reset();
     boardRunLink_.reset();
     board_.reset();
+    fileIcons_.reset();
     metafiles_.reset();
     tables_.reset();
     exeKind_.reset();

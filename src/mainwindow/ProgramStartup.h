@@ -8,6 +8,7 @@ namespace tallisk {
 namespace platform {
 class QtFileDialogs;
 class QtMetafileService;
+class QtFileIconService;
 }  // namespace platform
 
 class TFileM;
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<TExeKindInstallation> exeKind_;
     std::unique_ptr<TTablesInstallation> tables_;
     std::unique_ptr<platform::QtMetafileService> metafiles_;
+    std::unique_ptr<platform::QtFileIconService> fileIcons_;
     std::unique_ptr<TBoardEngineInstallation> board_;
     std::unique_ptr<TQzExeRunLink> boardRunLink_;
     std::unique_ptr<TCommToKXLinkF> hub_;

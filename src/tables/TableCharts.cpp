@@ -49,8 +49,22 @@ std::int32_t TTableObjData::ShownRow(const std::vector<std::int32_t>* rows, std:
 }
 
 std::int32_t TTableObjData::BaseValuePosition(const PlotArea& plot) const {
-    const double base = ValueMin * (ValueMax - ValueMin) > 0 ? ValueMin : 0;
-    return ValuePosition(base, Horizontal ? plot.width : plot.height, Horizontal ? plot.x0 : plot.y0);
+    return PlotValue(plot, ValueMin * (ValueMax - ValueMin) > 0 ? ValueMin : 0);
+}
+
+std::int32_t TTableObjData::PlotCategory(const PlotArea& plot, std::int32_t i, std::int32_t n) const {
+    return Horizontal ? CategoryPosition(i, n, plot.height, plot.y0)
+                      : CategoryPosition(i, n, plot.width, plot.x0);
+}
+
+std::int32_t TTableObjData::PlotValue(const PlotArea& plot, double value) const {
+    return Horizontal ? ValuePosition(value, plot.width, plot.x0)
+                      : ValuePosition(value, plot.height, plot.y0);
+}
+
+std::int32_t TTableObjData::BandBase(const PlotArea& plot, const TTableDisplay& d, std::int32_t col,
+                                     double base, std::int32_t firstBase) const {
+    return d.stack && col != FirstCol ? PlotValue(plot, base) : firstBase;
 }
 
 void TTableObjData::DrawLineChart(TImg& image, const IntRect& margins, const TTableSettings& s,
@@ -58,16 +72,12 @@ void TTableObjData::DrawLineChart(TImg& image, const IntRect& margins, const TTa
                                   std::int32_t n) {
     PlotArea plot;
     if (!BeginChart(image, margins, s, d, rows, n, false, plot)) return;
-    const std::int32_t extent = Horizontal ? plot.height : plot.width;
-    const std::int32_t origin = Horizontal ? plot.y0 : plot.x0;
     for (std::int32_t k = FirstCol; k <= LastCol; ++k) {
         std::vector<TTablePoint> points;
         for (std::int32_t i = 0; i < n; ++i) {
             double value = 0;
             if (!SeriesValue(d, k, ShownRow(rows, i), false, value, nullptr)) continue;
-            points.push_back({CategoryPosition(i, n, extent, origin),
-                              ValuePosition(value, Horizontal ? plot.width : plot.height,
-                                            Horizontal ? plot.x0 : plot.y0)});
+            points.push_back({PlotCategory(plot, i, n), PlotValue(plot, value)});
         }
         DrawPolyline(image, points, d, k - FirstCol);
         DrawMarkers(image, points, d, k - FirstCol);
@@ -125,8 +135,6 @@ void TTableObjData::DrawAreaChart(TImg& image, const IntRect& margins, const TTa
     if (!BeginChart(image, margins, s, d, rows, n, false, plot)) return;
     const std::int32_t extent = Horizontal ? plot.height : plot.width;
     const std::int32_t origin = Horizontal ? plot.y0 : plot.x0;
-    const std::int32_t valueExtent = Horizontal ? plot.width : plot.height;
-    const std::int32_t valueOrigin = Horizontal ? plot.x0 : plot.y0;
     const std::int32_t b0 = BaseValuePosition(plot);
     for (std::int32_t step = 0; step <= LastCol - FirstCol; ++step) {
         // Stacked bands go from the top series down, each lower one filled over the one above.
@@ -139,10 +147,9 @@ void TTableObjData::DrawAreaChart(TImg& image, const IntRect& margins, const TTa
             if (!SeriesValue(d, k, ShownRow(rows, i), false, value, &base)) continue;
             // A single row spans from half a plot before the plot to its middle.
             const std::int32_t at =
-                n > 1 ? CategoryPosition(i, n, extent, origin) : TruncToInt32(extent * -0.5 + origin + 0.5);
-            const std::int32_t v = ValuePosition(value, valueExtent, valueOrigin);
-            const std::int32_t b =
-                d.stack && k != FirstCol ? ValuePosition(base, valueExtent, valueOrigin) : b0;
+                n > 1 ? PlotCategory(plot, i, n) : TruncToInt32(extent * -0.5 + origin + 0.5);
+            const std::int32_t v = PlotValue(plot, value);
+            const std::int32_t b = BandBase(plot, d, k, base, b0);
             points.push_back({at, v});
             bases.push_back(b);
             if (n <= 1) {
@@ -227,10 +234,6 @@ void TTableObjData::DrawBarChart(TImg& image, const IntRect& margins, const TTab
                                  std::int32_t n) {
     PlotArea plot;
     if (!BeginChart(image, margins, s, d, rows, n, false, plot)) return;
-    const std::int32_t extent = Horizontal ? plot.height : plot.width;
-    const std::int32_t origin = Horizontal ? plot.y0 : plot.x0;
-    const std::int32_t valueExtent = Horizontal ? plot.width : plot.height;
-    const std::int32_t valueOrigin = Horizontal ? plot.x0 : plot.y0;
     const std::int32_t b0 = BaseValuePosition(plot);
     const BarLayout layout = LayoutBars(d);
     for (std::int32_t k = FirstCol; k <= LastCol; ++k) {
@@ -240,9 +243,8 @@ void TTableObjData::DrawBarChart(TImg& image, const IntRect& margins, const TTab
             double value = 0;
             double base = 0;
             SeriesValue(d, k, ShownRow(rows, i), true, value, &base);
-            points.push_back(
-                {CategoryPosition(i, n, extent, origin), ValuePosition(value, valueExtent, valueOrigin)});
-            bases.push_back(d.stack && k != FirstCol ? ValuePosition(base, valueExtent, valueOrigin) : b0);
+            points.push_back({PlotCategory(plot, i, n), PlotValue(plot, value)});
+            bases.push_back(BandBase(plot, d, k, base, b0));
         }
         const std::int32_t series = k - FirstCol;
         const std::int32_t firstBase = bases.empty() ? 0 : bases.front();

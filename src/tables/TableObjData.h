@@ -136,6 +136,10 @@ public:
     void ApplyMargins();
     // After the owner's page position changed: displays that page through their rows redraw.
     void OnPagePositionChanged(TObj* source);
+    // The run engine shows or hides the part's page in run mode: the cells, the selection, a
+    // pending edit and the cached picture stay as they are, so the part comes back as it went.
+    void OnActivate() {}
+    void OnDeactivate() {}
     void OnPageChanged(TObj* sender) override { OnPagePositionChanged(sender); }
 
     // --- queries ---
@@ -317,6 +321,14 @@ public:
                      double& value, double* base) const;
     // Where areas and bars start: the scale's minimum when the scale lies wholly above 0, else 0.
     std::int32_t BaseValuePosition(const PlotArea& plot) const;
+    // Pixel of the i-th of n categories and of a value in the plot, along the axes the display's
+    // direction gives them.
+    std::int32_t PlotCategory(const PlotArea& plot, std::int32_t i, std::int32_t n) const;
+    std::int32_t PlotValue(const PlotArea& plot, double value) const;
+    // Where the band or bar of a series starts: stacked over the series below it (`base`, their
+    // sum), else at `firstBase`.
+    std::int32_t BandBase(const PlotArea& plot, const TTableDisplay& display, std::int32_t col, double base,
+                          std::int32_t firstBase) const;
     void DrawLineChart(TImg& image, const IntRect& margins, const TTableSettings& settings,
                        const TTableDisplay& display, const std::vector<std::int32_t>* rows, std::int32_t n);
     void DrawAreaChart(TImg& image, const IntRect& margins, const TTableSettings& settings,

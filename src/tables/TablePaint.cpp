@@ -92,14 +92,24 @@ void DrawBand(TImg& image, std::int32_t x1, std::int32_t y1, std::int32_t x2, st
     const std::int64_t from = std::clamp<std::int64_t>(a1, 0, limitA);
     const std::int64_t to = std::clamp<std::int64_t>(a2, 0, limitA);
     const std::int64_t half = (thickness + 1) / 2;
+    auto across = [&](std::int64_t a) { return 4 * b1 + ((a - a1) * slope + 128) / 256; };
     for (std::int64_t a = from;; a += step) {
         dash.Step();
+        if (steep) {
+            // A steep band takes a new row at every step, each on another memory page: the row a
+            // few steps ahead is fetched while this one is drawn.
+            const std::int64_t ahead = std::clamp<std::int64_t>(a + 8 * step, 0, limitA);
+            const std::int64_t column = std::clamp<std::int64_t>(across(ahead) / 4, 0, limitB - 1);
+            __builtin_prefetch(image.Row(static_cast<std::int32_t>(ahead)) + column, 1);
+        }
         if (dash.pen) {
-            const std::int64_t q = 4 * b1 + ((a - a1) * slope + 128) / 256;
-            for (std::int64_t j = q / 4 - half; j <= q / 4 + half; ++j) {
-                if (j < 0 || j >= limitB) continue;
+            const std::int64_t q = across(a);
+            // Only pixels within thickness + 2 quarter pixels of the centre take colour.
+            const std::int64_t first =
+                std::max({q / 4 - half, -FloorDiv(thickness + 2 - q, 4), std::int64_t{0}});
+            const std::int64_t last = std::min({q / 4 + half, FloorDiv(q + thickness + 2, 4), limitB - 1});
+            for (std::int64_t j = first; j <= last; ++j) {
                 const std::int64_t d = std::llabs(q - 4 * j) - thickness;
-                if (d >= 3) continue;
                 std::uint32_t& pixel = steep ? image.Row(static_cast<std::int32_t>(a))[j]
                                              : image.Row(static_cast<std::int32_t>(j))[a];
                 if (d < 0) {

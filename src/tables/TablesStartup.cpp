@@ -73,6 +73,12 @@ public:
         TTableObjData* table = TableData(part);
         return table && table->HandleKey(x, y, key, character, shift, keyUp);
     }
+    void TableActivate(TObj& part) override {
+        if (TTableObjData* table = TableData(part)) table->OnActivate();
+    }
+    void TableDeactivate(TObj& part) override {
+        if (TTableObjData* table = TableData(part)) table->OnDeactivate();
+    }
     bool TableTakesInput(TObj& part) override {
         TTableObjData* table = TableData(part);
         return table && table->HasInputEnabled();

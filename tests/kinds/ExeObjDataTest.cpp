@@ -8,6 +8,8 @@
 #include "kinds/ExeObjData.h"
 #include "kinds/ExeServices.h"
 #include "parts/Services.h"
+#include "platform/FileIcons.h"
+#include "platform/Files.h"
 
 namespace tallisk::test {
 namespace {
@@ -113,6 +115,44 @@ TEST_F(ExeTest, PixelQueriesClampToThePictureAndFollowTheWorkingImage) {
     data.WorkingImage->Fill(0xFF123456u);
     EXPECT_EQ(data.GetPixel(1, 1), 0xFF123456u);
     EXPECT_EQ(data.PixelCache, nullptr);
+}
+
+// A desktop whose icon for every path is half transparent, half red at alpha 128, with one green
+// pixel; it records the path it was asked about.
+class HalfIcons final : public platform::FileIconService {
+public:
+    bool IconOf(const std::string& path, std::int32_t size, platform::Bitmap& icon) override {
+        asked = path;
+        icon.Create(size, size);
+        for (std::int32_t y = 0; y < size; ++y)
+            for (std::int32_t x = size / 2; x < size; ++x) icon.Row32(y)[x] = 0x80FF0000u;
+        icon.Row32(5)[40] = 0xFF00FF00u;
+        return true;
+    }
+    std::string asked;
+};
+
+TEST_F(ExeTest, ALauncherShowsItsTargetsDesktopIconOpaqueOverBlackAndWhiteAtAlpha3Around) {
+    const std::string folder = platform::SystemTempFolder() + "/tallisk-exe-icon";
+    platform::MakeDirectories(folder);
+    platform::WriteFileAtomically(folder + "/doc.txt", "text");
+    HalfIcons icons;
+    services.Install<platform::FileIconService>(icons);
+    TObj& part = NewExe(64, 64);
+    Exe(part).SetTarget(folder + "/doc.txt", "");
+    EXPECT_EQ(icons.asked, folder + "/doc.txt");
+    TExeObjData& data = Exe(part);
+    EXPECT_EQ(data.GetPixel(3, 3), 0x03FFFFFFu);
+    EXPECT_EQ(data.GetPixel(50, 20), 0xFF800000u);
+    EXPECT_EQ(data.GetPixel(40, 5), 0xFF00FF00u);
+}
+
+TEST_F(ExeTest, WithoutADesktopIconALauncherShowsTheSharedIconOnWhite) {
+    // No icon service: the default answers none for every path.
+    TObj& part = NewExe(64, 64);
+    Exe(part).SetTarget(platform::SystemTempFolder(), "folder");
+    EXPECT_EQ(Exe(part).GetPixel(0, 0), 0x00FFFFFFu);
+    EXPECT_EQ(Exe(part).GetPixel(63, 63), 0x00FFFFFFu);
 }
 
 TEST_F(ExeTest, StoredPicturesKeepTheirQualityAndRecompressOnlyDownwards) {

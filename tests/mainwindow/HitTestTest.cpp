@@ -8,6 +8,7 @@
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainWindowState.h"
 #include "parts/Services.h"
+#include "tables/TableObjData.h"
 
 namespace tallisk {
 namespace {
@@ -147,6 +148,59 @@ TEST_F(HitTestTest, AboveAndBelowAreNotSymmetric) {
     EXPECT_EQ(FindPartAboveOrBelow(view_.Display, big, false), nullptr);
     const std::vector<TObj*> centred = FindPartsCentredIn(view_.Display, big);
     EXPECT_EQ(centred, (std::vector<TObj*>{small}));
+}
+
+// A 100 x 60 table part at (x, 0) whose one display is of `type`, taking input or not.
+TObj* AddTable(TObj& board, const std::string& name, double x, std::int32_t type, bool input) {
+    TObj* part = new TObj(&board, name, KindTable, 0);
+    part->SetSize(100, 60, nullptr);
+    part->X = x;
+    part->ApplyX(false, nullptr);
+    TTableObjData& table = *TableData(*part);
+    table.SetDisplayType(*table.Displays[0], type);
+    table.Displays[0]->inputenablemode = input ? 1 : 0;
+    return part;
+}
+
+TEST_F(HitTestTest, TablesAnswerTheDropAndInputQueries) {
+    RegisterTableKind();
+    struct Case {
+        std::int32_t type;
+        bool input;
+        bool takesDrops;
+    };
+    // The grid takes dropped parts; a chart only with input; a push button never.
+    for (const Case c :
+         {Case{0, false, true}, Case{1, false, false}, Case{1, true, true}, Case{8, true, false}}) {
+        TObj* table = AddTable(*board_, "table", -40, c.type, c.input);
+        TObj* card =
+            test::WindowTestEnv::AddPicture(*board_, "card", test::Solid(10, 10, 0xFF0000FFu), 60, 0);
+        Repaint();
+        const std::string what = "type " + std::to_string(c.type) + (c.input ? " with input" : "");
+        EXPECT_EQ(FindDropTargetPart(view_.Display, card, -40, 10, false), c.takesDrops ? table : nullptr)
+            << what;
+        // Outside the table's box nothing takes the part.
+        EXPECT_EQ(FindDropTargetPart(view_.Display, card, 40, 40, false), nullptr) << what;
+        // Without a dragged part only tables whose first display is the grid are candidates.
+        EXPECT_EQ(FindDropTargetPart(view_.Display, nullptr, 0, 0, false),
+                  c.takesDrops && c.type == 0 ? table : nullptr)
+            << what;
+        THitKindQueries& queries = HitKindQueries();
+        EXPECT_EQ(queries.TableFirstDisplayType(*table), c.type) << what;
+        EXPECT_EQ(queries.TableHasButtonDisplay(*table), c.type == 8) << what;
+        // The display covers the part less the margins; input displays are interactive there.
+        EXPECT_EQ(queries.TableIsInteractiveAt(*table, 0, 0, false), c.input) << what;
+        EXPECT_FALSE(queries.TableIsInteractiveAt(*table, 49, 29, false)) << what;
+        // A part of another kind answers no.
+        EXPECT_FALSE(queries.TableAcceptsDroppedParts(*card)) << what;
+        EXPECT_EQ(queries.TableFirstDisplayType(*card), -1) << what;
+        for (TObj* part : {card, table}) {
+            board_->RemovePlacementsOf(part);
+            board_->DetachChild(part);
+        }
+        Repaint();
+    }
+    UnregisterKindData(KindTable);
 }
 
 }  // namespace

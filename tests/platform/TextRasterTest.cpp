@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -86,6 +90,57 @@ TEST_F(QtTextRasterTest, MasksOfOneAndEightBitsCoverTheSameGlyphs) {
     EXPECT_GT(monoInk, 100);
     EXPECT_GT(greyInk, 100);
     EXPECT_LT(outside, monoInk / 10);
+}
+
+// One-bit ink of a text drawn plainly by Qt's painter over the whole target: coverage of at least
+// half, the cell's corner at (x, y).
+std::vector<bool> PlainInk(const FontSpec& spec, const std::string& text, int width, int height, int x,
+                           int y) {
+    QFont font;
+    font.setFamilies({QString::fromUtf8(kDefaultJapaneseFont)});
+    font.setBold(spec.Bold);
+    font.setItalic(spec.Italic);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setPixelSize(-spec.Height);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(x, y + QFontMetricsF(font).ascent()), QString::fromStdString(text));
+    }
+    std::vector<bool> ink(static_cast<std::size_t>(width * height));
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) ink[row * width + col] = qAlpha(image.pixel(col, row)) >= 128;
+    return ink;
+}
+
+TEST_F(QtTextRasterTest, KeptOneBitLinesGiveThePaintersInkWhereverTheyGo) {
+    // Each line is drawn first (and kept), then again from what was kept: at every place, also
+    // partly outside the mask, it adds the painter's ink to what the mask held.
+    constexpr int kWidth = 150, kHeight = 70;
+    const FontSpec fonts[] = {{kDefaultJapaneseFont, -30, false, false},
+                              {kDefaultJapaneseFont, -17, true, true}};
+    for (const FontSpec& spec : fonts)
+        for (const std::string text : {"漢字かなｶﾅ", "12.5", "Wg,"})
+            for (int dy : {-20, 0, 3, 50})
+                for (int dx : {-60, -7, 0, 5, 9, 13, 120}) {
+                    CoverageMask mask;
+                    ASSERT_TRUE(mask.Create(kWidth, kHeight, 1));
+                    for (std::size_t i = 0; i < mask.Bits.size(); i += 11) mask.Bits[i] = 0x24;
+                    const CoverageMask before = mask;
+                    ASSERT_TRUE(raster.DrawMask(mask, spec, text, dx, dy));
+                    const std::vector<bool> plain = PlainInk(spec, text, kWidth, kHeight, dx, dy);
+                    for (int y = 0; y < kHeight; ++y)
+                        for (int x = 0; x < kWidth; ++x) {
+                            auto bit = [&](const CoverageMask& m) {
+                                return ((m.Bits[y * m.Stride() + x / 8] >> (7 - x % 8)) & 1) != 0;
+                            };
+                            ASSERT_EQ(bit(mask), bit(before) || plain[y * kWidth + x])
+                                << text << " at " << dx << "," << dy << ": pixel " << x << "," << y;
+                        }
+                }
 }
 
 TEST_F(QtTextRasterTest, TextOutsideTheTargetIsClipped) {

@@ -59,6 +59,21 @@ TEST_F(TablesStartup, InstallsTheTableServicesAndTakesThemAwayAgain) {
 
         data->Displays[0]->disptype = 3;
         EXPECT_EQ(RunTables().TableFirstDisplayType(part), 3);
+
+        // Hiding and showing the page again leaves the table as it was, typing included.
+        data->ImageStale = false;
+        data->BeginCellEdit();
+        data->EditText = "4";
+        const std::vector<std::string> cells = data->Cells;
+        const std::size_t reports = hub.calls.size();
+        RunTables().TableDeactivate(part);
+        RunTables().TableActivate(part);
+        EXPECT_EQ(data->Cells, cells);
+        EXPECT_TRUE(data->Editing);
+        EXPECT_EQ(data->EditText, "4");
+        EXPECT_EQ(data->SelectedRow, 0);
+        EXPECT_FALSE(data->ImageStale);
+        EXPECT_EQ(hub.calls.size(), reports);
     }
     TObj plain(nullptr, "P", KindTable, 0);
     EXPECT_EQ(plain.KindData, nullptr);

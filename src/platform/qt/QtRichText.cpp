@@ -138,8 +138,7 @@ TextExtent QtRichText::Measure(const RichCharFormat& format, std::int32_t pixels
     return e;
 }
 
-const QtRichText::Ink& QtRichText::InkFor(const RichCharFormat& format, std::int32_t pixels,
-                                          std::u16string_view text) {
+const GlyphInk& QtRichText::InkFor(const RichCharFormat& format, std::int32_t pixels, std::u16string_view text) {
     std::string key = CacheKey(format, pixels, text);
     auto it = inks_.find(key);
     if (it != inks_.end()) return it->second;
@@ -150,47 +149,19 @@ const QtRichText::Ink& QtRichText::InkFor(const RichCharFormat& format, std::int
     // Room for italic overhang and for glyphs turned in their cells.
     const int padX = std::clamp(pixels, 0, 0xFFFF) / 2 + 2;
     const int padY = std::clamp(pixels, 0, 0xFFFF) / 4 + 2;
-    Ink ink;
-    ink.Left = -padX;
-    ink.Top = -static_cast<int>(metrics.ascent()) - padY;
-    ink.Width = static_cast<int>(std::min(advance, 1e6)) + 2 * padX;
-    ink.Height = static_cast<int>(std::min(metrics.ascent() + metrics.descent(), 1e6)) + 2 * padY;
-    if (ink.Width > 0 && ink.Height > 0 && std::int64_t{ink.Width} * ink.Height <= kMaxGlyphPixels &&
-        !s.isEmpty()) {
-        QImage image(ink.Width, ink.Height, QImage::Format_Alpha8);
+    const int left = -padX;
+    const int top = -static_cast<int>(metrics.ascent()) - padY;
+    const int width = static_cast<int>(std::min(advance, 1e6)) + 2 * padX;
+    const int height = static_cast<int>(std::min(metrics.ascent() + metrics.descent(), 1e6)) + 2 * padY;
+    GlyphInk ink;
+    if (width > 0 && height > 0 && std::int64_t{width} * height <= kMaxGlyphPixels && !s.isEmpty()) {
+        QImage image(width, height, QImage::Format_Alpha8);
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
-            PaintText(painter, font, format, s, -ink.Left, -ink.Top);
+            PaintText(painter, font, format, s, -left, -top);
         }
-        // Kept cut to the inked pixels, so that drawing touches only those.
-        int left = ink.Width, top = ink.Height, right = -1, bottom = -1;
-        for (int row = 0; row < ink.Height; ++row) {
-            const std::uint8_t* src = image.constScanLine(row);
-            for (int col = 0; col < ink.Width; ++col) {
-                if (src[col] < 128) continue;
-                left = std::min(left, col);
-                right = std::max(right, col);
-                top = std::min(top, row);
-                bottom = std::max(bottom, row);
-            }
-        }
-        const int w = right - left + 1;
-        const int h = bottom - top + 1;
-        const std::int64_t cut = (w + 7) / 8;
-        ink.Bits.assign(right < 0 ? 0 : static_cast<std::size_t>(cut * h), 0);
-        for (int row = 0; right >= 0 && row < h; ++row) {
-            const std::uint8_t* src = image.constScanLine(top + row) + left;
-            std::uint8_t* dst = ink.Bits.data() + row * cut;
-            for (int col = 0; col < w; ++col)
-                if (src[col] >= 128) dst[col / 8] |= static_cast<std::uint8_t>(0x80 >> (col % 8));
-        }
-        ink.Left += right < 0 ? 0 : left;
-        ink.Top += right < 0 ? 0 : top;
-        ink.Width = right < 0 ? 0 : w;
-        ink.Height = right < 0 ? 0 : h;
-    } else {
-        ink.Width = ink.Height = 0;
+        ink = InkOfCoverage(image, left, top);
     }
     if (inkBytes_ + static_cast<std::int64_t>(ink.Bits.size()) > kMaxCachedInkBytes) {
         inks_.clear();
@@ -204,42 +175,7 @@ bool QtRichText::DrawMask(CoverageMask& mask, const RichCharFormat& format, std:
                           std::u16string_view text, std::int32_t x, std::int32_t baseline) {
     if (!Available() || mask.BitsPerPixel != 1) return false;
     if (static_cast<std::int64_t>(mask.Bits.size()) < mask.Stride() * mask.Height) return false;
-    const Ink& ink = InkFor(format, pixels, text);
-    const std::int64_t stride = mask.Stride();
-    const std::int64_t inkStride = (ink.Width + 7) / 8;
-    const std::int64_t first = std::int64_t{x} + ink.Left;
-    // Rows whose ink lies wholly inside the mask go in whole bytes, shifted to the mask's bit
-    // position; the bits past the ink's width are 0, so they add nothing.
-    const bool inside = first >= 0 && first + ink.Width <= mask.Width;
-    const int shift = static_cast<int>(first & 7);
-    for (std::int32_t row = 0; row < ink.Height; ++row) {
-        const std::int64_t y = std::int64_t{baseline} + ink.Top + row;
-        if (y < 0 || y >= mask.Height) continue;
-        const std::uint8_t* src = ink.Bits.data() + row * inkStride;
-        std::uint8_t* dst = mask.Bits.data() + y * stride;
-        if (inside) {
-            // Mask byte j takes the low bits of ink byte j - 1 and the high bits of ink byte j.
-            std::uint8_t* out = dst + first / 8;
-            unsigned carry = 0;
-            for (std::int64_t j = 0; j < inkStride; ++j) {
-                const unsigned spread = static_cast<unsigned>(src[j]) << (8 - shift);
-                out[j] |= static_cast<std::uint8_t>(carry | spread >> 8);
-                carry = spread & 0xFF;
-            }
-            // Bits past the last ink byte exist only where the ink's width keeps them in the row.
-            if (carry) out[inkStride] |= static_cast<std::uint8_t>(carry);
-            continue;
-        }
-        for (std::int32_t col = 0; col < ink.Width; ++col) {
-            if (src[col / 8] == 0) {
-                col |= 7;
-                continue;
-            }
-            if (!(src[col / 8] & (0x80 >> (col % 8)))) continue;
-            const std::int64_t px = first + col;
-            if (px >= 0 && px < mask.Width) dst[px / 8] |= static_cast<std::uint8_t>(0x80 >> (px % 8));
-        }
-    }
+    AddInk(InkFor(format, pixels, text), mask, x, baseline);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/RichText.h"
+#include "platform/qt/QtGlyphInk.h"
 
 namespace tallisk::platform {
 
@@ -24,19 +25,12 @@ public:
     std::u16string ClipboardText() override;
 
 private:
-    // One glyph run's ink relative to the start of its baseline, rows packed eight pixels a byte.
-    struct Ink {
-        std::int32_t Left = 0;
-        std::int32_t Top = 0;
-        std::int32_t Width = 0;
-        std::int32_t Height = 0;
-        std::vector<std::uint8_t> Bits;
-    };
-    const Ink& InkFor(const RichCharFormat& format, std::int32_t pixels, std::u16string_view text);
+    // One glyph run's ink relative to the start of its baseline.
+    const GlyphInk& InkFor(const RichCharFormat& format, std::int32_t pixels, std::u16string_view text);
 
     // Layouts measure and draw the same few characters again and again.
     std::unordered_map<std::string, TextExtent> extents_;
-    std::unordered_map<std::string, Ink> inks_;
+    std::unordered_map<std::string, GlyphInk> inks_;
     std::int64_t inkBytes_ = 0;
 };
 

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "platform/qt/QtTextLine.h"
 
@@ -26,10 +28,38 @@ QString ToQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+// Looking a family up among the installed ones and measuring the cell of a 1000-pixel font cost far
+// more than drawing a short text, and tables draw hundreds of texts in one or two fonts: both
+// answers are kept.  They are plain values, so nothing outlives the application that it needs.
+QString InstalledFamily(const std::string& name) {
+    static std::map<std::string, QString> known;
+    auto it = known.find(name);
+    if (it == known.end()) {
+        QString family = ToQString(name);
+        if (family.isEmpty() || !QFontDatabase::hasFamily(family))
+            family = QString::fromLatin1(kDefaultJapaneseFont);
+        it = known.emplace(name, family).first;
+    }
+    return it->second;
+}
+
+// The cell height (ascent + descent) of the font at 1000 pixels.
+double CellOf1000(const QFont& font) {
+    static std::map<std::tuple<QString, bool, bool, bool>, double> known;
+    const auto key = std::make_tuple(font.families().join(QLatin1Char(',')), font.bold(), font.italic(),
+                                     font.styleStrategy() == QFont::NoAntialias);
+    auto it = known.find(key);
+    if (it == known.end()) {
+        QFont probe = font;
+        probe.setPixelSize(1000);
+        it = known.emplace(key, QFontMetricsF(probe).height()).first;
+    }
+    return it->second;
+}
+
 QFont MakeFont(const FontSpec& spec, bool antialias) {
-    QString family = ToQString(spec.Name);
+    const QString family = InstalledFamily(spec.Name);
     const QString fallback = QString::fromLatin1(kDefaultJapaneseFont);
-    if (family.isEmpty() || !QFontDatabase::hasFamily(family)) family = fallback;
     QFont font;
     font.setFamilies({family, fallback});
     font.setBold(spec.Bold);
@@ -40,9 +70,7 @@ QFont MakeFont(const FontSpec& spec, bool antialias) {
         pixels = -spec.Height;
     } else if (spec.Height > 0) {
         // A cell height: find the em size whose ascent + descent comes to it.
-        QFont probe = font;
-        probe.setPixelSize(1000);
-        const double cell = QFontMetricsF(probe).height();
+        const double cell = CellOf1000(font);
         pixels = cell > 0 ? static_cast<int>(std::lround(spec.Height * 1000.0 / cell)) : spec.Height;
     }
     font.setPixelSize(std::clamp(pixels, 1, 0xFFFF));
@@ -69,14 +97,51 @@ Box InkBox(const QFont& font, const QString& text, int x, int y, int width, int 
             static_cast<int>(std::max(top, bottom))};
 }
 
+// Lines kept at most, and the longest text and the most pixels of a line worth keeping.
+constexpr std::size_t kMaxKnownLines = 8192;
+constexpr std::size_t kMaxKnownText = 256;
+constexpr std::int64_t kMaxKnownPixels = 1 << 20;
+
+// The whole line in one-bit ink (coverage of at least half) relative to its cell's corner; none
+// when it is too large to keep.
+std::optional<GlyphInk> RenderMonoLine(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    const QRect ink = metrics.boundingRect(text);
+    const int margin = 2 + metrics.height() / 4;
+    const std::int64_t width = std::int64_t{ink.width()} + 2 * margin;
+    const std::int64_t height = std::int64_t{ink.height()} + 2 * margin;
+    if (width <= 0 || height <= 0 || width * height > kMaxKnownPixels) return std::nullopt;
+    const int left = ink.left() - margin;
+    const int top = metrics.ascent() + ink.top() - margin;
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_Alpha8);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(-left, -top + QFontMetricsF(font).ascent()), text);
+    }
+    return InkOfCoverage(image, left, top);
+}
+
 }  // namespace
 
 bool QtTextRaster::Available() const { return QGuiApplication::instance() != nullptr; }
 
+QtTextRaster::KnownLine* QtTextRaster::Known(const FontSpec& spec, std::string_view utf8) {
+    if (utf8.size() > kMaxKnownText) return nullptr;
+    if (known_.size() >= kMaxKnownLines) known_.clear();
+    return &known_[LineKey{spec.Name, spec.Height, spec.Bold, spec.Italic, std::string(utf8)}];
+}
+
 TextExtent QtTextRaster::Measure(const FontSpec& spec, std::string_view utf8) {
     if (!Available()) return {};
+    KnownLine* known = Known(spec, utf8);
+    if (known && known->Extent) return *known->Extent;
     const QFontMetrics metrics(MakeFont(spec, true));
-    return {metrics.horizontalAdvance(ToQString(utf8)), metrics.height(), metrics.ascent()};
+    const TextExtent extent{metrics.horizontalAdvance(ToQString(utf8)), metrics.height(), metrics.ascent()};
+    if (known) known->Extent = extent;
+    return extent;
 }
 
 bool QtTextRaster::Draw(Bitmap& target, const FontSpec& spec, std::string_view utf8, std::int32_t x,
@@ -116,6 +181,15 @@ bool QtTextRaster::DrawMask(CoverageMask& target, const FontSpec& spec, std::str
     if (!Available() || (target.BitsPerPixel != 1 && target.BitsPerPixel != 8)) return false;
     if (static_cast<std::int64_t>(target.Bits.size()) < target.Stride() * target.Height) return false;
     const bool mono = target.BitsPerPixel == 1;
+    if (mono && !utf8.empty()) {
+        KnownLine* known = Known(spec, utf8);
+        if (known && !known->Mono) known->Mono = RenderMonoLine(MakeFont(spec, false), ToQString(utf8));
+        if (known && known->Mono) {
+            AddInk(*known->Mono, target, x, y);
+            return true;
+        }
+    }
+    // Lines not worth keeping, and coverage masks, are drawn clipped to the target.
     const QString text = ToQString(utf8);
     const QFont font = MakeFont(spec, !mono);
     const Box box = InkBox(font, text, x, y, target.Width, target.Height);
@@ -130,10 +204,12 @@ bool QtTextRaster::DrawMask(CoverageMask& target, const FontSpec& spec, std::str
         painter.drawText(QPointF(x - box.left, y - box.top + QFontMetricsF(font).ascent()), text);
     }
     const std::int64_t stride = target.Stride();
-    for (int row = 0; row < image.height(); ++row) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int row = 0; row < height; ++row) {
         const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
         std::uint8_t* dst = target.Bits.data() + (box.top + row) * stride;
-        for (int col = 0; col < image.width(); ++col) {
+        for (int col = 0; col < width; ++col) {
             const std::uint32_t coverage = src[col] >> 24;
             const int px = box.left + col;
             if (mono) {

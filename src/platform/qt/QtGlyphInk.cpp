@@ -1,0 +1,75 @@
+#include "platform/qt/QtGlyphInk.h"
+
+#include <algorithm>
+
+namespace tallisk::platform {
+
+GlyphInk InkOfCoverage(const QImage& coverage, std::int32_t left, std::int32_t top) {
+    // Kept cut to the inked pixels, so that drawing touches only those.
+    int first = coverage.width(), upper = coverage.height(), last = -1, lower = -1;
+    for (int row = 0; row < coverage.height(); ++row) {
+        const std::uint8_t* src = coverage.constScanLine(row);
+        for (int col = 0; col < coverage.width(); ++col) {
+            if (src[col] < 128) continue;
+            first = std::min(first, col);
+            last = std::max(last, col);
+            upper = std::min(upper, row);
+            lower = std::max(lower, row);
+        }
+    }
+    GlyphInk ink;
+    if (last < 0) return ink;
+    ink.Left = left + first;
+    ink.Top = top + upper;
+    ink.Width = last - first + 1;
+    ink.Height = lower - upper + 1;
+    const std::size_t stride = (static_cast<std::size_t>(ink.Width) + 7) / 8;
+    ink.Bits.assign(stride * static_cast<std::size_t>(ink.Height), 0);
+    for (int row = 0; row < ink.Height; ++row) {
+        const std::uint8_t* src = coverage.constScanLine(upper + row) + first;
+        std::uint8_t* dst = ink.Bits.data() + static_cast<std::size_t>(row) * stride;
+        for (int col = 0; col < ink.Width; ++col)
+            if (src[col] >= 128) dst[col / 8] |= static_cast<std::uint8_t>(0x80 >> (col % 8));
+    }
+    return ink;
+}
+
+void AddInk(const GlyphInk& ink, CoverageMask& mask, std::int64_t x, std::int64_t y) {
+    const std::int64_t stride = mask.Stride();
+    const std::int64_t inkStride = (ink.Width + 7) / 8;
+    const std::int64_t first = x + ink.Left;
+    // Rows whose ink lies wholly inside the mask go in whole bytes, shifted to the mask's bit
+    // position; the bits past the ink's width are 0, so they add nothing.
+    const bool inside = first >= 0 && first + ink.Width <= mask.Width;
+    const int shift = static_cast<int>(first & 7);
+    for (std::int32_t row = 0; row < ink.Height; ++row) {
+        const std::int64_t at = y + ink.Top + row;
+        if (at < 0 || at >= mask.Height) continue;
+        const std::uint8_t* src = ink.Bits.data() + row * inkStride;
+        std::uint8_t* dst = mask.Bits.data() + at * stride;
+        if (inside) {
+            // Mask byte j takes the low bits of ink byte j - 1 and the high bits of ink byte j.
+            std::uint8_t* out = dst + first / 8;
+            unsigned carry = 0;
+            for (std::int64_t j = 0; j < inkStride; ++j) {
+                const unsigned spread = static_cast<unsigned>(src[j]) << (8 - shift);
+                out[j] |= static_cast<std::uint8_t>(carry | spread >> 8);
+                carry = spread & 0xFF;
+            }
+            // Bits past the last ink byte exist only where the ink's width keeps them in the row.
+            if (carry) out[inkStride] |= static_cast<std::uint8_t>(carry);
+            continue;
+        }
+        for (std::int32_t col = 0; col < ink.Width; ++col) {
+            if (src[col / 8] == 0) {
+                col |= 7;
+                continue;
+            }
+            if (!(src[col / 8] & (0x80 >> (col % 8)))) continue;
+            const std::int64_t px = first + col;
+            if (px >= 0 && px < mask.Width) dst[px / 8] |= static_cast<std::uint8_t>(0x80 >> (px % 8));
+        }
+    }
+}
+
+}  // namespace tallisk::platform
