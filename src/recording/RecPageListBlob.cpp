@@ -22,6 +22,9 @@ namespace tallisk {
 
 namespace {
 
+// A board holds at most this many pages; a blob from a peer never grows one beyond it.
+constexpr std::int32_t kMaxPages = 1000;
+
 // The page position as the id of its page plus the fraction.
 std::string PositionText(TObj& part) {
     const double position = part.PagePos;
@@ -202,7 +205,7 @@ void TRecArrayData::SwapPageList(TObj& part, TObj* source, bool keepReverse) {
     const double position = TextToNumber(fields[2]);
     std::vector<std::int32_t> saved;
     for (std::size_t i = 3; i < fields.size(); ++i) saved.push_back(IdOf(fields[i]));
-    const std::vector<std::uint8_t> storedPage(data.begin(), data.end() - (*ranges)[1]);
+    const std::vector<std::uint8_t> storedPage(data.begin(), data.begin() + ((*ranges)[0] - (*ranges)[1]));
 
     const std::string before = PositionText(part) + PageIdsText(part);
     std::vector<std::uint8_t> removedPage;
@@ -213,7 +216,7 @@ void TRecArrayData::SwapPageList(TObj& part, TObj* source, bool keepReverse) {
     bool inserted = false;
     if (from == NoPage) {
         // A page id names one page: an insertion of a page that is there already changes nothing.
-        if (to != NoPage && exists(to) < 0) {
+        if (to != NoPage && exists(to) < 0 && part.PageCount() < kMaxPages) {
             InsertSavedPage(part, InsertIndex(part, saved, to), to, storedPage, source, from);
             inserted = true;
         }

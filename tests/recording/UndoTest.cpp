@@ -291,6 +291,31 @@ TEST_F(PageListUndoTest, InsertMoveAndDeleteAreUndoneAndRedoneWithTheirLayers) {
     }
 }
 
+TEST_F(PageListUndoTest, ABlobThatDoesNotHoldAChangeLeavesThePagesAlone) {
+    const Board before = Look();
+    const std::string existing = std::to_string(before.ids[0]);
+    const std::string current = std::to_string(before.ids[static_cast<std::size_t>(before.current)]);
+    const struct {
+        const char* name;
+        std::string text;
+        std::int32_t total;  // the first range word; 0: as written
+    } cases[] = {
+        {"two fields", "5,7", 0},
+        {"an insertion of a page that is there", "1048575," + existing + "," + current + "," + existing, 0},
+        {"ranges beyond the payload", "1048575,77,0", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRecArrayData blob;
+        blob.Clear();
+        blob.kind = BlobPageList;
+        blob.FinishWithText(c.text, 0, false);
+        if (c.total) (*blob.ranges)[0] = c.total;
+        blob.SwapPageList(*root, Hub().UndoPart(), true);
+        EXPECT_EQ(Look(), before);
+    }
+}
+
 TEST_F(PageListUndoTest, APeersBlobIsAppliedAsItStands) {
     // The order with page 2 first, as a peer that moved it would send it.
     TRecArrayData blob;
