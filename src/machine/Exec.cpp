@@ -238,9 +238,16 @@ void TExecDM::RunCode(TObj& part, std::int32_t position, RunSource source, std::
 
     try {
         while (ProgramCounter >= 0) {
-            if (ProgramCounter >= static_cast<std::int32_t>(CurrentPart->CodeList.size())) break;
-            const auto op =
-                static_cast<std::uint32_t>(CurrentPart->CodeList[static_cast<std::size_t>(ProgramCounter++)]);
+            const std::vector<std::int32_t>& code = CurrentPart->CodeList;
+            const auto size = static_cast<std::int32_t>(code.size());
+            if (ProgramCounter >= size) break;
+            const auto op = static_cast<std::uint32_t>(code[static_cast<std::size_t>(ProgramCounter++)]);
+            // The commonest opcode, a whole-number constant (equations push little else), is
+            // taken here; everything else, and a constant cut off by the end, goes to Execute.
+            if (op == OpPushInt && ProgramCounter < size) {
+                Push().SetInt(code[static_cast<std::size_t>(ProgramCounter++)]);
+                continue;
+            }
             if (op > static_cast<std::uint32_t>(kLastOpcode)) continue;
             Execute(op);
         }
