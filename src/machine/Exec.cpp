@@ -460,17 +460,20 @@ bool TExecDM::NextRepetitionTimedOut() {
     return true;
 }
 
+bool TExecDM::NextRepetition() {
+    ++RepetitionIndex;
+    if (RepetitionIndex >= RepetitionCount) {
+        PropagateChangedVariables(*this, frame_->changedStart);
+        WriteSavedHeader(0xFFFFFFFFu, 0);
+        Stop();
+        return false;
+    }
+    ProgramCounter = frame_->position + 2;
+    return true;
+}
+
 void TExecDM::StatementEnd() {
-    for (;;) {
-        ++RepetitionIndex;
-        if (RepetitionIndex >= RepetitionCount) {
-            PropagateChangedVariables(*this, frame_->changedStart);
-            WriteSavedHeader(0xFFFFFFFFu, 0);
-            Stop();
-            return;
-        }
-        ProgramCounter = frame_->position + 2;
-        if (NextRepetitionTimedOut() || !RunPreparedRepetition()) return;
+    while (NextRepetition() && !NextRepetitionTimedOut() && RunPreparedRepetition()) {
     }
 }
 
@@ -516,15 +519,7 @@ void TExecDM::GuardTest() {
         const std::int32_t element = v ? IntElement(*v, std::min(RepetitionIndex, c - 1)) : 0;
         if ((word & 0x10000) ? element != 0 : element == 0) failed = true;
     }
-    if (!failed || ProgramCounter < 0) return;
-    ++RepetitionIndex;
-    if (RepetitionIndex >= RepetitionCount) {
-        PropagateChangedVariables(*this, frame_->changedStart);
-        WriteSavedHeader(0xFFFFFFFFu, 0);
-        Stop();
-        return;
-    }
-    ProgramCounter = frame_->position + 2;
+    if (failed && ProgramCounter >= 0) NextRepetition();
 }
 
 void TExecDM::StoreTruth(std::int32_t index) {
