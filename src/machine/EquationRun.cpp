@@ -34,10 +34,17 @@ void EquationOp(TExecDM& machine) {
     const std::int32_t count = std::clamp(record->ValueCount, 0, TEquationData::MaxStoredCount);
     // A record that asks for more values than the statement pushed reads no entry of an outer run.
     const std::int32_t floor = RunBase(machine) + 1;
-    std::vector<double> values(static_cast<std::size_t>(count), 0.0);
+    // Solve takes the values before it runs any statement: one buffer serves every equation.
+    static std::vector<double> values;
+    values.assign(static_cast<std::size_t>(count), 0.0);
     for (std::int32_t i = count - 1; i >= 0 && machine.StackHeight > floor; --i) {
-        std::int32_t bottom = machine.StackHeight - 1;
-        const double value = machine.OperandNumber(machine.StackHeight - 1, bottom);
+        const std::int32_t top = machine.StackHeight - 1;
+        const StackEntry& e = machine.Stack[static_cast<std::size_t>(top)];
+        std::int32_t bottom = top;
+        // Most values are plain numbers: read them without resolving.
+        const double value = e.Kind == SkDouble ? e.NumValue
+                             : e.Kind == SkInt  ? e.IntValue
+                                                : machine.OperandNumber(top, bottom);
         machine.StackHeight = std::max(bottom, floor);
         values[static_cast<std::size_t>(i)] = value;
     }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 
 #include "common/FormServices.h"
 #include "common/TextHelpers.h"
@@ -104,9 +103,9 @@ struct Term {
     std::int32_t element = 0;
 };
 
-std::vector<Term> TermsOf(const TEquationData& e) {
-    std::vector<Term> terms;
-    terms.reserve(e.VarRefs.size());
+// Calls `visit` with each term of an equation, in order.
+template <class Visit>
+void ForEachTerm(const TEquationData& e, Visit visit) {
     std::size_t i = 0;
     for (std::int32_t ref : e.VarRefs) {
         Term t;
@@ -118,9 +117,8 @@ std::vector<Term> TermsOf(const TEquationData& e) {
             t.element = ElementOf(*t.variable, e, i);
             i += static_cast<std::size_t>(t.variable->DimCount);
         }
-        terms.push_back(t);
+        visit(t);
     }
-    return terms;
 }
 
 // The message-window line of one equation of a system that could not be solved.
@@ -132,7 +130,7 @@ std::string EquationLine(TEquationData& e) {
     }
     line += " << ";
     bool first = true;
-    for (const Term& t : TermsOf(e)) {
+    ForEachTerm(e, [&](const Term& t) {
         if (first) {
             line += NumberText(t.coefficient);
         } else {
@@ -141,7 +139,7 @@ std::string EquationLine(TEquationData& e) {
         }
         line += "*" + NameOf(e.Owner, t.ref);
         first = false;
-    }
+    });
     line += " = " + NumberText(e.Values.empty() ? 0.0 : e.Values.back()) + " >>";
     return line;
 }
@@ -310,12 +308,16 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     }
 
     // Positions of the variables, and alias groups: v, the variables linked to it, v, separator.
-    std::unordered_map<const TValData*, std::int32_t> positionOf;
+    // The unknowns' variables, sorted, for telling whether a variable is one of them.
+    std::vector<const TValData*> isUnknown(unknownVars.begin(), unknownVars.end());
+    std::sort(isUnknown.begin(), isUnknown.end());
+    const auto unknown = [&](const TValData* v) {
+        return std::binary_search(isUnknown.begin(), isUnknown.end(), v);
+    };
     for (std::size_t p = 0; p < unknownVars.size(); ++p) {
         TValData* v = unknownVars[p];
         v->Flags = static_cast<std::uint8_t>(v->Flags & ~ValGathered);
         v->SolverSlot = static_cast<std::int32_t>(p);
-        positionOf.emplace(v, static_cast<std::int32_t>(p));
     }
     std::vector<TValData*> groups{nullptr};
     for (std::size_t p = 0; p < unknownVars.size(); ++p) {
@@ -364,28 +366,28 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     // Marks: which unknowns the equations name, and which as summed terms.
     std::vector<char> referenced(unknownOwner.size(), 0);
     std::vector<char> summed(unknownOwner.size(), 0);
-    std::vector<std::vector<std::pair<std::int32_t, double>>> equationTerms;  // unknown, coefficient
-    equationTerms.reserve(equations.size());
+    // The terms of every equation, one after the other (unknown, coefficient); equation r's from
+    // termStart[r] to termStart[r + 1].
+    std::vector<std::pair<std::int32_t, double>> terms;
+    std::vector<std::size_t> termStart{0};
+    termStart.reserve(equations.size() + 1);
     // Terms mostly name the variable the term before named: one lookup serves a run of them.
     const TValData* lastVariable = nullptr;
     bool lastIsUnknown = false;
     for (TEquationData* e : equations) {
-        const std::vector<Term> termsOfE = TermsOf(*e);
-        std::vector<std::pair<std::int32_t, double>> terms;
-        terms.reserve(termsOfE.size());
-        for (const Term& t : termsOfE) {
+        ForEachTerm(*e, [&](const Term& t) {
             if (t.variable != lastVariable || !lastVariable) {
                 lastVariable = t.variable;
-                lastIsUnknown = positionOf.count(t.variable) != 0;
+                lastIsUnknown = unknown(t.variable);
             }
-            if (!lastIsUnknown) continue;  // not an unknown of this system
+            if (!lastIsUnknown) return;  // not an unknown of this system
             const std::int32_t u = firstOf(t.variable) + t.element;
-            if (u >= unknownCount) continue;
+            if (u >= unknownCount) return;
             referenced[static_cast<std::size_t>(u)] = 1;
             if (t.ref & TEquationData::RefSummed) summed[static_cast<std::size_t>(u)] = 1;
             terms.emplace_back(u, t.coefficient);
-        }
-        equationTerms.push_back(std::move(terms));
+        });
+        termStart.push_back(terms.size());
     }
 
     // Columns: an alias shares its master's column except for summed elements.
@@ -420,8 +422,8 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     };
     for (std::size_t r = 0; r < equations.size(); ++r) {
         double* row = newRow();
-        for (const auto& [u, coefficient] : equationTerms[r])
-            row[columnOf[static_cast<std::size_t>(u)]] += coefficient;
+        for (std::size_t k = termStart[r]; k < termStart[r + 1]; ++k)
+            row[columnOf[static_cast<std::size_t>(terms[k].first)]] += terms[k].second;
         row[m - 1] = equations[r]->Values.empty() ? 0.0 : equations[r]->Values.back();
     }
 
@@ -440,7 +442,7 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
         const std::int32_t element = unknownElement[static_cast<std::size_t>(u)];
         double* row = newRow();
         for (auto g = from; g != groups.end() && *g != nullptr; ++g) {
-            if (!positionOf.count(*g) || element >= (*g)->Count) continue;
+            if (!unknown(*g) || element >= (*g)->Count) continue;
             const std::int32_t member = firstOf(*g) + element;
             if (member >= unknownCount) continue;
             const std::int32_t column = columnOf[static_cast<std::size_t>(member)];
@@ -557,12 +559,16 @@ int GaussSolve(std::vector<double>& rows, int columns, std::vector<double>& x) {
                              rows.begin() + static_cast<std::ptrdiff_t>((best + 1) * width),
                              rows.begin() + static_cast<std::ptrdiff_t>(pivotRow * width));
         }
-        const double pivot = at(pivotRow, i);
+        // Plain pointers to the rows let the compiler see that the pivot row and the row it
+        // changes are apart, and run the inner loop on several values at once.
+        const double* const pivotValues = rows.data() + pivotRow * width;
+        const double pivot = pivotValues[i];
         for (std::size_t r = pivotRow + 1; r < rowCount; ++r) {
-            if (at(r, i) == 0) continue;
-            const double f = at(r, i) / pivot;
-            for (int k = i + 1; k < m; ++k) at(r, k) -= f * at(pivotRow, k);
-            at(r, i) = 0;
+            double* const row = rows.data() + r * width;
+            if (row[i] == 0) continue;
+            const double f = row[i] / pivot;
+            for (int k = i + 1; k < m; ++k) row[k] -= f * pivotValues[k];
+            row[i] = 0;
         }
     }
     for (int i = m - 2; i >= 0; --i) {

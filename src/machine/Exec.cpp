@@ -238,9 +238,16 @@ void TExecDM::RunCode(TObj& part, std::int32_t position, RunSource source, std::
 
     try {
         while (ProgramCounter >= 0) {
-            if (ProgramCounter >= static_cast<std::int32_t>(CurrentPart->CodeList.size())) break;
-            const auto op =
-                static_cast<std::uint32_t>(CurrentPart->CodeList[static_cast<std::size_t>(ProgramCounter++)]);
+            const std::vector<std::int32_t>& code = CurrentPart->CodeList;
+            const auto size = static_cast<std::int32_t>(code.size());
+            if (ProgramCounter >= size) break;
+            const auto op = static_cast<std::uint32_t>(code[static_cast<std::size_t>(ProgramCounter++)]);
+            // The commonest opcode, a whole-number constant (equations push little else), is
+            // taken here; everything else, and a constant cut off by the end, goes to Execute.
+            if (op == OpPushInt && ProgramCounter < size) {
+                Push().SetInt(code[static_cast<std::size_t>(ProgramCounter++)]);
+                continue;
+            }
             if (op > static_cast<std::uint32_t>(kLastOpcode)) continue;
             Execute(op);
         }
@@ -453,17 +460,20 @@ bool TExecDM::NextRepetitionTimedOut() {
     return true;
 }
 
+bool TExecDM::NextRepetition() {
+    ++RepetitionIndex;
+    if (RepetitionIndex >= RepetitionCount) {
+        PropagateChangedVariables(*this, frame_->changedStart);
+        WriteSavedHeader(0xFFFFFFFFu, 0);
+        Stop();
+        return false;
+    }
+    ProgramCounter = frame_->position + 2;
+    return true;
+}
+
 void TExecDM::StatementEnd() {
-    for (;;) {
-        ++RepetitionIndex;
-        if (RepetitionIndex >= RepetitionCount) {
-            PropagateChangedVariables(*this, frame_->changedStart);
-            WriteSavedHeader(0xFFFFFFFFu, 0);
-            Stop();
-            return;
-        }
-        ProgramCounter = frame_->position + 2;
-        if (NextRepetitionTimedOut() || !RunPreparedRepetition()) return;
+    while (NextRepetition() && !NextRepetitionTimedOut() && RunPreparedRepetition()) {
     }
 }
 
@@ -509,15 +519,7 @@ void TExecDM::GuardTest() {
         const std::int32_t element = v ? IntElement(*v, std::min(RepetitionIndex, c - 1)) : 0;
         if ((word & 0x10000) ? element != 0 : element == 0) failed = true;
     }
-    if (!failed || ProgramCounter < 0) return;
-    ++RepetitionIndex;
-    if (RepetitionIndex >= RepetitionCount) {
-        PropagateChangedVariables(*this, frame_->changedStart);
-        WriteSavedHeader(0xFFFFFFFFu, 0);
-        Stop();
-        return;
-    }
-    ProgramCounter = frame_->position + 2;
+    if (failed && ProgramCounter >= 0) NextRepetition();
 }
 
 void TExecDM::StoreTruth(std::int32_t index) {

@@ -243,6 +243,9 @@ private:
     // Writes a property field of a part; true when the change is to be recorded.
     bool StoreProperty(TObj& part, std::int32_t id, const StackEntry& value, bool compound);
     bool StoreDataLine(TObj& part, const std::string& text, bool compound);
+    // Moves to the next repetition; after the last one hands the changes on and ends the run
+    // (false).
+    bool NextRepetition();
     bool NextRepetitionTimedOut();
     // Runs the repetition at RepetitionIndex from the statement's prepared code; false when the
     // general loop is to run it.

@@ -10,14 +10,6 @@ namespace tallisk {
 
 double TextOrNothingNumber(const StackEntry& e) { return e.Kind == SkString ? TextToNumber(e.TextValue) : 0; }
 
-std::int32_t TruncateToInt32(double value) {
-    // 2^63 is the first value whose truncation no longer fits in 64 bits.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (std::isnan(value) || value >= kLimit || value < -kLimit) return 0;
-    const auto wide = static_cast<std::int64_t>(value);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
-}
-
 void CoerceToDouble(StackEntry& entry) {
     entry.NumValue = EntryNumber(entry);
     entry.Kind = SkDouble;

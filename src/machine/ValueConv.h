@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,7 +33,14 @@ void CoerceToTextAndDouble(StackEntry& lower, StackEntry& upper);
 
 // Truncation toward zero keeping the low 32 bits of the 64-bit result (2^32 + 1 gives 1); NaN and
 // values beyond 64 bits give 0.
-std::int32_t TruncateToInt32(double value);
+// Inline: index and element conversions run it per element.
+inline std::int32_t TruncateToInt32(double value) {
+    // 2^63 is the first value whose truncation no longer fits in 64 bits.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (std::isnan(value) || value >= kLimit || value < -kLimit) return 0;
+    const auto wide = static_cast<std::int64_t>(value);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
+}
 
 // The text of a double wherever a number is shown: at most 15 significant digits, no trailing
 // zeros, fixed notation for 0.0001 <= |x| < 1e15 (and 0), else "1.25E-7"; NAN, INF, -INF.
