@@ -68,6 +68,15 @@ bool ReadHeader(TVFile& stream) {
 
 bool IsPresetToken(const std::string& path) { return path == "*" || path == "*2"; }
 
+// The settings file into the scratch stream, which then stands after the header; null when the
+// file cannot be read or is no settings file.
+TVFile* LoadSettingsStream(TScratchStream& scratch, const std::string& file) {
+    TVFile* stream = scratch.Stream();
+    if (!stream || !platform::FileExists(file) || !stream->LoadFromFile(file, false) || !ReadHeader(*stream))
+        return nullptr;
+    return stream;
+}
+
 }  // namespace
 
 std::string SettingsFolder() { return platform::DocumentsFolder() + "/設定"; }
@@ -123,9 +132,8 @@ bool LoadSettingsFile(TQzExeDM& engine, const std::string& path, bool withWindow
     TBoardSettings& s = engine.Settings;
     s.SettingsPath = file;
     TScratchStream scratch;
-    TVFile* stream = scratch.Stream();
-    if (!stream || !platform::FileExists(file) || !stream->LoadFromFile(file, false)) return false;
-    if (!ReadHeader(*stream)) return false;
+    TVFile* stream = LoadSettingsStream(scratch, file);
+    if (!stream) return false;
     const TBoardSettings kept = s;
     engine.ReadExeConfig(stream);
     s.SettingsPath = file;
@@ -142,18 +150,16 @@ bool LoadSettingsFile(TQzExeDM& engine, const std::string& path, bool withWindow
 std::uint8_t ReadSettingsStartMode(const std::string& path) {
     const std::string file = ResolveSettingsPath(path, false);
     TScratchStream scratch;
-    TVFile* stream = scratch.Stream();
-    if (!stream || !platform::FileExists(file) || !stream->LoadFromFile(file, false) || !ReadHeader(*stream))
-        return 0;
+    TVFile* stream = LoadSettingsStream(scratch, file);
+    if (!stream) return 0;
     return static_cast<std::uint8_t>((static_cast<std::uint32_t>(stream->ReadInt()) >> 16) & 0xFF);
 }
 
 bool WriteSettingsStartMode(const std::string& path, std::uint8_t mode) {
     const std::string file = ResolveSettingsPath(path, true);
     TScratchStream scratch;
-    TVFile* stream = scratch.Stream();
-    if (!stream || !platform::FileExists(file) || !stream->LoadFromFile(file, false) || !ReadHeader(*stream))
-        return false;
+    TVFile* stream = LoadSettingsStream(scratch, file);
+    if (!stream) return false;
     const std::int32_t at = stream->GetPosition();
     const auto word = static_cast<std::uint32_t>(stream->ReadInt());
     stream->Seek(at);
