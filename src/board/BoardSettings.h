@@ -80,6 +80,8 @@ struct TBoardSettings {
     std::vector<std::uint8_t> TextStyleData, TextStyleEffect;
     std::string DefaultName = "Qz", SaveFolder = ".\\", LoadFolder = ".\\", RecFolder = ".\\記録";
     std::vector<TRecentFile> RecentFiles;
+    // The settings file the settings came from or went to last (a preset's file after a reset).
+    std::string SettingsPath;
     // Set by the settings dialog, cleared when the settings are read or written.
     bool SettingsChanged = false;
 };

@@ -5,6 +5,7 @@
 
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
+#include "board/SettingsFiles.h"
 #include "common/Globals.h"
 #include "common/Password.h"
 #include "container/VFile.h"
@@ -130,6 +131,7 @@ void TQzExeDM::NetworkDefaults() {
 
 void TQzExeDM::ResetSettings(bool takeWindowSize, std::int32_t preset) {
     TBoardSettings& s = Settings;
+    if (preset >= 0) s.SettingsPath = PresetSettingsPath(preset);
     ResetDisplayStyles(-1);
     NetworkDefaults();
     s.Monitor = 0;
@@ -643,6 +645,7 @@ void TQzExeDM::AttachMainBoard(TObj* board) {
         s.MailText = s.MailTextDefault;
         s.RecentFilesOn = false;
         DefaultToolButtons(ButtonIds, ButtonCount);
+        LoadSettingsFile(*this, s.SettingsPath, true);
         if (!BoardWindowServices().CommandLineChoseBoardOrSettings() &&
             (Board->Width != s.BoardSizeW || Board->Height != s.BoardSizeH)) {
             s.WindowState = 0;

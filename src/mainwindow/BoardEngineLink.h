@@ -38,6 +38,8 @@ public:
     // window rectangle emptied.
     virtual void SetWindowSize(std::int32_t /*width*/, std::int32_t /*height*/) {}
     virtual void ClearWindowRect() {}
+    // The settings file a board without settings of its own takes (the one named at start).
+    virtual void UseSettingsFile(const std::string& /*path*/) {}
     // The board's option word 1 and hint level into the settings (hide run errors, hide arithmetic
     // errors, password); a board whose word 1 is 0 takes the settings into its header instead.
     virtual void TakeBoardOptions(std::uint32_t /*word1*/, std::int32_t /*hintLevel*/) {}

@@ -192,6 +192,7 @@ void TMainForRunF::OpenStartBoard() {
         view_.SetEngine(engineLink_.get());
     }
     ApplyBoardOptions();
+    if (!SettingsFilePath.empty()) view_.Engine().UseSettingsFile(SettingsFilePath);
     view_.Engine().AttachBoard(&root);
     view_.Engine().TakeBoardOptions(options_.Word1, options_.HintLevel);
     view_.Engine().SetWindowSize(root.Width, root.Height);

@@ -113,6 +113,7 @@ void TQzExeLink::SetWindowSize(std::int32_t width, std::int32_t height) {
     engine_.Settings.BoardSizeH = height;
 }
 void TQzExeLink::ClearWindowRect() { engine_.Settings.WindowRect = {}; }
+void TQzExeLink::UseSettingsFile(const std::string& path) { engine_.Settings.SettingsPath = path; }
 void TQzExeLink::TakeBoardOptions(std::uint32_t word1, std::int32_t hintLevel) {
     if (word1 == 0) {
         engine_.ApplySettingsToBoard();

@@ -55,6 +55,7 @@ public:
     void RestoreStoredZoom() override;
     void SetWindowSize(std::int32_t width, std::int32_t height) override;
     void ClearWindowRect() override;
+    void UseSettingsFile(const std::string& path) override;
     void TakeBoardOptions(std::uint32_t word1, std::int32_t hintLevel) override;
     std::int32_t ActivePenKind() override;
     bool KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level, TObj* part) override;

@@ -46,6 +46,12 @@ public:
     std::int32_t width = 0, height = 0, zoomWidth = 0;
 };
 
+class FocusSpy final : public TSimMainServices {
+public:
+    TObj* FocusPart() override { return focus; }
+    TObj* focus = nullptr;
+};
+
 class BoardOptionsWindowTest : public ::testing::Test {
 protected:
     BoardOptionsWindowTest() {
@@ -91,6 +97,23 @@ TEST_F(BoardOptionsWindowTest, TheCaptionMarksAReadOnlyBoardAndShowsVolumeSpeedA
     EXPECT_EQ(Caption(), "lesson (0/1) 拡大[150%] ");
     DrawingToolsOn = toolsBefore;
     window_.SetEngine(nullptr);
+}
+
+TEST_F(BoardOptionsWindowTest, TheRunsFocusPartAddsItsPathAndPagePosition) {
+    FocusSpy run;
+    platform::ServiceInstallations services;
+    services.Install<TSimMainServices>(run);
+    TObj* card = new TObj(window_.BoardRoot(), "card", KindImage, 0);
+    card->InsertPage(1, "", -1);
+    run.focus = card;
+    ASSERT_EQ(card->PageCount(), 2);
+    ASSERT_EQ(card->GetNextPage(), 1);
+    // The focus part's page is always given as a position, with the next page when it is one.
+    EXPECT_EQ(Caption(), "lesson (0/1) card (0:1/2) ");
+    // A part outside the board is no focus the caption describes.
+    TObj stranger(nullptr, "stranger", KindImage, 0);
+    run.focus = &stranger;
+    EXPECT_EQ(Caption(), "lesson (0/1) ");
 }
 
 TEST_F(BoardOptionsWindowTest, ANewBoardTakesThePlaceOfTheOldOne) {
