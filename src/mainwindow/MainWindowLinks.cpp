@@ -1,15 +1,19 @@
 #include "mainwindow/MainWindowLinks.h"
 
+#include <QKeyEvent>
+
 #include "container/PFile.h"
 #include "machine/RunCommandServices.h"
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/QtKeys.h"
 #include "mainwindow/QzExeLink.h"
 #include "mainwindow/RunWindowLinks.h"
 #include "parts/Obj.h"
 #include "parts/ObjRender.h"
 #include "parts/ObjSave.h"
 #include "parts/Services.h"
+#include "run/forms/PrintF.h"
 
 namespace tallisk {
 
@@ -17,7 +21,8 @@ class TMainWindowLinks final : public TMainWindowServices,
                                public TRenderWindowServices,
                                public TCommandMainWindow,
                                public TSaveServices,
-                               public TProgramWriterServices {
+                               public TProgramWriterServices,
+                               public TPrintKeyHost {
 public:
     // --- part tree and run engine ---
     void ForgetPart(TObj* part, TObj* replacement, std::int32_t page, TObj* /*sender*/) override {
@@ -66,13 +71,24 @@ public:
 
     // --- script commands ---
     TObj* FindPartAboveOrBelow(TObj& part, bool above) override {
-        return MainForRunF ? tallisk::FindPartAboveOrBelow(MainForRunF->View().Display, &part, above) : nullptr;
+        return MainForRunF ? tallisk::FindPartAboveOrBelow(MainForRunF->View().Display, &part, above)
+                           : nullptr;
     }
     void ReleaseLeftButton() override {
         if (MainForRunF) MainForRunF->Pointer().ReleaseLeftButton();
     }
     void CloseMainWindow() override {
         if (MainForRunF) MainForRunF->close();
+    }
+
+    // --- the message window's keys ---
+    void ForwardKeyDown(const QKeyEvent& event) override {
+        std::int32_t key = VirtualKeyOf(event.key(), event.modifiers() & Qt::KeypadModifier);
+        if (MainForRunF && key != 0) MainForRunF->Keys().ForwardKeyDown(key, false, KeyShiftOf(event));
+    }
+    void ForwardKeyPress(const QKeyEvent& event) override {
+        std::int32_t character = TypedCharacterOf(event);
+        if (MainForRunF && character != 0) MainForRunF->Keys().ForwardKeyPress(character, false);
     }
 };
 
@@ -90,6 +106,7 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TCommandMainWindow>(*links_);
     services.Install<TSaveServices>(*links_);
     services.Install<TProgramWriterServices>(*links_);
+    services.Install<TPrintKeyHost>(*links_);
     services.Install<TBoardWindowServices>(*board_);
     services.Install<TRunMainWindow>(*run_);
     services.Install<TWindowRunEngine>(*runPointer_);

@@ -38,6 +38,7 @@
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
 #include "run/forms/PrintF.h"
+#include "tables/TextToTable.h"
 #include "tables/TablesStartup.h"
 
 namespace tallisk {
@@ -123,6 +124,9 @@ TProgramStartup::TProgramStartup() {
     printF_ = std::make_unique<TPrintF>(*engine_);
     runUnits_->SetMessageWindow(printF_.get());
     InstallFormServices(printF_.get());
+    // Text parts become tables in run mode.
+    textToTable_ = std::make_unique<TTextToTable>();
+    services_.Install<TRunTextToTable>(*textToTable_);
     cursorDM_ = std::make_unique<TCursorDM>();
     ready_ = true;
 }
@@ -146,6 +150,7 @@ TProgramStartup::~TProgramStartup() {
     tables_.reset();
     exeKind_.reset();
     imageKind_.reset();
+    textToTable_.reset();
     runUnits_.reset();
     runLinks_.reset();
     mainWindow_.reset();

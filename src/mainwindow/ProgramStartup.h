@@ -30,6 +30,7 @@ class TBoardEngineInstallation;
 class TCommToKXLinkF;
 class TTextEditorLink;
 class TPrintF;
+class TTextToTable;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -69,6 +70,7 @@ private:
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     std::unique_ptr<TPrintF> printF_;
+    std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTextEditorLink> textEditors_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     bool ready_ = false;

@@ -15,14 +15,11 @@ namespace tallisk {
 class TObj;
 class TConnector;
 
-// Owner: the run engine.  Its key-down and key-press handling, part hover, connector snapping and
-// the touch contacts that pen and touch input make besides the pointer.
+// Owner: the run engine.  Part hover, connector snapping and the touch contacts that pen and touch
+// input make besides the pointer (its keys the window calls on the engine itself).
 class TWindowRunEngine {
 public:
     virtual ~TWindowRunEngine() = default;
-    // Script key events of the shown part; a key or character the scripts used becomes 0.
-    virtual void RunKeyDown(TObj* /*shown*/, std::int32_t& /*key*/, std::uint32_t /*shift*/) {}
-    virtual void RunKeyPress(TObj* /*shown*/, std::int32_t& /*character*/) {}
     // A part's pointer-over state (event 23).
     virtual void SetMouseOver(TObj& /*part*/, bool /*on*/) {}
     // A dropped deforming connector snaps to the part under it.

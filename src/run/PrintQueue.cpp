@@ -106,4 +106,11 @@ LineTarget ParseLineTarget(const std::string& line) {
     return target;
 }
 
+WindowBounds GripDragBounds(const WindowBounds& start, bool fromLeft, std::int32_t dx, std::int32_t dy) {
+    WindowBounds bounds = start;
+    (fromLeft ? bounds.left : bounds.right) += dx;
+    bounds.bottom += dy;
+    return bounds;
+}
+
 }  // namespace tallisk

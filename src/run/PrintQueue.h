@@ -68,4 +68,13 @@ struct LineTarget {
 };
 LineTarget ParseLineTarget(const std::string& line);
 
+// The window's bounds on the screen.
+struct WindowBounds {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const WindowBounds&) const = default;
+};
+// The resize grip along the window's bottom, dragged (dx, dy) since it was taken: the grip's left
+// half moves the left edge, its right half the right edge, and both the bottom edge.
+WindowBounds GripDragBounds(const WindowBounds& start, bool fromLeft, std::int32_t dx, std::int32_t dy);
+
 }  // namespace tallisk

@@ -23,7 +23,7 @@ public:
     virtual void KeyCharToTextPart(TObj& /*part*/, std::int32_t /*character*/) {}
 };
 
-// Owner: the run engine's forms side, which reaches the part kinds and the table parts.
+// Owner: the table parts, which make a table of a text part.
 class TRunTextToTable {
 public:
     virtual ~TRunTextToTable() = default;

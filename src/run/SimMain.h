@@ -82,8 +82,7 @@ public:
     void RunKeyUp(TObj* shown, std::int32_t& key);
     // The key name that scripts read for a key code.
     static std::string KeyName(std::int32_t key);
-    // A text part of several lines becomes a table part, one line a value part (the forms side
-    // does the conversion).
+    // A text part of several lines becomes a table part (the table parts make it).
     void TextPartToTable(TObj* part);
 
     // --- main loop and deferred operations ---

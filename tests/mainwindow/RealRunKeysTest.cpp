@@ -12,12 +12,15 @@
 #include "WindowTestEnv.h"
 #include "expr/Prog.h"
 #include "imaging/Image.h"
+#include "kinds/TextObjData.h"
 #include "machine/ExecServices.h"
 #include "machine/RunCommandServices.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/ProgramStartup.h"
 #include "parts/Obj.h"
 #include "run/SimMain.h"
+#include "tables/TableObjData.h"
+#include "tables/TextToTable.h"
 
 namespace tallisk {
 namespace {
@@ -46,6 +49,53 @@ TEST(RunKeysProgram, KeyHandlerScriptsTakeKeysByName) {
     }
     EXPECT_DOUBLE_EQ(part.X, 20);
     EXPECT_DOUBLE_EQ(part.Y, 100);
+    SimMainF->ResetRun(true, true);
+}
+
+TEST(TextToTable, LinesCountUpToTheFirstCalculationSign) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"ab", 1}, {"a,b\n1,2", 2}, {"a\nb\nc", 3}, {"a=b\nc", 0}, {"a\nb(1)", 0}, {"", 1},
+    };
+    for (const auto& [text, lines] : cases) EXPECT_EQ(CountTableLines(text), lines) << text;
+}
+
+// Shift+Enter on a selected text part of several lines: the part becomes a table named "Table"
+// with the text's cells and a caption "@D" just left of it; a single line stays a text part.
+TEST(TextToTable, ShiftEnterTurnsTheSelectedTextPartIntoATable) {
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TObj board(nullptr, "Board", KindControl, -1);
+    auto text = [&](const std::string& name, const std::u16string& content) -> TObj& {
+        TObj& part = *new TObj(&board, name, KindText, -1);
+        dynamic_cast<TTextObjData&>(*part.KindData).SetText(content, 20, nullptr);
+        return part;
+    };
+    TObj& single = text("One", u"x=1");
+    TObj& memo = text("Memo", u"a,b\r\n1,2\r\n3,4\r\n");
+    SimMainF->BeginRun(board);
+    const auto shiftEnter = [](TObj& part) {
+        SimMainF->SelectedPart = &part;
+        std::int32_t key = 13;
+        SimMainF->RunKeyDown(part.Parent, key, 1);
+        EXPECT_EQ(key, 0);
+    };
+    shiftEnter(single);
+    EXPECT_EQ(single.Kind, KindText);
+    shiftEnter(memo);
+    ASSERT_EQ(memo.Kind, KindTable);
+    EXPECT_EQ(memo.Name, "Table");
+    const auto& table = dynamic_cast<TTableObjData&>(*memo.KindData);
+    EXPECT_EQ(table.colcount, 2);
+    EXPECT_EQ(table.rowcount, 3);
+    EXPECT_EQ(table.CellText(1, 2), "4");
+    EXPECT_FLOAT_EQ(table.Settings.fontsize, 16);
+    ASSERT_EQ(memo.Children.size(), 1u);
+    const TObj& label = *memo.Children[0];
+    EXPECT_EQ(label.Name, "Label");
+    EXPECT_EQ(label.KindData->GetPlainText(), "@D");
+    EXPECT_EQ(label.Settings.Bytes[6], 0);
+    EXPECT_DOUBLE_EQ(label.X, -(memo.Width / 2) - label.Width * label.ScaleX / 2);
     SimMainF->ResetRun(true, true);
 }
 

@@ -107,5 +107,12 @@ TEST(PrintQueueTest, AClickedLineNamesAPartAndAPosition) {
     }
 }
 
+TEST(MessageGrip, TheGripsHalfChoosesTheSideEdgeAndTheBottomAlwaysFollows) {
+    const WindowBounds start{100, 50, 500, 350};
+    EXPECT_EQ(GripDragBounds(start, true, -20, 30), (WindowBounds{80, 50, 500, 380}));
+    EXPECT_EQ(GripDragBounds(start, false, 25, -10), (WindowBounds{100, 50, 525, 340}));
+    EXPECT_EQ(GripDragBounds(start, false, 0, 0), start);
+}
+
 }  // namespace
 }  // namespace tallisk::test

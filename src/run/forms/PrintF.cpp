@@ -5,8 +5,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include "common/Globals.h"
@@ -14,6 +16,7 @@
 #include "parts/Services.h"
 #include "platform/FileDialogs.h"
 #include "platform/Files.h"
+#include "run/RunNeighbours.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -22,6 +25,10 @@ namespace {
 
 constexpr int kFirstStepMs = 1;
 constexpr int kStepMs = 200;
+// The main window's message text size, in pixels at 100 % display scale.
+constexpr int kMessageTextSize = 15;
+constexpr int kGripHeight = 16;
+constexpr int kCtrlA = 1;
 
 QPushButton* AddButton(QHBoxLayout& row, const char* text, const char* hint, bool toggle) {
     auto* button = new QPushButton(QString::fromUtf8(text));
@@ -60,9 +67,21 @@ TPrintF::TPrintF(TSimMainF& engine) : QWidget(nullptr, Qt::Tool | Qt::WindowStay
     layout->addLayout(row);
     memo_ = new QPlainTextEdit;
     memo_->setReadOnly(true);
+    // The caret moves by keys too: the line it reaches opens like a clicked one.
+    memo_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     memo_->setToolTip(QString::fromUtf8(
         "実行時のメッセージが表示されます。ｸﾘｯｸ時にｶｰｿﾙ行に対応する関係式があれば表示します。"));
+    QFont font = memo_->font();
+    font.setPixelSize(kMessageTextSize * DisplayPercent / 100);
+    memo_->setFont(font);
+    memo_->installEventFilter(this);
+    memo_->viewport()->installEventFilter(this);
     layout->addWidget(memo_);
+    grip_ = new QWidget;
+    grip_->setFixedHeight(kGripHeight * DisplayPercent / 100);
+    grip_->setMouseTracking(true);
+    grip_->installEventFilter(this);
+    layout->addWidget(grip_);
 
     connect(traceBtn_, &QPushButton::toggled, this, [this](bool down) { engine_.SetTraceOn(down); });
     connect(pauseBtn_, &QPushButton::clicked, this, [this] { engine_.TogglePause(); });
@@ -149,8 +168,73 @@ void TPrintF::Reset() {
     engine_.BeginRun(root);
 }
 
+void TPrintF::OpenLine(const std::string& line) {
+    const LineTarget target = ParseLineTarget(line);
+    TObj* board = MainWindowServices().OpenBoard();
+    TObj* part = board && !target.path.empty() ? board->FindByPath(target.path.c_str()) : nullptr;
+    if (!part || !DrawingToolsOn) return;
+    RunEditors().InfoWindowSetObj(part);
+    if (part != engine_.SelectedPart) engine_.SelectAndReveal(part);
+}
+
+bool TPrintF::MemoEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto& key = static_cast<QKeyEvent&>(*event);
+            const bool ctrlA = key.key() == Qt::Key_A && (key.modifiers() & Qt::ControlModifier) &&
+                               !(key.modifiers() & Qt::AltModifier);
+            if (ctrlA) {
+                memo_->selectAll();
+                return true;
+            }
+            PrintKeyHost().ForwardKeyDown(key);
+            PrintKeyHost().ForwardKeyPress(key);
+            return false;
+        }
+        case QEvent::KeyRelease:
+            // Moving the caret by keys is a click on the line it reaches.
+            if (static_cast<QKeyEvent*>(event)->key() != 0)
+                OpenLine(memo_->textCursor().block().text().toStdString());
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool TPrintF::GripEvent(QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return false;
+    const auto& mouse = static_cast<QMouseEvent&>(*event);
+    const QPoint at = mouse.globalPosition().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+        Resizing = true;
+        ResizeStartX = at.x();
+        ResizeStartY = at.y();
+        const QRect r = geometry();
+        ResizeStartBounds = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    } else if (type == QEvent::MouseButtonRelease) {
+        Resizing = false;
+    } else if (Resizing) {
+        const WindowBounds b =
+            GripDragBounds(ResizeStartBounds, ResizeFromLeft, at.x() - ResizeStartX, at.y() - ResizeStartY);
+        const QRect wanted(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1));
+        if (wanted != geometry()) setGeometry(wanted);
+    } else {
+        ResizeFromLeft = mouse.position().x() < grip_->width() / 2;
+        grip_->setCursor(ResizeFromLeft ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor);
+    }
+    return true;
+}
+
 bool TPrintF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == memo_ && MemoEvent(event)) return true;
+    if (watched == memo_->viewport() &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick))
+        OpenLine(memo_->textCursor().block().text().toStdString());
+    if (watched == grip_ && GripEvent(event)) return true;
     if (watched == speedBox_->lineEdit() && event->type() == QEvent::KeyPress) {
+        PrintKeyHost().ForwardKeyPress(static_cast<QKeyEvent&>(*event));
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ApplySpeedBox();
@@ -166,6 +250,7 @@ bool TPrintF::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPrintF::showEvent(QShowEvent* event) {
+    memo_->setTabStopDistance(memo_->fontMetrics().averageCharWidth());
     ShowSpeed(engine_.RunSpeed);
     timer_.start();
     QWidget::showEvent(event);

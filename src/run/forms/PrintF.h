@@ -4,16 +4,28 @@
 #include <string>
 
 #include "common/FormServices.h"
+#include "platform/ServiceSlot.h"
 #include "run/MessageWindow.h"
 #include "run/PrintQueue.h"
 
 class QComboBox;
+class QKeyEvent;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace tallisk {
 
 class TSimMainF;
+
+// Owner: the main window.  Keys typed in the message window reach the board's key routing, so that
+// the board's keys work while the window has the focus.
+class TPrintKeyHost {
+public:
+    virtual ~TPrintKeyHost() = default;
+    virtual void ForwardKeyDown(const QKeyEvent& /*event*/) {}
+    virtual void ForwardKeyPress(const QKeyEvent& /*event*/) {}
+};
+inline TPrintKeyHost& PrintKeyHost() { return platform::SlotOf<TPrintKeyHost>().Get(); }
 
 // The run mode's message window: every line for the user is queued and a timer moves the queue
 // to the text area a few lines at a time.  Made once at start-up, hidden until the first line.
@@ -42,6 +54,9 @@ public:
     // Saves the shown lines to a file the user picks and opens it with its application.
     void Save();
     void Reset();
+    // A click on a line that names a part shows the part: it is selected, with its pages turned to
+    // show it, and the part information window takes it.
+    void OpenLine(const std::string& line);
     // One step of the timer that moves queued lines to the text area.
     void UpdateDispTimer();
 
@@ -49,6 +64,7 @@ public:
     QComboBox* SpeedBox() const { return speedBox_; }
     QPlainTextEdit* Memo() const { return memo_; }
     QTimer& Timer() { return timer_; }
+    QWidget* Grip() const { return grip_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +72,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    bool MemoEvent(QEvent* event);
+    bool GripEvent(QEvent* event);
+
     TSimMainF& engine_;
     PrintQueue queue_;
     QPlainTextEdit* memo_ = nullptr;
@@ -64,6 +83,12 @@ private:
     QComboBox* speedBox_ = nullptr;
     QTimer timer_;
     std::size_t memoLines_ = 0;  // lines of the queue's shown list already in the text area
+    // The resize grip along the bottom and its drag.
+    QWidget* grip_ = nullptr;
+    bool Resizing = false;
+    bool ResizeFromLeft = false;
+    std::int32_t ResizeStartX = 0, ResizeStartY = 0;
+    WindowBounds ResizeStartBounds;
 };
 
 }  // namespace tallisk

@@ -1,0 +1,81 @@
+#include "tables/TextToTable.h"
+
+#include <memory>
+#include <string>
+
+#include "kinds/TextObjData.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "tables/TableObjData.h"
+
+namespace tallisk {
+
+namespace {
+
+// "mousedragmode" and "mouseoveranim" share the drag byte.
+constexpr std::size_t kDragByte = 6;
+
+// The table's caption: "@D" (the table's data name) in the text's look, just left of the table.
+void AddLabel(TObj& table, std::int32_t fontSize, std::int32_t colour) {
+    auto* label = new TObj(&table, "Label", KindText, -1);
+    label->Settings.Bytes[kDragByte] = 0;
+    auto* data = dynamic_cast<TTextObjData*>(label->KindData.get());
+    if (!data) return;
+    data->SetText(u"@D", fontSize, nullptr);
+    data->SetTextColor(colour, nullptr);
+    const IntRect r = data->MeasureText(0);
+    label->FitSizeToRect(r.left, r.top, r.right, r.bottom, nullptr);
+    data->Save(nullptr);
+    label->SetX(-(table.Width / 2) - label->Width * label->ScaleX / 2);
+    label->SetXFrom(nullptr, nullptr);
+}
+
+}  // namespace
+
+std::int32_t CountTableLines(const std::string& text) {
+    std::int32_t lines = 0;
+    for (const char c : text) {
+        if (c == '=' || c == '(') return 0;
+        if (c == '\n') ++lines;
+    }
+    return lines + 1;
+}
+
+void TTextToTable::TextPartToTable(TObj& part) {
+    auto* text = dynamic_cast<TTextObjData*>(part.KindData.get());
+    if (!text) return;
+    std::string content = text->GetPlainText();
+    while (!content.empty() && (content.back() == '\r' || content.back() == '\n')) content.pop_back();
+    // The part as it was, for the undo history; the conversion is one step of its own.
+    const auto before = std::make_unique<TObj>(nullptr, part, false, -1);
+    ChangeHub().EndUndoStep();
+    const bool wasVertical = text->Vertical;
+    if (wasVertical) {
+        text->Vertical = false;
+        const IntRect r = text->MeasureText(0);
+        part.FitSizeToRect(r.left, r.top, r.right, r.bottom, nullptr);
+    }
+    const bool inTable = part.Parent && part.Parent->Kind == KindTable;
+    // A single line or a calculation would become a value part, which this program does not make:
+    // the text stays.
+    if (!inTable && CountTableLines(content) > 1)
+        ToTable(part, content);
+    else if (!wasVertical)
+        return;
+    ChangeHub().NotifyObjReplaced(before.get(), &part, -1, nullptr);
+}
+
+void TTextToTable::ToTable(TObj& part, const std::string& content) {
+    std::int32_t fontSize = 0, colour = 0;
+    const std::string font = DefaultTextFont(&part, part.Parent, fontSize, colour);
+    const std::string oldName = part.Name;
+    part.Rename("Table", false);
+    ChangeHub().NotifyObjRenamed(oldName, part, nullptr);
+    part.ChangeKind(KindTable, nullptr);
+    auto* table = dynamic_cast<TTableObjData*>(part.KindData.get());
+    if (!table) return;
+    table->ImportCsvFile("*" + content, fontSize * 80 / 100, static_cast<std::uint32_t>(colour), font);
+    AddLabel(part, fontSize, colour);
+}
+
+}  // namespace tallisk

@@ -1,0 +1,88 @@
+// The message window in the program: a clicked line selects the part it names, and keys typed in
+// the window reach the board's key routing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "WindowTestEnv.h"
+#include "common/Globals.h"
+#include "imaging/Image.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/ProgramStartup.h"
+#include "parts/Obj.h"
+#include "run/SimMain.h"
+#include "run/forms/PrintF.h"
+
+namespace tallisk {
+namespace {
+
+class MessageWindowInProgram : public ::testing::Test {
+protected:
+    MessageWindowInProgram() {
+        window.resize(300, 200);
+        window.View().SetBoard(test::WindowTestEnv::NewBoard(300, 200));
+        board = window.BoardRoot();
+        ball = test::WindowTestEnv::AddPicture(*board, "Ball", test::Solid(20, 20, 0xFF0000FFu), 0, 0);
+        DrawingToolsOn = true;
+        SimMainF->BeginRun(*board);
+    }
+    ~MessageWindowInProgram() override {
+        SimMainF->ResetRun(true, true);
+        DrawingToolsOn = false;
+    }
+    // A key pressed and released in `widget`.
+    static void Type(QObject* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(widget, &release);
+    }
+
+    test::WindowTestEnv env{test::TBlockCache::FromStartUp};
+    TProgramStartup engines;
+    TMainForRunF window;
+    TObj* board = nullptr;
+    TObj* ball = nullptr;
+};
+
+TEST_F(MessageWindowInProgram, AClickedLineSelectsThePartItNames) {
+    TPrintF& print = *engines.PrintF();
+    print.OpenLine("-- > board/Nothing(3) error");
+    EXPECT_EQ(SimMainF->SelectedPart, nullptr);
+    print.OpenLine("-- > board/Ball(12) error");
+    EXPECT_EQ(SimMainF->SelectedPart, ball);
+    // Without the drawing tools a line opens nothing.
+    SimMainF->SelectRunObject(nullptr);
+    DrawingToolsOn = false;
+    print.OpenLine("board/Ball");
+    EXPECT_EQ(SimMainF->SelectedPart, nullptr);
+}
+
+TEST_F(MessageWindowInProgram, KeysInTheTextAreaReachTheBoardAndCtrlASelectsAll) {
+    TPrintF& print = *engines.PrintF();
+    print.QueueLine("one");
+    print.QueueLine("board/Ball");
+    print.UpdateDispTimer();
+    QPlainTextEdit& memo = *print.Memo();
+    QTextCursor caret = memo.textCursor();
+    caret.movePosition(QTextCursor::Start);
+    memo.setTextCursor(caret);
+    // Pause is one of the board's own keys; the caret stays on a line that names no part.
+    ASSERT_FALSE(SimMainF->Paused);
+    Type(&memo, Qt::Key_Pause, Qt::NoModifier);
+    EXPECT_TRUE(SimMainF->Paused);
+    EXPECT_EQ(SimMainF->SelectedPart, nullptr);
+    // A key that moves the caret to a line acts as a click on it.
+    Type(&memo, Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(memo.textCursor().block().text().toStdString(), "board/Ball");
+    EXPECT_EQ(SimMainF->SelectedPart, ball);
+    Type(&memo, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    EXPECT_EQ(memo.textCursor().selectedText(), QString("one\u2029board/Ball"));
+}
+
+}  // namespace
+}  // namespace tallisk
