@@ -162,6 +162,29 @@ TEST_F(PointerTest, PullingAHandleScalesThePartAboutTheOppositeSide) {
     }
 }
 
+TEST_F(PointerTest, AHandleTurnsThePartFreelyAtItsPressDistanceAndIn15DegreeStepsFartherOut) {
+    TObj& part = AddPart("Wheel");
+    part.SetSize(100, 50, nullptr);
+    part.Settings.DragByte() = 2;  // "移動・回転"
+    engine->RunMouseMove(50, 0, &part, board.get(), nullptr, 6, 1, 1, nullptr);
+    engine->RunMouseDown(50, 0, &part, board.get(), 6, 0, 1, 1, nullptr);
+    engine->DragObject(50, 0, nullptr);
+    EXPECT_EQ(part.Angle, 0);
+    // 50 degrees counter-clockwise at the press distance of 50 pixels from the centre.
+    const double a = 50 * kPi / 180;
+    const auto at = [&](double r) {
+        engine->DragObject(static_cast<std::int32_t>(std::lround(r * std::cos(a))),
+                           static_cast<std::int32_t>(std::lround(-r * std::sin(a))), nullptr);
+    };
+    at(50);
+    EXPECT_NEAR(part.Angle, a, 0.02);
+    // More than a handle size farther out the angle snaps to 45 degrees.
+    at(80);
+    EXPECT_NEAR(part.Angle, kPi / 4, 1e-9);
+    EXPECT_EQ(part.ScaleX, 1);
+    Release(0, 0);
+}
+
 // A table that takes every press in its input area and records the points it was given.
 class InputTable final : public TRunTables {
 public:
