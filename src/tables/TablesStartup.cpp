@@ -90,6 +90,21 @@ public:
     void TableHoverInput(TObj& part, bool over, TObj* other) override {
         if (TTableObjData* table = TableData(part)) table->ApplyHoverInput(over, other);
     }
+    bool TableHandleMouse(TObj& part, double x, double y, bool force, std::int32_t pointerX,
+                          std::int32_t pointerY) override {
+        TTableObjData* table = TableData(part);
+        return table && table->HandleMouse(x, y, force, pointerX, pointerY);
+    }
+    bool TableHandleMouseDrag(TObj& part, double x, double y, std::int32_t pointerX,
+                              std::int32_t pointerY) override {
+        TTableObjData* table = TableData(part);
+        return table && table->HandleMouseDrag(x, y, pointerX, pointerY);
+    }
+    bool TableHandleMouseUp(TObj& part, double x, double y, std::int32_t pointerX,
+                            std::int32_t pointerY) override {
+        TTableObjData* table = TableData(part);
+        return table && table->HandleMouseUp(x, y, pointerX, pointerY);
+    }
 };
 
 // What table parts ask of the run engine and the main window, from what those offer today.

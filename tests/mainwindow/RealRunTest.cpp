@@ -1,18 +1,24 @@
 // The real program under its own X server runs a board: a pupil clicks a button part whose script
-// counts into a text part, and drags a part across the board; the saved board shows both.
+// counts into a text part, drags a part across the board (the saved board shows both), and clicks a
+// launcher that opens its text file through the desktop opener once the question is answered.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QThread>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "RealWindowEnv.h"
 #include "expr/Prog.h"
 #include "imaging/Image.h"
+#include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
 #include "machine/Exec.h"
+#include "machine/MachineStartup.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
@@ -27,8 +33,14 @@ constexpr int kArrowButton = 6;
 
 class RealRunTest : public test::RealWindowTest {
 protected:
-    RealRunTest() { RegisterTextKind(); }
-    ~RealRunTest() override { UnregisterKindData(KindText); }
+    RealRunTest() {
+        RegisterTextKind();
+        RegisterExeKind();
+    }
+    ~RealRunTest() override {
+        UnregisterKindData(KindText);
+        UnregisterKindData(KindExe);
+    }
 
     // Starts the program on `path` and waits until its board shows.  Use under ASSERT_NO_FATAL_FAILURE.
     void Open(QProcess& program, const std::string& path) {
@@ -46,7 +58,8 @@ protected:
             10000))
             << "no board with its tool buttons on the screen";
     }
-    // The board file carries its parts' compiled scripts, as the program saves them.
+    // The board file carries its parts' compiled scripts and the values they computed, as the
+    // program saves them.
     static void Compile(TObj& board) {
         TProgF prog;
         TExecDM machine;
@@ -54,7 +67,8 @@ protected:
         services.Install<TProgServices>(prog.PartServices());
         services.Install<TMachineServices>(machine.PartServices());
         services.Install<TValDataServices>(machine.ValueServices());
-        prog.CompileTree(board, false);
+        StartMachineHandlers();
+        prog.CompileTree(board, true);
     }
     // A client point of the window for a board point (Y upward from the centre).
     static int ClientX(double x) { return kBoardWidth / 2 + static_cast<int>(x); }
@@ -131,6 +145,63 @@ TEST_F(RealRunTest, ADraggedPartMovesByThePointersDistance) {
     ASSERT_NE(piece, nullptr);
     EXPECT_NEAR(piece->X, 100, 1e-6);
     EXPECT_NEAR(piece->Y, 50, 1e-6);
+}
+
+// The desktop opener of the test: writes the arguments it was given into a file.
+class StubOpener {
+public:
+    StubOpener(const std::string& folder, const std::string& record) : saved_(std::getenv("PATH")) {
+        const std::string bin = folder + "/bin";
+        QDir().mkpath(QString::fromStdString(bin));
+        const std::string script = bin + "/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << "'\n";
+        QFile::setPermissions(QString::fromStdString(script),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setenv("PATH", (bin + ":" + saved_).c_str(), 1);
+    }
+    ~StubOpener() { setenv("PATH", saved_.c_str(), 1); }
+    StubOpener(const StubOpener&) = delete;
+    StubOpener& operator=(const StubOpener&) = delete;
+
+private:
+    std::string saved_;
+};
+
+TEST_F(RealRunTest, ClickingALauncherOpensItsTextFileAfterTheQuestionIsAnsweredYes) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/launch.jpeg";
+    const std::string notes = env_.Folder() + "/notes.txt";
+    const std::string record = env_.Folder() + "/opened.txt";
+    std::ofstream(notes) << "lesson notes\n";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "launch";
+        TObj* launcher = new TObj(board.get(), "Notes", KindExe, 0);
+        launcher->SetSize(80, 60, nullptr);
+        launcher->Settings.MouseByte() = 1;
+        // The file by its full path in the board's folder.
+        launcher->ExprSource = "_CommandLine$ = \"" + notes + "\";";
+        Compile(*board);
+        ASSERT_FALSE(launcher->CodeList.empty());
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    StubOpener opener(env_.Folder(), record);
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(Open(program, path));
+    const QString id = QString::fromStdString(window_);
+    QThread::msleep(300);
+    ASSERT_TRUE(Click(id, ClientX(0), ClientY(0)));
+    const std::string box = AwaitWindow("^確認$", 10000);
+    ASSERT_FALSE(box.empty()) << "the click did not ask whether to open the file";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(record)); }, 10000))
+        << "the desktop opener was not started";
+    std::ifstream opened(record);
+    std::string argument;
+    std::getline(opened, argument);
+    EXPECT_EQ(argument, notes);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
 }
 
 }  // namespace

@@ -132,5 +132,100 @@ TEST_F(PointerTest, DraggingALinkPartHalfwayBetweenTwoPlacesScrubsHalfwayBetween
     Release(150, 0);
 }
 
+TEST_F(PointerTest, PullingAHandleScalesThePartAboutTheOppositeSide) {
+    struct Case {
+        std::int16_t handle;
+        std::int32_t pressX, pressY, toX, toY;
+        double scaleX, scaleY, x, y;
+    };
+    // A 100 x 50 part at the centre: its right handle at (50, 0), its bottom-right one at (50, 25).
+    const Case cases[] = {
+        {6, 50, 0, 150, 0, 2, 1, 50, 0},                // twice as wide, the left side stays at -50
+        {6, 50, 0, -150, 0, -1, 1, -100, 0},            // pulled past the left side: mirrored
+        {6, 50, 0, -50, 0, -0.01, 1, -50.5, 0},         // never narrower than one pixel
+        {7, 50, 25, 100, 25, 1.25, 1.25, 12.5, -6.25},  // a corner takes the mean factor of both axes
+    };
+    for (const Case& c : cases) {
+        TObj& part = AddPart("Box");
+        part.SetSize(100, 50, nullptr);
+        part.Settings.DragByte() = 3;  // "移動・変形"
+        engine->RunMouseMove(c.pressX, c.pressY, &part, board.get(), nullptr, c.handle, 1, 1, nullptr);
+        engine->RunMouseDown(c.pressX, c.pressY, &part, board.get(), c.handle, 0, 1, 1, nullptr);
+        engine->DragObject(c.pressX, c.pressY, nullptr);
+        EXPECT_EQ(part.ScaleX, 1) << c.toX;
+        engine->DragObject(c.toX, c.toY, nullptr);
+        EXPECT_NEAR(part.ScaleX, c.scaleX, 1e-9) << c.toX;
+        EXPECT_NEAR(part.ScaleY, c.scaleY, 1e-9) << c.toX;
+        EXPECT_NEAR(part.X, c.x, 1e-9) << c.toX;
+        EXPECT_NEAR(part.Y, c.y, 1e-9) << c.toX;
+        Release(c.toX, c.toY);
+    }
+}
+
+TEST_F(PointerTest, AHandleTurnsThePartFreelyAtItsPressDistanceAndIn15DegreeStepsFartherOut) {
+    TObj& part = AddPart("Wheel");
+    part.SetSize(100, 50, nullptr);
+    part.Settings.DragByte() = 2;  // "移動・回転"
+    engine->RunMouseMove(50, 0, &part, board.get(), nullptr, 6, 1, 1, nullptr);
+    engine->RunMouseDown(50, 0, &part, board.get(), 6, 0, 1, 1, nullptr);
+    engine->DragObject(50, 0, nullptr);
+    EXPECT_EQ(part.Angle, 0);
+    // 50 degrees counter-clockwise at the press distance of 50 pixels from the centre.
+    const double a = 50 * kPi / 180;
+    const auto at = [&](double r) {
+        engine->DragObject(static_cast<std::int32_t>(std::lround(r * std::cos(a))),
+                           static_cast<std::int32_t>(std::lround(-r * std::sin(a))), nullptr);
+    };
+    at(50);
+    EXPECT_NEAR(part.Angle, a, 0.02);
+    // More than a handle size farther out the angle snaps to 45 degrees.
+    at(80);
+    EXPECT_NEAR(part.Angle, kPi / 4, 1e-9);
+    EXPECT_EQ(part.ScaleX, 1);
+    Release(0, 0);
+}
+
+// A table that takes every press in its input area and records the points it was given.
+class InputTable final : public TRunTables {
+public:
+    bool TableTakesInput(TObj&) override { return true; }
+    std::int32_t TableFirstDisplayType(TObj&) override { return 1; }
+    bool TableHandleMouse(TObj&, double x, double y, bool, std::int32_t, std::int32_t) override {
+        calls.push_back({"press", x, y});
+        return true;
+    }
+    bool TableHandleMouseDrag(TObj&, double x, double y, std::int32_t, std::int32_t) override {
+        calls.push_back({"drag", x, y});
+        return true;
+    }
+    bool TableHandleMouseUp(TObj&, double x, double y, std::int32_t, std::int32_t) override {
+        calls.push_back({"release", x, y});
+        return false;
+    }
+    struct Call {
+        std::string what;
+        double x, y;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+};
+
+TEST_F(PointerTest, PressDragAndReleaseInATablesInputAreaReachTheTableInItsOwnFrame) {
+    InputTable table;
+    platform::SlotOf<TRunTables>().installed = &table;
+    TObj& grid = AddPart("Grid", KindTable);
+    grid.X = 50;
+    grid.Settings.DragByte() = 1;
+    engine->RunMouseMove(60, 5, &grid, board.get(), nullptr, 10, 1, 1, nullptr);
+    engine->RunMouseDown(60, 5, &grid, board.get(), 10, 0, 1, 1, nullptr);
+    engine->DragObject(70, 5, nullptr);
+    Release(70, 5);
+    platform::SlotOf<TRunTables>().installed = &kinds;
+    EXPECT_EQ(table.calls,
+              (std::vector<InputTable::Call>{{"press", 10, 5}, {"drag", 20, 5}, {"release", 20, 5}}));
+    // The table took the drag: the part itself stays.
+    EXPECT_EQ(grid.X, 50);
+}
+
 }  // namespace
 }  // namespace tallisk::test
