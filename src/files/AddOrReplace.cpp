@@ -7,6 +7,7 @@
 #include "board/BoardGeometry.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "files/AddOrReplaceDraw.h"
 #include "files/PageOperations.h"
 #include "files/ReplaceParts.h"
 #include "imaging/Image.h"
@@ -29,9 +30,7 @@ namespace {
 bool IsUnbuiltOperation(std::int32_t code) {
     switch (code) {
         case 102:
-        case 103:
         case 107:
-        case 108:
         case 110:
         case 111:
             return true;
@@ -43,6 +42,12 @@ bool IsUnbuiltOperation(std::int32_t code) {
 TObj* RunOperation(const TAddOrReplaceRequest& request, TObj& source, TObj& target, std::int32_t code,
                    std::int32_t x, std::int32_t y) {
     switch (code) {
+        case 103:
+            DrawIntoParent(request, source);
+            return nullptr;
+        case 108:
+            DrawChildrenIntoPart(request, source);
+            return nullptr;
         case 106:
             return ReplacePart(request, source, target);
         case 109:

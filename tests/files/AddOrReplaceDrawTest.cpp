@@ -1,0 +1,122 @@
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FilesTestEnv.h"
+#include "files/AddOrReplace.h"
+#include "imaging/Image.h"
+#include "parts/ObjData.h"
+
+namespace tallisk::test {
+namespace {
+
+constexpr std::uint32_t Red = 0xFFFF0000u;
+constexpr std::uint32_t Blue = 0xFF0000FFu;
+
+class AddOrReplaceDrawTest : public FilesEnv {
+protected:
+    AddOrReplaceDrawTest() { request.Board = board.get(); }
+
+    // An image part of one colour under the parent, its centre at (x, y) of the parent's frame (Y up).
+    static TObj& Painted(TObj* parent, const std::string& name, std::int32_t width, std::int32_t height,
+                         std::uint32_t colour, double x = 0, double y = 0) {
+        TObj& part = NewPart(parent, name, KindImage, width, height);
+        TImg picture(IntRect{-(width / 2), -(height / 2), width - width / 2, height - height / 2});
+        picture.Fill(colour);
+        part.KindData->SetPageImage(0, picture, nullptr);
+        part.SetX(x);
+        part.SetY(y);
+        return part;
+    }
+    static std::uint32_t PixelOf(TObj& part, std::int32_t x, std::int32_t y) {
+        std::unique_ptr<TImg> shown = part.KindData->ReadPageImage(part.CurPage, part.Width, part.Height);
+        return shown ? shown->Row(y)[x] : 0;
+    }
+    static std::size_t PlacedOn(const TObj& part, std::int32_t page = 0) {
+        return part.PageList[static_cast<std::size_t>(page)].Placements.size();
+    }
+
+    std::unique_ptr<TObj> board = NewBoard(80, 60);
+    TAddOrReplaceRequest request;
+};
+
+// The children are painted into the part's own picture where they showed; a child that sticks out
+// first grows the part, so nothing is cut off.  The children leave the page.
+TEST_F(AddOrReplaceDrawTest, ChildrenArePaintedIntoThePartWhichGrowsToHoldThem) {
+    TObj& frame = Painted(board.get(), "Frame", 40, 20, Red);
+    Painted(&frame, "Inside", 10, 10, Blue, 5, 0);    // frame x 0..10, y -5..5
+    Painted(&frame, "Outside", 10, 10, Blue, 25, 0);  // frame x 20..30: past the right edge
+
+    EXPECT_EQ(AddOrReplaceParts(request, &frame, board.get(), 108, 0, 0), nullptr);
+    EXPECT_EQ(frame.Kind, KindImage);
+    EXPECT_EQ(frame.Width, 50);
+    EXPECT_EQ(frame.Height, 20);
+    EXPECT_EQ(PlacedOn(frame), 0u);
+    // The box now runs from x -20 to 30 of the former frame: pixel column = x + 20.
+    for (const auto& [x, colour] : std::vector<std::pair<std::int32_t, std::uint32_t>>{
+             {2, Red}, {19, Red}, {22, Blue}, {29, Blue}, {35, Red}, {42, Blue}, {49, Blue}})
+        EXPECT_EQ(PixelOf(frame, x, 10), colour) << "column " << x;
+    EXPECT_EQ(PixelOf(frame, 22, 2), Red);  // above the inside child
+    // The whole part is recorded first, then each child taken off, last first.
+    ASSERT_GE(hub.log.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(hub.log.end() - 3, hub.log.end()),
+              (std::vector<std::string>{"replaced Frame Frame", "replaced Outside -", "replaced Inside -"}));
+}
+
+// On the board every part of the current page becomes the board's picture, at the board's size.
+TEST_F(AddOrReplaceDrawTest, PartsOfTheBoardBecomeItsPicture) {
+    Painted(board.get(), "Left", 20, 20, Red, -20, 0);
+    Painted(board.get(), "Right", 20, 20, Blue, 20, 0);
+
+    AddOrReplaceParts(request, board.get(), nullptr, 108, 0, 0);
+    EXPECT_EQ(board->Kind, KindImage);
+    EXPECT_EQ(board->Width, 80);
+    EXPECT_EQ(board->Height, 60);
+    EXPECT_EQ(PlacedOn(*board), 0u);
+    EXPECT_EQ(PixelOf(*board, 20, 30), Red);
+    EXPECT_EQ(PixelOf(*board, 60, 30), Blue);
+    EXPECT_EQ(PixelOf(*board, 40, 5) >> 24, 0u);
+}
+
+// A part painted into a parent that is not the board grows the parent to hold it, then leaves it.
+TEST_F(AddOrReplaceDrawTest, PartPaintedIntoItsParentGrowsTheParent) {
+    TObj& parent = Painted(board.get(), "Parent", 40, 20, Red);
+    TObj& dot = Painted(&parent, "Dot", 10, 10, Blue, 20, 0);  // x 15..25
+
+    EXPECT_EQ(AddOrReplaceParts(request, &dot, nullptr, 103, 0, 0), nullptr);
+    EXPECT_EQ(parent.Width, 45);
+    EXPECT_EQ(PlacedOn(parent), 0u);
+    // The new box runs from x -20 to 25 of the former parent.
+    EXPECT_EQ(PixelOf(parent, 10, 10), Red);
+    EXPECT_EQ(PixelOf(parent, 36, 10), Blue);
+    EXPECT_EQ(PixelOf(parent, 44, 10), Blue);
+    EXPECT_EQ(PixelOf(parent, 42, 2) >> 24, 0u);  // the grown corner beside the dot stays clear
+}
+
+// On the board the part is clipped to the board's box and reaches every background image part of the
+// page at that part's own resolution.
+TEST_F(AddOrReplaceDrawTest, PartPaintedIntoTheBoardReachesItsBackgroundParts) {
+    TObj& back = Painted(board.get(), "Back", 160, 120, 0xFFFFFFFFu);
+    back.SetScaleX(0.5);
+    back.SetScaleY(0.5);
+    back.Settings.DragByte() = 7;
+    TObj& front = Painted(board.get(), "Front", 20, 20, 0xFFFFFFFFu);  // not a background part
+    TObj& dot = Painted(board.get(), "Dot", 10, 10, Blue, 40, 0);      // board x 35..45: half outside
+
+    AddOrReplaceParts(request, &dot, nullptr, 103, 0, 0);
+    EXPECT_EQ(board->Width, 80);
+    EXPECT_EQ(board->Kind, KindImage);
+    EXPECT_EQ(PixelOf(*board, 77, 30), Blue);
+    EXPECT_EQ(PixelOf(*board, 70, 30) >> 24, 0u);
+    // Background picture: twice the board's resolution, so the dot covers columns 150..159.
+    EXPECT_EQ(PixelOf(back, 155, 60), Blue);
+    EXPECT_EQ(PixelOf(back, 140, 60), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelOf(front, 10, 10), 0xFFFFFFFFu);
+    ASSERT_EQ(PlacedOn(*board), 2u);
+    EXPECT_EQ(board->PageList[0].Placements[0]->Child, &back);
+    EXPECT_EQ(board->PageList[0].Placements[1]->Child, &front);
+}
+
+}  // namespace
+}  // namespace tallisk::test
