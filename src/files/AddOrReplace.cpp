@@ -29,8 +29,6 @@ namespace {
 // nothing rather than adding a copy the user did not ask for.
 bool IsUnbuiltOperation(std::int32_t code) {
     switch (code) {
-        case 102:
-        case 107:
         case 110:
         case 111:
             return true;
@@ -42,6 +40,12 @@ bool IsUnbuiltOperation(std::int32_t code) {
 TObj* RunOperation(const TAddOrReplaceRequest& request, TObj& source, TObj& target, std::int32_t code,
                    std::int32_t x, std::int32_t y) {
     switch (code) {
+        case 102:
+            DrawIntoPenLayerInFront(request, source);
+            return nullptr;
+        case 107:
+            DrawPageIntoPenLayer(request, source);
+            return nullptr;
         case 103:
             DrawIntoParent(request, source);
             return nullptr;

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "board/BoardGeometry.h"
+#include "board/LayerStream.h"
+#include "board/QzDrawDataCache.h"
+#include "board/QzExeRunLink.h"
 #include "container/PFile.h"
 #include "imaging/Image.h"
 #include "kinds/ExeObjData.h"
@@ -13,6 +16,7 @@
 #include "parts/ObjData.h"
 #include "parts/ObjMatrix.h"
 #include "parts/Services.h"
+#include "run/RunNeighbours.h"
 
 namespace tallisk {
 
@@ -130,7 +134,78 @@ void DrawIntoBackgroundPart(const TAddOrReplaceRequest& request, TObj& board, TO
     ChangeHub().NotifyObjImageChanged(part, picture, part.CurPage, nullptr, &old);
 }
 
+// Takes every part placed on the part's current page off it, last first, recording parts stopped
+// before any part leaves.
+void TakeOffPlaced(TObj& part) {
+    const std::vector<TObj*> placed = PlacedOnCurrentPage(part);
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+        if ((*it)->Kind == KindRecording) SimMainServices().DeactivateObjectTree(**it);
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        SimMainServices().DeactivateObjectTree(**it);
+        (*it)->RemoveFromParent(part.CurPage, nullptr);
+    }
+}
+
+// Paints the part with its children into the board's current pen layer at layer resolution, as the
+// layer's colours.  The board itself stands for the parts on its current page: its own picture is the
+// page under the layer and is never copied into it.  The layer goes through its stored stream, so the
+// drawing module's dirty layers are written first and its caches read the result again.
+void DrawIntoPenLayer(const TAddOrReplaceRequest& request, TObj& board, TObj& part) {
+    if (board.Width <= 0 || board.Height <= 0) return;
+    DrawingModuleServices().FlushLayers();
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    LayerBuffer layer = ReadDrawData(board, board.CurPage, w, h);
+    if (!layer) {
+        if (!RunBoard().LayerSize(w, h) || w <= 0 || h <= 0) LayerSizeRule(&board, false, w, h);
+        layer = NewLayerBuffer(w, h, false);
+        if (!layer) return;
+    }
+    const double sx = static_cast<double>(w) / board.Width;
+    const double sy = static_cast<double>(h) / board.Height;
+    const auto ox = static_cast<std::int32_t>(std::lround((board.Width / 2) * sx));
+    const auto oy = static_cast<std::int32_t>(std::lround((board.Height / 2) * sy));
+    const std::vector<TObj*> parts = &part == &board ? PlacedOnCurrentPage(board) : std::vector<TObj*>{&part};
+
+    IntRect changed{};
+    for (TObj* painted : parts) {
+        const IntRect bounds = painted->GetBoundsWithChildren(&board, sx, sy, false, false);
+        if (bounds.IsEmpty()) continue;
+        TImg drawn(bounds);
+        RenderTreeShown(*painted, &board, drawn, painted->PagePos, sx, sy);
+        if (request.BackgroundFlags != 0)
+            drawn.RemoveBackground(request.BackgroundFlags, BackgroundColourOf(board));
+        const IntRect placed{bounds.left + ox, bounds.top + oy, bounds.right + ox, bounds.bottom + oy};
+        const IntRect area = Intersect(placed, IntRect{0, 0, w, h});
+        if (area.IsEmpty()) continue;
+        changed = UnionNonEmpty(changed, StampIntoLayer(layer.get(), w, &drawn, area, area.left - placed.left,
+                                                        area.top - placed.top, 255));
+    }
+    if (changed.IsEmpty()) return;
+    WriteDrawData(board, board.CurPage, w, h, layer.get());
+    DrawingModuleServices().DropLayerCaches(true);
+    ChangeHub().NotifyLayerDrawn(board.CurPage, &changed, nullptr, 0);
+}
+
 }  // namespace
+
+void DrawIntoPenLayerInFront(const TAddOrReplaceRequest& request, TObj& source) {
+    if (!request.Board) return;
+    DrawIntoPenLayer(request, *request.Board, source);
+    if (source.Parent)
+        source.RemoveFromParent(-2, nullptr);
+    else
+        TakeOffPlaced(source);
+    TObj::SetDirtyFlags(*request.Board, request.Board->DirtyFlags | DirtyAll);
+}
+
+void DrawPageIntoPenLayer(const TAddOrReplaceRequest& request, TObj& part) {
+    if (!request.Board) return;
+    if (!IsImageKind(part.Kind)) part.ChangeKind(KindImage, nullptr);
+    if (part.KindData) part.KindData->DropPixelCache();
+    DrawIntoPenLayer(request, *request.Board, part);
+    TakeOffPlaced(part);
+}
 
 void DrawIntoParent(const TAddOrReplaceRequest& request, TObj& source) {
     TObj* parent = source.Parent;
@@ -208,13 +283,7 @@ void DrawChildrenIntoPart(const TAddOrReplaceRequest& request, TObj& part) {
             ChangeHub().NotifyObjReplaced(before.get(), &part, -1, nullptr);
         TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
     }
-
-    for (auto it = placed.rbegin(); it != placed.rend(); ++it)
-        if ((*it)->Kind == KindRecording) SimMainServices().DeactivateObjectTree(**it);
-    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-        SimMainServices().DeactivateObjectTree(**it);
-        (*it)->RemoveFromParent(part.CurPage, nullptr);
-    }
+    TakeOffPlaced(part);
 }
 
 }  // namespace tallisk

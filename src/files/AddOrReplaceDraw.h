@@ -10,6 +10,12 @@ namespace tallisk {
 
 class TObj;
 
+// Code 102: the source (with its children) is painted into the board's current pen layer, then it
+// leaves its parent's current page; a free source loses the parts of its own current page instead.
+void DrawIntoPenLayerInFront(const TAddOrReplaceRequest& request, TObj& source);
+// Code 107: the part with its children is painted into the board's current pen layer (the board
+// itself: everything on its current page), then the parts leave the part's current page.
+void DrawPageIntoPenLayer(const TAddOrReplaceRequest& request, TObj& part);
 // Code 103: the source (with its children) is painted into its parent's picture, the parent grown to
 // hold it unless it is the board, and into every background image part of the board's current page;
 // then the source leaves the parent's current page.

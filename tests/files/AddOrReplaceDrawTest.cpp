@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "FilesTestEnv.h"
+#include "board/LayerStream.h"
+#include "board/QzExeRunLink.h"
 #include "files/AddOrReplace.h"
 #include "imaging/Image.h"
 #include "parts/ObjData.h"
@@ -116,6 +118,73 @@ TEST_F(AddOrReplaceDrawTest, PartPaintedIntoTheBoardReachesItsBackgroundParts) {
     ASSERT_EQ(PlacedOn(*board), 2u);
     EXPECT_EQ(board->PageList[0].Placements[0]->Child, &back);
     EXPECT_EQ(board->PageList[0].Placements[1]->Child, &front);
+}
+
+// The layer byte a pixel of one colour leaves on an empty layer.
+std::uint8_t Ink(std::uint32_t colour) { return BlendStampPixel(0, colour, 255); }
+
+// A part painted in front lands in the current page's pen layer at the layer's resolution, next to what
+// was drawn there, and leaves the page.
+TEST_F(AddOrReplaceDrawTest, PartPaintedInFrontLandsInThePenLayerAtItsResolution) {
+    for (const std::int32_t factor : {1, 2}) {
+        SCOPED_TRACE(factor);
+        auto page = NewBoard(80, 60);
+        request.Board = page.get();
+        const std::int32_t w = 80 * factor;
+        const std::int32_t h = 60 * factor;
+        LayerBuffer drawn = NewLayerBuffer(w, h, false);
+        drawn[0] = 200;
+        WriteDrawData(*page, 0, w, h, drawn.get());
+        TObj& keep = Painted(page.get(), "Keep", 10, 10, Red, -30, 0);
+        Painted(page.get(), "Dot", 10, 10, Blue, 20, 10);  // board x 15..25, y -15..-5 (Y down)
+
+        EXPECT_EQ(AddOrReplaceParts(request, page->PageList[0].Placements[1]->Child, nullptr, 102, 0, 0),
+                  nullptr);
+        std::int32_t lw = 0;
+        std::int32_t lh = 0;
+        LayerBuffer layer = ReadDrawData(*page, 0, lw, lh);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(lw, w);
+        const auto at = [&](std::int32_t x, std::int32_t y) {
+            return layer[std::size_t(y * factor * w + x * factor)];
+        };
+        EXPECT_EQ(layer[0], 200);
+        EXPECT_EQ(at(60, 20), Ink(Blue));
+        EXPECT_EQ(at(56, 16), Ink(Blue));
+        EXPECT_EQ(at(50, 20), 0);
+        EXPECT_EQ(at(60, 30), 0);
+        EXPECT_EQ(at(10, 30), 0);  // the part left on the page is not drawn
+        ASSERT_EQ(PlacedOn(*page), 1u);
+        EXPECT_EQ(page->PageList[0].Placements[0]->Child, &keep);
+        EXPECT_EQ(hub.log.back(), "replaced Dot -");
+    }
+}
+
+// With the board as the part, everything on its current page becomes drawing and leaves the page; the
+// board's own picture stays the page under the layer.
+TEST_F(AddOrReplaceDrawTest, EverythingOnTheBoardsPageBecomesDrawing) {
+    board->ChangeKind(KindImage, nullptr);
+    TImg grey(IntRect{-40, -30, 40, 30});
+    grey.Fill(0xFF808080u);
+    board->KindData->SetPageImage(0, grey, nullptr);
+    Painted(board.get(), "Left", 10, 10, Red, -20, 0);
+    Painted(board.get(), "Right", 10, 10, Blue, 20, 0);
+
+    EXPECT_EQ(AddOrReplaceParts(request, board.get(), nullptr, 107, 0, 0), nullptr);
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    LayerBuffer layer = ReadDrawData(*board, 0, w, h);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(w, 80);
+    EXPECT_EQ(layer[std::size_t(30 * w + 20)], Ink(Red));
+    EXPECT_EQ(layer[std::size_t(30 * w + 60)], Ink(Blue));
+    EXPECT_EQ(layer[std::size_t(30 * w + 40)], 0);
+    EXPECT_EQ(layer[std::size_t(5 * w + 5)], 0);
+    EXPECT_EQ(PlacedOn(*board), 0u);
+    EXPECT_EQ(PixelOf(*board, 40, 30), 0xFF808080u);
+    ASSERT_GE(hub.log.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(hub.log.end() - 2, hub.log.end()),
+              (std::vector<std::string>{"replaced Right -", "replaced Left -"}));
 }
 
 }  // namespace
