@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "board/BoardGeometry.h"
+#include "board/QzExe.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
 #include "files/AddOrReplaceDraw.h"
+#include "files/AddOrReplacePlace.h"
 #include "files/PageOperations.h"
 #include "files/ReplaceParts.h"
 #include "imaging/Image.h"
@@ -30,7 +32,6 @@ namespace {
 bool IsUnbuiltOperation(std::int32_t code) {
     switch (code) {
         case 110:
-        case 111:
             return true;
         default:
             return false;
@@ -52,6 +53,8 @@ TObj* RunOperation(const TAddOrReplaceRequest& request, TObj& source, TObj& targ
         case 108:
             DrawChildrenIntoPart(request, source);
             return nullptr;
+        case 111:
+            return PlaceChildrenOnTheirOwn(request, source, target);
         case 106:
             return ReplacePart(request, source, target);
         case 109:
@@ -177,6 +180,12 @@ TObj* AddOrReplaceParts(const TAddOrReplaceRequest& request, TObj* source, TObj*
             break;
         case AddAndAnimate:
             SelectAndPost(acted, 6, false);
+            break;
+        case 111:
+            if (result) {
+                SimMainServices().SelectRunObject(result);
+                if (QzExeDM) QzExeDM->PopupMiniPanel(result, request.PointerX, request.PointerY);
+            }
             break;
         case AddAtCentreAndSelect:
             SimMainServices().SelectRunObject(acted);
