@@ -26,18 +26,6 @@ std::uint8_t SuppressLayerOverlay = 0;
 
 namespace {
 
-// Codes whose operations draw parts into images and pen layers, turn the board's page into a part or
-// place a part's children on their own.  They are not carried out here yet: such a request changes
-// nothing rather than adding a copy the user did not ask for.
-bool IsUnbuiltOperation(std::int32_t code) {
-    switch (code) {
-        case 110:
-            return true;
-        default:
-            return false;
-    }
-}
-
 TObj* RunOperation(const TAddOrReplaceRequest& request, TObj& source, TObj& target, std::int32_t code,
                    std::int32_t x, std::int32_t y) {
     switch (code) {
@@ -53,6 +41,8 @@ TObj* RunOperation(const TAddOrReplaceRequest& request, TObj& source, TObj& targ
         case 108:
             DrawChildrenIntoPart(request, source);
             return nullptr;
+        case 110:
+            return PageToPart(request, source);
         case 111:
             return PlaceChildrenOnTheirOwn(request, source, target);
         case 106:
@@ -87,7 +77,6 @@ TObj* RunOperation(const TAddOrReplaceRequest& request, TObj& source, TObj& targ
             RenameAfterText(source, target);
             return nullptr;
         default:
-            if (IsUnbuiltOperation(code)) return nullptr;
             return AddPartToTarget(request, source, &target, code, x, y);
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/BoardGeometry.h"
+#include "board/LayerPixel.h"
 #include "board/LayerStream.h"
 #include "board/QzDrawDataCache.h"
 #include "board/QzExeRunLink.h"
@@ -146,21 +147,42 @@ void TakeOffPlaced(TObj& part) {
     }
 }
 
+// The board's current pen layer as stored, the drawing module's dirty layers written first; a page
+// without drawing gives a blank layer of the size the page's layer takes.
+LayerBuffer CurrentLayer(TObj& board, std::int32_t& w, std::int32_t& h) {
+    DrawingModuleServices().FlushLayers();
+    LayerBuffer layer = ReadDrawData(board, board.CurPage, w, h);
+    if (layer) return layer;
+    if (!RunBoard().LayerSize(w, h) || w <= 0 || h <= 0) LayerSizeRule(&board, false, w, h);
+    return NewLayerBuffer(w, h, false);
+}
+
+// Empties the board's current pen layer; the drawing module reads it again.
+void EraseCurrentLayer(TObj& board, std::int32_t w, std::int32_t h) {
+    if (const LayerBuffer blank = NewLayerBuffer(w, h, false))
+        WriteDrawData(board, board.CurPage, w, h, blank.get());
+    DrawingModuleServices().DropLayerCaches(true);
+}
+
+// The drawn pixels of a layer composited over the image (of the layer's size).
+void CompositeLayer(const std::uint8_t* layer, TImg& image) {
+    for (std::int32_t y = 0; y < image.Height; ++y) {
+        std::uint32_t* row = image.Row(y);
+        const std::uint8_t* bytes = layer + std::int64_t{y} * image.Width;
+        for (std::int32_t x = 0; x < image.Width; ++x) CompositeLayerPixel(bytes[x], row[x]);
+    }
+}
+
 // Paints the part with its children into the board's current pen layer at layer resolution, as the
 // layer's colours.  The board itself stands for the parts on its current page: its own picture is the
 // page under the layer and is never copied into it.  The layer goes through its stored stream, so the
 // drawing module's dirty layers are written first and its caches read the result again.
 void DrawIntoPenLayer(const TAddOrReplaceRequest& request, TObj& board, TObj& part) {
     if (board.Width <= 0 || board.Height <= 0) return;
-    DrawingModuleServices().FlushLayers();
     std::int32_t w = 0;
     std::int32_t h = 0;
-    LayerBuffer layer = ReadDrawData(board, board.CurPage, w, h);
-    if (!layer) {
-        if (!RunBoard().LayerSize(w, h) || w <= 0 || h <= 0) LayerSizeRule(&board, false, w, h);
-        layer = NewLayerBuffer(w, h, false);
-        if (!layer) return;
-    }
+    LayerBuffer layer = CurrentLayer(board, w, h);
+    if (!layer) return;
     const double sx = static_cast<double>(w) / board.Width;
     const double sy = static_cast<double>(h) / board.Height;
     const auto ox = static_cast<std::int32_t>(std::lround((board.Width / 2) * sx));
@@ -187,7 +209,113 @@ void DrawIntoPenLayer(const TAddOrReplaceRequest& request, TObj& board, TObj& pa
     ChangeHub().NotifyLayerDrawn(board.CurPage, &changed, nullptr, 0);
 }
 
+// The new part takes the board's expression, is compiled without running and takes the values of
+// the board's variables.
+void TakeOverProgram(TObj& part, TObj& board) {
+    part.Text = board.Text;
+    ProgServices().CompileObject(part, false);
+    ProgServices().CopyVariableValues(part, board);
+}
+
 }  // namespace
+
+TObj* PageToPart(const TAddOrReplaceRequest& request, TObj& source) {
+    TObj* boardPtr = request.Board;
+    if (!boardPtr || boardPtr->Width <= 0 || boardPtr->Height <= 0) return nullptr;
+    TObj& board = *boardPtr;
+    if (!IsImageKind(board.Kind)) {
+        board.ChangeKind(KindImage, nullptr);
+        TObj::SetDirtyFlags(board, board.DirtyFlags | DirtyAll);
+    }
+    if (!board.KindData) return nullptr;
+    std::int32_t lw = 0;
+    std::int32_t lh = 0;
+    const LayerBuffer layer = CurrentLayer(board, lw, lh);
+    if (!layer) return nullptr;
+    const double sx = static_cast<double>(lw) / board.Width;
+    const double sy = static_cast<double>(lh) / board.Height;
+    const std::vector<TObj*> placed = PlacedOnCurrentPage(source);
+
+    TObj& part = *new TObj(&board, "PageImage", KindImage, 0x8000);
+    if (!placed.empty()) {
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+            if ((*it)->Kind == KindRecording) SimMainServices().DeactivateObjectTree(**it);
+        part.SetSize(board.Width, board.Height, nullptr);
+        TImg picture(OwnBox(board));
+        board.RenderSelfOnly(&board, picture, -1.0, 1.0, 1.0);
+        const TImg old(picture);
+        if (part.KindData) part.KindData->SetPageImage(-1, picture, nullptr);
+        picture.Fill(0);
+        board.KindData->SetPageImage(-1, picture, nullptr);
+        ChangeHub().NotifyObjImageChanged(board, picture, board.CurPage, nullptr, &old);
+        TakeOverProgram(part, board);
+
+        std::vector<TObj*> pairs;
+        for (TObj* child : placed) {
+            const bool locked = child->Lock;
+            if (locked) TObj::SetLockFlag(*child, false);
+            TObj& copy = *new TObj(&part, *child, true, 0x8000);
+            if (locked) TObj::SetLockFlag(copy, true);
+            pairs.push_back(child);
+            pairs.push_back(&copy);
+        }
+        // The drawing of the page becomes a picture part over the copies, at the layer's resolution.
+        if (HasDrawnPixel(layer.get(), std::int64_t{lw} * lh)) {
+            TObj& drawing = *new TObj(&part, "$DrawImage", KindImage, 0x8000);
+            drawing.SetSize(lw, lh, nullptr);
+            TImg ink(IntRect{-(lw / 2), -(lh / 2), lw - lw / 2, lh - lh / 2});
+            CompositeLayer(layer.get(), ink);
+            if (drawing.KindData) drawing.KindData->SetPageImage(-1, ink, nullptr);
+            drawing.SetScaleX(1.0 / sx);
+            drawing.SetScaleY(1.0 / sy);
+        }
+        EraseCurrentLayer(board, lw, lh);
+        ProgServices().CompileTree(part, false);
+        ProgServices().RecompileReferrers(part);
+        TObj::UpdatePageConnectorPositions(part, nullptr);
+        TObj::RelinkCopiedConnectors(pairs);
+        for (TObj* linked : pairs)
+            if (!linked->Connectors.empty()) ChangeHub().RecordConnectorUndo(*linked, nullptr);
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            TObj& child = **it;
+            if (child.Parent && !child.HasOtherPlacement(child.Parent->CurPage)) {
+                child.Text.clear();
+                ProgServices().CompileObject(child, false);
+            }
+        }
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+            (*it)->RemoveFromParent((*it)->Parent ? (*it)->Parent->CurPage : -2, nullptr);
+    } else {
+        // The page and its drawing at the layer's resolution, shown back at the board's scale.
+        part.SetSize(lw, lh, nullptr);
+        const IntRect layerBox{-(lw / 2), -(lh / 2), lw - lw / 2, lh - lh / 2};
+        TImg picture(layerBox);
+        board.RenderSelfOnly(&board, picture, -1.0, sx, sy);
+        const TImg old(picture);
+        CompositeLayer(layer.get(), picture);
+        if (part.KindData) part.KindData->SetPageImage(-1, picture, nullptr);
+        part.SetScaleX(1.0 / sx);
+        part.SetScaleY(1.0 / sy);
+        TImg cleared(OwnBox(board));
+        board.KindData->SetPageImage(-1, cleared, nullptr);
+        ChangeHub().NotifyObjImageChanged(board, cleared, board.CurPage, nullptr, &old);
+        EraseCurrentLayer(board, lw, lh);
+        TakeOverProgram(part, board);
+    }
+
+    IntRect fit = part.GetContentRect(true);
+    fit.right = std::max(fit.right, fit.left + 16);
+    fit.bottom = std::max(fit.bottom, fit.top + 16);
+    part.SetBoundsRect(fit.left, fit.top, fit.right, fit.bottom, nullptr);
+    TObj::UpdateConnectorPositions(part, nullptr);
+    if ((part.Settings.DragByte() & 0x0F) == 0)
+        part.Settings.DragByte() = static_cast<std::uint8_t>(part.Settings.DragByte() | 4);
+    part.Settings.MouseByte() = 0;
+    RefreshPartForRun(part);
+    ChangeHub().NotifyObjReplaced(nullptr, &part, -1, nullptr);
+    ChangeHub().NotifyLayerDrawn(board.CurPage, nullptr, nullptr, 1);
+    return &part;
+}
 
 void DrawIntoPenLayerInFront(const TAddOrReplaceRequest& request, TObj& source) {
     if (!request.Board) return;

@@ -24,4 +24,8 @@ void DrawIntoParent(const TAddOrReplaceRequest& request, TObj& source);
 // image part, grown first to hold them unless it is the board), then they leave the page.
 void DrawChildrenIntoPart(const TAddOrReplaceRequest& request, TObj& part);
 
+// Code 110: the board's current page (its picture, drawing and parts of the source's current page)
+// becomes a new part "PageImage" on the board; the page is left empty.  The new part.
+TObj* PageToPart(const TAddOrReplaceRequest& request, TObj& source);
+
 }  // namespace tallisk

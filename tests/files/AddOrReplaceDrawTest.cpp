@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FilesTestEnv.h"
+#include "board/LayerPixel.h"
 #include "board/LayerStream.h"
 #include "board/QzExeRunLink.h"
 #include "files/AddOrReplace.h"
@@ -185,6 +186,88 @@ TEST_F(AddOrReplaceDrawTest, EverythingOnTheBoardsPageBecomesDrawing) {
     ASSERT_GE(hub.log.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(hub.log.end() - 2, hub.log.end()),
               (std::vector<std::string>{"replaced Right -", "replaced Left -"}));
+}
+
+class PageToPartTest : public AddOrReplaceDrawTest {
+protected:
+    PageToPartTest() {
+        board->ChangeKind(KindImage, nullptr);
+        TImg grey(IntRect{-40, -30, 40, 30});
+        grey.Fill(Grey);
+        board->KindData->SetPageImage(0, grey, nullptr);
+        board->Text = "total = 1";
+    }
+    // A layer of the given size with one green stroke pixel at (x, y).
+    void DrawGreen(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) {
+        LayerBuffer layer = NewLayerBuffer(w, h, false);
+        layer[std::size_t(y * w + x)] = PackLayerPixel(3, 0, 3, 0);
+        WriteDrawData(*board, 0, w, h, layer.get());
+    }
+    bool LayerEmpty() {
+        std::int32_t w = 0;
+        std::int32_t h = 0;
+        return ReadDrawData(*board, 0, w, h) == nullptr;
+    }
+    static TObj* ChildNamed(const TObj& part, const std::string& name) {
+        for (const auto& child : part.Children)
+            if (child->Name == name) return child.get();
+        return nullptr;
+    }
+    static constexpr std::uint32_t Grey = 0xFF808080u;
+    static constexpr std::uint32_t Green = 0xFF00FF00u;
+};
+
+// The page's picture, parts and drawing move into one "PageImage" part; the page is left empty.  A
+// part still shown on another page keeps its expression there.
+TEST_F(PageToPartTest, PageWithPartsAndDrawingBecomesOnePart) {
+    board->InsertPage(1, "", -1);
+    TObj& shared = Painted(board.get(), "Shared", 10, 10, Red, -20, 0);
+    shared.Text = "a = 2";
+    board->PageList[1].Placements.push_back(std::make_unique<TPlacement>(*shared.FindPlacement(0)));
+    TObj& locked = Painted(board.get(), "Locked", 10, 10, Blue, 20, 0);
+    locked.Lock = true;
+    DrawGreen(80, 60, 10, 10);
+
+    TObj* made = AddOrReplaceParts(request, board.get(), nullptr, 110, 0, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Name, "PageImage");
+    EXPECT_EQ(made->Text, "total = 1");
+    EXPECT_EQ(made->Settings.DragByte() & 0x0F, 4);
+    ASSERT_EQ(PlacedOn(*board), 1u);
+    EXPECT_EQ(board->PageList[0].Placements[0]->Child, made);
+    EXPECT_EQ(PixelOf(*made, 40, 30), Grey);
+    EXPECT_EQ(PixelOf(*board, 40, 30) >> 24, 0u);
+    EXPECT_TRUE(LayerEmpty());
+
+    TObj* sharedCopy = ChildNamed(*made, "Shared");
+    TObj* lockedCopy = ChildNamed(*made, "Locked");
+    TObj* drawing = ChildNamed(*made, "$DrawImage");
+    ASSERT_NE(sharedCopy, nullptr);
+    ASSERT_NE(lockedCopy, nullptr);
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(sharedCopy->Text, "a = 2");
+    EXPECT_TRUE(lockedCopy->Lock);
+    EXPECT_EQ(shared.Text, "a = 2");  // still shown on page 1
+    EXPECT_EQ(board->PageList[1].Placements[0]->Child, &shared);
+    EXPECT_EQ(PixelOf(*drawing, 10, 10), Green);
+    EXPECT_EQ(PixelOf(*drawing, 11, 10) >> 24, 0u);
+}
+
+// A page with drawing only becomes a part at the layer's resolution, shown back at the board's scale.
+TEST_F(PageToPartTest, PageWithDrawingOnlyKeepsTheLayersResolution) {
+    DrawGreen(160, 120, 30, 20);
+
+    TObj* made = AddOrReplaceParts(request, board.get(), nullptr, 110, 0, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Width, 160);
+    EXPECT_EQ(made->Height, 120);
+    EXPECT_DOUBLE_EQ(made->GetScaleX(), 0.5);
+    EXPECT_DOUBLE_EQ(made->GetScaleY(), 0.5);
+    EXPECT_EQ(PixelOf(*made, 30, 20), Green);
+    EXPECT_EQ(PixelOf(*made, 100, 100), Grey);
+    EXPECT_TRUE(made->Children.empty());
+    EXPECT_EQ(PixelOf(*board, 40, 30) >> 24, 0u);
+    EXPECT_TRUE(LayerEmpty());
 }
 
 }  // namespace
