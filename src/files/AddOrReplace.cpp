@@ -5,8 +5,11 @@
 #include <memory>
 
 #include "board/BoardGeometry.h"
+#include "board/QzExe.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "files/AddOrReplaceDraw.h"
+#include "files/AddOrReplacePlace.h"
 #include "files/PageOperations.h"
 #include "files/ReplaceParts.h"
 #include "imaging/Image.h"
@@ -23,26 +26,25 @@ std::uint8_t SuppressLayerOverlay = 0;
 
 namespace {
 
-// Codes whose operations draw parts into images and pen layers, turn the board's page into a part or
-// place a part's children on their own.  They are not carried out here yet: such a request changes
-// nothing rather than adding a copy the user did not ask for.
-bool IsUnbuiltOperation(std::int32_t code) {
-    switch (code) {
-        case 102:
-        case 103:
-        case 107:
-        case 108:
-        case 110:
-        case 111:
-            return true;
-        default:
-            return false;
-    }
-}
-
 TObj* RunOperation(const TAddOrReplaceRequest& request, TObj& source, TObj& target, std::int32_t code,
                    std::int32_t x, std::int32_t y) {
     switch (code) {
+        case 102:
+            DrawIntoPenLayerInFront(request, source);
+            return nullptr;
+        case 107:
+            DrawPageIntoPenLayer(request, source);
+            return nullptr;
+        case 103:
+            DrawIntoParent(request, source);
+            return nullptr;
+        case 108:
+            DrawChildrenIntoPart(request, source);
+            return nullptr;
+        case 110:
+            return PageToPart(request, source);
+        case 111:
+            return PlaceChildrenOnTheirOwn(request, source, target);
         case 106:
             return ReplacePart(request, source, target);
         case 109:
@@ -75,7 +77,6 @@ TObj* RunOperation(const TAddOrReplaceRequest& request, TObj& source, TObj& targ
             RenameAfterText(source, target);
             return nullptr;
         default:
-            if (IsUnbuiltOperation(code)) return nullptr;
             return AddPartToTarget(request, source, &target, code, x, y);
     }
 }
@@ -168,6 +169,12 @@ TObj* AddOrReplaceParts(const TAddOrReplaceRequest& request, TObj* source, TObj*
             break;
         case AddAndAnimate:
             SelectAndPost(acted, 6, false);
+            break;
+        case 111:
+            if (result) {
+                SimMainServices().SelectRunObject(result);
+                if (QzExeDM) QzExeDM->PopupMiniPanel(result, request.PointerX, request.PointerY);
+            }
             break;
         case AddAtCentreAndSelect:
             SimMainServices().SelectRunObject(acted);
