@@ -8,6 +8,8 @@
 
 namespace tallisk {
 
+struct TObjMatrix;
+
 class TObj;
 
 // What the operation reads of the main window; the caller fills it from the window's pending
@@ -64,5 +66,15 @@ void RemovePartBackground(TObj& part, std::int32_t flags, bool keepBox);
 
 // Prepares a made or changed part for the run in progress and marks it for redrawing.
 void RefreshPartForRun(TObj& part);
+
+// The scales and angle that keep a part's look when it leaves a frame given by the forward
+// coefficients of `frame`, starting from the part's own scales and angle in `base`.  Sound, MIDI
+// and recording parts keep their angle and the signs of their scales; control parts lose their angle.
+struct TPartLook {
+    double ScaleX;
+    double ScaleY;
+    double Angle;
+};
+TPartLook KeptLook(const TObj& part, const TObjMatrix& frame, const TPartLook& base);
 
 }  // namespace tallisk

@@ -16,35 +16,6 @@ namespace tallisk {
 
 namespace {
 
-struct TLook {
-    double ScaleX;
-    double ScaleY;
-    double Angle;
-};
-
-double WithSignOf(double value, double sign) { return sign < 0 ? -std::fabs(value) : std::fabs(value); }
-
-// The scales and angle that keep the part's look in a frame given by the forward coefficients
-// f0, f1, f3 and f4, from the base angle and scales the part has.
-TLook KeptLook(const TObj& part, const TObjMatrix& m, const TLook& base) {
-    const double f0 = m.m[6], f1 = m.m[7], f3 = m.m[9], f4 = m.m[10];
-    const double r = (f0 == 0 && f3 == 0) ? 0 : std::atan2(f3, f0);
-    double a = r + base.Angle;
-    a -= 2 * std::numbers::pi * std::floor((a + std::numbers::pi) / (2 * std::numbers::pi));
-    const double sx = std::cos(r) * f0 + std::sin(r) * f3;
-    const double sy = -std::sin(r) * f1 + std::cos(r) * f4;
-    switch (part.Kind) {
-        case KindSound:
-        case KindMidi:
-        case KindRecording:
-            return {WithSignOf(sx, base.ScaleX), WithSignOf(sy, base.ScaleY), base.Angle};
-        case KindControl:
-            return {sx, sy, 0};
-        default:
-            return {sx, sy, std::fabs(a) > 1e-8 ? base.Angle - a : base.Angle};
-    }
-}
-
 bool IsContentChild(const TObj& part) {
     if (part.Kind == KindPen || part.Kind == KindPaint) return false;
     return part.Kind != KindDraw || part.Lock;
@@ -120,10 +91,10 @@ TObj* PlaceChildrenOnTheirOwn(const TAddOrReplaceRequest& request, TObj& source,
             TObj& copy = *pairs[k + 1];
             if (!work->ShowsAtPagePos(&original, page)) continue;
             TObjMatrix m;
-            TLook base{1.0, 1.0, 0.0};
+            TPartLook base{1.0, 1.0, 0.0};
             std::int32_t alpha = 255;
             original.ComputeTransformMatrix(work, page, m, base.ScaleX, base.ScaleY, base.Angle, alpha);
-            const TLook look = KeptLook(copy, m, base);
+            const TPartLook look = KeptLook(copy, m, base);
             auto placement = std::make_unique<TPlacement>();
             placement->Child = &copy;
             placement->Alpha = static_cast<std::int16_t>(alpha);
@@ -146,7 +117,7 @@ TObj* PlaceChildrenOnTheirOwn(const TAddOrReplaceRequest& request, TObj& source,
         TObj::ClearLockInSubtree(copy, unlocked);
         TObjMatrix m;
         original.GetBoundsRect(work, 1.0, &m);
-        const TLook look = KeptLook(copy, m, TLook{copy.ScaleX, copy.ScaleY, copy.Angle});
+        const TPartLook look = KeptLook(copy, m, TPartLook{copy.ScaleX, copy.ScaleY, copy.Angle});
         copy.X = m.m[8];
         copy.Y = -m.m[11];
         copy.ScaleX = look.ScaleX;

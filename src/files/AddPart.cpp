@@ -39,27 +39,13 @@ void NameSoundInRecording(TObj& copy, TObj& recording) {
 // The part keeps its look when it leaves a nested place: its scales and angle are taken over from
 // the frame it had relative to its board.
 void RemapFromOldFrame(TObj& part, const TObjMatrix& old, std::int32_t alpha) {
-    const double f0 = old.m[6], f1 = old.m[7], f3 = old.m[9], f4 = old.m[10];
-    const double r = (f0 == 0 && f3 == 0) ? 0 : std::atan2(f3, f0);
-    double a = r + part.Angle;
-    a -= 2 * std::numbers::pi * std::floor((a + std::numbers::pi) / (2 * std::numbers::pi));
-    const double sx = std::cos(r) * f0 + std::sin(r) * f3;
-    const double sy = -std::sin(r) * f1 + std::cos(r) * f4;
+    const TPartLook look = KeptLook(part, old, {part.ScaleX, part.ScaleY, part.Angle});
     const bool lock = part.Lock;
     TObj::SetLockFlag(part, false);
-    if (KeepsScaleSigns(part)) {
-        part.SetScaleX(WithSignOf(sx, part.ScaleX));
-        part.SetScaleY(WithSignOf(sy, part.ScaleY));
-    } else if (part.Kind == KindControl) {
-        part.SetScaleX(sx);
-        part.SetScaleY(sy);
-        part.SetAngle(0);
-    } else {
-        part.SetScaleX(sx);
-        part.SetScaleY(sy);
-        if (std::fabs(a) > 1e-8) part.SetAngle(part.Angle - a);
-        part.SetAlpha(alpha);
-    }
+    part.SetScaleX(look.ScaleX);
+    part.SetScaleY(look.ScaleY);
+    part.SetAngle(look.Angle);
+    if (!KeepsScaleSigns(part) && part.Kind != KindControl) part.SetAlpha(alpha);
     TObj::SetLockFlag(part, lock);
 }
 
@@ -141,6 +127,18 @@ void StretchAsBackground(TObj& part, TObj& board) {
 }
 
 }  // namespace
+
+TPartLook KeptLook(const TObj& part, const TObjMatrix& frame, const TPartLook& base) {
+    const double f0 = frame.m[6], f1 = frame.m[7], f3 = frame.m[9], f4 = frame.m[10];
+    const double r = (f0 == 0 && f3 == 0) ? 0 : std::atan2(f3, f0);
+    double a = r + base.Angle;
+    a -= 2 * std::numbers::pi * std::floor((a + std::numbers::pi) / (2 * std::numbers::pi));
+    const double sx = std::cos(r) * f0 + std::sin(r) * f3;
+    const double sy = -std::sin(r) * f1 + std::cos(r) * f4;
+    if (KeepsScaleSigns(part)) return {WithSignOf(sx, base.ScaleX), WithSignOf(sy, base.ScaleY), base.Angle};
+    if (part.Kind == KindControl) return {sx, sy, 0};
+    return {sx, sy, std::fabs(a) > 1e-8 ? base.Angle - a : base.Angle};
+}
 
 TObj* AddPartToTarget(const TAddOrReplaceRequest& request, TObj& source, TObj* target, std::int32_t code,
                       std::int32_t x, std::int32_t y) {

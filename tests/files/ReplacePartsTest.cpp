@@ -60,7 +60,7 @@ TEST_F(ReplacePartsTest, PictureIsReplacedByTheSourceDrawnToTheTargetsSize) {
     EXPECT_EQ(AddOrReplaceParts(request, source.get(), &target, 109, 0, 0), nullptr);
     std::unique_ptr<TImg> shown = target.KindData->ReadPageImage(0, 40, 20);
     ASSERT_NE(shown, nullptr);
-    for (const auto [x, y] : {std::pair{1, 1}, std::pair{38, 18}, std::pair{20, 10}})
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{38, 18}, std::pair{20, 10}})
         EXPECT_EQ(shown->Row(y)[x], 0xFF0000FFu) << x << "," << y;
     EXPECT_EQ(target.Width, 40);
 
