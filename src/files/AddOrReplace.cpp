@@ -101,18 +101,26 @@ IntRect OwnBox(const TObj& part) {
 bool IsBackgroundPart(const TObj& part) { return (part.Settings.Bytes[6] & 0x0F) >= 6; }
 
 void ClearBoardBackground(TObj& board) {
-    if (board.KindData && (board.Kind == KindImage || board.Kind == KindImage8)) {
-        const IntRect box = OwnBox(board);
-        TImg empty(box);
-        empty.Fill(0);
-        board.KindData->SetPageImage(board.CurPage, empty, nullptr);
+    const std::int32_t page = board.CurPage;
+    const bool picture = board.KindData && (board.Kind == KindImage || board.Kind == KindImage8);
+    // The old picture is kept so that the clearing can be undone.
+    std::unique_ptr<TImg> kept =
+        picture ? board.KindData->ReadPageImage(page, board.Width, board.Height) : nullptr;
+    if (page >= 0 && page < board.PageCount()) {
+        std::vector<TObj*> background;
+        for (const auto& placement : board.PageList[static_cast<std::size_t>(page)].Placements)
+            if (placement->Child && IsBackgroundPart(*placement->Child))
+                background.push_back(placement->Child);
+        for (auto it = background.rbegin(); it != background.rend(); ++it)
+            (*it)->RemoveFromParent(page, nullptr);
     }
-    if (board.CurPage < 0 || board.CurPage >= board.PageCount()) return;
-    std::vector<TObj*> background;
-    for (const auto& placement : board.PageList[static_cast<std::size_t>(board.CurPage)].Placements)
-        if (placement->Child && IsBackgroundPart(*placement->Child)) background.push_back(placement->Child);
-    for (auto it = background.rbegin(); it != background.rend(); ++it)
-        (*it)->RemoveFromParent(board.CurPage, nullptr);
+    if (picture) {
+        TImg empty(OwnBox(board));
+        empty.Fill(0);
+        board.KindData->SetPageImage(page, empty, nullptr);
+        if (kept) ChangeHub().NotifyObjImageChanged(board, empty, page, nullptr, kept.get());
+    }
+    board.MarkDirty();
 }
 
 void RemovePartBackground(TObj& part, std::int32_t flags, bool keepBox) {

@@ -10,6 +10,7 @@
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "files/AddOrReplace.h"
 #include "imaging/Image.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
@@ -162,23 +163,7 @@ void TMainForRunF::SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindo
 
 void TMainForRunF::ClearBoardPageForReplace() {
     TObj* root = BoardRoot();
-    if (!root || !IsImageKind(root->Kind) || !root->KindData) return;
-    const std::int32_t page = root->CurPage;
-    std::unique_ptr<TImg> kept = root->KindData->ReadPageImage(page, root->Width, root->Height);
-    if (!kept)
-        kept = std::make_unique<TImg>(IntRect{0, 0, std::max(root->Width, 1), std::max(root->Height, 1)});
-    // Parts shown over the picture (display kinds above 5, page snapshots among them) go with it.
-    std::vector<TObj*> over;
-    if (page >= 0 && page < root->PageCount())
-        for (const auto& placement : root->PageList[static_cast<std::size_t>(page)].Placements)
-            if (placement && placement->Child && (placement->Child->Settings.DragByte() & 0x0F) > 5)
-                over.push_back(placement->Child);
-    for (TObj* part : over) part->RemoveFromParent(page, nullptr);
-    TImg blank(IntRect{0, 0, kept->Width, kept->Height});
-    blank.Fill(0);
-    root->KindData->SetPageImage(page, blank, nullptr);
-    ChangeHub().NotifyObjImageChanged(*root, blank, page, nullptr, kept.get());
-    root->MarkDirty();
+    if (root && IsImageKind(root->Kind)) ClearBoardBackground(*root);
 }
 
 }  // namespace tallisk
