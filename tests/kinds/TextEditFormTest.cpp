@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -167,6 +168,22 @@ TEST_F(TextEditFormatTest, SpacingBoxesAndTabAndEscape) {
     KeyClick(form.RichEdit(), Qt::Key_Escape, Qt::NoModifier, "\x1b");
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(hub.replacedOldTexts.size(), 1u);
+}
+
+TEST_F(TextEditFormatTest, KeysGoToTheMainWindowFirstWhichMayTakeThem) {
+    std::vector<int> seen;
+    form.ForwardKeyDown = [&seen](const QKeyEvent& event) {
+        seen.push_back(event.key());
+        return event.key() == Qt::Key_F5;  // the routing takes F5 only
+    };
+    Select(7, 7);
+    KeyClick(form.RichEdit(), Qt::Key_X, Qt::NoModifier, "x");
+    KeyClick(form.RichEdit(), Qt::Key_F5);
+    KeyClick(form.RichEdit(), Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    EXPECT_EQ(part->Text, "abc defx");
+    EXPECT_FALSE(form.isVisible());  // Esc was not taken, so it still finishes editing
+    KeyClick(form.FontSizeBox()->lineEdit(), Qt::Key_1, Qt::NoModifier, "1");
+    EXPECT_EQ(seen, (std::vector<int>{Qt::Key_X, Qt::Key_F5, Qt::Key_Escape, Qt::Key_1}));
 }
 
 TEST_F(TextEditFormatTest, NarrowWindowMovesTheRightGroupToASecondRow) {

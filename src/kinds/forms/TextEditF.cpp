@@ -52,7 +52,6 @@ TTextEditF::TTextEditF(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowSta
     richEdit_->setAcceptRichText(false);
     richEdit_->setTabChangesFocus(false);
     richEdit_->setToolTip(Hint("RichEdit"));
-    richEdit_->installEventFilter(this);
     statusBar_ = new QWidget(this);
     statusBar_->setObjectName("StatusBar1");
     statusBar_->setMouseTracking(true);
@@ -74,6 +73,10 @@ TTextEditF::TTextEditF(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowSta
     connect(richEdit_, &QTextEdit::cursorPositionChanged, this, &TTextEditF::SelectionChange);
     connect(richEdit_, &QTextEdit::currentCharFormatChanged, this, &TTextEditF::SelectionChange);
     BuildMenu();
+    // Every control that takes the focus (the boxes' own line edits too) lets the window see its
+    // keys first.
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child != statusBar_ && child->focusPolicy() != Qt::NoFocus) child->installEventFilter(this);
     // Hidden until a part is loaded.
     tools_->hide();
     richEdit_->hide();
@@ -403,9 +406,10 @@ void TTextEditF::resizeEvent(QResizeEvent* event) {
 
 bool TTextEditF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == statusBar_) return GripEvent(event);
-    if (watched == richEdit_ && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        return RichEditKey(key->key(), key->modifiers(), key->text());
+        if (ForwardKeyDown && ForwardKeyDown(*key)) return true;
+        if (watched == richEdit_) return RichEditKey(key->key(), key->modifiers(), key->text());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include "kinds/TextEdit.h"
 
 class QComboBox;
+class QKeyEvent;
 class QPushButton;
 class QSpinBox;
 class QTextEdit;
@@ -38,6 +39,9 @@ public:
     // The effect and frame buttons open the main window's dialogs on the working part.
     std::function<void(TObj&)> OpenEffectDialog;
     std::function<void(TObj&)> OpenFrameDialog;
+    // The window previews its keys: each key press goes to the main window's key routing first,
+    // which answers true when it took the key.
+    std::function<bool(const QKeyEvent&)> ForwardKeyDown;
 
     QTextEdit* RichEdit() const { return richEdit_; }
     QToolButton* StyleButton(int bit) const;
