@@ -186,6 +186,20 @@ TEST_F(TextEditFormatTest, KeysGoToTheMainWindowFirstWhichMayTakeThem) {
     EXPECT_EQ(seen, (std::vector<int>{Qt::Key_X, Qt::Key_F5, Qt::Key_Escape, Qt::Key_1}));
 }
 
+TEST_F(TextEditFormatTest, LosingTheActivationClosesOnlyWithTheBoardSetting) {
+    for (const bool setting : {false, true}) {
+        form.CloseOnDeactivate = [setting] { return setting; };
+        form.OpenFor(root.get(), *part, IntRect{100, 100, 300, 200});
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(form.isActiveWindow());
+        QWidget board;
+        board.show();
+        QApplication::setActiveWindow(&board);
+        EXPECT_EQ(form.isVisible(), !setting) << "setting " << setting;
+    }
+    EXPECT_EQ(hub.replacedOldTexts.size(), 1u);
+}
+
 TEST_F(TextEditFormatTest, NarrowWindowMovesTheRightGroupToASecondRow) {
     form.resize(700, 270);
     EXPECT_EQ(form.ToolPanel()->height(), 28);

@@ -3,6 +3,7 @@
 #include "kinds/forms/TextEditF.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -381,6 +382,14 @@ void TTextEditF::OpenDialog(const std::function<void(TObj&)>& open) {
 void TTextEditF::hideEvent(QHideEvent* event) {
     edit_.Finish();
     QWidget::hideEvent(event);
+}
+
+void TTextEditF::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A dialog the editor opened itself takes the activation without ending the edit.
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() &&
+        !QApplication::activeModalWidget() && CloseOnDeactivate && CloseOnDeactivate())
+        ApplyAndClose();
 }
 
 void TTextEditF::resizeEvent(QResizeEvent* event) {

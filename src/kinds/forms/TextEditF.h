@@ -42,6 +42,8 @@ public:
     // The window previews its keys: each key press goes to the main window's key routing first,
     // which answers true when it took the key.
     std::function<bool(const QKeyEvent&)> ForwardKeyDown;
+    // The board setting that closes the editor when it loses the activation.
+    std::function<bool()> CloseOnDeactivate;
 
     QTextEdit* RichEdit() const { return richEdit_; }
     QToolButton* StyleButton(int bit) const;
@@ -69,6 +71,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
