@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "TextPartEnv.h"
+#include "kinds/TextObjData.h"
 #include "kinds/forms/ColorCombo.h"
 #include "kinds/forms/TextEditF.h"
 #include "parts/Services.h"
@@ -58,6 +59,31 @@ TEST_F(TextEditFormTest, TypingAndBoldReachThePartAndClosingReportsTheEdit) {
     ASSERT_EQ(hub.replacedOldTexts.size(), 1u);
     EXPECT_EQ(hub.replacedOldTexts[0], "old");
     EXPECT_EQ(part->Text, "日本語 bold");
+}
+
+TEST_F(TextEditFormTest, DefaultAttributesModeFormatsTheWholeTextAndSavesWithoutABoardChange) {
+    // The board tools' default text part lives off every board.
+    TObj defaults(nullptr, "Text", KindText, 0);
+    defaults.SetText("abc def");
+    TTextEditF form(nullptr);
+    form.Edit().SetDefaultAttributesMode(true);
+    form.OpenFor(nullptr, defaults, IntRect{100, 100, 300, 200});
+    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral(" 標準のﾃｷｽﾄ属性の設定 ( ")));
+    EXPECT_FALSE(form.findChild<QWidget*>("CalcBtn")->isVisible());
+    QTextCursor c = form.RichEdit()->textCursor();
+    c.setPosition(2);
+    form.RichEdit()->setTextCursor(c);
+    form.StyleButton(1)->click();
+    EXPECT_FALSE(form.RichEdit()->textCursor().hasSelection());
+    form.ApplyAndCalculate();  // only closes in this mode
+    EXPECT_FALSE(form.isVisible());
+    auto* data = dynamic_cast<TTextObjData*>(defaults.KindData.get());
+    ASSERT_NE(data, nullptr);
+    platform::RichDocument saved;
+    ASSERT_TRUE(platform::LoadRtf(data->Rtf, saved));
+    for (int i : {0, 3, 6}) EXPECT_TRUE(saved.FormatAt(i).Bold) << i;
+    EXPECT_EQ(defaults.Text, "abc def");
+    EXPECT_TRUE(hub.replacedOldTexts.empty());
 }
 
 // A key pressed in a widget as the window system delivers it.

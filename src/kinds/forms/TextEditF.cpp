@@ -313,7 +313,9 @@ void TTextEditF::showEvent(QShowEvent* event) {
     families.sort();
     fontName_->addItems(families);
     fontName_->setEditText(current);
-    clrAttrBtn_->setToolTip(QString::fromStdString(HintText(ClearAttributesHint(false))));
+    const bool defaults = edit_.DefaultAttributesMode();
+    clrAttrBtn_->setToolTip(QString::fromStdString(HintText(ClearAttributesHint(defaults))));
+    calcBtn_->setVisible(!defaults);
     loading_ = false;
     SelectionChange();
 }
@@ -355,9 +357,9 @@ void TTextEditF::RichEditChange() {
 void TTextEditF::UpdateCaption() {
     const QTextCursor c = richEdit_->textCursor();
     TObj* target = edit_.Target();
-    const QString caption = QString::fromStdString(
-        TextEditCaption(false, target != nullptr, target ? target->GetPathBelowRoot() : std::string(),
-                        c.blockNumber() + 1, c.positionInBlock() + 1));
+    const QString caption = QString::fromStdString(TextEditCaption(
+        edit_.DefaultAttributesMode(), target != nullptr, target ? target->GetPathBelowRoot() : std::string(),
+        c.blockNumber() + 1, c.positionInBlock() + 1));
     if (windowTitle() != caption) setWindowTitle(caption);
 }
 
@@ -367,8 +369,10 @@ void TTextEditF::ApplyAndClose() {
 }
 
 void TTextEditF::ApplyAndCalculate() {
-    RichEditChange();
-    edit_.Calculate();
+    if (!edit_.DefaultAttributesMode()) {
+        RichEditChange();
+        edit_.Calculate();
+    }
     hide();
 }
 

@@ -86,6 +86,9 @@ private:
     void UpdateCaption();
     void StyleClick(int bit, bool down);
     void AlignClick(int tag);
+    // Runs a formatting command on the selection (the whole text in default-attributes mode),
+    // then the change flow.
+    void FormatSelection(const std::function<void()>& apply);
     void ApplyFontSize();
     void FontNameSelect(int index);
     void ApplyColour(std::uint32_t colour);
