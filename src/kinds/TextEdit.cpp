@@ -37,13 +37,13 @@ TTextObjData* TextDataOf(TObj* part) {
 TTextObjData* TTextEdit::DataOf(TObj& part) { return TextDataOf(&part); }
 
 TObj& TTextEdit::WorkingPart() {
-    if (target_ && board_ && board_->ContainsPart(target_)) return *target_;
+    if (target_ && (defaults_ || (board_ && board_->ContainsPart(target_)))) return *target_;
     return *scratch_;
 }
 
 void TTextEdit::SetTarget(TObj* part) {
     if (part && part->Kind != KindText) part = nullptr;
-    if (target_ && !(board_ && board_->ContainsPart(target_))) {
+    if (target_ && !defaults_ && !(board_ && board_->ContainsPart(target_))) {
         target_ = nullptr;
         undoCopy_.reset();
     }
@@ -62,7 +62,7 @@ void TTextEdit::SetTarget(TObj* part) {
 }
 
 void TTextEdit::ReportEdit() {
-    if (!target_ || !undoCopy_) return;
+    if (!target_ || !undoCopy_ || defaults_) return;
     ChangeHub().NotifyObjReplaced(undoCopy_.get(), target_, -1, nullptr);
     undoCopy_.reset();
 }
@@ -94,7 +94,7 @@ bool TTextEdit::Change() {
         const std::string old = part.Text;
         part.Text = platform::Utf16ToUtf8(doc_.Text());
         // Fires event 10 and reports the text change to the hub for the recorders and the peers.
-        part.SetTextFrom(nullptr, &old);
+        if (!defaults_) part.SetTextFrom(nullptr, &old);
         if (!part.Text.empty() && !target_) MakeNewPart();
     }
     changePending_ = true;
@@ -207,7 +207,7 @@ void TTextEdit::ApplyToPart() {
 }
 
 void TTextEdit::Finish() {
-    if (changePending_) ApplyToPart();
+    if (changePending_ || (defaults_ && target_)) ApplyToPart();  // which saves the text record
     ReportEdit();
     TObj* target = target_;
     if (target && BoardRunning && IsBlankText(target->Text) && target->Parent && board_ &&

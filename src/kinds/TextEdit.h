@@ -43,6 +43,10 @@ public:
     // target ends and goes to the change hub.
     void SetTarget(TObj* part);
     TObj* Target() const { return target_; }
+    // Default-attributes mode: the target is the board tools' default text part, kept off every
+    // board; it stays the working part, its edit is saved and never reported as a board change.
+    void SetDefaultAttributesMode(bool on) { defaults_ = on; }
+    bool DefaultAttributesMode() const { return defaults_; }
     // The target while it is still on the board, else the scratch part.
     TObj& WorkingPart();
 
@@ -98,6 +102,7 @@ private:
     platform::RichDocument doc_;
     bool loading_ = false;
     bool changePending_ = false;
+    bool defaults_ = false;
     bool notYetLoaded_ = true;
     NewPartPlacer placer_;
 };

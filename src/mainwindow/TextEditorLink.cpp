@@ -1,5 +1,6 @@
 #include "mainwindow/TextEditorLink.h"
 
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -8,12 +9,21 @@
 #include "kinds/forms/EffectEdit.h"
 #include "kinds/forms/TextBkColorEdit.h"
 #include "kinds/forms/TextEditF.h"
+#include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/QtKeys.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
+
+bool ForwardEditorKey(const QKeyEvent& event) {
+    std::int32_t key = VirtualKeyOf(event.key(), event.modifiers() & Qt::KeypadModifier);
+    if (!MainForRunF || key == 0) return false;
+    MainForRunF->Keys().ForwardKeyDown(key, true, KeyShiftOf(event));
+    return key == 0;
+}
 
 TTextEditorLink::TTextEditorLink() = default;
 TTextEditorLink::~TTextEditorLink() = default;
@@ -23,6 +33,7 @@ TTextEditF& TTextEditorLink::Editor() {
     editor_ = std::make_unique<TTextEditF>(nullptr);
     editor_->OpenEffectDialog = [this](TObj& part) { ShowEffectEditor(part); };
     editor_->OpenFrameDialog = [this](TObj& part) { ShowTextBackgroundEditor(part); };
+    editor_->ForwardKeyDown = ForwardEditorKey;
     // Text typed without a part lands where the pointer is on the board.
     editor_->Edit().SetNewPartPlacer([](TObj& board, double& x, double& y) {
         std::int32_t px = 0, py = 0;

@@ -4,12 +4,18 @@
 #include "imaging/Rect.h"
 #include "mainwindow/WindowNeighbours.h"
 
+class QKeyEvent;
+
 namespace tallisk {
 
 class TObj;
 class TTextEditF;
 class TEffectEditF;
 class TTextBkColorEditF;
+
+// A key press of the text editor through the main window's key routing (as from a dialog); true
+// when the routing took the key.
+bool ForwardEditorKey(const QKeyEvent& event);
 
 // The text editor's side of the main window's editor commands: the global text editor, made when
 // first needed, opened on a text part, applied (command 16) and closed (commands 68 and 69), and

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 
 #include "TextPartEnv.h"
+#include "kinds/TextObjData.h"
 #include "kinds/forms/ColorCombo.h"
 #include "kinds/forms/TextEditF.h"
 #include "parts/Services.h"
@@ -57,6 +59,31 @@ TEST_F(TextEditFormTest, TypingAndBoldReachThePartAndClosingReportsTheEdit) {
     ASSERT_EQ(hub.replacedOldTexts.size(), 1u);
     EXPECT_EQ(hub.replacedOldTexts[0], "old");
     EXPECT_EQ(part->Text, "日本語 bold");
+}
+
+TEST_F(TextEditFormTest, DefaultAttributesModeFormatsTheWholeTextAndSavesWithoutABoardChange) {
+    // The board tools' default text part lives off every board.
+    TObj defaults(nullptr, "Text", KindText, 0);
+    defaults.SetText("abc def");
+    TTextEditF form(nullptr);
+    form.Edit().SetDefaultAttributesMode(true);
+    form.OpenFor(nullptr, defaults, IntRect{100, 100, 300, 200});
+    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral(" 標準のﾃｷｽﾄ属性の設定 ( ")));
+    EXPECT_FALSE(form.findChild<QWidget*>("CalcBtn")->isVisible());
+    QTextCursor c = form.RichEdit()->textCursor();
+    c.setPosition(2);
+    form.RichEdit()->setTextCursor(c);
+    form.StyleButton(1)->click();
+    EXPECT_FALSE(form.RichEdit()->textCursor().hasSelection());
+    form.ApplyAndCalculate();  // only closes in this mode
+    EXPECT_FALSE(form.isVisible());
+    auto* data = dynamic_cast<TTextObjData*>(defaults.KindData.get());
+    ASSERT_NE(data, nullptr);
+    platform::RichDocument saved;
+    ASSERT_TRUE(platform::LoadRtf(data->Rtf, saved));
+    for (int i : {0, 3, 6}) EXPECT_TRUE(saved.FormatAt(i).Bold) << i;
+    EXPECT_EQ(defaults.Text, "abc def");
+    EXPECT_TRUE(hub.replacedOldTexts.empty());
 }
 
 // A key pressed in a widget as the window system delivers it.
@@ -166,6 +193,36 @@ TEST_F(TextEditFormatTest, SpacingBoxesAndTabAndEscape) {
     EXPECT_EQ(part->Text, "abc  def");  // a typed tab becomes a space
     KeyClick(form.RichEdit(), Qt::Key_Escape, Qt::NoModifier, "\x1b");
     EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(hub.replacedOldTexts.size(), 1u);
+}
+
+TEST_F(TextEditFormatTest, KeysGoToTheMainWindowFirstWhichMayTakeThem) {
+    std::vector<int> seen;
+    form.ForwardKeyDown = [&seen](const QKeyEvent& event) {
+        seen.push_back(event.key());
+        return event.key() == Qt::Key_F5;  // the routing takes F5 only
+    };
+    Select(7, 7);
+    KeyClick(form.RichEdit(), Qt::Key_X, Qt::NoModifier, "x");
+    KeyClick(form.RichEdit(), Qt::Key_F5);
+    KeyClick(form.RichEdit(), Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    EXPECT_EQ(part->Text, "abc defx");
+    EXPECT_FALSE(form.isVisible());  // Esc was not taken, so it still finishes editing
+    KeyClick(form.FontSizeBox()->lineEdit(), Qt::Key_1, Qt::NoModifier, "1");
+    EXPECT_EQ(seen, (std::vector<int>{Qt::Key_X, Qt::Key_F5, Qt::Key_Escape, Qt::Key_1}));
+}
+
+TEST_F(TextEditFormatTest, LosingTheActivationClosesOnlyWithTheBoardSetting) {
+    for (const bool setting : {false, true}) {
+        form.CloseOnDeactivate = [setting] { return setting; };
+        form.OpenFor(root.get(), *part, IntRect{100, 100, 300, 200});
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(form.isActiveWindow());
+        QWidget board;
+        board.show();
+        QApplication::setActiveWindow(&board);
+        EXPECT_EQ(form.isVisible(), !setting) << "setting " << setting;
+    }
     EXPECT_EQ(hub.replacedOldTexts.size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 // one drawn at a byte boundary, added to what the mask held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/RichText.h"
@@ -38,10 +39,42 @@ TEST(GlyphMask, EveryOffsetGivesTheSameInkMoved) {
                         const bool moved =
                             sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight && Bit(reference, sx, sy);
                         ASSERT_EQ(Bit(mask, x, y), Bit(before, x, y) || moved)
-                            << static_cast<int>(c) << " at " << dx << "," << dy << ": pixel " << x
-                            << "," << y;
+                            << static_cast<int>(c) << " at " << dx << "," << dy << ": pixel " << x << ","
+                            << y;
                     }
             }
+    }
+}
+
+// The installed Japanese font has no bold face: bold is drawn heavier all the same, on the mask and
+// on a picture, small and large.
+TEST(GlyphMask, BoldInksMoreThanRegularWithoutABoldFace) {
+    QtRichText engine;
+    ScopedRichText installed{&engine};
+    const std::u16string text = u"漢字ab";
+    for (int pixels : {24, 104}) {
+        int ink[2] = {};
+        std::int64_t picture[2] = {};
+        for (int bold = 0; bold < 2; ++bold) {
+            RichCharFormat format;
+            format.Bold = bold == 1;
+            CoverageMask mask;
+            ASSERT_TRUE(mask.Create(600, 200, 1));
+            ASSERT_TRUE(engine.DrawMask(mask, format, pixels, text, 10, 150));
+            for (int y = 0; y < mask.Height; ++y)
+                for (int x = 0; x < mask.Width; ++x) ink[bold] += Bit(mask, x, y);
+            Bitmap bitmap;
+            ASSERT_TRUE(bitmap.Create(600, 200));
+            for (std::int32_t y = 0; y < bitmap.Height; ++y)
+                std::fill(bitmap.Row32(y), bitmap.Row32(y) + bitmap.Width, 0xFFFFFFFFu);
+            ASSERT_TRUE(engine.Draw(bitmap, format, pixels, text, 10, 150));
+            for (std::int32_t y = 0; y < bitmap.Height; ++y)
+                for (std::int32_t x = 0; x < bitmap.Width; ++x)
+                    picture[bold] += 255 - (bitmap.Row32(y)[x] & 0xFF);
+        }
+        EXPECT_GT(ink[0], 50) << pixels;
+        EXPECT_GT(ink[1], ink[0] * 11 / 10) << pixels;
+        EXPECT_GT(picture[1], picture[0] * 11 / 10) << pixels;
     }
 }
 

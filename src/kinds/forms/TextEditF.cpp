@@ -3,6 +3,7 @@
 #include "kinds/forms/TextEditF.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -52,7 +53,6 @@ TTextEditF::TTextEditF(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowSta
     richEdit_->setAcceptRichText(false);
     richEdit_->setTabChangesFocus(false);
     richEdit_->setToolTip(Hint("RichEdit"));
-    richEdit_->installEventFilter(this);
     statusBar_ = new QWidget(this);
     statusBar_->setObjectName("StatusBar1");
     statusBar_->setMouseTracking(true);
@@ -74,6 +74,10 @@ TTextEditF::TTextEditF(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowSta
     connect(richEdit_, &QTextEdit::cursorPositionChanged, this, &TTextEditF::SelectionChange);
     connect(richEdit_, &QTextEdit::currentCharFormatChanged, this, &TTextEditF::SelectionChange);
     BuildMenu();
+    // Every control that takes the focus (the boxes' own line edits too) lets the window see its
+    // keys first.
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child != statusBar_ && child->focusPolicy() != Qt::NoFocus) child->installEventFilter(this);
     // Hidden until a part is loaded.
     tools_->hide();
     richEdit_->hide();
@@ -309,7 +313,9 @@ void TTextEditF::showEvent(QShowEvent* event) {
     families.sort();
     fontName_->addItems(families);
     fontName_->setEditText(current);
-    clrAttrBtn_->setToolTip(QString::fromStdString(HintText(ClearAttributesHint(false))));
+    const bool defaults = edit_.DefaultAttributesMode();
+    clrAttrBtn_->setToolTip(QString::fromStdString(HintText(ClearAttributesHint(defaults))));
+    calcBtn_->setVisible(!defaults);
     loading_ = false;
     SelectionChange();
 }
@@ -351,9 +357,9 @@ void TTextEditF::RichEditChange() {
 void TTextEditF::UpdateCaption() {
     const QTextCursor c = richEdit_->textCursor();
     TObj* target = edit_.Target();
-    const QString caption = QString::fromStdString(
-        TextEditCaption(false, target != nullptr, target ? target->GetPathBelowRoot() : std::string(),
-                        c.blockNumber() + 1, c.positionInBlock() + 1));
+    const QString caption = QString::fromStdString(TextEditCaption(
+        edit_.DefaultAttributesMode(), target != nullptr, target ? target->GetPathBelowRoot() : std::string(),
+        c.blockNumber() + 1, c.positionInBlock() + 1));
     if (windowTitle() != caption) setWindowTitle(caption);
 }
 
@@ -363,8 +369,10 @@ void TTextEditF::ApplyAndClose() {
 }
 
 void TTextEditF::ApplyAndCalculate() {
-    RichEditChange();
-    edit_.Calculate();
+    if (!edit_.DefaultAttributesMode()) {
+        RichEditChange();
+        edit_.Calculate();
+    }
     hide();
 }
 
@@ -378,6 +386,14 @@ void TTextEditF::OpenDialog(const std::function<void(TObj&)>& open) {
 void TTextEditF::hideEvent(QHideEvent* event) {
     edit_.Finish();
     QWidget::hideEvent(event);
+}
+
+void TTextEditF::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A dialog the editor opened itself takes the activation without ending the edit.
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() &&
+        !QApplication::activeModalWidget() && CloseOnDeactivate && CloseOnDeactivate())
+        ApplyAndClose();
 }
 
 void TTextEditF::resizeEvent(QResizeEvent* event) {
@@ -403,9 +419,10 @@ void TTextEditF::resizeEvent(QResizeEvent* event) {
 
 bool TTextEditF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == statusBar_) return GripEvent(event);
-    if (watched == richEdit_ && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        return RichEditKey(key->key(), key->modifiers(), key->text());
+        if (ForwardKeyDown && ForwardKeyDown(*key)) return true;
+        if (watched == richEdit_) return RichEditKey(key->key(), key->modifiers(), key->text());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include "kinds/TextEdit.h"
 
 class QComboBox;
+class QKeyEvent;
 class QPushButton;
 class QSpinBox;
 class QTextEdit;
@@ -38,6 +39,11 @@ public:
     // The effect and frame buttons open the main window's dialogs on the working part.
     std::function<void(TObj&)> OpenEffectDialog;
     std::function<void(TObj&)> OpenFrameDialog;
+    // The window previews its keys: each key press goes to the main window's key routing first,
+    // which answers true when it took the key.
+    std::function<bool(const QKeyEvent&)> ForwardKeyDown;
+    // The board setting that closes the editor when it loses the activation.
+    std::function<bool()> CloseOnDeactivate;
 
     QTextEdit* RichEdit() const { return richEdit_; }
     QToolButton* StyleButton(int bit) const;
@@ -65,6 +71,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -79,6 +86,9 @@ private:
     void UpdateCaption();
     void StyleClick(int bit, bool down);
     void AlignClick(int tag);
+    // Runs a formatting command on the selection (the whole text in default-attributes mode),
+    // then the change flow.
+    void FormatSelection(const std::function<void()>& apply);
     void ApplyFontSize();
     void FontNameSelect(int index);
     void ApplyColour(std::uint32_t colour);

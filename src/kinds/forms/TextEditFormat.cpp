@@ -67,14 +67,29 @@ void TTextEditF::StyleClick(int bit, bool down) {
     if (bit == 2) f.setFontItalic(down);
     if (bit == 4) f.setFontUnderline(down);
     if (bit == 8) f.setFontStrikeOut(down);
-    richEdit_->mergeCurrentCharFormat(f);
+    FormatSelection([this, &f] { richEdit_->mergeCurrentCharFormat(f); });
+}
+
+void TTextEditF::FormatSelection(const std::function<void()>& apply) {
+    // The default attributes are the whole sample text's.
+    const bool whole = edit_.DefaultAttributesMode();
+    if (whole) {
+        loading_ = true;
+        richEdit_->selectAll();
+        loading_ = false;
+    }
+    apply();
     RichEditChange();
+    if (whole) {
+        QTextCursor c = richEdit_->textCursor();
+        c.setPosition(c.selectionStart());
+        richEdit_->setTextCursor(c);
+    }
 }
 
 void TTextEditF::AlignClick(int tag) {
     if (loading_) return;
-    richEdit_->setAlignment(AlignmentOfTag(tag));
-    RichEditChange();
+    FormatSelection([this, tag] { richEdit_->setAlignment(AlignmentOfTag(tag)); });
     SelectionChange();
 }
 
@@ -85,8 +100,7 @@ void TTextEditF::ApplyFontSize() {
     if (size < 1) return;
     QTextCharFormat f;
     f.setFontPointSize(size);
-    richEdit_->mergeCurrentCharFormat(f);
-    RichEditChange();
+    FormatSelection([this, &f] { richEdit_->mergeCurrentCharFormat(f); });
 }
 
 void TTextEditF::StepFontSize(bool larger) {
@@ -98,16 +112,14 @@ void TTextEditF::FontNameSelect(int index) {
     if (index < 0 || loading_) return;
     QTextCharFormat f;
     f.setFontFamilies({fontName_->itemText(index)});
-    richEdit_->mergeCurrentCharFormat(f);
-    RichEditChange();
+    FormatSelection([this, &f] { richEdit_->mergeCurrentCharFormat(f); });
 }
 
 void TTextEditF::ApplyColour(std::uint32_t colour) {
     if (loading_) return;
     QTextCharFormat f;
     f.setForeground(QColor::fromRgb(colour & 0xFFFFFF));
-    richEdit_->mergeCurrentCharFormat(f);
-    RichEditChange();
+    FormatSelection([this, &f] { richEdit_->mergeCurrentCharFormat(f); });
 }
 
 void TTextEditF::ChooseColor(int entry, bool all) {
@@ -146,6 +158,7 @@ void TTextEditF::FontDialog() {
 
 void TTextEditF::ClearAttributes() {
     if (loading_ || !edit_.WorkingData()) return;
+    if (edit_.DefaultAttributesMode()) richEdit_->setPlainText(QStringLiteral("テキスト"));
     richEdit_->selectAll();
     if (!autoSizeBtn_->isChecked()) autoSizeBtn_->click();
     if (verticalBtn_->isChecked()) verticalBtn_->click();

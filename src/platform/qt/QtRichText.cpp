@@ -46,11 +46,32 @@ QString Family(const std::string& face) {
     return family;
 }
 
+bool HasBoldFace(const QString& family) {
+    static std::map<QString, bool> known;
+    auto it = known.find(family);
+    if (it != known.end()) return it->second;
+    bool bold = false;
+    for (const QString& style : QFontDatabase::styles(family))
+        bold = bold || QFontDatabase::weight(family, style) >= QFont::DemiBold;
+    if (known.size() > 256) known.clear();
+    known.emplace(family, bold);
+    return bold;
+}
+
+// Bold of a family without a bold face is drawn by overstriking the regular glyphs this many
+// pixels to the right (the widening FreeType's emboldening gives), at every size alike; Qt's own
+// emboldening is lost on large glyphs, which it draws as outlines.
+int SyntheticBoldWidth(const RichCharFormat& format, const QFont& font) {
+    if (!format.Bold || HasBoldFace(Family(format.Face))) return 0;
+    return std::max(1, font.pixelSize() / 24);
+}
+
 QFont MakeFont(const RichCharFormat& format, std::int32_t pixels, bool antialias) {
     QFont font;
-    font.setFamilies({Family(format.Face), QString::fromLatin1(kDefaultJapaneseFont)});
+    const QString family = Family(format.Face);
+    font.setFamilies({family, QString::fromLatin1(kDefaultJapaneseFont)});
     font.setPixelSize(std::clamp(pixels < 0 ? -pixels : pixels, 1, 0xFFFF));
-    font.setBold(format.Bold);
+    font.setBold(format.Bold && HasBoldFace(family));
     font.setItalic(format.Italic);
     font.setUnderline(format.Underline);
     font.setStrikeOut(format.StrikeOut);
@@ -70,8 +91,12 @@ void PaintText(QPainter& painter, const QFont& font, const RichCharFormat& forma
                double x, double baseline) {
     painter.setFont(font);
     painter.setPen(Qt::white);
+    const int bold = SyntheticBoldWidth(format, font);
+    const auto draw = [&painter, bold](QPointF at, const QString& run) {
+        for (int dx = 0; dx <= bold; ++dx) painter.drawText(at + QPointF(dx, 0), run);
+    };
     if (!IsVerticalFace(format.Face)) {
-        painter.drawText(QPointF(x, baseline), text);
+        draw(QPointF(x, baseline), text);
         return;
     }
     const QFontMetricsF metrics(font);
@@ -86,10 +111,10 @@ void PaintText(QPainter& painter, const QFont& font, const RichCharFormat& forma
             painter.save();
             painter.translate(x + advance / 2 - cell / 2, top + (cell - advance) / 2 + advance);
             painter.rotate(-90);
-            painter.drawText(QPointF(0, metrics.ascent()), one);
+            draw(QPointF(0, metrics.ascent()), one);
             painter.restore();
         } else {
-            painter.drawText(QPointF(x, baseline), one);
+            draw(QPointF(x, baseline), one);
         }
         x += advance;
     }
@@ -138,7 +163,8 @@ TextExtent QtRichText::Measure(const RichCharFormat& format, std::int32_t pixels
     return e;
 }
 
-const GlyphInk& QtRichText::InkFor(const RichCharFormat& format, std::int32_t pixels, std::u16string_view text) {
+const GlyphInk& QtRichText::InkFor(const RichCharFormat& format, std::int32_t pixels,
+                                   std::u16string_view text) {
     std::string key = CacheKey(format, pixels, text);
     auto it = inks_.find(key);
     if (it != inks_.end()) return it->second;
