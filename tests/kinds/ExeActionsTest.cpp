@@ -81,23 +81,7 @@ TEST(ExeLaunchPlanTest, NamesAreLookedUpUnderTheBoardFolderAndNeverLeaveIt) {
         {"https://example.org/sub/doc.txt", TLaunchPlan::Kind::Open, "https://example.org/sub/doc.txt"},
         {"*CaptureImage.sys", TLaunchPlan::Kind::Nothing, ""},
         {"   ", TLaunchPlan::Kind::Nothing, ""},
-    };
-    for (const Case& c : cases) {
-        const TLaunchPlan plan = PlanLaunch(c.name, "", folder);
-        EXPECT_EQ(plan.What, c.kind) << c.name;
-        EXPECT_EQ(plan.Target, c.target) << c.name;
-    }
-}
-
-TEST(ExeLaunchPlanTest, ABareNameIsAProgramOnPathElseTheFileInTheBoardFolder) {
-    BoardFolder f;
-    const std::string folder = f.path + "/";
-    struct Case {
-        const char* name;
-        TLaunchPlan::Kind kind;
-        std::string target;
-    } cases[] = {
-        // The launch runs in the program's working folder: a relative target would miss the file.
+        // A bare name is a program on PATH, else the file of that name in the folder.
         {"doc.txt", TLaunchPlan::Kind::Open, f.path + "/doc.txt"},
         {"tool.sh", TLaunchPlan::Kind::Start, f.path + "/tool.sh"},
         {"sub", TLaunchPlan::Kind::Open, f.path + "/sub"},
