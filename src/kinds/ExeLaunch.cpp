@@ -88,9 +88,15 @@ TLaunchPlan PlanLaunch(const std::string& commandLine, const std::string& argume
     if (path.empty()) {
         const std::string slashed = WithSlashes(name);
         if (slashed.find('/') == std::string::npos) {
-            // A bare name is a program on PATH, never a file of some current folder.
-            const std::string program = platform::FindProgramOnPath(slashed);
-            path = program.empty() ? slashed : program;
+            // A bare name is a program on PATH first, else the file of that name in the board's
+            // folder: the launch runs in the program's working folder, so a name left relative
+            // would be looked for there.
+            path = platform::FindProgramOnPath(slashed);
+            if (path.empty()) {
+                const std::string found =
+                    folder.empty() ? "" : platform::CanonicalPath(folder + "/" + slashed);
+                path = !found.empty() && Inside(found, folder) ? found : slashed;
+            }
         } else if (slashed[0] == '/') {
             path = slashed;
         } else {

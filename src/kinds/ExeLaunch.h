@@ -29,8 +29,9 @@ struct TLaunchPlan {
 // "sub/doc.txt") becomes that file; the shortest existing tail wins, and a tail that resolves out
 // of the folder is refused.  Web links (a scheme before any "?") are opened as they are.  Other
 // relative names are taken under the board's folder as well; a bare name without a separator is a
-// program found on PATH.  A file is started as a program only when it is one (a binary or a "#!"
-// script); other files and folders go to the opener without arguments.
+// program found on PATH, else the file of that name in the board's folder.  A file is started as a program
+// only when it is one (a binary or a "#!" script); other files and folders go to the opener without
+// arguments.
 TLaunchPlan PlanLaunch(const std::string& commandLine, const std::string& arguments,
                        const std::string& boardFolder);
 

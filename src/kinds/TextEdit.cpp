@@ -9,6 +9,7 @@
 #include "parts/Services.h"
 #include "platform/Codec.h"
 #include "platform/RichTextRtf.h"
+#include "run/RunKeys.h"
 
 namespace tallisk {
 
@@ -118,7 +119,7 @@ void TTextEdit::MakeNewPart() {
 void TTextEdit::Calculate() {
     if (!target_ || !board_ || !board_->ContainsPart(target_)) return;
     SimMainServices().SelectRunObject(target_);
-    TextTableMaker().TextPartToTable(*target_);
+    RunTextToTable().TextPartToTable(*target_);
 }
 
 const TTextObjData* TTextEdit::WorkingData() { return DataOf(WorkingPart()); }

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "platform/RichText.h"
-#include "platform/ServiceSlot.h"
 
 // The text editor's link to the text part it edits, without any window: the editing area's
 // document, the target and the copy taken when the edit began, the change flow that pushes every
@@ -16,15 +15,6 @@ namespace tallisk {
 
 class TObj;
 class TTextObjData;
-
-// Owner: the run engine.  The calculation button's last step: a text part whose text qualifies
-// becomes a table or value part.  Does nothing until the run engine installs it.
-class TTextTableMaker {
-public:
-    virtual ~TTextTableMaker() = default;
-    virtual void TextPartToTable(TObj& /*part*/) {}
-};
-inline TTextTableMaker& TextTableMaker() { return platform::SlotOf<TTextTableMaker>().Get(); }
 
 // The text data of a text part; null for any other part and for none.
 TTextObjData* TextDataOf(TObj* part);

@@ -15,6 +15,7 @@
 #include "kinds/Kinds.h"
 #include "kinds/MetaObjData.h"
 #include "kinds/TextObjData.h"
+#include "kinds/forms/TextEditF.h"
 #include "machine/ConnectorFlow.h"
 #include "machine/Exec.h"
 #include "machine/ExecServices.h"
@@ -34,12 +35,13 @@
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
 #include "run/RunKeys.h"
+#include "run/RunNeighbours.h"
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
 #include "run/forms/PrintF.h"
-#include "tables/TextToTable.h"
 #include "tables/TablesStartup.h"
+#include "tables/TextToTable.h"
 
 namespace tallisk {
 
@@ -55,6 +57,21 @@ public:
         if (!SimMainF) return std::nullopt;
         return static_cast<std::int32_t>(SimMainF->SimTime);
     }
+};
+
+// The run reset applies a visible text editor's edit as its OK would, then closes it.
+class TRunTextEditorLinks : public TRunTextEditor {
+public:
+    explicit TRunTextEditorLinks(TTextEditorLink& link) : link_(link) {}
+    bool TextEditorExists() override { return link_.GlobalEditor() != nullptr; }
+    bool TextEditorVisible() override { return link_.GlobalEditor() && link_.GlobalEditor()->isVisible(); }
+    void ApplyTextEditor() override { link_.ApplyTextEdit(false); }
+    void CloseTextEditor() override {
+        if (link_.GlobalEditor()) link_.GlobalEditor()->hide();
+    }
+
+private:
+    TTextEditorLink& link_;
 };
 
 }  // namespace
@@ -120,11 +137,13 @@ TProgramStartup::TProgramStartup() {
     // The text editor reports its edits to the change hub.
     textEditors_ = std::make_unique<TTextEditorLink>();
     services_.Install<TWindowEditors>(*textEditors_);
+    runTextEditor_ = std::make_unique<TRunTextEditorLinks>(*textEditors_);
+    services_.Install<TRunTextEditor>(*runTextEditor_);
     // The message window takes every line printed during a run.
     printF_ = std::make_unique<TPrintF>(*engine_);
     runUnits_->SetMessageWindow(printF_.get());
     InstallFormServices(printF_.get());
-    // Text parts become tables in run mode.
+    // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     services_.Install<TRunTextToTable>(*textToTable_);
     cursorDM_ = std::make_unique<TCursorDM>();
@@ -140,6 +159,7 @@ TProgramStartup::~TProgramStartup() {
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();
     services_.RemoveAll();
+    runTextEditor_.reset();
     textEditors_.reset();
     hub_.reset();
     fileDialogs_.reset();

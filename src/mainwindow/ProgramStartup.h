@@ -31,6 +31,7 @@ class TCommToKXLinkF;
 class TTextEditorLink;
 class TPrintF;
 class TTextToTable;
+class TRunTextEditor;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<TPrintF> printF_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTextEditorLink> textEditors_;
+    std::unique_ptr<TRunTextEditor> runTextEditor_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     bool ready_ = false;
 };

@@ -18,7 +18,7 @@ class TObj;
 class TImg;
 class TContactList;
 
-// Not built yet: the part kinds (execution parts and the text editor) will own it.
+// Owner: the execution parts.
 class TRunKinds {
 public:
     virtual ~TRunKinds() = default;
@@ -26,15 +26,20 @@ public:
     virtual void UpdateExeMode(TObj& /*part*/) {}
     // An execution part stops its device (camera, port, launched program).
     virtual void StopExeDevice(TObj& /*part*/) {}
-    // The text editor window of text parts.
+    // At run end: an image part frees the picture it keeps for run mode, an execution part its
+    // working picture.
+    virtual void FreeRunPicture(TObj& /*part*/) {}
+};
+
+// Owner: the main window's text editor of text parts.
+class TRunTextEditor {
+public:
+    virtual ~TRunTextEditor() = default;
     virtual bool TextEditorExists() { return false; }
     virtual bool TextEditorVisible() { return false; }
     // Carries out the editor's OK action (the edit is applied to its part).
     virtual void ApplyTextEditor() {}
     virtual void CloseTextEditor() {}
-    // At run end: an image part frees the picture it keeps for run mode, an execution part its
-    // working picture.
-    virtual void FreeRunPicture(TObj& /*part*/) {}
 };
 
 // Not built yet: the recording parts will own it.
@@ -273,6 +278,7 @@ public:
 };
 
 inline TRunKinds& RunKinds() { return platform::SlotOf<TRunKinds>().Get(); }
+inline TRunTextEditor& RunTextEditor() { return platform::SlotOf<TRunTextEditor>().Get(); }
 inline TRunRecording& RunRecording() { return platform::SlotOf<TRunRecording>().Get(); }
 inline TRunTables& RunTables() { return platform::SlotOf<TRunTables>().Get(); }
 inline TRunMedia& RunMedia() { return platform::SlotOf<TRunMedia>().Get(); }

@@ -168,10 +168,10 @@ void TSimMainF::ResetRun(bool keepTimer, bool keepBoard) {
         SuppressMessagePump();
         SimMainLoopTimer->SetEnabled(false);
     }
-    TRunKinds& kinds = RunKinds();
-    if (kinds.TextEditorExists()) {
-        if (kinds.TextEditorVisible()) kinds.ApplyTextEditor();
-        kinds.CloseTextEditor();
+    TRunTextEditor& editor = RunTextEditor();
+    if (editor.TextEditorExists()) {
+        if (editor.TextEditorVisible()) editor.ApplyTextEditor();
+        editor.CloseTextEditor();
     }
     if (HasDeferredOps()) RunDeferredOperations();
     // "@simstart" handlers run at the start and at the end of a run.

@@ -81,23 +81,24 @@ TEST(ExeLaunchPlanTest, NamesAreLookedUpUnderTheBoardFolderAndNeverLeaveIt) {
         {"https://example.org/sub/doc.txt", TLaunchPlan::Kind::Open, "https://example.org/sub/doc.txt"},
         {"*CaptureImage.sys", TLaunchPlan::Kind::Nothing, ""},
         {"   ", TLaunchPlan::Kind::Nothing, ""},
+        // A bare name is a program on PATH, else the file of that name in the folder.
+        {"doc.txt", TLaunchPlan::Kind::Open, f.path + "/doc.txt"},
+        {"tool.sh", TLaunchPlan::Kind::Start, f.path + "/tool.sh"},
+        {"sub", TLaunchPlan::Kind::Open, f.path + "/sub"},
+        {"sh", TLaunchPlan::Kind::Start, platform::FindProgramOnPath("sh")},
+        // Neither on PATH nor in the folder: the launch reports the missing file by its name.
+        {"missing.txt", TLaunchPlan::Kind::Start, "missing.txt"},
+        {"..", TLaunchPlan::Kind::Start, ".."},
     };
     for (const Case& c : cases) {
         const TLaunchPlan plan = PlanLaunch(c.name, "", folder);
         EXPECT_EQ(plan.What, c.kind) << c.name;
         EXPECT_EQ(plan.Target, c.target) << c.name;
     }
-    // A bare name is a program on PATH, not the file of that name in the folder.
-    const TLaunchPlan bare = PlanLaunch("doc.txt", "", folder);
-    EXPECT_NE(bare.Target, f.path + "/doc.txt");
-    EXPECT_EQ(bare.What, TLaunchPlan::Kind::Start);
 }
 
 TEST(ExeLaunchPlanTest, ProgramsGetTheirArgumentsSplitByTheOneRuleAndTheQuestionShowsThem) {
     BoardFolder f;
-    const TLaunchPlan plan = PlanLaunch("tool.sh", "one \"two words\" ;rm -rf $HOME", f.path + "/");
-    // Not on PATH: a bare name never finds the board folder's file.
-    EXPECT_EQ(plan.What, TLaunchPlan::Kind::Start);
     const TLaunchPlan local = PlanLaunch("x/tool.sh", "one \"two words\" ;rm -rf $HOME", f.path + "/");
     ASSERT_EQ(local.What, TLaunchPlan::Kind::Start);
     EXPECT_EQ(local.Target, f.path + "/tool.sh");
@@ -203,6 +204,15 @@ TEST_F(ExeActionsTest, AClickAsksEveryTimeAndYesToAllCoversOnlyThatLaunchForTheR
     ui.boxes.Answer(platform::mrNo);
     part.KindData->OnLocalUserClick();
     EXPECT_EQ(ui.boxes.Shown().size(), asked + 2);
+}
+
+TEST_F(ExeActionsTest, ABareNameBesideTheBoardIsQueuedByItsFullPath) {
+    Container().CurrentPath = folder.path + "/board.jpeg";
+    TObj& part = NewLauncher("doc.txt");
+    ui.boxes.Answer(platform::mrYes);
+    part.KindData->OnLocalUserClick();
+    ASSERT_EQ(run.launched.size(), 1u);
+    EXPECT_EQ(run.launched[0].first, folder.path + "/doc.txt");
 }
 
 TEST_F(ExeActionsTest, PageChangesScriptsAndEditModeNeverLaunch) {

@@ -5,6 +5,7 @@
 #include "parts/Services.h"
 #include "platform/RichTextRtf.h"
 #include "platform/ServiceSlot.h"
+#include "run/RunKeys.h"
 
 namespace tallisk::test {
 namespace {
@@ -98,7 +99,7 @@ public:
     void SelectRunObject(TObj* part) override { selected.push_back(part); }
 };
 
-class TableSpy final : public TTextTableMaker {
+class TableSpy final : public TRunTextToTable {
 public:
     std::vector<TObj*> converted;
     void TextPartToTable(TObj& part) override { converted.push_back(&part); }
@@ -140,7 +141,7 @@ TEST_F(TextEditTest, CalculationSelectsTheTargetAndHandsItToTheTableMaker) {
     SelectionSpy run;
     TableSpy tables;
     platform::SlotOf<TSimMainServices>().installed = &run;
-    platform::SlotOf<TTextTableMaker>().installed = &tables;
+    platform::SlotOf<TRunTextToTable>().installed = &tables;
     edit.Calculate();  // no target: nothing
     EXPECT_TRUE(tables.converted.empty());
     edit.SetTarget(part);
@@ -149,7 +150,7 @@ TEST_F(TextEditTest, CalculationSelectsTheTargetAndHandsItToTheTableMaker) {
     EXPECT_EQ(run.selected[0], part);
     ASSERT_EQ(tables.converted.size(), 1u);
     EXPECT_EQ(tables.converted[0], part);
-    platform::SlotOf<TTextTableMaker>().installed = nullptr;
+    platform::SlotOf<TRunTextToTable>().installed = nullptr;
     platform::SlotOf<TSimMainServices>().installed = nullptr;
 }
 

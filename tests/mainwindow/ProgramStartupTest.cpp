@@ -18,6 +18,8 @@
 #include "expr/Prog.h"
 #include "imaging/Cursor.h"
 #include "kinds/ImageObjData.h"
+#include "kinds/TextEdit.h"
+#include "kinds/TextObjData.h"
 #include "machine/Exec.h"
 #include "machine/ExecServices.h"
 #include "machine/RunCommandServices.h"
@@ -34,6 +36,7 @@
 #include "run/RunNeighbours.h"
 #include "run/SimMain.h"
 #include "run/forms/PrintF.h"
+#include "tables/TableObjData.h"
 #include "tables/TableServices.h"
 
 namespace tallisk {
@@ -238,6 +241,47 @@ std::string OrderName(const ::testing::TestParamInfo<bool>& order) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LaterOwners, ProgramStartupOrder, ::testing::Bool(), OrderName);
+
+TEST(ProgramStartup, TheTextEditorsCalculationMakesATableOfAMultiLineTextPart) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    struct Case {
+        std::u16string text;
+        std::int32_t kind;
+    } cases[] = {{u"1\r\n2\r\n3", KindTable}, {u"12", KindText}, {u"a=1\r\nb=2", KindText}};
+    for (const Case& c : cases) {
+        TObj board(nullptr, "board", KindControl, 0);
+        TObj* part = new TObj(&board, "text", KindText, 0);
+        auto* data = dynamic_cast<TTextObjData*>(part->KindData.get());
+        ASSERT_NE(data, nullptr);
+        data->SetText(c.text, 20, nullptr);
+        TTextEdit edit;
+        edit.SetBoard(&board);
+        edit.SetTarget(part);
+        edit.Calculate();
+        EXPECT_EQ(part->Kind, c.kind) << part->Text;
+        if (c.kind == KindTable) {
+            ASSERT_NE(TableData(*part), nullptr);
+            EXPECT_EQ(TableData(*part)->rowcount, 3);
+        }
+        edit.SetTarget(nullptr);
+    }
+}
+
+TEST(ProgramStartup, TheRunResetAppliesAndClosesTheOpenTextEditor) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    TRunTextEditor& editor = RunTextEditor();
+    EXPECT_FALSE(editor.TextEditorExists()) << "the editor is made when first needed";
+    TObj board(nullptr, "board", KindControl, 0);
+    TObj* part = new TObj(&board, "text", KindText, 0);
+    WindowEditors().EditTextPart(*part, IntRect{0, 0, 10, 10});
+    ASSERT_TRUE(editor.TextEditorExists());
+    ASSERT_TRUE(editor.TextEditorVisible());
+    editor.ApplyTextEditor();
+    editor.CloseTextEditor();
+    EXPECT_FALSE(editor.TextEditorVisible());
+}
 
 }  // namespace
 }  // namespace tallisk

@@ -179,8 +179,8 @@ TEST_F(RealRunTest, ClickingALauncherOpensItsTextFileAfterTheQuestionIsAnsweredY
         TObj* launcher = new TObj(board.get(), "Notes", KindExe, 0);
         launcher->SetSize(80, 60, nullptr);
         launcher->Settings.MouseByte() = 1;
-        // The file by its full path in the board's folder.
-        launcher->ExprSource = "_CommandLine$ = \"" + notes + "\";";
+        // The file by its bare name: it lies beside the board, and the opener gets its full path.
+        launcher->ExprSource = "_CommandLine$ = \"notes.txt\";";
         Compile(*board);
         ASSERT_FALSE(launcher->CodeList.empty());
         ASSERT_EQ(board->SaveAsImageBoard(path), 0);
