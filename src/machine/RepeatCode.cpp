@@ -20,6 +20,9 @@ using namespace op_internal;
 
 namespace {
 
+// The step that reads a variable through a range of constants (no opcode has this value).
+constexpr std::int32_t kRangeElement = -1;
+
 // How an opcode changes the height of the steps' stack, and how many entries it reads.
 struct StackUse {
     int reads = 0;
@@ -346,9 +349,45 @@ bool TRepeatCode::Build(TExecDM& m, const TObj& part, std::int32_t position) {
         if (height > kMaxDepth) return false;
         depth_ = std::max(depth_, height + 1);
         steps_.push_back(step);
+        FoldRange();
         previous = op;
     }
     return false;
+}
+
+void TRepeatCode::FoldRange() {
+    const std::size_t n = steps_.size();
+    if (n >= 3 && steps_[n - 1].op == OpRange && steps_[n - 2].op == OpPushInt &&
+        steps_[n - 3].op == OpPushInt) {
+        // A range of constants is the same at every repetition: it becomes one constant.
+        NumberEntry& left = steps_[n - 3].constant;
+        const NumberEntry& right = steps_[n - 2].constant;
+        if (right.Kind != SkDouble && right.Kind != SkInt) return;
+        const double r = Number(right);
+        if (left.Kind == SkRange) {
+            left.RangeStep = left.RangeStep == 0 ? r : left.RangeStep * r;
+        } else {
+            left.NumValue = Number(left);
+            left.RangeEnd = r;
+            left.RangeStep = 0;
+            left.IntValue = 0;
+            left.Kind = SkRange;
+        }
+        steps_.resize(n - 2);
+        return;
+    }
+    if (n >= 2 && steps_[n - 1].op == OpPushElement && steps_[n - 1].indexCount == 1 &&
+        steps_[n - 2].op == OpPushInt && steps_[n - 2].constant.Kind == SkRange &&
+        steps_[n - 2].constant.IntValue == 0) {
+        // A variable read through a range of constants: the range's walk is worked out once.
+        Step& step = steps_[n - 2];
+        step.walk = WalkOf(step.constant, step.constant.RangeEnd);
+        step.op = kRangeElement;
+        step.variable = steps_[n - 1].variable;
+        step.value = steps_[n - 1].value;
+        step.indexCount = 0;
+        steps_.pop_back();
+    }
 }
 
 bool TRepeatCode::Read(TExecDM& m, const Step& step, const NumberEntry* index, NumberEntry& out) {
@@ -356,8 +395,10 @@ bool TRepeatCode::Read(TExecDM& m, const Step& step, const NumberEntry* index, N
         out.SetInt(m.RepetitionIndex);
         return true;
     }
-    const TValData& v = *step.value;
-    const std::int64_t i = m.DirectElement(v, step.indexCount, index);
+    return ReadAt(*step.value, m.DirectElement(*step.value, step.indexCount, index), out);
+}
+
+bool TRepeatCode::ReadAt(const TValData& v, std::int64_t i, NumberEntry& out) {
     if (i < 0) return false;
     const auto at = static_cast<std::size_t>(i);
     switch (v.ElemType) {
@@ -384,6 +425,11 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
                 break;
             case OpPushVariable:
                 if (!Read(m, step, nullptr, s[h])) return Outcome::General;
+                ++h;
+                break;
+            case kRangeElement:
+                if (!ReadAt(*step.value, m.RangeElement(*step.value, step.walk), s[h]))
+                    return Outcome::General;
                 ++h;
                 break;
             case OpPushElement: {
