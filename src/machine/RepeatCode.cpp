@@ -82,6 +82,13 @@ bool OperatorUse(std::int32_t op, StackUse& use) {
     return IsOwnHandler(op);
 }
 
+// Whether a step's opcode is one of the operators or numeric functions (not a push, a target or
+// a store).
+bool IsOperatorStep(std::int32_t op) {
+    StackUse use;
+    return OperatorUse(op, use);
+}
+
 // The operator that an accumulating assignment applies from its second repetition on.
 std::int32_t AccumulatedOperator(std::int32_t op) {
     switch (op) {
@@ -349,13 +356,13 @@ bool TRepeatCode::Build(TExecDM& m, const TObj& part, std::int32_t position) {
         if (height > kMaxDepth) return false;
         depth_ = std::max(depth_, height + 1);
         steps_.push_back(step);
-        FoldRange();
+        Fold();
         previous = op;
     }
     return false;
 }
 
-void TRepeatCode::FoldRange() {
+void TRepeatCode::Fold() {
     const std::size_t n = steps_.size();
     if (n >= 3 && steps_[n - 1].op == OpRange && steps_[n - 2].op == OpPushInt &&
         steps_[n - 3].op == OpPushInt) {
@@ -386,6 +393,17 @@ void TRepeatCode::FoldRange() {
         step.variable = steps_[n - 1].variable;
         step.value = steps_[n - 1].value;
         step.indexCount = 0;
+        steps_.pop_back();
+        return;
+    }
+    if (n >= 2 && steps_[n - 1].indexCount == 2 && steps_[n - 1].op != OpRange &&
+        !steps_[n - 1].constantRight && IsOperatorStep(steps_[n - 1].op) && steps_[n - 2].op == OpPushInt &&
+        (steps_[n - 2].constant.Kind == SkDouble || steps_[n - 2].constant.Kind == SkInt)) {
+        // An operator on a constant number takes it from the step instead of the stack.
+        Step& step = steps_[n - 2];
+        step.op = steps_[n - 1].op;
+        step.indexCount = 2;
+        step.constantRight = true;
         steps_.pop_back();
     }
 }
@@ -509,6 +527,11 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
                     if (!Resolve(m, s[h - 1]) || !QuietNumberFunction(step.op, Number(s[h - 1]), 0, r))
                         return Outcome::General;
                     s[h - 1].SetDouble(r);
+                    break;
+                }
+                if (step.constantRight) {
+                    if (!Resolve(m, s[h - 1]) || !Binary(step.op, s[h - 1], step.constant))
+                        return Outcome::General;
                     break;
                 }
                 if (!Resolve(m, s[h - 2]) || !Resolve(m, s[h - 1]) || !Binary(step.op, s[h - 2], s[h - 1]))

@@ -46,13 +46,15 @@ private:
         TValData* value = nullptr;  // the variable read or written; none for the repetition "@"
         NumberEntry constant;
         exec_internal::RangeWalk walk;  // a variable read through a range of constants: its walk
+        bool constantRight = false;     // an operator whose right operand is `constant`
     };
     // The value of a variable read (or false when the steps do not cover it).
     static bool Read(TExecDM& machine, const Step& step, const NumberEntry* index, NumberEntry& out);
     // Element `i` of a variable of numbers (false for other elements, or `i` below 0).
     static bool ReadAt(const TValData& v, std::int64_t i, NumberEntry& out);
-    // Folds the last steps when they compute a range of constants, or read a variable through one.
-    void FoldRange();
+    // Folds the last steps when they compute a range of constants, read a variable through one, or
+    // apply an operator to a constant number.
+    void Fold();
 
     std::vector<Step> steps_;
     std::int32_t storeAt_ = 0;  // the code position of the store opcode
