@@ -370,16 +370,7 @@ void TRepeatCode::Fold() {
         NumberEntry& left = steps_[n - 3].constant;
         const NumberEntry& right = steps_[n - 2].constant;
         if (right.Kind != SkDouble && right.Kind != SkInt) return;
-        const double r = Number(right);
-        if (left.Kind == SkRange) {
-            left.RangeStep = left.RangeStep == 0 ? r : left.RangeStep * r;
-        } else {
-            left.NumValue = Number(left);
-            left.RangeEnd = r;
-            left.RangeStep = 0;
-            left.IntValue = 0;
-            left.Kind = SkRange;
-        }
+        ExtendRange(left, Number(left), Number(right), false);
         steps_.resize(n - 2);
         return;
     }
@@ -485,17 +476,9 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
                 if (!Resolve(m, right)) return Outcome::General;
                 const double r = Number(right);
                 NumberEntry& left = s[h - 2];
-                if (left.Kind == SkRange) {
-                    left.RangeStep = left.RangeStep == 0 ? r : left.RangeStep * r;
-                } else if (left.Kind == SkDouble || left.Kind == SkInt) {
-                    left.NumValue = Number(left);
-                    left.RangeEnd = r;
-                    left.RangeStep = 0;
-                    left.IntValue = 0;
-                    left.Kind = SkRange;
-                } else {
+                if (left.Kind != SkRange && left.Kind != SkDouble && left.Kind != SkInt)
                     return Outcome::General;
-                }
+                ExtendRange(left, Number(left), r, false);
                 --h;
                 break;
             }
