@@ -388,23 +388,36 @@ void TRepeatCode::Fold() {
         return;
     }
     if (n >= 2 && steps_[n - 1].indexCount == 2 && steps_[n - 1].op != OpRange &&
-        !steps_[n - 1].constantRight && IsOperatorStep(steps_[n - 1].op) && steps_[n - 2].op == OpPushInt &&
-        (steps_[n - 2].constant.Kind == SkDouble || steps_[n - 2].constant.Kind == SkInt)) {
-        // An operator on a constant number takes it from the step instead of the stack.
+        steps_[n - 1].right == Step::Right::Stack && IsOperatorStep(steps_[n - 1].op)) {
+        // An operator on a constant number, or on a variable read, takes it from the step
+        // instead of the stack.
         Step& step = steps_[n - 2];
+        if (step.op == OpPushInt && (step.constant.Kind == SkDouble || step.constant.Kind == SkInt)) {
+            step.right = Step::Right::Constant;
+        } else if (step.op == OpPushVariable || step.op == kRangeElement) {
+            step.right = Step::Right::Read;
+            step.readOp = step.op;
+        } else {
+            return;
+        }
         step.op = steps_[n - 1].op;
         step.indexCount = 2;
-        step.constantRight = true;
         steps_.pop_back();
     }
 }
 
-bool TRepeatCode::Read(TExecDM& m, const Step& step, const NumberEntry* index, NumberEntry& out) {
+bool TRepeatCode::ReadStep(TExecDM& m, std::int32_t readOp, const Step& step, NumberEntry& out) {
+    return readOp == kRangeElement ? ReadAt(*step.value, m.RangeElement(*step.value, step.walk), out)
+                                   : Read(m, step, 0, nullptr, out);
+}
+
+bool TRepeatCode::Read(TExecDM& m, const Step& step, int indexCount, const NumberEntry* index,
+                       NumberEntry& out) {
     if (!step.value) {
         out.SetInt(m.RepetitionIndex);
         return true;
     }
-    return ReadAt(*step.value, m.DirectElement(*step.value, step.indexCount, index), out);
+    return ReadAt(*step.value, m.DirectElement(*step.value, indexCount, index), out);
 }
 
 bool TRepeatCode::ReadAt(const TValData& v, std::int64_t i, NumberEntry& out) {
@@ -433,17 +446,14 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
                 s[h++] = step.constant;
                 break;
             case OpPushVariable:
-                if (!Read(m, step, nullptr, s[h])) return Outcome::General;
-                ++h;
-                break;
             case kRangeElement:
-                if (!ReadAt(*step.value, m.RangeElement(*step.value, step.walk), s[h]))
-                    return Outcome::General;
+                if (!ReadStep(m, step.op, step, s[h])) return Outcome::General;
                 ++h;
                 break;
             case OpPushElement: {
                 NumberEntry value;
-                if (!Read(m, step, step.indexCount ? &s[h - 1] : nullptr, value)) return Outcome::General;
+                if (!Read(m, step, step.indexCount, step.indexCount ? &s[h - 1] : nullptr, value))
+                    return Outcome::General;
                 h -= step.indexCount;
                 s[h++] = value;
                 break;
@@ -457,7 +467,7 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
                 ref.IntValue = step.variable;
                 ref.IndexCount = static_cast<std::uint8_t>(step.indexCount);
                 if (step.op == OpCompoundTarget || step.op == OpCompoundElementTarget) {
-                    if (!Read(m, step, step.indexCount ? &s[h - 1] : nullptr, s[h + 1]))
+                    if (!Read(m, step, step.indexCount, step.indexCount ? &s[h - 1] : nullptr, s[h + 1]))
                         return Outcome::General;
                     ++h;
                 }
@@ -512,9 +522,11 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
                     s[h - 1].SetDouble(r);
                     break;
                 }
-                if (step.constantRight) {
-                    if (!Resolve(m, s[h - 1]) || !Binary(step.op, s[h - 1], step.constant))
+                if (step.right != Step::Right::Stack) {
+                    NumberEntry right = step.constant;
+                    if (step.right == Step::Right::Read && !ReadStep(m, step.readOp, step, right))
                         return Outcome::General;
+                    if (!Resolve(m, s[h - 1]) || !Binary(step.op, s[h - 1], right)) return Outcome::General;
                     break;
                 }
                 if (!Resolve(m, s[h - 2]) || !Resolve(m, s[h - 1]) || !Binary(step.op, s[h - 2], s[h - 1]))

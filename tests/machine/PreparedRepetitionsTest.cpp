@@ -26,6 +26,7 @@ const Row kRows[] = {
     {"functions of a constant",
      "double a[8]; a[0:7] = (@, 2.5) + ATan2(@, 2) + Pow(@, 2) + LogN(@ + 2, 2) + @ * 1e300 + @ / 0.5;",
      true},
+    {"operators on a variable read", "x = 3; double b[8]; b[0:7] = @ * x - @;", true},
     {"a division by a constant zero", "double d[8]; d[0:7] = @ / 0;", false},
     {"an index between two elements goes the general way",
      "double a[10]; a[0:9] = @ * @; double b[10]; b[0:9] = a[0:4.5:0.5] + a[@ / 4];", true},
