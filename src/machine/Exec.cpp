@@ -184,11 +184,6 @@ const StackEntry& TExecDM::ZeroEntry() {
     return zero;
 }
 
-void TExecDM::RaiseRepetitionCount(std::int64_t count) {
-    if (count > RepetitionCount)
-        RepetitionCount = static_cast<std::int32_t>(std::min<std::int64_t>(count, 0x7FFFFFFF));
-}
-
 void TExecDM::RunCode(TObj& part, std::int32_t position, RunSource source, std::int32_t cause) {
     if (StackHeight >= kStackSize) {
         // No run slot is left.  Report without firing "@error": its handlers could not run either.

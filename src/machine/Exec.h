@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -17,6 +18,9 @@ class TValData;
 class TMachineServices;
 class TValDataServices;
 struct TVarItem;
+namespace exec_internal {
+struct RangeWalk;
+}
 
 // Bits of a statement's header word (the word after its opcode 0).
 inline constexpr std::uint32_t HeaderLengthMask = 0x0FFFFFFF;
@@ -188,7 +192,10 @@ public:
         return name ? name + 1 : nullptr;
     }
     // Raises the running statement's repetition count to `count` (never lowers it).
-    void RaiseRepetitionCount(std::int64_t count);
+    void RaiseRepetitionCount(std::int64_t count) {
+        if (count > RepetitionCount)
+            RepetitionCount = static_cast<std::int32_t>(std::min<std::int64_t>(count, 0x7FFFFFFF));
+    }
 
     // --- operands ---
     void PopValues(std::int32_t n);
@@ -220,6 +227,8 @@ public:
     // decide.  `index` is the index
     // entry.  May raise the repetition count.
     std::int64_t DirectElement(const TValData& v, int indexCount, const NumberEntry* index);
+    // The same for a one-dimensional variable indexed by a range whose walk is already known.
+    std::int64_t RangeElement(const TValData& v, const exec_internal::RangeWalk& walk);
 
     // --- assignment ---
     void AssignValue(std::int32_t op);

@@ -164,6 +164,21 @@ double TExecDM::OperandNumber(std::int32_t position, std::int32_t& bottom) {
     return EntryNumber(value);
 }
 
+namespace {
+
+// The element of a one-dimensional variable at index `x`: held within the array, -1 for an index
+// between two elements (left to the general walk).
+std::int64_t ElementAtIndex(const TValData& v, double x) {
+    const std::int64_t size = std::max<std::int64_t>(v.Sizes[0], 1);
+    if (std::isnan(x)) x = 0;
+    x = std::clamp(x, 0.0, static_cast<double>(size - 1));
+    const double whole = std::floor(x);
+    if (x != whole && v.ElemType != ValUnset) return -1;
+    return static_cast<std::int64_t>(whole);
+}
+
+}  // namespace
+
 // The most common references, a variable without dimensions, a one-dimensional variable read whole and
 // one plain or range index into a one-dimensional variable, are read without building their shape.  They give
 // what the general walk gives for them (an index that falls between two elements is left to the walk).
@@ -178,21 +193,18 @@ std::int64_t TExecDM::DirectElement(const TValData& v, int indexCount, const Num
     }
     if (indexCount != 1 || !index) return -1;
     const NumberEntry& ie = *index;
-    if (ie.Kind != SkDouble && ie.Kind != SkInt && ie.Kind != SkRange) return -1;
-    double x = 0;
-    if (ie.Kind == SkRange) {
-        const RangeWalk w = WalkOf(ie, ie.IntValue == 1 ? static_cast<double>(size - 1) : ie.RangeEnd);
-        const std::int64_t step = RepetitionIndex;
-        x = step < w.count ? RangeValueAt(w, step) : w.end;
-        if (w.count > 1) RaiseRepetitionCount(w.count);
-    } else {
-        x = ie.Kind == SkDouble ? ie.NumValue : ie.IntValue;
-    }
-    if (std::isnan(x)) x = 0;
-    x = std::clamp(x, 0.0, static_cast<double>(size - 1));
-    const double whole = std::floor(x);
-    if (x != whole && v.ElemType != ValUnset) return -1;
-    return static_cast<std::int64_t>(whole);
+    if (ie.Kind == SkRange)
+        return RangeElement(v, WalkOf(ie, ie.IntValue == 1 ? static_cast<double>(size - 1) : ie.RangeEnd));
+    if (ie.Kind != SkDouble && ie.Kind != SkInt) return -1;
+    return ElementAtIndex(v, ie.Kind == SkDouble ? ie.NumValue : ie.IntValue);
+}
+
+std::int64_t TExecDM::RangeElement(const TValData& v, const RangeWalk& walk) {
+    if (v.DimCount != 1) return -1;
+    const std::int64_t step = RepetitionIndex;
+    const double x = step < walk.count ? RangeValueAt(walk, step) : walk.end;
+    if (walk.count > 1) RaiseRepetitionCount(walk.count);
+    return ElementAtIndex(v, x);
 }
 
 void TExecDM::ResolveOperand(std::int32_t position, std::int32_t& bottom, StackEntry* out) {

@@ -303,15 +303,7 @@ void Range(TExecDM& m) {
     if (m.StackHeight > 0) --m.StackHeight;
     if (m.AboveTop().Kind == SkReference) m.ExpandRange();
     StackEntry& left = m.AboveTop();
-    if (left.Kind == SkRange) {
-        left.RangeStep = left.RangeStep == 0 ? r : left.RangeStep * r;
-    } else {
-        left.NumValue = EntryNumber(left);
-        left.RangeEnd = r;
-        left.RangeStep = 0;
-        left.IntValue = openEnd ? 1 : 0;
-        left.Kind = SkRange;
-    }
+    ExtendRange(left, left.Kind == SkRange ? 0 : EntryNumber(left), r, openEnd);
     KeepResult(m);
 }
 

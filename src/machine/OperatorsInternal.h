@@ -20,6 +20,20 @@ inline StackEntry& PopOperand(TExecDM& m) {
     return m.AboveTop();
 }
 
+// The range operator ":" on a number or range `left` and the number `r` after it: a number starts
+// a range that ends at `r` (open at its end when `openEnd`), a range takes `r` into its step.
+inline void ExtendRange(NumberEntry& left, double leftNumber, double r, bool openEnd) {
+    if (left.Kind == SkRange) {
+        left.RangeStep = left.RangeStep == 0 ? r : left.RangeStep * r;
+        return;
+    }
+    left.NumValue = leftNumber;
+    left.RangeEnd = r;
+    left.RangeStep = 0;
+    left.IntValue = openEnd ? 1 : 0;
+    left.Kind = SkRange;
+}
+
 // Takes back the entry of the first operand as the result (the height rises by one).  Handlers
 // do this before anything that may run other statements (an error report fires "@error"), so
 // that nested runs start above the result.

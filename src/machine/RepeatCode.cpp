@@ -20,6 +20,9 @@ using namespace op_internal;
 
 namespace {
 
+// The step that reads a variable through a range of constants (no opcode has this value).
+constexpr std::int32_t kRangeElement = -1;
+
 // How an opcode changes the height of the steps' stack, and how many entries it reads.
 struct StackUse {
     int reads = 0;
@@ -77,6 +80,13 @@ bool OperatorUse(std::int32_t op, StackUse& use) {
         return false;
     use = IsNumberFunction2(op) ? StackUse{2, -1} : StackUse{1, 0};
     return IsOwnHandler(op);
+}
+
+// Whether a step's opcode is one of the operators or numeric functions (not a push, a target or
+// a store).
+bool IsOperatorStep(std::int32_t op) {
+    StackUse use;
+    return OperatorUse(op, use);
 }
 
 // The operator that an accumulating assignment applies from its second repetition on.
@@ -346,18 +356,71 @@ bool TRepeatCode::Build(TExecDM& m, const TObj& part, std::int32_t position) {
         if (height > kMaxDepth) return false;
         depth_ = std::max(depth_, height + 1);
         steps_.push_back(step);
+        Fold();
         previous = op;
     }
     return false;
 }
 
-bool TRepeatCode::Read(TExecDM& m, const Step& step, const NumberEntry* index, NumberEntry& out) {
+void TRepeatCode::Fold() {
+    const std::size_t n = steps_.size();
+    if (n >= 3 && steps_[n - 1].op == OpRange && steps_[n - 2].op == OpPushInt &&
+        steps_[n - 3].op == OpPushInt) {
+        // A range of constants is the same at every repetition: it becomes one constant.
+        NumberEntry& left = steps_[n - 3].constant;
+        const NumberEntry& right = steps_[n - 2].constant;
+        if (right.Kind != SkDouble && right.Kind != SkInt) return;
+        ExtendRange(left, Number(left), Number(right), false);
+        steps_.resize(n - 2);
+        return;
+    }
+    if (n >= 2 && steps_[n - 1].op == OpPushElement && steps_[n - 1].indexCount == 1 &&
+        steps_[n - 2].op == OpPushInt && steps_[n - 2].constant.Kind == SkRange &&
+        steps_[n - 2].constant.IntValue == 0) {
+        // A variable read through a range of constants: the range's walk is worked out once.
+        Step& step = steps_[n - 2];
+        step.walk = WalkOf(step.constant, step.constant.RangeEnd);
+        step.op = kRangeElement;
+        step.variable = steps_[n - 1].variable;
+        step.value = steps_[n - 1].value;
+        step.indexCount = 0;
+        steps_.pop_back();
+        return;
+    }
+    if (n >= 2 && steps_[n - 1].indexCount == 2 && steps_[n - 1].op != OpRange &&
+        steps_[n - 1].right == Step::Right::Stack && IsOperatorStep(steps_[n - 1].op)) {
+        // An operator on a constant number, or on a variable read, takes it from the step
+        // instead of the stack.
+        Step& step = steps_[n - 2];
+        if (step.op == OpPushInt && (step.constant.Kind == SkDouble || step.constant.Kind == SkInt)) {
+            step.right = Step::Right::Constant;
+        } else if (step.op == OpPushVariable || step.op == kRangeElement) {
+            step.right = Step::Right::Read;
+            step.readOp = step.op;
+        } else {
+            return;
+        }
+        step.op = steps_[n - 1].op;
+        step.indexCount = 2;
+        steps_.pop_back();
+    }
+}
+
+bool TRepeatCode::ReadStep(TExecDM& m, std::int32_t readOp, const Step& step, NumberEntry& out) {
+    return readOp == kRangeElement ? ReadAt(*step.value, m.RangeElement(*step.value, step.walk), out)
+                                   : Read(m, step, 0, nullptr, out);
+}
+
+bool TRepeatCode::Read(TExecDM& m, const Step& step, int indexCount, const NumberEntry* index,
+                       NumberEntry& out) {
     if (!step.value) {
         out.SetInt(m.RepetitionIndex);
         return true;
     }
-    const TValData& v = *step.value;
-    const std::int64_t i = m.DirectElement(v, step.indexCount, index);
+    return ReadAt(*step.value, m.DirectElement(*step.value, indexCount, index), out);
+}
+
+bool TRepeatCode::ReadAt(const TValData& v, std::int64_t i, NumberEntry& out) {
     if (i < 0) return false;
     const auto at = static_cast<std::size_t>(i);
     switch (v.ElemType) {
@@ -383,12 +446,14 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
                 s[h++] = step.constant;
                 break;
             case OpPushVariable:
-                if (!Read(m, step, nullptr, s[h])) return Outcome::General;
+            case kRangeElement:
+                if (!ReadStep(m, step.op, step, s[h])) return Outcome::General;
                 ++h;
                 break;
             case OpPushElement: {
                 NumberEntry value;
-                if (!Read(m, step, step.indexCount ? &s[h - 1] : nullptr, value)) return Outcome::General;
+                if (!Read(m, step, step.indexCount, step.indexCount ? &s[h - 1] : nullptr, value))
+                    return Outcome::General;
                 h -= step.indexCount;
                 s[h++] = value;
                 break;
@@ -402,7 +467,7 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
                 ref.IntValue = step.variable;
                 ref.IndexCount = static_cast<std::uint8_t>(step.indexCount);
                 if (step.op == OpCompoundTarget || step.op == OpCompoundElementTarget) {
-                    if (!Read(m, step, step.indexCount ? &s[h - 1] : nullptr, s[h + 1]))
+                    if (!Read(m, step, step.indexCount, step.indexCount ? &s[h - 1] : nullptr, s[h + 1]))
                         return Outcome::General;
                     ++h;
                 }
@@ -421,17 +486,9 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
                 if (!Resolve(m, right)) return Outcome::General;
                 const double r = Number(right);
                 NumberEntry& left = s[h - 2];
-                if (left.Kind == SkRange) {
-                    left.RangeStep = left.RangeStep == 0 ? r : left.RangeStep * r;
-                } else if (left.Kind == SkDouble || left.Kind == SkInt) {
-                    left.NumValue = Number(left);
-                    left.RangeEnd = r;
-                    left.RangeStep = 0;
-                    left.IntValue = 0;
-                    left.Kind = SkRange;
-                } else {
+                if (left.Kind != SkRange && left.Kind != SkDouble && left.Kind != SkInt)
                     return Outcome::General;
-                }
+                ExtendRange(left, Number(left), r, false);
                 --h;
                 break;
             }
@@ -463,6 +520,13 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
                     if (!Resolve(m, s[h - 1]) || !QuietNumberFunction(step.op, Number(s[h - 1]), 0, r))
                         return Outcome::General;
                     s[h - 1].SetDouble(r);
+                    break;
+                }
+                if (step.right != Step::Right::Stack) {
+                    NumberEntry right = step.constant;
+                    if (step.right == Step::Right::Read && !ReadStep(m, step.readOp, step, right))
+                        return Outcome::General;
+                    if (!Resolve(m, s[h - 1]) || !Binary(step.op, s[h - 1], right)) return Outcome::General;
                     break;
                 }
                 if (!Resolve(m, s[h - 2]) || !Resolve(m, s[h - 1]) || !Binary(step.op, s[h - 2], s[h - 1]))

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/ExecInternal.h"
 #include "machine/StackEntry.h"
 
 namespace tallisk {
@@ -44,9 +45,23 @@ private:
         std::int32_t indexCount = 0;
         TValData* value = nullptr;  // the variable read or written; none for the repetition "@"
         NumberEntry constant;
+        exec_internal::RangeWalk walk;  // a variable read through a range of constants: its walk
+        // Where an operator's right operand comes from: the stack, `constant`, or the read that
+        // `readOp` (OpPushVariable or the range read) does with this step's variable.
+        enum class Right : std::uint8_t { Stack, Constant, Read } right = Right::Stack;
+        std::int32_t readOp = 0;
     };
-    // The value of a variable read (or false when the steps do not cover it).
-    static bool Read(TExecDM& machine, const Step& step, const NumberEntry* index, NumberEntry& out);
+    // The value of a variable read through `indexCount` indices (or false when the steps do not
+    // cover it).
+    static bool Read(TExecDM& machine, const Step& step, int indexCount, const NumberEntry* index,
+                     NumberEntry& out);
+    // The value that a read step (or an operator's read operand) gives.
+    static bool ReadStep(TExecDM& machine, std::int32_t readOp, const Step& step, NumberEntry& out);
+    // Element `i` of a variable of numbers (false for other elements, or `i` below 0).
+    static bool ReadAt(const TValData& v, std::int64_t i, NumberEntry& out);
+    // Folds the last steps when they compute a range of constants, read a variable through one, or
+    // apply an operator to a constant number.
+    void Fold();
 
     std::vector<Step> steps_;
     std::int32_t storeAt_ = 0;  // the code position of the store opcode

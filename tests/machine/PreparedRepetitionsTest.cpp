@@ -17,6 +17,17 @@ const Row kRows[] = {
      "double a[12]; a[0:11] = @ * 1.5; double b[12]; b[0:11] = a[11:0] * 2 + a[0:11:3] + a[4:40]; "
      "double c[12]; c[0:11:2] = a[] - 3;",
      true},
+    {"ranges of constants, chained, short, reversed and beyond both ends",
+     "double a[10]; a[0:9] = @ * 2 + 1; double b[20]; b[0:19] = a[2:5] + a[9:0:-3] + a[-3:2.5:0.5] + "
+     "a[0:20:2:2];",
+     true},
+    {"operators of a constant", "int k[8]; k[0:7] = @ % 3 + (@ > 3) + (@ == 4.0) + (@ && 0) + (@ << 2) - 7;",
+     true},
+    {"functions of a constant",
+     "double a[8]; a[0:7] = (@, 2.5) + ATan2(@, 2) + Pow(@, 2) + LogN(@ + 2, 2) + @ * 1e300 + @ / 0.5;",
+     true},
+    {"operators on a variable read", "x = 3; double b[8]; b[0:7] = @ * x - @;", true},
+    {"a division by a constant zero", "double d[8]; d[0:7] = @ / 0;", false},
     {"an index between two elements goes the general way",
      "double a[10]; a[0:9] = @ * @; double b[10]; b[0:9] = a[0:4.5:0.5] + a[@ / 4];", true},
     {"ints, bits, shifts and comparisons",
