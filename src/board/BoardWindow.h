@@ -82,6 +82,11 @@ public:
         x = 0;
         y = 0;
     }
+    // Where typed text goes: the pointer's client point while the pointer is over the window,
+    // else the centre of the client area.
+    virtual void TypingPoint(std::int32_t& x, std::int32_t& y) { PointerClientPoint(x, y); }
+    // The modifier keys held now (KeyShift, KeyAlt, KeyCtrl of BoardKeys.h).
+    virtual std::uint32_t HeldModifiers() { return 0; }
     // MsOfDay of the last pointer press and release on the board; -1 before any.
     virtual std::int32_t LastPressTime() { return -1; }
     virtual std::int32_t LastReleaseTime() { return -1; }
