@@ -13,7 +13,8 @@ class TObj;
 class TImg;
 
 // One deferred command of the main window: its code, the parts it names and a number for the
-// commands that carry one (a tool or button id, a style word, a parameter).
+// commands that carry one (a tool or button id, a style word, a parameter).  A command that names
+// only `Other` carries its number first and that part second (a typed character and its text part).
 struct TBoardCommand {
     std::int32_t Code = 0;
     TObj* Part = nullptr;

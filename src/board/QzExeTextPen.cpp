@@ -65,6 +65,15 @@ TObj* StyleSourceOnPage(const TObj& board, std::int32_t page, std::int32_t kind,
     return nullptr;
 }
 
+// Command 89 carries the character first and the text part second.
+void PostTypedCharacter(TObj& part, std::int32_t character) {
+    TBoardCommand command;
+    command.Code = kTypedCharacterCommand;
+    command.Other = &part;
+    command.Value = character;
+    BoardWindowServices().PostCommand(command);
+}
+
 bool HasOnlyBlanks(const std::string& text) { return Trim(text).empty(); }
 
 // What every copy of a style source loses: links, children on its pages, its script, its running
@@ -136,7 +145,7 @@ void TQzExeDM::KeyCharToTextPart(TObj& part, std::int32_t character) {
     const std::uint32_t held = window.HeldModifiers();
     if ((held & KeyCtrl) || (character == kEnter && (held & KeyShift))) return;
     if (part.Kind == KindText) {
-        PostBoardCommand(kTypedCharacterCommand, &part, character);
+        PostTypedCharacter(part, character);
         return;
     }
     if (character < 32 || !Board) return;
@@ -198,8 +207,8 @@ void TQzExeDM::KeyCharToTextPart(TObj& part, std::int32_t character) {
     if (auto* data = dynamic_cast<TTextObjData*>(typed->KindData.get())) data->Save(nullptr);
     ChangeHub().NotifyObjReplaced(nullptr, typed, -1, nullptr);
 
-    PostBoardCommand(kTypedCharacterCommand, typed, kBackSpace);
-    if (character > 32) PostBoardCommand(kTypedCharacterCommand, typed, character);
+    PostTypedCharacter(*typed, kBackSpace);
+    if (character > 32) PostTypedCharacter(*typed, character);
 
     if (SelectByPen) {
         SimMainServices().SelectRunObject(typed);
