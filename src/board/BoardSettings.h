@@ -76,8 +76,6 @@ struct TBoardSettings {
     std::int32_t HintLevel = 0, FontSizeIndex = 6, HintDelay = 1000, JpegQualityLevel = 0;
     std::int32_t AutoSaveMode = 0, SoundSetting = 0, SlideShowOptions = 0;
     std::array<std::int32_t, 4> CameraSettings{};
-    // The default text style: the "!0" and "!Effect" streams of the template text part, as stored.
-    std::vector<std::uint8_t> TextStyleData, TextStyleEffect;
     std::string DefaultName = "Qz", SaveFolder = ".\\", LoadFolder = ".\\", RecFolder = ".\\記録";
     std::vector<TRecentFile> RecentFiles;
     // The settings file the settings came from or went to last (a preset's file after a reset).

@@ -45,6 +45,9 @@ public:
     void InsertBoardPage(TObj* part, bool copy, bool switchTo) override {
         engine_.InsertBoardPage(part, copy, switchTo);
     }
+    TObj* FindTextStyleSource(TObj* board, std::int32_t kind, TObj* excluded) override {
+        return engine_.FindTextStyleSource(board, kind, excluded);
+    }
     void DropLayerCaches(bool discard) override { engine_.DropLayerCaches(discard); }
     void ClearLayerUnsaved() override { engine_.LayerDirty = false; }
     void SelectPageLayer() override {

@@ -13,7 +13,8 @@ class TObj;
 class TImg;
 
 // One deferred command of the main window: its code, the parts it names and a number for the
-// commands that carry one (a tool or button id, a style word, a parameter).
+// commands that carry one (a tool or button id, a style word, a parameter).  A command that names
+// only `Other` carries its number first and that part second (a typed character and its text part).
 struct TBoardCommand {
     std::int32_t Code = 0;
     TObj* Part = nullptr;
@@ -82,6 +83,11 @@ public:
         x = 0;
         y = 0;
     }
+    // Where typed text goes: the pointer's client point while the pointer is over the window,
+    // else the centre of the client area.
+    virtual void TypingPoint(std::int32_t& x, std::int32_t& y) { PointerClientPoint(x, y); }
+    // The modifier keys held now (KeyShift, KeyAlt, KeyCtrl of BoardKeys.h).
+    virtual std::uint32_t HeldModifiers() { return 0; }
     // MsOfDay of the last pointer press and release on the board; -1 before any.
     virtual std::int32_t LastPressTime() { return -1; }
     virtual std::int32_t LastReleaseTime() { return -1; }

@@ -382,6 +382,20 @@ public:
     void PrvPageMItemClick();
     void NextPageMItemClick();
 
+    // --- typing on the board and the text style (QzExeTextPen.cpp) ---
+    // The text part whose look new text on `board`'s current page copies: the topmost suitable
+    // text part there (kind > 0 text beginning with an ASCII character, < 0 with another, 0 any),
+    // one level down, then on the page before; else TextStylePart, made when missing.  Never null.
+    TObj* FindTextStyleSource(TObj* board, std::int32_t kind, TObj* excluded);
+    // A copy of the style source for `kind` under `parent` on its current page, with every page of
+    // the source; compiled and returned for the caller to place.
+    TObj* NewStyledTextPart(TObj& parent, std::int32_t kind);
+    // A character typed on the board (UTF-16): into `part` when it is a text part, else into a new
+    // text part under the pointer styled like the text on the page.
+    void KeyCharToTextPart(TObj& part, std::int32_t character);
+    // The default text style, made when missing: a "Text" part of no board.
+    TObj& DefaultTextStylePart();
+
     // --- stroke endings, take-back and line recognition (QzExeStrokeEnd.cpp, QzExeStrokeBack.cpp) ---
     void SaveStrokeDiff(bool close);
     void TakeBackStroke();
@@ -572,6 +586,12 @@ public:
     TObj* MenuPart = nullptr;
     std::int32_t KeypadKind = 0;
     std::unique_ptr<TImg> KeypadImage;
+
+    // Typing: the default text style part (a root of its own), bit 0x1000000 of the style flags
+    // once a text part was made as a copy of a style source, and the part typed into last.
+    std::unique_ptr<TObj> TextStylePart;
+    std::uint32_t TextStyleFlags = 0;
+    TObj* TextPart = nullptr;
 
     // Parts in progress.
     TObj* LastAddedPart = nullptr;

@@ -10,6 +10,8 @@
 #include "common/Password.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
+#include "kinds/KindStorage.h"
+#include "kinds/TextObjData.h"
 
 namespace tallisk {
 
@@ -44,6 +46,36 @@ std::vector<std::uint8_t> ReadBytesWithLength(TVFile& s) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
     s.Read(bytes.data(), n);
     return bytes;
+}
+
+// The template text part keeps the default style in its own "!0" (the text record) and "!Effect"
+// streams; the record carries them byte for byte.
+constexpr const char* kStyleRecord = "0";
+constexpr const char* kStyleEffect = "Effect";
+
+std::vector<std::uint8_t> PartStream(TObj& part, const char* suffix) {
+    if (!part.PFile) return {};
+    TVFile file(part.PFile.get(), KindFileName(part, suffix));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(file.GetSize(), 0)));
+    file.Seek(0);
+    if (!bytes.empty()) file.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    return bytes;
+}
+
+void SetPartStream(TObj& part, const char* suffix, const std::vector<std::uint8_t>& bytes) {
+    if (!part.PFile) return;
+    TVFile file(part.PFile.get(), KindFileName(part, suffix));
+    file.Clear();
+    if (!bytes.empty()) file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
+// A new template: "TEXT" in the built-in look, saved, without effects.
+std::unique_ptr<TObj> NewTextStyleTemplate() {
+    auto part = std::make_unique<TObj>(nullptr, "Text", KindText, 0);
+    part->SetText("TEXT");
+    if (auto* data = dynamic_cast<TTextObjData*>(part->KindData.get())) data->Save(nullptr);
+    SetPartStream(*part, kStyleEffect, {});
+    return part;
 }
 
 void WriteRect(TVFile& s, const IntRect& r) { s.WriteRect(r.left, r.top, r.right, r.bottom); }
@@ -216,8 +248,7 @@ void TQzExeDM::ResetSettings(bool takeWindowSize, std::int32_t preset) {
     s.HintDelay = 1000;
     s.UseJpegQuality = true;
     s.JpegQualityLevel = 0;
-    s.TextStyleData.clear();
-    s.TextStyleEffect.clear();
+    TextStylePart = NewTextStyleTemplate();
     s.AutoSaveMode = 0;
     s.DefaultName = "Qz";
     s.SaveFolder = ".\\";
@@ -338,8 +369,9 @@ void TQzExeDM::WriteExeConfig(TVFile* target) {
     out.WriteInt(s.HintDelay * 1000 + s.FontSizeIndex);
     out.WriteByte(s.UseJpegQuality ? 1 : 0);
     out.WriteInt(s.JpegQualityLevel);
-    WriteBytesWithLength(out, s.TextStyleData);
-    WriteBytesWithLength(out, s.TextStyleEffect);
+    if (!TextStylePart) TextStylePart = NewTextStyleTemplate();
+    WriteBytesWithLength(out, PartStream(*TextStylePart, kStyleRecord));
+    WriteBytesWithLength(out, PartStream(*TextStylePart, kStyleEffect));
     out.WriteInt(static_cast<std::int32_t>(static_cast<std::uint32_t>(s.Monitor) << 16 |
                                            static_cast<std::uint32_t>(s.WindowState & 0xFFFF)));
     WriteRect(out, s.WindowRect);
@@ -581,10 +613,12 @@ void TQzExeDM::ReadExeConfig(TVFile* source) {
     if (s.CheckWordA == 0 || s.BoardSizeW < 1) ResetSettings(true, 0);
 
     // An empty item keeps the style there is.
-    if (std::vector<std::uint8_t> data = ReadBytesWithLength(in); !data.empty())
-        s.TextStyleData = std::move(data);
-    if (std::vector<std::uint8_t> data = ReadBytesWithLength(in); !data.empty())
-        s.TextStyleEffect = std::move(data);
+    if (!TextStylePart) TextStylePart = NewTextStyleTemplate();
+    if (const std::vector<std::uint8_t> data = ReadBytesWithLength(in); !data.empty())
+        SetPartStream(*TextStylePart, kStyleRecord, data);
+    if (const std::vector<std::uint8_t> data = ReadBytesWithLength(in); !data.empty())
+        SetPartStream(*TextStylePart, kStyleEffect, data);
+    if (TextStylePart->KindData) TextStylePart->KindData->Reload();
 
     const std::uint32_t place = static_cast<std::uint32_t>(in.ReadInt());
     s.WindowState = (place & 0xFFFF) == 0xFFFF ? 0 : static_cast<std::int32_t>(place & 0xFFFF);

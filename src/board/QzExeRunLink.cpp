@@ -131,6 +131,16 @@ void TQzExeRunLink::RestoreZoomRect(const IntRect& rect) {
 
 void TQzExeRunLink::EndPageDrag(bool flag) { engine_.EndPageDrag(flag); }
 
+double TQzExeRunLink::GridSpacing() {
+    // The grid as last drawn: a style without size or alpha draws nothing.
+    if (engine_.GridStyle < 0 || engine_.GridStep < 1 || engine_.GridAlpha == 0) return 0;
+    return engine_.GridStep;
+}
+
+void TQzExeRunLink::KeyCharToTextPart(TObj& part, std::int32_t character) {
+    engine_.KeyCharToTextPart(part, character);
+}
+
 bool TQzExeRunLink::KeyPagingEnabled() { return !engine_.Settings.NoKeyPaging; }
 
 void TQzExeRunLink::ZoomMenu(ZoomItem item) {

@@ -34,9 +34,13 @@ public:
     IntRect ZoomRect() override;
     void RestoreZoomRect(const IntRect& rect) override;
     void EndPageDrag(bool flag) override;
+    // The grid's step in board pixels while the board shows one.
+    double GridSpacing() override;
     // The run-mode keys: page keys follow the board setting; zoom keys act as the zoom menu items.
     bool KeyPagingEnabled() override;
     void ZoomMenu(ZoomItem item) override;
+    // Typing on the board writes text.
+    void KeyCharToTextPart(TObj& part, std::int32_t character) override;
 
 private:
     TQzExeDM& engine_;

@@ -1,7 +1,10 @@
 #include "mainwindow/QzExeLink.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <cmath>
 
+#include "board/BoardKeys.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "imaging/Image.h"
@@ -154,7 +157,9 @@ void TBoardWindowLinks::PostCommand(const TBoardCommand& command) {
     if (!MainForRunF) return;
     // The engine names a part and either another part or a number; the queue holds two
     // pointer-sized words, the part first and the other part or the number second.
-    const std::intptr_t first = PartArgument(command.Part);
+    const bool numberFirst = !command.Part && command.Other;
+    const std::intptr_t first =
+        numberFirst ? static_cast<std::intptr_t>(command.Value) : PartArgument(command.Part);
     const std::intptr_t second =
         command.Other ? PartArgument(command.Other) : static_cast<std::intptr_t>(command.Value);
     const auto code = static_cast<std::uint8_t>(command.Code);
@@ -213,6 +218,27 @@ TStylusState TBoardWindowLinks::Stylus() {
 void TBoardWindowLinks::PointerClientPoint(std::int32_t& x, std::int32_t& y) {
     x = MainForRunF ? MainForRunF->Pointer().LastPointerX : 0;
     y = MainForRunF ? MainForRunF->Pointer().LastPointerY : 0;
+}
+
+void TBoardWindowLinks::TypingPoint(std::int32_t& x, std::int32_t& y) {
+    x = y = 0;
+    if (!MainForRunF) return;
+    const QPoint global = QCursor::pos();
+    const QWidget* under = QApplication::widgetAt(global);
+    if (under && under->window() == MainForRunF->window()) {
+        const QPoint client = MainForRunF->mapFromGlobal(global);
+        x = client.x();
+        y = client.y();
+        return;
+    }
+    x = MainForRunF->width() / 2;
+    y = MainForRunF->height() / 2;
+}
+
+std::uint32_t TBoardWindowLinks::HeldModifiers() {
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    return (held & Qt::ShiftModifier ? KeyShift : 0u) | (held & Qt::AltModifier ? KeyAlt : 0u) |
+           (held & Qt::ControlModifier ? KeyCtrl : 0u);
 }
 
 std::int32_t TBoardWindowLinks::LastReleaseTime() {

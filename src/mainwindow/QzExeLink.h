@@ -96,6 +96,8 @@ public:
     void DrawDisplayItems(TImg& image, const IntRect& rect) override;
     TStylusState Stylus() override;
     void PointerClientPoint(std::int32_t& x, std::int32_t& y) override;
+    void TypingPoint(std::int32_t& x, std::int32_t& y) override;
+    std::uint32_t HeldModifiers() override;
     std::int32_t LastReleaseTime() override;
     bool MovedSincePress() override;
     void RaiseLayerEditFlag() override;

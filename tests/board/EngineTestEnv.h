@@ -33,6 +33,7 @@ public:
         x = pointerX;
         y = pointerY;
     }
+    std::uint32_t HeldModifiers() override { return modifiers; }
 
     std::vector<TBoardCommand> commands;
     std::vector<IntRect> presented;
@@ -40,6 +41,7 @@ public:
     TStylusState stylus;
     TBoardViewTransform view;
     std::int32_t pointerX = 0, pointerY = 0;
+    std::uint32_t modifiers = 0;
     // The window's backing picture that presenting copies into.
     std::unique_ptr<TImg> backing;
 };

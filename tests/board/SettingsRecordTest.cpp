@@ -160,7 +160,8 @@ TEST_F(SettingsRecordTest, AHandWrittenRecordReadsAsItsLayoutAndIsWrittenBackByt
     EXPECT_EQ(s.Password, kDigest);
     EXPECT_EQ(s.HintDelay, 2000);
     EXPECT_EQ(s.FontSizeIndex, 4);
-    EXPECT_EQ(s.TextStyleData, (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+    ASSERT_NE(engine.TextStylePart, nullptr);
+    EXPECT_EQ(BoardEnv::StreamBytes(*engine.TextStylePart, "Text!0"), "abc");
     EXPECT_EQ(s.Monitor, 1);
     EXPECT_EQ(s.WindowState, 2);
     EXPECT_EQ(s.WindowRect, (IntRect{10, 20, 1290, 740}));
@@ -274,7 +275,7 @@ TEST_F(SettingsRecordTest, SettingsSavedAndReloadedAreIdentical) {
     engine.StyleAlpha[14] = 99;
     engine.PenKind[4] = PenKindBucket;
     engine.Settings.RecentFiles = {{1, "x.jpeg"}};
-    engine.Settings.TextStyleEffect = {1, 2, 3};
+    BoardEnv::WriteStream(*engine.TextStylePart, "Text!Effect", "\x01\x02\x03");
     const std::string first = Written();
     TQzExeDM other;
     BoardEnv::WriteStream(*board, "rec", first);

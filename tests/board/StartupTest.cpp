@@ -13,6 +13,8 @@
 #include "mainwindow/ProgramStartup.h"
 #include "parts/ObjData.h"
 #include "parts/ObjRender.h"
+#include "run/RunKeys.h"
+#include "run/RunNeighbours.h"
 
 namespace tallisk {
 namespace {
@@ -152,6 +154,29 @@ TEST_F(StartupTest, JpegBoardCarriesTheLayerInItsPictureAndItsStream) {
     std::vector<std::uint8_t> expected = TestLayer();
     expected[80 * kWidth + 60] = kRed;
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), layer.get()));
+}
+
+TEST_F(StartupTest, KeysTypedOnTheBoardReachTheEngineThroughTheRunEngine) {
+    ASSERT_TRUE(engines.Ready());
+    std::unique_ptr<TObj> board = BoardEnv::NewBoard(kWidth, kHeight);
+    QzExeDM->AttachBoard(board.get());
+    auto* latin = new TObj(board.get(), "latin", KindText, 0);
+    latin->Text = "abc";
+    latin->ScaleX = 2;
+    EXPECT_EQ(DrawingModuleServices().FindTextStyleSource(board.get(), 1, nullptr), latin);
+
+    RunKeyBoard().KeyCharToTextPart(*board, 'z');
+    ASSERT_NE(QzExeDM->TextPart, nullptr);
+    EXPECT_EQ(QzExeDM->TextPart->Parent, board.get());
+    EXPECT_EQ(QzExeDM->TextPart->Name, "Text");
+    EXPECT_EQ(QzExeDM->TextPart->ScaleX, 2);
+
+    QzExeDM->GridStyle = 3;
+    QzExeDM->GridStep = 16;
+    QzExeDM->GridAlpha = 60;
+    EXPECT_EQ(RunBoard().GridSpacing(), 16);
+    QzExeDM->GridStyle = -1;
+    QzExeDM->AttachBoard(nullptr);
 }
 
 }  // namespace
