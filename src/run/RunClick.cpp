@@ -43,6 +43,19 @@ TPlacement& PlaceOnPage(TObj& parent, TObj& part, std::int32_t page) {
     return *placements.back();
 }
 
+// That placement, holding the part as it shows now.
+TPlacement& PlaceAsShown(TObj& parent, TObj& part, std::int32_t page) {
+    TPlacement& at = PlaceOnPage(parent, part, page);
+    at.Alpha = static_cast<std::int16_t>(part.Alpha);
+    at.X = part.X;
+    at.Y = part.Y;
+    at.ScaleX = part.GetScaleX();
+    at.ScaleY = part.GetScaleY();
+    at.Angle = part.Angle;
+    at.PagePos = part.PagePos;
+    return at;
+}
+
 bool Animating(TObj& part) { return part.Settings.AnimRunning() != 0; }
 
 bool IsLinkMode(std::int32_t mode) { return (mode >= 5 && mode <= 8) || mode == 14; }
@@ -187,15 +200,9 @@ std::int32_t TSimMainF::AddLinkPage(TObj& parent, TObj& part) {
     TObj::SetDirtyFlags(parent, parent.DirtyFlags | DirtyAll);
     parent.FirePageListChanged();
     hub.RecordParentChildUndo(part, nullptr);
-    TPlacement& at = PlaceOnPage(parent, part, page);
-    at.Alpha = static_cast<std::int16_t>(part.Alpha);
-    at.X = part.X;
-    at.Y = part.Y;
-    at.ScaleX = part.GetScaleX();
-    at.ScaleY = part.GetScaleY();
-    at.PagePos = part.PagePos;
+    TPlacement& at = PlaceAsShown(parent, part, page);
     // One turn less, so that the glide turns the part once round on its way.
-    at.Angle = part.Angle - 2 * std::numbers::pi;
+    at.Angle -= 2 * std::numbers::pi;
     hub.NotifyParentChildChanged(part, nullptr);
     return page;
 }
@@ -212,14 +219,9 @@ void TSimMainF::CarryDroppedPart(TObj& parent, TObj& link, TTouchData& contact, 
     TChangeHub& hub = ChangeHub();
     hub.RecordParentChildUndo(*carried, nullptr);
     const bool placed = carried->FindPlacement(to) != nullptr;
-    TPlacement& at = PlaceOnPage(parent, *carried, to);
-    at.Alpha = static_cast<std::int16_t>(carried->Alpha);
-    at.X = carried->X + dx;
-    at.Y = carried->Y + dy;
-    at.ScaleX = carried->GetScaleX();
-    at.ScaleY = carried->GetScaleY();
-    at.Angle = carried->Angle;
-    at.PagePos = carried->PagePos;
+    TPlacement& at = PlaceAsShown(parent, *carried, to);
+    at.X += dx;
+    at.Y += dy;
     if (!placed) carried->RemoveFromParent(from, nullptr);
     hub.NotifyParentChildChanged(*carried, nullptr);
     TObj::SetDirtyFlags(parent, parent.DirtyFlags | DirtyAll);
