@@ -5,27 +5,12 @@
 #include <vector>
 
 #include "parts/ObjData.h"
-#include "parts/ObjMatrix.h"
 
 namespace tallisk {
 
 class TObj;
 class TImg;
 class TVFile;
-
-// What a run-mode drag of a tool part reads of its contact: the hit code at the press, the
-// transform of the part's parent (its first six values map board-view points into the parent's
-// frame), the press and last pointer positions, and the part's position (Y negated), scales and
-// angle at the press.
-struct TToolContact {
-    std::int32_t HitCode = 0;
-    TObjMatrix ParentTransform;
-    double PressX = 0, PressY = 0;
-    double LastX = 0, LastY = 0;
-    double StartX = 0, StartY = 0;
-    double PressScaleX = 1, PressScaleY = 1;
-    double PressAngle = 0;
-};
 
 // A picture of a part's size kept in one of the part's files ("!0", "!1"), raw or stored.  The
 // tool and shape kinds draw, refit, export and recompress their pictures through it.
@@ -80,7 +65,7 @@ public:
     // The pivot in part coordinates (origin at the centre, y up).
     void GetPivot(double& x, double& y) const;
     // Moves, turns or scales the part by the contact's drag.
-    void DragByContact(const TToolContact& contact);
+    void DragByContact(const TToolContact& contact) override;
 
     // --- the part tree's hooks ---
     void Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha,

@@ -270,6 +270,7 @@ void TPointerRouter::Move(TPointerSender sender, std::uint32_t shift, std::int32
 
 void TPointerRouter::UpdateHint() {
     std::string text = view_.Engine().HintText();
+    if (text.empty()) text = SimMainUnits().PointerInfoText();
     if (text.empty() && view_.BoardRoot) text = view_.BoardRoot->GetInfoText();
     if (text == Hint) return;
     Hint = text;

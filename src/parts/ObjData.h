@@ -6,13 +6,27 @@
 #include <vector>
 
 #include "imaging/Rect.h"
+#include "parts/ObjMatrix.h"
 
 namespace tallisk {
 
 class TObj;
 class TImg;
 class TVFile;
-struct TObjMatrix;
+
+// What a run-mode drag of a tool part reads of its contact: the hit code at the press, the
+// transform of the part's parent (its first six values map board-view points into the parent's
+// frame), the press and last pointer positions, and the part's position (Y negated), scales and
+// angle at the press.
+struct TToolContact {
+    std::int32_t HitCode = 0;
+    TObjMatrix ParentTransform;
+    double PressX = 0, PressY = 0;
+    double LastX = 0, LastY = 0;
+    double StartX = 0, StartY = 0;
+    double PressScaleX = 1, PressScaleY = 1;
+    double PressAngle = 0;
+};
 
 // The content of a part: one object per part, of the class its kind code names.  The part tree
 // never looks inside; it tells the object when to bring its files up to date, reopen, reload,
@@ -93,6 +107,8 @@ public:
     // board opens a file or starts a program (never a script, an animation, a page change or a
     // peer).  True when a launch was asked for.
     virtual bool OnLocalUserClick() { return false; }
+    // Tool parts: a run-mode drag of the part by a contact, which the kind carries out itself.
+    virtual void DragByContact(const TToolContact& /*contact*/) {}
     // Execution parts: a run-mode release at (x, y) in the reference part's frame at the view
     // scales; true when the camera buttons take it (with `press`, the button is pressed).
     virtual bool HitControlButton(TObj* /*reference*/, std::int32_t /*x*/, std::int32_t /*y*/, bool /*press*/,
@@ -139,7 +155,8 @@ public:
     // recording, sound and MIDI parts draw their symbol with DrawIcon (pen and bucket-fill parts
     // only into the image that IconRenderTarget names).
     virtual void Draw(TImg& /*image*/, const IntRect& /*clip*/, const TObjMatrix& /*transform*/,
-                      std::int32_t /*alpha*/, double /*viewScaleX*/, double /*viewScaleY*/, TObj* /*reference*/) {}
+                      std::int32_t /*alpha*/, double /*viewScaleX*/, double /*viewScaleY*/,
+                      TObj* /*reference*/) {}
     virtual void DrawIcon(TImg& /*image*/, const IntRect& /*clip*/, const TObjMatrix& /*transform*/,
                           std::int32_t /*alpha*/) {}
     // Rectangles in the local frame; a kind that does not answer one counts as its box.

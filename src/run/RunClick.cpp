@@ -2,10 +2,12 @@
 // acts on its parent.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "common/Globals.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
+#include "parts/Services.h"
 #include "run/RunInternal.h"
 #include "run/RunNeighbours.h"
 #include "run/SimMain.h"
@@ -27,6 +29,32 @@ enum ParentMode : std::int32_t {
     kParentRunStop = 3,
     kParentStop = 4,
 };
+
+// The page list change of an added page names no page it came from.
+constexpr std::int32_t kNewPageFrom = 0xFFFFF;
+constexpr std::int32_t kNewPageMs = 1000;
+
+// The part's placement on the parent's page, made (on top) when the page holds none.
+TPlacement& PlaceOnPage(TObj& parent, TObj& part, std::int32_t page) {
+    if (TPlacement* known = part.FindPlacement(page)) return *known;
+    auto& placements = parent.PageList[static_cast<std::size_t>(page)].Placements;
+    placements.push_back(std::make_unique<TPlacement>());
+    placements.back()->Child = &part;
+    return *placements.back();
+}
+
+// That placement, holding the part as it shows now.
+TPlacement& PlaceAsShown(TObj& parent, TObj& part, std::int32_t page) {
+    TPlacement& at = PlaceOnPage(parent, part, page);
+    at.Alpha = static_cast<std::int16_t>(part.Alpha);
+    at.X = part.X;
+    at.Y = part.Y;
+    at.ScaleX = part.GetScaleX();
+    at.ScaleY = part.GetScaleY();
+    at.Angle = part.Angle;
+    at.PagePos = part.PagePos;
+    return at;
+}
 
 bool Animating(TObj& part) { return part.Settings.AnimRunning() != 0; }
 
@@ -140,18 +168,63 @@ void TSimMainF::ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchD
             StopAnimation(*parent, source);
             break;
         default:
-            if (IsLinkMode(parentMode)) LinkJump(*parent, part);
+            if (IsLinkMode(parentMode)) LinkJump(*parent, part, contact);
             break;
     }
 }
 
-void TSimMainF::LinkJump(TObj& parent, TObj& part) {
+void TSimMainF::LinkJump(TObj& parent, TObj& part, TTouchData& contact) {
     if (parent.Settings.GlideRunning() != 0) {
         StopGotoPage(parent);
         return;
     }
-    const std::int32_t target = NextPageShowing(parent, part);
-    if (target >= 0) GlideToPage(parent, parent.CurPage, target, false);
+    const std::int32_t current = parent.CurPage;
+    std::int32_t target = NextPageShowing(parent, part);
+    if (target == current && DrawingToolsOn) target = AddLinkPage(parent, part);
+    CarryDroppedPart(parent, part, contact, current, target);
+    if (target >= 0) GlideToPage(parent, current, target, false);
+}
+
+std::int32_t TSimMainF::AddLinkPage(TObj& parent, TObj& part) {
+    TChangeHub& hub = ChangeHub();
+    const std::int32_t page = parent.PageCount();
+    const std::int32_t id = parent.NewPageId();
+    hub.RecordPageListUndo(parent, kNewPageFrom, id, nullptr);
+    hub.RecordObjInfoUndo(parent, nullptr);
+    parent.InsertPage(page, "", id);
+    parent.SetPageTime(page, kNewPageMs);
+    parent.SetPageAnimEffect(page, parent.GetPageAnimEffect(parent.CurPage));
+    parent.AdjustChildPageRefs(-1, page);
+    hub.NotifyPageListChanged(parent, kNewPageFrom, id, nullptr);
+    hub.NotifyObjInfoChanged(parent, nullptr);
+    TObj::SetDirtyFlags(parent, parent.DirtyFlags | DirtyAll);
+    parent.FirePageListChanged();
+    hub.RecordParentChildUndo(part, nullptr);
+    TPlacement& at = PlaceAsShown(parent, part, page);
+    // One turn less, so that the glide turns the part once round on its way.
+    at.Angle -= 2 * std::numbers::pi;
+    hub.NotifyParentChildChanged(part, nullptr);
+    return page;
+}
+
+void TSimMainF::CarryDroppedPart(TObj& parent, TObj& link, TTouchData& contact, std::int32_t from,
+                                 std::int32_t to) {
+    TObj* carried = contact.DragPart;
+    while (carried && carried->Parent != &parent) carried = carried->Parent;
+    if (!carried || carried == &link || to < 0) return;
+    const TPlacement* a = link.FindPlacement(from);
+    const TPlacement* b = link.FindPlacement(to);
+    const double dx = a && b ? b->X - a->X : 0;
+    const double dy = a && b ? b->Y - a->Y : 0;
+    TChangeHub& hub = ChangeHub();
+    hub.RecordParentChildUndo(*carried, nullptr);
+    const bool placed = carried->FindPlacement(to) != nullptr;
+    TPlacement& at = PlaceAsShown(parent, *carried, to);
+    at.X += dx;
+    at.Y += dy;
+    if (!placed) carried->RemoveFromParent(from, nullptr);
+    hub.NotifyParentChildChanged(*carried, nullptr);
+    TObj::SetDirtyFlags(parent, parent.DirtyFlags | DirtyAll);
 }
 
 }  // namespace tallisk

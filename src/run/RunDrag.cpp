@@ -10,6 +10,7 @@
 #include "machine/ConnectorGeometry.h"
 #include "parts/Connector.h"
 #include "parts/Obj.h"
+#include "parts/ObjData.h"
 #include "parts/ObjHitTest.h"
 #include "platform/Cursors.h"
 #include "run/RunInternal.h"
@@ -240,8 +241,26 @@ void TSimMainF::DragObject(std::int32_t x, std::int32_t y, TTouchData* given) {
     if (d2 >= (draggable ? s * s / 4 : s * s)) c.Moved = 1;
 
     TObj* part = c.DragPart;
+    if (!part) return;
     // A tool part drags itself by its own rules, which its kind owns.
-    if (!part || (part->Kind == KindTool && part != SelectedPart)) return;
+    if (part->Kind == KindTool && part != SelectedPart) {
+        if (part->KindData) {
+            TToolContact tool;
+            tool.HitCode = c.HitCode;
+            tool.ParentTransform = c.ParentTransform;
+            tool.PressX = c.PressX;
+            tool.PressY = c.PressY;
+            tool.LastX = c.LastX;
+            tool.LastY = c.LastY;
+            tool.StartX = c.StartX;
+            tool.StartY = c.StartY;
+            tool.PressScaleX = c.PressScaleX;
+            tool.PressScaleY = c.PressScaleY;
+            tool.PressAngle = c.PressAngle;
+            part->KindData->DragByContact(tool);
+        }
+        return;
+    }
     if (part->Kind == KindTable && c.PressHitCode == 10) {
         const double u = c.ParentTransform.InverseX(x, y), v = c.ParentTransform.InverseY(x, y);
         if (RunTables().TableHandleMouseDrag(*part, u, v, x, y)) return;

@@ -12,6 +12,7 @@
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "parts/ObjHitTest.h"
+#include "platform/Codec.h"
 #include "platform/Cursors.h"
 #include "run/RunInternal.h"
 #include "run/RunNeighbours.h"
@@ -168,11 +169,7 @@ void TSimMainF::RunMouseMove(std::int32_t x, std::int32_t y, TObj* part, TObj* r
     if (control && !keepsCursor && cursor != cursors.ShownCursor() && (moved || SelectedPart))
         cursors.ShowCursor(cursor);
 
-    PartInfoText.clear();
-    if (p) {
-        const std::string info = p->GetInfoText();
-        PartInfoText.assign(info.begin(), info.end());
-    }
+    PartInfoText = p ? platform::Utf8ToUtf16(p->GetInfoText()) : std::u16string();
     if (BoardRunning && moved && Root) {
         RunHandlersOf(*Root, kPointerXEvent);
         RunHandlersOf(*Root, kPointerYEvent);

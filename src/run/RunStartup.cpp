@@ -5,6 +5,7 @@
 
 #include "parts/Connector.h"
 #include "parts/Obj.h"
+#include "platform/Codec.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
 
@@ -128,6 +129,7 @@ void TSimMainUnitLinks::RunPointerUpdate(double x, double y, TObj* part, TObj* s
                                          double viewScaleY) {
     engine_.TrackPointer(Pixel(x), Pixel(y), part, shown, nullptr, viewScaleX, viewScaleY, nullptr);
 }
+std::string TSimMainUnitLinks::PointerInfoText() { return platform::Utf16ToUtf8(engine_.PartInfoText); }
 void TSimMainUnitLinks::DragObject(std::int32_t x, std::int32_t y, TTouchData& contact) {
     engine_.DragObject(x, y, &contact);
 }

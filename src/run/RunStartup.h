@@ -104,6 +104,7 @@ public:
     void RunPointerUpdate(double x, double y, TObj* part, TObj* shown, double viewScaleX,
                           double viewScaleY) override;
     void DragObject(std::int32_t x, std::int32_t y, TTouchData& contact) override;
+    std::string PointerInfoText() override;
 
     // The message window, null until the forms made it.
     void SetMessageWindow(TMessageWindow* window) { messageWindow_ = window; }

@@ -48,6 +48,8 @@ public:
     virtual void DragObject(std::int32_t /*x*/, std::int32_t /*y*/, TTouchData& /*contact*/) {}
     // The part a pointer hit acts on; without the run-mode rules, the hit part itself.
     virtual TObj* ResolvePointerTarget(TObj* /*shown*/, TObj* hit) { return hit; }
+    // The description of the part under the pointer ("" over no part).
+    virtual std::string PointerInfoText() { return {}; }
     // The part held by the contact that stands for the pointer, or null.
     virtual TObj* CurrentContactPart() { return nullptr; }
 

@@ -160,8 +160,11 @@ public:
     void ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchData* contact);
     // A click's "mousejumppage" on the parent.
     void JumpToClickPage(TObj& parent, std::int32_t jump, TObj* source);
-    // A click on a link part: the parent glides to the next page that shows the part.
-    void LinkJump(TObj& parent, TObj& part);
+    // The link jump of a click: the parent glides to the next page showing the part (a page added
+    // for it when none does and the board may be edited), carrying a part dropped on it along.
+    void LinkJump(TObj& parent, TObj& part, TTouchData& contact);
+    std::int32_t AddLinkPage(TObj& parent, TObj& part);
+    void CarryDroppedPart(TObj& parent, TObj& link, TTouchData& contact, std::int32_t from, std::int32_t to);
 
     // --- run-mode pointer input (RunPointer.cpp) ---
     // Points are board-view pixels; a null contact is the one that stands for the pointer, and

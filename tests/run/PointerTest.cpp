@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "RunFixture.h"
+#include "platform/Codec.h"
 
 namespace tallisk::test {
 namespace {
@@ -84,6 +85,16 @@ TEST_F(PointerTest, APointerMovedLessThanTheClickDistanceStillClicks) {
     EXPECT_EQ(EventsRun(), (std::vector<std::int32_t>{16, 16, 17}));
 }
 
+TEST_F(PointerTest, ThePartUnderThePointerGivesTheInfoTextTheWindowShows) {
+    TObj& part = AddPart("時計");
+    engine->RunMouseMove(0, 0, &part, board.get(), nullptr, 1, 1, 1, nullptr);
+    // The text is decoded, not widened byte by byte.
+    EXPECT_EQ(engine->PartInfoText, platform::Utf8ToUtf16(part.GetInfoText()));
+    EXPECT_NE(engine->PartInfoText.find(u"時計"), std::u16string::npos);
+    engine->RunMouseMove(5, 5, nullptr, board.get(), nullptr, 0, 1, 1, nullptr);
+    EXPECT_TRUE(engine->PartInfoText.empty());
+}
+
 TEST_F(PointerTest, AMovablePartFollowsThePointerFromWhereThePressFoundIt) {
     TObj& piece = AddPart("Piece");
     piece.Settings.DragByte() = 1;  // "移動"
@@ -119,6 +130,20 @@ TEST_F(PointerTest, TurningALinkPartScrubsItsParentBetweenThePagesOfItsAngles) {
     Release(-71, -71);
 }
 
+TEST_F(PointerTest, TurningALinkPartBetweenTwoFartherPlacementsLeansTowardTheNearerNeighbour) {
+    // Page 1 holds the largest angle; its neighbours on pages 0 and 2 both lie below the part's
+    // angle, page 2 much nearer.  The position lies between pages 1 and 2, not between 0 and 1.
+    TObj& dial = AddPart("Dial");
+    TObj& link = LinkPart(dial, 6, {At(0, 0, 0), At(0, 0, 1.0), At(0, 0, 0.8)});
+    Press(link, 1000, 0);
+    engine->DragObject(606, -796, nullptr);
+    const double theta = std::atan2(796.0, 606.0);
+    ASSERT_GT(theta, 0.9);
+    ASSERT_LT(theta, 1.0);
+    EXPECT_NEAR(dial.PagePos, 1 + (1.0 - theta) / ((1.0 - theta) + (theta - 0.8)), 1e-9);
+    Release(606, -796);
+}
+
 TEST_F(PointerTest, DraggingALinkPartHalfwayBetweenTwoPlacesScrubsHalfwayBetweenTheirPages) {
     TObj& path = AddPart("Path");
     TObj& link = LinkPart(path, 5, {At(0, 0), At(100, 0), At(200, 0)});
@@ -130,6 +155,53 @@ TEST_F(PointerTest, DraggingALinkPartHalfwayBetweenTwoPlacesScrubsHalfwayBetween
     // The link part is not written: it follows its placements.
     EXPECT_NEAR(link.X, 150, 1e-9);
     Release(150, 0);
+}
+
+TEST_F(PointerTest, ClickingALinkPartShownOnlyHereAddsAPageWhenTheBoardMayBeEdited) {
+    for (const bool editable : {true, false}) {
+        DrawingToolsOn = editable;
+        TObj& stack = AddPart("Stack");
+        TObj& link = LinkPart(stack, 7, {At(20, 30, 0.5)});
+        ASSERT_EQ(stack.PageCount(), 1);
+        Press(link, 20, -30);
+        Release(20, -30);
+        if (!editable) {
+            EXPECT_EQ(stack.PageCount(), 1);
+            EXPECT_EQ(stack.CurPage, 0);
+            continue;
+        }
+        ASSERT_EQ(stack.PageCount(), 2);
+        const TPlacement* added = link.FindPlacement(1);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->X, 20);
+        EXPECT_EQ(added->Y, 30);
+        // A whole turn less: the glide turns the part once round.
+        EXPECT_NEAR(added->Angle, 0.5 - 2 * kPi, 1e-12);
+        EXPECT_TRUE(stack.Settings.GlideRunning() != 0 || stack.CurPage == 1);
+        EXPECT_EQ(stack.Settings.GlideRunning() != 0 ? stack.TargetPage() : stack.CurPage, 1);
+    }
+    DrawingToolsOn = false;
+}
+
+TEST_F(PointerTest, APartDroppedOnALinkPartTravelsToTheTargetPageAtTheLinksOffset) {
+    TObj& stack = AddPart("Stack");
+    TObj& link = LinkPart(stack, 7, {At(0, 0), At(100, 50)});
+    TObj& card = *new TObj(&stack, "Card", KindControl, 0);
+    card.X = stack.PageList[0].Placements.back()->X = 10;
+    card.Y = stack.PageList[0].Placements.back()->Y = 20;
+    // As the release hands a drop to the link part: the dropped part held, parent mode 7.
+    TTouchData& contact = engine->GetCurrentContact();
+    contact.DragPart = &card;
+    contact.PressMode = 0x70;
+    engine->ClickObject(link, 0, nullptr, &contact);
+    const TPlacement* moved = card.FindPlacement(1);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->X, 110);
+    EXPECT_EQ(moved->Y, 70);
+    // It left the page it was dropped on.
+    EXPECT_EQ(card.FindPlacement(0), nullptr);
+    EXPECT_EQ(stack.Settings.GlideRunning() != 0 ? stack.TargetPage() : stack.CurPage, 1);
+    contact.DragPart = nullptr;
 }
 
 TEST_F(PointerTest, PullingAHandleScalesThePartAboutTheOppositeSide) {
@@ -183,6 +255,53 @@ TEST_F(PointerTest, AHandleTurnsThePartFreelyAtItsPressDistanceAndIn15DegreeStep
     EXPECT_NEAR(part.Angle, kPi / 4, 1e-9);
     EXPECT_EQ(part.ScaleX, 1);
     Release(0, 0);
+}
+
+// Kind data of a tool part that keeps the contacts its drags were handed.
+class RecordingTool final : public TKindData {
+public:
+    using TKindData::TKindData;
+    void DragByContact(const TToolContact& contact) override { drags.push_back(contact); }
+    std::vector<TToolContact> drags;
+};
+
+TEST_F(PointerTest, AToolPartThatIsNotSelectedIsDraggedByItsOwnKind) {
+    TObj& tool = AddPart("Ruler", KindTool);
+    tool.Settings.DragByte() = 1;
+    tool.X = 30;
+    tool.Y = 10;
+    auto kind = std::make_unique<RecordingTool>(tool);
+    RecordingTool& drags = *kind;
+    tool.KindData = std::move(kind);
+    engine->RunMouseMove(30, -10, &tool, board.get(), nullptr, 8, 1, 1, nullptr);
+    engine->RunMouseDown(30, -10, &tool, board.get(), 8, 0, 1, 1, nullptr);
+    engine->DragObject(50, -40, nullptr);
+    ASSERT_EQ(drags.drags.size(), 1u);
+    const TToolContact& c = drags.drags[0];
+    EXPECT_EQ(c.HitCode, 8);
+    EXPECT_EQ(c.PressX, 30);
+    EXPECT_EQ(c.PressY, -10);
+    EXPECT_EQ(c.LastX, 50);
+    EXPECT_EQ(c.LastY, -40);
+    EXPECT_EQ(c.StartX, 30);
+    EXPECT_EQ(c.StartY, -10);
+    // The board's frame maps the view point straight into the parent's.
+    EXPECT_EQ(c.ParentTransform.m[0], 1);
+    EXPECT_EQ(c.ParentTransform.m[4], 1);
+    // The engine leaves the part to its kind.
+    EXPECT_EQ(tool.X, 30);
+    EXPECT_EQ(tool.Y, 10);
+    Release(50, -40);
+
+    // Selected in run mode, the part drags as any other part does.
+    engine->SelectRunObject(&tool);
+    engine->RunMouseMove(30, -10, &tool, board.get(), nullptr, 1, 1, 1, nullptr);
+    engine->RunMouseDown(30, -10, &tool, board.get(), 1, 0, 1, 1, nullptr);
+    engine->DragObject(50, -40, nullptr);
+    EXPECT_EQ(drags.drags.size(), 1u);
+    EXPECT_EQ(tool.X, 50);
+    EXPECT_EQ(tool.Y, 40);
+    Release(50, -40);
 }
 
 // A table that takes every press in its input area and records the points it was given.
