@@ -95,8 +95,10 @@ function(tallisk_forms name)
     target_precompile_headers(tallisk_${name}_forms PRIVATE <QtWidgets>)
 endfunction()
 
+# SERIAL: the folder's tests run one at a time (they start the whole program with its own X server,
+# and several at once on a busy machine miss their timing).
 function(tallisk_test name)
-    cmake_parse_arguments(A "QT" "" "DEPS;LIBS" ${ARGN})
+    cmake_parse_arguments(A "QT;SERIAL" "" "DEPS;LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp")
     if(NOT sources)
         return()
@@ -111,10 +113,15 @@ function(tallisk_test name)
     else()
         target_link_libraries(test_${name} PRIVATE GTest::gtest_main)
     endif()
+    set(lock "")
+    if(A_SERIAL)
+        set(lock RESOURCE_LOCK test_${name})
+    endif()
     gtest_discover_tests(test_${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests"
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLISK_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLISK_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
+                   ${lock})
 endfunction()
 
 function(tallisk_bench name)

@@ -87,17 +87,19 @@ TEST_F(RealEditorTest, TypedTextWithABoldWordReachesThePartUndoAndTheSavedBoard)
     ASSERT_EQ(clientWidth, kBoardWidth);
     ASSERT_EQ(clientHeight, kBoardHeight);
 
+    const int partX = clientWidth / 2, partY = clientHeight / 2 - kPartRise;
+    const int left = windowX + partX - kPartWidth / 2, top = windowY + partY - kPartHeight / 2;
+    // The buttons and the part's text may reach the screen in different frames on a busy machine.
     TImg before(1, 1);
     ASSERT_TRUE(test::WaitFor(
         [&] {
             return Shot(before, "before") && before.Width >= windowX + clientWidth &&
                    before.Height >= windowY + clientHeight &&
-                   ButtonsShown(before, windowX, windowY, clientWidth, clientHeight);
+                   ButtonsShown(before, windowX, windowY, clientWidth, clientHeight) &&
+                   InkWidth(before, left, top) > 0;
         },
         10000))
-        << "no board with its tool buttons on the screen";
-    const int partX = clientWidth / 2, partY = clientHeight / 2 - kPartRise;
-    const int left = windowX + partX - kPartWidth / 2, top = windowY + partY - kPartHeight / 2;
+        << "no board with its tool buttons and the part's text on the screen";
 
     // A double click on the part opens its editor beside it.
     ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(partX), QString::number(partY), "click",
