@@ -34,14 +34,6 @@ std::uint32_t BackgroundColourOf(const TObj& part) {
     return board->PFile ? board->PFile->Header.BackgroundColor() : 0xFFFFFF;
 }
 
-std::vector<TObj*> PlacedOnCurrentPage(const TObj& part) {
-    std::vector<TObj*> placed;
-    if (part.CurPage < 0 || part.CurPage >= part.PageCount()) return placed;
-    for (const auto& placement : part.PageList[static_cast<std::size_t>(part.CurPage)].Placements)
-        if (placement->Child) placed.push_back(placement->Child);
-    return placed;
-}
-
 // The part's tree drawn as it shows, its Local flag left out for the duration.
 void RenderTreeShown(TObj& part, TObj* reference, TImg& image, double pagePos, double scaleX, double scaleY) {
     const bool local = part.Local;
@@ -218,6 +210,14 @@ void TakeOverProgram(TObj& part, TObj& board) {
 }
 
 }  // namespace
+
+std::vector<TObj*> PlacedOnCurrentPage(const TObj& part) {
+    std::vector<TObj*> placed;
+    if (part.CurPage < 0 || part.CurPage >= part.PageCount()) return placed;
+    for (const auto& placement : part.PageList[static_cast<std::size_t>(part.CurPage)].Placements)
+        if (placement->Child) placed.push_back(placement->Child);
+    return placed;
+}
 
 TObj* PageToPart(const TAddOrReplaceRequest& request, TObj& source) {
     TObj* boardPtr = request.Board;

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "files/AddOrReplaceDraw.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
@@ -19,14 +20,6 @@ namespace {
 bool IsContentChild(const TObj& part) {
     if (part.Kind == KindPen || part.Kind == KindPaint) return false;
     return part.Kind != KindDraw || part.Lock;
-}
-
-std::vector<TObj*> PlacedOnCurrentPage(const TObj& part) {
-    std::vector<TObj*> placed;
-    if (part.CurPage < 0 || part.CurPage >= part.PageCount()) return placed;
-    for (const auto& placement : part.PageList[static_cast<std::size_t>(part.CurPage)].Placements)
-        if (placement->Child) placed.push_back(placement->Child);
-    return placed;
 }
 
 // The pages of the parent on which `shower` shows the part.
