@@ -27,8 +27,9 @@ protected:
     ~RealTableTest() override { UnregisterKindData(KindTable); }
 };
 
-// Disabled: in the real program the dragged cell keeps its number yet; the drag does not reach
-// the table part.
+// Disabled: in the real program a drag on the cell moves the whole table part (under the arrow
+// tool and under the pen alike) and the cell keeps its number; the unit tests of the table's own
+// routing pass, so the press takes another road in the program.
 TEST_F(RealTableTest, DISABLED_DraggingANumberCellUpRaisesItByThePointersDistance) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = env_.Folder() + "/scores.jpeg";
@@ -66,11 +67,10 @@ TEST_F(RealTableTest, DISABLED_DraggingANumberCellUpRaisesItByThePointersDistanc
     ASSERT_TRUE(
         Click(id, test::ButtonCentreX(kBoardWidth, kArrowButton), kBoardHeight - test::kButtonSide / 2));
     QThread::msleep(300);
-    // The first cell, in the grid's top row; the board's middle shows at client row 240.  The first
-    // 30 pixels up pass the drag threshold and start the drag; the next 30 raise the number by one
-    // a pixel.
+    // The first cell, in the grid's top row around the board's middle.  The first 30 pixels up pass
+    // the drag threshold and start the drag; the next 30 raise the number by one a pixel.
     const QString x = QString::number(kBoardWidth / 2 - 100 + 10);
-    const int y = 240 - 50 + 10;
+    const int y = kBoardHeight / 2 - 50 + 10;
     ASSERT_TRUE(Xdotool({"mousemove",
                          "--window",
                          id,
