@@ -69,8 +69,9 @@ protected:
         if (box.empty()) LeaveScreenshot();
         ASSERT_FALSE(box.empty()) << "no file dialog " << title.toStdString();
         const QString id = QString::fromStdString(box);
-        if (!board.isEmpty())
+        if (!board.isEmpty()) {
             ASSERT_TRUE(Xdotool({"mousemove", "--window", board, QString::number(x), QString::number(y)}));
+        }
         QThread::msleep(300);
         ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "key", "ctrl+a", "type", "--delay", "5",
                              QString::fromStdString(path)})
@@ -85,12 +86,7 @@ protected:
             << "the file dialog stayed open";
     }
     void AwaitBoardOnScreen(TImg& screen, int x, int y, int width, int height) {
-        ASSERT_TRUE(test::WaitFor(
-            [&] {
-                return Screenshot(screen) && screen.Width >= x + width && screen.Height >= y + height &&
-                       ButtonsShown(screen, x, y, width, height);
-            },
-            10000))
+        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height))
             << "no board with its tool buttons on the screen";
     }
 };

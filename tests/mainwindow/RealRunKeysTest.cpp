@@ -153,13 +153,7 @@ TEST_F(RealRunKeysTest, KeyHandlerScriptMovesItsPartByKeyName) {
     const QString id = QString::fromStdString(window);
 
     TImg screen(1, 1);
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            return Screenshot(screen) && screen.Width >= windowX + clientWidth &&
-                   screen.Height >= windowY + clientHeight &&
-                   ButtonsShown(screen, windowX, windowY, clientWidth, clientHeight);
-        },
-        10000))
+    ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight))
         << "no board with its tool buttons on the screen";
 
     // The pointer rests on the empty board, away from the picture and the tool bar.

@@ -50,12 +50,7 @@ protected:
         ASSERT_EQ(width, kBoardWidth);
         ASSERT_EQ(height, kBoardHeight);
         TImg screen(1, 1);
-        ASSERT_TRUE(test::WaitFor(
-            [&] {
-                return Screenshot(screen) && screen.Width >= x + width && screen.Height >= y + height &&
-                       test::ButtonsShown(screen, x, y, width, height);
-            },
-            10000))
+        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height))
             << "no board with its tool buttons on the screen";
     }
     // The board file carries its parts' compiled scripts and the values they computed, as the

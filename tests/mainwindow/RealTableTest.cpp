@@ -55,12 +55,7 @@ TEST_F(RealTableTest, DISABLED_DraggingANumberCellUpRaisesItByThePointersDistanc
     ASSERT_EQ(width, kBoardWidth);
     ASSERT_EQ(height, kBoardHeight);
     TImg screen(1, 1);
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            return Screenshot(screen) && screen.Width >= left + width && screen.Height >= top + height &&
-                   test::ButtonsShown(screen, left, top, width, height);
-        },
-        10000))
+    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height))
         << "no board with its tool buttons on the screen";
     const QString id = QString::fromStdString(window);
     // Cells take the pointer under the arrow tool.

@@ -47,13 +47,7 @@ TEST_F(RealUndoTest, UndoTwiceAndRedoOnceLeavesTheFirstLine) {
     ASSERT_EQ(clientHeight, kBoardHeight);
 
     TImg screen(1, 1);
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            return Screenshot(screen) && screen.Width >= windowX + clientWidth &&
-                   screen.Height >= windowY + clientHeight &&
-                   ButtonsShown(screen, windowX, windowY, clientWidth, clientHeight);
-        },
-        10000))
+    ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight))
         << "no board with its tool buttons on the screen";
 
     // Two lines across the board, well apart, above and below the picture in the middle.

@@ -38,6 +38,8 @@ inline bool WaitFor(const std::function<bool()>& ready, int ms) {
     return true;
 }
 
+inline bool ButtonsShown(const TImg& screen, int windowX, int windowY, int clientWidth, int clientHeight);
+
 // An X server of the test's own on a display no one else uses.
 class XServer {
 public:
@@ -148,6 +150,16 @@ protected:
         const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-window-new-board.png";
         QFile::remove(shot);
         return Run("import", {"-window", "root", shot}).has_value() && screen.LoadPngFile(shot.toStdString());
+    }
+    // Waits until a screenshot shows the whole window at (x, y) with its tool buttons; `screen` keeps
+    // the last screenshot.
+    bool AwaitButtons(TImg& screen, int x, int y, int width, int height) {
+        return WaitFor(
+            [&] {
+                return Screenshot(screen) && screen.Width >= x + width && screen.Height >= y + height &&
+                       ButtonsShown(screen, x, y, width, height);
+            },
+            10000);
     }
     // Drags with the left button from (x0, y) to (x1, y) in client pixels of the window.
     bool Drag(const QString& id, int x0, int x1, int y) {

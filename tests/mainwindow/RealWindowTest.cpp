@@ -132,13 +132,7 @@ TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     // something besides the board's white.
     TImg screen(1, 1);
     const int barTop = clientHeight - kButtonSide;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return Screenshot(screen) && screen.Width >= windowX + clientWidth &&
-                   screen.Height >= windowY + clientHeight &&
-                   ButtonsShown(screen, windowX, windowY, clientWidth, clientHeight);
-        },
-        10000))
+    EXPECT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight))
         << "no new board with its tool buttons on the screen";
 
     // Page 1: the pen draws a line, the eraser takes its left part away.
