@@ -14,6 +14,7 @@
 #include "common/MsgBox.h"
 #include "common/Placement.h"
 #include "common/TimeOfDay.h"
+#include "common/forms/QtFormScaling.h"
 #include "files/Open.h"
 #include "files/Save.h"
 #include "run/SimMain.h"
@@ -146,6 +147,7 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     mouseCheck_->setInterval(100);
     connect(mouseCheck_, &QTimer::timeout, this, [this] { MouseCheck(); });
     Refresh();
+    ScaleQtFormToScreen(*this);
 }
 
 TQzDialogF::~TQzDialogF() = default;

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "common/Globals.h"
+#include "common/forms/QtFormScaling.h"
 #include "container/VFile.h"
 #include "imaging/Effect.h"
 #include "imaging/Image.h"
@@ -151,6 +152,7 @@ TEffectEditF::TEffectEditF(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Win
     timer_->setInterval(100);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &TEffectEditF::TimerTick);
+    ScaleQtFormToScreen(*this);
 }
 
 TEffectEditF::~TEffectEditF() = default;

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "common/Globals.h"
+#include "common/forms/QtFormScaling.h"
 #include "imaging/Image.h"
 #include "kinds/TextBkColorEditRules.h"
 #include "kinds/TextDialogsApply.h"
@@ -156,6 +157,7 @@ TTextBkColorEditF::TTextBkColorEditF(QWidget* owner) : QDialog(owner, Qt::Dialog
     timer_->setInterval(100);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &TTextBkColorEditF::UpdatePreview);
+    ScaleQtFormToScreen(*this);
 }
 
 TTextBkColorEditF::~TTextBkColorEditF() = default;

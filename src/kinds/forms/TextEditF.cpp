@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "common/forms/QtFormScaling.h"
 #include "kinds/EditorRules.h"
 #include "kinds/TextObjData.h"
 #include "kinds/forms/ColorCombo.h"
@@ -39,6 +40,7 @@ QString Hint(const char* control) { return QString::fromStdString(HintOf(TextEdi
 
 TTextEditF::TTextEditF(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QStringLiteral("ﾃｷｽﾄ -"));
+    ScaleQtFormToScreen(*this);
     const std::int32_t u = Percent();
     setMinimumSize(Scaled(u, 365), Scaled(u, 160));
     QFont font(QStringLiteral("ＭＳ ゴシック"));

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/Globals.h"
+#include "common/forms/QtFormScaling.h"
 #include "container/File.h"
 #include "parts/Services.h"
 #include "platform/FileDialogs.h"
@@ -42,6 +43,8 @@ QPushButton* AddButton(QHBoxLayout& row, const char* text, const char* hint, boo
 
 TPrintF::TPrintF(TSimMainF& engine) : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), engine_(engine) {
     setWindowTitle(QString::fromUtf8("メッセージ"));
+    // Scaled before the text area's font and the grip take their sizes from the percentage.
+    ScaleQtFormToScreen(*this);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     traceBtn_ = AddButton(
