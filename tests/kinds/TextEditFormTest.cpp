@@ -10,10 +10,15 @@
 #include <QToolButton>
 
 #include "TextPartEnv.h"
+#include "imaging/Effect.h"
+#include "kinds/KindStorage.h"
 #include "kinds/TextObjData.h"
 #include "kinds/forms/ColorCombo.h"
+#include "kinds/forms/EffectEdit.h"
+#include "kinds/forms/TextBkColorEdit.h"
 #include "kinds/forms/TextEditF.h"
 #include "parts/Services.h"
+#include "platform/Hints.h"
 #include "platform/RichTextRtf.h"
 
 namespace tallisk::test {
@@ -169,6 +174,31 @@ TEST_F(TextEditFormatTest, ClearingGivesTheBuiltInAttributesAndKeepsTheText) {
     EXPECT_EQ(part->Text, "abc def");
     EXPECT_TRUE(form.AutoSizeButton()->isChecked());
     EXPECT_TRUE(Data().Gray);
+}
+
+// Writes down each switch of the application's hints.
+class RecordedHints final : public platform::HintService {
+public:
+    std::vector<bool> calls;
+    void SuppressHints(bool on) override { calls.push_back(on); }
+};
+
+TEST_F(TextEditFormatTest, AnOpenListSwitchesTheHintsOffUntilItCloses) {
+    RecordedHints hints;
+    platform::ServiceInstallations installed;
+    installed.Install<platform::HintService>(hints);
+    TTextBkColorEditF frame(nullptr);
+    TEffectEditF effect(nullptr);
+    QComboBox* const boxes[] = {form.FontNameBox(), form.FontSizeBox(), form.ColorBox(),
+                                frame.Box("ShadowLengthComboBox"), effect.NumberBox("ShadowLenCBox")};
+    for (QComboBox* box : boxes) {
+        ASSERT_NE(box, nullptr);
+        hints.calls.clear();
+        box->showPopup();
+        EXPECT_EQ(hints.calls, std::vector<bool>{true}) << box->objectName().toStdString();
+        box->hidePopup();
+        EXPECT_EQ(hints.calls, (std::vector<bool>{true, false})) << box->objectName().toStdString();
+    }
 }
 
 TEST_F(TextEditFormatTest, SizeKeysStopAt1And999) {

@@ -27,6 +27,7 @@
 #include "platform/Codec.h"
 #include "platform/FileDialogs.h"
 #include "platform/qt/QtBitmap.h"
+#include "platform/qt/QtListHints.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -160,6 +161,7 @@ TTextBkColorEditF::TTextBkColorEditF(QWidget* owner) : QDialog(owner, Qt::Dialog
     timer_->setInterval(100);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &TTextBkColorEditF::UpdatePreview);
+    platform::SuppressHintsWhileListsOpen(*this);
 }
 
 TTextBkColorEditF::~TTextBkColorEditF() = default;
