@@ -176,6 +176,55 @@ TEST_F(TextEditFormatTest, ClearingGivesTheBuiltInAttributesAndKeepsTheText) {
     EXPECT_TRUE(Data().Gray);
 }
 
+TEST_F(TextEditFormatTest, ClearingTakesTheDefaultTextPartsLookAndKeepsTheText) {
+    // The board tools' default text part: bold red 30-point text in a frame, with a shadow, one page.
+    TObj model(nullptr, "Text", KindText, 0);
+    auto& modelData = *dynamic_cast<TTextObjData*>(model.KindData.get());
+    platform::RichDocument look;
+    look.SetText(u"TEXT");
+    look.ChangeFormat(0, 4, [](platform::RichCharFormat& f) {
+        f.Colour = 0xFF0000;
+        f.Size = 30;
+        f.Bold = true;
+    });
+    modelData.TakeFromRichEdit(&look, false, nullptr);
+    modelData.Page0Frame = std::make_unique<TTextBkColorData>();
+    modelData.Page0Frame->FrameType = 3;
+    modelData.Save(nullptr);
+    TVFile modelEffect(model.PFile.get(), KindFileName(model, "Effect"));
+    TEffect shadow;
+    shadow.Shadow = true;
+    shadow.Write(modelEffect);
+    form.Edit().SetModelSource([&model] { return &model; });
+
+    // The part: scaled, turned, half transparent, local, clipped and locked, with a second page.
+    part->SetScaleX(2);
+    part->SetAngle(30);
+    part->SetAlpha(100);
+    part->Local = part->Clip = true;
+    TObj::SetLockFlag(*part, true);
+    part->InsertPageCopy(0, "", -1);
+    form.ClearAttributes();
+
+    EXPECT_EQ(part->Text, "abc def");
+    EXPECT_EQ(form.RichEdit()->toPlainText(), "abc def");
+    const platform::RichDocument saved = Saved();
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(saved.FormatAt(i).Colour, 0xFF0000u) << i;
+        EXPECT_EQ(saved.FormatAt(i).Size, 30) << i;
+        EXPECT_TRUE(saved.FormatAt(i).Bold) << i;
+    }
+    ASSERT_NE(Data().Page0Frame, nullptr);
+    EXPECT_EQ(Data().Page0Frame->FrameType, 3);
+    TVFile partEffect(root->PFile.get(), "R/t!Effect");
+    EXPECT_TRUE(modelEffect.SameContent(partEffect));
+    EXPECT_DOUBLE_EQ(part->GetScaleX(), 1);
+    EXPECT_DOUBLE_EQ(part->Angle, 0);
+    EXPECT_EQ(part->Alpha, 255);
+    EXPECT_FALSE(part->Local || part->Clip || part->Lock);
+    EXPECT_EQ(part->PageCount(), 1);
+}
+
 // Writes down each switch of the application's hints.
 class RecordedHints final : public platform::HintService {
 public:
