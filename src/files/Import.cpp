@@ -175,23 +175,6 @@ TObj* MakeLinkIcon(TImportContext& context, TObj& placed, const std::string& pat
     return link;
 }
 
-bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext) {
-    bool loaded;
-    std::string kind;
-    if (ext == ".jpg" || ext == ".jpeg") {
-        loaded = image.LoadJpegFile(path);
-        kind = "JPEGﾌｧｲﾙ\r";
-    } else if (ext == ".bmp" || ext == ".dib") {
-        loaded = image.LoadBmpFile(path);
-        kind = "BMPﾌｧｲﾙ\r";
-    } else {
-        loaded = image.LoadPngFile(path);
-        kind = "PNGﾌｧｲﾙ\r";
-    }
-    if (!loaded) ShowErrorBox(kind + path + "\rの読み込みｴﾗｰが発生しました。");
-    return loaded;
-}
-
 bool FindNumberedImageSequence(const TImportContext& context, const std::string& path,
                                std::vector<std::string>& list) {
     list.assign(1, path);

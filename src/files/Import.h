@@ -53,10 +53,6 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
                                std::int32_t code, std::int32_t x, std::int32_t y, bool loadOnly,
                                std::int32_t sequenceCount);
 
-// Loads a JPEG, BMP or PNG picture by the extension given (lower case); a failure is shown with the
-// path and gives false.
-bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext);
-
 // The size of the link icon of a board of w x h: at most 256 on its longer side, with a one-pixel
 // frame around the scaled page.
 void LinkIconSize(std::int32_t w, std::int32_t h, std::int32_t& tw, std::int32_t& th);

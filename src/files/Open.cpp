@@ -27,13 +27,7 @@ std::unique_ptr<TObj> NewImageBoard(const std::string& path) {
 
 // A new board of the picture's size showing it; null after the error box.
 std::unique_ptr<TObj> PictureBoard(const std::string& path, const std::string& ext) {
-    TImg image(32, 32);
-    if (!LoadPictureFile(image, path, ext)) return nullptr;
-    auto board = NewImageBoard(path);
-    board->SetSize(image.Width, image.Height, nullptr);
-    if (auto* data = dynamic_cast<TImageObjData*>(board->KindData.get()))
-        data->SetPageImage(0, &image, nullptr);
-    return board;
+    return NewPicturePart(Trim(BaseNameOf(path)), path, ext);
 }
 
 std::vector<std::string> Existing(const std::vector<std::string>& paths) {

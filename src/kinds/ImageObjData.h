@@ -193,4 +193,12 @@ TImageKindServices& ImageKindServices();
 // Null restores the default.
 void SetImageKindServices(TImageKindServices* services);
 
+// Loads a JPEG, BMP or PNG picture by the extension given (lower case); a failure is shown with the
+// path and gives false.
+bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext);
+// A new image part (kind 1, no parent) of the picture's size showing it as page 0; null after the
+// error box.
+std::unique_ptr<TObj> NewPicturePart(const std::string& name, const std::string& path,
+                                     const std::string& ext);
+
 }  // namespace tallisk

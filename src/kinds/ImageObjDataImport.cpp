@@ -1,5 +1,5 @@
-// Filling an image part with many pages at once: the frames of a camera recording and the frames
-// of an animated GIF file.
+// Filling an image part with many pages at once (the frames of a camera recording and the frames
+// of an animated GIF file), and the picture files that image parts are made from.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -223,6 +223,34 @@ std::int32_t TImageObjData::LoadAnimatedGifFromMemory(TObj& owner, const std::ui
                                                       std::size_t size) {
     TGifSource source = TGifSource::FromMemory(data, size);
     return LoadGif(owner, source);
+}
+
+bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext) {
+    bool loaded;
+    std::string kind;
+    if (ext == ".jpg" || ext == ".jpeg") {
+        loaded = image.LoadJpegFile(path);
+        kind = "JPEGﾌｧｲﾙ\r";
+    } else if (ext == ".bmp" || ext == ".dib") {
+        loaded = image.LoadBmpFile(path);
+        kind = "BMPﾌｧｲﾙ\r";
+    } else {
+        loaded = image.LoadPngFile(path);
+        kind = "PNGﾌｧｲﾙ\r";
+    }
+    if (!loaded) ShowErrorBox(kind + path + "\rの読み込みｴﾗｰが発生しました。");
+    return loaded;
+}
+
+std::unique_ptr<TObj> NewPicturePart(const std::string& name, const std::string& path,
+                                     const std::string& ext) {
+    TImg image(32, 32);
+    if (!LoadPictureFile(image, path, ext)) return nullptr;
+    auto part = std::make_unique<TObj>(nullptr, name, KindImage, -1);
+    part->SetSize(image.Width, image.Height, nullptr);
+    if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get()))
+        data->SetPageImage(0, &image, nullptr);
+    return part;
 }
 
 }  // namespace tallisk

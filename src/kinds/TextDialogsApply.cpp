@@ -5,6 +5,7 @@
 #include "container/VFile.h"
 #include "imaging/Effect.h"
 #include "kinds/KindStorage.h"
+#include "kinds/TextBackgroundFile.h"
 #include "kinds/TextBkColorEditRules.h"
 #include "kinds/TextEdit.h"
 #include "kinds/TextObjData.h"
@@ -35,13 +36,14 @@ void Report(TObj& before, TObj& after) {
 
 }  // namespace
 
-void ApplyFrameDialog(TObj& target, const TTextBkColorData& page0, const TTextBkColorData& otherPages,
-                      bool separatePages, bool nextPageOnClick) {
+void ApplyFrameDialog(TObj& target, TObj* edited, const TTextBkColorData& page0,
+                      const TTextBkColorData& otherPages, bool separatePages, bool nextPageOnClick) {
     TTextObjData* data = TextDataOf(&target);
     if (!data) return;
     std::unique_ptr<TObj> before = Before(target);
     KeepOrDrop(data->Page0Frame, page0, FrameRecordInUse(page0));
     KeepOrDrop(data->OtherPageFrame, otherPages, separatePages);
+    if (edited) CopyBackgroundChildren(target, *edited);
     if (data->OtherPageFrame && target.PageCount() == 1) target.InsertPageCopy(0, "", -1);
     if (nextPageOnClick) {
         target.SetMouseMode(1, nullptr);

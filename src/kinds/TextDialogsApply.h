@@ -12,9 +12,10 @@ struct TTextBkColorData;
 
 // The dialog's two page settings into the part's frame records: a setting that changes nothing is
 // dropped (the other-pages one exactly when pages are not set separately).  The click setting
-// makes a click move to the next page, or takes that mouse mode back.
-void ApplyFrameDialog(TObj& target, const TTextBkColorData& page0, const TTextBkColorData& otherPages,
-                      bool separatePages, bool nextPageOnClick);
+// makes a click move to the next page, or takes that mouse mode back.  A background part loaded
+// in the dialog comes over from the dialog's copy of the part (`edited`) when a record names it.
+void ApplyFrameDialog(TObj& target, TObj* edited, const TTextBkColorData& page0,
+                      const TTextBkColorData& otherPages, bool separatePages, bool nextPageOnClick);
 
 // The edited effect into the part's "!Effect" stream, and the text rendered again with it.
 void ApplyEffectDialog(TObj& target, TEffect& effect);

@@ -1,5 +1,7 @@
 #include "kinds/TextEdit.h"
 
+#include <algorithm>
+
 #include "common/Globals.h"
 #include "container/VFile.h"
 #include "kinds/EditorRules.h"
@@ -23,6 +25,17 @@ platform::RichCharFormat EditorDefaultFormat() {
     format.Colour = 0;
     format.Size = 50;
     return format;
+}
+
+// The part shows at its natural size (inside a scaled group it undoes the group's scale), upright
+// and opaque.
+void ResetPlacement(TObj& part) {
+    const TObj* parent = part.Parent && part.Parent->Parent ? part.Parent : nullptr;
+    const double sx = parent ? parent->GetScaleX() : 1, sy = parent ? parent->GetScaleY() : 1;
+    part.SetScaleX(sx != 0 ? 1 / sx : 1);
+    part.SetScaleY(sy != 0 ? 1 / sy : 1);
+    part.SetAngle(0);
+    part.SetAlpha(255);
 }
 
 }  // namespace
@@ -172,14 +185,34 @@ void TTextEdit::ClearLook() {
     }
     data->ClearFrames();
     data->Render(nullptr);
-    // Inside a scaled group the part undoes the group's scale, so that its text shows at its size.
-    const TObj* parent = part.Parent && part.Parent->Parent ? part.Parent : nullptr;
-    const double sx = parent ? parent->GetScaleX() : 1, sy = parent ? parent->GetScaleY() : 1;
-    part.SetScaleX(sx != 0 ? 1 / sx : 1);
-    part.SetScaleY(sy != 0 ? 1 / sy : 1);
-    part.SetAngle(0);
-    part.SetAlpha(255);
+    ResetPlacement(part);
     while (part.PageCount() > 1) part.DeletePage(1, nullptr);
+}
+
+TObj* TTextEdit::ModelPart() {
+    if (defaults_ || !model_) return nullptr;
+    TObj* model = model_();
+    return model && model != &WorkingPart() && DataOf(*model) ? model : nullptr;
+}
+
+void TTextEdit::TakeModelLook(TObj& model) {
+    TObj& part = WorkingPart();
+    TTextObjData* data = DataOf(part);
+    if (!data || !part.Root || !part.Root->PFile || !model.Root || !model.Root->PFile) return;
+    data->ClearFrames();
+    for (const char* suffix : {"0", "Effect"}) {
+        TVFile from(model.Root->PFile.get(), KindFileName(model, suffix));
+        TVFile to(part.Root->PFile.get(), KindFileName(part, suffix));
+        from.CopyTo(to);
+        if (suffix[0] == '0') data->Reload();
+    }
+    data->Render(nullptr);
+    part.Local = false;
+    part.Clip = false;
+    TObj::SetLockFlag(part, false);
+    ResetPlacement(part);
+    while (part.PageCount() > std::max(model.PageCount(), 1)) part.DeletePage(1, nullptr);
+    LoadFromTarget();
 }
 
 void TTextEdit::BakeScale() {

@@ -72,6 +72,18 @@ public:
     // The clear button without a model part: no effect, no frames, the natural size on its parent,
     // upright, opaque and one page.  The characters' attributes are the window's to reset.
     void ClearLook();
+    // The board tools' default text part, whose look the clear button gives the part; asked at
+    // each use, since the settings may replace it.
+    void SetModelSource(std::function<TObj*()> source) { model_ = std::move(source); }
+    // The model part for the clear button: none in default-attributes mode, for a part that is
+    // the model itself and without a source.
+    TObj* ModelPart();
+    // The clear button with a model part: the part takes the model's text record and effect (its
+    // fonts, colours, settings, frames and background) and reads them in; it loses its local,
+    // clip and lock flags, shows at its natural size upright and opaque, keeps no more pages than
+    // the model, and the document shows its new content.  Putting its own text back is the
+    // window's.
+    void TakeModelLook(TObj& model);
     // A text part's own settings, for the controls.
     const TTextObjData* WorkingData();
 
@@ -95,6 +107,7 @@ private:
     bool defaults_ = false;
     bool notYetLoaded_ = true;
     NewPartPlacer placer_;
+    std::function<TObj*()> model_;
 };
 
 }  // namespace tallisk

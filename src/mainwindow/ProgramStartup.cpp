@@ -21,6 +21,7 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/TextEditorLink.h"
@@ -104,6 +105,7 @@ TProgramStartup::TProgramStartup() {
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
     fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
+    hints_ = std::make_unique<THintSwitch>();
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
@@ -129,6 +131,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
     services_.Install<platform::FileDialogs>(*fileDialogs_);
+    services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);
     // The change hub comes after every other long-lived engine: it reads the drawing engine.
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
@@ -162,6 +165,7 @@ TProgramStartup::~TProgramStartup() {
     runTextEditor_.reset();
     textEditors_.reset();
     hub_.reset();
+    hints_.reset();
     fileDialogs_.reset();
     boardRunLink_.reset();
     board_.reset();

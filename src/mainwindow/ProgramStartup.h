@@ -32,6 +32,7 @@ class TTextEditorLink;
 class TPrintF;
 class TTextToTable;
 class TRunTextEditor;
+class THintSwitch;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<TTextEditorLink> textEditors_;
     std::unique_ptr<TRunTextEditor> runTextEditor_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
+    std::unique_ptr<THintSwitch> hints_;
     bool ready_ = false;
 };
 

@@ -34,6 +34,9 @@ TTextEditF& TTextEditorLink::Editor() {
     editor_->OpenEffectDialog = [this](TObj& part) { ShowEffectEditor(part); };
     editor_->OpenFrameDialog = [this](TObj& part) { ShowTextBackgroundEditor(part); };
     editor_->ForwardKeyDown = ForwardEditorKey;
+    // The clear button gives a part the look of the board tools' default text part.
+    editor_->Edit().SetModelSource(
+        [] { return DrawingModuleServices().FindTextStyleSource(nullptr, 0, nullptr); });
     // Text typed without a part lands where the pointer is on the board.
     editor_->Edit().SetNewPartPlacer([](TObj& board, double& x, double& y) {
         std::int32_t px = 0, py = 0;

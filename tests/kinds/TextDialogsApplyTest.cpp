@@ -43,7 +43,7 @@ TEST_F(TextDialogsApplyTest, FrameOkReachesTheHubWithTheOldLook) {
     TTextBkColorData framed;
     framed.FrameType = 1;
     TTextBkColorData plain;
-    ApplyFrameDialog(*part, framed, plain, false, false);
+    ApplyFrameDialog(*part, nullptr, framed, plain, false, false);
     EXPECT_EQ(hub.replaced, 1);
     EXPECT_EQ(hub.newPart, part);
     EXPECT_FALSE(hub.oldHadFrame);
@@ -53,7 +53,7 @@ TEST_F(TextDialogsApplyTest, FrameOkReachesTheHubWithTheOldLook) {
     EXPECT_EQ(part->PageCount(), 1);
 
     // All-default settings drop the record again.
-    ApplyFrameDialog(*part, plain, plain, false, false);
+    ApplyFrameDialog(*part, nullptr, plain, plain, false, false);
     EXPECT_EQ(hub.replaced, 2);
     EXPECT_TRUE(hub.oldHadFrame);
     EXPECT_EQ(Data().Page0Frame, nullptr);
@@ -63,11 +63,11 @@ TEST_F(TextDialogsApplyTest, SeparatePagesGiveASecondPageAndClickToNextPage) {
     TTextBkColorData plain;
     TTextBkColorData other;
     other.BkType = 1 | static_cast<std::int32_t>(0xFF000000u);
-    ApplyFrameDialog(*part, plain, other, true, true);
+    ApplyFrameDialog(*part, nullptr, plain, other, true, true);
     ASSERT_NE(Data().OtherPageFrame, nullptr);
     EXPECT_EQ(part->PageCount(), 2);
     EXPECT_EQ(part->GetMouseMode(), 1);
-    ApplyFrameDialog(*part, plain, other, false, false);
+    ApplyFrameDialog(*part, nullptr, plain, other, false, false);
     EXPECT_EQ(Data().OtherPageFrame, nullptr);
     EXPECT_EQ(part->GetMouseMode(), 0);
 }

@@ -1,6 +1,7 @@
 // The frame and effect dialogs as the user works them: typed values, implied switches, pages,
 // the live preview, OK and Cancel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,13 +9,19 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "TextPartEnv.h"
 #include "imaging/Effect.h"
+#include "imaging/Image.h"
 #include "kinds/KindStorage.h"
+#include "kinds/Kinds.h"
 #include "kinds/forms/ColorCombo.h"
 #include "kinds/forms/EffectEdit.h"
 #include "kinds/forms/TextBkColorEdit.h"
+#include "platform/headless/HeadlessFileDialogs.h"
 
 namespace tallisk::test {
 namespace {
@@ -106,6 +113,86 @@ TEST_F(FrameDialogTest, OkWithDefaultsDropsTheRecordAndCancelKeepsThePart) {
     dialog.OkClick();
     EXPECT_EQ(Data().Page0Frame, nullptr);
     EXPECT_EQ(part->PageCount(), 1);
+}
+
+class FrameDialogBackgroundTest : public FrameDialogTest {
+protected:
+    FrameDialogBackgroundTest() {
+        RegisterImageKind();
+        std::filesystem::create_directories(folder);
+    }
+    ~FrameDialogBackgroundTest() override {
+        dialog.hide();
+        UnregisterKindData(KindImage);
+        std::filesystem::remove_all(folder);
+    }
+    // Chooses the list's last row as the user does.
+    void ChooseLoadRow() {
+        QComboBox* box = dialog.Box("BkTypeComboBox");
+        const int last = box->count() - 1;
+        ASSERT_EQ(box->itemText(last), "(背景の読込み)");
+        box->setCurrentIndex(last);
+        box->activated(last);
+    }
+    // A folder of each test's own: tests run side by side, also those of other checkouts.
+    const std::string folder = platform::SystemTempFolder() + "/tallisk-frame-dialog-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                               std::to_string(::getpid());
+    platform::HeadlessFileDialogs files;
+};
+
+TEST_F(FrameDialogBackgroundTest, ALoadedPictureIsTheCopysBackgroundAndOkHandsItToThePart) {
+    TImg red(50, 50);
+    red.Fill(0xFFFF0000u);
+    const std::string path = folder + "/Red.png";
+    ASSERT_TRUE(red.SavePngFile(path, true));
+    files.answers.push_back({path});
+    ChooseLoadRow();
+    ASSERT_EQ(files.asked.size(), 1u);
+    EXPECT_EQ(files.asked[0].Title, "背景ﾌｧｲﾙの読込み");
+
+    // The list shows the copy's new child, selected, and the loading row after it.
+    QComboBox* box = dialog.Box("BkTypeComboBox");
+    EXPECT_EQ(box->currentIndex(), 2);
+    EXPECT_EQ(box->currentText(), "Red");
+    EXPECT_EQ(box->itemText(3), "(背景の読込み)");
+    EXPECT_TRUE(dialog.Box("BkDispTypeComboBox")->isEnabled());
+    EXPECT_EQ(dialog.CurrentRecord()->BkType & 0xFFFF, 2);
+    EXPECT_EQ(dialog.CurrentRecord()->BkName, u"Red");
+    EXPECT_EQ(dialog.PreviewPart()->Children.size(), 1u);
+    EXPECT_TRUE(part->Children.empty()) << "the part is untouched until OK";
+
+    // The preview shows the picture stretched behind the text.
+    dialog.UpdatePreview();
+    const QImage& preview = dialog.PreviewImage();
+    ASSERT_FALSE(preview.isNull());
+    const QRgb corner = preview.pixel(preview.width() - 3, preview.height() - 3);
+    EXPECT_GT(qRed(corner), 200);
+    EXPECT_LT(qGreen(corner), 60);
+
+    dialog.OkClick();
+    ASSERT_EQ(part->Children.size(), 1u);
+    EXPECT_EQ(part->Children[0]->Name, "Red");
+    ASSERT_NE(Data().Page0Frame, nullptr);
+    EXPECT_EQ(Data().Page0Frame->BkName, u"Red");
+    EXPECT_TRUE(ui.boxes.Texts().empty());
+}
+
+TEST_F(FrameDialogBackgroundTest, CancelOrAnUnreadableFileLeavesTheListAsItWas) {
+    const std::string broken = folder + "/broken.png";
+    std::ofstream(broken, std::ios::binary) << "not a picture";
+    files.answers.push_back({});
+    files.answers.push_back({broken});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ChooseLoadRow();
+        QComboBox* box = dialog.Box("BkTypeComboBox");
+        EXPECT_EQ(box->currentIndex(), 0) << attempt;
+        EXPECT_EQ(box->count(), 3) << attempt;
+        EXPECT_EQ(dialog.CurrentRecord()->BkType & 0xFFFF, 0) << attempt;
+        EXPECT_TRUE(dialog.PreviewPart()->Children.empty()) << attempt;
+    }
+    ASSERT_EQ(ui.boxes.Texts().size(), 1u);
+    EXPECT_EQ(ui.boxes.Texts()[0], "PNGﾌｧｲﾙ\r" + broken + "\rの読み込みｴﾗｰが発生しました。");
 }
 
 class EffectDialogTest : public TextPartEnv {

@@ -10,10 +10,15 @@
 #include <QToolButton>
 
 #include "TextPartEnv.h"
+#include "imaging/Effect.h"
+#include "kinds/KindStorage.h"
 #include "kinds/TextObjData.h"
 #include "kinds/forms/ColorCombo.h"
+#include "kinds/forms/EffectEdit.h"
+#include "kinds/forms/TextBkColorEdit.h"
 #include "kinds/forms/TextEditF.h"
 #include "parts/Services.h"
+#include "platform/Hints.h"
 #include "platform/RichTextRtf.h"
 
 namespace tallisk::test {
@@ -169,6 +174,80 @@ TEST_F(TextEditFormatTest, ClearingGivesTheBuiltInAttributesAndKeepsTheText) {
     EXPECT_EQ(part->Text, "abc def");
     EXPECT_TRUE(form.AutoSizeButton()->isChecked());
     EXPECT_TRUE(Data().Gray);
+}
+
+TEST_F(TextEditFormatTest, ClearingTakesTheDefaultTextPartsLookAndKeepsTheText) {
+    // The board tools' default text part: bold red 30-point text in a frame, with a shadow, one page.
+    TObj model(nullptr, "Text", KindText, 0);
+    auto& modelData = *dynamic_cast<TTextObjData*>(model.KindData.get());
+    platform::RichDocument look;
+    look.SetText(u"TEXT");
+    look.ChangeFormat(0, 4, [](platform::RichCharFormat& f) {
+        f.Colour = 0xFF0000;
+        f.Size = 30;
+        f.Bold = true;
+    });
+    modelData.TakeFromRichEdit(&look, false, nullptr);
+    modelData.Page0Frame = std::make_unique<TTextBkColorData>();
+    modelData.Page0Frame->FrameType = 3;
+    modelData.Save(nullptr);
+    TVFile modelEffect(model.PFile.get(), KindFileName(model, "Effect"));
+    TEffect shadow;
+    shadow.Shadow = true;
+    shadow.Write(modelEffect);
+    form.Edit().SetModelSource([&model] { return &model; });
+
+    // The part: scaled, turned, half transparent, local, clipped and locked, with a second page.
+    part->SetScaleX(2);
+    part->SetAngle(30);
+    part->SetAlpha(100);
+    part->Local = part->Clip = true;
+    TObj::SetLockFlag(*part, true);
+    part->InsertPageCopy(0, "", -1);
+    form.ClearAttributes();
+
+    EXPECT_EQ(part->Text, "abc def");
+    EXPECT_EQ(form.RichEdit()->toPlainText(), "abc def");
+    const platform::RichDocument saved = Saved();
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(saved.FormatAt(i).Colour, 0xFF0000u) << i;
+        EXPECT_EQ(saved.FormatAt(i).Size, 30) << i;
+        EXPECT_TRUE(saved.FormatAt(i).Bold) << i;
+    }
+    ASSERT_NE(Data().Page0Frame, nullptr);
+    EXPECT_EQ(Data().Page0Frame->FrameType, 3);
+    TVFile partEffect(root->PFile.get(), "R/t!Effect");
+    EXPECT_TRUE(modelEffect.SameContent(partEffect));
+    EXPECT_DOUBLE_EQ(part->GetScaleX(), 1);
+    EXPECT_DOUBLE_EQ(part->Angle, 0);
+    EXPECT_EQ(part->Alpha, 255);
+    EXPECT_FALSE(part->Local || part->Clip || part->Lock);
+    EXPECT_EQ(part->PageCount(), 1);
+}
+
+// Writes down each switch of the application's hints.
+class RecordedHints final : public platform::HintService {
+public:
+    std::vector<bool> calls;
+    void SuppressHints(bool on) override { calls.push_back(on); }
+};
+
+TEST_F(TextEditFormatTest, AnOpenListSwitchesTheHintsOffUntilItCloses) {
+    RecordedHints hints;
+    platform::ServiceInstallations installed;
+    installed.Install<platform::HintService>(hints);
+    TTextBkColorEditF frame(nullptr);
+    TEffectEditF effect(nullptr);
+    QComboBox* const boxes[] = {form.FontNameBox(), form.FontSizeBox(), form.ColorBox(),
+                                frame.Box("ShadowLengthComboBox"), effect.NumberBox("ShadowLenCBox")};
+    for (QComboBox* box : boxes) {
+        ASSERT_NE(box, nullptr);
+        hints.calls.clear();
+        box->showPopup();
+        EXPECT_EQ(hints.calls, std::vector<bool>{true}) << box->objectName().toStdString();
+        box->hidePopup();
+        EXPECT_EQ(hints.calls, (std::vector<bool>{true, false})) << box->objectName().toStdString();
+    }
 }
 
 TEST_F(TextEditFormatTest, SizeKeysStopAt1And999) {

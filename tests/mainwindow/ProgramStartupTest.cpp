@@ -31,6 +31,7 @@
 #include "parts/Services.h"
 #include "parts/Valdata.h"
 #include "platform/FileDialogs.h"
+#include "platform/Hints.h"
 #include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 #include "run/RunNeighbours.h"
@@ -57,7 +58,7 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TImageKindServices>(),    Installed<TWindowEditors>(),
             Installed<platform::FileDialogs>(), Installed<TCommandTables>(),
             Installed<TMachineTables>(),        Installed<TRunTables>(),
-            Installed<TTableServices>()};
+            Installed<TTableServices>(),        Installed<platform::HintService>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
@@ -86,10 +87,10 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
         bool found = false;
         CommandTables().GetProperty(table, "rowatmouse", found);
         EXPECT_TRUE(found);
-        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(15, true));
+        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(16, true));
     }
     EXPECT_EQ(CursorDM, nullptr);
-    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(15, false));
+    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(16, false));
     EXPECT_EQ(SimMainF, nullptr);
     EXPECT_EQ(ExecDM, nullptr);
     EXPECT_EQ(ProgF, nullptr);

@@ -30,6 +30,7 @@
 #include "parts/Obj.h"
 #include "platform/Bitmap.h"
 #include "platform/qt/QtBitmap.h"
+#include "platform/qt/QtListHints.h"
 
 namespace tallisk {
 
@@ -152,6 +153,7 @@ TEffectEditF::TEffectEditF(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Win
     timer_->setInterval(100);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &TEffectEditF::TimerTick);
+    platform::SuppressHintsWhileListsOpen(*this);
     ScaleQtFormToScreen(*this);
 }
 

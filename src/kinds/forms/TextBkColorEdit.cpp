@@ -17,6 +17,7 @@
 #include "common/Globals.h"
 #include "common/forms/QtFormScaling.h"
 #include "imaging/Image.h"
+#include "kinds/TextBackgroundFile.h"
 #include "kinds/TextBkColorEditRules.h"
 #include "kinds/TextDialogsApply.h"
 #include "kinds/TextEdit.h"
@@ -25,7 +26,10 @@
 #include "parts/Obj.h"
 #include "platform/Bitmap.h"
 #include "platform/Codec.h"
+#include "platform/FileDialogs.h"
 #include "platform/qt/QtBitmap.h"
+#include "platform/qt/QtListHints.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 
@@ -33,6 +37,7 @@ namespace {
 
 constexpr const char* kPage0 = "0ページの設定";
 constexpr const char* kOtherPages = "0ページ以外の設定";
+constexpr const char* kLoadBackground = "(背景の読込み)";
 constexpr std::int32_t kPreviewBox = 210;
 
 QString Hint(const char* control) { return QString::fromStdString(HintOf(TextBkColorEditHints(), control)); }
@@ -157,6 +162,7 @@ TTextBkColorEditF::TTextBkColorEditF(QWidget* owner) : QDialog(owner, Qt::Dialog
     timer_->setInterval(100);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &TTextBkColorEditF::UpdatePreview);
+    platform::SuppressHintsWhileListsOpen(*this);
     ScaleQtFormToScreen(*this);
 }
 
@@ -175,8 +181,9 @@ QComboBox* TTextBkColorEditF::AddBox(const char* name, const std::vector<std::st
                 [this, box] { TypedChange(box, [](std::string& t) { ClampRateText(t); }); });
     } else if (n.find("Size") != std::string::npos) {
         connect(box, &QComboBox::editTextChanged, this, [this, box] { TypedChange(box, FixSizeText); });
-    } else if (n == "ShadowLengthComboBox" || n == "FrameTypeComboBox" || n == "BkDispTypeComboBox" ||
-               n == "BkTypeComboBox") {
+    } else if (n == "BkTypeComboBox") {
+        connect(box, &QComboBox::activated, this, &TTextBkColorEditF::BkTypeSelect);
+    } else if (n == "ShadowLengthComboBox" || n == "FrameTypeComboBox" || n == "BkDispTypeComboBox") {
         connect(box, &QComboBox::currentIndexChanged, this, [this, box] { DataChange(box); });
         if (entry) connect(box, &QComboBox::editTextChanged, this, [this, box] { DataChange(box); });
     }
@@ -258,13 +265,43 @@ void TTextBkColorEditF::showEvent(QShowEvent* event) {
     timer_->start();
 }
 
+bool TTextBkColorEditF::CanLoadBackground() const {
+    // A part of a board other than the running one keeps the backgrounds it has.
+    return !BoardRunning || (SimMainF && SimMainF->Root && SimMainF->Root->ContainsPart(TargetPart));
+}
+
 void TTextBkColorEditF::FillBackgrounds() {
     QComboBox* box = Box("BkTypeComboBox");
     box->clear();
     box->addItem(QStringLiteral("なし"));
     box->addItem(QStringLiteral("指定色で塗る"));
+    if (!CanLoadBackground()) return;
     for (const std::unique_ptr<TObj>& child : preview_->Children)
         box->addItem(QString::fromStdString(child->Name));
+    box->addItem(QString::fromUtf8(kLoadBackground));
+}
+
+void TTextBkColorEditF::BkTypeSelect(int row) {
+    if (updating_ || !preview_) return;
+    if (!CanLoadBackground() || row != Box("BkTypeComboBox")->count() - 1) {
+        DataChange(Box("BkTypeComboBox"));
+        return;
+    }
+    TObj* child = nullptr;
+    const std::vector<std::string> chosen = platform::FileDialogService().Open(BackgroundFileRequest());
+    if (!chosen.empty())
+        if (std::unique_ptr<TObj> loaded = LoadBackgroundFile(chosen.front()))
+            child = AddBackgroundChild(*preview_, *loaded, TargetPart->Height);
+    if (!child) {
+        // Cancelled or unreadable: the list shows the background the record has.
+        ShowRecord();
+        return;
+    }
+    updating_ = true;
+    FillBackgrounds();
+    Box("BkTypeComboBox")->setCurrentText(QString::fromStdString(child->Name));
+    updating_ = false;
+    DataChange(Box("BkTypeComboBox"));
 }
 
 void TTextBkColorEditF::ShowRecord() {
@@ -445,7 +482,8 @@ void TTextBkColorEditF::UpdatePreview() {
 
 void TTextBkColorEditF::OkClick() {
     if (!TargetPart || !page0_) return;
-    ApplyFrameDialog(*TargetPart, *page0_, *other_, Check("UseOther0PageConfigCheckBox")->isChecked(),
+    ApplyFrameDialog(*TargetPart, preview_.get(), *page0_, *other_,
+                     Check("UseOther0PageConfigCheckBox")->isChecked(),
                      Check("SetNextPageMouseActionCheckBox")->isChecked());
     accept();
 }

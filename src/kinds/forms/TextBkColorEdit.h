@@ -54,6 +54,9 @@ private:
     void PageSelect();
     void SetDefaults();
     void FillBackgrounds();
+    // The last row of the background list loads a background file into a new child of the copy.
+    void BkTypeSelect(int row);
+    bool CanLoadBackground() const;
 
     std::unique_ptr<TObj> preview_;
     TTextBkColorData* page0_ = nullptr;

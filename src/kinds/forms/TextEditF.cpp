@@ -23,6 +23,7 @@
 #include "kinds/forms/ColorCombo.h"
 #include "kinds/forms/TextEditQt.h"
 #include "parts/Obj.h"
+#include "platform/qt/QtListHints.h"
 
 namespace tallisk {
 
@@ -76,6 +77,8 @@ TTextEditF::TTextEditF(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowSta
     connect(richEdit_, &QTextEdit::cursorPositionChanged, this, &TTextEditF::SelectionChange);
     connect(richEdit_, &QTextEdit::currentCharFormatChanged, this, &TTextEditF::SelectionChange);
     BuildMenu();
+    // No hint covers the font, size or colour list while it is open.
+    platform::SuppressHintsWhileListsOpen(*tools_);
     // Every control that takes the focus (the boxes' own line edits too) lets the window see its
     // keys first.
     for (QWidget* child : findChildren<QWidget*>())

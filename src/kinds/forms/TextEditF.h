@@ -92,6 +92,7 @@ private:
     void ApplyFontSize();
     void FontNameSelect(int index);
     void ApplyColour(std::uint32_t colour);
+    void TakeModelLook(TObj& model);
     void SpacingChange();
     void Relayout();
     void Paste();

@@ -158,6 +158,10 @@ void TTextEditF::FontDialog() {
 
 void TTextEditF::ClearAttributes() {
     if (loading_ || !edit_.WorkingData()) return;
+    if (TObj* model = edit_.ModelPart()) {
+        TakeModelLook(*model);
+        return;
+    }
     if (edit_.DefaultAttributesMode()) richEdit_->setPlainText(QStringLiteral("テキスト"));
     richEdit_->selectAll();
     if (!autoSizeBtn_->isChecked()) autoSizeBtn_->click();
@@ -182,6 +186,28 @@ void TTextEditF::ClearAttributes() {
     c.setPosition(c.selectionStart());
     richEdit_->setTextCursor(c);
     Relayout();
+}
+
+// The part takes the default text part's look and keeps its own text, which takes the look of the
+// model's first character.
+void TTextEditF::TakeModelLook(TObj& model) {
+    const QString text = richEdit_->toPlainText();
+    edit_.TakeModelLook(model);
+    LoadControls();
+    if (richEdit_->toPlainText() == text) {
+        richEdit_->document()->setModified(true);
+        RichEditChange();
+    } else {
+        QTextCursor first(richEdit_->document());
+        first.movePosition(QTextCursor::NextCharacter);
+        const QTextCharFormat look = first.charFormat();
+        QTextCursor all(richEdit_->document());
+        all.select(QTextCursor::Document);
+        all.insertText(text, look);  // the editing area's change event runs the change flow
+    }
+    QTextCursor c = richEdit_->textCursor();
+    c.setPosition(0);
+    richEdit_->setTextCursor(c);
 }
 
 void TTextEditF::Paste() {

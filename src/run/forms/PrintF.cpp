@@ -17,6 +17,7 @@
 #include "parts/Services.h"
 #include "platform/FileDialogs.h"
 #include "platform/Files.h"
+#include "platform/qt/QtListHints.h"
 #include "run/RunNeighbours.h"
 #include "run/SimMain.h"
 
@@ -92,6 +93,7 @@ TPrintF::TPrintF(TSimMainF& engine) : QWidget(nullptr, Qt::Tool | Qt::WindowStay
     connect(save, &QPushButton::clicked, this, &TPrintF::Save);
     connect(reset, &QPushButton::clicked, this, &TPrintF::Reset);
     connect(speedBox_, &QComboBox::activated, this, [this] { ApplySpeedBox(); });
+    platform::SuppressHintsWhileListsOpen(*this);
     connect(&timer_, &QTimer::timeout, this, &TPrintF::UpdateDispTimer);
 }
 

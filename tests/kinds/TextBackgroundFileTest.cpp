@@ -1,0 +1,145 @@
+// Background pictures of text parts read from files, their thumbnail child, and OK handing the
+// child the records name over to the part.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "TextPartEnv.h"
+#include "common/TextHelpers.h"
+#include "imaging/Image.h"
+#include "kinds/ImageObjData.h"
+#include "kinds/Kinds.h"
+#include "kinds/TextBackgroundFile.h"
+#include "kinds/TextDialogsApply.h"
+#include "parts/Services.h"
+#include "platform/Codec.h"
+
+namespace tallisk::test {
+namespace {
+
+class TextBackgroundFileTest : public TextPartEnv {
+protected:
+    TextBackgroundFileTest() {
+        RegisterImageKind();
+        std::filesystem::create_directories(folder_);
+    }
+    ~TextBackgroundFileTest() override {
+        UnregisterKindData(KindImage);
+        std::filesystem::remove_all(folder_);
+    }
+    // A w x h picture of one colour saved as PNG; its path.
+    std::string Png(const std::string& name, std::int32_t w, std::int32_t h, std::uint32_t colour) {
+        TImg image(w, h);
+        image.Fill(colour);
+        const std::string path = folder_ + "/" + name;
+        EXPECT_TRUE(image.SavePngFile(path, true));
+        return path;
+    }
+    std::string File(const std::string& name, const std::string& bytes) {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+private:
+    // A folder of each test's own: tests run side by side, also those of other checkouts.
+    std::string folder_ = platform::SystemTempFolder() + "/tallisk-background-" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                          std::to_string(::getpid());
+};
+
+TEST_F(TextBackgroundFileTest, APictureBecomesAnImagePartNamedAfterTheFile) {
+    const std::string path = Png("Sky.png", 40, 20, 0xFF0000FFu);
+    std::unique_ptr<TObj> loaded = LoadBackgroundFile(path);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Kind, KindImage);
+    EXPECT_EQ(loaded->Name, "Sky");
+    EXPECT_EQ(loaded->Width, 40);
+    EXPECT_EQ(loaded->Height, 20);
+    EXPECT_TRUE(ui.boxes.Texts().empty());
+}
+
+TEST_F(TextBackgroundFileTest, WhatCannotBeReadIsShownAndGivesNothing) {
+    struct Case {
+        const char* name;
+        const char* shown;  // the first line of the error box
+    };
+    const Case cases[] = {
+        {"broken.png", "PNGﾌｧｲﾙ"},
+        {"broken.bmp", "BMPﾌｧｲﾙ"},
+        {"broken.jpg", "JPEGﾌｧｲﾙ"},  // neither a board nor a picture
+        {"notes.txt", "ﾌｧｲﾙ"},
+    };
+    for (const Case& c : cases) {
+        ui.boxes.Clear();
+        const std::string path = File(c.name, "not a picture");
+        EXPECT_EQ(LoadBackgroundFile(path), nullptr) << c.name;
+        ASSERT_EQ(ui.boxes.Texts().size(), 1u) << c.name;
+        EXPECT_EQ(ui.boxes.Texts()[0],
+                  std::string(c.shown) + "\r" + path + "\rの読み込みｴﾗｰが発生しました。");
+    }
+}
+
+TEST_F(TextBackgroundFileTest, TheChildIsALockedLocalThumbnailAtTheBottomEdge) {
+    part->SetSize(200, 80, nullptr);
+    std::unique_ptr<TObj> loaded = LoadBackgroundFile(Png("Sky.png", 64, 16, 0xFF0000FFu));
+    ASSERT_NE(loaded, nullptr);
+    TObj* child = AddBackgroundChild(*part, *loaded, part->Height);
+    ASSERT_EQ(part->Children.size(), 1u);
+    EXPECT_EQ(part->Children[0].get(), child);
+    EXPECT_EQ(child->Name, "Sky");
+    EXPECT_DOUBLE_EQ(child->X, 0);
+    EXPECT_DOUBLE_EQ(child->Y, -40);
+    EXPECT_DOUBLE_EQ(child->GetScaleX(), 0.5);
+    EXPECT_DOUBLE_EQ(child->GetScaleY(), 2);
+    EXPECT_TRUE(child->Local);
+    EXPECT_TRUE(child->Lock);
+    EXPECT_EQ(child->Settings.Bytes[6] & 0x0F, 4);
+}
+
+// Keeps the parts the change hub was told about.
+class CountingHub final : public TChangeHub {
+public:
+    int replaced = 0;
+    std::size_t oldChildren = 0;
+    void NotifyObjReplaced(TObj* oldPart, TObj* /*part*/, std::int32_t /*page*/, TObj* /*source*/) override {
+        ++replaced;
+        oldChildren = oldPart ? oldPart->Children.size() : 0;
+    }
+};
+
+TEST_F(TextBackgroundFileTest, OkBringsTheNamedBackgroundOverOnceAsOneChange) {
+    CountingHub hub;
+    SetChangeHub(&hub);
+    part->SetSize(200, 80, nullptr);
+    auto edited = std::make_unique<TObj>(nullptr, *part, false, -1);
+    std::unique_ptr<TObj> loaded = LoadBackgroundFile(Png("Sky.png", 8, 8, 0xFF00FF00u));
+    ASSERT_NE(loaded, nullptr);
+    AddBackgroundChild(*edited, *loaded, part->Height);
+    AddBackgroundChild(*edited, *loaded, part->Height);  // loaded twice, used once
+    ASSERT_EQ(edited->Children.size(), 2u);
+    TTextBkColorData page0;
+    page0.BkType = static_cast<std::int32_t>(0xFF000000u) | 3;
+    page0.BkName = platform::Utf8ToUtf16(edited->Children[1]->Name);
+    TTextBkColorData other;
+
+    ApplyFrameDialog(*part, edited.get(), page0, other, false, false);
+    ASSERT_EQ(part->Children.size(), 1u);
+    EXPECT_EQ(part->Children[0]->Name, edited->Children[1]->Name);
+    EXPECT_EQ(hub.replaced, 1);
+    EXPECT_EQ(hub.oldChildren, 0u) << "undo gives back the part without the child";
+    ASSERT_NE(Data().Page0Frame, nullptr);
+    EXPECT_EQ(Data().Page0Frame->BkName, page0.BkName);
+
+    // The part has it now, also under another case: nothing is copied again.
+    part->Children[0]->Rename(LowerAscii(part->Children[0]->Name), false);
+    ApplyFrameDialog(*part, edited.get(), page0, other, false, false);
+    EXPECT_EQ(part->Children.size(), 1u);
+    SetChangeHub(nullptr);
+}
+
+}  // namespace
+}  // namespace tallisk::test

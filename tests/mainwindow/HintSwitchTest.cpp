@@ -1,0 +1,57 @@
+// The application's hint switch: a suppressed hint shows nothing, and the program's drop-down lists
+// switch the hints off while they are open.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolTip>
+
+#include "mainwindow/HintSwitch.h"
+#include "mainwindow/ProgramStartup.h"
+#include "platform/headless/Headless.h"
+#include "run/forms/PrintF.h"
+
+namespace tallisk {
+namespace {
+
+// The event Qt sends when the pointer rests on a widget; true when its tip shows afterwards.  Each
+// hover has a tip of its own, so that a tip still fading out from before does not count.
+bool HoverShowsTip(QWidget& widget) {
+    static int hovers = 0;
+    widget.setToolTip(QStringLiteral("ﾋﾝﾄ %1\n説明").arg(++hovers));
+    QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), widget.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&widget, &event);
+    const bool shown = QToolTip::isVisible() && QToolTip::text() == widget.toolTip();
+    QToolTip::hideText();
+    return shown;
+}
+
+class HintSwitchTest : public ::testing::Test {
+protected:
+    HintSwitchTest() { hinted.show(); }
+    QLabel hinted{QStringLiteral("x")};
+};
+
+TEST_F(HintSwitchTest, WhileSuppressedAToolTipEventShowsNothing) {
+    THintSwitch hints;
+    hints.SuppressHints(true);
+    EXPECT_FALSE(HoverShowsTip(hinted));
+    hints.SuppressHints(false);
+    EXPECT_TRUE(HoverShowsTip(hinted));
+}
+
+TEST_F(HintSwitchTest, TheMessageWindowsSpeedListSwitchesTheHintsOffWhileOpen) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    QComboBox& speeds = *engines.PrintF()->SpeedBox();
+    speeds.window()->show();
+    speeds.showPopup();
+    EXPECT_FALSE(HoverShowsTip(hinted));
+    speeds.hidePopup();
+    EXPECT_TRUE(HoverShowsTip(hinted));
+}
+
+}  // namespace
+}  // namespace tallisk
