@@ -69,11 +69,14 @@ void SetPartStream(TObj& part, const char* suffix, const std::vector<std::uint8_
     if (!bytes.empty()) file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
 
-// A new template: "TEXT" in the built-in look, saved, without effects.
+// A new template: "TEXT" in the built-in look with its frame flag, saved, without effects.
 std::unique_ptr<TObj> NewTextStyleTemplate() {
     auto part = std::make_unique<TObj>(nullptr, "Text", KindText, 0);
     part->SetText("TEXT");
-    if (auto* data = dynamic_cast<TTextObjData*>(part->KindData.get())) data->Save(nullptr);
+    if (auto* data = dynamic_cast<TTextObjData*>(part->KindData.get())) {
+        data->Reserved = true;
+        data->Save(nullptr);
+    }
     SetPartStream(*part, kStyleEffect, {});
     return part;
 }

@@ -81,6 +81,10 @@ bool ExportPictures(const std::string& path, TObj& part, bool movie) {
 
 }  // namespace
 
+std::string UpdateBoardPath(const std::string& programPath) {
+    return WithoutExtension(programPath) + "_update.jpeg";
+}
+
 std::string ErrorCopyName(const std::string& path) {
     const std::string stem = WithoutExtension(path) + "_error";
     std::string name = stem + ".jpeg";
@@ -129,7 +133,7 @@ std::string SaveBoard(TSaveContext& context) {
         return ExportPictures(documentPath, *board, false) ? documentPath : std::string();
     } else if (StandaloneProgramMode) {
         if (ext != ".exe") return {};
-        target = WithoutExtension(documentPath) + "_update.jpeg";
+        target = UpdateBoardPath(documentPath);
     } else {
         platform::FileDialogRequest request;
         request.Title = "保存";
@@ -263,7 +267,7 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
 std::int32_t SaveStandaloneExe(TSaveContext& context, const std::string& path) {
     TObj* board = context.Board;
     if (!board || !board->PFile) return 0;
-    const std::string update = WithoutExtension(path) + "_update.jpeg";
+    const std::string update = UpdateBoardPath(path);
     if (update != *context.DocumentPath && platform::FileExists(update) &&
         AskYesNo("先頭が同じ名前で最後が_update.jpegの更新用ファイル\n " + update +
                  " があります。\n削除してよろしいですか？"))

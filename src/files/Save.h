@@ -45,6 +45,10 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part);
 // The open board as a standalone program beside `path` (extension ".exe").
 std::int32_t SaveStandaloneExe(TSaveContext& context, const std::string& path);
 
+// The board a standalone program saves and starts with in place of the one it carries: beside
+// the program, its name without the extension followed by "_update.jpeg".
+std::string UpdateBoardPath(const std::string& programPath);
+
 // A copy of a board whose blocks could not all be written goes beside it under the first free name
 // of "<name>_error.jpeg", "<name>_error1.jpeg", ...; an existing file is never overwritten.
 std::string ErrorCopyName(const std::string& path);

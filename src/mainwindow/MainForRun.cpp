@@ -51,8 +51,6 @@ constexpr std::int32_t kNewBoardWidth = 800;
 constexpr std::int32_t kNewBoardHeight = 600;
 constexpr std::uint32_t kPasswordOption = 1u << 24;
 constexpr std::uint32_t kOwnProgramOnly = 1u << 28;
-// The name of the editing program; players and self-running boards make no working folders.
-constexpr const char* kEditingProgram = "tallisk";
 
 // The first FormCreate of the process starts the start-up sequence; later ones do not.
 bool g_startTimerUsed = false;
@@ -154,6 +152,17 @@ void TMainForRunF::OpenStartBoard() {
     };
     std::unique_ptr<TObj> board;
     if (openable(path)) board = open(path);
+    // A board saved as a program runs from the program file itself.
+    TStartModes modes;
+    bool programBoard = false;
+    if (!board && path == programPath && ExtensionOf(path) == "exe") {
+        board = open(path);
+        programBoard = board != nullptr;
+        if (programBoard) {
+            StartDocumentPath = programPath;
+            board = StartProgramBoard(std::move(board), programPath, modes);
+        }
+    }
     TNewBoardRequest request;
     if (!board && (path.empty() || path == programPath || IsNewBoardToken(path))) {
         // No document named: the last saved board, unless a new board was asked for.
@@ -182,8 +191,13 @@ void TMainForRunF::OpenStartBoard() {
         if (ExtensionOf(path) != "qzn") DocumentPath.clear();
     } else {
         DocumentPath = path;
+        if (!KeepsDocumentPath(board->PFile && board->PFile->NoWrite, programBoard, modes))
+            DocumentPath.clear();
     }
-    DrawingToolsOn = true;
+    modes = ModesUnderProgramName(modes, IsEditingProgram(programPath));
+    DrawingToolsOn = modes.DrawingTools;
+    StandaloneProgramMode = modes.StandaloneProgram;
+    RuntimeOnlyBoard = modes.RuntimeOnly;
     keys_.VolumeCell = keys_.SpeedCell = 100;
     TObj& root = *board;
     view_.SetBoard(std::move(board));
@@ -192,10 +206,16 @@ void TMainForRunF::OpenStartBoard() {
         view_.SetEngine(engineLink_.get());
     }
     ApplyBoardOptions();
-    if (!SettingsFilePath.empty()) view_.Engine().UseSettingsFile(SettingsFilePath);
-    view_.Engine().AttachBoard(&root);
-    view_.Engine().TakeBoardOptions(options_.Word1, options_.HintLevel);
-    view_.Engine().SetWindowSize(root.Width, root.Height);
+    if (StandaloneProgramMode) setAcceptDrops(false);
+    if (DrawingToolsOn && !RuntimeOnlyBoard) {
+        if (!SettingsFilePath.empty()) view_.Engine().UseSettingsFile(SettingsFilePath);
+        view_.Engine().AttachBoard(&root);
+        view_.Engine().TakeBoardOptions(options_.Word1, options_.HintLevel);
+        view_.Engine().SetWindowSize(root.Width, root.Height);
+    } else if (QzExeDM) {
+        // Only the board's settings: no tools, no pen layer editing.
+        QzExeDM->AttachMainBoard(&root);
+    }
     if (!AskBoardPassword(root)) {
         // Refused: the board is not shown and the program ends.
         view_.Engine().AttachBoard(nullptr);
@@ -243,8 +263,8 @@ void TMainForRunF::ChooseStartPaths(const std::string& programPath) {
     DocumentPath = paths.Document;
     SettingsFilePath = paths.Settings;
     DocumentsFolder = DocumentsFolderFor(platform::UserDocumentsFolder(), SettingsFilePath);
-    if (Lower(QFileInfo(QString::fromStdString(programPath)).fileName().toStdString()) != kEditingProgram)
-        return;
+    // Players and self-running boards make no working folders.
+    if (!IsEditingProgram(programPath)) return;
     // Made without asking: a folder that cannot be made shows up when something is saved there.
     QDir().mkpath(QString::fromStdString(DocumentsFolder));
     for (const char* sub : WorkingSubfolders)

@@ -5,6 +5,7 @@
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/StartupChoice.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -47,6 +48,7 @@ std::string TMainForRunF::SaveBoard() {
 
 void TMainForRunF::ShowMainDialog() {
     if (!mainDialog_) mainDialog_ = std::make_unique<TQzDialogF>(static_cast<TQzDialogHost&>(*this), this);
+    mainDialog_->setWindowTitle(QString::fromStdString(MainDialogCaption(StandaloneProgramMode)));
     mainDialog_->Refresh();
     mainDialog_->show();
     mainDialog_->raise();

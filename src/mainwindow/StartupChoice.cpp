@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/MsgBox.h"
 #include "common/Password.h"
+#include "common/TextHelpers.h"
+#include "container/PFile.h"
 #include "files/FilePaths.h"
+#include "files/Save.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "platform/Files.h"
 
 namespace tallisk {
 
@@ -14,6 +21,8 @@ constexpr std::int32_t kDefaultWidth = 800;
 constexpr std::int32_t kDefaultHeight = 600;
 constexpr std::int32_t kLargestSide = 2048;
 constexpr std::int32_t kLastDivisor = 99;
+// Option word 1, bit 27: a board saved as a program runs without its drawing tools.
+constexpr std::uint32_t kRuntimeOnlyOption = 1u << 27;
 
 // Reads a decimal number at `at` (after blanks); `at` moves past it.  0 when there is none.
 std::int32_t ReadNumber(const std::string& text, std::size_t& at) {
@@ -140,6 +149,44 @@ bool BoardPasswordAccepted(const std::string& stored,
         if (!typed) return false;
         if (CheckBoardPassword(*typed, stored)) return true;
     }
+}
+
+bool IsEditingProgram(const std::string& programPath) {
+    return LowerAscii(FileNameOf(programPath)) == "tallisk";
+}
+
+TStartModes ModesForProgramBoard(std::uint32_t boardOptions) {
+    if (boardOptions & kRuntimeOnlyOption) return {false, false, true};
+    return {true, true, false};
+}
+
+TStartModes ModesUnderProgramName(TStartModes modes, bool editingProgram) {
+    if (editingProgram) return modes;
+    modes.StandaloneProgram = modes.DrawingTools;
+    if (!modes.DrawingTools) modes.RuntimeOnly = true;
+    return modes;
+}
+
+std::unique_ptr<TObj> StartProgramBoard(std::unique_ptr<TObj> own, const std::string& programPath,
+                                        TStartModes& modes) {
+    modes = ModesForProgramBoard(own && own->PFile ? own->PFile->Header.BoardOptions() : 0);
+    if (!own || modes.RuntimeOnly) return own;
+    const std::string path = UpdateBoardPath(programPath);
+    if (!platform::FileExists(path)) return own;
+    ChangeHub().StopAllRecorders();
+    auto update = std::make_unique<TObj>(path);
+    if (update->Kind != KindBare) return update;
+    update.reset();
+    ShowErrorBox("部品ファイルの読込が出来ません。読込をスキップします。\r\r" + path);
+    return own;
+}
+
+bool KeepsDocumentPath(bool readOnlyContainer, bool programBoard, const TStartModes& modes) {
+    return !readOnlyContainer || (programBoard && modes.StandaloneProgram);
+}
+
+std::string MainDialogCaption(bool standaloneProgram) {
+    return standaloneProgram ? "Tallisk 13.2.8 (実行形式)" : "Tallisk 13.2.8";
 }
 
 }  // namespace tallisk

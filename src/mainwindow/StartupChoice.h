@@ -4,12 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "imaging/Rect.h"
 
 namespace tallisk {
+
+class TObj;
 
 // A new board takes the monitor's size, divided by 2, 3, ... (up to 99) until neither side
 // exceeds 2048; 800 x 600 without a monitor size.
@@ -67,5 +70,36 @@ std::optional<IntRect> StoredZoomRect(const std::array<std::int32_t, 4>& fractio
 // nothing when the user gave up; a wrong password asks again.  True when the board may open.  The
 // password is never taken from the command line, where other users of the machine could read it.
 bool BoardPasswordAccepted(const std::string& stored, const std::function<std::optional<std::string>()>& ask);
+
+// The editing program is "tallisk" (in any case); a program of any other name is a board saved
+// as a program of its own, or a player.
+bool IsEditingProgram(const std::string& programPath);
+
+// How the window runs the board it opened.
+struct TStartModes {
+    bool DrawingTools = true;
+    // A standalone program's board: the editing that would change the program is refused.
+    bool StandaloneProgram = false;
+    // Only the board's own scripts run: no drawing tools, no saving.
+    bool RuntimeOnly = false;
+    friend bool operator==(const TStartModes&, const TStartModes&) = default;
+};
+// The board a program carries: with option bit 27 a runtime-only board, else a standalone-program
+// board with its drawing tools.
+TStartModes ModesForProgramBoard(std::uint32_t boardOptions);
+// Under any name but the editing program's, a board with drawing tools is a standalone-program
+// board and one without them runtime-only.
+TStartModes ModesUnderProgramName(TStartModes modes, bool editingProgram);
+// The board a standalone program starts with, given `own`, the board it carries: a runtime-only
+// board runs as it is; any other takes the update board beside the program instead when that file
+// opens, and keeps its own (saying so) when it does not.  `modes` become the board's.
+std::unique_ptr<TObj> StartProgramBoard(std::unique_ptr<TObj> own, const std::string& programPath,
+                                        TStartModes& modes);
+// Whether the board's file name stays the document: a file that could only be read is not saved
+// over, except the board a standalone program carries, whose saves go to its update board.
+bool KeepsDocumentPath(bool readOnlyContainer, bool programBoard, const TStartModes& modes);
+
+// The main command dialog's caption.
+std::string MainDialogCaption(bool standaloneProgram);
 
 }  // namespace tallisk

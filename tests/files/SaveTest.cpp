@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "FilesTestEnv.h"
+#include "common/Globals.h"
+#include "container/PFile.h"
 #include "files/Save.h"
 #include "platform/headless/HeadlessFileDialogs.h"
 
@@ -173,6 +176,131 @@ TEST_F(SaveTest, OverwriteSaveOfAPictureDocumentGoesToTheImageExport) {
     EXPECT_EQ(SaveBoard(context), documentPath);
     EXPECT_EQ(exports.asked, std::vector<std::string>{documentPath + " images board"});
     EXPECT_TRUE(dialogs.asked.empty());
+}
+
+}  // namespace
+}  // namespace tallisk::test
+
+namespace tallisk::test {
+namespace {
+
+constexpr std::uint32_t kRuntimeOnly = 1u << 27;
+
+// A board saved as a standalone program: the program it copies is a small stand-in in the test's
+// folder, so the written file is that stand-in followed by the board.
+class StandaloneSave : public SaveTest {
+protected:
+    class StandInPlayer final : public TProgramWriterServices {
+    public:
+        explicit StandInPlayer(std::string folder) : folder_(std::move(folder)) {
+            InstallProgramWriterServices(this);
+        }
+        ~StandInPlayer() override { InstallProgramWriterServices(nullptr); }
+        std::string RunningProgramPath() override { return folder_ + "/" + FullProgramName; }
+        std::string ProgramFolder() override { return folder_; }
+
+    private:
+        std::string folder_;
+    };
+
+    StandaloneSave() {
+        EXPECT_TRUE(platform::WriteFileAtomically(folder + "/" + FullProgramName, "#!/bin/false\n"));
+    }
+    ~StandaloneSave() override { StandaloneProgramMode = false; }
+
+    StandInPlayer player{folder};
+};
+
+struct OverwriteCase {
+    const char* what;
+    const char* document;  // beside the test's folder; empty for a board without a file
+    const char* written;   // empty: refused
+};
+
+// A standalone program never writes over a JPEG board nor over its own program: the program's
+// board goes to the update board beside it, and every other document is refused.
+TEST_F(StandaloneSave, OverwriteSaveGoesOnlyToTheProgramsUpdateBoard) {
+    const OverwriteCase cases[] = {
+        {"the program's own board", "/lesson.exe", "/lesson_update.jpeg"},
+        {"a JPEG board", "/lesson.jpeg", ""},
+        {"a JPG board", "/old.jpg", ""},
+        {"a part file", "/part.bhn", ""},
+        {"a board never saved", "", ""},
+    };
+    StandaloneProgramMode = true;
+    for (const OverwriteCase& c : cases) {
+        documentPath = *c.document ? folder + c.document : std::string();
+        const std::string before = documentPath;
+        const std::string saved = SaveBoard(context);
+        EXPECT_EQ(saved, *c.written ? folder + c.written : std::string()) << c.what;
+        EXPECT_EQ(documentPath, before) << c.what;
+        if (*c.document) {
+            EXPECT_FALSE(platform::FileExists(folder + c.document)) << c.what;
+        }
+        if (*c.written) {
+            EXPECT_TRUE(OpensWithInner(saved)) << c.what;
+        }
+    }
+    EXPECT_TRUE(dialogs.asked.empty()) << "a standalone program asks for no name";
+}
+
+TEST_F(StandaloneSave, OutsideAStandaloneProgramAProgramDocumentAsksForAName) {
+    documentPath = folder + "/lesson.exe";
+    EXPECT_EQ(SaveBoard(context), "");
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].Title, "保存");
+    EXPECT_FALSE(platform::FileExists(folder + "/lesson_update.jpeg"));
+}
+
+struct UpdateQuestionCase {
+    const char* what;
+    bool updateExists;
+    bool updateIsTheDocument;
+    int answer;  // -1: not asked
+    bool updateKept;
+};
+
+TEST_F(StandaloneSave, AnUpdateBoardBesideTheNewProgramIsDeletedOnlyWhenTheUserSaysSo) {
+    const UpdateQuestionCase cases[] = {
+        {"yes deletes it", true, false, 1, false},
+        {"no keeps it", true, false, 0, true},
+        {"the open document is never asked about", true, true, -1, true},
+        {"no update board, no question", false, false, -1, false},
+    };
+    const std::string update = folder + "/prog_update.jpeg";
+    for (const UpdateQuestionCase& c : cases) {
+        ui.boxes.Clear();
+        platform::RemoveFile(update);
+        if (c.updateExists) {
+            ASSERT_TRUE(platform::WriteFileAtomically(update, "kept")) << c.what;
+        }
+        documentPath = c.updateIsTheDocument ? update : folder + "/main.jpeg";
+        if (c.answer >= 0) ui.boxes.Answer(c.answer ? platform::mrYes : platform::mrNo);
+        EXPECT_EQ(SaveStandaloneExe(context, folder + "/prog.jpeg"), 0) << c.what;
+        const std::vector<std::string> texts = ui.boxes.Texts();
+        const std::string question = "先頭が同じ名前で最後が_update.jpegの更新用ファイル\n " + update +
+                                     " があります。\n削除してよろしいですか？";
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), question), c.answer >= 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(platform::FileExists(update), c.updateKept) << c.what;
+        // The program is written under the name with ".exe" in any case.
+        TObj program(folder + "/prog.exe");
+        EXPECT_NE(program.FindChildByPath("Inner"), nullptr) << c.what;
+    }
+}
+
+TEST_F(StandaloneSave, AProgramIsNeverSavedRuntimeOnlyAndTheBoardKeepsItsOption) {
+    board->PFile->Header.SetBoardOptions(kRuntimeOnly | 1u);
+    dialogs.answers.push_back({folder + "/prog"});
+    EXPECT_EQ(SaveBoardAs(context, SaveTypeProgram, nullptr), folder + "/prog.exe");
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].Filter, "実行ﾌｧｲﾙ (*.exe)|*.exe");
+    EXPECT_EQ(board->PFile->Header.BoardOptions(), kRuntimeOnly | 1u);
+    const std::string bytes = Bytes(folder + "/prog.exe");
+    EXPECT_EQ(bytes.substr(0, 13), "#!/bin/false\n") << "the program in front of the board";
+    TObj program(folder + "/prog.exe");
+    ASSERT_NE(program.PFile, nullptr);
+    EXPECT_EQ(program.PFile->Header.BoardOptions(), 1u);
+    EXPECT_NE(program.FindChildByPath("Inner"), nullptr);
 }
 
 }  // namespace

@@ -47,12 +47,12 @@ protected:
     void PressDialogButton(const QString& board, int clientWidth, int clientHeight, int tabs) {
         ASSERT_TRUE(Xdotool({"windowfocus", "--sync", board}).has_value());
         ASSERT_TRUE(Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
-        std::string dialog = AwaitWindow("^ダイアログ$", 3000);
+        std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
         if (dialog.empty()) {
             // After a file dialog has closed, the window lets the first press go by.
             ASSERT_TRUE(
                 Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
-            dialog = AwaitWindow("^ダイアログ$", 3000);
+            dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
         }
         if (dialog.empty()) LeaveScreenshot();
         ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";

@@ -131,9 +131,10 @@ protected:
         return path;
     }
 
-    // Starts the program with `arguments` on the test's display, where xdotool will drive it.  Use
-    // under ASSERT_NO_FATAL_FAILURE.
-    void StartProgram(QProcess& program, const QStringList& arguments) {
+    // Starts the program (or another copy of it) with `arguments` on the test's display, where
+    // xdotool will drive it.  Use under ASSERT_NO_FATAL_FAILURE.
+    void StartProgram(QProcess& program, const QStringList& arguments,
+                      const QString& binary = TALLISK_BINARY) {
         ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty())
             << "xdotool is missing: run scripts/setup";
         const QString runtime = QString::fromStdString(env_.Folder() + "/runtime");
@@ -142,7 +143,7 @@ protected:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         program.setProcessEnvironment(Environment());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(TALLISK_BINARY, arguments);
+        program.start(binary, arguments);
         ASSERT_TRUE(program.waitForStarted(5000)) << "the program did not start";
     }
     // A screenshot of the whole display into `screen`; false when none could be taken.

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "WindowTestEnv.h"
 #include "common/Password.h"
+#include "container/PFile.h"
 #include "mainwindow/StartupChoice.h"
 
 namespace tallisk {
@@ -137,6 +139,104 @@ TEST(StartupChoice, AStoredZoomIsTheFractionsOfTheViewImage) {
     ASSERT_TRUE(half);
     EXPECT_EQ(*half, (IntRect{200, 150, 600, 450}));
     EXPECT_FALSE(StoredZoomRect({16384, 16384, 49152, 49152}, 0, 600));
+}
+
+constexpr std::uint32_t kRuntimeOnly = 1u << 27;
+
+struct ModesCase {
+    const char* what;
+    std::uint32_t options;
+    const char* program;
+    TStartModes modes;
+};
+
+// A board saved as a program runs runtime-only with option bit 27 and with its drawing tools
+// otherwise; the program's name decides for boards it did not carry.
+TEST(StartupChoice, TheModesFollowTheProgramBoardsOptionAndTheProgramsName) {
+    const ModesCase cases[] = {
+        {"program board", 0, "/w/lesson.exe", {true, true, false}},
+        {"runtime-only program board", kRuntimeOnly, "/w/lesson.exe", {false, false, true}},
+        {"other options alone", ~kRuntimeOnly, "/w/Lesson.EXE", {true, true, false}},
+        {"program board in the editing program", kRuntimeOnly, "/opt/tallisk/TALLISK", {false, false, true}},
+    };
+    for (const ModesCase& c : cases)
+        EXPECT_EQ(ModesUnderProgramName(ModesForProgramBoard(c.options), IsEditingProgram(c.program)),
+                  c.modes)
+            << c.what;
+
+    const TStartModes editing{};
+    EXPECT_EQ(ModesUnderProgramName(editing, true), (TStartModes{true, false, false}));
+    EXPECT_EQ(ModesUnderProgramName(editing, false), (TStartModes{true, true, false}))
+        << "a board opened by a program of another name";
+    EXPECT_EQ(ModesUnderProgramName({false, false, false}, false), (TStartModes{false, false, true}));
+    EXPECT_TRUE(IsEditingProgram("/opt/tallisk/tallisk"));
+    EXPECT_FALSE(IsEditingProgram("/opt/tallisk/tallisk-player"));
+    EXPECT_FALSE(IsEditingProgram("/home/u/tallisk.exe"));
+}
+
+TEST(StartupChoice, OnlyAStandaloneProgramsOwnBoardKeepsAFileThatCouldOnlyBeRead) {
+    const TStartModes standalone{true, true, false};
+    const TStartModes runtimeOnly{false, false, true};
+    EXPECT_TRUE(KeepsDocumentPath(false, false, TStartModes{}));
+    EXPECT_FALSE(KeepsDocumentPath(true, false, TStartModes{})) << "another program's board opened as a file";
+    EXPECT_FALSE(KeepsDocumentPath(true, false, standalone)) << "a held board in a standalone program";
+    EXPECT_TRUE(KeepsDocumentPath(true, true, standalone)) << "its saves go to the update board";
+    EXPECT_FALSE(KeepsDocumentPath(true, true, runtimeOnly));
+}
+
+TEST(StartupChoice, TheMainDialogsCaptionNamesAStandaloneProgram) {
+    EXPECT_EQ(MainDialogCaption(false), "Tallisk 13.2.8");
+    EXPECT_EQ(MainDialogCaption(true), "Tallisk 13.2.8 (実行形式)");
+}
+
+enum class UpdateFile { None, Board, Unreadable };
+
+struct ProgramBoardCase {
+    const char* what;
+    std::uint32_t options;
+    UpdateFile update;
+    const char* startsWith;  // the name of the board that runs
+    TStartModes modes;
+    bool skipped;  // the unreadable update board was reported
+};
+
+TEST(StartupChoice, AStandaloneProgramStartsWithItsUpdateBoardWhenThatOpens) {
+    const ProgramBoardCase cases[] = {
+        {"no update board", 0, UpdateFile::None, "own", {true, true, false}, false},
+        {"update board", 0, UpdateFile::Board, "update", {true, true, false}, false},
+        {"unreadable update board", 0, UpdateFile::Unreadable, "own", {true, true, false}, true},
+        {"runtime-only board ignores it",
+         kRuntimeOnly,
+         UpdateFile::Board,
+         "own",
+         {false, false, true},
+         false},
+    };
+    for (const ProgramBoardCase& c : cases) {
+        test::WindowTestEnv env;
+        const std::string program = env.Folder() + "/lesson.exe";
+        const std::string update = env.Folder() + "/lesson_update.jpeg";
+        if (c.update == UpdateFile::Board) {
+            auto saved = test::WindowTestEnv::NewBoard(40, 30);
+            saved->Name = "update";
+            ASSERT_EQ(saved->SaveAsImageBoard(update), 0) << c.what;
+        } else if (c.update == UpdateFile::Unreadable) {
+            ASSERT_TRUE(platform::WriteFileAtomically(update, "no board in here")) << c.what;
+        }
+        auto own = test::WindowTestEnv::NewBoard(40, 30);
+        own->Name = "own";
+        own->PFile->Header.SetBoardOptions(c.options);
+
+        TStartModes modes{};
+        const std::unique_ptr<TObj> started = StartProgramBoard(std::move(own), program, modes);
+        ASSERT_NE(started, nullptr) << c.what;
+        EXPECT_EQ(started->Name, c.startsWith) << c.what;
+        EXPECT_EQ(modes, c.modes) << c.what;
+        const std::vector<std::string> texts = env.ui.boxes.Texts();
+        const std::string skipped = "部品ファイルの読込が出来ません。読込をスキップします。\r\r" + update;
+        EXPECT_EQ(!texts.empty() && texts.back() == skipped, c.skipped) << c.what;
+        EXPECT_TRUE(platform::FileExists(update) || c.update == UpdateFile::None) << c.what;
+    }
 }
 
 }  // namespace
