@@ -71,6 +71,8 @@ public:
         found = false;
         return {};
     }
+    // A property keyword of table parts, which "@Set" and "@Get" accept silently on other kinds.
+    virtual bool IsKeyword(const std::string& /*keyword*/) { return false; }
 };
 
 // Not built yet: the recording parts will own it.

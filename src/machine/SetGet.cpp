@@ -11,7 +11,6 @@
 #include "machine/ExecInternal.h"
 #include "machine/RunCommandServices.h"
 #include "machine/RunCommands.h"
-#include "machine/TableKeywords.h"
 #include "machine/ToolCommands.h"
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
@@ -212,7 +211,7 @@ void SetObjectProperty(TExecDM& m, TObj& part, const std::string& keyword, std::
             m.RaiseRepetitionCount(changed);
             return;
         }
-    } else if (FindTableKeyword(k.text) >= 0) {
+    } else if (CommandTables().IsKeyword(k.text)) {
         return;
     }
     ReportRuntimeError(&m, &part, 7, "@Set " + keyword + " is not found.");
@@ -239,7 +238,7 @@ std::string GetObjectProperty(TExecDM& m, TObj& part, const std::string& keyword
             m.RaiseRepetitionCount(1);
             return text;
         }
-    } else if (FindTableKeyword(k.text) >= 0) {
+    } else if (CommandTables().IsKeyword(k.text)) {
         return {};
     }
     ReportRuntimeError(&m, &part, 8, "@Get " + keyword + " is not found.");

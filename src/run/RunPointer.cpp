@@ -221,7 +221,9 @@ void TSimMainF::RunMouseDown(std::int32_t x, std::int32_t y, TObj* part, TObj* r
                     c.DragPart = nullptr;
                     part->Settings.RunFlags() |= kPointerOver;
                 }
-                if (RunTables().TableFirstDisplayType(*part) != 0 || InheritedDragMode(*part) == 0) return;
+                // The drag belongs to the table that took the press, on a draggable part too:
+                // going on would move the part and leave the pressed cell unchanged.
+                return;
             }
         }
         c.PressHitCode = 1;

@@ -33,14 +33,12 @@ struct Dash {
     void Step() { pen = TTableObjData::LinePatternOn(type, ++counter); }
 };
 
+// Red and blue mix in one product and green in another: no channel's sum reaches the next.
 std::uint32_t Mix(std::uint32_t colour, std::uint32_t pixel, std::uint32_t weight) {
-    std::uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const std::uint32_t c = (colour >> shift) & 0xFF;
-        const std::uint32_t p = (pixel >> shift) & 0xFF;
-        out |= (((weight * c + (256 - weight) * p) >> 8) & 0xFF) << shift;
-    }
-    return out;
+    const std::uint32_t rest = 256 - weight;
+    const std::uint32_t rb = ((weight * (colour & 0xFF00FFu) + rest * (pixel & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    const std::uint32_t g = ((weight * (colour & 0xFF00u) + rest * (pixel & 0xFF00u)) >> 8) & 0xFF00u;
+    return 0xFF000000u | rb | g;
 }
 
 // Partial cover of `weight` of 256: mixed over a visible pixel, else the colour that transparent.
@@ -92,30 +90,38 @@ void DrawBand(TImg& image, std::int32_t x1, std::int32_t y1, std::int32_t x2, st
     const std::int64_t from = std::clamp<std::int64_t>(a1, 0, limitA);
     const std::int64_t to = std::clamp<std::int64_t>(a2, 0, limitA);
     const std::int64_t half = (thickness + 1) / 2;
-    auto across = [&](std::int64_t a) { return 4 * b1 + ((a - a1) * slope + 128) / 256; };
-    for (std::int64_t a = from;; a += step) {
+    const std::int64_t reach = thickness + 2;
+    const std::int64_t centre = 4 * b1;
+    const std::int64_t stride = image.Width;
+    std::uint32_t* const pixels = image.Row(0);
+    const std::uint32_t opaque = colour | kOpaque;
+    // The centre across the line in quarter pixels is centre + numerator / 256 (rounded toward zero),
+    // the numerator growing by the slope at each step.
+    std::int64_t numerator = (from - a1) * slope + 128;
+    const std::int64_t advance = step * slope;
+    for (std::int64_t a = from;; a += step, numerator += advance) {
         dash.Step();
         if (steep) {
             // A steep band takes a new row at every step, each on another memory page: the row a
             // few steps ahead is fetched while this one is drawn.
             const std::int64_t ahead = std::clamp<std::int64_t>(a + 8 * step, 0, limitA);
-            const std::int64_t column = std::clamp<std::int64_t>(across(ahead) / 4, 0, limitB - 1);
-            __builtin_prefetch(image.Row(static_cast<std::int32_t>(ahead)) + column, 1);
+            const std::int64_t column =
+                std::clamp<std::int64_t>((centre + (numerator + 8 * advance) / 256) / 4, 0, limitB - 1);
+            __builtin_prefetch(pixels + ahead * stride + column, 1);
         }
         if (dash.pen) {
-            const std::int64_t q = across(a);
+            const std::int64_t q = centre + numerator / 256;
             // Only pixels within thickness + 2 quarter pixels of the centre take colour.
-            const std::int64_t first =
-                std::max({q / 4 - half, -FloorDiv(thickness + 2 - q, 4), std::int64_t{0}});
-            const std::int64_t last = std::min({q / 4 + half, FloorDiv(q + thickness + 2, 4), limitB - 1});
+            const std::int64_t first = std::max({q / 4 - half, -FloorDiv(reach - q, 4), std::int64_t{0}});
+            const std::int64_t last = std::min({q / 4 + half, FloorDiv(q + reach, 4), limitB - 1});
+            // Along the row of a steep band, down the column of a flat one.
             for (std::int64_t j = first; j <= last; ++j) {
+                std::uint32_t* const pixel = pixels + (steep ? a * stride + j : j * stride + a);
                 const std::int64_t d = std::llabs(q - 4 * j) - thickness;
-                std::uint32_t& pixel = steep ? image.Row(static_cast<std::int32_t>(a))[j]
-                                             : image.Row(static_cast<std::int32_t>(j))[a];
                 if (d < 0) {
-                    pixel = colour | kOpaque;
+                    *pixel = opaque;
                 } else {
-                    Cover(pixel, colour, static_cast<std::uint32_t>(192 - 64 * d));
+                    Cover(*pixel, colour, static_cast<std::uint32_t>(192 - 64 * d));
                 }
             }
         }

@@ -34,6 +34,8 @@ public:
         return table ? table->GetProperty(keyword, found) : std::string();
     }
 
+    bool IsKeyword(const std::string& keyword) override { return TableKeywordSlot(keyword) >= 0; }
+
     // --- the machine's "@d" and connectors ---
     std::vector<std::string>* TableCells(TObj& part) override {
         TTableObjData* table = TableData(part);

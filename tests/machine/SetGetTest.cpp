@@ -64,6 +64,9 @@ public:
         found = keyword == "rowatmouse";
         return found ? "4" : "";
     }
+    bool IsKeyword(const std::string& keyword) override {
+        return keyword == "xtitle" || keyword == "ytitle" || keyword == "fontsize";
+    }
     std::int32_t displays = 1;
     std::vector<std::string> sets;
 };
@@ -312,8 +315,7 @@ TEST_F(SetGetTest, UnknownKeywordsAreReportedAsTheScriptGaveThem) {
 }
 
 TEST_F(SetGetTest, TableKeywordsGoToTablesAndAreSilentElsewhere) {
-    // On other kinds the machine knows the table keywords itself: no table part is asked.
-    SetCommandTables(nullptr);
+    // On other kinds the tables only name their keywords: no table part is asked.
     Set(p, "xtitle", "T");
     Set(p, " FontSize ", "9");
     EXPECT_EQ(GetOne(p, "ytitle"), "");
@@ -321,7 +323,6 @@ TEST_F(SetGetTest, TableKeywordsGoToTablesAndAreSilentElsewhere) {
     Set(p, "fontsizex", "9");
     EXPECT_EQ(forms.lines, std::vector<std::string>{"Board/p >> @Set fontsizex is not found."});
     forms.lines.clear();
-    SetCommandTables(&tables);
     EXPECT_TRUE(tables.sets.empty());
 
     TObj& table = AddPart("table", KindTable);

@@ -20,23 +20,23 @@ namespace {
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
 constexpr int kArrowButton = 6;
+constexpr int kPenButton = 8;
 
 class RealTableTest : public test::RealWindowTest {
 protected:
     RealTableTest() { RegisterTableKind(); }
     ~RealTableTest() override { UnregisterKindData(KindTable); }
+
+    // Opens a board with a 2 x 5 table in its middle whose pupils may change the cells, chooses the
+    // tool `button`, drags the first cell up by 60 pixels and reads the saved board back.
+    void DragTheFirstCellUp(int button);
 };
 
-// Disabled: in the real program a drag on the cell moves the whole table part (under the arrow
-// tool and under the pen alike) and the cell keeps its number; the unit tests of the table's own
-// routing pass, so the press takes another road in the program.
-TEST_F(RealTableTest, DISABLED_DraggingANumberCellUpRaisesItByThePointersDistance) {
-    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+void RealTableTest::DragTheFirstCellUp(int button) {
     const std::string path = env_.Folder() + "/scores.jpeg";
     {
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
         board->Name = "scores";
-        // A 200 x 100 grid in the board's middle whose pupils may change the cells.
         TObj* part = new TObj(board.get(), "Scores", KindTable, 0);
         part->SetSize(200, 100, nullptr);
         TTableObjData& table = *TableData(*part);
@@ -58,9 +58,7 @@ TEST_F(RealTableTest, DISABLED_DraggingANumberCellUpRaisesItByThePointersDistanc
     ASSERT_TRUE(AwaitButtons(screen, left, top, width, height))
         << "no board with its tool buttons on the screen";
     const QString id = QString::fromStdString(window);
-    // Cells take the pointer under the arrow tool.
-    ASSERT_TRUE(
-        Click(id, test::ButtonCentreX(kBoardWidth, kArrowButton), kBoardHeight - test::kButtonSide / 2));
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(kBoardWidth, button), kBoardHeight - test::kButtonSide / 2));
     QThread::msleep(300);
     // The first cell, in the grid's top row around the board's middle.  The first 30 pixels up pass
     // the drag threshold and start the drag; the next 30 raise the number by one a pixel.
@@ -101,9 +99,16 @@ TEST_F(RealTableTest, DISABLED_DraggingANumberCellUpRaisesItByThePointersDistanc
                     .has_value());
     QThread::msleep(300);
     ASSERT_TRUE(Screenshot(screen));
-    QFile::remove(QString(TALLISK_SHOT_FOLDER) + "/real-table.png");
-    QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-new-board.png",
-                QString(TALLISK_SHOT_FOLDER) + "/real-table.png");
+    ASSERT_GE(screen.Width, left + kBoardWidth);
+    ASSERT_GE(screen.Height, top + kBoardHeight);
+    // Above the table the dragged path stays white: no stroke, and the part did not rise there.
+    std::int32_t inked = 0;
+    for (int py = y - 55; py < kBoardHeight / 2 - 50 - 2; ++py)
+        inked += (screen.Row(top + py)[left + x.toInt()] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+    EXPECT_EQ(inked, 0) << "something was drawn or moved over the dragged path";
+    const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-table-" + QString::number(button) + ".png";
+    QFile::remove(shot);
+    QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-new-board.png", shot);
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
     TObj saved(path);
@@ -115,6 +120,18 @@ TEST_F(RealTableTest, DISABLED_DraggingANumberCellUpRaisesItByThePointersDistanc
     ASSERT_EQ(table.Cells.size(), 10u);
     EXPECT_EQ(table.Cells[0], "42");
     EXPECT_EQ(table.Cells[1], "7") << "only the dragged cell changes";
+    EXPECT_EQ(part->X, 0) << "the part stays where it was";
+    EXPECT_EQ(part->Y, 0);
+}
+
+// The table part keeps the drag mode of a new part (and so does the board), so the cell's drag must
+// not become a drag of the whole part; neither may the pen draw over the cell instead.
+TEST_F(RealTableTest, DraggingANumberCellUpRaisesItByThePointersDistance) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    for (const int button : {kArrowButton, kPenButton}) {
+        SCOPED_TRACE(button == kArrowButton ? "arrow tool" : "pen");
+        ASSERT_NO_FATAL_FAILURE(DragTheFirstCellUp(button));
+    }
 }
 
 }  // namespace

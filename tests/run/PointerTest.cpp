@@ -308,7 +308,7 @@ TEST_F(PointerTest, AToolPartThatIsNotSelectedIsDraggedByItsOwnKind) {
 class InputTable final : public TRunTables {
 public:
     bool TableTakesInput(TObj&) override { return true; }
-    std::int32_t TableFirstDisplayType(TObj&) override { return 1; }
+    std::int32_t TableFirstDisplayType(TObj&) override { return firstDisplayType; }
     bool TableHandleMouse(TObj&, double x, double y, bool, std::int32_t, std::int32_t) override {
         calls.push_back({"press", x, y});
         return true;
@@ -327,23 +327,29 @@ public:
         bool operator==(const Call&) const = default;
     };
     std::vector<Call> calls;
+    std::int32_t firstDisplayType = 1;
 };
 
+// A grid (display type 0) as well as a chart keeps the drag on a draggable part.
 TEST_F(PointerTest, PressDragAndReleaseInATablesInputAreaReachTheTableInItsOwnFrame) {
-    InputTable table;
-    platform::SlotOf<TRunTables>().installed = &table;
-    TObj& grid = AddPart("Grid", KindTable);
-    grid.X = 50;
-    grid.Settings.DragByte() = 1;
-    engine->RunMouseMove(60, 5, &grid, board.get(), nullptr, 10, 1, 1, nullptr);
-    engine->RunMouseDown(60, 5, &grid, board.get(), 10, 0, 1, 1, nullptr);
-    engine->DragObject(70, 5, nullptr);
-    Release(70, 5);
-    platform::SlotOf<TRunTables>().installed = &kinds;
-    EXPECT_EQ(table.calls,
-              (std::vector<InputTable::Call>{{"press", 10, 5}, {"drag", 20, 5}, {"release", 20, 5}}));
-    // The table took the drag: the part itself stays.
-    EXPECT_EQ(grid.X, 50);
+    for (const std::int32_t type : {1, 0}) {
+        InputTable table;
+        table.firstDisplayType = type;
+        platform::SlotOf<TRunTables>().installed = &table;
+        TObj& grid = AddPart("Grid" + std::to_string(type), KindTable);
+        grid.X = 50;
+        grid.Settings.DragByte() = 4;
+        engine->RunMouseMove(60, 5, &grid, board.get(), nullptr, 10, 1, 1, nullptr);
+        engine->RunMouseDown(60, 5, &grid, board.get(), 10, 0, 1, 1, nullptr);
+        engine->DragObject(70, 5, nullptr);
+        Release(70, 5);
+        platform::SlotOf<TRunTables>().installed = &kinds;
+        EXPECT_EQ(table.calls,
+                  (std::vector<InputTable::Call>{{"press", 10, 5}, {"drag", 20, 5}, {"release", 20, 5}}))
+            << type;
+        // The table took the drag: the part itself stays.
+        EXPECT_EQ(grid.X, 50) << type;
+    }
 }
 
 }  // namespace

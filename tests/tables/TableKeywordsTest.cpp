@@ -159,12 +159,17 @@ TEST_F(TableKeywords, EveryKeywordSetsItsFieldByTheRuleOfItsWidth) {
 }
 
 TEST_F(TableKeywords, LookupIgnoresCaseButNotExtraLetters) {
-    EXPECT_EQ(TableKeywordSlot("axislinecolor"), 0);
-    EXPECT_EQ(TableKeywordSlot("ytitlesize"), 81);
-    EXPECT_EQ(TableKeywordSlot("FontSize"), TableKeywordSlot("fontsize"));
-    EXPECT_EQ(TableKeywordSlot("fontsizex"), -1);
-    EXPECT_EQ(TableKeywordSlot("z"), -1);
-    EXPECT_EQ(TableKeywordSlot(""), -1);
+    struct Case {
+        const char* key;
+        std::int32_t slot;
+    };
+    const Case cases[] = {
+        {"axislinecolor", 0}, {"cole", 12},    {"fontsize", 17},   {"FontSize", 17},
+        {"xtitle", 67},       {"XTITLE", 67},  {"ytitlesize", 81}, {"fontsizex", -1},
+        {"xtitl", -1},        {"", -1},        {"z", -1},          {"rowatmouse", -1},
+        {" fontsize", -1},    {"ｘtitle", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TableKeywordSlot(c.key), c.slot) << c.key;
     EXPECT_EQ(Data().SetProperty("nothing", -1, "1", true), 0);
 }
 

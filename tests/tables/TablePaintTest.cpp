@@ -1,5 +1,8 @@
 // The drawing primitives of the displays: styled and anti-aliased lines, rings, walls, colour
 // steps and the text mask with real Japanese glyphs.
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -102,6 +105,85 @@ TEST_F(TablePaint, AOnePointPolylineIsItsDotAndDashesRunOnAcrossVertices) {
     EXPECT_EQ(bent.Row(5)[7], 0u);
     EXPECT_EQ(bent.Row(5)[8], 0u);
     EXPECT_NE(bent.Row(5)[9], 0u);
+}
+
+// The anti-aliased band exactly as the drawing rule states it, one pixel at a time: every step
+// along the major axis between the ends kept on the picture (a band wholly beyond one edge draws
+// nothing), every pixel across within (T + 1) / 2 of the centre, its cover by the distance in
+// quarter pixels, each channel mixed on its own.
+void PlainBand(TImg& image, int x1, int y1, int x2, int y2, int w, std::uint32_t colour, int type,
+               std::int64_t& counter) {
+    if (x1 == x2 && y1 == y2) return;
+    const std::int64_t dx = x2 - x1, dy = y2 - y1;
+    const bool steep = std::llabs(dx) < std::llabs(dy);
+    const std::int64_t major = steep ? dy : dx, minor = steep ? dx : dy;
+    const auto t = static_cast<std::int64_t>(
+        std::trunc(2.0 * w * std::sqrt(static_cast<double>(dx * dx + dy * dy)) / std::llabs(major) - 1));
+    const std::int64_t s = minor * 1024 / major;
+    const std::int64_t a1 = steep ? y1 : x1, a2 = steep ? y2 : x2, b1 = steep ? x1 : y1;
+    const std::int64_t lastA = (steep ? image.Height : image.Width) - 1;
+    const std::int64_t acrossEnd = steep ? image.Width : image.Height;
+    if (std::max(a1, a2) < 0 || std::min(a1, a2) > lastA) return;
+    const std::int64_t from = std::clamp<std::int64_t>(a1, 0, lastA),
+                       to = std::clamp<std::int64_t>(a2, 0, lastA);
+    for (std::int64_t a = from;; a += major > 0 ? 1 : -1) {
+        if (TTableObjData::LinePatternOn(type, ++counter)) {
+            const std::int64_t q = 4 * b1 + ((a - a1) * s + 128) / 256;
+            const std::int64_t k = (t + 1) / 2;
+            for (std::int64_t j = q / 4 - k; j <= q / 4 + k; ++j) {
+                if (j < 0 || j >= acrossEnd) continue;
+                std::uint32_t& pixel =
+                    steep ? image.Row(static_cast<int>(a))[j] : image.Row(static_cast<int>(j))[a];
+                const std::int64_t d = std::llabs(q - 4 * j) - t;
+                if (d < 0) {
+                    pixel = colour | 0xFF000000u;
+                } else if (d <= 2) {
+                    const auto weight = static_cast<std::uint32_t>(192 - 64 * d);
+                    if (pixel >> 24) {
+                        std::uint32_t mixed = 0xFF000000u;
+                        for (int shift = 0; shift < 24; shift += 8) {
+                            const std::uint32_t c = (colour >> shift) & 0xFF, p = (pixel >> shift) & 0xFF;
+                            mixed |= (((weight * c + (256 - weight) * p) >> 8) & 0xFF) << shift;
+                        }
+                        pixel = mixed;
+                    } else {
+                        pixel = (colour & 0xFFFFFFu) | weight << 24;
+                    }
+                }
+            }
+        }
+        if (a == to) break;
+    }
+}
+
+TEST_F(TablePaint, SegmentsColourTheSamePixelsAsThePlainBandRule) {
+    std::mt19937 random(23);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 400; ++round) {
+        TTableDisplay disp = TTableDisplay::Defaults();
+        disp.linetype = static_cast<std::uint8_t>(pick(1, 6));
+        disp.linewidth = pick(0, 7);
+        disp.linecolors = static_cast<std::uint32_t>(pick(0, 0xFFFFFF));
+        // Over a background of transparent and opaque pixels, with ends beyond every edge too.
+        TImg fast(pick(1, 70), pick(1, 50));
+        for (int y = 0; y < fast.Height; ++y) {
+            for (int x = 0; x < fast.Width; ++x)
+                fast.Row(y)[x] =
+                    pick(0, 2) == 0 ? 0u : 0xFF000000u | static_cast<std::uint32_t>(pick(0, 0xFFFFFF));
+        }
+        TImg plain(fast.Width, fast.Height);
+        std::copy(fast.Row(0), fast.Row(0) + fast.Width * fast.Height, plain.Row(0));
+        std::vector<TTableSegment> segments(static_cast<std::size_t>(pick(1, 4)));
+        std::int64_t counter = -1;
+        for (TTableSegment& g : segments) {
+            g = {pick(-30, 100), pick(-30, 80), pick(-30, 100), pick(-30, 80)};
+            PlainBand(plain, g.x1, g.y1, g.x2, g.y2, std::max(disp.linewidth, 1), disp.linecolors,
+                      disp.linetype, counter);
+        }
+        Data().DrawSegments(fast, segments, disp);
+        ASSERT_TRUE(std::equal(fast.Row(0), fast.Row(0) + fast.Width * fast.Height, plain.Row(0)))
+            << "round " << round << ": type " << int(disp.linetype) << ", width " << disp.linewidth;
+    }
 }
 
 TEST_F(TablePaint, ARingOfWidthZeroStillDrawsACircle) {

@@ -30,6 +30,9 @@ TEST_F(TablesStartup, InstallsTheTableServicesAndTakesThemAwayAgain) {
         TExecDM machineDM;
         SetObjectProperty(machineDM, part, "XTitle", -1, "題");
         EXPECT_EQ(data->Displays[0]->xtitle, "題");
+        // The script machine accepts the table keywords on other kinds through the same list.
+        EXPECT_TRUE(CommandTables().IsKeyword("xtitle"));
+        EXPECT_FALSE(CommandTables().IsKeyword("rowatmouse"));
 
         EXPECT_EQ(MachineTables().TableCells(part), &data->Cells);
         EXPECT_EQ(MachineTables().TableColumns(part), 2);
@@ -81,6 +84,7 @@ TEST_F(TablesStartup, InstallsTheTableServicesAndTakesThemAwayAgain) {
     EXPECT_EQ(CommandTables().GetProperty(plain, "rowatmouse", found), "");
     EXPECT_FALSE(found);
     EXPECT_EQ(MachineTables().TableCells(plain), nullptr);
+    EXPECT_FALSE(CommandTables().IsKeyword("xtitle"));
 }
 
 }  // namespace
