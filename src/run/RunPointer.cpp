@@ -39,6 +39,15 @@ std::int32_t ButtonBit(std::int32_t button) {
 
 bool TableTakesInput(TObj& part) { return part.Kind == KindTable && RunTables().TableTakesInput(part); }
 
+// Whether the part or a parent below the root shown has a "mousedragmode".  The root shown is never
+// dragged, so its own mode does not count: with it, a press on a grid under a board with a drag mode
+// would go on to a drag that has nothing to move, and the pressed cell would never change.
+bool DraggableBelow(TObj& part, const TObj* root) {
+    for (TObj* p = &part; p && p != root; p = p->Parent)
+        if (MouseDragMode(*p) != 0) return true;
+    return false;
+}
+
 // The first non-zero "mousedragmode" from the part up to the root.
 std::uint8_t InheritedDragMode(TObj& part) {
     for (TObj* p = &part; p; p = p->Parent)
@@ -221,9 +230,9 @@ void TSimMainF::RunMouseDown(std::int32_t x, std::int32_t y, TObj* part, TObj* r
                     c.DragPart = nullptr;
                     part->Settings.RunFlags() |= kPointerOver;
                 }
-                // The drag belongs to the table that took the press, on a draggable part too:
-                // going on would move the part and leave the pressed cell unchanged.
-                return;
+                // A grid on a part that a drag moves hands the drag on to the part; otherwise the
+                // drag stays with the table.
+                if (RunTables().TableFirstDisplayType(*part) != 0 || !DraggableBelow(*part, root)) return;
             }
         }
         c.PressHitCode = 1;

@@ -39,6 +39,9 @@ void RealTableTest::DragTheFirstCellUp(int button) {
         board->Name = "scores";
         TObj* part = new TObj(board.get(), "Scores", KindTable, 0);
         part->SetSize(200, 100, nullptr);
+        // Fixed in place, so that a drag on a cell is the pupil's input (the board keeps its own
+        // drag mode).
+        part->Settings.DragByte() = 0;
         TTableObjData& table = *TableData(*part);
         table.SetSize(2, 5, false);
         table.SetCell(0, 0, "12");

@@ -330,25 +330,37 @@ public:
     std::int32_t firstDisplayType = 1;
 };
 
-// A grid (display type 0) as well as a chart keeps the drag on a draggable part.
+// A chart keeps the drag; a grid keeps it unless a drag would move its part (the board's own drag
+// mode does not count, the board is never dragged).
 TEST_F(PointerTest, PressDragAndReleaseInATablesInputAreaReachTheTableInItsOwnFrame) {
-    for (const std::int32_t type : {1, 0}) {
+    struct Case {
+        std::int32_t displayType;
+        std::uint8_t partDragMode;
+        bool tableKeepsTheDrag;
+    };
+    board->Settings.DragByte() = 4;
+    int n = 0;
+    for (const Case& k : {Case{1, 4, true}, Case{0, 0, true}, Case{0, 4, false}}) {
         InputTable table;
-        table.firstDisplayType = type;
+        table.firstDisplayType = k.displayType;
         platform::SlotOf<TRunTables>().installed = &table;
-        TObj& grid = AddPart("Grid" + std::to_string(type), KindTable);
+        TObj& grid = AddPart("Grid" + std::to_string(n++), KindTable);
         grid.X = 50;
-        grid.Settings.DragByte() = 4;
+        grid.Settings.DragByte() = k.partDragMode;
         engine->RunMouseMove(60, 5, &grid, board.get(), nullptr, 10, 1, 1, nullptr);
         engine->RunMouseDown(60, 5, &grid, board.get(), 10, 0, 1, 1, nullptr);
         engine->DragObject(70, 5, nullptr);
         Release(70, 5);
         platform::SlotOf<TRunTables>().installed = &kinds;
-        EXPECT_EQ(table.calls,
-                  (std::vector<InputTable::Call>{{"press", 10, 5}, {"drag", 20, 5}, {"release", 20, 5}}))
-            << type;
-        // The table took the drag: the part itself stays.
-        EXPECT_EQ(grid.X, 50) << type;
+        if (k.tableKeepsTheDrag) {
+            EXPECT_EQ(table.calls,
+                      (std::vector<InputTable::Call>{{"press", 10, 5}, {"drag", 20, 5}, {"release", 20, 5}}))
+                << n;
+            EXPECT_EQ(grid.X, 50) << n;
+        } else {
+            EXPECT_EQ(table.calls.front(), (InputTable::Call{"press", 10, 5})) << n;
+            EXPECT_EQ(grid.X, 60) << n;
+        }
     }
 }
 
