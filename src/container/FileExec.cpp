@@ -1,9 +1,11 @@
 #include "container/FileExec.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/MsgBox.h"
 #include "common/TextHelpers.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
 
@@ -12,9 +14,18 @@ namespace {
 
 using platform::LaunchError;
 
+constexpr int kFolderWindowTries = 100;
+constexpr int kFolderWindowWaitMs = 100;
+
 LaunchService& InstalledService() {
     static LaunchService service;
     return service;
+}
+
+// The main window's folder window: one for the whole program, whichever thread launches.
+TFolderWindow& ProgramFolderWindow() {
+    static TFolderWindow window;
+    return window;
 }
 
 std::string LowerExtension(const std::string& path) {
@@ -54,9 +65,12 @@ LaunchError OpenOrStart(const std::string& path, const std::string& parameters) 
     return platform::OpenWithDefaultApplication(path);
 }
 
-LaunchError Launch(const std::string& file, const std::string& parameters) {
+LaunchError Launch(const std::string& file, const std::string& parameters,
+                   platform::DesktopWindows& windows) {
     // The folder of the parameters, in the file manager.
-    if (file == "*") return platform::OpenWithDefaultApplication(parameters);
+    if (file == "*")
+        return ProgramFolderWindow().Open(parameters, windows, platform::CurrentClock(),
+                                          platform::OpenWithDefaultApplication);
     const bool exists = platform::FileExists(file) || platform::DirectoryExists(file);
     if (!exists && IsWebLink(file)) return platform::OpenWithDefaultApplication(file);
     // A bare name is a program on PATH, never a file of whatever folder the program runs in.
@@ -91,13 +105,64 @@ const char* Reason(LaunchError error) {
 }  // namespace
 
 std::string LaunchFile(const std::string& file, const std::string& parameters) {
+    return LaunchFile(file, parameters, platform::CurrentDesktopWindows());
+}
+
+std::string LaunchFile(const std::string& file, const std::string& parameters,
+                       platform::DesktopWindows& windows) {
     if (file.empty()) return {};
     const std::string ext = LowerExtension(file);
     if (ext == ".dll" || ext == ".sys") return {};
-    const char* reason = Reason(Launch(file, Trim(parameters)));
+    const char* reason = Reason(Launch(file, Trim(parameters), windows));
     if (!reason) return {};
     return std::string("子プロセスの起動に失敗しました。\r\n") + reason + "\r\r" + "ﾌｧｲﾙ名 : " + file + "\r" +
            "引数   : " + parameters;
+}
+
+LaunchError TFolderWindow::Open(const std::string& folder, platform::DesktopWindows& windows,
+                                platform::Clock& clock, const Opener& open) {
+    {
+        std::unique_lock lock(mutex_);
+        // Only the window of the same folder: another folder asked for is another window.
+        const platform::WindowId known = folder == folder_ ? window_ : 0;
+        lock.unlock();
+        if (known != 0) {
+            if (windows.IsVisible(known)) {
+                windows.BringToFront(known);
+                return LaunchError::None;
+            }
+            lock.lock();
+            if (window_ == known) window_ = 0;
+        }
+    }
+    if (!windows.Available()) return open(folder);
+    const std::vector<platform::WindowId> before = windows.ClientWindows();
+    const platform::WindowId noted = windows.ActiveWindow();
+    const LaunchError result = open(folder);
+    // Nothing opened: no window to wait for.
+    if (result != LaunchError::None) return result;
+    for (int i = 0; i < kFolderWindowTries; ++i) {
+        const platform::WindowId front = windows.ActiveWindow();
+        if (front != 0 && front != noted && std::find(before.begin(), before.end(), front) == before.end()) {
+            clock.SleepMs(kFolderWindowWaitMs);
+            if (windows.ActiveWindow() == front) {
+                {
+                    const std::lock_guard lock(mutex_);
+                    folder_ = folder;
+                    window_ = front;
+                }
+                windows.BringToFront(front);
+                break;
+            }
+        }
+        clock.SleepMs(kFolderWindowWaitMs);
+    }
+    return result;
+}
+
+platform::WindowId TFolderWindow::Remembered() const {
+    const std::lock_guard lock(mutex_);
+    return window_;
 }
 
 void SetLaunchService(LaunchService service) { InstalledService() = std::move(service); }
@@ -107,7 +172,12 @@ TFileExecTh::~TFileExecTh() { WaitFor(); }
 void TFileExecTh::Start() {
     if (thread_.joinable()) return;
     LaunchService service = InstalledService();
-    if (!service) service = LaunchFile;
+    // The desktop's windows are taken here, on the thread that installs them.
+    if (!service)
+        service = [&windows = platform::CurrentDesktopWindows()](const std::string& file,
+                                                                 const std::string& parameters) {
+            return LaunchFile(file, parameters, windows);
+        };
     running_.store(true, std::memory_order_release);
     thread_ = std::thread([this, service = std::move(service)] { Execute(service); });
 }

@@ -2,17 +2,50 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/DesktopWindows.h"
+#include "platform/Launch.h"
+
 namespace tallisk {
+
+namespace platform {
+class Clock;
+}
 
 // Opens a file with the application for it, or starts a program with a parameter text split
 // into arguments (never through a shell).  Refuses ".dll" and ".sys" silently; the file "*"
 // opens the folder named by the parameters.  Returns the Japanese failure text for the user,
 // empty when the launch went through or nothing was launched.
 std::string LaunchFile(const std::string& file, const std::string& parameters);
+// The same with the desktop's windows given: the launch thread takes them when it starts.
+std::string LaunchFile(const std::string& file, const std::string& parameters,
+                       platform::DesktopWindows& windows);
+
+// The folder window of "*" launches: the window of the last folder opened is brought back to the
+// front while it is still shown, instead of opening the folder again.  Where the window manager
+// does not list its windows, every launch opens the folder.  Used from the launch thread and the
+// main thread alike.
+class TFolderWindow {
+public:
+    using Opener = std::function<platform::LaunchError(const std::string& folder)>;
+
+    // Opens `folder` through `open`, or brings back the window it opened last time.  A new window
+    // is the one that comes to the front after the opener ran and stays there for 100 ms; it is
+    // looked for 100 times, 100 ms apart (on `clock`), and kept in front of the board.
+    platform::LaunchError Open(const std::string& folder, platform::DesktopWindows& windows,
+                               platform::Clock& clock, const Opener& open);
+    // The window remembered for the last folder; 0 when none.
+    platform::WindowId Remembered() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::string folder_;
+    platform::WindowId window_ = 0;
+};
 
 // True for a web or mail link: a scheme of at least two characters before the first colon
 // ("http://...", "mailto:..."; "C:\\..." is a drive, not a scheme).

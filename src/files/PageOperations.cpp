@@ -16,6 +16,7 @@
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "parts/Services.h"
+#include "run/ShownLook.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -355,13 +356,7 @@ TObj* CopyOntoNewBoardPage(const TAddOrReplaceRequest& request, TObj& source, TO
     } else if (board->CurPage >= 0 && board->CurPage < board->PageCount()) {
         TPlacement look;
         look.Child = &source;
-        look.Alpha = static_cast<std::int16_t>(source.Alpha);
-        look.X = source.X;
-        look.Y = source.Y;
-        look.ScaleX = source.GetScaleX();
-        look.ScaleY = source.GetScaleY();
-        look.Angle = source.Angle;
-        look.PagePos = source.PagePos;
+        StoreShownLook(source, look);
         AppendPlacement(*board, board->CurPage, look);
         placed = &source;
     }

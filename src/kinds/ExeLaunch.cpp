@@ -1,7 +1,10 @@
 #include "kinds/ExeLaunch.h"
 
+#include "common/MsgBox.h"
 #include "common/TextHelpers.h"
 #include "container/FileExec.h"
+#include "container/PFile.h"
+#include "parts/Obj.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
 
@@ -10,6 +13,12 @@ namespace tallisk {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The folder of a path with its trailing slash; empty without one.
+std::string FolderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
 
 // A name of a board made on another system may use backslashes.
 std::string WithSlashes(std::string text) {
@@ -122,9 +131,9 @@ TLaunchPlan PlanLaunch(const std::string& commandLine, const std::string& argume
     return plan;
 }
 
-std::string LaunchQuestion(const std::string& partPath, const TLaunchPlan& plan) {
+std::string LaunchQuestion(const std::string& partPath, const TLaunchPlan& plan, const std::string& asker) {
     std::string text;
-    AppendCut(text, "【" + partPath + "】(実行部品) からの実行要求です。", 71, "\n\n");
+    AppendCut(text, "【" + partPath + "】" + asker + " からの実行要求です。", 71, "\n\n");
     std::string what = "\"" + plan.Target + "\"";
     if (plan.What == TLaunchPlan::Kind::Start) {
         what = "\"" + platform::QuoteArgument(plan.Target) +
@@ -139,6 +148,44 @@ std::string LaunchQuestion(const std::string& partPath, const TLaunchPlan& plan)
 
 std::string LaunchMemoKey(const TLaunchPlan& plan) {
     return std::to_string(static_cast<int>(plan.What)) + "\n" + plan.Target + "\n" + plan.Parameters;
+}
+
+void WarnLaunchOutsideBoardFolder(const TLaunchPlan& plan) {
+    ShowWarningBox("ボードのフォルダの外を指しているため開けません。\r\n" + plan.Target);
+}
+
+std::string LaunchFolderOf(const TObj& part) {
+    std::string folder;
+    const TObj& root = part.Root ? *part.Root : part;
+    if (const TPFile* container = root.PFile.get()) {
+        folder = FolderOf(container->CurrentPath);
+        if (folder.empty() || !platform::DirectoryExists(folder)) folder = FolderOf(container->OpenPath);
+    }
+    if (folder.empty()) folder = platform::DocumentsFolder() + "/";
+    return folder;
+}
+
+TExitLaunch PlanExitLaunch(const TObj& root) {
+    TExitLaunch exit;
+    exit.Board = root.Name;
+    exit.Plan = PlanLaunch(root.GetVariableText("_ExitCommandLine$"),
+                           root.GetVariableText("_ExitCommandArg$"), LaunchFolderOf(root));
+    return exit;
+}
+
+bool RunExitLaunch(const TExitLaunch& exit, const LaunchService& launch) {
+    const TLaunchPlan& plan = exit.Plan;
+    if (plan.What == TLaunchPlan::Kind::Nothing) return false;
+    if (plan.What == TLaunchPlan::Kind::Refused) {
+        WarnLaunchOutsideBoardFolder(plan);
+        return false;
+    }
+    if (!AskYesNo(LaunchQuestion(exit.Board, plan, "(ボードの終了時)"))) return false;
+    if (launch)
+        launch(plan.Target, plan.Parameters);
+    else
+        LaunchFile(plan.Target, plan.Parameters);
+    return true;
 }
 
 }  // namespace tallisk

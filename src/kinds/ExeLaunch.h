@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "container/FileExec.h"
+
 namespace tallisk {
+
+class TObj;
 
 struct TLaunchPlan {
     enum class Kind {
@@ -35,9 +39,32 @@ struct TLaunchPlan {
 TLaunchPlan PlanLaunch(const std::string& commandLine, const std::string& arguments,
                        const std::string& boardFolder);
 
-// The question shown before a launch: who asks (the part's path) and exactly what will be opened
-// or run, cut into lines of at most 71 characters.
-std::string LaunchQuestion(const std::string& partPath, const TLaunchPlan& plan);
+// The question shown before a launch: who asks (the part's path, then what it is) and exactly
+// what will be opened or run, cut into lines of at most 71 characters.
+std::string LaunchQuestion(const std::string& partPath, const TLaunchPlan& plan,
+                           const std::string& asker = "(実行部品)");
+
+// Tells the user that a launch was refused because its name leads out of the board's folder.
+void WarnLaunchOutsideBoardFolder(const TLaunchPlan& plan);
+
+// The folder a part's launches are looked up in, ending in "/": the folder of its board's file,
+// else of the file the board was opened from, else the program's documents folder.
+std::string LaunchFolderOf(const TObj& part);
+
+// What a script left to start when the board closes: the board's `_ExitCommandLine$` with its
+// `_ExitCommandArg$`, planned as a launcher's target is.  Taken while the board still exists.
+struct TExitLaunch {
+    TLaunchPlan Plan;
+    // The board's name, for the question.
+    std::string Board;
+};
+TExitLaunch PlanExitLaunch(const TObj& root);
+
+// Runs the exit launch on this thread once the user said Yes to the question naming exactly what
+// opens or runs (never unasked); a name leading out of the board's folder is refused with a
+// message.  The launch's own failure text is dropped: the program is closing.  `launch` stands
+// in for LaunchFile.  True when it was launched.
+bool RunExitLaunch(const TExitLaunch& exit, const LaunchService& launch = nullptr);
 
 // The key under which "Yes to all" lets the same launch go without a question for the rest of
 // the run.

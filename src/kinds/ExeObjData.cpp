@@ -12,6 +12,7 @@
 #include "kinds/ExeServices.h"
 #include "kinds/KindStorage.h"
 #include "kinds/Kinds.h"
+#include "kinds/SmoothSampling.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -26,18 +27,6 @@ IntRect TopLeftBox(const TObj& part) { return {0, 0, part.Width, part.Height}; }
 constexpr const char* kLinkMark[11] = {
     "++++++++++*", "+         *", "+   ****  *", "+    ***  *", "+   ****  *", "+  *** *  *",
     "+  **     *", "+  *      *", "+   *     *", "+         *", "***********",
-};
-
-// Holds the fast-sampling switch off for a scope, so that a bake samples smoothly.
-class SmoothSampling {
-public:
-    SmoothSampling() : saved_(FastDraw) { FastDraw = false; }
-    ~SmoothSampling() { FastDraw = saved_; }
-    SmoothSampling(const SmoothSampling&) = delete;
-    SmoothSampling& operator=(const SmoothSampling&) = delete;
-
-private:
-    bool saved_;
 };
 
 // The rectangle `rect` (in the picture's place coordinates) of a picture, copied out.

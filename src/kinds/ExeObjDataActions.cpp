@@ -102,11 +102,6 @@ std::string FileNamePart(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t cut = path.rfind('/');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 // A quoted target as shortcuts give it: the first quote and the next one after it go.
 std::string Unquoted(std::string text) {
     if (text.size() > 1 && text[0] == '"') {
@@ -337,16 +332,10 @@ bool TExeObjData::OnLocalUserClick() {
 void TExeObjData::Launch(const std::string& commandLine, const std::string& arguments) {
     TObj& part = Owner();
     if (!OnShownBoard(part)) return;
-    std::string folder;
-    if (const TPFile* container = part.Root ? part.Root->PFile.get() : nullptr) {
-        folder = FolderOf(container->CurrentPath);
-        if (folder.empty() || !platform::DirectoryExists(folder)) folder = FolderOf(container->OpenPath);
-    }
-    if (folder.empty()) folder = platform::DocumentsFolder() + "/";
-    const TLaunchPlan plan = PlanLaunch(commandLine, arguments, folder);
+    const TLaunchPlan plan = PlanLaunch(commandLine, arguments, LaunchFolderOf(part));
     if (plan.What == TLaunchPlan::Kind::Nothing) return;
     if (plan.What == TLaunchPlan::Kind::Refused) {
-        ShowWarningBox("ボードのフォルダの外を指しているため開けません。\r\n" + plan.Target);
+        WarnLaunchOutsideBoardFolder(plan);
         return;
     }
     const std::string key = LaunchMemoKey(plan);

@@ -18,6 +18,7 @@
 #include "imaging/Resample.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/KindStorage.h"
+#include "kinds/SmoothSampling.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
 
@@ -67,18 +68,6 @@ std::uint32_t OneValue(TVFile& stream) {
     return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
-
-// Holds the fast-sampling switch off for a scope.
-class SmoothSampling {
-public:
-    SmoothSampling() : saved_(FastDraw) { FastDraw = false; }
-    ~SmoothSampling() { FastDraw = saved_; }
-    SmoothSampling(const SmoothSampling&) = delete;
-    SmoothSampling& operator=(const SmoothSampling&) = delete;
-
-private:
-    bool saved_;
-};
 
 // The pages that image parts keep for drawing, the most recently drawn first, and the bytes they
 // hold together.

@@ -29,6 +29,7 @@
 #include "common/TimeOfDay.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "kinds/ExeLaunch.h"
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
@@ -428,9 +429,12 @@ void TMainForRunF::CloseBoard() {
                     kept.Clear();
                 }
             }
+            // What a script left to start, taken while the board exists and asked for once it is gone.
+            const TExitLaunch exitLaunch = root ? PlanExitLaunch(*root) : TExitLaunch{};
             view_.PaintMode = 2;
             view_.Engine().AttachBoard(nullptr);
             view_.SetBoard(nullptr);
+            RunExitLaunch(exitLaunch);
             closeMode_ = 2;
             view_.Closing = true;
             close();

@@ -1,5 +1,7 @@
 #include "mainwindow/ProgramStartup.h"
 
+#include <QGuiApplication>
+
 #include "board/BoardStartup.h"
 #include "board/QzExeRunLink.h"
 #include "common/Globals.h"
@@ -33,6 +35,7 @@
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtFileIcons.h"
 #include "platform/qt/QtMetafile.h"
+#include "platform/x11/X11DesktopWindows.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
 #include "run/RunKeys.h"
@@ -101,6 +104,8 @@ TProgramStartup::TProgramStartup() {
     tables_ = StartTables();
     metafiles_ = std::make_unique<platform::QtMetafileService>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
+    // The window manager's window list exists only on X.
+    if (QGuiApplication::platformName() == "xcb") desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
@@ -127,6 +132,7 @@ TProgramStartup::TProgramStartup() {
     tables_->InstallInto(services_);
     services_.Install<platform::MetafileService>(*metafiles_);
     services_.Install<platform::FileIconService>(*fileIcons_);
+    if (desktopWindows_) services_.Install<platform::DesktopWindows>(*desktopWindows_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
@@ -183,6 +189,8 @@ TProgramStartup::~TProgramStartup() {
     prog_.reset();
     animEffect_.reset();
     fileM_.reset();
+    // After the file module: its launch thread may still be looking for a folder window.
+    desktopWindows_.reset();
 }
 
 }  // namespace tallisk

@@ -9,6 +9,7 @@ namespace platform {
 class QtFileDialogs;
 class QtMetafileService;
 class QtFileIconService;
+class DesktopWindows;
 }  // namespace platform
 
 class TFileM;
@@ -52,6 +53,7 @@ public:
 
 private:
     std::unique_ptr<TProgramTempFolder> tempFolder_;
+    std::unique_ptr<platform::DesktopWindows> desktopWindows_;
     std::unique_ptr<TFileM> fileM_;
     std::unique_ptr<TAnimEffectDM> animEffect_;
     std::unique_ptr<TProgF> prog_;

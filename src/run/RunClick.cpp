@@ -10,9 +10,20 @@
 #include "parts/Services.h"
 #include "run/RunInternal.h"
 #include "run/RunNeighbours.h"
+#include "run/ShownLook.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
+
+void StoreShownLook(const TObj& part, TPlacement& placement) {
+    placement.Alpha = static_cast<std::int16_t>(part.Alpha);
+    placement.X = part.X;
+    placement.Y = part.Y;
+    placement.ScaleX = part.GetScaleX();
+    placement.ScaleY = part.GetScaleY();
+    placement.Angle = part.Angle;
+    placement.PagePos = part.PagePos;
+}
 
 using namespace run_internal;
 
@@ -46,13 +57,7 @@ TPlacement& PlaceOnPage(TObj& parent, TObj& part, std::int32_t page) {
 // That placement, holding the part as it shows now.
 TPlacement& PlaceAsShown(TObj& parent, TObj& part, std::int32_t page) {
     TPlacement& at = PlaceOnPage(parent, part, page);
-    at.Alpha = static_cast<std::int16_t>(part.Alpha);
-    at.X = part.X;
-    at.Y = part.Y;
-    at.ScaleX = part.GetScaleX();
-    at.ScaleY = part.GetScaleY();
-    at.Angle = part.Angle;
-    at.PagePos = part.PagePos;
+    StoreShownLook(part, at);
     return at;
 }
 

@@ -242,6 +242,69 @@ TEST_F(ExeActionsTest, ANameLeadingOutOfTheBoardFolderIsRefusedWithAMessage) {
     EXPECT_TRUE(run.launched.empty());
 }
 
+// What a script left to start when the board closes is never run unasked: the question names
+// exactly what opens or runs, and only Yes launches it, on the closing thread.
+TEST_F(ExeActionsTest, TheExitLaunchIsAskedForAndRunsOnlyOnYes) {
+    Container().CurrentPath = folder.path + "/board.jpeg";
+    struct Case {
+        const char* commandLine;
+        const char* arguments;
+        int answer;
+        std::string target;
+        std::string parameters;
+        std::string asked;
+    } cases[] = {
+        {"x/doc.txt", "", platform::mrYes, folder.path + "/doc.txt", "",
+         "\"" + folder.path + "/doc.txt\"を開いてよろしいですか？"},
+        {"x/doc.txt", "", platform::mrNo, "", "", "を開いてよろしいですか？"},
+        {"tool.sh", "one \"two words\"", platform::mrYes, folder.path + "/tool.sh", "one \"two words\"",
+         "\"" + folder.path + "/tool.sh one \"two words\"\"をプログラムとして実行してよろしいですか？"},
+    };
+    for (const Case& c : cases) {
+        SetVariable(*root, "_ExitCommandLine$", c.commandLine);
+        SetVariable(*root, "_ExitCommandArg$", c.arguments);
+        const TExitLaunch exit = PlanExitLaunch(*root);
+        std::vector<std::pair<std::string, std::string>> launched;
+        const std::size_t before = ui.boxes.Shown().size();
+        ui.boxes.Answer(c.answer);
+        const bool ran = RunExitLaunch(exit, [&](const std::string& file, const std::string& parameters) {
+            launched.emplace_back(file, parameters);
+            return std::string();
+        });
+        ASSERT_EQ(ui.boxes.Shown().size(), before + 1) << c.commandLine;
+        std::string question = ui.boxes.Texts().back();
+        EXPECT_EQ(question.rfind("【R】(ボードの終了時) からの実行要求です。\n\n", 0), 0u) << question;
+        std::erase(question, '\n');
+        EXPECT_NE(question.find(c.asked), std::string::npos) << question;
+        EXPECT_EQ(ran, c.answer == platform::mrYes);
+        if (c.answer == platform::mrYes) {
+            ASSERT_EQ(launched.size(), 1u);
+            EXPECT_EQ(launched[0].first, c.target);
+            EXPECT_EQ(launched[0].second, c.parameters);
+        } else {
+            EXPECT_TRUE(launched.empty());
+        }
+    }
+    // Nothing run by the launchers' page hook either.
+    EXPECT_TRUE(run.launched.empty());
+}
+
+TEST_F(ExeActionsTest, AnExitLaunchOutOfTheBoardFolderIsRefusedAndNoneLeftAsksNothing) {
+    Container().CurrentPath = folder.path + "/board.jpeg";
+    int launches = 0;
+    const auto count = [&](const std::string&, const std::string&) {
+        ++launches;
+        return std::string();
+    };
+    EXPECT_FALSE(RunExitLaunch(PlanExitLaunch(*root), count));
+    EXPECT_TRUE(ui.boxes.Shown().empty()) << "a board that left nothing asks nothing";
+    SetVariable(*root, "_ExitCommandLine$", "x/out/hostname");
+    EXPECT_FALSE(RunExitLaunch(PlanExitLaunch(*root), count));
+    ASSERT_EQ(ui.boxes.Texts().size(), 1u);
+    EXPECT_NE(ui.boxes.Texts()[0].find("ボードのフォルダの外"), std::string::npos);
+    EXPECT_EQ(launches, 0);
+}
+
 TEST_F(ExeActionsTest, TheVariablesChooseTheMode) {
     TObj& part = NewLauncher("*capTUREimage.sys");
     Exe(part).UpdateMode();

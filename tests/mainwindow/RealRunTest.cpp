@@ -145,11 +145,12 @@ TEST_F(RealRunTest, ADraggedPartMovesByThePointersDistance) {
 // The desktop opener of the test: writes the arguments it was given into a file.
 class StubOpener {
 public:
-    StubOpener(const std::string& folder, const std::string& record) : saved_(std::getenv("PATH")) {
+    explicit StubOpener(const std::string& folder)
+        : record_(folder + "/opened.txt"), saved_(std::getenv("PATH")) {
         const std::string bin = folder + "/bin";
         QDir().mkpath(QString::fromStdString(bin));
         const std::string script = bin + "/xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << "'\n";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record_ << "'\n";
         QFile::setPermissions(QString::fromStdString(script),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         setenv("PATH", (bin + ":" + saved_).c_str(), 1);
@@ -158,7 +159,18 @@ public:
     StubOpener(const StubOpener&) = delete;
     StubOpener& operator=(const StubOpener&) = delete;
 
+    bool Ran() const { return QFile::exists(QString::fromStdString(record_)); }
+    // The first argument the opener was started with; empty when it did not run within 10 s.
+    std::string AwaitArgument() const {
+        if (!test::WaitFor([this] { return Ran(); }, 10000)) return {};
+        std::ifstream opened(record_);
+        std::string argument;
+        std::getline(opened, argument);
+        return argument;
+    }
+
 private:
+    std::string record_;
     std::string saved_;
 };
 
@@ -166,7 +178,6 @@ TEST_F(RealRunTest, ClickingALauncherOpensItsTextFileAfterTheQuestionIsAnsweredY
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = env_.Folder() + "/launch.jpeg";
     const std::string notes = env_.Folder() + "/notes.txt";
-    const std::string record = env_.Folder() + "/opened.txt";
     std::ofstream(notes) << "lesson notes\n";
     {
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
@@ -180,7 +191,7 @@ TEST_F(RealRunTest, ClickingALauncherOpensItsTextFileAfterTheQuestionIsAnsweredY
         ASSERT_FALSE(launcher->CodeList.empty());
         ASSERT_EQ(board->SaveAsImageBoard(path), 0);
     }
-    StubOpener opener(env_.Folder(), record);
+    StubOpener opener(env_.Folder());
     QProcess program;
     test::ProgramStop stop{program};
     ASSERT_NO_FATAL_FAILURE(Open(program, path));
@@ -190,13 +201,40 @@ TEST_F(RealRunTest, ClickingALauncherOpensItsTextFileAfterTheQuestionIsAnsweredY
     const std::string box = AwaitWindow("^確認$", 10000);
     ASSERT_FALSE(box.empty()) << "the click did not ask whether to open the file";
     ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
-    ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(record)); }, 10000))
-        << "the desktop opener was not started";
-    std::ifstream opened(record);
-    std::string argument;
-    std::getline(opened, argument);
-    EXPECT_EQ(argument, notes);
+    EXPECT_EQ(opener.AwaitArgument(), notes) << "the desktop opener was not started on the file";
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+}
+
+// A board whose script left a text file beside it to open when the board closes: closing asks
+// first, and Yes hands the file to the desktop opener.
+TEST_F(RealRunTest, ClosingABoardAsksBeforeOpeningWhatItsScriptLeftAndYesOpensIt) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/leaving.jpeg";
+    const std::string notes = env_.Folder() + "/notes.txt";
+    std::ofstream(notes) << "homework\n";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "leaving";
+        board->ExprSource = "_ExitCommandLine$ = \"notes.txt\";";
+        Compile(*board);
+        ASSERT_EQ(board->GetVariableText("_ExitCommandLine$"), "notes.txt");
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    StubOpener opener(env_.Folder());
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(Open(program, path));
+    ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(window_)));
+    const std::string save = AwaitWindow("^終了$", 10000);
+    ASSERT_FALSE(save.empty()) << "closing did not ask whether to save";
+    ASSERT_TRUE(Key(QString::fromStdString(save), "Return"));
+    const std::string box = AwaitWindow("^確認$", 10000);
+    ASSERT_FALSE(box.empty()) << "closing did not ask whether to open what the script left";
+    EXPECT_FALSE(opener.Ran()) << "opened before the answer";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end";
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(opener.AwaitArgument(), notes) << "the desktop opener was not started on the file";
 }
 
 }  // namespace

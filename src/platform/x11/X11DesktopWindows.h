@@ -1,0 +1,39 @@
+#pragma once
+// The desktop's windows through the hints that an X window manager publishes on the root window
+// (_NET_CLIENT_LIST, _NET_ACTIVE_WINDOW), on a connection of its own: launches ask from their own
+// thread, and the toolkit's connection is no business of theirs.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/DesktopWindows.h"
+
+namespace tallisk::platform {
+
+class X11DesktopWindows : public DesktopWindows {
+public:
+    // `display` names the X display as DISPLAY does; empty takes DISPLAY.  The connection opens on
+    // first use; without one nothing is available.
+    explicit X11DesktopWindows(std::string display = {});
+    ~X11DesktopWindows() override;
+    X11DesktopWindows(const X11DesktopWindows&) = delete;
+    X11DesktopWindows& operator=(const X11DesktopWindows&) = delete;
+
+    bool Available() override;
+    std::vector<WindowId> ClientWindows() override;
+    WindowId ActiveWindow() override;
+    bool IsVisible(WindowId window) override;
+    bool BringToFront(WindowId window) override;
+
+private:
+    struct Connection;
+    // The open connection, or null; mutex_ held.
+    Connection* Connect();
+
+    std::string display_;
+    std::mutex mutex_;
+    std::unique_ptr<Connection> x_;
+    bool tried_ = false;
+};
+
+}  // namespace tallisk::platform
