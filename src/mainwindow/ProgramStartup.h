@@ -30,6 +30,7 @@ class TBoardEngineInstallation;
 class TCommToKXLinkF;
 class TTextEditorLink;
 class TPrintF;
+class TMessageWindowFontLink;
 class TTextToTable;
 class TRunTextEditor;
 
@@ -71,6 +72,7 @@ private:
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     std::unique_ptr<TPrintF> printF_;
+    std::unique_ptr<TMessageWindowFontLink> printFont_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTextEditorLink> textEditors_;
     std::unique_ptr<TRunTextEditor> runTextEditor_;
