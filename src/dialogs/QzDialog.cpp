@@ -12,8 +12,8 @@
 
 #include "board/BoardWindow.h"
 #include "common/MsgBox.h"
-#include "common/Placement.h"
 #include "common/TimeOfDay.h"
+#include "dialogs/PlacedQDialog.h"
 #include "files/Open.h"
 #include "files/Save.h"
 #include "run/SimMain.h"
@@ -31,18 +31,6 @@ struct ButtonText {
     TQzDialogButton Id;
     const char* Caption;
     const char* Hint;
-};
-
-// Places the dialog through the shared dialog placement.
-class TPlacedQDialog final : public PlacedDialog {
-public:
-    explicit TPlacedQDialog(QDialog& dialog) : dialog_(dialog) {}
-    int Width() const override { return dialog_.frameGeometry().width(); }
-    int Height() const override { return dialog_.frameGeometry().height(); }
-    void SetPosition(int left, int top) override { dialog_.move(left, top); }
-
-private:
-    QDialog& dialog_;
 };
 
 // Commands whose dialogs, panels or subsystems are not here yet stay disabled.

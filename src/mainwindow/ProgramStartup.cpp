@@ -39,6 +39,7 @@
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
+#include "dialogs/QzExePanel3.h"
 #include "mainwindow/EditorFontSize.h"
 #include "run/forms/PrintF.h"
 #include "tables/TablesStartup.h"
@@ -146,6 +147,9 @@ TProgramStartup::TProgramStartup() {
     InstallFormServices(printF_.get());
     printFont_ = std::make_unique<TMessageWindowFontLink>(printF_);
     services_.Install<TMessageWindowFont>(*printFont_);
+    // The add/replace panel asks what becomes of dropped files.
+    dropDialogs_ = std::make_unique<TDropDialogsF>();
+    services_.Install<TDropDialogs>(*dropDialogs_);
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     services_.Install<TRunTextToTable>(*textToTable_);
@@ -162,6 +166,7 @@ TProgramStartup::~TProgramStartup() {
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();
     services_.RemoveAll();
+    dropDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();
     textEditors_.reset();

@@ -31,6 +31,7 @@ class TCommToKXLinkF;
 class TTextEditorLink;
 class TPrintF;
 class TMessageWindowFontLink;
+class TDropDialogsF;
 class TTextToTable;
 class TRunTextEditor;
 
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<TCursorDM> cursorDM_;
     std::unique_ptr<TPrintF> printF_;
     std::unique_ptr<TMessageWindowFontLink> printFont_;
+    std::unique_ptr<TDropDialogsF> dropDialogs_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTextEditorLink> textEditors_;
     std::unique_ptr<TRunTextEditor> runTextEditor_;
