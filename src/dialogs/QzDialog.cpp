@@ -14,6 +14,7 @@
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "dialogs/PlacedQDialog.h"
+#include "dialogs/QzNew.h"
 #include "files/Open.h"
 #include "files/Save.h"
 #include "run/SimMain.h"
@@ -36,7 +37,6 @@ struct ButtonText {
 // Commands whose dialogs, panels or subsystems are not here yet stay disabled.
 bool NotYetAvailable(TQzDialogButton id) {
     switch (id) {
-        case NewBtn:
         case SendBtn:
         case ConfigBtn:
         case PageBackQzBtn:
@@ -122,6 +122,7 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     bottom->addWidget(cancel);
     layout->addLayout(bottom);
 
+    connect(Button(NewBtn), &QAbstractButton::clicked, this, [this] { NewBtnClick(); });
     connect(Button(OpenBtn), &QAbstractButton::clicked, this, [this] { OpenBtnClick(); });
     connect(Button(SaveBtn), &QAbstractButton::clicked, this, [this] { SaveBtnClick(); });
     connect(Button(SaveAsBtn), &QAbstractButton::clicked, this, [this] { SaveAsBtnClick(); });
@@ -173,6 +174,15 @@ void TQzDialogF::MouseCheck() {
     const IntRect bounds{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
     const bool right = QApplication::mouseButtons() & Qt::RightButton;
     if (closer_.Tick(MsOfDay(), bounds, cursor.x(), cursor.y(), right)) reject();
+}
+
+void TQzDialogF::NewBtnClick() {
+    // The on-board tool buttons' road to this handler (the text command "New") is not here yet: the
+    // button opens the dialog itself.  Hidden first, so that the new dialog comes to the front.
+    hide();
+    TQzNewF dialog(parentWidget());
+    dialog.exec();
+    reject();
 }
 
 void TQzDialogF::OpenBtnClick() {
