@@ -12,9 +12,10 @@
 
 #include "board/BoardWindow.h"
 #include "common/MsgBox.h"
-#include "common/Placement.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
+#include "dialogs/PlacedQDialog.h"
+#include "dialogs/QzNew.h"
 #include "files/Open.h"
 #include "files/Save.h"
 #include "run/SimMain.h"
@@ -34,22 +35,9 @@ struct ButtonText {
     const char* Hint;
 };
 
-// Places the dialog through the shared dialog placement.
-class TPlacedQDialog final : public PlacedDialog {
-public:
-    explicit TPlacedQDialog(QDialog& dialog) : dialog_(dialog) {}
-    int Width() const override { return dialog_.frameGeometry().width(); }
-    int Height() const override { return dialog_.frameGeometry().height(); }
-    void SetPosition(int left, int top) override { dialog_.move(left, top); }
-
-private:
-    QDialog& dialog_;
-};
-
 // Commands whose dialogs, panels or subsystems are not here yet stay disabled.
 bool NotYetAvailable(TQzDialogButton id) {
     switch (id) {
-        case NewBtn:
         case SendBtn:
         case ConfigBtn:
         case PageBackQzBtn:
@@ -75,30 +63,64 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     setWindowTitle(QString::fromUtf8("ダイアログ"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     static const ButtonText commands[] = {
-        {NewBtn, "新規追加", "新規・追加\n新しいボードや部品を作成して追加します。"},
-        {OpenBtn, "開く", "フォルダを開く\n"},
+        {NewBtn, "新規追加",
+         "新規・追加\n新しいボードや部品を作成して追加します。ﾌｧｲﾙを読み込んで追加することや新しいﾎﾞｰﾄﾞを作成"
+         "する事も出来ます。\n\nﾃｷｽﾄ,ｻｳﾝﾄﾞ,ｶﾒﾗからの画像,記録部品,値を持つ部品等の作成も可能です。"},
+        {OpenBtn, "開く",
+         "フォルダを開く\n通常はﾏｲﾄﾞｷｭﾒﾝﾄ/Tallisk "
+         "ﾌｫﾙﾀﾞが前面に開きます。ﾌｫﾙﾀﾞからﾌｧｲﾙをﾄﾞﾗｯｸﾞして部品の追加やﾌｫﾙﾀﾞに部品をﾄﾞﾗｯｸﾞして保存が出来ます。"
+         "\n\nﾌｧｲﾙをﾀﾞﾌﾞﾙｸﾘｯｸして開くことも出来ます。ﾄﾞﾗｯｸﾞする場合、部品を選択状態にしてからその選択枠内にﾄﾞ"
+         "ﾗｯｸﾞすることで部品の置き換えの選択を含んだﾀﾞｲｱﾛｸﾞを表示させることが出来ます。画像やｻｳﾝﾄﾞだけでなくﾘ"
+         "ｯﾁﾃｷｽﾄやｼｮｰﾄｶｯﾄ等のﾌｧｲﾙも追加可能です。設定ﾌｧｲﾙでの起動時は、その場所が基準ﾌｫﾙﾀﾞになります。"},
         {SaveBtn, "上書保存",
          "上書き保存（保存）\n上書き保存します。画像ﾌｧｲﾙを開いている場合は画像ﾌｧｲﾙでの保存ﾀﾞｲｱﾛｸﾞが表示されま"
-         "す。"},
-        {SaveAsBtn, "別名保存", "別名保存\n別名や別の種類(画像ﾌｧｲﾙ,単体実行等)で保存します。"},
+         "す。\n\n拡張子がJPEGでないﾌｧｲﾙを開いた場合や書込み禁止の場合は名前を付けて保存になります。"},
+        {SaveAsBtn, "別名保存",
+         "別名保存\n別名や別の種類(画像ﾌｧｲﾙ,単体実行等)"
+         "で保存します。保存種類の選択が表示されます。\n\nJPEG部品ﾌｧｲﾙ、画像・動画（ｱﾆﾒGIF,AVI)"
+         "、HTML形式、単体で実行可能な実行形式の保存が可能です。"},
         {SendBtn, "送受信",
-         "送受信\nページやボードの内容を同じネットワークで動作中のボードやメールで送ります。"},
+         "送受信\nページやボードの内容を同じネットワークで動作中のボードやメールで送ります。\n\nメール送信は"
+         "通常はMAPIかMailToで行いますが、宛て先にブラウザのアドレス等を指定することでブラウザメールを開きメ"
+         "ール送信用ﾌｫﾙﾀﾞ内に一時作成されたﾌｧｲﾙを手動で添付して送ることも可能です。メール送信用ﾌｫﾙﾀﾞはソフト"
+         "起動時にﾁｪｯｸされ24時間以上過ぎた添付ﾌｧｲﾙは自動的に削除されます。"},
         {ExitBtn, "終了", "終了\nTalliskを終了します。保存の問い合わせがあります。"},
-        {PrintBtn, "印刷", "印刷\n現在の内容を印刷します。印刷内容を設定する印刷ダイアログが表示されます。"},
-        {ConfigBtn, "設定", "設定\n設定を行います。サイズやメール宛先などが設定出来ます。"},
+        {PrintBtn, "印刷",
+         "印刷\n現在の内容を印刷します。印刷内容を設定する印刷ダイアログが表示されます。\n\nﾍﾟｰｼﾞ範囲の指定や"
+         "１枚に複数のﾍﾟｰｼﾞを印刷することが出来ます。"},
+        {ConfigBtn, "設定",
+         "設定\n設定を行います。サイズやメール宛先などが設定出来ます。\n\n設定は設定ﾌｧｲﾙとして保存や読込みが"
+         "出来ます。保存した設定ﾌｧｲﾙをﾀﾞﾌﾞﾙｸﾘｯｸして任意の設定で起動することが出来ます。異なる画面サイズやメー"
+         "ル宛先を持った設定ﾌｧｲﾙを複数保存することでそれぞれの設定で起動することが出来ます。ショートカット上"
+         "にドラッグしての起動や動作中にドラッグして設定を読み込むことも可能です。"},
     };
     static const ButtonText toggles[] = {
         {PageBackQzBtn, "白板", "白板\n白い背景に切り換えます。"},
-        {PageBackPCBtn, "透明", "透明\n透明背景に切り替えます。"},
-        {PageBackCameraBtn, "カメラ", "カメラ\n接続中のWebカメラの画像を部品や背景として追加します。"},
-        {PageBackFileBtn, "ファイル", "ファイル\nファイルを開いて部品やページとして追加します。"},
-        {NormalWindowBtn, "通常", "通常\n通常表示に切り替えます。"},
-        {TopMostWindowBtn, "前面", "前面\nウィンドウを他のウィンドウの手前に表示します。"},
+        {PageBackPCBtn, "透明",
+         "透明\n透明背景に切り替えます。デスクトップが表示されます。次のﾍﾟｰｼﾞに移動時に取込が行われます。"},
+        {PageBackCameraBtn, "カメラ",
+         "カメラ\n接続中のWebカメラの画像を部品や背景として追加します。どのカメラを使うかは設定のカメラ設定で"
+         "行います。"},
+        {PageBackFileBtn, "ファイル",
+         "ファイル\nファイルを開いて部品やページとして追加します。ファイルは外からドラッグして追加することも"
+         "出来ます。"},
+        {NormalWindowBtn, "通常",
+         "通常\n通常表示に切り替えます。すでに通常表示の場合はｳｨﾝﾄﾞｳｻｲｽﾞを標準のｻｲｽﾞに戻します。\n\n"},
+        {TopMostWindowBtn, "前面",
+         "前面\nウィンドウを他のウィンドウの手前に表示します。ウィンドウを手前に表示してメモ書き等に使えます"
+         "。"},
         {FullScreenBtn, "全画面", "全画面\n全画面表示に切り替えます。ｳｨﾝﾄﾞｳ枠は表示されません。"},
-        {GridDispBtn, "ｸﾞﾘｯﾄﾞ", "ｸﾞﾘｯﾄﾞ (Shift+F1ｷｰ)\nｸﾞﾘｯﾄﾞ表示のON/OFFを切替ます。"},
+        {GridDispBtn, "ｸﾞﾘｯﾄﾞ",
+         "ｸﾞﾘｯﾄﾞ (Shift+F1ｷｰ)\nｸﾞﾘｯﾄﾞ表示のON/OFFを切替ます。ｸﾞﾘｯﾄﾞの設定は設定ﾎﾞﾀﾝで行います。\n\n"},
         {SendToNetBtn, "共有", "共有\nﾈｯﾄﾜｰｸでの共有の開始や接続先の切換を行います。"},
         {HideOrShowToolBtn, "隠す", "道具を約１秒で隠します。マウスが道具位置に移動で表示します。"},
-        {HintDispBtn, "ﾋﾝﾄ", "ﾋﾝﾄ (Ctrl+F1ｷｰ)\nﾎﾟｯﾌﾟｱｯﾌﾟﾋﾝﾄ表示を切り替えます。"},
+        {HintDispBtn, "ﾋﾝﾄ",
+         "ﾋﾝﾄ "
+         "(Ctrl+F1ｷｰ)"
+         "\nﾎﾟｯﾌﾟｱｯﾌﾟﾋﾝﾄ表示を切り替えます。ﾏｳｽ位置の道具や部品のﾋﾝﾄが表示されます。ﾋﾝﾄｳｨﾝﾄﾞｳ表示中はﾎﾟｯﾌﾟｱｯﾌ"
+         "ﾟﾋﾝﾄは表示されません。\n\nﾎﾟｯﾌﾟｱｯﾌﾟﾋﾝﾄ表示は空白行の手前までしか表示しませんが、ﾋﾝﾄｳｨﾝﾄﾞｳは全ての行"
+         "を表示するため、より多くの行が表示されます。ﾋﾝﾄ表示の範囲や文字サイズは設定ﾀﾞｲｱﾛｸﾞで設定可能です"
+         "。"},
     };
     auto* layout = new QVBoxLayout(this);
     auto* commandGrid = new QGridLayout;
@@ -126,7 +148,7 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     layout->addWidget(group_);
     auto* bottom = new QHBoxLayout;
     auto* help = new QPushButton(QString::fromUtf8("ﾍﾙﾌﾟ"), this);
-    help->setToolTip(QString::fromUtf8("ﾍﾙﾌﾟ (F1ｷｰ)\nｵﾝﾗｲﾝﾍﾙﾌﾟを開きます。"));
+    help->setToolTip(QString::fromUtf8("ﾍﾙﾌﾟ (F1ｷｰ)\nｵﾝﾗｲﾝﾍﾙﾌﾟを開きます。ヘルプはF1ｷｰでも開きます。\n\n"));
     auto* cancel = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"), this);
     cancel->setToolTip(QString::fromUtf8("キャンセルボタン\nこのﾀﾞｲｱﾛｸﾞを閉じて戻ります。"));
     buttons_[HelpBtn] = help;
@@ -135,6 +157,7 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     bottom->addWidget(cancel);
     layout->addLayout(bottom);
 
+    connect(Button(NewBtn), &QAbstractButton::clicked, this, [this] { NewBtnClick(); });
     connect(Button(OpenBtn), &QAbstractButton::clicked, this, [this] { OpenBtnClick(); });
     connect(Button(SaveBtn), &QAbstractButton::clicked, this, [this] { SaveBtnClick(); });
     connect(Button(SaveAsBtn), &QAbstractButton::clicked, this, [this] { SaveAsBtnClick(); });
@@ -187,6 +210,15 @@ void TQzDialogF::MouseCheck() {
     const IntRect bounds{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
     const bool right = QApplication::mouseButtons() & Qt::RightButton;
     if (closer_.Tick(MsOfDay(), bounds, cursor.x(), cursor.y(), right)) reject();
+}
+
+void TQzDialogF::NewBtnClick() {
+    // The on-board tool buttons' road to this handler (the text command "New") is not here yet: the
+    // button opens the dialog itself.  Hidden first, so that the new dialog comes to the front.
+    hide();
+    TQzNewF dialog(parentWidget());
+    dialog.exec();
+    reject();
 }
 
 void TQzDialogF::OpenBtnClick() {

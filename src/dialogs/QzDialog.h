@@ -45,6 +45,8 @@ public:
     // Brings the buttons up to the board's state; called at every showing.
     void Refresh();
 
+    // The new/add dialog, shown modally; the command dialog closes after it.
+    void NewBtnClick();
     void OpenBtnClick();
     void SaveBtnClick();
     void SaveAsBtnClick();

@@ -1,11 +1,14 @@
 #include "files/Open.h"
 
 #include "board/BoardWindow.h"
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "common/TextHelpers.h"
+#include "container/File.h"
 #include "files/BoardLock.h"
 #include "files/FilePaths.h"
+#include "files/Folders.h"
 #include "files/Import.h"
 #include "imaging/Image.h"
 #include "kinds/ImageObjData.h"
@@ -94,6 +97,16 @@ std::vector<std::string> AskFilesToOpen(const std::string& title) {
 void ShowAddFilesDialog(TOpenContext& context) {
     const std::vector<std::string> chosen = AskFilesToOpen("開く - ﾌｧｲﾙを開いて追加します");
     if (!chosen.empty()) QueueDroppedFileList(context, chosen);
+}
+
+void OpenFolderButtonFolder() {
+    if (StandaloneProgramMode) return;
+    const std::string folder = ResolveFolderPath(QzExeDM ? QzExeDM->Settings.SaveFolder : std::string(".\\"));
+    UpdateProgress("フォルダを開いています。", -50);
+    // The launch thread opens the folder with the desktop's file browser.
+    if (FileM) FileM->QueueLaunch("*", folder);
+    BeginProgress("", false);
+    PumpMessages();
 }
 
 }  // namespace tallisk

@@ -32,5 +32,8 @@ std::vector<std::string> AskFilesToOpen(const std::string& title);
 void ShowAddFilesDialog(TOpenContext& context);
 // Hands the existing files of the list to the dropped-file import; nothing when none exists.
 void QueueDroppedFileList(TOpenContext& context, const std::vector<std::string>& paths);
+// Shows the folder-button folder of the settings in the desktop's file browser; nothing in a board
+// that runs as its own program.
+void OpenFolderButtonFolder();
 
 }  // namespace tallisk

@@ -78,7 +78,7 @@ void TCommandDispatcher::ImportDroppedFiles() {
     const std::vector<std::string> files = std::exchange(*open->PendingDrops, {});
     std::int32_t x = 0, y = 0;
     host_.CursorPoint(x, y);
-    ProcessDroppedFiles(*import, files, nullptr, x, y);
+    ProcessDroppedFiles(*import, open, files, nullptr, x, y);
 }
 
 void TCommandDispatcher::ExecuteCommand(const TEventData& command) {

@@ -12,6 +12,7 @@
 #include "container/PFile.h"
 #include "files/AddOrReplace.h"
 #include "imaging/Image.h"
+#include "mainwindow/EditorFontSize.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/WindowTempFolder.h"
@@ -83,7 +84,7 @@ void TMainForRunF::ApplyBoardOptions() {
     FastDraw = options_.FastImageDrawing;
     fileDrop_ = !options_.NoDrop;
     setAcceptDrops(fileDrop_);
-    editorFontSize_ = EditorFontSizeFromHeader(static_cast<std::int8_t>(header.EditorFontSize()));
+    editorFontSize_ = SetEditorFontSize(static_cast<std::int8_t>(header.EditorFontSize()));
     ConfirmQuit = options_.ConfirmQuit;
     view_.OverlayMode = options_.OverlayMode;
 }

@@ -43,6 +43,8 @@
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
+#include "dialogs/QzExePanel3.h"
+#include "mainwindow/EditorFontSize.h"
 #include "run/forms/PrintF.h"
 #include "tables/TablesStartup.h"
 #include "tables/TextToTable.h"
@@ -152,6 +154,11 @@ TProgramStartup::TProgramStartup() {
     printF_ = std::make_unique<TPrintF>(*engine_);
     runUnits_->SetMessageWindow(printF_.get());
     InstallFormServices(printF_.get());
+    printFont_ = std::make_unique<TMessageWindowFontLink>(printF_);
+    services_.Install<TMessageWindowFont>(*printFont_);
+    // The add/replace panel asks what becomes of dropped files.
+    dropDialogs_ = std::make_unique<TDropDialogsF>();
+    services_.Install<TDropDialogs>(*dropDialogs_);
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     services_.Install<TRunTextToTable>(*textToTable_);
@@ -168,6 +175,8 @@ TProgramStartup::~TProgramStartup() {
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();
     services_.RemoveAll();
+    dropDialogs_.reset();
+    printFont_.reset();
     runTextEditor_.reset();
     textEditors_.reset();
     hub_.reset();

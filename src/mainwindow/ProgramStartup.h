@@ -31,6 +31,8 @@ class TBoardEngineInstallation;
 class TCommToKXLinkF;
 class TTextEditorLink;
 class TPrintF;
+class TMessageWindowFontLink;
+class TDropDialogsF;
 class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
@@ -74,6 +76,8 @@ private:
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     std::unique_ptr<TPrintF> printF_;
+    std::unique_ptr<TMessageWindowFontLink> printFont_;
+    std::unique_ptr<TDropDialogsF> dropDialogs_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTextEditorLink> textEditors_;
     std::unique_ptr<TRunTextEditor> runTextEditor_;

@@ -3,7 +3,13 @@
 #include <vector>
 
 #include "FilesTestEnv.h"
+#include "board/QzExe.h"
+#include "board/SettingsFiles.h"
+#include "common/Shortcutfile.h"
+#include "container/File.h"
+#include "files/DropDialogs.h"
 #include "files/DropList.h"
+#include "files/Open.h"
 #include "imaging/Image.h"
 #include "platform/Files.h"
 #include "platform/Ui.h"
@@ -11,9 +17,52 @@
 namespace tallisk::test {
 namespace {
 
+// The add/replace panel, answering what the test chose.
+class ScriptedPanel final : public TDropDialogs {
+public:
+    ScriptedPanel() { platform::SlotOf<TDropDialogs>().installed = this; }
+    ~ScriptedPanel() override { platform::SlotOf<TDropDialogs>().installed = nullptr; }
+    bool PanelVisible() override { return visible; }
+    TAddReplaceAnswer AskAddOrReplace(const TAddReplaceParts& parts) override {
+        ++asked;
+        seen = parts;
+        sourceName = parts.Source ? parts.Source->Name : "";
+        return answer;
+    }
+    void ShowSettingsDialog() override { ++settingsShown; }
+    TAddReplaceAnswer answer;
+    TAddReplaceParts seen;
+    std::string sourceName;
+    bool visible = false;
+    std::int32_t asked = 0, settingsShown = 0;
+};
+
+// The board's pages as the drawing module adds them: after the current one, shown.
+class PageInserter final : public TDrawingModuleServices {
+public:
+    PageInserter() { SetDrawingModuleServices(this); }
+    ~PageInserter() override { SetDrawingModuleServices(nullptr); }
+    void InsertBoardPage(TObj* part, bool, bool go) override {
+        ++inserted;
+        const std::int32_t at = part->CurPage + 1;
+        part->InsertPage(at, "", part->NewPageId());
+        if (go) part->ChangePagePos(nullptr, -1, at);
+    }
+    std::int32_t inserted = 0;
+};
+
 class DropListTest : public FilesEnv {
 protected:
-    DropListTest() { ShowWhole(context.Placement, *board); }
+    DropListTest() {
+        ShowWhole(context.Placement, *board);
+        engine.MiscFlags = 0;
+        open.Save = &save;
+        save.Board = board.get();
+        open.SetCurrentBoard = [this](std::unique_ptr<TObj> next) { opened = std::move(next); };
+    }
+    void Drop(const std::vector<std::string>& files, TObj* target = nullptr) {
+        ProcessDroppedFiles(context, &open, files, target, 400, 300);
+    }
     std::string Picture(const std::string& name) {
         TImg image(20, 10);
         image.Fill(0xFF336699u);
@@ -29,20 +78,26 @@ protected:
 
     std::unique_ptr<TObj> board = NewBoard(800, 600);
     TImportContext context;
+    TQzExeDM engine;
+    ScriptedPanel panel;
+    PageInserter pages;
+    TSaveContext save;
+    TOpenContext open;
+    std::unique_ptr<TObj> opened;
 };
 
 // Several dropped pictures are all added at the drop point without the series question; a single
 // picture of a series asks it.
 TEST_F(DropListTest, SeveralPicturesNeverAskForASeriesOneDoes) {
     const std::vector<std::string> files = {Picture("s1.png"), Picture("s2.png"), Picture("s3.png")};
-    ProcessDroppedFiles(context, files, nullptr, 500, 250);
+    ProcessDroppedFiles(context, nullptr, files, nullptr, 500, 250);
     EXPECT_EQ(ChildNames(), (std::vector<std::string>{"s1", "s2", "s3"}));
     EXPECT_TRUE(ui.boxes.Shown().empty());
     for (const auto& child : board->Children) EXPECT_DOUBLE_EQ(child->X, 100);
     EXPECT_EQ(context.Preloaded, nullptr);
 
     ui.boxes.Answer(platform::mrYes);
-    ProcessDroppedFiles(context, {files[1], ""}, nullptr, 400, 300);
+    ProcessDroppedFiles(context, nullptr, {files[1], ""}, nullptr, 400, 300);
     ASSERT_EQ(ui.boxes.Shown().size(), 1u);
     ASSERT_EQ(board->Children.size(), 4u);
     std::int32_t series = 0;
@@ -53,10 +108,133 @@ TEST_F(DropListTest, SeveralPicturesNeverAskForASeriesOneDoes) {
 TEST_F(DropListTest, UnreadableFirstFileEndsTheDrop) {
     const std::string broken = folder + "/broken.png";
     ASSERT_TRUE(platform::WriteFileAtomically(broken, "not a picture"));
-    ProcessDroppedFiles(context, {broken, Picture("fine.png")}, nullptr, 400, 300);
+    ProcessDroppedFiles(context, nullptr, {broken, Picture("fine.png")}, nullptr, 400, 300);
     EXPECT_TRUE(board->Children.empty());
     ASSERT_EQ(ui.boxes.Shown().size(), 1u);  // the picture's read error
     EXPECT_NE(ui.boxes.Shown()[0].text.find(broken), std::string::npos);
+}
+
+// With the settings asking, the panel chooses: a replacement of the selected part takes only the
+// first file; a page code takes every file.
+TEST_F(DropListTest, ThePanelsChoiceIsWhatHappensToTheDroppedFiles) {
+    engine.MiscFlags = 1 << 5;
+    TObj& box = NewPart(board.get(), "Box", KindImage, 100, 100);
+    const std::vector<std::string> files = {Picture("p1.png"), Picture("q.png")};
+
+    panel.answer = {-1, 0};
+    Drop(files, &box);
+    EXPECT_EQ(panel.asked, 1);
+    EXPECT_EQ(panel.sourceName, "p1");
+    EXPECT_EQ(panel.seen.Target, &box);
+    EXPECT_EQ(panel.seen.Current, board.get());
+    EXPECT_TRUE(panel.seen.Preloaded);
+    EXPECT_EQ(ChildNames(), (std::vector<std::string>{"Box"}));  // nothing chosen, nothing added
+    EXPECT_EQ(context.Preloaded, nullptr);
+
+    panel.answer = {128, 0};
+    Drop(files, &box);
+    ASSERT_EQ(box.Children.size(), 2u);
+    EXPECT_EQ(box.Children[0]->Name, "p1");
+    EXPECT_EQ(box.Children[1]->Name, "q");
+
+    // A panel already on screen discards the drop.
+    panel.visible = true;
+    Drop(files);
+    EXPECT_EQ(panel.asked, 2);
+    EXPECT_EQ(board->Children.size(), 1u);
+    panel.visible = false;
+
+    // Without the setting the plain add runs, unless the drop goes into the selected part.
+    engine.MiscFlags = 0;
+    Drop({files[1]});
+    EXPECT_EQ(panel.asked, 2);
+    EXPECT_EQ(ChildNames(), (std::vector<std::string>{"Box", "q"}));
+}
+
+// Code 122 with several files: each further file goes onto a new page as its background.
+TEST_F(DropListTest, SeveralBackgroundsEachTakeANewPage) {
+    engine.MiscFlags = 1 << 5;
+    panel.answer = {AddAsBackground, 0};
+    Drop({Picture("a1.png"), Picture("b.png"), Picture("c.png")});
+    EXPECT_EQ(pages.inserted, 2);
+    EXPECT_EQ(board->PageCount(), 3);
+    EXPECT_EQ(board->Children.size(), 3u);
+}
+
+// Code 130: the last file becomes the board; nothing is imported into the old one.
+TEST_F(DropListTest, ReplacingEverythingOpensTheLastFileAsTheBoard) {
+    engine.MiscFlags = 1 << 5;
+    panel.answer = {ImportAsNewBoard, 0};
+    Drop({Picture("first.png"), Picture("last.png")});
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->Name, "last");
+    EXPECT_TRUE(board->Children.empty());
+    EXPECT_EQ(context.Preloaded, nullptr);
+}
+
+// Page-adding codes stop at 1000 pages with the message.
+TEST_F(DropListTest, PagesAreNotAddedPastAThousand) {
+    engine.MiscFlags = 1 << 5;
+    panel.answer = {115, 0};
+    while (board->PageCount() < 1000) board->InsertPage(board->PageCount(), "", -1);
+    Drop({Picture("page.png")});
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_EQ(ui.boxes.Shown()[0].text, "すでにページ数が1000以上のため追加出来ません。");
+    EXPECT_EQ(board->PageCount(), 1000);
+    EXPECT_TRUE(board->Children.empty());
+}
+
+// A dropped presentation adds a blank last page and opens in its own program; the other files and
+// the panel are left alone.
+TEST_F(DropListTest, APresentationAddsABlankLastPageAndOpensBesideTheBoard) {
+    board->InsertPage(1, "", -1);
+    engine.MiscFlags = 1 << 5;
+    const std::string talk = folder + "/talk.pptx";
+    ASSERT_TRUE(platform::WriteFileAtomically(talk, "slides"));
+    Drop({Picture("before.png"), talk});
+    EXPECT_EQ(panel.asked, 0);
+    EXPECT_TRUE(board->Children.empty());
+    EXPECT_EQ(pages.inserted, 1);
+    EXPECT_EQ(board->PageCount(), 3);
+    EXPECT_EQ(board->CurPage, 2);
+    ASSERT_NE(FileM, nullptr);
+    EXPECT_EQ(FileM->LaunchQueue().Entries(), (std::vector<std::string>{talk, ""}));
+}
+
+// A dropped settings file is read (with its board size) and the settings dialog shows it.
+TEST_F(DropListTest, ASettingsFileIsLoadedAndShown) {
+    ::setenv("XDG_DOCUMENTS_DIR", folder.c_str(), 1);
+    engine.Settings.BoardSizeW = 1024;
+    const std::string settings = folder + "/mine.qzs";
+    ASSERT_TRUE(SaveSettingsFile(engine, settings, false));
+    engine.Settings.BoardSizeW = 640;
+    Drop({Picture("ignored.png"), settings});
+    EXPECT_EQ(engine.Settings.BoardSizeW, 1024);
+    EXPECT_EQ(panel.settingsShown, 1);
+    EXPECT_TRUE(board->Children.empty());
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// With a chosen code other than the add, a shortcut brings its target; with the add, the shortcut
+// itself becomes a launcher.
+TEST_F(DropListTest, AShortcutBringsItsTargetUnlessPlainlyAdded) {
+    const std::string picture = Picture("shot.png");
+    TShortcutInfo info;
+    info.Target = picture;
+    const std::string link = folder + "/shot.desktop";
+    ASSERT_TRUE(WriteShortcut(info, link, false));
+    EXPECT_EQ(ShortcutTarget(link), picture);
+
+    Drop({link});
+    ASSERT_EQ(board->Children.size(), 1u);
+    EXPECT_EQ(board->Children[0]->Kind, KindExe);
+
+    engine.MiscFlags = 1 << 5;
+    panel.answer = {AddCopy, 0};
+    Drop({link});
+    ASSERT_EQ(board->Children.size(), 2u);
+    EXPECT_EQ(board->Children[1]->Kind, KindImage);
+    EXPECT_EQ(board->Children[1]->Width, 20);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 // open the new file again.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <string>
 
 #include "WindowTestEnv.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "dialogs/QzExePanel3.h"
 #include "files/Import.h"
 #include "files/Open.h"
 #include "files/Save.h"
@@ -29,6 +33,15 @@ std::string WriteRedPicture(const test::WindowTestEnv& env) {
     red.Fill(0xFFFF0000);
     EXPECT_TRUE(red.SavePngFile(picture, true));
     return picture;
+}
+
+// The add/replace panel that the drop import shows is answered with "部品として追加"; the panel it
+// showed, null when none.
+void AnswerPanelWithAdd(TQzExePanel3F*& shown) {
+    QTimer::singleShot(0, [&shown] {
+        shown = dynamic_cast<TQzExePanel3F*>(QApplication::activeModalWidget());
+        if (shown) shown->Button(DragBitBtnNew)->click();
+    });
 }
 
 // A blank 320 x 240 board "lesson.jpeg" opened in the window as from the command line.
@@ -101,8 +114,8 @@ TEST(FilesRoad, ImportedPictureIsSavedAsAJpegBoardAndOpensAgain) {
 }
 
 // The window's commands reach the file operations: the add-files dialog (31) fills the drop list,
-// the drop import (11) brings its pictures onto the board, a save of the board in a save type (8)
-// writes under the chosen name, and a name a script missed (82) becomes a text part.
+// the drop import (11) brings its pictures onto the board through the add/replace panel, a save of the board
+// in a save type (8) writes under the chosen name, and a name a script missed (82) becomes a text part.
 TEST(FilesRoad, TheWindowsCommandsRunTheFileOperations) {
     test::WindowTestEnv env(test::TBlockCache::FromStartUp);
     const std::string picture = WriteRedPicture(env);
@@ -116,7 +129,11 @@ TEST(FilesRoad, TheWindowsCommandsRunTheFileOperations) {
 
     dialogs.answers.push_back({picture});
     window.ExecuteCommand({31, 0, 0, {}});
+    TQzExePanel3F* panel = nullptr;
+    AnswerPanelWithAdd(panel);
     window.ExecuteCommand({11, 0, 0, {}});
+    ASSERT_NE(panel, nullptr) << "the add/replace panel did not ask";
+    EXPECT_EQ(panel->windowTitle().toStdString(), "red");
     TObj* placed = board->FindChildByPath("red");
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->Width, 80);

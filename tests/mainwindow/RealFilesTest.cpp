@@ -1,6 +1,6 @@
 // The real program under its own X server: a person opens a board, brings a picture onto it through
-// the main command dialog's "ファイル" button, saves the board under a new name as a JPEG board, closes
-// the program and opens the new file again.
+// the main command dialog's "ファイル" button and the add/replace panel, saves the board under a new name as
+// a JPEG board, closes the program and opens the new file again.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -113,6 +113,13 @@ TEST_F(RealFilesTest, ImportedPictureIsSavedAsAJpegBoardAndShowsWhenTheFileIsOpe
 
         ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToFileBackground));
         ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^ファイルを開く$", picture, id, width / 2, height / 4));
+        // The add/replace panel asks what becomes of the file, titled by its name; its first choice,
+        // "部品として追加", holds the focus.
+        const std::string panel = AwaitWindow("^blue$", 10000);
+        if (panel.empty()) LeaveScreenshot();
+        ASSERT_FALSE(panel.empty()) << "the add/replace panel did not show";
+        ASSERT_TRUE(
+            Xdotool({"windowfocus", "--sync", QString::fromStdString(panel), "key", "space"}).has_value());
         ASSERT_TRUE(test::WaitFor(
             [&] {
                 if (!Screenshot(screen)) return false;

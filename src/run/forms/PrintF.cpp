@@ -75,9 +75,7 @@ TPrintF::TPrintF(TSimMainF& engine) : QWidget(nullptr, Qt::Tool | Qt::WindowStay
     memo_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     memo_->setToolTip(QString::fromUtf8(
         "実行時のメッセージが表示されます。ｸﾘｯｸ時にｶｰｿﾙ行に対応する関係式があれば表示します。"));
-    QFont font = memo_->font();
-    font.setPixelSize(kMessageTextSize * DisplayPercent / 100);
-    memo_->setFont(font);
+    SetMemoFontHeight(-kMessageTextSize * DisplayPercent / 100);
     memo_->installEventFilter(this);
     memo_->viewport()->installEventFilter(this);
     layout->addWidget(memo_);
@@ -252,6 +250,17 @@ bool TPrintF::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == speedBox_->lineEdit() && event->type() == QEvent::FocusOut) ApplySpeedBox();
     return QWidget::eventFilter(watched, event);
+}
+
+void TPrintF::SetMemoFontHeight(std::int32_t fontHeight) {
+    QFont font = memo_->font();
+    if (fontHeight < 0) {
+        font.setPixelSize(-fontHeight);
+    } else if (fontHeight > 0) {
+        font.setPointSize(fontHeight);
+    }
+    memo_->setFont(font);
+    memo_->setTabStopDistance(memo_->fontMetrics().averageCharWidth());
 }
 
 void TPrintF::showEvent(QShowEvent* event) {

@@ -54,6 +54,9 @@ public:
     // Saves the shown lines to a file the user picks and opens it with its application.
     void Save();
     void Reset();
+    // The text's font height; a negative height is a character height in pixels (the editor font
+    // size of the main window).
+    void SetMemoFontHeight(std::int32_t fontHeight);
     // A click on a line that names a part shows the part: it is selected, with its pages turned to
     // show it, and the part information window takes it.
     void OpenLine(const std::string& line);
