@@ -15,6 +15,7 @@
 
 #include "common/Globals.h"
 #include "common/TimeOfDay.h"
+#include "common/forms/QtFormScaling.h"
 #include "dialogs/PlacedQDialog.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
@@ -90,6 +91,7 @@ TQzExePanel3F::TQzExePanel3F(QWidget* owner) : QDialog(owner) {
     mouseCheck_->setInterval(100);
     connect(mouseCheck_, &QTimer::timeout, this, [this] { MouseCheck(); });
     ResetState();
+    ScaleQtFormToScreen(*this);
 }
 
 TQzExePanel3F::~TQzExePanel3F() = default;

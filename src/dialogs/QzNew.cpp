@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "board/BoardWindow.h"
+#include "common/forms/QtFormScaling.h"
 #include "container/File.h"
 #include "dialogs/PlacedQDialog.h"
 #include "files/Open.h"
@@ -124,6 +125,7 @@ TQzNewF::TQzNewF(QWidget* owner) : QDialog(owner) {
     for (const TQzNewButton id : {AddRecImgBtn, AddTextBitBtn, AddSoundObjBtn, AddTableObjBtn, AddRecObjBtn})
         connect(Button(id), &QAbstractButton::clicked, this, [this, id] { AddPartClick(id); });
     connect(Button(CloseBtn), &QAbstractButton::clicked, this, [this] { reject(); });
+    ScaleQtFormToScreen(*this);
 }
 
 TQzNewF::~TQzNewF() = default;
