@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "expr/Opcode.h"
 #include "expr/SystemVariables.h"
@@ -105,29 +106,11 @@ std::int32_t AccumulatedOperator(std::int32_t op) {
     }
 }
 
-// The kind of an operator's result: ints from logic, bits and comparisons, the right operand's
-// from the comma, doubles from everything else.
+// The kind of an operator's result: ints from logic, bits, shifts and comparisons (the opcodes
+// from "&&" to "<="), the right operand's from the comma, doubles from everything else.
 std::uint8_t ResultKind(std::int32_t op, std::uint8_t right) {
-    switch (op) {
-        case OpLogicalAnd:
-        case OpLogicalOr:
-        case OpBitAnd:
-        case OpBitXor:
-        case OpBitOr:
-        case OpShiftLeft:
-        case OpShiftRight:
-        case OpEqual:
-        case OpNotEqual:
-        case OpGreater:
-        case OpLess:
-        case OpGreaterEqual:
-        case OpLessEqual:
-            return SkInt;
-        case OpComma:
-            return right;
-        default:
-            return SkDouble;
-    }
+    if (op == OpComma) return right;
+    return op >= OpLogicalAnd && op <= OpLessEqual ? SkInt : SkDouble;
 }
 
 bool IsNumberKind(std::uint8_t kind) { return kind == SkDouble || kind == SkInt; }
@@ -489,6 +472,7 @@ bool TRepeatCode::Build(TExecDM& m, const TObj& part, std::int32_t position) {
                     step.code = applied == OpNegate   ? Code::Negate
                                 : applied == OpNot    ? Code::Not
                                 : applied == OpBitNot ? Code::BitNot
+                                : applied == OpSqrt   ? Code::Sqrt
                                                       : Code::Function1;
                     slot.entry.Kind = applied == OpBitNot ? SkInt : SkDouble;
                     emit(step);
@@ -526,30 +510,14 @@ bool TRepeatCode::Build(TExecDM& m, const TObj& part, std::int32_t position) {
                 const std::uint8_t rightKind = stack.back().entry.Kind;
                 step.d = height() - 2;
                 step.b = height() - 1;
-                switch (applied) {
-                    case OpAdd:
-                        step.code = constantRight ? Code::AddK : Code::Add;
-                        break;
-                    case OpSubtract:
-                        step.code = constantRight ? Code::SubtractK : Code::Subtract;
-                        break;
-                    case OpMultiply:
-                        if (leftKind == SkDouble) {
-                            step.code = constantRight ? Code::MultiplyK : Code::Multiply;
-                        } else {
-                            step.code = constantRight ? Code::MultiplyWholeK : Code::MultiplyWhole;
-                        }
-                        break;
-                    case OpDivide:
-                        step.code = constantRight ? Code::DivideK : Code::Divide;
-                        break;
-                    case OpRemainder:
-                        step.code = constantRight ? Code::RemainderK : Code::Remainder;
-                        break;
-                    default:
-                        step.code = constantRight ? Code::BinaryK : Code::Binary;
-                        break;
-                }
+                const Code slotCode = applied == OpAdd        ? Code::Add
+                                      : applied == OpSubtract ? Code::Subtract
+                                      : applied == OpMultiply
+                                          ? (leftKind == SkDouble ? Code::Multiply : Code::MultiplyWhole)
+                                      : applied == OpDivide    ? Code::Divide
+                                      : applied == OpRemainder ? Code::Remainder
+                                                               : Code::Binary;
+                step.code = static_cast<Code>(static_cast<int>(slotCode) + (constantRight ? 1 : 0));
                 emit(step);
                 stack.pop_back();
                 stack.back().entry.Kind = ResultKind(applied, rightKind);
@@ -584,111 +552,113 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m, std::uint64_t& ran) {
 
 TRepeatCode::Outcome TRepeatCode::RunOnce(TExecDM& m, std::int32_t base) {
     NumberEntry* const s = slots_.data();
-    for (const Step& step : steps_) {
-        double& a = s[step.d].NumValue;
-        switch (step.code) {
-            case Code::Const:
-                s[step.d] = step.constant;
-                break;
-            case Code::Repetition:
-                a = m.RepetitionIndex;
-                break;
-            case Code::Read:
-                if (!ReadNumber(*step.value, step.type, WholeElement(m, *step.value), a))
-                    return Outcome::General;
-                break;
-            case Code::RangeRead:
-                if (!ReadNumber(*step.value, step.type, RangeElement(m, *step.value, step.walk), a))
-                    return Outcome::General;
-                break;
-            case Code::IndexRead: {
-                const TValData& v = *step.value;
-                if (!ReadNumber(v, step.type, v.DimCount == 1 ? ElementAtIndex(v, s[step.b].NumValue) : -1,
-                                a))
-                    return Outcome::General;
-                break;
-            }
-            case Code::IndexRangeRead: {
-                const NumberEntry& range = s[step.b];
-                if (!ReadNumber(*step.value, step.type,
-                                RangeElement(m, *step.value, WalkOf(range, range.RangeEnd)), a))
-                    return Outcome::General;
-                break;
-            }
-            case Code::RangeValue: {
-                const RangeWalk w = WalkOf(s[step.d], s[step.d].RangeEnd);
-                if (w.count > 1) m.RaiseRepetitionCount(w.count);
-                a = RangeValueAt(w, m.RepetitionIndex);
-                break;
-            }
-            case Code::Range:
-                s[step.d].Kind = step.type;
-                ExtendRange(s[step.d], a, s[step.b].NumValue, false);
-                break;
-            case Code::Negate:
-                a = -a;
-                break;
-            case Code::Not:
-                a = a >= 1.0 ? 0.0 : 1.0;
-                break;
-            case Code::BitNot:
-                a = ~Whole(a);
-                break;
-            case Code::Function1:
-                if (!QuietNumberFunction(step.op, a, 0, a)) return Outcome::General;
-                break;
-            case Code::Add:
-                if (!Finite(a, a + s[step.b].NumValue)) return Outcome::General;
-                break;
-            case Code::AddK:
-                if (!Finite(a, a + step.constant.NumValue)) return Outcome::General;
-                break;
-            case Code::Subtract:
-                if (!Finite(a, a - s[step.b].NumValue)) return Outcome::General;
-                break;
-            case Code::SubtractK:
-                if (!Finite(a, a - step.constant.NumValue)) return Outcome::General;
-                break;
-            case Code::Multiply:
-                if (!Finite(a, std::min(a, 1e100) * s[step.b].NumValue)) return Outcome::General;
-                break;
-            case Code::MultiplyK:
-                if (!Finite(a, std::min(a, 1e100) * step.constant.NumValue)) return Outcome::General;
-                break;
-            case Code::MultiplyWhole:
-                if (!Finite(a, a * s[step.b].NumValue)) return Outcome::General;
-                break;
-            case Code::MultiplyWholeK:
-                if (!Finite(a, a * step.constant.NumValue)) return Outcome::General;
-                break;
-            case Code::Divide: {
-                const double b = s[step.b].NumValue;
-                if (b == 0 || !Finite(a, a / b)) return Outcome::General;
-                break;
-            }
-            case Code::DivideK:
-                if (step.constant.NumValue == 0 || !Finite(a, a / step.constant.NumValue))
-                    return Outcome::General;
-                break;
-            case Code::Remainder:
-                if (!Remainder(a, s[step.b].NumValue)) return Outcome::General;
-                break;
-            case Code::RemainderK:
-                if (!Remainder(a, step.constant.NumValue)) return Outcome::General;
-                break;
-            case Code::Binary:
-                if (!Binary(step.op, a, s[step.b].NumValue)) return Outcome::General;
-                break;
-            case Code::BinaryK:
-                if (!Binary(step.op, a, step.constant.NumValue)) return Outcome::General;
-                break;
-            case Code::StoreValue:
-            case Code::StoreElement:
-            case Code::StoreGeneral:
-                return Store(m, step, base);
-        }
-    }
-    return Outcome::General;
+    const Step* step = steps_.data();
+    // Threaded: every step ends with a jump of its own to the next step's code, which predicts far
+    // better than one shared jump.  The last step is the store, which ends the repetition.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    // In the order of Code.
+    static const void* const kCode[] = {
+        &&Const,      &&Repetition,    &&Read,           &&RangeRead, &&IndexRead, &&IndexRangeRead,
+        &&RangeValue, &&Range,         &&Negate,         &&Not,       &&BitNot,    &&Function1,
+        &&Sqrt,       &&Add,           &&AddK,           &&Subtract,  &&SubtractK, &&Multiply,
+        &&MultiplyK,  &&MultiplyWhole, &&MultiplyWholeK, &&Divide,    &&DivideK,   &&Remainder,
+        &&RemainderK, &&Binary,        &&BinaryK,        &&Store,     &&Store,     &&Store,
+    };
+    static_assert(std::size(kCode) == static_cast<std::size_t>(Code::StoreGeneral) + 1);
+#define TALLISK_NEXT goto* kCode[static_cast<std::size_t>((++step)->code)]
+// The step's result and left operand, its right operand, its constant.
+#define TALLISK_A s[step->d].NumValue
+#define TALLISK_B s[step->b].NumValue
+#define TALLISK_K step->constant.NumValue
+// Goes on when `ok`, else hands the repetition to the general loop.
+#define TALLISK_NEXT_IF(ok)             \
+    if (!(ok)) return Outcome::General; \
+    TALLISK_NEXT
+    goto* kCode[static_cast<std::size_t>(step->code)];
+Const:
+    s[step->d] = step->constant;
+    TALLISK_NEXT;
+Repetition:
+    TALLISK_A = m.RepetitionIndex;
+    TALLISK_NEXT;
+Read:
+    TALLISK_NEXT_IF(ReadNumber(*step->value, step->type, WholeElement(m, *step->value), TALLISK_A));
+RangeRead:
+    TALLISK_NEXT_IF(
+        ReadNumber(*step->value, step->type, RangeElement(m, *step->value, step->walk), TALLISK_A));
+IndexRead : {
+    const TValData& v = *step->value;
+    TALLISK_NEXT_IF(
+        ReadNumber(v, step->type, v.DimCount == 1 ? ElementAtIndex(v, TALLISK_B) : -1, TALLISK_A));
+}
+IndexRangeRead : {
+    const NumberEntry& range = s[step->b];
+    TALLISK_NEXT_IF(ReadNumber(*step->value, step->type,
+                               RangeElement(m, *step->value, WalkOf(range, range.RangeEnd)), TALLISK_A));
+}
+RangeValue : {
+    const RangeWalk w = WalkOf(s[step->d], s[step->d].RangeEnd);
+    if (w.count > 1) m.RaiseRepetitionCount(w.count);
+    TALLISK_A = RangeValueAt(w, m.RepetitionIndex);
+    TALLISK_NEXT;
+}
+Range:
+    s[step->d].Kind = step->type;
+    ExtendRange(s[step->d], TALLISK_A, TALLISK_B, false);
+    TALLISK_NEXT;
+Negate:
+    TALLISK_A = -TALLISK_A;
+    TALLISK_NEXT;
+Not:
+    TALLISK_A = TALLISK_A >= 1.0 ? 0.0 : 1.0;
+    TALLISK_NEXT;
+BitNot:
+    TALLISK_A = ~Whole(TALLISK_A);
+    TALLISK_NEXT;
+Function1:
+    TALLISK_NEXT_IF(QuietNumberFunction(step->op, TALLISK_A, 0, TALLISK_A));
+Sqrt:
+    // A negative number is the handler's math error.
+    if (TALLISK_A < 0) return Outcome::General;
+    TALLISK_A = std::sqrt(TALLISK_A);
+    TALLISK_NEXT;
+Add:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A + TALLISK_B));
+AddK:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A + TALLISK_K));
+Subtract:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A - TALLISK_B));
+SubtractK:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A - TALLISK_K));
+Multiply:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, std::min(TALLISK_A, 1e100) * TALLISK_B));
+MultiplyK:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, std::min(TALLISK_A, 1e100) * TALLISK_K));
+MultiplyWhole:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A * TALLISK_B));
+MultiplyWholeK:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A * TALLISK_K));
+Divide:
+    TALLISK_NEXT_IF(TALLISK_B != 0 && Finite(TALLISK_A, TALLISK_A / TALLISK_B));
+DivideK:
+    TALLISK_NEXT_IF(TALLISK_K != 0 && Finite(TALLISK_A, TALLISK_A / TALLISK_K));
+Remainder:
+    TALLISK_NEXT_IF(Remainder(TALLISK_A, TALLISK_B));
+RemainderK:
+    TALLISK_NEXT_IF(Remainder(TALLISK_A, TALLISK_K));
+Binary:
+    TALLISK_NEXT_IF(Binary(step->op, TALLISK_A, TALLISK_B));
+BinaryK:
+    TALLISK_NEXT_IF(Binary(step->op, TALLISK_A, TALLISK_K));
+Store:
+    return Store(m, *step, base);
+#undef TALLISK_NEXT_IF
+#undef TALLISK_K
+#undef TALLISK_B
+#undef TALLISK_A
+#undef TALLISK_NEXT
+#pragma GCC diagnostic pop
 }
 
 TRepeatCode::Outcome TRepeatCode::Store(TExecDM& m, const Step& step, std::int32_t base) {

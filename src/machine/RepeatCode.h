@@ -47,7 +47,8 @@ public:
 
 private:
     // What a step does.  `d` is the slot it writes (and its left operand), `b` the slot of its
-    // right operand or index; a "K" step takes its right operand from `constant`.
+    // right operand or index; a "K" step takes its right operand from `constant`, and follows the
+    // step of the same operator that takes it from `b`.
     enum class Code : std::uint8_t {
         Const,           // d = constant
         Repetition,      // d = the repetition index "@"
@@ -61,6 +62,7 @@ private:
         Not,
         BitNot,
         Function1,  // the numeric function `op` of d
+        Sqrt,       // the commonest of them
         Add,
         AddK,
         Subtract,
