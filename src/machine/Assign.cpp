@@ -92,7 +92,6 @@ bool IsPlain(const StackEntry& e) { return e.Kind == SkDouble || e.Kind == SkInt
 }  // namespace
 
 bool TExecDM::AdaptVariableType(const StackEntry& entry, TValData& value) {
-    const std::uint8_t a = value.ElemType;
     std::int32_t b = entry.Kind;
     if (entry.Kind == SkReference) {
         const TVarItem* name = NameLine(entry.IntValue);
@@ -106,17 +105,23 @@ bool TExecDM::AdaptVariableType(const StackEntry& entry, TValData& value) {
             b = id == 10 || id == 14 ? ValString : ValDouble;
         }
     }
+    const std::uint8_t type = StoredType(value, b);
+    return type != value.ElemType && value.ConvertType(type);
+}
+
+std::uint8_t TExecDM::StoredType(const TValData& value, std::int32_t b) const {
+    const std::uint8_t a = value.ElemType;
     // Only the three element types are targets: a range or an unset source leaves the type.
-    if (b != ValDouble && b != ValInt && b != ValString) return false;
-    if (a == b) return false;
-    if (value.Queued && a == ValString) return false;
+    if (b != ValDouble && b != ValInt && b != ValString) return a;
+    if (a == b) return a;
+    if (value.Queued && a == ValString) return a;
     if (RepetitionIndex == 0) {
-        if (b == ValInt && a == ValDouble) return false;
-        return value.ConvertType(b == ValInt ? std::uint8_t{ValDouble} : static_cast<std::uint8_t>(b));
+        if (b == ValInt && a == ValDouble) return a;
+        return b == ValInt ? std::uint8_t{ValDouble} : static_cast<std::uint8_t>(b);
     }
-    if (a == ValInt) return value.ConvertType(static_cast<std::uint8_t>(b));
-    if (a == ValDouble && b == ValString) return value.ConvertType(ValString);
-    return false;
+    if (a == ValInt) return static_cast<std::uint8_t>(b);
+    if (a == ValDouble && b == ValString) return ValString;
+    return a;
 }
 
 void TExecDM::RecordChange(std::int32_t pairIndex, TValData* value, bool delayed) {
@@ -328,6 +333,77 @@ void TExecDM::AssignValue(std::int32_t op) {
     } else if (record) {
         RecordChange(t, nullptr, false);
     }
+}
+
+namespace {
+
+// Whether a store of a number keeps the variable's type, and the type is one that holds numbers.
+bool KeepsNumberType(const TExecDM& m, const TValData& v, std::uint8_t kind) {
+    return (v.ElemType == ValDouble || v.ElemType == ValInt) &&
+           ((v.Flags & ValDeclared) || m.StoredType(v, kind) == v.ElemType);
+}
+
+}  // namespace
+
+void TExecDM::RecordStore(std::int32_t pair, TValData& v, bool changed, bool delayed) {
+    if (!changed && !delayed) return;
+    // Listed already: only the kind of store is marked, as RecordChange would.
+    const TVarItem* name = delayed ? nullptr : NameLine(pair);
+    if (name && (name->Code & VarChangedBit)) {
+        v.AssignMarks |= 0x1;
+    } else {
+        RecordChange(pair, &v, delayed);
+    }
+}
+
+bool TExecDM::StoreValueQuickly(std::int32_t pair, TValData& v, std::int32_t op, const NumberEntry& value) {
+    const bool delayed = op == OpStoreDelayed;
+    const bool compound = op == OpStoreCompound;
+    // A dynamic variable that AssignValue would resize, a conversion or a block store.
+    if (v.Dynamic && (compound ? v.Count > 1 : RepetitionCount != v.Count)) return false;
+    if (!KeepsNumberType(*this, v, value.Kind) || (v.Count >= 2 && RepetitionCount == 0)) return false;
+    if (v.Count > 1 && v.Count > RepetitionCount) RepetitionCount = v.Count;
+    const std::int64_t i = v.DimCount == 0 || compound ? 0 : RepetitionIndex;
+    const bool changed = i < v.Count && StoreNumberEntry(v.ElemType, delayed ? v.Next : v.Current, i, value);
+    RecordStore(pair, v, changed, delayed);
+    if (delayed) MarkNext(v, i, 1);
+    return true;
+}
+
+bool TExecDM::StoreElementQuickly(std::int32_t pair, TValData& v, bool delayed, const NumberEntry* index,
+                                  const RangeWalk* walk, const NumberEntry& value) {
+    if (v.DimCount != 1 || !KeepsNumberType(*this, v, value.Kind) || RepetitionCount == 0) return false;
+    const std::int64_t size = std::max(v.Sizes[0], 1);
+    std::int64_t position = 0;
+    std::int64_t f = 1;
+    if (!index) {
+        // The elements in turn.
+        f = size;
+        position = RepetitionIndex % size;
+        if (position >= v.Count) return false;
+    } else {
+        double x = 0;
+        if (index->Kind == SkRange) {
+            const RangeWalk w =
+                walk ? *walk
+                     : WalkOf(*index, index->IntValue == 1 ? static_cast<double>(size - 1) : index->RangeEnd);
+            x = RangeValueAt(w, RepetitionIndex % w.count);
+            f = w.count;
+        } else {
+            x = index->Kind == SkDouble ? index->NumValue : index->IntValue;
+        }
+        if (!std::isfinite(x)) x = std::isnan(x) ? 0 : std::copysign(1e12, x);
+        x = std::clamp(x, -1e12, 1e12);
+        position = static_cast<std::int64_t>(std::trunc(x));
+        // Below the array, beyond it (the array grows) or between two elements (both take a share).
+        if (position < 0 || position >= v.Count || (position != v.Count - 1 && x - std::trunc(x) > 1e-10))
+            return false;
+    }
+    if (f > 1 && RepetitionCount < f) RaiseRepetitionCount(f);
+    const bool changed = StoreNumberEntry(v.ElemType, delayed ? v.Next : v.Current, position, value);
+    RecordStore(pair, v, changed, delayed);
+    if (delayed) MarkNext(v, position, 1);
+    return true;
 }
 
 bool TExecDM::StoreProperty(TObj& part, std::int32_t id, const StackEntry& value, bool compound) {

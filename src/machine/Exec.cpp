@@ -488,12 +488,13 @@ bool TExecDM::RunPreparedRepetition() {
         }
         f.preparedValid = true;
     }
-    switch (f.prepared->Run(*this)) {
+    std::uint64_t ran = 0;
+    const TRepeatCode::Outcome outcome = f.prepared->Run(*this, ran);
+    PreparedRepetitionsRun += ran;
+    switch (outcome) {
         case TRepeatCode::Outcome::Ran:
-            ++PreparedRepetitionsRun;
             return ProgramCounter >= 0;
         case TRepeatCode::Outcome::RanNested:
-            ++PreparedRepetitionsRun;
             f.preparedValid = false;
             return ProgramCounter >= 0;
         default:

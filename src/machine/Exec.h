@@ -227,14 +227,25 @@ public:
     // decide.  `index` is the index
     // entry.  May raise the repetition count.
     std::int64_t DirectElement(const TValData& v, int indexCount, const NumberEntry* index);
-    // The same for a one-dimensional variable indexed by a range whose walk is already known.
-    std::int64_t RangeElement(const TValData& v, const exec_internal::RangeWalk& walk);
 
     // --- assignment ---
     void AssignValue(std::int32_t op);
     void AssignElement(bool delayed);
     void DeclareArraySizes(std::int32_t variable, std::int32_t k);
     bool AdaptVariableType(const StackEntry& entry, TValData& value);
+    // The element type that a store of a value of kind `kind` (an element type) gives the
+    // variable: its own unless the store converts it.
+    std::uint8_t StoredType(const TValData& value, std::int32_t kind) const;
+    // The stores of a computed number that prepared repetitions make without the stack.  Each does
+    // what AssignValue or AssignElement does with the variable of the pair `pair` as its target,
+    // or returns false, having changed nothing, where the general store has more to do (a resize, a
+    // conversion, a growth, an element between two others, a text).  The value of the assignment
+    // is not put on the stack.
+    bool StoreValueQuickly(std::int32_t pair, TValData& v, std::int32_t op, const NumberEntry& value);
+    // `index`: the one index entry (a number, or a range whose walk is `walk`); none for the
+    // elements in turn.
+    bool StoreElementQuickly(std::int32_t pair, TValData& v, bool delayed, const NumberEntry* index,
+                             const exec_internal::RangeWalk* walk, const NumberEntry& value);
     // Lists the pair as changed (once until propagated) and marks the kind of store.
     void RecordChange(std::int32_t pairIndex, TValData* value, bool delayed);
     // Takes the changed mark off the listed pairs [from, to) without handing them on.
@@ -256,13 +267,16 @@ private:
     // (false).
     bool NextRepetition();
     bool NextRepetitionTimedOut();
-    // Runs the repetition at RepetitionIndex from the statement's prepared code; false when the
-    // general loop is to run it.
+    // Runs the repetition at RepetitionIndex, and those after it up to the next that the loop has
+    // to see, from the statement's prepared code; false when the general loop is to run the one at
+    // RepetitionIndex.
     bool RunPreparedRepetition();
     // Writes the header as opcode 0 found it, keeping the bits of `keepMask`, adding `setMask`.
     void WriteSavedHeader(std::uint32_t keepMask, std::uint32_t setMask);
     std::uint32_t HeaderInCode() const;
     void EndWithFault(const std::string& text, std::int32_t kind);
+    // Lists a quick store's change as AssignValue and AssignElement do.
+    void RecordStore(std::int32_t pair, TValData& v, bool changed, bool delayed);
     // EvaluateOperand's work; without `out` the value goes to the operand's lowest entry.
     void ResolveOperand(std::int32_t position, std::int32_t& bottom, StackEntry* out);
     [[noreturn]] static void ThrowStackOverflow();

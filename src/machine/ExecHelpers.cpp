@@ -101,20 +101,13 @@ bool StoreElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, const S
     if (i < 0) return false;
     const auto at = static_cast<std::size_t>(i);
     switch (type) {
-        case ValDouble: {
-            if (at >= buffer.Doubles.size()) return false;
-            const double v = EntryNumber(value);
-            double& slot = buffer.Doubles[at];
-            if (slot == v || (std::isnan(slot) && std::isnan(v))) return false;
-            slot = v;
-            return true;
-        }
+        case ValDouble:
         case ValInt: {
-            if (at >= buffer.Ints.size()) return false;
-            const std::int32_t v = value.Kind == SkInt ? value.IntValue : TruncToInt32(EntryNumber(value));
-            if (buffer.Ints[at] == v) return false;
-            buffer.Ints[at] = v;
-            return true;
+            if (value.Kind == SkDouble || value.Kind == SkInt)
+                return StoreNumberEntry(type, buffer, i, value);
+            NumberEntry number;
+            number.SetDouble(EntryNumber(value));
+            return StoreNumberEntry(type, buffer, i, number);
         }
         case ValString: {
             if (at >= buffer.Strings.size()) return false;

@@ -1,10 +1,14 @@
 #pragma once
 // Helpers shared by the machine's units: element access with the value conversions, the part's
 // "@d" list, and the part operations the machine hands property changes to.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/NumberText.h"
+#include "machine/Exec.h"
 #include "machine/StackEntry.h"
 #include "machine/ValueConv.h"
 #include "parts/Valdata.h"
@@ -12,7 +16,6 @@
 namespace tallisk {
 
 class TObj;
-class TExecDM;
 struct TVarItem;
 
 namespace exec_internal {
@@ -49,6 +52,26 @@ bool StoreElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, const S
 // memory, an int32 target is held to the int32 range as every element store is.  True when the
 // element changed.
 bool StoreNumberElement(std::uint8_t type, TValBuffer& buffer, std::int64_t i, double value);
+// StoreElement for a double or int entry into a double or int buffer (false for other types).
+// Inline: the prepared repetitions store through it.
+inline bool StoreNumberEntry(std::uint8_t type, TValBuffer& buffer, std::int64_t i,
+                             const NumberEntry& value) {
+    if (i < 0) return false;
+    const auto at = static_cast<std::size_t>(i);
+    if (type == ValDouble) {
+        if (at >= buffer.Doubles.size()) return false;
+        const double v = value.Kind == SkDouble ? value.NumValue : value.IntValue;
+        double& slot = buffer.Doubles[at];
+        if (slot == v || (std::isnan(slot) && std::isnan(v))) return false;
+        slot = v;
+        return true;
+    }
+    if (type != ValInt || at >= buffer.Ints.size()) return false;
+    const std::int32_t v = value.Kind == SkInt ? value.IntValue : TruncToInt32(value.NumValue);
+    if (buffer.Ints[at] == v) return false;
+    buffer.Ints[at] = v;
+    return true;
+}
 // Doubles compare as stored memory.
 bool SameDouble(double a, double b);
 
@@ -88,7 +111,42 @@ struct RangeWalk {
     std::int64_t count = 1;
 };
 RangeWalk WalkOf(const NumberEntry& range, double end);
-double RangeValueAt(const RangeWalk& w, std::int64_t position);
+inline double RangeValueAt(const RangeWalk& w, std::int64_t position) {
+    double v = static_cast<double>(position) * w.step + w.start;
+    if ((w.step > 0 && v > w.end) || (w.step < 0 && v < w.end)) v = w.end;
+    return v;
+}
+
+// The reads that need no shape of the reference (TExecDM::DirectElement), inline for the prepared
+// repetitions.  A variable read whole: its one element, or of a one-dimensional variable one per
+// repetition and the last after them; -1 for more dimensions.
+inline std::int64_t WholeElement(TExecDM& m, const TValData& v) {
+    if (v.DimCount <= 0) return 0;
+    if (v.DimCount != 1) return -1;
+    const std::int64_t size = std::max<std::int64_t>(v.Sizes[0], 1);
+    if (size > 1) m.RaiseRepetitionCount(size);
+    return std::min<std::int64_t>(m.RepetitionIndex, size - 1);
+}
+// The element of a one-dimensional variable at index `x`: held within the array, -1 for an index
+// between two elements (left to the general walk).
+inline std::int64_t ElementAtIndex(const TValData& v, double x) {
+    const std::int64_t size = std::max<std::int64_t>(v.Sizes[0], 1);
+    if (std::isnan(x)) x = 0;
+    x = std::clamp(x, 0.0, static_cast<double>(size - 1));
+    // Not negative here, so truncation is the floor (without a call to the library's floor).
+    const auto whole = static_cast<std::int64_t>(x);
+    if (x != static_cast<double>(whole) && v.ElemType != ValUnset) return -1;
+    return whole;
+}
+// The element of a one-dimensional variable read through a range whose walk is known (-1 for
+// other variables).
+inline std::int64_t RangeElement(TExecDM& m, const TValData& v, const RangeWalk& walk) {
+    if (v.DimCount != 1) return -1;
+    const std::int64_t step = m.RepetitionIndex;
+    const double x = step < walk.count ? RangeValueAt(walk, step) : walk.end;
+    if (walk.count > 1) m.RaiseRepetitionCount(walk.count);
+    return ElementAtIndex(v, x);
+}
 // The product of sizes or counts, held at 2^40 (far above any real one) instead of overflowing;
 // 0 when either is not positive.
 std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b);

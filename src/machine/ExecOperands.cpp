@@ -32,12 +32,6 @@ RangeWalk WalkOf(const NumberEntry& range, double end) {
     return w;
 }
 
-double RangeValueAt(const RangeWalk& w, std::int64_t position) {
-    double v = static_cast<double>(position) * w.step + w.start;
-    if ((w.step > 0 && v > w.end) || (w.step < 0 && v < w.end)) v = w.end;
-    return v;
-}
-
 std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b) {
     if (a <= 0 || b <= 0) return std::max<std::int64_t>(std::min(a, b), 0);
     return a > kCountCeiling / b ? kCountCeiling : a * b;
@@ -164,47 +158,19 @@ double TExecDM::OperandNumber(std::int32_t position, std::int32_t& bottom) {
     return EntryNumber(value);
 }
 
-namespace {
-
-// The element of a one-dimensional variable at index `x`: held within the array, -1 for an index
-// between two elements (left to the general walk).
-std::int64_t ElementAtIndex(const TValData& v, double x) {
-    const std::int64_t size = std::max<std::int64_t>(v.Sizes[0], 1);
-    if (std::isnan(x)) x = 0;
-    x = std::clamp(x, 0.0, static_cast<double>(size - 1));
-    const double whole = std::floor(x);
-    if (x != whole && v.ElemType != ValUnset) return -1;
-    return static_cast<std::int64_t>(whole);
-}
-
-}  // namespace
-
 // The most common references, a variable without dimensions, a one-dimensional variable read whole and
 // one plain or range index into a one-dimensional variable, are read without building their shape.  They give
 // what the general walk gives for them (an index that falls between two elements is left to the walk).
 std::int64_t TExecDM::DirectElement(const TValData& v, int indexCount, const NumberEntry* index) {
-    if (indexCount == 0 && v.DimCount <= 0) return 0;
-    if (v.DimCount != 1) return -1;
-    const std::int64_t size = std::max<std::int64_t>(v.Sizes[0], 1);
-    if (indexCount == 0) {
-        // The whole array: one element per repetition, the last one after them.
-        if (size > 1) RaiseRepetitionCount(size);
-        return std::min<std::int64_t>(RepetitionIndex, size - 1);
-    }
-    if (indexCount != 1 || !index) return -1;
+    if (indexCount == 0) return WholeElement(*this, v);
+    if (v.DimCount != 1 || indexCount != 1 || !index) return -1;
     const NumberEntry& ie = *index;
-    if (ie.Kind == SkRange)
-        return RangeElement(v, WalkOf(ie, ie.IntValue == 1 ? static_cast<double>(size - 1) : ie.RangeEnd));
+    if (ie.Kind == SkRange) {
+        const double size = std::max(v.Sizes[0], 1);
+        return RangeElement(*this, v, WalkOf(ie, ie.IntValue == 1 ? size - 1 : ie.RangeEnd));
+    }
     if (ie.Kind != SkDouble && ie.Kind != SkInt) return -1;
     return ElementAtIndex(v, ie.Kind == SkDouble ? ie.NumValue : ie.IntValue);
-}
-
-std::int64_t TExecDM::RangeElement(const TValData& v, const RangeWalk& walk) {
-    if (v.DimCount != 1) return -1;
-    const std::int64_t step = RepetitionIndex;
-    const double x = step < walk.count ? RangeValueAt(walk, step) : walk.end;
-    if (walk.count > 1) RaiseRepetitionCount(walk.count);
-    return ElementAtIndex(v, x);
 }
 
 void TExecDM::ResolveOperand(std::int32_t position, std::int32_t& bottom, StackEntry* out) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "expr/Opcode.h"
 #include "expr/SystemVariables.h"
@@ -20,10 +21,7 @@ using namespace op_internal;
 
 namespace {
 
-// The step that reads a variable through a range of constants (no opcode has this value).
-constexpr std::int32_t kRangeElement = -1;
-
-// How an opcode changes the height of the steps' stack, and how many entries it reads.
+// How an opcode changes the height of the stack, and how many entries it reads.
 struct StackUse {
     int reads = 0;
     int change = 0;
@@ -82,13 +80,6 @@ bool OperatorUse(std::int32_t op, StackUse& use) {
     return IsOwnHandler(op);
 }
 
-// Whether a step's opcode is one of the operators or numeric functions (not a push, a target or
-// a store).
-bool IsOperatorStep(std::int32_t op) {
-    StackUse use;
-    return OperatorUse(op, use);
-}
-
 // The operator that an accumulating assignment applies from its second repetition on.
 std::int32_t AccumulatedOperator(std::int32_t op) {
     switch (op) {
@@ -115,120 +106,110 @@ std::int32_t AccumulatedOperator(std::int32_t op) {
     }
 }
 
-double Number(const NumberEntry& e) { return e.Kind == SkDouble ? e.NumValue : e.IntValue; }
-std::int32_t WholeNumber(const NumberEntry& e) {
-    return e.Kind == SkInt ? e.IntValue : TruncateToInt32(e.NumValue);
+// The kind of an operator's result: ints from logic, bits, shifts and comparisons (the opcodes
+// from "&&" to "<="), the right operand's from the comma, doubles from everything else.
+std::uint8_t ResultKind(std::int32_t op, std::uint8_t right) {
+    if (op == OpComma) return right;
+    return op >= OpLogicalAnd && op <= OpLessEqual ? SkInt : SkDouble;
 }
 
-// An operand as an operator reads it: a range gives its value at this repetition.  False for a
-// reference (no operator of the steps reads one).
-bool Resolve(TExecDM& m, NumberEntry& e) {
-    if (e.Kind == SkRange) {
-        const RangeWalk w = WalkOf(e, e.RangeEnd);
-        if (w.count > 1) m.RaiseRepetitionCount(w.count);
-        e.SetDouble(RangeValueAt(w, m.RepetitionIndex));
-        return true;
+bool IsNumberKind(std::uint8_t kind) { return kind == SkDouble || kind == SkInt; }
+
+// A number as an int operand takes it (an int's number is exact).
+std::int32_t Whole(double x) { return TruncateToInt32(x); }
+
+// The operators without a step of their own, as their handlers compute them, the result in `a`.
+// False where the handler would report an error or raise a fault.
+bool Binary(std::int32_t op, double& a, double b) {
+    switch (op) {
+        case OpLogicalAnd:
+            a = IsTrue(a) && IsTrue(b) ? 1 : 0;
+            return true;
+        case OpLogicalOr:
+            a = IsTrue(a) || IsTrue(b) ? 1 : 0;
+            return true;
+        case OpBitAnd:
+            a = Whole(a) & Whole(b);
+            return true;
+        case OpBitXor:
+            a = Whole(a) ^ Whole(b);
+            return true;
+        case OpBitOr:
+            a = Whole(a) | Whole(b);
+            return true;
+        case OpShiftLeft:
+            a = ShiftLeftBy(Whole(a), Whole(b));
+            return true;
+        case OpShiftRight:
+            a = ShiftRightBy(Whole(a), Whole(b));
+            return true;
+        case OpEqual:
+            a = a == b ? 1 : 0;
+            return true;
+        case OpNotEqual:
+            a = a != b ? 1 : 0;
+            return true;
+        case OpGreater:
+            a = a > b ? 1 : 0;
+            return true;
+        case OpLess:
+            a = a < b ? 1 : 0;
+            return true;
+        case OpGreaterEqual:
+            a = a >= b ? 1 : 0;
+            return true;
+        case OpLessEqual:
+            a = a <= b ? 1 : 0;
+            return true;
+        case OpComma:
+            a = b;
+            return true;
+        default:
+            return QuietNumberFunction(op, a, b, a);
     }
-    return e.Kind == SkDouble || e.Kind == SkInt;
 }
 
-bool Finite(NumberEntry& e, double v) {
-    if (!std::isfinite(v)) return false;
-    e.SetDouble(v);
+// A finite sum, difference, product or quotient; the handler decides about the others.
+bool Finite(double& a, double r) {
+    a = r;
+    return std::isfinite(r);
+}
+
+bool Remainder(double& a, double b) {
+    const std::int32_t x = Whole(a);
+    const std::int32_t y = Whole(b);
+    if (y == 0 || (x == INT_MIN && y == -1)) return false;
+    a = static_cast<double>(x % y);
     return true;
 }
 
-// One operand's operators, as their handlers compute them.
-void Unary(std::int32_t op, NumberEntry& e) {
-    switch (op) {
-        case OpUnaryPlus:
-            e.SetDouble(Number(e));
-            return;
-        case OpNegate:
-            e.SetDouble(-Number(e));
-            return;
-        case OpNot:
-            e.SetDouble((e.Kind == SkInt ? e.IntValue < 1 : !(e.NumValue >= 1.0)) ? 1.0 : 0.0);
-            return;
-        default:
-            e.SetInt(~WholeNumber(e));
-            return;
+// The element `i` of a variable of numbers of the type the steps were prepared for.
+bool ReadNumber(const TValData& v, std::uint8_t type, std::int64_t i, double& out) {
+    if (i < 0 || v.ElemType != type) return false;
+    const auto at = static_cast<std::size_t>(i);
+    if (type == ValDouble) {
+        out = at < v.Current.Doubles.size() ? v.Current.Doubles[at] : 0.0;
+    } else {
+        out = at < v.Current.Ints.size() ? v.Current.Ints[at] : 0;
     }
+    return true;
 }
 
-// Two operands' operators, the result in `left`.  False where the handler would report an error
-// or raise a fault (a result that is not finite: the handler decides whether it faults).
-bool Binary(std::int32_t op, NumberEntry& left, const NumberEntry& right) {
-    switch (op) {
-        case OpAdd:
-            return Finite(left, Number(left) + Number(right));
-        case OpSubtract:
-            return Finite(left, Number(left) - Number(right));
-        case OpMultiply: {
-            double a = Number(left);
-            if (left.Kind == SkDouble && a > 1e100) a = 1e100;
-            return Finite(left, a * Number(right));
-        }
-        case OpDivide: {
-            const double b = Number(right);
-            return b != 0 && Finite(left, Number(left) / b);
-        }
-        case OpRemainder: {
-            const std::int32_t a = WholeNumber(left);
-            const std::int32_t b = WholeNumber(right);
-            if (b == 0 || (a == INT_MIN && b == -1)) return false;
-            left.SetDouble(static_cast<double>(a % b));
-            return true;
-        }
-        case OpLogicalAnd:
-            left.SetInt(IsTrue(Number(left)) && IsTrue(Number(right)) ? 1 : 0);
-            return true;
-        case OpLogicalOr:
-            left.SetInt(IsTrue(Number(left)) || IsTrue(Number(right)) ? 1 : 0);
-            return true;
-        case OpBitAnd:
-            left.SetInt(WholeNumber(left) & WholeNumber(right));
-            return true;
-        case OpBitXor:
-            left.SetInt(WholeNumber(left) ^ WholeNumber(right));
-            return true;
-        case OpBitOr:
-            left.SetInt(WholeNumber(left) | WholeNumber(right));
-            return true;
-        case OpShiftLeft:
-            left.SetInt(ShiftLeftBy(WholeNumber(left), WholeNumber(right)));
-            return true;
-        case OpShiftRight:
-            left.SetInt(ShiftRightBy(WholeNumber(left), WholeNumber(right)));
-            return true;
-        case OpEqual:
-            left.SetInt(Number(left) == Number(right) ? 1 : 0);
-            return true;
-        case OpNotEqual:
-            left.SetInt(Number(left) != Number(right) ? 1 : 0);
-            return true;
-        case OpGreater:
-            left.SetInt(Number(left) > Number(right) ? 1 : 0);
-            return true;
-        case OpLess:
-            left.SetInt(Number(left) < Number(right) ? 1 : 0);
-            return true;
-        case OpGreaterEqual:
-            left.SetInt(Number(left) >= Number(right) ? 1 : 0);
-            return true;
-        case OpLessEqual:
-            left.SetInt(Number(left) <= Number(right) ? 1 : 0);
-            return true;
-        case OpComma:
-            left = right;
-            return true;
-        default: {
-            double r = 0;
-            if (!QuietNumberFunction(op, Number(left), Number(right), r)) return false;
-            left.SetDouble(r);
-            return true;
-        }
+// The kind of the entries that reading a variable of numbers gives; 0xFF for other variables.
+std::uint8_t ReadKind(const TValData& v) {
+    return v.ElemType == ValDouble ? SkDouble : v.ElemType == ValInt ? SkInt : 0xFF;
+}
+
+// A constant as a slot holds it: ints carry their number in NumValue too.
+NumberEntry Constant(std::uint8_t kind, std::int32_t whole, double number) {
+    NumberEntry e;
+    if (kind == SkInt) {
+        e.SetInt(whole);
+        e.NumValue = whole;
+    } else {
+        e.SetDouble(number);
     }
+    return e;
 }
 
 }  // namespace
@@ -245,251 +226,179 @@ bool TRepeatCode::Build(TExecDM& m, const TObj& part, std::int32_t position) {
         code[static_cast<std::size_t>(end)] != OpStatementEnd)
         return false;
 
+    // The stack as the steps leave it: each entry's kind, the constant step that wrote it (or
+    // -1), the entry itself for constants and targets, and whether a step reads it as an index.
+    struct Slot {
+        NumberEntry entry;
+        std::int32_t writer = -1;
+        bool readAsIndex = false;
+    };
+    std::vector<Slot> stack;
     steps_.clear();
     storeAt_ = -1;
-    int height = 0;
-    std::int32_t at = position + 2;
+    start_ = position + 2;
+    std::int32_t at = start_;
     auto word = [&]() { return code[static_cast<std::size_t>(at++)]; };
     // A variable of the part's own list: its value, or none.
     auto variableAt = [&](std::int32_t index) -> TValData* {
         const TVarItem* name = m.NameLine(index);
         return name && VarPropertyIdOf(name->Code) == 0 ? name[1].Value : nullptr;
     };
+    auto height = [&]() { return static_cast<std::uint8_t>(stack.size()); };
+    auto emit = [&](Step step) { steps_.push_back(step); };
+    auto push = [&](std::uint8_t kind, std::int32_t writer = -1) {
+        Slot slot;
+        slot.entry.Kind = kind;
+        slot.writer = writer;
+        stack.push_back(slot);
+    };
+    // A read of a variable of numbers into slot `d`.
+    auto read = [&](Code what, TValData* v, std::uint8_t d, std::uint8_t b) {
+        Step step;
+        step.code = what;
+        step.d = d;
+        step.b = b;
+        step.value = v;
+        step.type = v->ElemType;
+        emit(step);
+    };
+    // The constant number that the last step wrote into the top slot, taken off as a step: the
+    // step that reads it takes it instead.
+    auto takeConstant = [&](NumberEntry& out) {
+        const Slot& top = stack.back();
+        if (top.writer < 0 || top.writer + 1 != static_cast<std::int32_t>(steps_.size()) ||
+            !IsNumberKind(top.entry.Kind))
+            return false;
+        out = steps_.back().constant;
+        steps_.pop_back();
+        return true;
+    };
+    // An operand as operators read it: a range gives its value at the repetition.  False for a
+    // target, which no operator of the steps reads.
+    auto resolve = [&](std::size_t i) {
+        Slot& slot = stack[i];
+        if (slot.entry.Kind == SkRange) {
+            Step step;
+            step.code = Code::RangeValue;
+            step.d = static_cast<std::uint8_t>(i);
+            emit(step);
+            slot.entry.Kind = SkDouble;
+            slot.writer = -1;
+        }
+        return IsNumberKind(slot.entry.Kind);
+    };
+
     std::int32_t previous = -1;
     int targets = 0;
     int targetIndices = 0;
     depth_ = 0;
     while (at < end) {
         const std::int32_t op = word();
-        Step step;
-        step.op = op;
-        StackUse use;
         if (storeAt_ >= 0) {
             // After the store only its discard, then the end.
             if (op != OpDiscard || at >= end) return false;
             discard_ = word();
-            if (discard_ != height || at != end) return false;
-            return true;
+            return discard_ == 1 && at == end;
         }
+        Step step;
         switch (op) {
             case OpPushInt:
-                step.constant.SetInt(word());
-                use = {0, 1};
-                break;
             case OpPushZero:
-                word();
-                step.op = OpPushInt;
-                step.constant.SetInt(0);
-                use = {0, 1};
-                break;
             case OpPushDouble: {
-                const std::int32_t record = word();
-                step.op = OpPushInt;
-                step.constant.SetDouble(static_cast<std::size_t>(record) < part.CodeRecords.size()
-                                            ? part.CodeRecords[static_cast<std::size_t>(record)]
-                                            : 0.0);
-                use = {0, 1};
+                const std::int32_t operand = word();
+                if (op == OpPushDouble) {
+                    const auto record = static_cast<std::size_t>(operand);
+                    step.constant = Constant(
+                        SkDouble, 0, record < part.CodeRecords.size() ? part.CodeRecords[record] : 0.0);
+                } else {
+                    step.constant = Constant(SkInt, op == OpPushInt ? operand : 0, 0);
+                }
+                push(step.constant.Kind, static_cast<std::int32_t>(steps_.size()));
+                stack.back().entry = step.constant;
+                step.d = static_cast<std::uint8_t>(height() - 1);
+                emit(step);
                 break;
             }
             case OpPushVariable: {
-                step.variable = word();
-                const TVarItem* name = m.NameLine(step.variable);
+                const std::int32_t variable = word();
+                const TVarItem* name = m.NameLine(variable);
                 if (!name) return false;
                 if (VarPropertyIdOf(name->Code) == sysvar::Repetition) {
                     if (!name[1].Part) return false;
-                } else {
-                    step.value = variableAt(step.variable);
-                    if (!step.value || step.value->DimCount > 1) return false;
+                    step.code = Code::Repetition;
+                    step.d = height();
+                    emit(step);
+                    push(SkInt);
+                    break;
                 }
-                use = {0, 1};
+                TValData* v = variableAt(variable);
+                if (!v || v->DimCount > 1 || ReadKind(*v) == 0xFF) return false;
+                read(Code::Read, v, height(), 0);
+                push(ReadKind(*v));
                 break;
             }
-            case OpPushElement:
-            case OpCompoundElementTarget:
-            case OpAssignElementTarget:
-                step.variable = word();
-                step.indexCount = word();
-                if (op != OpPushElement) {
-                    if (height != step.indexCount) return false;
-                    ++targets;
-                    targetIndices = step.indexCount;
-                }
-                step.value = variableAt(step.variable);
-                if (!step.value || step.indexCount < 0 || step.indexCount > 4) return false;
-                // Reads cover at most one dimension and one index.
-                if (op != OpAssignElementTarget && (step.indexCount > 1 || step.value->DimCount > 1))
-                    return false;
-                use = op == OpPushElement             ? StackUse{step.indexCount, 1 - step.indexCount}
-                      : op == OpCompoundElementTarget ? StackUse{step.indexCount, 2}
-                                                      : StackUse{step.indexCount, 1};
-                break;
-            case OpAssignTarget:
-            case OpCompoundTarget:
-                if (height != 0) return false;
-                ++targets;
-                step.variable = word();
-                step.value = variableAt(step.variable);
-                if (!step.value || (op == OpCompoundTarget && step.value->DimCount > 1)) return false;
-                use = {0, op == OpCompoundTarget ? 2 : 1};
-                break;
-            case OpStore:
-            case OpStoreDelayed:
-            case OpStoreCompound:
-            case OpStoreElement:
-            case OpStoreElementDelayed:
-                // One target, below everything else, and the stored value a computed number or a
-                // constant, never a reference or a range: those the general store treats apart.
-                if (targets != 1 || height != targetIndices + 2 || previous == OpRange ||
-                    (previous >= OpPushVariable && previous <= OpCompoundElementTarget))
-                    return false;
-                storeAt_ = at - 1;
-                use = {height, 1 - height};
-                break;
-            default:
-                if (!OperatorUse(op, use)) return false;
-                step.op = AccumulatedOperator(op);
-                step.indexCount = use.reads;
-                break;
-        }
-        if (height < use.reads) return false;
-        height += use.change;
-        if (height > kMaxDepth) return false;
-        depth_ = std::max(depth_, height + 1);
-        steps_.push_back(step);
-        Fold();
-        previous = op;
-    }
-    return false;
-}
-
-void TRepeatCode::Fold() {
-    const std::size_t n = steps_.size();
-    if (n >= 3 && steps_[n - 1].op == OpRange && steps_[n - 2].op == OpPushInt &&
-        steps_[n - 3].op == OpPushInt) {
-        // A range of constants is the same at every repetition: it becomes one constant.
-        NumberEntry& left = steps_[n - 3].constant;
-        const NumberEntry& right = steps_[n - 2].constant;
-        if (right.Kind != SkDouble && right.Kind != SkInt) return;
-        ExtendRange(left, Number(left), Number(right), false);
-        steps_.resize(n - 2);
-        return;
-    }
-    if (n >= 2 && steps_[n - 1].op == OpPushElement && steps_[n - 1].indexCount == 1 &&
-        steps_[n - 2].op == OpPushInt && steps_[n - 2].constant.Kind == SkRange &&
-        steps_[n - 2].constant.IntValue == 0) {
-        // A variable read through a range of constants: the range's walk is worked out once.
-        Step& step = steps_[n - 2];
-        step.walk = WalkOf(step.constant, step.constant.RangeEnd);
-        step.op = kRangeElement;
-        step.variable = steps_[n - 1].variable;
-        step.value = steps_[n - 1].value;
-        step.indexCount = 0;
-        steps_.pop_back();
-        return;
-    }
-    if (n >= 2 && steps_[n - 1].indexCount == 2 && steps_[n - 1].op != OpRange &&
-        steps_[n - 1].right == Step::Right::Stack && IsOperatorStep(steps_[n - 1].op)) {
-        // An operator on a constant number, or on a variable read, takes it from the step
-        // instead of the stack.
-        Step& step = steps_[n - 2];
-        if (step.op == OpPushInt && (step.constant.Kind == SkDouble || step.constant.Kind == SkInt)) {
-            step.right = Step::Right::Constant;
-        } else if (step.op == OpPushVariable || step.op == kRangeElement) {
-            step.right = Step::Right::Read;
-            step.readOp = step.op;
-        } else {
-            return;
-        }
-        step.op = steps_[n - 1].op;
-        step.indexCount = 2;
-        steps_.pop_back();
-    }
-}
-
-bool TRepeatCode::ReadStep(TExecDM& m, std::int32_t readOp, const Step& step, NumberEntry& out) {
-    return readOp == kRangeElement ? ReadAt(*step.value, m.RangeElement(*step.value, step.walk), out)
-                                   : Read(m, step, 0, nullptr, out);
-}
-
-bool TRepeatCode::Read(TExecDM& m, const Step& step, int indexCount, const NumberEntry* index,
-                       NumberEntry& out) {
-    if (!step.value) {
-        out.SetInt(m.RepetitionIndex);
-        return true;
-    }
-    return ReadAt(*step.value, m.DirectElement(*step.value, indexCount, index), out);
-}
-
-bool TRepeatCode::ReadAt(const TValData& v, std::int64_t i, NumberEntry& out) {
-    if (i < 0) return false;
-    const auto at = static_cast<std::size_t>(i);
-    switch (v.ElemType) {
-        case ValDouble:
-            out.SetDouble(at < v.Current.Doubles.size() ? v.Current.Doubles[at] : 0.0);
-            return true;
-        case ValInt:
-            out.SetInt(at < v.Current.Ints.size() ? v.Current.Ints[at] : 0);
-            return true;
-        default:
-            return false;
-    }
-}
-
-TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
-    const std::int32_t base = m.StackHeight;
-    if (base < 0 || base + depth_ >= TExecDM::kStackSize) return Outcome::General;
-    NumberEntry* const s = stack_.data();
-    int h = 0;
-    for (const Step& step : steps_) {
-        switch (step.op) {
-            case OpPushInt:
-                s[h++] = step.constant;
-                break;
-            case OpPushVariable:
-            case kRangeElement:
-                if (!ReadStep(m, step.op, step, s[h])) return Outcome::General;
-                ++h;
-                break;
             case OpPushElement: {
-                NumberEntry value;
-                if (!Read(m, step, step.indexCount, step.indexCount ? &s[h - 1] : nullptr, value))
-                    return Outcome::General;
-                h -= step.indexCount;
-                s[h++] = value;
+                TValData* v = variableAt(word());
+                const std::int32_t k = word();
+                // Reads cover one dimension and at most one index.
+                if (!v || v->DimCount > 1 || ReadKind(*v) == 0xFF || k < 0 || k > 1 ||
+                    stack.size() < static_cast<std::size_t>(k))
+                    return false;
+                if (k == 0) {
+                    read(Code::Read, v, height(), 0);
+                    push(ReadKind(*v));
+                    break;
+                }
+                const std::uint8_t i = height() - 1;
+                const Slot index = stack.back();
+                if (index.entry.Kind == SkRange &&
+                    index.writer + 1 == static_cast<std::int32_t>(steps_.size())) {
+                    // Through a range of constants: its walk is worked out once.
+                    const NumberEntry range = steps_.back().constant;
+                    steps_.pop_back();
+                    read(Code::RangeRead, v, i, i);
+                    steps_.back().walk = WalkOf(range, range.RangeEnd);
+                } else if (index.entry.Kind == SkRange || IsNumberKind(index.entry.Kind)) {
+                    read(index.entry.Kind == SkRange ? Code::IndexRangeRead : Code::IndexRead, v, i, i);
+                } else {
+                    return false;
+                }
+                stack.pop_back();
+                push(ReadKind(*v));
                 break;
             }
             case OpAssignTarget:
-            case OpAssignElementTarget:
             case OpCompoundTarget:
+            case OpAssignElementTarget:
             case OpCompoundElementTarget: {
-                NumberEntry& ref = s[h];
-                ref.Kind = SkReference;
-                ref.IntValue = step.variable;
-                ref.IndexCount = static_cast<std::uint8_t>(step.indexCount);
-                if (step.op == OpCompoundTarget || step.op == OpCompoundElementTarget) {
-                    if (!Read(m, step, step.indexCount, step.indexCount ? &s[h - 1] : nullptr, s[h + 1]))
-                        return Outcome::General;
-                    ++h;
+                const std::int32_t variable = word();
+                const bool element = op == OpAssignElementTarget || op == OpCompoundElementTarget;
+                const std::int32_t k = element ? word() : 0;
+                const bool compound = op == OpCompoundTarget || op == OpCompoundElementTarget;
+                TValData* v = variableAt(variable);
+                if (!v || k < 0 || k > 4 || static_cast<std::int32_t>(stack.size()) != k) return false;
+                // A compound target's value is read through at most one index.
+                if (compound && (k > 1 || v->DimCount > 1 || ReadKind(*v) == 0xFF)) return false;
+                ++targets;
+                targetIndices = k;
+                push(SkReference);
+                stack.back().entry.IntValue = variable;
+                stack.back().entry.IndexCount = static_cast<std::uint8_t>(k);
+                if (!compound) break;
+                const std::uint8_t d = height();
+                if (k == 0) {
+                    read(Code::Read, v, d, 0);
+                } else if (stack[0].entry.Kind == SkRange && stack[0].writer >= 0) {
+                    read(Code::RangeRead, v, d, 0);
+                    const NumberEntry& range = stack[0].entry;
+                    steps_.back().walk = WalkOf(range, range.RangeEnd);
+                } else if (stack[0].entry.Kind == SkRange || IsNumberKind(stack[0].entry.Kind)) {
+                    read(stack[0].entry.Kind == SkRange ? Code::IndexRangeRead : Code::IndexRead, v, d, 0);
+                    stack[0].readAsIndex = true;
+                } else {
+                    return false;
                 }
-                ++h;
-                break;
-            }
-            case OpUnaryPlus:
-            case OpNegate:
-            case OpNot:
-            case OpBitNot:
-                if (!Resolve(m, s[h - 1])) return Outcome::General;
-                Unary(step.op, s[h - 1]);
-                break;
-            case OpRange: {
-                NumberEntry& right = s[h - 1];
-                if (!Resolve(m, right)) return Outcome::General;
-                const double r = Number(right);
-                NumberEntry& left = s[h - 2];
-                if (left.Kind != SkRange && left.Kind != SkDouble && left.Kind != SkInt)
-                    return Outcome::General;
-                ExtendRange(left, Number(left), r, false);
-                --h;
+                push(ReadKind(*v));
                 break;
             }
             case OpStore:
@@ -497,45 +406,304 @@ TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m) {
             case OpStoreCompound:
             case OpStoreElement:
             case OpStoreElementDelayed: {
-                // The general store works on the machine's stack: the entries go there as the
-                // general loop would have left them.
-                for (int i = 0; i < h; ++i)
-                    static_cast<NumberEntry&>(m.Stack[static_cast<std::size_t>(base + i)]) = s[i];
-                m.StackHeight = base + h;
-                const std::uint32_t runs = m.RunsStarted;
-                m.ProgramCounter = storeAt_ + 1;
-                if (step.op == OpStoreElement || step.op == OpStoreElementDelayed) {
-                    m.AssignElement(step.op == OpStoreElementDelayed);
-                } else {
-                    m.AssignValue(step.op);
+                // One target, below everything else, and the stored value a computed number or a
+                // constant, never a reference or a range: those the general store treats apart.
+                if (targets != 1 || static_cast<int>(stack.size()) != targetIndices + 2 ||
+                    previous == OpRange ||
+                    (previous >= OpPushVariable && previous <= OpCompoundElementTarget))
+                    return false;
+                const std::uint8_t rhs = height() - 1;
+                const Slot& target = stack[rhs - 1u];
+                if (!IsNumberKind(stack[rhs].entry.Kind)) return false;
+                storeAt_ = at - 1;
+                step.d = rhs;
+                step.type = stack[rhs].entry.Kind;
+                step.op = op;
+                step.variable = target.entry.IntValue;
+                step.value = variableAt(step.variable);
+                const bool element = op == OpStoreElement || op == OpStoreElementDelayed;
+                const int k = target.entry.IndexCount;
+                step.code = Code::StoreGeneral;
+                if (!element && k == 0) {
+                    step.code = Code::StoreValue;
+                } else if (element && k == 0) {
+                    step.code = Code::StoreElement;
+                } else if (element && k == 1 &&
+                           (stack[0].entry.Kind == SkRange || IsNumberKind(stack[0].entry.Kind))) {
+                    step.code = Code::StoreElement;
+                    step.indexed = true;
+                    Slot& index = stack[0];
+                    if (index.writer >= 0 && !index.readAsIndex) {
+                        // A constant index that only the store reads: no step writes it.
+                        steps_.erase(steps_.begin() + index.writer);
+                        index.writer = -1;
+                        step.constantIndex = true;
+                        if (index.entry.Kind == SkRange)
+                            step.walk = WalkOf(index.entry, index.entry.RangeEnd);
+                    }
                 }
-                m.ProgramCounter = storeAt_ + 3;
-                m.PopValues(discard_);
-                return m.RunsStarted == runs ? Outcome::Ran : Outcome::RanNested;
-            }
-            default:
-                if (step.indexCount == 1) {
-                    // A numeric function of one argument.
-                    double r = 0;
-                    if (!Resolve(m, s[h - 1]) || !QuietNumberFunction(step.op, Number(s[h - 1]), 0, r))
-                        return Outcome::General;
-                    s[h - 1].SetDouble(r);
-                    break;
+                storeEntries_.clear();
+                storeLive_.clear();
+                for (std::size_t i = 0; i < stack.size(); ++i) {
+                    const bool fixed = stack[i].entry.Kind == SkReference || (i == 0 && step.constantIndex);
+                    storeEntries_.push_back(stack[i].entry);
+                    storeLive_.push_back(fixed ? 0 : 1);
                 }
-                if (step.right != Step::Right::Stack) {
-                    NumberEntry right = step.constant;
-                    if (step.right == Step::Right::Read && !ReadStep(m, step.readOp, step, right))
-                        return Outcome::General;
-                    if (!Resolve(m, s[h - 1]) || !Binary(step.op, s[h - 1], right)) return Outcome::General;
-                    break;
-                }
-                if (!Resolve(m, s[h - 2]) || !Resolve(m, s[h - 1]) || !Binary(step.op, s[h - 2], s[h - 1]))
-                    return Outcome::General;
-                --h;
+                emit(step);
+                stack.resize(1);
+                stack[0].entry.Kind = step.type;
                 break;
+            }
+            default: {
+                StackUse use;
+                if (!OperatorUse(op, use) || stack.size() < static_cast<std::size_t>(use.reads)) return false;
+                const std::int32_t applied = AccumulatedOperator(op);
+                step.op = applied;
+                if (use.reads == 1) {
+                    if (!resolve(stack.size() - 1)) return false;
+                    Slot& slot = stack.back();
+                    slot.writer = -1;
+                    step.d = height() - 1;
+                    if (applied == OpUnaryPlus) {
+                        // The same number as a double.
+                        slot.entry.Kind = SkDouble;
+                        break;
+                    }
+                    step.code = applied == OpNegate   ? Code::Negate
+                                : applied == OpNot    ? Code::Not
+                                : applied == OpBitNot ? Code::BitNot
+                                : applied == OpSqrt   ? Code::Sqrt
+                                                      : Code::Function1;
+                    slot.entry.Kind = applied == OpBitNot ? SkInt : SkDouble;
+                    emit(step);
+                    break;
+                }
+                if (applied == OpRange) {
+                    Slot& left = stack[stack.size() - 2];
+                    NumberEntry right;
+                    if (left.writer >= 0 && left.writer + 2 == static_cast<std::int32_t>(steps_.size()) &&
+                        takeConstant(right)) {
+                        // A range of constants is the same at every repetition: it becomes one
+                        // constant.
+                        Step& constant = steps_.back();
+                        ExtendRange(constant.constant, constant.constant.NumValue, right.NumValue, false);
+                        stack.pop_back();
+                        stack.back().entry = constant.constant;
+                        break;
+                    }
+                    if (!resolve(stack.size() - 1) ||
+                        (left.entry.Kind != SkRange && !IsNumberKind(left.entry.Kind)))
+                        return false;
+                    step.code = Code::Range;
+                    step.d = height() - 2;
+                    step.b = height() - 1;
+                    step.type = left.entry.Kind;
+                    emit(step);
+                    stack.pop_back();
+                    stack.back().entry.Kind = SkRange;
+                    stack.back().writer = -1;
+                    break;
+                }
+                const bool constantRight = takeConstant(step.constant);
+                if (!resolve(stack.size() - 2) || !resolve(stack.size() - 1)) return false;
+                const std::uint8_t leftKind = stack[stack.size() - 2].entry.Kind;
+                const std::uint8_t rightKind = stack.back().entry.Kind;
+                step.d = height() - 2;
+                step.b = height() - 1;
+                const Code slotCode = applied == OpAdd        ? Code::Add
+                                      : applied == OpSubtract ? Code::Subtract
+                                      : applied == OpMultiply
+                                          ? (leftKind == SkDouble ? Code::Multiply : Code::MultiplyWhole)
+                                      : applied == OpDivide    ? Code::Divide
+                                      : applied == OpRemainder ? Code::Remainder
+                                                               : Code::Binary;
+                step.code = static_cast<Code>(static_cast<int>(slotCode) + (constantRight ? 1 : 0));
+                emit(step);
+                stack.pop_back();
+                stack.back().entry.Kind = ResultKind(applied, rightKind);
+                stack.back().writer = -1;
+                break;
+            }
         }
+        if (stack.size() > static_cast<std::size_t>(kMaxDepth)) return false;
+        depth_ = std::max(depth_, static_cast<int>(stack.size()) + 1);
+        previous = op;
     }
-    return Outcome::General;
+    return false;
+}
+
+TRepeatCode::Outcome TRepeatCode::Run(TExecDM& m, std::uint64_t& ran) {
+    ran = 0;
+    const std::int32_t base = m.StackHeight;
+    if (base < 0 || base + depth_ >= TExecDM::kStackSize) return Outcome::General;
+    for (;;) {
+        const Outcome outcome = RunOnce(m, base);
+        if (outcome == Outcome::General) return outcome;
+        ++ran;
+        if (outcome == Outcome::RanNested || m.ProgramCounter < 0) return outcome;
+        // The general loop ends the statement after its last repetition and looks at the time
+        // the run took at every hundredth: those it does itself.
+        const std::int32_t next = m.RepetitionIndex + 1;
+        if (next >= m.RepetitionCount || next % 100 == 0) return Outcome::Ran;
+        m.RepetitionIndex = next;
+        m.ProgramCounter = start_;
+    }
+}
+
+TRepeatCode::Outcome TRepeatCode::RunOnce(TExecDM& m, std::int32_t base) {
+    NumberEntry* const s = slots_.data();
+    const Step* step = steps_.data();
+    // Threaded: every step ends with a jump of its own to the next step's code, which predicts far
+    // better than one shared jump.  The last step is the store, which ends the repetition.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    // In the order of Code.
+    static const void* const kCode[] = {
+        &&Const,      &&Repetition,    &&Read,           &&RangeRead, &&IndexRead, &&IndexRangeRead,
+        &&RangeValue, &&Range,         &&Negate,         &&Not,       &&BitNot,    &&Function1,
+        &&Sqrt,       &&Add,           &&AddK,           &&Subtract,  &&SubtractK, &&Multiply,
+        &&MultiplyK,  &&MultiplyWhole, &&MultiplyWholeK, &&Divide,    &&DivideK,   &&Remainder,
+        &&RemainderK, &&Binary,        &&BinaryK,        &&Store,     &&Store,     &&Store,
+    };
+    static_assert(std::size(kCode) == static_cast<std::size_t>(Code::StoreGeneral) + 1);
+#define TALLISK_NEXT goto* kCode[static_cast<std::size_t>((++step)->code)]
+// The step's result and left operand, its right operand, its constant.
+#define TALLISK_A s[step->d].NumValue
+#define TALLISK_B s[step->b].NumValue
+#define TALLISK_K step->constant.NumValue
+// Goes on when `ok`, else hands the repetition to the general loop.
+#define TALLISK_NEXT_IF(ok)             \
+    if (!(ok)) return Outcome::General; \
+    TALLISK_NEXT
+    goto* kCode[static_cast<std::size_t>(step->code)];
+Const:
+    s[step->d] = step->constant;
+    TALLISK_NEXT;
+Repetition:
+    TALLISK_A = m.RepetitionIndex;
+    TALLISK_NEXT;
+Read:
+    TALLISK_NEXT_IF(ReadNumber(*step->value, step->type, WholeElement(m, *step->value), TALLISK_A));
+RangeRead:
+    TALLISK_NEXT_IF(
+        ReadNumber(*step->value, step->type, RangeElement(m, *step->value, step->walk), TALLISK_A));
+IndexRead : {
+    const TValData& v = *step->value;
+    TALLISK_NEXT_IF(
+        ReadNumber(v, step->type, v.DimCount == 1 ? ElementAtIndex(v, TALLISK_B) : -1, TALLISK_A));
+}
+IndexRangeRead : {
+    const NumberEntry& range = s[step->b];
+    TALLISK_NEXT_IF(ReadNumber(*step->value, step->type,
+                               RangeElement(m, *step->value, WalkOf(range, range.RangeEnd)), TALLISK_A));
+}
+RangeValue : {
+    const RangeWalk w = WalkOf(s[step->d], s[step->d].RangeEnd);
+    if (w.count > 1) m.RaiseRepetitionCount(w.count);
+    TALLISK_A = RangeValueAt(w, m.RepetitionIndex);
+    TALLISK_NEXT;
+}
+Range:
+    s[step->d].Kind = step->type;
+    ExtendRange(s[step->d], TALLISK_A, TALLISK_B, false);
+    TALLISK_NEXT;
+Negate:
+    TALLISK_A = -TALLISK_A;
+    TALLISK_NEXT;
+Not:
+    TALLISK_A = TALLISK_A >= 1.0 ? 0.0 : 1.0;
+    TALLISK_NEXT;
+BitNot:
+    TALLISK_A = ~Whole(TALLISK_A);
+    TALLISK_NEXT;
+Function1:
+    TALLISK_NEXT_IF(QuietNumberFunction(step->op, TALLISK_A, 0, TALLISK_A));
+Sqrt:
+    // A negative number is the handler's math error.
+    if (TALLISK_A < 0) return Outcome::General;
+    TALLISK_A = std::sqrt(TALLISK_A);
+    TALLISK_NEXT;
+Add:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A + TALLISK_B));
+AddK:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A + TALLISK_K));
+Subtract:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A - TALLISK_B));
+SubtractK:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A - TALLISK_K));
+Multiply:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, std::min(TALLISK_A, 1e100) * TALLISK_B));
+MultiplyK:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, std::min(TALLISK_A, 1e100) * TALLISK_K));
+MultiplyWhole:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A * TALLISK_B));
+MultiplyWholeK:
+    TALLISK_NEXT_IF(Finite(TALLISK_A, TALLISK_A * TALLISK_K));
+Divide:
+    TALLISK_NEXT_IF(TALLISK_B != 0 && Finite(TALLISK_A, TALLISK_A / TALLISK_B));
+DivideK:
+    TALLISK_NEXT_IF(TALLISK_K != 0 && Finite(TALLISK_A, TALLISK_A / TALLISK_K));
+Remainder:
+    TALLISK_NEXT_IF(Remainder(TALLISK_A, TALLISK_B));
+RemainderK:
+    TALLISK_NEXT_IF(Remainder(TALLISK_A, TALLISK_K));
+Binary:
+    TALLISK_NEXT_IF(Binary(step->op, TALLISK_A, TALLISK_B));
+BinaryK:
+    TALLISK_NEXT_IF(Binary(step->op, TALLISK_A, TALLISK_K));
+Store:
+    return Store(m, *step, base);
+#undef TALLISK_NEXT_IF
+#undef TALLISK_K
+#undef TALLISK_B
+#undef TALLISK_A
+#undef TALLISK_NEXT
+#pragma GCC diagnostic pop
+}
+
+TRepeatCode::Outcome TRepeatCode::Store(TExecDM& m, const Step& step, std::int32_t base) {
+    const NumberEntry* const s = slots_.data();
+    // The entry that the general loop would have at slot `i`.
+    auto entryAt = [&](std::size_t i) {
+        NumberEntry e = storeLive_[i] ? s[i] : storeEntries_[i];
+        e.Kind = storeEntries_[i].Kind;
+        if (e.Kind == SkInt) e.IntValue = static_cast<std::int32_t>(e.NumValue);
+        return e;
+    };
+    const NumberEntry value = entryAt(step.d);
+    bool stored = false;
+    if (step.code == Code::StoreValue) {
+        stored = m.StoreValueQuickly(step.variable, *step.value, step.op, value);
+    } else if (step.code == Code::StoreElement) {
+        const NumberEntry index = step.indexed ? entryAt(0) : NumberEntry{};
+        stored = m.StoreElementQuickly(step.variable, *step.value, step.op == OpStoreElementDelayed,
+                                       step.indexed ? &index : nullptr,
+                                       step.constantIndex ? &step.walk : nullptr, value);
+    }
+    if (stored) {
+        // The value of the assignment, popped by the discard, stays just above the top.
+        static_cast<NumberEntry&>(m.Stack[static_cast<std::size_t>(base)]) = value;
+        m.ProgramCounter = storeAt_ + 3;
+        return Outcome::Ran;
+    }
+    // The general store works on the machine's stack: the entries go there as the general loop
+    // would have left them.
+    const std::size_t n = storeEntries_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        static_cast<NumberEntry&>(m.Stack[static_cast<std::size_t>(base) + i]) = entryAt(i);
+    m.StackHeight = base + static_cast<std::int32_t>(n);
+    const std::uint32_t runs = m.RunsStarted;
+    m.ProgramCounter = storeAt_ + 1;
+    if (step.op == OpStoreElement || step.op == OpStoreElementDelayed) {
+        m.AssignElement(step.op == OpStoreElementDelayed);
+    } else {
+        m.AssignValue(step.op);
+    }
+    if (m.ProgramCounter >= 0) {
+        m.ProgramCounter = storeAt_ + 3;
+        m.PopValues(discard_);
+    }
+    return m.RunsStarted == runs ? Outcome::Ran : Outcome::RanNested;
 }
 
 }  // namespace tallisk

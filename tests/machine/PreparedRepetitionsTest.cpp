@@ -8,7 +8,7 @@ namespace {
 struct Row {
     const char* topic;
     const char* script;
-    bool prepared;  // whether some repetition is expected to run from prepared code
+    bool prepared;  // whether some repetition of the last statement is expected to run from prepared code
 };
 
 const Row kRows[] = {
@@ -42,7 +42,7 @@ const Row kRows[] = {
      "+ ACos(@ / 16) + ASin(@ / 16) + ATan(@) + Cosh(@ / 8) + Sinh(@ / 8) + Tanh(@);",
      true},
     {"accumulating assignments",
-     "double a[10]; a[0:9] = @ + 1; p =+= a[]; q =-= a[]; r =*= a[]; t =/= a[]; int b[10]; "
+     "double a[10]; a[0:9] = @ + 1; p =+= a[]; q =-= a[]; r =*= a[]; t =/= a[] + 1; int b[10]; "
      "b[0:9] = @ + 1; x =%= b[] + 100; y =&= b[] | 8; z =|= b[]; w =^= b[];",
      true},
     {"compound assignments of elements and of a whole array",
@@ -57,7 +57,7 @@ const Row kRows[] = {
     {"a comma, and a product's clamp",
      "double a[6]; a[0:5] = (@, @ * 2); double c[6]; c[0:5] = 1e200 * (@ + 1) / 1e150;", true},
     {"two dimensions and an index from a variable",
-     "double m[3][4]; m[0:2][0:3] = @ * 2; int i = 2; double a[10]; a[i:i + 5] = @ + m[1][2];", true},
+     "int i = 2; double a[10]; double m[3][4]; a[i:i + 5] = @ + m[1][2]; m[0:2][0:3] = @ * 2;", true},
     {"texts go the general way",
      "string t[8]; t[0:7] = @; double d[8]; d[0:7] = t[] * 2; string e[8]; e[0:7] = t[] !! @;", false},
     {"a delayed store", "double a[5]; a[0:4] #= @ * 3;", true},
@@ -67,19 +67,62 @@ const Row kRows[] = {
     {"a result too large part way",
      "double a[10]; a[0:9] = Pow(10, 300 + @ * 2); double b[10]; b[0:9] = 1e308 + 1e308 * (@ > 4);", false},
     {"an overflowing sum ends the statement", "double a[10]; a[0:9] = @ * 1e307 + 1e308 * (@ > 3);", true},
+    // The stores that write their element without the stack, and the cases they leave to the
+    // general store.
+    {"a whole variable accumulating", "double a[6]; a[0:5] = @ + 1; s =+= a[] * 2;", true},
+    {"a whole variable keeping its value", "double a[6]; a[0:5] = @; t = 5 + a[] * 0;", true},
+    {"a whole array stored with #=", "double a[6]; a[0:5] = @; double q[6]; q #= a[] * 2;", true},
+    {"a declared int taking doubles", "double a[6]; a[0:5] = @ * 0.75; int n; n = a[] * 3 - 1;", true},
+    {"a declared int array taking ints", "int b[6]; b[0:5] = @; int m[6]; m = b[] * 2 + (b[] > 2);", true},
+    {"a dynamic variable resized by its store", "double a[6]; a[0:5] = @; v[3] = 1; v = a[] * 2;", true},
+    {"one element through a constant index", "double a[6]; a[0:5] = @; double b[6]; b[2] = a[] * 2;", true},
+    {"one element through a constant index with #=", "double a[6]; a[0:5] = @; double b[6]; b[4] #= a[] + 1;",
+     true},
+    {"elements through a computed index", "double a[9]; a[0:8] = @; double b[4]; b[a[] % 4] = a[] + 1;",
+     true},
+    {"elements through a range computed from a variable",
+     "int i = 1; double a[8]; a[0:7] = @; double b[8]; b[i:i + 4] = a[] * 3;", true},
+    {"an element between two others takes a share",
+     "double a[6]; a[0:5] = @; double b[6]; b[a[] / 2] = @ + 10;", true},
+    {"an element beyond the array grows it", "double a[6]; a[0:5] = @; double g[2]; g[a[] * 2] = @ + 1;",
+     true},
+    {"an element below the array is left alone", "double a[6]; a[0:5] = @; double g[4]; g[a[] - 3] = 7;",
+     true},
+    {"a compound store into one element", "double a[6]; a[0:5] = @; double c[3]; c[1] += a[];", true},
+    {"a compound store into one element of ints", "int a[6]; a[0:5] = @; int c[3]; c[2] *= a[] + 1;", true},
+    {"elements read through a computed index and a computed range",
+     "double a[8]; a[0:7] = @ * @; int i = 2; double b[8]; b[0:7] = a[@ % 5] + a[i:i + 5] - a[];", true},
+    {"a text variable stored with numbers", "double a[6]; a[0:5] = @; string u; u = a[] * 1.5;", true},
 };
 
 struct Outcome {
-    std::vector<std::string> variables;  // name, element type, dimensions and elements of each
-    std::vector<std::string> lines;
+    // Name, element type, dimensions, the kinds of store marked and the elements of each.
+    std::vector<std::string> variables;
+    std::vector<std::string> lines;  // the message window, then the changes the hub heard of
     std::uint64_t prepared = 0;
+};
+
+// The changes handed on to undo, recording and the peers, by the variable's elements' address (the
+// part is made anew for each run).
+class ChangeLog : public TChangeHub {
+public:
+    void NotifyVariableChanged(TValData& value, TObj*) override { Add("changed", value); }
+    void NotifyVariableQueued(TValData& value, TObj*) override { Add("queued", value); }
+    std::vector<std::pair<std::string, const TValData*>> entries;
+
+private:
+    void Add(const char* what, const TValData& value) { entries.emplace_back(what, &value); }
 };
 
 class PreparedRepetitionsTest : public ScriptMachineTest {
 protected:
+    PreparedRepetitionsTest() { SetChangeHub(&hub_); }
+    ~PreparedRepetitionsTest() override { SetChangeHub(nullptr); }
+
     Outcome RunEachWay(const std::string& script, bool prepared) {
         machine->PreparedRepetitions = prepared;
         forms.lines.clear();
+        hub_.entries.clear();
         // A shown error ends the compile run it happens in, and no later one.
         prog.CompileErrorFlag = false;
         const std::uint64_t before = machine->PreparedRepetitionsRun;
@@ -87,14 +130,22 @@ protected:
         engine.Flush();
         Outcome out;
         out.prepared = machine->PreparedRepetitionsRun - before;
+        std::vector<std::pair<const TValData*, std::string>> names;
         for (std::size_t i = 0; i + 1 < p.VarList.size(); i += 2) {
             const TValData* v = p.VarList[i + 1].Value;
             const std::string& name = p.VarList[i].Text;
             if (!v || name.empty()) continue;
-            std::string line =
-                name + " type " + std::to_string(v->ElemType) + " dims " + std::to_string(v->DimCount) + ":";
+            names.emplace_back(v, name);
+            std::string line = name + " type " + std::to_string(v->ElemType) + " dims " +
+                               std::to_string(v->DimCount) + " marks " + std::to_string(v->AssignMarks) + ":";
             for (const std::string& e : Elements(p, name)) line += " " + e;
             out.variables.push_back(line);
+        }
+        for (const auto& [what, value] : hub_.entries) {
+            std::string line = what + " ?";
+            for (const auto& [v, name] : names)
+                if (v == value) line = what + " " + name;
+            out.lines.push_back(line);
         }
         for (std::string line : forms.lines) {
             for (std::size_t at = line.find(p.Name); at != std::string::npos; at = line.find(p.Name, at + 1))
@@ -103,6 +154,9 @@ protected:
         }
         return out;
     }
+
+private:
+    ChangeLog hub_;
 };
 
 TEST_F(PreparedRepetitionsTest, PreparedRepetitionsEndAsTheGeneralLoopDoes) {
@@ -114,7 +168,12 @@ TEST_F(PreparedRepetitionsTest, PreparedRepetitionsEndAsTheGeneralLoopDoes) {
         EXPECT_EQ(prepared.variables, general.variables);
         EXPECT_EQ(prepared.lines, general.lines);
         if (row.prepared) {
-            EXPECT_GT(prepared.prepared, 0u) << "no repetition ran from prepared code";
+            // The statements before the last, run alone, run fewer repetitions from prepared code.
+            const std::string script = row.script;
+            const std::size_t last = script.rfind(';', script.size() - 2);
+            ASSERT_NE(last, std::string::npos);
+            EXPECT_GT(prepared.prepared, RunEachWay(script.substr(0, last + 1), true).prepared)
+                << "no repetition of the last statement ran from prepared code";
         }
     }
 }
