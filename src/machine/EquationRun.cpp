@@ -6,6 +6,8 @@
 #include "expr/Opcode.h"
 #include "machine/EquationSolver.h"
 #include "machine/Exec.h"
+#include "machine/ExecServices.h"
+#include "machine/OperatorsInternal.h"
 #include "machine/ValueConv.h"
 #include "parts/Equation.h"
 #include "parts/Obj.h"
@@ -54,5 +56,69 @@ void EquationOp(TExecDM& machine) {
 }  // namespace
 
 void RegisterEquationHandlers() { SetOpHandler(OpEquation, EquationOp); }
+
+bool TakeConstantValues(TExecDM& machine, TEquationData& record) {
+    TObj* const part = record.Owner;
+    if (!EquationShortcuts().Enabled || !record.Gathered || !part || RunShared().TraceSwitch ||
+        GetOpHandler(OpEquation) != EquationOp)
+        return false;
+    const std::int32_t count = record.ValueCount;
+    // A run takes a slot and `count` entries, starts the run clock at height 0 and refuses to
+    // propagate above the limit at its end: those runs are left to the machine.
+    const std::int32_t height = machine.StackHeight;
+    if (count < 0 || height <= 0 || height + 1 + count > TExecDM::kStackSize ||
+        height + 1 > TExecDM::kPropagationLimit)
+        return false;
+    const std::vector<std::int32_t>& code = part->CodeList;
+    const std::size_t size = code.size();
+    auto pc = static_cast<std::size_t>(record.CodeIndex);
+    if (record.CodeIndex < 0 || pc + 2 >= size || code[pc] != OpStatementBegin ||
+        (static_cast<std::uint32_t>(code[pc + 1]) & HeaderRunning))
+        return false;
+    pc += 2;
+    const std::int32_t* const words = code.data();
+    const std::vector<double>& doubles = part->CodeRecords;
+    const bool ownNegate = op_internal::IsOwnHandler(OpNegate);
+    // Solve takes the values before anything else runs: one buffer serves every record.
+    static std::vector<double> values;
+    values.resize(static_cast<std::size_t>(count));
+    double* const out = values.data();
+    std::size_t n = 0;
+    // Every step is an opcode with one operand word, except a negation.
+    while (pc + 1 < size) {
+        const std::int32_t op = words[pc];
+        const std::int32_t operand = words[pc + 1];
+        if (op == OpPushInt || op == OpPushDouble) {
+            if (n == static_cast<std::size_t>(count)) return false;
+            const auto at = static_cast<std::size_t>(operand);
+            out[n++] = op == OpPushInt ? operand : at < doubles.size() ? doubles[at] : 0.0;
+            pc += 2;
+            continue;
+        }
+        if (op == OpNegate && ownNegate && n > 0) {
+            out[n - 1] = -out[n - 1];
+            ++pc;
+            continue;
+        }
+        pc += 2;
+        // The statement must end by handing exactly its values to this record.
+        if (op != OpEquation || pc >= size || words[pc] != OpStatementEnd ||
+            n != static_cast<std::size_t>(count) || operand < 0 ||
+            static_cast<std::size_t>(operand) >= part->EquationList.size() ||
+            part->EquationList[static_cast<std::size_t>(operand)].get() != &record)
+            return false;
+        // What the run leaves behind: its slot cleared, one more run begun.
+        const auto slot = static_cast<std::size_t>(height);
+        machine.RunSlots.Part[slot] = nullptr;
+        machine.RunSlots.Position[slot] = 0;
+        machine.RunSlots.Source[slot] = RunSource{};
+        machine.RunSlots.Cause[slot] = CauseEquation;
+        ++machine.RunsStarted;
+        ++EquationShortcuts().StatementsTaken;
+        Solve(record, &values);
+        return true;
+    }
+    return false;
+}
 
 }  // namespace tallisk

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string>
 
 #include "common/FormServices.h"
 #include "common/TextHelpers.h"
 #include "expr/Prog.h"
+#include "machine/EquationRun.h"
 #include "machine/Exec.h"
 #include "machine/ExecInternal.h"
 #include "machine/ValueConv.h"
@@ -43,8 +45,6 @@ std::string NameOf(const TObj* owner, std::int32_t ref) {
     const auto line = static_cast<std::size_t>(ref & TEquationData::RefIndexMask);
     return owner && line < owner->VarList.size() ? owner->VarList[line].Text : std::string();
 }
-
-double ValueAt(const TEquationData& e, std::size_t i) { return i < e.Values.size() ? e.Values[i] : 0.0; }
 
 TConnector* ConnectorAt(const TObj* owner, std::int32_t index) {
     if (!owner || index < 0 || index >= static_cast<std::int32_t>(owner->Connectors.size())) return nullptr;
@@ -82,14 +82,17 @@ void ForEachJunctionLink(const TObj& owner, const std::vector<TConnector*>& visi
 }
 
 // The element of a variable that an unknown term selects: its index values (one per
-// dimension) taken row-major, each truncated and held to its dimension.
-std::int32_t ElementOf(const TValData& v, const TEquationData& e, std::size_t firstIndex) {
+// dimension, `indices` the first; missing values read as 0) taken row-major, each truncated and
+// held to its dimension.
+inline std::int32_t ElementOf(const TValData& v, const double* values, std::size_t count,
+                              std::size_t indices) {
     const int dims = std::clamp<int>(v.DimCount, 0, 4);
     std::int64_t k = 0;
     for (int d = 0; d < dims; ++d) {
         const std::int64_t size = std::max(v.Sizes[d], 1);
-        const std::int64_t i =
-            std::clamp<std::int64_t>(TruncateToInt32(ValueAt(e, firstIndex + d)), 0, size - 1);
+        const std::size_t at = indices + static_cast<std::size_t>(d);
+        const double index = at < count ? values[at] : 0.0;
+        const std::int64_t i = std::clamp<std::int64_t>(TruncateToInt32(index), 0, size - 1);
         k = std::min<std::int64_t>(k * size + i, std::int64_t{1} << 40);
     }
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(k, 0, std::max(v.Count, 1) - 1));
@@ -103,23 +106,65 @@ struct Term {
     std::int32_t element = 0;
 };
 
-// Calls `visit` with each term of an equation, in order.
-template <class Visit>
-void ForEachTerm(const TEquationData& e, Visit visit) {
-    std::size_t i = 0;
-    for (std::int32_t ref : e.VarRefs) {
-        Term t;
-        t.ref = ref;
-        t.variable = VariableOf(e.Owner, ref);
-        t.coefficient = ValueAt(e, i);
-        ++i;
-        if (t.variable && t.variable->DimCount > 0) {
-            t.element = ElementOf(*t.variable, e, i);
-            i += static_cast<std::size_t>(t.variable->DimCount);
+// Reads the terms of an equation, in order.  Nothing may run between two terms: the variable of a
+// reference is looked up again only when the reference names another one.
+class TermReader {
+public:
+    explicit TermReader(const TEquationData& e)
+        : e_(e),
+          values_(e.Values.data()),
+          count_(e.Values.size()),
+          ref_(e.VarRefs.data()),
+          end_(e.VarRefs.data() + e.VarRefs.size()) {}
+
+    bool Next(Term& t) {
+        if (ref_ == end_) return false;
+        const std::int32_t ref = *ref_++;
+        if ((ref & TEquationData::RefIndexMask) != line_) {
+            line_ = ref & TEquationData::RefIndexMask;
+            variable_ = VariableOf(e_.Owner, ref);
+            dims_ = variable_ ? variable_->DimCount : 0;
+            // One dimension, the common case: the two limits of the element number in one.
+            last_ = dims_ == 1 ? std::min(std::max(variable_->Sizes[0], 1), std::max(variable_->Count, 1)) - 1
+                               : 0;
         }
-        visit(t);
+        t.ref = ref;
+        t.variable = variable_;
+        t.element = 0;
+        if (dims_ == 1 && i_ + 1 < count_) {
+            // One dimension with both values present: the common case.
+            t.coefficient = values_[i_];
+            t.element = ElementOfOne(values_[i_ + 1]);
+            i_ += 2;
+            return true;
+        }
+        t.coefficient = Value(i_++);
+        if (dims_ == 1) {
+            t.element = ElementOfOne(Value(i_++));
+        } else if (dims_ > 0) {
+            t.element = ElementOf(*variable_, values_, count_, i_);
+            i_ += static_cast<std::size_t>(dims_);
+        }
+        return true;
     }
-}
+
+private:
+    double Value(std::size_t i) const { return i < count_ ? values_[i] : 0.0; }
+    std::int32_t ElementOfOne(double index) const {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(TruncateToInt32(index), 0, last_));
+    }
+
+    const TEquationData& e_;
+    const double* values_;
+    std::size_t count_;
+    const std::int32_t* ref_;
+    const std::int32_t* end_;
+    std::size_t i_ = 0;
+    std::int32_t line_ = -1;
+    TValData* variable_ = nullptr;
+    int dims_ = 0;
+    std::int32_t last_ = 0;
+};
 
 // The message-window line of one equation of a system that could not be solved.
 std::string EquationLine(TEquationData& e) {
@@ -130,7 +175,8 @@ std::string EquationLine(TEquationData& e) {
     }
     line += " << ";
     bool first = true;
-    ForEachTerm(e, [&](const Term& t) {
+    TermReader terms(e);
+    for (Term t; terms.Next(t);) {
         if (first) {
             line += NumberText(t.coefficient);
         } else {
@@ -139,7 +185,7 @@ std::string EquationLine(TEquationData& e) {
         }
         line += "*" + NameOf(e.Owner, t.ref);
         first = false;
-    });
+    }
     line += " = " + NumberText(e.Values.empty() ? 0.0 : e.Values.back()) + " >>";
     return line;
 }
@@ -162,6 +208,49 @@ bool IsDuplicateRow(const double* a, const double* b, int columns) {
         if (std::fabs(a[c] - ratio * b[c]) > kPivotRatio * ratio) return false;
     }
     return haveRatio;
+}
+
+// The first two non-zero columns of a row (`columns` for none), and whether both values lie well
+// inside the range of doubles.
+struct RowStart {
+    int first = 0;
+    int second = 0;
+    bool moderate = false;
+};
+
+RowStart StartOf(const double* row, int columns) {
+    RowStart s;
+    int c = 0;
+    while (c < columns && row[c] == 0) ++c;
+    s.first = c;
+    if (c < columns) ++c;
+    while (c < columns && row[c] == 0) ++c;
+    s.second = c;
+    const auto moderate = [](double v) {
+        const double magnitude = std::fabs(v);
+        return magnitude >= 1e-100 && magnitude <= 1e100;
+    };
+    s.moderate = s.second < columns && moderate(row[s.first]) && moderate(row[s.second]);
+    return s;
+}
+
+// Whether IsDuplicateRow surely says no, told from the rows' starts; false when unsure.
+bool SurelyNoDuplicate(const double* a, const double* b, const RowStart& sa, const RowStart& sb,
+                       int columns) {
+    // Zero patterns that differ, or no values at all.
+    if (sa.first != sb.first || sa.second != sb.second || sa.first == columns) return true;
+    const double pa = a[sa.first];
+    const double pb = b[sa.first];
+    // A ratio below 0.
+    if ((pa > 0 && pb < 0) || (pa < 0 && pb > 0)) return true;
+    if (!sa.moderate || !sb.moderate) return false;
+    // The second column's test |xa - ratio × xb| > 1e-8 × ratio, multiplied by |pb|, without the
+    // division: |xa × pb - pa × xb| > 1e-8 × |pa|.  Rounding moves either side by far less than
+    // the margin for values of these magnitudes.
+    const double left = a[sa.second] * pb;
+    const double right = pa * b[sa.second];
+    return std::fabs(left - right) - kPivotRatio * std::fabs(pa) >
+           1e-12 * (std::fabs(left) + std::fabs(right));
 }
 
 void ReportTooLarge(TObj* part, std::size_t cells) {
@@ -189,6 +278,35 @@ private:
     TEquationData::TSystem& system_;
 };
 
+// The statements that gathering has run so far.
+std::uint64_t& GatherRuns() {
+    static std::uint64_t runs = 0;
+    return runs;
+}
+
+// A copy of a record's references for the walk that gathers from it, in a list kept per level of
+// the walk, so that after the first solves copying allocates nothing.
+class RefsCopy {
+public:
+    explicit RefsCopy(const std::vector<std::int32_t>& refs) : list_(Level(depth_++)) {
+        list_.assign(refs.begin(), refs.end());
+    }
+    ~RefsCopy() { --depth_; }
+    RefsCopy(const RefsCopy&) = delete;
+    RefsCopy& operator=(const RefsCopy&) = delete;
+    const std::vector<std::int32_t>& operator*() const { return list_; }
+
+private:
+    static std::vector<std::int32_t>& Level(std::size_t level) {
+        // A deque keeps the lists of the outer levels in place while it grows.
+        static std::deque<std::vector<std::int32_t>> levels;
+        while (levels.size() <= level) levels.emplace_back();
+        return levels[level];
+    }
+    static inline std::size_t depth_ = 0;
+    std::vector<std::int32_t>& list_;
+};
+
 // The gathering walks and the solve of a gathered system call each other.
 void GatherSystem(TEquationData& record, TEquationData::TSystem& system);
 void FollowLink(TConnector& connector, std::uint8_t flags, std::vector<TConnector*>& visited,
@@ -199,16 +317,19 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system);
 
 }  // namespace
 
-void Solve(TEquationData& record, const std::vector<double>* values) {
+TEquationShortcuts& EquationShortcuts() {
+    static TEquationShortcuts shortcuts;
+    return shortcuts;
+}
+
+void Solve(TEquationData& record, std::vector<double>* values) {
+    // The caller's buffer takes the record's old values in exchange: nothing is copied.
+    if (values) record.Values.swap(*values);
     if (record.Gathered) {
         record.Evaluated = true;
-        if (values) record.Values = *values;
         return;
     }
-    if (values) {
-        record.Values = *values;
-        record.Evaluated = true;
-    }
+    if (values) record.Evaluated = true;
     TEquationData::TSystem system;
     SystemMarks marks(system);
     GatherSystem(record, system);
@@ -225,21 +346,26 @@ void GatherSystem(TEquationData& record, TEquationData::TSystem& system) {
     system.Touched.push_back(q);
     TObj* const owner = q->Owner;
     if (!q->Evaluated) {
-        if (ExecDM && owner) ExecDM->RunCode(*owner, q->CodeIndex, RunSource{}, CauseEquation);
-        // The statement may have recompiled the part and taken the record with it.
-        if (std::find(system.Touched.begin(), system.Touched.end(), q) == system.Touched.end()) return;
+        if (ExecDM && owner && !TakeConstantValues(*ExecDM, *q)) {
+            ++GatherRuns();
+            ExecDM->RunCode(*owner, q->CodeIndex, RunSource{}, CauseEquation);
+            // The statement may have recompiled the part and taken the record with it.
+            if (std::find(system.Touched.begin(), system.Touched.end(), q) == system.Touched.end()) return;
+        }
         if (!q->Evaluated) {
             q->Gathered = false;
             return;
         }
     }
     system.Equations.push_back(q);
-    const std::vector<std::int32_t> refs = q->VarRefs;
-    for (std::int32_t ref : refs) {
+    // Following a variable may run statements, which may recompile the part and take the record.
+    const RefsCopy copy(q->VarRefs);
+    const std::vector<std::int32_t>& refs = *copy;
+    const auto take = [&](std::int32_t ref) {
         TValData* v = VariableOf(owner, ref);
-        if (!v) continue;
+        if (!v) return;
         const std::uint8_t f = v->Flags;
-        if (!(f & ValEquationUnknown) || (f & ValGathered)) continue;
+        if (!(f & ValEquationUnknown) || (f & ValGathered)) return;
         v->Flags = static_cast<std::uint8_t>(f | ValGathered);
         system.Unknowns.push_back(v);
         for (std::size_t k = 0; v->Equations && k < v->Equations->size(); ++k) {
@@ -248,11 +374,21 @@ void GatherSystem(TEquationData& record, TEquationData::TSystem& system) {
             TEquationData* other = RecordAt(owner, x);
             if (other && !other->Gathered) GatherSystem(*other, system);
         }
-        if (v->ConnectorIndex == -1) continue;
+        if (v->ConnectorIndex == -1) return;
         TConnector* c = ConnectorAt(v->Owner, v->ConnectorIndex);
-        if (!c) continue;
+        if (!c) return;
         std::vector<TConnector*> visited{c};
         ForEachUnvisitedLink(*c, visited, [&](TConnector& l) { FollowLink(l, f, visited, system); });
+    };
+    for (std::size_t r = 0; r < refs.size(); ++r) {
+        const std::uint64_t runs = GatherRuns();
+        take(refs[r]);
+        // The references right after it that repeat it name the variable just taken: unless a
+        // statement ran meanwhile, they are passed over.
+        const std::int32_t line = refs[r] & TEquationData::RefIndexMask;
+        while (runs == GatherRuns() && r + 1 < refs.size() &&
+               (refs[r + 1] & TEquationData::RefIndexMask) == line)
+            ++r;
     }
 }
 
@@ -363,36 +499,73 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     const auto firstOf = [](const TValData* v) { return v->SolverSlot & kPositionMask; };
     const auto unknownCount = static_cast<std::int32_t>(unknownOwner.size());
 
+    // Without aliases every unknown has a column of its own, in order: the rows can be written
+    // as the terms are read.  Otherwise the terms are listed first and placed once the columns
+    // are known.
+    const bool direct = EquationShortcuts().Enabled &&
+                        std::none_of(unknownVars.begin(), unknownVars.end(),
+                                     [](const TValData* v) { return (v->SolverSlot & kAliasMark) != 0; });
+    // The matrix: a row per equation, with room for the junction, free-unknown and pinning rows.
+    std::vector<double> rows;
+    const auto startRows = [&](int columns) {
+        const auto width = static_cast<std::size_t>(columns);
+        const std::size_t most = (equations.size() + unknownOwner.size() + width + 1) * width;
+        if (most > kMaxMatrixCells) {
+            ReportTooLarge(record.Owner, most);
+            return false;
+        }
+        rows.reserve(most);
+        rows.assign(equations.size() * width, 0.0);
+        return true;
+    };
+    int m = unknownCount + 1;
+    if (direct) {
+        if (!startRows(m)) return;
+        ++EquationShortcuts().SystemsWritten;
+    }
+
     // Marks: which unknowns the equations name, and which as summed terms.
     std::vector<char> referenced(unknownOwner.size(), 0);
     std::vector<char> summed(unknownOwner.size(), 0);
-    // The terms of every equation, one after the other (unknown, coefficient); equation r's from
-    // termStart[r] to termStart[r + 1].
-    std::vector<std::pair<std::int32_t, double>> terms;
-    std::vector<std::size_t> termStart{0};
-    termStart.reserve(equations.size() + 1);
+    // The listed terms (equation, unknown, coefficient), in order.
+    struct Listed {
+        std::size_t row;
+        std::int32_t unknown;
+        double coefficient;
+    };
+    std::vector<Listed> terms;
     // Terms mostly name the variable the term before named: one lookup serves a run of them.
     const TValData* lastVariable = nullptr;
     bool lastIsUnknown = false;
-    for (TEquationData* e : equations) {
-        ForEachTerm(*e, [&](const Term& t) {
+    std::int32_t lastFirst = 0;
+    char* const referencedAt = referenced.data();
+    char* const summedAt = summed.data();
+    for (std::size_t r = 0; r < equations.size(); ++r) {
+        double* const row = direct ? rows.data() + r * static_cast<std::size_t>(m) : nullptr;
+        TermReader reader(*equations[r]);
+        for (Term t; reader.Next(t);) {
             if (t.variable != lastVariable || !lastVariable) {
                 lastVariable = t.variable;
                 lastIsUnknown = unknown(t.variable);
+                if (lastIsUnknown) lastFirst = firstOf(t.variable);
             }
-            if (!lastIsUnknown) return;  // not an unknown of this system
-            const std::int32_t u = firstOf(t.variable) + t.element;
-            if (u >= unknownCount) return;
-            referenced[static_cast<std::size_t>(u)] = 1;
-            if (t.ref & TEquationData::RefSummed) summed[static_cast<std::size_t>(u)] = 1;
-            terms.emplace_back(u, t.coefficient);
-        });
-        termStart.push_back(terms.size());
+            if (!lastIsUnknown) continue;  // not an unknown of this system
+            const std::int32_t u = lastFirst + t.element;
+            if (u >= unknownCount) continue;
+            referencedAt[u] = 1;
+            if (t.ref & TEquationData::RefSummed) summedAt[u] = 1;
+            if (row) {
+                row[u] += t.coefficient;
+            } else {
+                terms.push_back({r, u, t.coefficient});
+            }
+        }
     }
 
     // Columns: an alias shares its master's column except for summed elements.
     std::vector<std::int32_t> columnOf(unknownOwner.size(), -1);
     std::vector<std::int32_t> columnUnknown;
+    columnUnknown.reserve(unknownOwner.size());
     for (std::int32_t u = 0; u < unknownCount; ++u) {
         const TValData* v = unknownVars[static_cast<std::size_t>(unknownOwner[static_cast<std::size_t>(u)])];
         const bool alias = (v->SolverSlot & kAliasMark) != 0;
@@ -407,25 +580,20 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
         if (shared >= unknownCount || columnOf[static_cast<std::size_t>(shared)] < 0) return;
         columnOf[static_cast<std::size_t>(u)] = columnOf[static_cast<std::size_t>(shared)];
     }
-    const int m = static_cast<int>(columnUnknown.size()) + 1;
-    const std::size_t mostRows = equations.size() + unknownOwner.size() + static_cast<std::size_t>(m) + 1;
-    if (mostRows * static_cast<std::size_t>(m) > kMaxMatrixCells) {
-        ReportTooLarge(record.Owner, mostRows * static_cast<std::size_t>(m));
-        return;
+    if (!direct) {
+        m = static_cast<int>(columnUnknown.size()) + 1;
+        if (!startRows(m)) return;
+        for (const Listed& t : terms)
+            rows[t.row * static_cast<std::size_t>(m) +
+                 static_cast<std::size_t>(columnOf[static_cast<std::size_t>(t.unknown)])] += t.coefficient;
     }
-
-    std::vector<double> rows;
-    rows.reserve(mostRows * static_cast<std::size_t>(m));
+    for (std::size_t r = 0; r < equations.size(); ++r)
+        rows[r * static_cast<std::size_t>(m) + static_cast<std::size_t>(m - 1)] =
+            equations[r]->Values.empty() ? 0.0 : equations[r]->Values.back();
     auto newRow = [&]() -> double* {
         rows.resize(rows.size() + static_cast<std::size_t>(m), 0.0);
         return rows.data() + rows.size() - static_cast<std::size_t>(m);
     };
-    for (std::size_t r = 0; r < equations.size(); ++r) {
-        double* row = newRow();
-        for (std::size_t k = termStart[r]; k < termStart[r + 1]; ++k)
-            row[columnOf[static_cast<std::size_t>(terms[k].first)]] += terms[k].second;
-        row[m - 1] = equations[r]->Values.empty() ? 0.0 : equations[r]->Values.back();
-    }
 
     // Junction rows: the summed unknowns of one connected group add up to 0.
     std::vector<char> covered(static_cast<std::size_t>(m), 0);
@@ -451,14 +619,23 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
         }
     }
 
-    // Duplicate rows (a positive multiple of an earlier row) go.
-    for (std::size_t a = 0; a < rows.size() / static_cast<std::size_t>(m); ++a) {
+    // Duplicate rows (a positive multiple of an earlier row) go.  Most pairs differ in their first
+    // two values, which the rows' starts tell without the full comparison.
+    const auto width = static_cast<std::size_t>(m);
+    const bool quickPairs = EquationShortcuts().Enabled;
+    std::vector<RowStart> starts;
+    for (std::size_t r = 0; quickPairs && r < rows.size() / width; ++r)
+        starts.push_back(StartOf(rows.data() + r * width, m));
+    for (std::size_t a = 0; a < rows.size() / width; ++a) {
         std::size_t b = a + 1;
-        while (b < rows.size() / static_cast<std::size_t>(m)) {
-            if (IsDuplicateRow(rows.data() + a * static_cast<std::size_t>(m),
-                               rows.data() + b * static_cast<std::size_t>(m), m)) {
-                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(b * static_cast<std::size_t>(m)),
-                           rows.begin() + static_cast<std::ptrdiff_t>((b + 1) * static_cast<std::size_t>(m)));
+        while (b < rows.size() / width) {
+            const double* const rowA = rows.data() + a * width;
+            const double* const rowB = rows.data() + b * width;
+            if ((!quickPairs || !SurelyNoDuplicate(rowA, rowB, starts[a], starts[b], m)) &&
+                IsDuplicateRow(rowA, rowB, m)) {
+                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(b * width),
+                           rows.begin() + static_cast<std::ptrdiff_t>((b + 1) * width));
+                if (quickPairs) starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(b));
             } else {
                 ++b;
             }
@@ -533,6 +710,11 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
 
 }  // namespace
 
+// Where the processor has them, the elimination runs on 256-bit vectors: each value still takes
+// one multiplication and one subtraction (no fused steps), so every result is the same.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 int GaussSolve(std::vector<double>& rows, int columns, std::vector<double>& x) {
     const int m = columns;
     const auto width = static_cast<std::size_t>(m);

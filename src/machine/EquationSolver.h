@@ -2,15 +2,28 @@
 // The solver of the equations of parts' scripts: it gathers every equation that shares an
 // unknown with the one whose statement ran (in its part and, through connectors, in other parts),
 // solves them together by Gaussian elimination and writes the solution into the unknowns.
+#include <cstdint>
 #include <vector>
 
 namespace tallisk {
 
 class TEquationData;
 
-// Takes the values the record's statement computed (or none) and solves the system the record
-// belongs to.  While a solve gathers the record, only the values are kept.
-void Solve(TEquationData& record, const std::vector<double>* values);
+// The solve's shortcuts, each giving what the general way gives: statements that only push
+// constants hand their values over without running, and systems without linked aliases write each
+// equation's row as its terms are read.  Off, every statement runs and the terms are listed first.
+// The counts tell whether a shortcut was taken.
+struct TEquationShortcuts {
+    bool Enabled = true;
+    std::uint64_t StatementsTaken = 0;
+    std::uint64_t SystemsWritten = 0;
+};
+TEquationShortcuts& EquationShortcuts();
+
+// Takes the values the record's statement computed (or none; the buffer receives the record's
+// old values in exchange) and solves the system the record belongs to.  While a solve gathers the
+// record, only the values are kept.
+void Solve(TEquationData& record, std::vector<double>* values);
 // Elimination with partial pivoting of `rows` (row after row, `columns` values each, the constant
 // last); `x` receives columns - 1 values.  0 solved, -1 too few independent equations, 1
 // contradicting equations.
