@@ -30,6 +30,7 @@
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "kinds/ExeLaunch.h"
+#include "mainwindow/EditorFontSize.h"
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
@@ -135,7 +136,8 @@ void TMainForRunF::OpenStartBoard() {
         LinkEditName = link->Name;
         LinkEditParent = link->Parent;
     }
-    const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
+    const std::string programPath =
+        ProgramFile.empty() ? QCoreApplication::applicationFilePath().toStdString() : ProgramFile;
     ChooseStartPaths(programPath);
     std::string path = DocumentPath;
     const auto openable = [&](const std::string& candidate) {
@@ -216,6 +218,8 @@ void TMainForRunF::OpenStartBoard() {
     } else if (QzExeDM) {
         // Only the board's settings: no tools, no pen layer editing.
         QzExeDM->AttachMainBoard(&root);
+        if (const std::int32_t size = QzExeDM->Settings.FontSizeIndex + 9; size != editorFontSize_)
+            editorFontSize_ = SetEditorFontSize(size);
     }
     if (!AskBoardPassword(root)) {
         // Refused: the board is not shown and the program ends.
@@ -230,6 +234,13 @@ void TMainForRunF::OpenStartBoard() {
     QSize client(root.Width, root.Height);
     if (const QScreen* s = screen()) client = client.boundedTo(s->availableGeometry().size() - QSize(16, 48));
     resize(client.expandedTo(QSize(1, 1)));
+    // Without the drawing tools the board is all there is: it sits in the middle of the work area.
+    if ((!DrawingToolsOn || RuntimeOnlyBoard) && !view_.OverlayMode)
+        if (const QScreen* s = screen()) {
+            const QRect work = s->availableGeometry();
+            move(work.x() + (work.width() - frameGeometry().width()) / 2,
+                 work.y() + (work.height() - frameGeometry().height()) / 2);
+        }
     view_.KeptClientWidth = std::max(width(), 1);
     view_.KeptClientHeight = std::max(height(), 1);
     view_.FormResize(width(), height());

@@ -82,6 +82,9 @@ public:
     // Opens the board of `DocumentPath`, or a new board, and starts it (until the full start-up
     // sequence exists: no settings file, options or password).
     void OpenStartBoard();
+    // The program file the start-up judges by (its name tells the editing program from a board
+    // saved as a program); empty: the running program's own.
+    std::string ProgramFile;
     // After a run ended: writes a JPEG board's kept copy back, then closes the window.
     void CloseBoard();
     // The close query: false keeps the window open (the drawing tools save first).

@@ -52,6 +52,8 @@ void OpenLesson(const test::WindowTestEnv& env, TMainForRunF& window) {
         ASSERT_EQ(start->SaveAsImageBoard(env.Folder() + "/lesson.jpeg"), 0);
     }
     window.resize(320, 240);
+    // Started as the board program itself, not as a board saved as a program.
+    window.ProgramFile = env.Folder() + "/tallisk";
     DocumentPath = env.Folder() + "/lesson.jpeg";
     window.OpenStartBoard();
     ASSERT_NE(window.BoardRoot(), nullptr);

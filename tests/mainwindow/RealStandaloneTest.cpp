@@ -146,6 +146,9 @@ TEST_F(RealStandaloneTest, ARuntimeOnlyProgramRunsWithoutToolsAndSavesNothing) {
     ASSERT_TRUE(Xdotool({"mousemove", "--window", QString::fromStdString(shown.window),
                          QString::number(shown.width / 2), QString::number(barY)}));
     ASSERT_TRUE(Screenshot(shown.screen));
+    // The board is all there is: the window sits in the middle of the screen.
+    EXPECT_NEAR(shown.x, (shown.screen.Width - shown.width) / 2, 1);
+    EXPECT_NEAR(shown.y, (shown.screen.Height - shown.height) / 2, 1);
     for (int k = 0; k < test::kButtonCount; ++k) {
         const int cx = shown.x + test::ButtonCentreX(shown.width, k);
         EXPECT_EQ(shown.screen.Row(shown.y + barY)[cx] & 0xFFFFFFu, 0xFFFFFFu) << "button " << k;
