@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "RunFixture.h"
+#include "imaging/Cursor.h"
 #include "platform/Codec.h"
+#include "platform/Cursors.h"
 
 namespace tallisk::test {
 namespace {
@@ -344,6 +346,37 @@ TEST_F(PointerTest, PressDragAndReleaseInATablesInputAreaReachTheTableInItsOwnFr
               (std::vector<InputTable::Call>{{"press", 10, 5}, {"drag", 20, 5}, {"release", 20, 5}}));
     // The table took the drag: the part itself stays.
     EXPECT_EQ(grid.X, 50);
+}
+
+// A link part in parent mode 8 leaves its parent gliding on to each next page that shows it, at the
+// link's page time, until its two runs have wrapped round to the first page twice; in mode 7 the
+// glide ends at the target page.
+TEST_F(PointerTest, TheEndOfALinksGlideFollowsTheLinkOnInParentMode8Only) {
+    struct Case {
+        std::uint8_t parentMode;
+        // The parent's current page, step by step (the last wrap ends the glide within its step).
+        std::vector<std::int32_t> pages;
+    };
+    const Case cases[] = {{8, {0, 1, 2, 0, 1, 0}}, {7, {0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parentMode);
+        TObj& stack = AddPart("Stack");
+        TObj& link = LinkPart(stack, c.parentMode, {At(0, 0), At(100, 0), At(200, 0)});
+        link.Settings.AnimCount() = 2;
+        link.Settings.SetDefaultPageTime(100);
+        engine->ClickObject(link, -1, nullptr, nullptr);
+        EXPECT_EQ(stack.AnimDriver, c.parentMode == 8 ? &link : nullptr);
+        EXPECT_EQ(stack.AnimStepTime, 100);
+        EXPECT_EQ(stack.Settings.RunsLeft(), 2);
+        std::vector<std::int32_t> pages;
+        for (int step = 0; step < 1000 && stack.Settings.GlideRunning() != 0; ++step) {
+            engine->AdvanceAnimations();
+            if (pages.empty() || pages.back() != stack.CurPage) pages.push_back(stack.CurPage);
+        }
+        EXPECT_EQ(stack.Settings.GlideRunning(), 0);
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(stack.AnimDriver, nullptr);
+    }
 }
 
 }  // namespace
