@@ -65,6 +65,8 @@ bool TRunWindowLinks::BorderlessUnmaximized() {
            !MainForRunF->isMaximized();
 }
 
+bool TRunWindowLinks::OverlayWindow() { return MainForRunF && MainForRunF->View().OverlayMode; }
+
 void TRunEnginePointerLinks::SetMouseOver(TObj& part, bool on) {
     if (SimMainF) SimMainF->SetMouseOver(&part, on);
 }

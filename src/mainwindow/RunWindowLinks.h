@@ -24,6 +24,7 @@ public:
     TObj* FindDropTargetPart(TObj* dragged, double x, double y, bool linkTargets) override;
     bool PointerAtEdge() override;
     bool BorderlessUnmaximized() override;
+    bool OverlayWindow() override;
 };
 
 // The engine's pointer services for the window's commands; the engine's keys and touch contacts

@@ -379,5 +379,41 @@ TEST_F(PointerTest, TheEndOfALinksGlideFollowsTheLinkOnInParentMode8Only) {
     }
 }
 
+// The main window's answer whether it is an overlay window.
+class OverlayQuery final : public TRunMainWindow {
+public:
+    bool OverlayWindow() override { return overlay; }
+    bool overlay = false;
+};
+
+TEST_F(PointerTest, ThePointerOverEmptyBoardInAnOverlayWindowShowsTheOverlayArrow) {
+    const std::int16_t arrow = CURDEFQz, clickable = CURPTOFF;
+    CURDEFQz = 1038;
+    CURPTOFF = 1000;
+    OverlayQuery window;
+    platform::SlotOf<TRunMainWindow>().installed = &window;
+    TObj& button = AddPart("Button");
+    button.Settings.MouseByte() = 1;
+    struct Case {
+        bool overlay;
+        bool overButton;
+        std::int16_t cursor;
+    };
+    const Case cases[] = {{true, false, 1038}, {false, false, 0}, {true, true, 1000}, {false, true, 1000}};
+    int control = 0;
+    std::int32_t x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.overlay << c.overButton);
+        window.overlay = c.overlay;
+        platform::Cursors().ShowCursor(999);
+        x += 5;  // the pointer moved
+        engine->RunMouseMove(x, 0, c.overButton ? &button : nullptr, board.get(), &control, 1, 1, 1, nullptr);
+        EXPECT_EQ(platform::Cursors().ShownCursor(), c.cursor);
+    }
+    platform::SlotOf<TRunMainWindow>().installed = nullptr;
+    CURDEFQz = arrow;
+    CURPTOFF = clickable;
+}
+
 }  // namespace
 }  // namespace tallisk::test
