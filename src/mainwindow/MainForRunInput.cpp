@@ -159,7 +159,11 @@ void TMainForRunF::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void TMainForRunF::leaveEvent(QEvent* /*event*/) { pointer_.FormMouseLeave(); }
+void TMainForRunF::leaveEvent(QEvent* /*event*/) {
+    // Pens and fingers off the window lift where they were.
+    if (BoardRunning) contacts_.ReleaseAll();
+    pointer_.FormMouseLeave();
+}
 
 // --- hosts ---
 

@@ -16,6 +16,8 @@ constexpr std::int32_t kClickEvent = 17;
 
 bool TRunWindowLinks::Exists() { return MainForRunF != nullptr; }
 
+TContactList* TRunWindowLinks::Contacts() { return MainForRunF ? &MainForRunF->Contacts() : nullptr; }
+
 TObj* TRunWindowLinks::ShownRoot() { return MainForRunF ? MainForRunF->View().ShownPart : nullptr; }
 double TRunWindowLinks::ViewScaleX() { return tallisk::ViewScaleX; }
 double TRunWindowLinks::ViewScaleY() { return tallisk::ViewScaleY; }

@@ -11,6 +11,7 @@ namespace tallisk {
 class TRunWindowLinks final : public TRunMainWindow {
 public:
     bool Exists() override;
+    TContactList* Contacts() override;
     TObj* ShownRoot() override;
     double ViewScaleX() override;
     double ViewScaleY() override;

@@ -124,8 +124,8 @@ public:
     bool AdvanceGlide(TObj& part);
 
     // --- touch contacts (TouchData.cpp) ---
-    // The contact that stands for the pointer: the first of the main window's contacts that is not
-    // in a gesture, else the engine's own mouse contact.  Never null.
+    // The contact that stands for the pointer: the engine's own mouse contact, never one of the
+    // main window's pen and touch contacts.  Never null.
     TTouchData& GetCurrentContact();
     double NearestPathPagePos(TObj& part, double pagePos, std::int32_t targetPage, double offsetX,
                               double offsetY, double pointX, double pointY);
