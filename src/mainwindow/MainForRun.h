@@ -154,6 +154,8 @@ private:
     // Pen and touch samples through the tablet module; false leaves a pen sample to the mouse road.
     bool TabletInput(TRoute route, TMouseButton button, std::uint32_t shift, const QTabletEvent& event);
     void TouchEvent(QTouchEvent* event, std::uint32_t shift);
+    // The global text editor on a text part, placed beside the part's rectangle on the screen.
+    void EditTextPart(TObj& part);
     // One event of a pen or touch contact (TTouchData's bits), live from its down to its up.
     void SendContact(std::int32_t id, std::int32_t contactEvent, const QPointF& at);
     // The mouse road's press is called off: the part it dragged goes back, the button is released.
