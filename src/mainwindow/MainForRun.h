@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "mainwindow/KeyRouter.h"
 #include "mainwindow/PointerRouter.h"
 #include "mainwindow/Stylus.h"
+#include "run/TouchData.h"
 
 class QTimer;
 class QTabletEvent;
@@ -42,7 +42,9 @@ public:
     TBoardView& View() { return view_; }
     TPointerRouter& Pointer() { return pointer_; }
     TStylusDM& Stylus() { return stylus_; }
-    bool ContactLive(std::int32_t id) const { return liveContacts_.count(id) != 0; }
+    // The pen and touch contacts that do not drive the mouse road, by id.
+    TContactList& Contacts() { return contacts_; }
+    bool ContactLive(std::int32_t id) { return contacts_.Live(id); }
     TKeyRouter& Keys() { return keys_; }
     TObj* BoardRoot() override { return view_.BoardRoot.get(); }
     TObj* ShownPart() override { return view_.ShownPart; }
@@ -155,8 +157,12 @@ private:
     // Pen and touch samples through the tablet module; false leaves a pen sample to the mouse road.
     bool TabletInput(TRoute route, TMouseButton button, std::uint32_t shift, const QTabletEvent& event);
     void TouchEvent(QTouchEvent* event, std::uint32_t shift);
-    // A touch contact of the run engine (2 down, 1 move, 4 up), kept live from its down to its up.
+    // The global text editor on a text part, placed beside the part's rectangle on the screen.
+    void EditTextPart(TObj& part);
+    // One event of a pen or touch contact (TTouchData's bits), live from its down to its up.
     void SendContact(std::int32_t id, std::int32_t contactEvent, const QPointF& at);
+    // The mouse road's press is called off: the part it dragged goes back, the button is released.
+    void CancelPointerDrag();
     // --- TStylusHost ---
     void SelectToolForPenEnd(bool eraserEnd) override { view_.Engine().SelectToolForPenEnd(eraserEnd); }
     void SelectToolForPressure(bool on) override { view_.Engine().SelectToolForPressure(on); }
@@ -223,6 +229,8 @@ private:
     std::int32_t AutoSaveMode() override { return view_.Engine().AutoSaveMode(); }
     std::int32_t AskSaveBeforeExit() override;
 
+    // First, so that the records outlive the parts the board view frees.
+    TContactList contacts_;
     TBoardView view_{*this};
     // The road to the drawing engine while one exists.
     std::unique_ptr<TBoardEngineLink> engineLink_;
@@ -230,8 +238,6 @@ private:
     TKeyRouter keys_{*this};
     TCommandDispatcher commands_{*this};
     TStylusDM stylus_{*this};
-    // Touch contacts that are down, with their last client position.
-    std::map<std::int32_t, QPointF> liveContacts_;
     QTimer* startTimer_ = nullptr;
     std::int32_t startTicks_ = 0;
     // 2 once the run has ended and the next close really closes.

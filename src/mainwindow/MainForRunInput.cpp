@@ -49,6 +49,15 @@ bool ButtonOf(Qt::MouseButton qtButton, TMouseButton& button) {
     }
 }
 
+constexpr std::int32_t kClickEvent = 17;
+
+// The part answers a click itself: a mouse mode of its own or toward its parent, or click handlers.
+bool TakesClicks(TObj& part) {
+    return part.GetEffectiveMouseMode() != 0 ||
+           std::any_of(part.Referrers.begin(), part.Referrers.end(),
+                       [](const auto& r) { return r.Event == kClickEvent; });
+}
+
 }  // namespace
 
 void TMainForRunF::RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
@@ -80,23 +89,31 @@ void TMainForRunF::mousePressEvent(QMouseEvent* event) {
 void TMainForRunF::mouseDoubleClickEvent(QMouseEvent* event) {
     TMouseButton button;
     if (!ButtonOf(event->button(), button)) return;
-    // In edit mode a double click on a text part opens its editor beside it.
-    if (button == mbLeft && DrawingToolsOn && !RuntimeOnlyBoard) {
-        const double bx = std::floor(event->position().x()) + ViewOriginX;
-        const double by = std::floor(event->position().y()) + ViewOriginY;
-        TObj* part = PartAtPoint(view_.Display, bx, by, true);
-        if (part && part->Kind == KindText) {
-            const IntRect r = part->GetTransformedBounds(view_.ShownPart, ViewScaleX, ViewScaleY, nullptr);
-            const QPoint corner = mapToGlobal(QPoint(r.left - ViewOriginX, r.top - ViewOriginY));
-            WindowEditors().EditTextPart(*part,
-                                         IntRect{corner.x(), corner.y(), corner.x() + (r.right - r.left),
-                                                 corner.y() + (r.bottom - r.top)});
-            return;
-        }
-    }
     const std::uint32_t shift = ShiftOf(event->modifiers(), event->buttons());
+    TObj* text = nullptr;
+    if (button == mbLeft) {
+        TObj* part = PartAtPoint(view_.Display, std::floor(event->position().x()) + ViewOriginX,
+                                 std::floor(event->position().y()) + ViewOriginY, true);
+        if (part && part->Kind == KindText) text = part;
+    }
+    // In edit mode a double click on a text part only opens its editor.  In run mode (the arrow,
+    // or a board without drawing tools) the second press is the running board's own, so that a
+    // text part that takes clicks gets both; the editor opens on a text part that takes none.
+    const bool runMode = !(DrawingToolsOn && !RuntimeOnlyBoard) || view_.Engine().ActiveTool() == kToolArrow;
+    if (text && !runMode) {
+        EditTextPart(*text);
+        return;
+    }
     RoutePointer(TRoute::Down, TPointerSender::Window, button, button == mbLeft ? shift | ssDouble : shift,
                  event->position(), -1);
+    if (text && !TakesClicks(*text)) EditTextPart(*text);
+}
+
+void TMainForRunF::EditTextPart(TObj& part) {
+    const IntRect r = part.GetTransformedBounds(view_.ShownPart, ViewScaleX, ViewScaleY, nullptr);
+    const QPoint corner = mapToGlobal(QPoint(r.left - ViewOriginX, r.top - ViewOriginY));
+    WindowEditors().EditTextPart(part, IntRect{corner.x(), corner.y(), corner.x() + (r.right - r.left),
+                                               corner.y() + (r.bottom - r.top)});
 }
 
 void TMainForRunF::mouseMoveEvent(QMouseEvent* event) {
@@ -159,7 +176,11 @@ void TMainForRunF::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void TMainForRunF::leaveEvent(QEvent* /*event*/) { pointer_.FormMouseLeave(); }
+void TMainForRunF::leaveEvent(QEvent* /*event*/) {
+    // Pens and fingers off the window lift where they were.
+    if (BoardRunning) contacts_.ReleaseAll();
+    pointer_.FormMouseLeave();
+}
 
 // --- hosts ---
 

@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "mainwindow/MainForRun.h"
-#include "mainwindow/WindowNeighbours.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 
 namespace {
 
-// The contact events of the run engine.
-constexpr std::int32_t kContactDown = 2, kContactMove = 1, kContactUp = 4;
+constexpr std::int32_t kContactDown = TTouchData::Down, kContactMove = TTouchData::Move,
+                       kContactUp = TTouchData::Up;
 
 std::int64_t ContextOf(const QPointingDevice* device) {
     return device ? static_cast<std::int64_t>(device->systemId()) : 0;
@@ -21,12 +21,16 @@ std::int64_t ContextOf(const QPointingDevice* device) {
 }  // namespace
 
 void TMainForRunF::SendContact(std::int32_t id, std::int32_t contactEvent, const QPointF& at) {
-    WindowRunEngine().UpdateContact(id, contactEvent, at.x(), at.y());
-    if (contactEvent == kContactUp) {
-        liveContacts_.erase(id);
-    } else {
-        liveContacts_[id] = at;
+    contacts_.Feed(id, contactEvent, at.x(), at.y());
+}
+
+void TMainForRunF::CancelPointerDrag() {
+    if (SimMainF) {
+        TTouchData& mouse = SimMainF->GetCurrentContact();
+        if (mouse.Pressed) mouse.RestoreDraggedObject();
     }
+    pointer_.ReleaseLeftButton();
+    stylus_.PenDown = false;
 }
 
 bool TMainForRunF::TabletInput(TRoute route, TMouseButton button, std::uint32_t shift,
@@ -73,15 +77,25 @@ void TMainForRunF::TouchEvent(QTouchEvent* event, std::uint32_t shift) {
     // The contact that drives the pointer takes the pointer road without pressure; every other
     // finger, and every finger in two-finger mode, is a touch contact of the run engine.
     // Accepting the event keeps Qt from synthesising mouse events from it.
-    const bool cancelled = event->type() == QEvent::TouchCancel;
+    event->accept();
+    if (event->type() == QEvent::TouchCancel) {
+        // The window system took the touches away (its cancel names no points): every press is
+        // called off and its part put back.
+        if (stylus_.InputSource == TStylusDM::SourceTwoFinger)
+            stylus_.EndTwoFingerMode(true);
+        else
+            contacts_.EndAll(true);
+        if (stylus_.PenDown) CancelPointerDrag();
+        return;
+    }
     const std::int64_t context = ContextOf(event->pointingDevice());
     for (const QEventPoint& point : event->points()) {
         const std::int32_t id = point.id();
         const QPointF at = point.position();
         const QEventPoint::State state = point.state();
-        if (state == QEventPoint::State::Stationary && !cancelled) continue;
-        const bool down = state == QEventPoint::State::Pressed && !cancelled;
-        const bool up = state == QEventPoint::State::Released || cancelled;
+        if (state == QEventPoint::State::Stationary) continue;
+        const bool down = state == QEventPoint::State::Pressed;
+        const bool up = state == QEventPoint::State::Released;
         if (down) {
             stylus_.NoteContactDown(TStylusDM::FromNoPressure, context, id);
         } else if (!up && stylus_.PenDown) {
@@ -93,10 +107,9 @@ void TMainForRunF::TouchEvent(QTouchEvent* event, std::uint32_t shift) {
             if (down) {
                 SendContact(id, kContactDown, at);
             } else if (ContactLive(id)) {
-                if (up && cancelled) WindowRunEngine().RestoreDraggedObject(id);
                 SendContact(id, up ? kContactUp : kContactMove, at);
             }
-            if (up && twoFinger && liveContacts_.empty()) stylus_.EndTwoFingerMode(false);
+            if (up && twoFinger && !contacts_.AnyLive()) stylus_.EndTwoFingerMode(false);
             continue;
         }
         if (!down && !stylus_.PenDown) continue;
@@ -108,26 +121,15 @@ void TMainForRunF::TouchEvent(QTouchEvent* event, std::uint32_t shift) {
                      TPointerSender::Tablet, mbLeft, shift, at, -1);
         if (up) stylus_.PenDown = false;
     }
-    event->accept();
 }
 
 void TMainForRunF::BeginTwoFingerMode() {
-    // The driving contact's stroke is called off and it goes on as a touch contact where it is.
-    pointer_.ReleaseLeftButton();
+    // The driving contact's press is called off and it goes on as a touch contact where it is.
+    CancelPointerDrag();
     SendContact(stylus_.ActiveStylusId, kContactDown, QPointF(stylus_.PenX, stylus_.PenY));
     view_.Engine().MarkGestureMoved();
 }
 
-void TMainForRunF::EndTwoFingerMode(bool putBack) {
-    const std::map<std::int32_t, QPointF> live = std::move(liveContacts_);
-    liveContacts_.clear();
-    for (const auto& [id, at] : live) {
-        if (putBack) {
-            WindowRunEngine().RestoreDraggedObject(id);
-        } else {
-            WindowRunEngine().UpdateContact(id, kContactUp, at.x(), at.y());
-        }
-    }
-}
+void TMainForRunF::EndTwoFingerMode(bool putBack) { contacts_.EndAll(putBack); }
 
 }  // namespace tallisk

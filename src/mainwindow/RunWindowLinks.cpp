@@ -16,6 +16,8 @@ constexpr std::int32_t kClickEvent = 17;
 
 bool TRunWindowLinks::Exists() { return MainForRunF != nullptr; }
 
+TContactList* TRunWindowLinks::Contacts() { return MainForRunF ? &MainForRunF->Contacts() : nullptr; }
+
 TObj* TRunWindowLinks::ShownRoot() { return MainForRunF ? MainForRunF->View().ShownPart : nullptr; }
 double TRunWindowLinks::ViewScaleX() { return tallisk::ViewScaleX; }
 double TRunWindowLinks::ViewScaleY() { return tallisk::ViewScaleY; }
@@ -64,6 +66,8 @@ bool TRunWindowLinks::BorderlessUnmaximized() {
     return MainForRunF && (MainForRunF->windowFlags() & Qt::FramelessWindowHint) &&
            !MainForRunF->isMaximized();
 }
+
+bool TRunWindowLinks::OverlayWindow() { return MainForRunF && MainForRunF->View().OverlayMode; }
 
 void TRunEnginePointerLinks::SetMouseOver(TObj& part, bool on) {
     if (SimMainF) SimMainF->SetMouseOver(&part, on);

@@ -11,6 +11,7 @@ namespace tallisk {
 class TRunWindowLinks final : public TRunMainWindow {
 public:
     bool Exists() override;
+    TContactList* Contacts() override;
     TObj* ShownRoot() override;
     double ViewScaleX() override;
     double ViewScaleY() override;
@@ -24,6 +25,7 @@ public:
     TObj* FindDropTargetPart(TObj* dragged, double x, double y, bool linkTargets) override;
     bool PointerAtEdge() override;
     bool BorderlessUnmaximized() override;
+    bool OverlayWindow() override;
 };
 
 // The engine's pointer services for the window's commands; the engine's keys and touch contacts

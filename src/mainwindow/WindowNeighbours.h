@@ -15,8 +15,8 @@ namespace tallisk {
 class TObj;
 class TConnector;
 
-// Owner: the run engine.  Part hover, connector snapping and the touch contacts that pen and touch
-// input make besides the pointer (its keys the window calls on the engine itself).
+// Owner: the run engine.  Part hover and connector snapping (its keys the window calls on the
+// engine itself; the pen and touch contacts the window keeps and feeds itself).
 class TWindowRunEngine {
 public:
     virtual ~TWindowRunEngine() = default;
@@ -24,13 +24,6 @@ public:
     virtual void SetMouseOver(TObj& /*part*/, bool /*on*/) {}
     // A dropped deforming connector snaps to the part under it.
     virtual void SnapDroppedConnector(TConnector& /*connector*/) {}
-    // Touch contacts by id: event 2 down, 1 move, 4 up, at client pixels.  A contact is made on
-    // its first event and kept until the window closes.
-    virtual void UpdateContact(std::int32_t /*id*/, std::int32_t /*event*/, double /*x*/, double /*y*/) {}
-    // A cancelled contact puts the part it dragged back where the drag began.
-    virtual void RestoreDraggedObject(std::int32_t /*id*/) {}
-    // The contact is down (between its down and up events).
-    virtual bool ContactLive(std::int32_t /*id*/) { return false; }
     // Command 90: the click (17) handlers of a part, run once a run step has passed since the click.
     virtual void RunDeferredClick(TObj& /*part*/) {}
     // Command 84: a script's card command.

@@ -64,6 +64,16 @@ std::int32_t PreviousPage(const TObj& part) {
 
 bool HasFraction(double pos) { return pos - std::trunc(pos) > 1e-8; }
 
+// The child a link click left the glide to follow, while it still is one of the part's children
+// (compared by address only: it may have gone meanwhile).
+TObj* FollowedChild(const TObj& part) {
+    TObj* driver = part.AnimDriver;
+    const auto& children = part.Children;
+    const bool child =
+        std::any_of(children.begin(), children.end(), [&](const auto& c) { return c.get() == driver; });
+    return driver && child ? driver : nullptr;
+}
+
 }  // namespace
 
 void TSimMainF::GotoPage(TObj& part, double position) {
@@ -180,7 +190,7 @@ bool TSimMainF::AdvanceGlide(TObj& part) {
         if (!arrived) return true;
         s.GlideRunning() = 0;
         if (s.AnimRunning()) return true;
-        if (TObj* driver = part.AnimDriver) {
+        if (TObj* driver = FollowedChild(part)) {
             // A click on a child glides on to the next page that shows that child.
             for (std::int32_t k = 1; k < count; ++k) {
                 const std::int32_t o = (part.CurPage + k) % count;
@@ -241,6 +251,8 @@ bool TSimMainF::AdvanceGlide(TObj& part) {
         s.GlideRunning() = 0;
         if (s.AnimRunning()) return true;
     }
+    // The glide is over: nothing is followed any more.
+    part.AnimDriver = nullptr;
     RemoveAnimated(part);
     return false;
 }

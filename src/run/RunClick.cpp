@@ -39,6 +39,7 @@ enum ParentMode : std::int32_t {
     kParentRunCount = 2,
     kParentRunStop = 3,
     kParentStop = 4,
+    kParentLinkRun = 8,
 };
 
 // The page list change of an added page names no page it came from.
@@ -173,12 +174,12 @@ void TSimMainF::ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchD
             StopAnimation(*parent, source);
             break;
         default:
-            if (IsLinkMode(parentMode)) LinkJump(*parent, part, contact);
+            if (IsLinkMode(parentMode)) LinkJump(*parent, part, parentMode, contact);
             break;
     }
 }
 
-void TSimMainF::LinkJump(TObj& parent, TObj& part, TTouchData& contact) {
+void TSimMainF::LinkJump(TObj& parent, TObj& part, std::int32_t parentMode, TTouchData& contact) {
     if (parent.Settings.GlideRunning() != 0) {
         StopGotoPage(parent);
         return;
@@ -187,7 +188,14 @@ void TSimMainF::LinkJump(TObj& parent, TObj& part, TTouchData& contact) {
     std::int32_t target = NextPageShowing(parent, part);
     if (target == current && DrawingToolsOn) target = AddLinkPage(parent, part);
     CarryDroppedPart(parent, part, contact, current, target);
-    if (target >= 0) GlideToPage(parent, current, target, false);
+    if (target < 0) return;
+    GlideToPage(parent, current, target, false);
+    if (parent.Settings.GlideRunning() == 0) return;
+    // The end of the glide acts on the link: in parent mode 8 the parent glides on to each next
+    // page that shows the part, at the part's page time, for the part's number of runs.
+    parent.AnimDriver = parentMode == kParentLinkRun ? &part : nullptr;
+    parent.AnimStepTime = part.GetPageTime(part.CurPage);
+    parent.Settings.SetRunsLeft(part.Settings.AnimCount());
 }
 
 std::int32_t TSimMainF::AddLinkPage(TObj& parent, TObj& part) {

@@ -198,6 +198,8 @@ public:
     virtual bool PointerAtEdge() { return false; }
     // The window shows without a frame and is not maximized.
     virtual bool BorderlessUnmaximized() { return false; }
+    // The window is an overlay window over the screen.
+    virtual bool OverlayWindow() { return false; }
 };
 
 // Owner: the drawing module (pen layers and board tools).  What the run engine asks of it beyond

@@ -55,7 +55,10 @@ std::uint8_t InheritedDragMode(TObj& part) {
     return 0;
 }
 
-std::int16_t CursorFor(TTouchData& c, TObj* root, std::int16_t hitCode) {
+// The overlay window's own default arrow.
+const std::int16_t& CURDEFWB = CURDEFQz;
+
+std::int16_t PartCursor(TTouchData& c, TObj* root, std::int16_t hitCode) {
     std::int16_t cursor = 0;
     TObj* part = c.Part;
     if (!part) return cursor;
@@ -84,6 +87,11 @@ std::int16_t CursorFor(TTouchData& c, TObj* root, std::int16_t hitCode) {
     }
     if (hitCode == 10) cursor = CURPTOFF;
     return cursor;
+}
+
+std::int16_t CursorFor(TTouchData& c, TObj* root, std::int16_t hitCode) {
+    const std::int16_t cursor = PartCursor(c, root, hitCode);
+    return cursor == 0 && RunMainWindow().OverlayWindow() ? CURDEFWB : cursor;
 }
 
 }  // namespace

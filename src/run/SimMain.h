@@ -124,8 +124,8 @@ public:
     bool AdvanceGlide(TObj& part);
 
     // --- touch contacts (TouchData.cpp) ---
-    // The contact that stands for the pointer: the first of the main window's contacts that is not
-    // in a gesture, else the engine's own mouse contact.  Never null.
+    // The contact that stands for the pointer: the engine's own mouse contact, never one of the
+    // main window's pen and touch contacts.  Never null.
     TTouchData& GetCurrentContact();
     double NearestPathPagePos(TObj& part, double pagePos, std::int32_t targetPage, double offsetX,
                               double offsetY, double pointX, double pointY);
@@ -162,7 +162,7 @@ public:
     void JumpToClickPage(TObj& parent, std::int32_t jump, TObj* source);
     // The link jump of a click: the parent glides to the next page showing the part (a page added
     // for it when none does and the board may be edited), carrying a part dropped on it along.
-    void LinkJump(TObj& parent, TObj& part, TTouchData& contact);
+    void LinkJump(TObj& parent, TObj& part, std::int32_t parentMode, TTouchData& contact);
     std::int32_t AddLinkPage(TObj& parent, TObj& part);
     void CarryDroppedPart(TObj& parent, TObj& link, TTouchData& contact, std::int32_t from, std::int32_t to);
 

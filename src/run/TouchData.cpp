@@ -21,6 +21,8 @@ using namespace run_internal;
 
 namespace {
 
+constexpr std::int32_t kDragEvent = 19;
+
 std::int32_t Trunc(double v) { return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2e9, 2e9)); }
 
 std::vector<TTouchData*> WindowContacts() {
@@ -354,6 +356,19 @@ void TTouchData::RestoreDraggedObject() {
     board.EndPageDrag(true);
 }
 
+void TTouchData::CancelPress() {
+    RestoreDraggedObject();
+    TObj* dragged = DragPart;
+    DragPart = nullptr;
+    LockCleared = 0;
+    Pressed = 0;
+    InGesture = 0;
+    Buttons = 0;
+    ScriptPressed = 0;
+    // Scripts that follow the drag hear its end; nothing is dropped where the press was abandoned.
+    if (dragged) TObj::FireEvent(*dragged, kDragEvent);
+}
+
 // --- the contact lists ---
 
 TTouchData* TContactList::Find(std::int32_t id) {
@@ -369,9 +384,22 @@ TTouchData& TContactList::Register(std::int32_t id) {
     return *Records.back();
 }
 
-void TContactList::ReleaseAll() {
+bool TContactList::Live(std::int32_t id) {
+    const TTouchData* record = Find(id);
+    return record && record->Pressed;
+}
+
+bool TContactList::AnyLive() const {
+    return std::any_of(Records.begin(), Records.end(), [](const auto& r) { return r && r->Pressed; });
+}
+
+void TContactList::EndAll(bool putBack) {
     for (const auto& record : Records) {
         if (!record || !record->Pressed) continue;
+        if (putBack) {
+            record->CancelPress();
+            continue;
+        }
         record->UpdateContact(TTouchData::Up, record->BoardX - record->ViewOffsetX,
                               record->BoardY - record->ViewOffsetY);
         record->Pressed = 0;
@@ -386,8 +414,8 @@ void TContactList::ReleaseAll() {
 // --- the engine's side ---
 
 TTouchData& TSimMainF::GetCurrentContact() {
-    for (TTouchData* contact : WindowContacts())
-        if (!contact->InGesture) return *contact;
+    // Pens and fingers that do not drive the mouse road have records of their own in the window's
+    // list; handing one of them to the mouse would make the two fight over one press.
     if (!MouseContact) MouseContact = std::make_unique<TTouchData>(-1);
     return *MouseContact;
 }

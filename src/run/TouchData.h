@@ -33,6 +33,9 @@ public:
     void ZoomBoardGesture();
     // A pressed contact is cancelled: the dragged part (or the board view) goes back.
     void RestoreDraggedObject();
+    // The press is called off: the part goes back and the press ends without the release that its
+    // part would take for a click or a drop.
+    void CancelPress();
 
     std::int32_t Id;
     double BoardX = 0;
@@ -103,8 +106,10 @@ private:
 };
 
 // The main window's two parallel lists: the contact ids and their records.  A pair is added the
-// first time an id is seen and stays until the window closes.  The window's pointer road feeds every
-// pen and touch point through here, a touch point's id (QTouchEvent) being its contact id.
+// first time an id is seen and stays until the window closes.  The window feeds every pen and touch
+// point that does not drive the mouse road through here, a touch point's id (QTouchEvent) being its
+// contact id; the mouse keeps its own contact in the run engine, so that a finger and the mouse
+// never act through one record.
 class TContactList {
 public:
     TTouchData* Find(std::int32_t id);
@@ -114,9 +119,13 @@ public:
     void Feed(std::int32_t id, std::int32_t bits, double x, double y) {
         Register(id).UpdateContact(bits, x, y);
     }
+    // The contact is down (between its down and its up); some contact is.
+    bool Live(std::int32_t id);
+    bool AnyLive() const;
     // The pointer left the window or touch input ended: every pressed contact is released where it
-    // was, and no gesture pairs remain.
-    void ReleaseAll();
+    // was, or with `putBack` called off, and no gesture pairs remain.
+    void EndAll(bool putBack);
+    void ReleaseAll() { EndAll(false); }
 
     std::vector<std::int32_t> Ids;
     std::vector<std::unique_ptr<TTouchData>> Records;

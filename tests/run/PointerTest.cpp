@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "RunFixture.h"
+#include "imaging/Cursor.h"
 #include "platform/Codec.h"
+#include "platform/Cursors.h"
 
 namespace tallisk::test {
 namespace {
@@ -362,6 +364,73 @@ TEST_F(PointerTest, PressDragAndReleaseInATablesInputAreaReachTheTableInItsOwnFr
             EXPECT_EQ(grid.X, 60) << n;
         }
     }
+}
+
+// A link part in parent mode 8 leaves its parent gliding on to each next page that shows it, at the
+// link's page time, until its two runs have wrapped round to the first page twice; in mode 7 the
+// glide ends at the target page.
+TEST_F(PointerTest, TheEndOfALinksGlideFollowsTheLinkOnInParentMode8Only) {
+    struct Case {
+        std::uint8_t parentMode;
+        // The parent's current page, step by step (the last wrap ends the glide within its step).
+        std::vector<std::int32_t> pages;
+    };
+    const Case cases[] = {{8, {0, 1, 2, 0, 1, 0}}, {7, {0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parentMode);
+        TObj& stack = AddPart("Stack");
+        TObj& link = LinkPart(stack, c.parentMode, {At(0, 0), At(100, 0), At(200, 0)});
+        link.Settings.AnimCount() = 2;
+        link.Settings.SetDefaultPageTime(100);
+        engine->ClickObject(link, -1, nullptr, nullptr);
+        EXPECT_EQ(stack.AnimDriver, c.parentMode == 8 ? &link : nullptr);
+        EXPECT_EQ(stack.AnimStepTime, 100);
+        EXPECT_EQ(stack.Settings.RunsLeft(), 2);
+        std::vector<std::int32_t> pages;
+        for (int step = 0; step < 1000 && stack.Settings.GlideRunning() != 0; ++step) {
+            engine->AdvanceAnimations();
+            if (pages.empty() || pages.back() != stack.CurPage) pages.push_back(stack.CurPage);
+        }
+        EXPECT_EQ(stack.Settings.GlideRunning(), 0);
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(stack.AnimDriver, nullptr);
+    }
+}
+
+// The main window's answer whether it is an overlay window.
+class OverlayQuery final : public TRunMainWindow {
+public:
+    bool OverlayWindow() override { return overlay; }
+    bool overlay = false;
+};
+
+TEST_F(PointerTest, ThePointerOverEmptyBoardInAnOverlayWindowShowsTheOverlayArrow) {
+    const std::int16_t arrow = CURDEFQz, clickable = CURPTOFF;
+    CURDEFQz = 1038;
+    CURPTOFF = 1000;
+    OverlayQuery window;
+    platform::SlotOf<TRunMainWindow>().installed = &window;
+    TObj& button = AddPart("Button");
+    button.Settings.MouseByte() = 1;
+    struct Case {
+        bool overlay;
+        bool overButton;
+        std::int16_t cursor;
+    };
+    const Case cases[] = {{true, false, 1038}, {false, false, 0}, {true, true, 1000}, {false, true, 1000}};
+    int control = 0;
+    std::int32_t x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.overlay << c.overButton);
+        window.overlay = c.overlay;
+        platform::Cursors().ShowCursor(999);
+        x += 5;  // the pointer moved
+        engine->RunMouseMove(x, 0, c.overButton ? &button : nullptr, board.get(), &control, 1, 1, 1, nullptr);
+        EXPECT_EQ(platform::Cursors().ShownCursor(), c.cursor);
+    }
+    platform::SlotOf<TRunMainWindow>().installed = nullptr;
+    CURDEFQz = arrow;
+    CURPTOFF = clickable;
 }
 
 }  // namespace

@@ -9,6 +9,10 @@ namespace {
 class TouchWindow final : public TRunMainWindow, public TRunBoard {
 public:
     TContactList* Contacts() override { return &contacts; }
+    TObj* HitTestParts(double, double, std::int16_t& zone) override {
+        zone = hit ? 1 : 0;
+        return hit;
+    }
     bool PinchZoomEnabled() override { return true; }
     double ScriptZoom(double factor, double, double, double, double) override {
         if (factor == -1) return zoom;
@@ -27,6 +31,7 @@ public:
     std::vector<double> zooms;
     std::vector<bool> pageDragEnds;
     int restores = 0;
+    TObj* hit = nullptr;  // the part under every point
 };
 
 class TouchTest : public RunTest {
@@ -34,8 +39,10 @@ protected:
     TouchTest() {
         platform::SlotOf<TRunMainWindow>().installed = &window;
         platform::SlotOf<TRunBoard>().installed = &window;
+        platform::SlotOf<TSimMainUnits>().installed = &pointerUnits;
     }
     ~TouchTest() override {
+        platform::SlotOf<TSimMainUnits>().installed = &units;
         platform::SlotOf<TRunBoard>().installed = nullptr;
         platform::SlotOf<TRunMainWindow>().installed = nullptr;
     }
@@ -46,6 +53,8 @@ protected:
         window.contacts.Register(2).UpdateContact(TTouchData::Move, 100 + distance, 100);
     }
     TouchWindow window;
+    // The contacts press, drag and release through the engine's own pointer handling.
+    TSimMainUnitLinks pointerUnits{*engine};
 };
 
 TEST_F(TouchTest, PinchOnTheEmptyBoardZoomsWithinItsLimits) {
@@ -137,15 +146,69 @@ TEST_F(TouchTest, PointerLeavingTheWindowReleasesEveryPressedContact) {
     EXPECT_EQ(window.contacts.Ids, (std::vector<std::int32_t>{1, 2, 3, 4}));
 }
 
-TEST_F(TouchTest, PointerContactIsTheFirstFreeWindowContactElseTheEnginesOwn) {
+TEST_F(TouchTest, ThePointerKeepsItsOwnContactWhilePensAndFingersAreDown) {
     engine->BeginRun(*board);
     TTouchData& own = engine->GetCurrentContact();
     EXPECT_EQ(own.Id, -1);
-    TTouchData& pen = window.contacts.Register(3);
-    EXPECT_EQ(&engine->GetCurrentContact(), &pen);
-    pen.InGesture = 1;
+    TTouchData& finger = window.contacts.Register(3);
+    window.contacts.Feed(3, TTouchData::Down, 10, 10);
+    ASSERT_TRUE(window.contacts.Live(3));
     EXPECT_EQ(&engine->GetCurrentContact(), &own);
-    EXPECT_EQ(&window.contacts.Register(3), &pen);  // an id is registered once
+    finger.InGesture = 1;
+    EXPECT_EQ(&engine->GetCurrentContact(), &own);
+    EXPECT_EQ(&window.contacts.Register(3), &finger);  // an id is registered once
+}
+
+// A finger on a part that steps to its next page on a click and moves when dragged: a tap clicks;
+// a drag that is called off puts the part back and clicks nothing, and the next tap clicks again.
+TEST_F(TouchTest, ACancelledTouchPutsItsPartBackAndClicksNothing) {
+    TObj& card = AddPart("Card");
+    card.InsertPage(1, "1", -1);
+    card.Settings.MouseByte() = 1;  // a click: next page
+    card.Settings.DragByte() = 1;   // moves
+    card.X = 10;
+    card.Y = 20;
+    engine->BeginRun(*board);
+    window.hit = &card;
+    TContactList& fingers = window.contacts;
+    fingers.Feed(5, TTouchData::Down, 100, 100);
+    fingers.Feed(5, TTouchData::Up, 100, 100);
+    EXPECT_EQ(card.CurPage, 1);
+
+    fingers.Feed(5, TTouchData::Down, 100, 100);
+    fingers.Feed(5, TTouchData::Move, 200, 150);
+    EXPECT_EQ(card.X, 110.0);
+    EXPECT_EQ(card.Y, -30.0);
+    fingers.Find(5)->CancelPress();
+    EXPECT_EQ(card.X, 10.0);
+    EXPECT_EQ(card.Y, 20.0);
+    EXPECT_EQ(card.CurPage, 1);
+    EXPECT_FALSE(fingers.Live(5));
+    EXPECT_EQ(fingers.Find(5)->DragPart, nullptr);
+
+    fingers.Feed(5, TTouchData::Down, 100, 100);
+    fingers.Feed(5, TTouchData::Up, 100, 100);
+    EXPECT_EQ(card.CurPage, 0);
+}
+
+// Touch input ends with the parts put back: every pressed contact is called off, none released.
+TEST_F(TouchTest, EndingTouchInputWithThePartsPutBackCallsOffEveryPressedContact) {
+    TObj& a = AddPart("A");
+    TObj& b = AddPart("B");
+    a.Settings.DragByte() = b.Settings.DragByte() = 1;
+    engine->BeginRun(*board);
+    window.hit = &a;
+    window.contacts.Feed(1, TTouchData::Down, 0, 0);
+    window.contacts.Feed(1, TTouchData::Move, 50, 0);
+    window.hit = &b;
+    window.contacts.Feed(2, TTouchData::Down, 0, 0);
+    window.contacts.Feed(2, TTouchData::Move, 0, 40);
+    ASSERT_EQ(a.X, 50.0);
+    ASSERT_EQ(b.Y, -40.0);
+    window.contacts.EndAll(true);
+    EXPECT_EQ(a.X, 0.0);
+    EXPECT_EQ(b.Y, 0.0);
+    EXPECT_FALSE(window.contacts.AnyLive());
 }
 
 }  // namespace
