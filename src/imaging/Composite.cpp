@@ -1,5 +1,5 @@
-// The compositing spans: the vector kernel on SSE2, or on AVX2 where the processor has it, and the
-// plain loop for what is left over.
+// The compositing spans: the vector kernel on SSE2, or on AVX2 or AVX-512 where the processor has
+// them, and the plain loop for what is left over.
 #include "imaging/Composite.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -70,6 +70,7 @@ namespace {
 
 SpanVectors Detected() {
 #if defined(TALLISK_X86_VECTORS)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return SpanVectors::Avx512;
     return __builtin_cpu_supports("avx2") ? SpanVectors::Avx2 : SpanVectors::Sse2;
 #else
     return SpanVectors::None;
@@ -97,6 +98,9 @@ void OverSpan(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n, std:
 #if defined(TALLISK_X86_VECTORS)
     using namespace composite_internal;
     switch (Chosen()) {
+        case SpanVectors::Avx512:
+            done = OverVectorsAvx512<Round, Mode>(dst, src, n, opacity);
+            break;
         case SpanVectors::Avx2:
             done = OverVectorsAvx2<Round, Mode>(dst, src, n, opacity);
             break;

@@ -71,8 +71,8 @@ inline void OverSpanScalar(std::uint32_t* dst, const std::uint32_t* src, std::in
 }
 
 // The vector instructions that the spans use: the widest the processor has (SSE2 is on every
-// x86-64, AVX2 on most), or none elsewhere.
-enum class SpanVectors { None, Sse2, Avx2 };
+// x86-64, AVX2 on most, AVX-512BW on many), or none elsewhere.
+enum class SpanVectors { None, Sse2, Avx2, Avx512 };
 SpanVectors BestSpanVectors();
 // Makes the spans use `vectors` (at most what the processor has) so that tests can compare every
 // form; returns the choice before.

@@ -58,23 +58,6 @@ struct Avx2 {
 
 }  // namespace
 
-template <bool Round, SpanAlpha Mode>
-std::int64_t OverVectorsAvx2(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
-                             std::uint32_t opacity) {
-    return OverVectors<Avx2, Round, Mode>(dst, src, n, opacity);
-}
-
-template std::int64_t OverVectorsAvx2<true, SpanAlpha::Source>(std::uint32_t*, const std::uint32_t*,
-                                                               std::int64_t, std::uint32_t);
-template std::int64_t OverVectorsAvx2<true, SpanAlpha::Rounded>(std::uint32_t*, const std::uint32_t*,
-                                                                std::int64_t, std::uint32_t);
-template std::int64_t OverVectorsAvx2<true, SpanAlpha::Truncated>(std::uint32_t*, const std::uint32_t*,
-                                                                  std::int64_t, std::uint32_t);
-template std::int64_t OverVectorsAvx2<false, SpanAlpha::Source>(std::uint32_t*, const std::uint32_t*,
-                                                                std::int64_t, std::uint32_t);
-template std::int64_t OverVectorsAvx2<false, SpanAlpha::Rounded>(std::uint32_t*, const std::uint32_t*,
-                                                                 std::int64_t, std::uint32_t);
-template std::int64_t OverVectorsAvx2<false, SpanAlpha::Truncated>(std::uint32_t*, const std::uint32_t*,
-                                                                   std::int64_t, std::uint32_t);
+TALLISK_OVER_VECTORS_FOR(OverVectorsAvx2, Avx2);
 
 }  // namespace tallisk::composite_internal

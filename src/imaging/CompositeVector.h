@@ -87,4 +87,30 @@ template <bool Round, SpanAlpha Mode>
 std::int64_t OverVectorsAvx2(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
                              std::uint32_t opacity);
 
+// The same with sixteen pixels a step, in CompositeAvx512.cpp; only for processors with AVX-512BW.
+template <bool Round, SpanAlpha Mode>
+std::int64_t OverVectorsAvx512(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
+                               std::uint32_t opacity);
+
+// Defines `Function<Round, Mode>` as OverVectors on the operations `V` for every rounding and alpha
+// mode, in the one file built for those instructions.
+#define TALLISK_OVER_VECTORS_FOR(Function, V)                                                         \
+    template <bool Round, SpanAlpha Mode>                                                             \
+    std::int64_t Function(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,               \
+                          std::uint32_t opacity) {                                                    \
+        return OverVectors<V, Round, Mode>(dst, src, n, opacity);                                     \
+    }                                                                                                 \
+    template std::int64_t Function<true, SpanAlpha::Source>(std::uint32_t*, const std::uint32_t*,     \
+                                                            std::int64_t, std::uint32_t);             \
+    template std::int64_t Function<true, SpanAlpha::Rounded>(std::uint32_t*, const std::uint32_t*,    \
+                                                             std::int64_t, std::uint32_t);            \
+    template std::int64_t Function<true, SpanAlpha::Truncated>(std::uint32_t*, const std::uint32_t*,  \
+                                                               std::int64_t, std::uint32_t);          \
+    template std::int64_t Function<false, SpanAlpha::Source>(std::uint32_t*, const std::uint32_t*,    \
+                                                             std::int64_t, std::uint32_t);            \
+    template std::int64_t Function<false, SpanAlpha::Rounded>(std::uint32_t*, const std::uint32_t*,   \
+                                                              std::int64_t, std::uint32_t);           \
+    template std::int64_t Function<false, SpanAlpha::Truncated>(std::uint32_t*, const std::uint32_t*, \
+                                                                std::int64_t, std::uint32_t)
+
 }  // namespace tallisk::composite_internal

@@ -68,7 +68,7 @@ void RunSpans(const Mode& m, std::uint32_t* fast, std::uint32_t* plain, const st
 // The vector forms this processor can run.
 std::vector<SpanVectors> VectorForms() {
     std::vector<SpanVectors> forms;
-    for (SpanVectors v : {SpanVectors::Sse2, SpanVectors::Avx2})
+    for (SpanVectors v : {SpanVectors::Sse2, SpanVectors::Avx2, SpanVectors::Avx512})
         if (static_cast<int>(v) <= static_cast<int>(BestSpanVectors())) forms.push_back(v);
     return forms;
 }
@@ -125,8 +125,8 @@ TEST(CompositeSpan, EveryAlphaPairMatchesThePlainRules) {
 }
 
 TEST(CompositeSpan, ShortAndOffsetSpansMatchThePlainRules) {
-    // Lengths around the four- and eight-pixel steps, starting at every offset, so that the tail and
-    // unaligned starts are covered; alphas that mix transparent, opaque and partial pixels in each group.
+    // Lengths around the four-, eight- and sixteen-pixel steps, starting at every offset, so that the tail
+    // and unaligned starts are covered; alphas that mix transparent, opaque and partial pixels in each group.
     std::vector<std::uint32_t> src(64), dst(64);
     for (std::uint32_t i = 0; i < 64; ++i) {
         src[i] = (i * 97 % 5 == 0 ? 0u : i % 3 == 0 ? 255u : i * 37 % 256) << 24 | (i * 0x0B1C2D);
