@@ -117,7 +117,8 @@ public:
           ref_(e.VarRefs.data()),
           end_(e.VarRefs.data() + e.VarRefs.size()) {}
 
-    bool Next(Term& t) {
+    // Called once per term of every solve: kept inline in the loops that read the terms.
+    [[gnu::always_inline]] bool Next(Term& t) {
         if (ref_ == end_) return false;
         const std::int32_t ref = *ref_++;
         if ((ref & TEquationData::RefIndexMask) != line_) {
@@ -624,11 +625,12 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     const auto width = static_cast<std::size_t>(m);
     const bool quickPairs = EquationShortcuts().Enabled;
     std::vector<RowStart> starts;
-    for (std::size_t r = 0; quickPairs && r < rows.size() / width; ++r)
+    std::size_t rowCount = rows.size() / width;
+    for (std::size_t r = 0; quickPairs && r < rowCount; ++r)
         starts.push_back(StartOf(rows.data() + r * width, m));
-    for (std::size_t a = 0; a < rows.size() / width; ++a) {
+    for (std::size_t a = 0; a < rowCount; ++a) {
         std::size_t b = a + 1;
-        while (b < rows.size() / width) {
+        while (b < rowCount) {
             const double* const rowA = rows.data() + a * width;
             const double* const rowB = rows.data() + b * width;
             if ((!quickPairs || !SurelyNoDuplicate(rowA, rowB, starts[a], starts[b], m)) &&
@@ -636,6 +638,7 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
                 rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(b * width),
                            rows.begin() + static_cast<std::ptrdiff_t>((b + 1) * width));
                 if (quickPairs) starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(b));
+                --rowCount;
             } else {
                 ++b;
             }
