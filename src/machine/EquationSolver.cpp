@@ -285,27 +285,53 @@ std::uint64_t& GatherRuns() {
     return runs;
 }
 
-// A copy of a record's references for the walk that gathers from it, in a list kept per level of
-// the walk, so that after the first solves copying allocates nothing.
-class RefsCopy {
-public:
-    explicit RefsCopy(const std::vector<std::int32_t>& refs) : list_(Level(depth_++)) {
-        list_.assign(refs.begin(), refs.end());
+// The end of the run of references from `from` on that name the line `from` names.
+std::size_t LineRunEnd(const std::int32_t* refs, std::size_t from, std::size_t size) {
+    const std::int32_t line = refs[from] & TEquationData::RefIndexMask;
+    std::size_t r = from + 1;
+    // Eight at a time while all match: a loop the compiler runs on vectors.
+    constexpr std::size_t kBlock = 8;
+    while (r + kBlock <= size) {
+        std::int32_t differ = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) differ |= (refs[r + k] ^ line) & TEquationData::RefIndexMask;
+        if (differ) break;
+        r += kBlock;
     }
-    ~RefsCopy() { --depth_; }
-    RefsCopy(const RefsCopy&) = delete;
-    RefsCopy& operator=(const RefsCopy&) = delete;
-    const std::vector<std::int32_t>& operator*() const { return list_; }
+    while (r < size && (refs[r] & TEquationData::RefIndexMask) == line) ++r;
+    return r;
+}
+
+// A record's references for the walk that gathers from it, kept as runs naming one variable (the
+// first reference and the run's length), in a list kept per level of the walk, so that after the
+// first solves copying allocates nothing.
+class RefRuns {
+public:
+    struct Run {
+        std::int32_t ref;
+        std::size_t length;
+    };
+    explicit RefRuns(const std::vector<std::int32_t>& refs) : list_(Level(depth_++)) {
+        list_.clear();
+        for (std::size_t r = 0; r < refs.size();) {
+            const std::size_t end = LineRunEnd(refs.data(), r, refs.size());
+            list_.push_back({refs[r], end - r});
+            r = end;
+        }
+    }
+    ~RefRuns() { --depth_; }
+    RefRuns(const RefRuns&) = delete;
+    RefRuns& operator=(const RefRuns&) = delete;
+    const std::vector<Run>& operator*() const { return list_; }
 
 private:
-    static std::vector<std::int32_t>& Level(std::size_t level) {
+    static std::vector<Run>& Level(std::size_t level) {
         // A deque keeps the lists of the outer levels in place while it grows.
-        static std::deque<std::vector<std::int32_t>> levels;
+        static std::deque<std::vector<Run>> levels;
         while (levels.size() <= level) levels.emplace_back();
         return levels[level];
     }
     static inline std::size_t depth_ = 0;
-    std::vector<std::int32_t>& list_;
+    std::vector<Run>& list_;
 };
 
 // The gathering walks and the solve of a gathered system call each other.
@@ -360,8 +386,7 @@ void GatherSystem(TEquationData& record, TEquationData::TSystem& system) {
     }
     system.Equations.push_back(q);
     // Following a variable may run statements, which may recompile the part and take the record.
-    const RefsCopy copy(q->VarRefs);
-    const std::vector<std::int32_t>& refs = *copy;
+    const RefRuns copy(q->VarRefs);
     const auto take = [&](std::int32_t ref) {
         TValData* v = VariableOf(owner, ref);
         if (!v) return;
@@ -381,15 +406,15 @@ void GatherSystem(TEquationData& record, TEquationData::TSystem& system) {
         std::vector<TConnector*> visited{c};
         ForEachUnvisitedLink(*c, visited, [&](TConnector& l) { FollowLink(l, f, visited, system); });
     };
-    for (std::size_t r = 0; r < refs.size(); ++r) {
-        const std::uint64_t runs = GatherRuns();
-        take(refs[r]);
-        // The references right after it that repeat it name the variable just taken: unless a
-        // statement ran meanwhile, they are passed over.
-        const std::int32_t line = refs[r] & TEquationData::RefIndexMask;
-        while (runs == GatherRuns() && r + 1 < refs.size() &&
-               (refs[r + 1] & TEquationData::RefIndexMask) == line)
-            ++r;
+    // The references of a run name the variable its first one names: unless taking it ran a
+    // statement, the rest of the run is passed over.  Taking reads nothing of a reference but its
+    // line.
+    for (const RefRuns::Run& run : *copy) {
+        for (std::size_t k = 0; k < run.length; ++k) {
+            const std::uint64_t runs = GatherRuns();
+            take(run.ref);
+            if (runs == GatherRuns()) break;
+        }
     }
 }
 
