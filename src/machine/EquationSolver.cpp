@@ -792,9 +792,12 @@ int GaussSolve(std::vector<double>& rows, int columns, std::vector<double>& x) {
         x[r] = sum / at(r, i);
     }
     for (std::size_t r = 0; r < rowCount; ++r) {
+        // Only a row whose constant is not negligible can contradict, and a sum of magnitudes never
+        // falls: once it reaches the limit the rest of the row cannot change the outcome.
+        if (!(std::fabs(at(r, m - 1)) > kPivotRatio)) continue;
         double sum = 0;
-        for (int k = 0; k + 1 < m; ++k) sum += std::fabs(at(r, k));
-        if (sum < kPivotRatio && std::fabs(at(r, m - 1)) > kPivotRatio) return 1;
+        for (int k = 0; k + 1 < m && sum < kPivotRatio; ++k) sum += std::fabs(at(r, k));
+        if (sum < kPivotRatio) return 1;
     }
     return 0;
 }
