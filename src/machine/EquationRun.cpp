@@ -84,12 +84,19 @@ bool TakeConstantValues(TExecDM& machine, TEquationData& record) {
     values.resize(static_cast<std::size_t>(count));
     double* const out = values.data();
     std::size_t n = 0;
+    const auto limit = static_cast<std::size_t>(count);
     // Every step is an opcode with one operand word, except a negation.
     while (pc + 1 < size) {
+        // Most steps push whole numbers: a run of them takes the short loop.
+        while (n < limit && pc + 1 < size && words[pc] == OpPushInt) {
+            out[n++] = words[pc + 1];
+            pc += 2;
+        }
+        if (pc + 1 >= size) break;
         const std::int32_t op = words[pc];
         const std::int32_t operand = words[pc + 1];
         if (op == OpPushInt || op == OpPushDouble) {
-            if (n == static_cast<std::size_t>(count)) return false;
+            if (n == limit) return false;
             const auto at = static_cast<std::size_t>(operand);
             out[n++] = op == OpPushInt ? operand : at < doubles.size() ? doubles[at] : 0.0;
             pc += 2;
@@ -102,8 +109,7 @@ bool TakeConstantValues(TExecDM& machine, TEquationData& record) {
         }
         pc += 2;
         // The statement must end by handing exactly its values to this record.
-        if (op != OpEquation || pc >= size || words[pc] != OpStatementEnd ||
-            n != static_cast<std::size_t>(count) || operand < 0 ||
+        if (op != OpEquation || pc >= size || words[pc] != OpStatementEnd || n != limit || operand < 0 ||
             static_cast<std::size_t>(operand) >= part->EquationList.size() ||
             part->EquationList[static_cast<std::size_t>(operand)].get() != &record)
             return false;

@@ -117,7 +117,8 @@ public:
           ref_(e.VarRefs.data()),
           end_(e.VarRefs.data() + e.VarRefs.size()) {}
 
-    bool Next(Term& t) {
+    // Called once per term of every solve: kept inline in the loops that read the terms.
+    [[gnu::always_inline]] bool Next(Term& t) {
         if (ref_ == end_) return false;
         const std::int32_t ref = *ref_++;
         if ((ref & TEquationData::RefIndexMask) != line_) {
@@ -284,27 +285,53 @@ std::uint64_t& GatherRuns() {
     return runs;
 }
 
-// A copy of a record's references for the walk that gathers from it, in a list kept per level of
-// the walk, so that after the first solves copying allocates nothing.
-class RefsCopy {
-public:
-    explicit RefsCopy(const std::vector<std::int32_t>& refs) : list_(Level(depth_++)) {
-        list_.assign(refs.begin(), refs.end());
+// The end of the run of references from `from` on that name the line `from` names.
+std::size_t LineRunEnd(const std::int32_t* refs, std::size_t from, std::size_t size) {
+    const std::int32_t line = refs[from] & TEquationData::RefIndexMask;
+    std::size_t r = from + 1;
+    // Eight at a time while all match: a loop the compiler runs on vectors.
+    constexpr std::size_t kBlock = 8;
+    while (r + kBlock <= size) {
+        std::int32_t differ = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) differ |= (refs[r + k] ^ line) & TEquationData::RefIndexMask;
+        if (differ) break;
+        r += kBlock;
     }
-    ~RefsCopy() { --depth_; }
-    RefsCopy(const RefsCopy&) = delete;
-    RefsCopy& operator=(const RefsCopy&) = delete;
-    const std::vector<std::int32_t>& operator*() const { return list_; }
+    while (r < size && (refs[r] & TEquationData::RefIndexMask) == line) ++r;
+    return r;
+}
+
+// A record's references for the walk that gathers from it, kept as runs naming one variable (the
+// first reference and the run's length), in a list kept per level of the walk, so that after the
+// first solves copying allocates nothing.
+class RefRuns {
+public:
+    struct Run {
+        std::int32_t ref;
+        std::size_t length;
+    };
+    explicit RefRuns(const std::vector<std::int32_t>& refs) : list_(Level(depth_++)) {
+        list_.clear();
+        for (std::size_t r = 0; r < refs.size();) {
+            const std::size_t end = LineRunEnd(refs.data(), r, refs.size());
+            list_.push_back({refs[r], end - r});
+            r = end;
+        }
+    }
+    ~RefRuns() { --depth_; }
+    RefRuns(const RefRuns&) = delete;
+    RefRuns& operator=(const RefRuns&) = delete;
+    const std::vector<Run>& operator*() const { return list_; }
 
 private:
-    static std::vector<std::int32_t>& Level(std::size_t level) {
+    static std::vector<Run>& Level(std::size_t level) {
         // A deque keeps the lists of the outer levels in place while it grows.
-        static std::deque<std::vector<std::int32_t>> levels;
+        static std::deque<std::vector<Run>> levels;
         while (levels.size() <= level) levels.emplace_back();
         return levels[level];
     }
     static inline std::size_t depth_ = 0;
-    std::vector<std::int32_t>& list_;
+    std::vector<Run>& list_;
 };
 
 // The gathering walks and the solve of a gathered system call each other.
@@ -359,8 +386,7 @@ void GatherSystem(TEquationData& record, TEquationData::TSystem& system) {
     }
     system.Equations.push_back(q);
     // Following a variable may run statements, which may recompile the part and take the record.
-    const RefsCopy copy(q->VarRefs);
-    const std::vector<std::int32_t>& refs = *copy;
+    const RefRuns copy(q->VarRefs);
     const auto take = [&](std::int32_t ref) {
         TValData* v = VariableOf(owner, ref);
         if (!v) return;
@@ -380,15 +406,15 @@ void GatherSystem(TEquationData& record, TEquationData::TSystem& system) {
         std::vector<TConnector*> visited{c};
         ForEachUnvisitedLink(*c, visited, [&](TConnector& l) { FollowLink(l, f, visited, system); });
     };
-    for (std::size_t r = 0; r < refs.size(); ++r) {
-        const std::uint64_t runs = GatherRuns();
-        take(refs[r]);
-        // The references right after it that repeat it name the variable just taken: unless a
-        // statement ran meanwhile, they are passed over.
-        const std::int32_t line = refs[r] & TEquationData::RefIndexMask;
-        while (runs == GatherRuns() && r + 1 < refs.size() &&
-               (refs[r + 1] & TEquationData::RefIndexMask) == line)
-            ++r;
+    // The references of a run name the variable its first one names: unless taking it ran a
+    // statement, the rest of the run is passed over.  Taking reads nothing of a reference but its
+    // line.
+    for (const RefRuns::Run& run : *copy) {
+        for (std::size_t k = 0; k < run.length; ++k) {
+            const std::uint64_t runs = GatherRuns();
+            take(run.ref);
+            if (runs == GatherRuns()) break;
+        }
     }
 }
 
@@ -624,11 +650,12 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     const auto width = static_cast<std::size_t>(m);
     const bool quickPairs = EquationShortcuts().Enabled;
     std::vector<RowStart> starts;
-    for (std::size_t r = 0; quickPairs && r < rows.size() / width; ++r)
+    std::size_t rowCount = rows.size() / width;
+    for (std::size_t r = 0; quickPairs && r < rowCount; ++r)
         starts.push_back(StartOf(rows.data() + r * width, m));
-    for (std::size_t a = 0; a < rows.size() / width; ++a) {
+    for (std::size_t a = 0; a < rowCount; ++a) {
         std::size_t b = a + 1;
-        while (b < rows.size() / width) {
+        while (b < rowCount) {
             const double* const rowA = rows.data() + a * width;
             const double* const rowB = rows.data() + b * width;
             if ((!quickPairs || !SurelyNoDuplicate(rowA, rowB, starts[a], starts[b], m)) &&
@@ -636,6 +663,7 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
                 rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(b * width),
                            rows.begin() + static_cast<std::ptrdiff_t>((b + 1) * width));
                 if (quickPairs) starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(b));
+                --rowCount;
             } else {
                 ++b;
             }
@@ -764,9 +792,12 @@ int GaussSolve(std::vector<double>& rows, int columns, std::vector<double>& x) {
         x[r] = sum / at(r, i);
     }
     for (std::size_t r = 0; r < rowCount; ++r) {
+        // Only a row whose constant is not negligible can contradict, and a sum of magnitudes never
+        // falls: once it reaches the limit the rest of the row cannot change the outcome.
+        if (!(std::fabs(at(r, m - 1)) > kPivotRatio)) continue;
         double sum = 0;
-        for (int k = 0; k + 1 < m; ++k) sum += std::fabs(at(r, k));
-        if (sum < kPivotRatio && std::fabs(at(r, m - 1)) > kPivotRatio) return 1;
+        for (int k = 0; k + 1 < m && sum < kPivotRatio; ++k) sum += std::fabs(at(r, k));
+        if (sum < kPivotRatio) return 1;
     }
     return 0;
 }

@@ -131,7 +131,10 @@ protected:
         InstallHandler(OpEquation, GetOpHandler(OpEquation));
         RegisterEquationHandlers();
     }
-    ~EquationShortcutsTest() override { EquationShortcuts() = TEquationShortcuts{}; }
+    ~EquationShortcutsTest() override {
+        EquationShortcuts() = TEquationShortcuts{};
+        RunShared().ShowCalcErrors = showCalcErrors_;
+    }
 
     Outcome RunEachWay(const Row& row, bool shortcuts) {
         EquationShortcuts().Enabled = shortcuts;
@@ -182,6 +185,8 @@ protected:
         return out;
     }
 
+    const bool showCalcErrors_ = RunShared().ShowCalcErrors;
+
     static void ExpectSame(const Outcome& shortcut, const Outcome& general) {
         EXPECT_EQ(general.statements, 0u);
         EXPECT_EQ(general.rows, 0u);
@@ -219,12 +224,12 @@ TEST_F(EquationShortcutsTest, ReplacedHandlersAreLeftToTheMachine) {
 }
 
 TEST_F(EquationShortcutsTest, LinkedAndSummedUnknownsTakeTheGeneralRows) {
-    for (const bool shortcuts : {false, true}) {
-        SCOPED_TRACE(shortcuts ? "shortcuts" : "general");
+    // Two parts whose summed unknowns i and j meet at one junction; the values of i, k, j, n.
+    const auto solve = [&](bool shortcuts, const std::string& scriptA) {
         board->Children.clear();
         EquationShortcuts().Enabled = shortcuts;
         const TEquationShortcuts before = EquationShortcuts();
-        TObj& a = RunScript("double i, k; i + k = 4; i - k = 2;");
+        TObj& a = RunScript(scriptA);
         TObj& b = RunScript("double j, n; j + n = 0;");
         a.EquationList[0]->VarRefs[0] |= TEquationData::RefSummed;
         b.EquationList[0]->VarRefs[0] |= TEquationData::RefSummed;
@@ -234,17 +239,33 @@ TEST_F(EquationShortcutsTest, LinkedAndSummedUnknownsTakeTheGeneralRows) {
             part->Connectors.back()->BindVariableByName(name);
         }
         a.Connectors[0]->LinkTo(*b.Connectors[0], nullptr);
+        // Values of their own first, so that a solve that ends early shows.
+        Variable(a, "i")->Current.Doubles = {5};
+        Variable(a, "k")->Current.Doubles = {7};
+        Variable(b, "j")->Current.Doubles = {-2};
+        Variable(b, "n")->Current.Doubles = {1};
+        RunShared().ShowCalcErrors = true;
+        forms.lines.clear();
         const std::uint64_t written = EquationShortcuts().SystemsWritten;
         Run(a, a.EquationList[0]->CodeIndex, CauseVariable);
-        // i + k = 4, i - k = 2: i = 3, k = 1; the junction gives j = -i = -3, then n = 3.
-        EXPECT_EQ(Elements(a, "i"), std::vector<std::string>{"3"});
-        EXPECT_EQ(Elements(a, "k"), std::vector<std::string>{"1"});
-        EXPECT_EQ(Elements(b, "j"), std::vector<std::string>{"-3"});
-        EXPECT_EQ(Elements(b, "n"), std::vector<std::string>{"3"});
+        EXPECT_EQ(forms.lines, std::vector<std::string>{});
         // The linked system has aliases: its rows wait for the columns.
         EXPECT_EQ(EquationShortcuts().SystemsWritten, written);
         EXPECT_EQ(EquationShortcuts().StatementsTaken > before.StatementsTaken, shortcuts);
+        std::vector<std::string> values;
+        for (auto [part, name] : {std::pair<TObj*, const char*>{&a, "i"}, {&a, "k"}, {&b, "j"}, {&b, "n"}})
+            values.push_back(Elements(*part, name).at(0));
+        return values;
+    };
+    for (const bool shortcuts : {false, true}) {
+        SCOPED_TRACE(shortcuts ? "shortcuts" : "general");
+        // i + k = 4, i - k = 2: i = 3, k = 1; the junction gives j = -i = -3, then n = 3.
+        EXPECT_EQ(solve(shortcuts, "double i, k; i + k = 4; i - k = 2;"),
+                  (std::vector<std::string>{"3", "1", "-3", "3"}));
     }
+    // Too few equations: an unknown is pinned and the rows are built again.
+    const std::string pinned = "double i, k; i + k = 4;";
+    EXPECT_EQ(solve(true, pinned), solve(false, pinned));
 }
 
 }  // namespace

@@ -274,6 +274,9 @@ TEST_F(EquationsTest, EliminationOutcomes) {
         {"too few rows", {1, 1, 2}, 3, -1, {}},
         {"dependent rows", {1, 1, 2, 2, 2, 4}, 3, -1, {}},
         {"contradiction beyond the unknowns", {1, 2, 1, 3}, 2, 1, {}},
+        {"a difference beyond the unknowns within 1e-8", {1, 2, 1, 2 + 5e-9}, 2, 0, {2}},
+        {"small values summing past 1e-8", {6e-9, 6e-9, 1, 0, 1, 0}, 3, 0, {1 / 6e-9, 0}},
+        {"small values short of 1e-8, a constant beyond", {3e-9, 4e-9, 1, 0, 4e-9, 1}, 3, 1, {}},
         {"no unknowns, non-zero constant", {5}, 1, 1, {}},
         {"pivot below 1e-8 of the first", {1, 0, 1, 0, 1e-9, 1}, 3, -1, {}},
     };
