@@ -56,14 +56,22 @@ void OrRowWord(std::uint8_t* at, std::uint64_t word) {
 
 // Ors `bytes` bytes of ink into a mask row moved `shift` bits on from out[0]: mask byte j takes
 // the low bits of ink byte j - 1 and the high bits of ink byte j.  Eight bytes go at once, the
-// row being one bit string; the rest byte by byte.
-void OrShiftedRow(const std::uint8_t* src, std::int64_t bytes, int shift, std::uint8_t* out) {
+// row being one bit string; the last few too, cut to the row, where the ink and the mask have
+// eight bytes left to read and or into (or-ing in 0 past the row changes nothing).
+void OrShiftedRow(const std::uint8_t* src, std::int64_t bytes, int shift, std::uint8_t* out,
+                  const std::uint8_t* srcEnd, const std::uint8_t* outEnd) {
     std::uint64_t wordCarry = 0;
     std::int64_t j = 0;
     for (; j + 8 <= bytes; j += 8) {
         const std::uint64_t v = LoadRowWord(src + j);
         OrRowWord(out + j, wordCarry | v >> shift);
         wordCarry = shift == 0 ? 0 : v << (64 - shift);
+    }
+    const std::int64_t rest = bytes - j;
+    if (rest > 0 && srcEnd - (src + j) >= 8 && outEnd - (out + j) >= 8) {
+        const std::uint64_t v = LoadRowWord(src + j) & ~std::uint64_t{0} << (64 - 8 * rest);
+        OrRowWord(out + j, wordCarry | v >> shift);
+        return;
     }
     auto carry = static_cast<unsigned>(wordCarry >> 56);
     for (; j < bytes; ++j) {
@@ -91,7 +99,8 @@ void AddInk(const GlyphInk& ink, CoverageMask& mask, std::int64_t x, std::int64_
         const std::uint8_t* src = ink.Bits.data() + row * inkStride;
         std::uint8_t* dst = mask.Bits.data() + at * stride;
         if (inside) {
-            OrShiftedRow(src, inkStride, shift, dst + first / 8);
+            OrShiftedRow(src, inkStride, shift, dst + first / 8, ink.Bits.data() + ink.Bits.size(),
+                         mask.Bits.data() + mask.Bits.size());
             continue;
         }
         for (std::int32_t col = 0; col < ink.Width; ++col) {
