@@ -2,6 +2,7 @@
 // lines (or, in vertical writing, columns) placed by the rich edit's attributes and alignment.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/Colors.h"
 #include "common/MsgBox.h"
@@ -84,9 +85,18 @@ void BlendInkedRows(TImg& image, MonoBitmap& mask, std::uint32_t colour, std::in
     if (stride == 0) return;
     const auto rows =
         static_cast<std::int32_t>(std::min<std::size_t>(mask.height, mask.bits.size() / stride));
+    // Eight bytes at a time: most rows tested are blank ones above and below the glyph.
     auto inked = [&](std::int32_t row) {
         const std::uint8_t* b = mask.bits.data() + static_cast<std::size_t>(row) * stride;
-        return std::any_of(b, b + stride, [](std::uint8_t v) { return v != 0; });
+        std::uint64_t any = 0;
+        std::size_t k = 0;
+        for (; k + 8 <= stride; k += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, b + k, sizeof v);
+            any |= v;
+        }
+        for (; k < stride; ++k) any |= b[k];
+        return any != 0;
     };
     std::int32_t first = 0;
     while (first < rows && !inked(first)) ++first;

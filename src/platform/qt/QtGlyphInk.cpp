@@ -1,6 +1,8 @@
 #include "platform/qt/QtGlyphInk.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tallisk::platform {
 
@@ -34,6 +36,55 @@ GlyphInk InkOfCoverage(const QImage& coverage, std::int32_t left, std::int32_t t
     return ink;
 }
 
+namespace {
+
+// Eight row bytes as one word whose highest bit is the row's first pixel.
+std::uint64_t LoadRowWord(const std::uint8_t* at) {
+    std::uint64_t v;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+void OrRowWord(std::uint8_t* at, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    std::uint64_t v;
+    std::memcpy(&v, at, sizeof v);
+    v |= word;
+    std::memcpy(at, &v, sizeof v);
+}
+
+// Ors `bytes` bytes of ink into a mask row moved `shift` bits on from out[0]: mask byte j takes
+// the low bits of ink byte j - 1 and the high bits of ink byte j.  Eight bytes go at once, the
+// row being one bit string; the last few too, cut to the row, where the ink and the mask have
+// eight bytes left to read and or into (or-ing in 0 past the row changes nothing).
+void OrShiftedRow(const std::uint8_t* src, std::int64_t bytes, int shift, std::uint8_t* out,
+                  const std::uint8_t* srcEnd, const std::uint8_t* outEnd) {
+    std::uint64_t wordCarry = 0;
+    std::int64_t j = 0;
+    for (; j + 8 <= bytes; j += 8) {
+        const std::uint64_t v = LoadRowWord(src + j);
+        OrRowWord(out + j, wordCarry | v >> shift);
+        wordCarry = shift == 0 ? 0 : v << (64 - shift);
+    }
+    const std::int64_t rest = bytes - j;
+    if (rest > 0 && srcEnd - (src + j) >= 8 && outEnd - (out + j) >= 8) {
+        const std::uint64_t v = LoadRowWord(src + j) & ~std::uint64_t{0} << (64 - 8 * rest);
+        OrRowWord(out + j, wordCarry | v >> shift);
+        return;
+    }
+    auto carry = static_cast<unsigned>(wordCarry >> 56);
+    for (; j < bytes; ++j) {
+        const unsigned spread = static_cast<unsigned>(src[j]) << (8 - shift);
+        out[j] |= static_cast<std::uint8_t>(carry | spread >> 8);
+        carry = spread & 0xFF;
+    }
+    // Bits past the last ink byte exist only where the ink's width keeps them in the row.
+    if (carry) out[bytes] |= static_cast<std::uint8_t>(carry);
+}
+
+}  // namespace
+
 void AddInk(const GlyphInk& ink, CoverageMask& mask, std::int64_t x, std::int64_t y) {
     const std::int64_t stride = mask.Stride();
     const std::int64_t inkStride = (ink.Width + 7) / 8;
@@ -48,16 +99,8 @@ void AddInk(const GlyphInk& ink, CoverageMask& mask, std::int64_t x, std::int64_
         const std::uint8_t* src = ink.Bits.data() + row * inkStride;
         std::uint8_t* dst = mask.Bits.data() + at * stride;
         if (inside) {
-            // Mask byte j takes the low bits of ink byte j - 1 and the high bits of ink byte j.
-            std::uint8_t* out = dst + first / 8;
-            unsigned carry = 0;
-            for (std::int64_t j = 0; j < inkStride; ++j) {
-                const unsigned spread = static_cast<unsigned>(src[j]) << (8 - shift);
-                out[j] |= static_cast<std::uint8_t>(carry | spread >> 8);
-                carry = spread & 0xFF;
-            }
-            // Bits past the last ink byte exist only where the ink's width keeps them in the row.
-            if (carry) out[inkStride] |= static_cast<std::uint8_t>(carry);
+            OrShiftedRow(src, inkStride, shift, dst + first / 8, ink.Bits.data() + ink.Bits.size(),
+                         mask.Bits.data() + mask.Bits.size());
             continue;
         }
         for (std::int32_t col = 0; col < ink.Width; ++col) {
