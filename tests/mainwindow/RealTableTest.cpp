@@ -110,8 +110,7 @@ void RealTableTest::DragTheFirstCellUp(int button) {
         inked += (screen.Row(top + py)[left + x.toInt()] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
     EXPECT_EQ(inked, 0) << "something was drawn or moved over the dragged path";
     const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-table-" + QString::number(button) + ".png";
-    QFile::remove(shot);
-    QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-new-board.png", shot);
+    screen.SavePngFile(shot.toStdString(), false);
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
     TObj saved(path);

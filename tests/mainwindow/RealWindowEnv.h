@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -148,7 +149,9 @@ protected:
     }
     // A screenshot of the whole display into `screen`; false when none could be taken.
     bool Screenshot(TImg& screen) {
-        const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-window-new-board.png";
+        // One file per test process: the window tests may run side by side, each on its own display.
+        const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-window-screen-" +
+                             QString::number(QCoreApplication::applicationPid()) + ".png";
         QFile::remove(shot);
         return Run("import", {"-window", "root", shot}).has_value() && screen.LoadPngFile(shot.toStdString());
     }
