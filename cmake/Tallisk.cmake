@@ -120,7 +120,10 @@ function(tallisk_test name)
     gtest_discover_tests(test_${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests"
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLISK_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
+        # One value per property: the discovered tests' properties travel as a flat list, where a
+        # list-valued property would swallow the ones after it (the lock among them).
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                   ENVIRONMENT_MODIFICATION "TALLISK_FIXTURES=set:${CMAKE_SOURCE_DIR}/tests/fixtures"
                    ${lock})
 endfunction()
 
