@@ -96,8 +96,8 @@ std::string ResolveSettingsPath(const std::string& path, bool saving) {
         preset = 0;
     }
     if (preset < 0) return path;
-    const std::string folder =
-        platform::DirectoryExists(SettingsFolder()) ? SettingsFolder() : platform::DocumentsFolder();
+    const std::string presets = SettingsFolder();
+    const std::string folder = platform::DirectoryExists(presets) ? presets : platform::DocumentsFolder();
     return folder + "/" + kPresetNames[preset];
 }
 

@@ -46,24 +46,15 @@ inline std::uint32_t InkPairOfRows(const std::uint8_t* const rows[4], std::int64
            kBytePairBits[rows[3][k]];
 }
 
-// True when the eight bytes from k on are 0 in all four rows.
-inline bool BlankOctet(const std::uint8_t* const rows[4], std::int64_t k) {
+// True when the eight bytes from k on are 0 in all `n` rows.
+inline bool BlankOctet(const std::uint8_t* const* rows, int n, std::int64_t k) {
     std::uint64_t any = 0;
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < n; ++r) {
         std::uint64_t v;
         std::memcpy(&v, rows[r] + k, sizeof v);
         any |= v;
     }
     return any == 0;
-}
-
-// True when the eight bytes from k on are 0 in both rows.
-inline bool BlankOctetPair(const std::uint8_t* r0, const std::uint8_t* r1, std::int64_t k) {
-    std::uint64_t a;
-    std::uint64_t b;
-    std::memcpy(&a, r0 + k, sizeof a);
-    std::memcpy(&b, r1 + k, sizeof b);
-    return (a | b) == 0;
 }
 
 // Set bits among the two mask pixels of columns 2j, 2j+1 in one mask row.
@@ -117,7 +108,7 @@ void TImg::BlendMask4x(const MonoBitmap& mask, std::uint32_t colour, std::int32_
             // Two output pixels per mask byte; sixteen at once where all four rows are blank, and
             // pixels that would take nothing are not touched.
             for (; j + 2 <= w; j += 2) {
-                if (blankAddsNothing && (j & 15) == 0 && j + 16 <= w && BlankOctet(rows, j / 2)) {
+                if (blankAddsNothing && (j & 15) == 0 && j + 16 <= w && BlankOctet(rows, 4, j / 2)) {
                     j += 14;
                     continue;
                 }
@@ -153,12 +144,13 @@ void TImg::BlendMask2x(const MonoBitmap& mask, std::uint32_t colour, std::int32_
     for (std::int64_t i = std::max<std::int64_t>(0, -std::int64_t{y}); i < h; ++i) {
         const std::uint8_t* r0 = mask.bits.data() + (2 * i) * mask.stride;
         const std::uint8_t* r1 = r0 + mask.stride;
+        const std::uint8_t* const pair[2] = {r0, r1};
         std::uint32_t* out = Row(static_cast<std::int32_t>(y + i));
         for (std::int64_t j = std::max<std::int64_t>(0, -std::int64_t{x}); j < w; ++j) {
             // Text covers little of a picture: blank mask bytes (four pixels each) are passed over
             // thirty-two or four pixels at a time where no ink leaves the pixels as they are.
             if (blankAddsNothing && (j & 3) == 0) {
-                if (j + 32 <= w && BlankOctetPair(r0, r1, j / 4)) {
+                if (j + 32 <= w && BlankOctet(pair, 2, j / 4)) {
                     j += 31;
                     continue;
                 }

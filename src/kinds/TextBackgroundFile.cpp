@@ -78,7 +78,7 @@ TObj* AddBackgroundChild(TObj& owner, TObj& background, std::int32_t height) {
     // Seen half transparent while editing, hidden while the board runs.
     child->Local = true;
     TObj::SetLockFlag(*child, true);
-    if ((child->Settings.Bytes[6] & 0x0F) == 0) child->SetMouseDragMode(4, nullptr);
+    if ((child->Settings.DragByte() & 0x0F) == 0) child->SetMouseDragMode(4, nullptr);
     return child;
 }
 

@@ -48,8 +48,6 @@ TTextObjData* TextDataOf(TObj* part) {
     return part && part->Kind == KindText ? dynamic_cast<TTextObjData*>(part->KindData.get()) : nullptr;
 }
 
-TTextObjData* TTextEdit::DataOf(TObj& part) { return TextDataOf(&part); }
-
 TObj& TTextEdit::WorkingPart() {
     if (target_ && (defaults_ || (board_ && board_->ContainsPart(target_)))) return *target_;
     return *scratch_;
@@ -69,7 +67,7 @@ void TTextEdit::SetTarget(TObj* part) {
         // A text typed next takes the look of the part last edited.
         scratch_ = std::make_unique<TObj>(nullptr, *old, false, -1);
         scratch_->Text.clear();
-        if (TTextObjData* data = DataOf(*scratch_)) data->SetText(u"", 0, nullptr);
+        if (TTextObjData* data = TextDataOf(scratch_.get())) data->SetText(u"", 0, nullptr);
     }
     if (part) undoCopy_ = std::make_unique<TObj>(nullptr, *part, false, -1);
     LoadFromTarget();
@@ -86,7 +84,7 @@ void TTextEdit::LoadFromTarget() {
     TObj& part = WorkingPart();
     notYetLoaded_ = false;
     loading_ = true;
-    TTextObjData* data = DataOf(part);
+    TTextObjData* data = TextDataOf(&part);
     doc_.Clear();
     if (data && !data->Rtf.empty() && platform::LoadRtf(data->Rtf, doc_)) {
         if (part.Text.empty() && doc_.LineCount() > 0) doc_.Delete(0, doc_.LineLength(0));
@@ -100,7 +98,7 @@ void TTextEdit::LoadFromTarget() {
 bool TTextEdit::Change() {
     if (loading_) return false;
     TObj& part = WorkingPart();
-    TTextObjData* data = DataOf(part);
+    TTextObjData* data = TextDataOf(&part);
     if (!data) return changePending_ = true;
     const bool notYetLoaded = notYetLoaded_;
     data->TakeFromRichEdit(&doc_, false, nullptr);
@@ -135,11 +133,11 @@ void TTextEdit::Calculate() {
     RunTextToTable().TextPartToTable(*target_);
 }
 
-const TTextObjData* TTextEdit::WorkingData() { return DataOf(WorkingPart()); }
+const TTextObjData* TTextEdit::WorkingData() { return TextDataOf(&WorkingPart()); }
 
 void TTextEdit::SetVertical(bool on) {
     TObj& part = WorkingPart();
-    TTextObjData* data = DataOf(part);
+    TTextObjData* data = TextDataOf(&part);
     if (!data) return;
     data->Vertical = on;
     if (!data->AutoSize) part.SetSize(part.Height, part.Width, nullptr);
@@ -147,7 +145,7 @@ void TTextEdit::SetVertical(bool on) {
 }
 
 void TTextEdit::SetAutoSize(bool on) {
-    TTextObjData* data = DataOf(WorkingPart());
+    TTextObjData* data = TextDataOf(&WorkingPart());
     if (!data) return;
     data->AutoSize = on;
     changePending_ = true;
@@ -155,21 +153,21 @@ void TTextEdit::SetAutoSize(bool on) {
 
 void TTextEdit::SetGray(bool on) {
     TObj& part = WorkingPart();
-    TTextObjData* data = DataOf(part);
+    TTextObjData* data = TextDataOf(&part);
     if (!data) return;
     data->Gray = on;
     TObj::SetDirtyFlags(part, part.DirtyFlags | 0x10);
 }
 
 bool TTextEdit::SetLineSpacing(std::int32_t pixels) {
-    TTextObjData* data = DataOf(WorkingPart());
+    TTextObjData* data = TextDataOf(&WorkingPart());
     if (!data || loading_ || data->LineSpace == pixels) return false;
     data->SetLineSpacing(pixels, nullptr);
     return true;
 }
 
 bool TTextEdit::SetCharSpacing(std::int32_t pixels) {
-    TTextObjData* data = DataOf(WorkingPart());
+    TTextObjData* data = TextDataOf(&WorkingPart());
     if (!data || loading_ || data->CharSpace == pixels) return false;
     data->SetCharSpacing(pixels, nullptr);
     return true;
@@ -177,7 +175,7 @@ bool TTextEdit::SetCharSpacing(std::int32_t pixels) {
 
 void TTextEdit::ClearLook() {
     TObj& part = WorkingPart();
-    TTextObjData* data = DataOf(part);
+    TTextObjData* data = TextDataOf(&part);
     if (!data) return;
     if (part.Root && part.Root->PFile) {
         TVFile effect(part.Root->PFile.get(), KindFileName(part, "Effect"));
@@ -192,12 +190,12 @@ void TTextEdit::ClearLook() {
 TObj* TTextEdit::ModelPart() {
     if (defaults_ || !model_) return nullptr;
     TObj* model = model_();
-    return model && model != &WorkingPart() && DataOf(*model) ? model : nullptr;
+    return model && model != &WorkingPart() && TextDataOf(model) ? model : nullptr;
 }
 
 void TTextEdit::TakeModelLook(TObj& model) {
     TObj& part = WorkingPart();
-    TTextObjData* data = DataOf(part);
+    TTextObjData* data = TextDataOf(&part);
     if (!data || !part.Root || !part.Root->PFile || !model.Root || !model.Root->PFile) return;
     data->ClearFrames();
     for (const char* suffix : {"0", "Effect"}) {
@@ -217,7 +215,7 @@ void TTextEdit::TakeModelLook(TObj& model) {
 
 void TTextEdit::BakeScale() {
     TObj& part = WorkingPart();
-    TTextObjData* data = DataOf(part);
+    TTextObjData* data = TextDataOf(&part);
     if (!data) return;
     const double angle = part.Angle;
     part.SetAngle(0);
@@ -229,7 +227,7 @@ void TTextEdit::BakeScale() {
 void TTextEdit::ApplyToPart() {
     TObj& part = WorkingPart();
     changePending_ = false;
-    TTextObjData* data = DataOf(part);
+    TTextObjData* data = TextDataOf(&part);
     if (!data) return;
     const IntRect measured = data->MeasureText(0);
     IntRect size;

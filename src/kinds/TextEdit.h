@@ -93,7 +93,6 @@ public:
     void SetNewPartPlacer(NewPartPlacer placer) { placer_ = std::move(placer); }
 
 private:
-    TTextObjData* DataOf(TObj& part);
     void ReportEdit();
     void MakeNewPart();
 

@@ -55,12 +55,12 @@ void EquationOp(TExecDM& machine) {
 
 }  // namespace
 
-void RegisterEquationHandlers() { SetOpHandler(OpEquation, EquationOp); }
+void RegisterEquationHandlers() { op_internal::InstallOwn(OpEquation, EquationOp); }
 
 bool TakeConstantValues(TExecDM& machine, TEquationData& record) {
     TObj* const part = record.Owner;
     if (!EquationShortcuts().Enabled || !record.Gathered || !part || RunShared().TraceSwitch ||
-        GetOpHandler(OpEquation) != EquationOp)
+        !op_internal::IsOwnHandler(OpEquation))
         return false;
     const std::int32_t count = record.ValueCount;
     // A run takes a slot and `count` entries, starts the run clock at height 0 and refuses to

@@ -15,7 +15,6 @@ public:
     THintSwitch& operator=(const THintSwitch&) = delete;
 
     void SuppressHints(bool on) override;
-    bool Suppressed() const { return suppressed_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -29,6 +29,7 @@
 #include "common/TimeOfDay.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "files/Folders.h"
 #include "kinds/ExeLaunch.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/ExitPanel.h"
@@ -274,7 +275,7 @@ void TMainForRunF::ChooseStartPaths(const std::string& programPath) {
     });
     DocumentPath = paths.Document;
     SettingsFilePath = paths.Settings;
-    DocumentsFolder = DocumentsFolderFor(platform::UserDocumentsFolder(), SettingsFilePath);
+    DocumentsFolder = ProgramBaseFolder(SettingsFilePath, platform::UserDocumentsFolder());
     // Players and self-running boards make no working folders.
     if (!IsEditingProgram(programPath)) return;
     // Made without asking: a folder that cannot be made shows up when something is saved there.

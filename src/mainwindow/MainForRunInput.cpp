@@ -49,13 +49,11 @@ bool ButtonOf(Qt::MouseButton qtButton, TMouseButton& button) {
     }
 }
 
-constexpr std::int32_t kClickEvent = 17;
-
 // The part answers a click itself: a mouse mode of its own or toward its parent, or click handlers.
 bool TakesClicks(TObj& part) {
     return part.GetEffectiveMouseMode() != 0 ||
            std::any_of(part.Referrers.begin(), part.Referrers.end(),
-                       [](const auto& r) { return r.Event == kClickEvent; });
+                       [](const auto& r) { return r.Event == TSimMainF::ClickEvent; });
 }
 
 }  // namespace

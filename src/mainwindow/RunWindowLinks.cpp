@@ -8,12 +8,6 @@
 
 namespace tallisk {
 
-namespace {
-
-constexpr std::int32_t kClickEvent = 17;
-
-}  // namespace
-
 bool TRunWindowLinks::Exists() { return MainForRunF != nullptr; }
 
 TContactList* TRunWindowLinks::Contacts() { return MainForRunF ? &MainForRunF->Contacts() : nullptr; }
@@ -77,7 +71,7 @@ void TRunEnginePointerLinks::SnapDroppedConnector(TConnector& connector) {
 }
 void TRunEnginePointerLinks::RunDeferredClick(TObj& part) {
     // The handlers see the click over: "@mouseclick" reads 0 now.
-    if (SimMainF) SimMainF->RunHandlersOf(part, kClickEvent);
+    if (SimMainF) SimMainF->RunHandlersOf(part, TSimMainF::ClickEvent);
 }
 
 }  // namespace tallisk

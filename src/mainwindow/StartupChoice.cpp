@@ -120,16 +120,6 @@ void ResolveStartPaths(TStartPaths& paths,
     }
 }
 
-std::string DocumentsFolderFor(const std::string& documentsBase, const std::string& settingsPath) {
-    if (settingsPath.empty()) return documentsBase + "/Tallisk";
-    const std::size_t slash = settingsPath.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : settingsPath.substr(0, slash);
-    const std::size_t parent = folder.find_last_of('/');
-    if (folder.substr(parent == std::string::npos ? 0 : parent + 1) == "設定")
-        folder = parent == std::string::npos ? std::string(".") : folder.substr(0, parent);
-    return folder;
-}
-
 std::optional<IntRect> StoredZoomRect(const std::array<std::int32_t, 4>& fraction, std::int32_t width,
                                       std::int32_t height) {
     if (fraction == std::array<std::int32_t, 4>{0, 0, 65536, 65536} || width <= 0 || height <= 0)

@@ -54,10 +54,7 @@ struct TStartPaths {
 void ResolveStartPaths(TStartPaths& paths,
                        const std::function<std::optional<std::string>(const std::string&)>& readShortcut);
 
-// The program's folder under the documents: "Tallisk" there, or the folder of the settings file
-// named at start (its parent when that folder is the "設定" folder itself).
-std::string DocumentsFolderFor(const std::string& documentsBase, const std::string& settingsPath);
-// The working folders made under it for the editing program.
+// The working folders made under the program's documents folder for the editing program.
 inline constexpr const char* WorkingSubfolders[] = {"メール送信用", "設定", "記録"};
 
 // The zoom a board was saved with, in 1/65536 of the view image (left, top, right, bottom), as a

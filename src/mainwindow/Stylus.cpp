@@ -88,6 +88,14 @@ void TStylusDM::NoteContactDown(std::int32_t source, std::int64_t context, std::
     MouseSeen = true;
     if (!BeginStep(true, source, context)) return;
     const std::uint8_t state = InputSource;
+    // A second contact while the first is down starts two-finger mode; with none down it leads.
+    const auto pairOrFollow = [&] {
+        if (PenDown && SecondContact(context, stylusId)) {
+            BeginTwoFingerMode();
+        } else if (!PenDown) {
+            FollowContact(context, stylusId);
+        }
+    };
     if (source == FromWintab) {
         InputSource = SourceWintab;
     } else if (source == FromMouse) {
@@ -98,11 +106,7 @@ void TStylusDM::NoteContactDown(std::int32_t source, std::int64_t context, std::
         if (state == SourceIdle || state == SourceMouse) {
             FollowContact(context, stylusId);
         } else if (state == SourceNoPressure || state == SourcePen) {
-            if (PenDown && SecondContact(context, stylusId)) {
-                BeginTwoFingerMode();
-            } else if (!PenDown) {
-                FollowContact(context, stylusId);
-            }
+            pairOrFollow();
         }
         if (InputSource != SourceTwoFinger) InputSource = SourceNoPressure;
     } else {
@@ -110,11 +114,7 @@ void TStylusDM::NoteContactDown(std::int32_t source, std::int64_t context, std::
             InputSource = SourcePen;
             FollowContact(context, stylusId);
         } else if (state == SourcePen) {
-            if (PenDown && SecondContact(context, stylusId)) {
-                BeginTwoFingerMode();
-            } else if (!PenDown) {
-                FollowContact(context, stylusId);
-            }
+            pairOrFollow();
         }
     }
     if (source == FromMouse) return;

@@ -29,7 +29,6 @@ using namespace run_internal;
 
 namespace {
 
-constexpr std::int32_t kClickEvent = 17;
 // The main window runs the click handlers once more after the step counter moved on.
 constexpr std::int32_t kRepeatClickCommand = 90;
 
@@ -124,7 +123,7 @@ void TSimMainF::ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchD
 
     if (!part.Referrers.empty()) {
         contact.ScriptClicking = 1;
-        const bool ran = RunHandlersOf(part, kClickEvent);
+        const bool ran = RunHandlersOf(part, TSimMainF::ClickEvent);
         contact.ScriptClicking = 0;
         if (ran) RunMainWindow().PostCommand(kRepeatClickCommand, &part, static_cast<std::intptr_t>(SimTime));
     }

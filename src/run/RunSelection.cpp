@@ -22,7 +22,6 @@ using namespace run_internal;
 namespace {
 
 constexpr std::int32_t kSelectEvent = 18;
-constexpr std::int32_t kDragEvent = 19;
 constexpr std::uint8_t kDragModeLimit = 5;
 
 void MarkFullRedraw(TObj& part) { TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll); }
@@ -131,13 +130,13 @@ void TSimMainF::SetDragPart(TObj* part, TTouchData* given) {
         if (dropRules) DropDraggedPart(*q, contact);
     }
     if (!qInside) {
-        if (part && part != q) TObj::FireEvent(*part, kDragEvent);
+        if (part && part != q) TObj::FireEvent(*part, TSimMainF::DragEvent);
     } else if (!part) {
         for (const auto& card : Cards)
             if (card && q->Parent && card->CardPart == q->Parent) card->RunCommand("move0,0", q);
-        TObj::FireEvent(*q, kDragEvent);
+        TObj::FireEvent(*q, TSimMainF::DragEvent);
     } else if (part != q) {
-        TObj::FireEvent(*q, kDragEvent);
+        TObj::FireEvent(*q, TSimMainF::DragEvent);
     }
 }
 

@@ -32,6 +32,8 @@ public:
     // The date before the first date event of a run: any real date differs from it.
     static constexpr std::int32_t NoDate = 19000101;
     // The events the engine fires itself.
+    static constexpr std::int32_t ClickEvent = 17;
+    static constexpr std::int32_t DragEvent = 19;
     static constexpr std::int32_t KeyDownEvent = 20;
     static constexpr std::int32_t KeyPressEvent = 21;
     static constexpr std::int32_t KeyUpEvent = 22;

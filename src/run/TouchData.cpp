@@ -21,8 +21,6 @@ using namespace run_internal;
 
 namespace {
 
-constexpr std::int32_t kDragEvent = 19;
-
 std::int32_t Trunc(double v) { return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2e9, 2e9)); }
 
 std::vector<TTouchData*> WindowContacts() {
@@ -366,7 +364,7 @@ void TTouchData::CancelPress() {
     Buttons = 0;
     ScriptPressed = 0;
     // Scripts that follow the drag hear its end; nothing is dropped where the press was abandoned.
-    if (dragged) TObj::FireEvent(*dragged, kDragEvent);
+    if (dragged) TObj::FireEvent(*dragged, TSimMainF::DragEvent);
 }
 
 // --- the contact lists ---

@@ -136,10 +136,6 @@ public:
     void ApplyMargins();
     // After the owner's page position changed: displays that page through their rows redraw.
     void OnPagePositionChanged(TObj* source);
-    // The run engine shows or hides the part's page in run mode: the cells, the selection, a
-    // pending edit and the cached picture stay as they are, so the part comes back as it went.
-    void OnActivate() {}
-    void OnDeactivate() {}
     void OnPageChanged(TObj* sender) override { OnPagePositionChanged(sender); }
 
     // --- queries ---

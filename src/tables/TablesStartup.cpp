@@ -75,12 +75,8 @@ public:
         TTableObjData* table = TableData(part);
         return table && table->HandleKey(x, y, key, character, shift, keyUp);
     }
-    void TableActivate(TObj& part) override {
-        if (TTableObjData* table = TableData(part)) table->OnActivate();
-    }
-    void TableDeactivate(TObj& part) override {
-        if (TTableObjData* table = TableData(part)) table->OnDeactivate();
-    }
+    // Showing or hiding a table's page in run mode leaves its cells, selection, pending edit and
+    // cached picture as they are (the engine's default hooks), so the part comes back as it went.
     bool TableTakesInput(TObj& part) override {
         TTableObjData* table = TableData(part);
         return table && table->HasInputEnabled();

@@ -12,13 +12,11 @@ namespace tallisk {
 
 namespace {
 
-// "mousedragmode" and "mouseoveranim" share the drag byte.
-constexpr std::size_t kDragByte = 6;
-
 // The table's caption: "@D" (the table's data name) in the text's look, just left of the table.
 void AddLabel(TObj& table, std::int32_t fontSize, std::int32_t colour) {
     auto* label = new TObj(&table, "Label", KindText, -1);
-    label->Settings.Bytes[kDragByte] = 0;
+    // "mousedragmode" and "mouseoveranim" share the drag byte.
+    label->Settings.DragByte() = 0;
     auto* data = dynamic_cast<TTextObjData*>(label->KindData.get());
     if (!data) return;
     data->SetText(u"@D", fontSize, nullptr);

@@ -78,11 +78,10 @@ TEST_F(RealEditorTest, TypedTextWithABoldWordReachesThePartUndoAndTheSavedBoard)
     const std::string path = MakeTextBoard();
 
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
     test::ProgramStop stop{program};
     std::string window;
     int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, windowX, windowY, clientWidth, clientHeight));
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, windowX, windowY, clientWidth, clientHeight));
     const QString id = QString::fromStdString(window);
     ASSERT_EQ(clientWidth, kBoardWidth);
     ASSERT_EQ(clientHeight, kBoardHeight);

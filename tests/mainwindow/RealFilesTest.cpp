@@ -100,11 +100,10 @@ TEST_F(RealFilesTest, ImportedPictureIsSavedAsAJpegBoardAndShowsWhenTheFileIsOpe
 
     {
         QProcess program;
-        ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(lesson)}));
         test::ProgramStop stop{program};
         std::string window;
         int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
         ASSERT_EQ(width, kBoardWidth);
         ASSERT_EQ(height, kBoardHeight);
         const QString id = QString::fromStdString(window);
@@ -167,11 +166,10 @@ TEST_F(RealFilesTest, ImportedPictureIsSavedAsAJpegBoardAndShowsWhenTheFileIsOpe
 
     // Opened again in the program, the board shows the part where it was put.
     QProcess again;
-    ASSERT_NO_FATAL_FAILURE(StartProgram(again, {QString::fromStdString(saved)}));
     test::ProgramStop stop{again};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(again, saved, window, x, y, width, height));
     TImg screen(1, 1);
     ASSERT_NO_FATAL_FAILURE(AwaitBoardOnScreen(screen, x, y, width, height));
     EXPECT_TRUE(IsBlue(screen.Row(y + cy)[x + cx])) << "the reopened board does not show the part";

@@ -44,9 +44,8 @@ protected:
 
     // Starts the program on `path` and waits until its board shows.  Use under ASSERT_NO_FATAL_FAILURE.
     void Open(QProcess& program, const std::string& path) {
-        ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
         int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window_, x, y, width, height));
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window_, x, y, width, height));
         ASSERT_EQ(width, kBoardWidth);
         ASSERT_EQ(height, kBoardHeight);
         TImg screen(1, 1);

@@ -51,10 +51,9 @@ void RealTableTest::DragTheFirstCellUp(int button) {
     }
     QProcess program;
     test::ProgramStop stop{program};
-    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
     std::string window;
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, left, top, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
     ASSERT_EQ(width, kBoardWidth);
     ASSERT_EQ(height, kBoardHeight);
     TImg screen(1, 1);

@@ -195,6 +195,13 @@ protected:
         ASSERT_TRUE(geometry.has_value());
         std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
     }
+    // Starts the program on the board `path` and waits for its window, as AwaitProgramWindow.  Use
+    // under ASSERT_NO_FATAL_FAILURE.
+    void OpenBoard(QProcess& program, const std::string& path, std::string& window, int& x, int& y,
+                   int& width, int& height) {
+        ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
+        ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
+    }
     // Closes the window; closing asks whether to save, and the default answer saves and ends the
     // program.  Use under ASSERT_NO_FATAL_FAILURE.
     void CloseSaving(QProcess& program, const std::string& window) {

@@ -8,6 +8,7 @@
 #include "WindowTestEnv.h"
 #include "common/Password.h"
 #include "container/PFile.h"
+#include "files/Folders.h"
 #include "mainwindow/StartupChoice.h"
 
 namespace tallisk {
@@ -128,9 +129,9 @@ TEST(StartupChoice, ShortcutsAndSharedPageFilesChooseTheStartPaths) {
 }
 
 TEST(StartupChoice, TheDocumentsFolderFollowsTheSettingsFile) {
-    EXPECT_EQ(DocumentsFolderFor("/home/u/Documents", ""), "/home/u/Documents/Tallisk");
-    EXPECT_EQ(DocumentsFolderFor("/home/u/Documents", "/w/Tallisk/設定/標準設定.qzs"), "/w/Tallisk");
-    EXPECT_EQ(DocumentsFolderFor("/home/u/Documents", "/w/mine/a.qzs"), "/w/mine");
+    EXPECT_EQ(ProgramBaseFolder("", "/home/u/Documents"), "/home/u/Documents/Tallisk");
+    EXPECT_EQ(ProgramBaseFolder("/w/Tallisk/設定/標準設定.qzs", "/home/u/Documents"), "/w/Tallisk");
+    EXPECT_EQ(ProgramBaseFolder("/w/mine/a.qzs", "/home/u/Documents"), "/w/mine");
 }
 
 TEST(StartupChoice, AStoredZoomIsTheFractionsOfTheViewImage) {

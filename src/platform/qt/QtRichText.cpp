@@ -34,16 +34,7 @@ bool UprightInVertical(char16_t c) {
 }
 
 QString Family(const std::string& face) {
-    static std::map<std::string, QString> known;
-    auto it = known.find(face);
-    if (it != known.end()) return it->second;
-    const std::string plain = IsVerticalFace(face) ? face.substr(1) : face;
-    QString family = QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
-    if (family.isEmpty() || !QFontDatabase::hasFamily(family))
-        family = QString::fromLatin1(kDefaultJapaneseFont);
-    if (known.size() > 256) known.clear();
-    known.emplace(face, family);
-    return family;
+    return InstalledFamily(IsVerticalFace(face) ? face.substr(1) : face);
 }
 
 bool HasBoldFace(const QString& family) {
@@ -60,9 +51,10 @@ bool HasBoldFace(const QString& family) {
 
 // Bold of a family without a bold face is drawn by overstriking the regular glyphs this many
 // pixels to the right (the widening FreeType's emboldening gives), at every size alike; Qt's own
-// emboldening is lost on large glyphs, which it draws as outlines.
+// emboldening is lost on large glyphs, which it draws as outlines.  `font` comes from MakeFont,
+// which asks for bold only where the family has the face.
 int SyntheticBoldWidth(const RichCharFormat& format, const QFont& font) {
-    if (!format.Bold || HasBoldFace(Family(format.Face))) return 0;
+    if (!format.Bold || font.bold()) return 0;
     return std::max(1, font.pixelSize() / 24);
 }
 

@@ -28,22 +28,9 @@ QString ToQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// Looking a family up among the installed ones and measuring the cell of a 1000-pixel font cost far
-// more than drawing a short text, and tables draw hundreds of texts in one or two fonts: both
-// answers are kept.  They are plain values, so nothing outlives the application that it needs.
-QString InstalledFamily(const std::string& name) {
-    static std::map<std::string, QString> known;
-    auto it = known.find(name);
-    if (it == known.end()) {
-        QString family = ToQString(name);
-        if (family.isEmpty() || !QFontDatabase::hasFamily(family))
-            family = QString::fromLatin1(kDefaultJapaneseFont);
-        it = known.emplace(name, family).first;
-    }
-    return it->second;
-}
-
-// The cell height (ascent + descent) of the font at 1000 pixels.
+// The cell height (ascent + descent) of the font at 1000 pixels.  Measuring it costs far more than
+// drawing a short text, and tables draw hundreds of texts in one or two fonts: the answer is kept
+// (a plain value, so nothing outlives the application that it needs).
 double CellOf1000(const QFont& font) {
     static std::map<std::tuple<QString, bool, bool, bool>, double> known;
     const auto key = std::make_tuple(font.families().join(QLatin1Char(',')), font.bold(), font.italic(),

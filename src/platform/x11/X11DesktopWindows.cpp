@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace tallisk::platform {
@@ -60,14 +61,11 @@ struct X11DesktopWindows::Connection {
         return std::vector<std::uint32_t>(items, items + std::max(count, 0));
     }
 
-    bool Exists(xcb_window_t window) const {
+    // The window's map state; none when the window is gone.
+    std::optional<std::uint8_t> MapState(xcb_window_t window) const {
         const Reply reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-        return static_cast<bool>(reply);
-    }
-
-    bool Viewable(xcb_window_t window) const {
-        const Reply reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (!reply) return std::nullopt;
+        return reply->map_state;
     }
 
     void SendToRoot(xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5]) const {
@@ -151,10 +149,12 @@ bool X11DesktopWindows::IsVisible(WindowId window) {
     const Connection* x = Connect();
     if (!x) return false;
     const auto id = static_cast<xcb_window_t>(window);
-    if (x->Viewable(id)) return true;
+    const std::optional<std::uint8_t> state = x->MapState(id);
+    if (!state) return false;
+    if (*state == XCB_MAP_STATE_VIEWABLE) return true;
     // A minimised window is unmapped but still managed.
     const std::vector<std::uint32_t> list = x->RootList(x->clientList, XCB_ATOM_WINDOW);
-    return std::find(list.begin(), list.end(), id) != list.end() && x->Exists(id);
+    return std::find(list.begin(), list.end(), id) != list.end();
 }
 
 bool X11DesktopWindows::BringToFront(WindowId window) {
@@ -163,7 +163,7 @@ bool X11DesktopWindows::BringToFront(WindowId window) {
     const Connection* x = Connect();
     if (!x) return false;
     const auto id = static_cast<xcb_window_t>(window);
-    if (!x->Exists(id)) return false;
+    if (!x->MapState(id)) return false;
     x->SendToRoot(id, x->wmState, {kStateAdd, x->above, XCB_ATOM_NONE, kSourcePager, 0});
     // Activating restores a minimised window and raises it.
     x->SendToRoot(id, x->activeWindow, {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0});
