@@ -1,20 +1,71 @@
 #pragma once
+#include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace tallisk::platform {
 
-// The implementation of a service interface in force: what a higher folder installed, else a
-// do-nothing default instance.  One slot per interface type, made on first use.
+// A service interface declares its methods pure and names its quiet answer, a separate class
+// beside it that does nothing and answers "none":
+//
+//     class TFooNone;
+//     class TFoo {
+//     public:
+//         using None = TFooNone;
+//         virtual ~TFoo() = default;
+//         virtual void Bar() = 0;
+//     };
+//     class TFooNone : public TFoo { public: void Bar() override {} };
+//
+// The quiet answer is only the slot's fallback and the base of tests' neighbours: the program
+// installs a real implementation, or the explicit "not available" one of the main window, for
+// every slot it uses.  The start-up completeness check reads the list below to prove it.
+template <class T, class = void>
+struct QuietAnswerOf {
+    // An interface not yet written in the pure form is its own quiet answer.
+    using type = T;
+};
+template <class T>
+struct QuietAnswerOf<T, std::void_t<typename T::None>> {
+    using type = typename T::None;
+};
+
+// Every slot of the code the program is built from, listed when the program is loaded (not when
+// a slot is first used), with whether an implementation is installed in it now.
+struct SlotRecord {
+    const char* typeName;  // the interface's type name as the compiler gives it
+    bool (*installed)();
+};
+std::vector<SlotRecord>& SlotRecords();
+bool ListSlot(const char* typeName, bool (*installed)());
+// The interface's name as written in the source.
+std::string SlotName(const SlotRecord& record);
+
+// The implementation of a service interface in force: what a higher folder installed, else the
+// interface's quiet answer.  One slot per interface type, made on first use.
 template <class T>
 struct ServiceSlot {
-    T fallback;
+    typename QuietAnswerOf<T>::type fallback;
     T* installed = nullptr;
     T& Get() { return installed ? *installed : fallback; }
 };
 
 template <class T>
+ServiceSlot<T>& SlotOf();
+
+template <class T>
+struct SlotListing {
+    static bool Installed() { return SlotOf<T>().installed != nullptr; }
+    static inline const bool listed = ListSlot(typeid(T).name(), &Installed);
+};
+
+template <class T>
 ServiceSlot<T>& SlotOf() {
+    static_assert(std::is_base_of_v<T, typename QuietAnswerOf<T>::type>,
+                  "an interface's quiet answer derives from the interface");
+    // Naming the listing here lists the slot at load time in every program that can use it.
+    (void)SlotListing<T>::listed;
     static ServiceSlot<T> slot;
     return slot;
 }
