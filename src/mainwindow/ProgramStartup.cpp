@@ -26,6 +26,7 @@
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/NotAvailable.h"
 #include "mainwindow/TextEditorLink.h"
 #include "parts/Connector.h"
 #include "parts/ObjRender.h"
@@ -163,6 +164,9 @@ TProgramStartup::TProgramStartup() {
     textToTable_ = std::make_unique<TTextToTable>();
     services_.Install<TRunTextToTable>(*textToTable_);
     cursorDM_ = std::make_unique<TCursorDM>();
+    // Last, what the program cannot do yet: every owner not built tells the user so.
+    notAvailable_ = std::make_unique<TNotAvailableServices>();
+    notAvailable_->InstallInto(services_);
     ready_ = true;
 }
 
@@ -175,6 +179,7 @@ TProgramStartup::~TProgramStartup() {
     // them as they go.  Then the services come out, and the other engines go in reverse order.
     engine_.reset();
     services_.RemoveAll();
+    notAvailable_.reset();
     dropDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();

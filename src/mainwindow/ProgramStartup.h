@@ -36,6 +36,7 @@ class TDropDialogsF;
 class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
+class TNotAvailableServices;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<TRunTextEditor> runTextEditor_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     std::unique_ptr<THintSwitch> hints_;
+    std::unique_ptr<TNotAvailableServices> notAvailable_;
     bool ready_ = false;
 };
 
