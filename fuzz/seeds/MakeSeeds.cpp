@@ -127,7 +127,7 @@ std::string StoredPicture(TPFile& scratch, TImg& image, std::int32_t quality) {
 }
 
 // The program writer copies a player; a small file of our own stands in for it.
-class SeedPlayer : public TProgramWriterServices {
+class SeedPlayer : public TProgramWriterServicesNone {
 public:
     explicit SeedPlayer(std::string folder) : folder_(std::move(folder)) {
         fuzz::WriteWholeFile(folder_ + "/" + FullProgramName,

@@ -9,11 +9,16 @@
 #include "kinds/StrokeFigures.h"
 #include "machine/BoardCommandServices.h"
 #include "parts/Services.h"
+#include "tables/TableServices.h"
 
 namespace tallisk {
 
 // The engine's side of the interfaces the lower folders call.
-class TQzExeLinks final : public TDrawingModuleServices, public TScriptPenLayer, public TFigureParts {
+class TQzExeLinks final : public TDrawingModuleServices,
+                          public TScriptPenLayer,
+                          public TFigureParts,
+                          public TTableBoardServices,
+                          public TToolButtonBar {
 public:
     explicit TQzExeLinks(TQzExeDM& engine) : engine_(engine) {}
     TQzExeLinks(const TQzExeLinks&) = delete;
@@ -54,9 +59,12 @@ public:
         if (engine_.Board) engine_.SelectPageLayer();
     }
     void FlushLayers() override { engine_.FlushLayers(); }
+    void WriteExeConfig(TVFile* file) override { engine_.WriteExeConfig(file); }
     TObj* TemporaryPart() override { return temporary_; }
     void SetTemporaryPart(TObj* part) override { temporary_ = part; }
     std::int32_t ActiveTool() override { return engine_.ActiveTool; }
+    void SetPageButtonHighlight(bool on) override { engine_.SetPageButtonHighlight(on); }
+    void DrawRecButton(std::int32_t value, bool flag) override { engine_.DrawRecButton(value, flag); }
     std::int32_t ViewUpdateDepth() override { return engine_.RenderDepth; }
     void ResetViewUpdateDepth() override { engine_.RenderDepth = 0; }
 
@@ -70,6 +78,13 @@ public:
                         std::int32_t colour, std::int32_t width) override {
         engine_.DrawScriptLine(x0, y0, x1, y1, colour, width);
     }
+
+    // --- the board settings tables read ---
+    bool ShowButtonsLonger() override { return !engine_.Settings.ShortCalcButtonDown; }
+
+    // --- the on-board tool-button bar, for the script command "tool" ---
+    void ShowToolButtons(bool shown, bool force) override { engine_.ShowToolButtons(shown, force); }
+    void RefreshToolButtons() override { engine_.RefreshToolButtons(); }
 
     // --- figure parts made from strokes ---
     TObj* MakeLinePart(TObj& board, const std::vector<std::int32_t>& points, std::int32_t layerWidth,
@@ -96,6 +111,8 @@ void TBoardEngineInstallation::InstallInto(platform::ServiceInstallations& servi
     services.Install<TDrawingModuleServices>(*links_);
     services.Install<TScriptPenLayer>(*links_);
     services.Install<TFigureParts>(*links_);
+    services.Install<TTableBoardServices>(*links_);
+    services.Install<TToolButtonBar>(*links_);
     // The cursors ask for the active tool through a plain function, not a service slot.
     SetActiveToolSource([] { return QzExeDM ? QzExeDM->ActiveTool : -1; });
 }

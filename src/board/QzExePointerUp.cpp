@@ -190,8 +190,8 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
                 PostBoardCommand(0);
             } else if (!window.BoardRecordingRunning()) {
                 window.StartBoardRecording();
-            } else if (ChangeHub().IsRecordingArmed()) {
-                ChangeHub().StartArmedRecording();
+            } else if (BoardRecording().IsRecordingArmed()) {
+                BoardRecording().StartArmedRecording();
             } else {
                 PostBoardCommand(40);
             }

@@ -55,9 +55,9 @@ std::int64_t CopyPlayer(const platform::File& player, platform::File& target) {
 
 }  // namespace
 
-std::string TProgramWriterServices::RunningProgramPath() { return platform::ProgramFilePath(); }
+std::string TProgramWriterServicesNone::RunningProgramPath() { return platform::ProgramFilePath(); }
 
-std::string TProgramWriterServices::ProgramFolder() { return platform::ProgramFolder(); }
+std::string TProgramWriterServicesNone::ProgramFolder() { return platform::ProgramFolder(); }
 
 void InstallProgramWriterServices(TProgramWriterServices* s) { platform::SlotOf<TProgramWriterServices>().installed = s; }
 

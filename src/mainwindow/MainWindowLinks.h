@@ -1,7 +1,8 @@
 #pragma once
 // The main window's side of the lower folders' service interfaces: what the part tree, the
-// renderer, the save, the script commands and the drawing engine ask of the window.  Each call
-// reaches the main window while it exists and does nothing otherwise.
+// renderer, the save, the compiler, the script commands, the figures and tables and the drawing
+// engine ask of the window.  Each call reaches the main window while it exists and does nothing
+// otherwise (no window, nothing to act on).
 #include <memory>
 
 #include "platform/ServiceSlot.h"

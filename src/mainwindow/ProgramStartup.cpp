@@ -7,6 +7,7 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
+#include "dialogs/QzExePanel3.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
 #include "files/Folders.h"
@@ -23,6 +24,7 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
@@ -33,9 +35,14 @@
 #include "parts/Services.h"
 #include "parts/Valdata.h"
 #include "platform/Files.h"
+#include "platform/qt/QtCursor.h"
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtFileIcons.h"
 #include "platform/qt/QtMetafile.h"
+#include "platform/qt/QtRichText.h"
+#include "platform/qt/QtScreen.h"
+#include "platform/qt/QtTextRaster.h"
+#include "platform/qt/QtUi.h"
 #include "platform/x11/X11DesktopWindows.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
@@ -44,8 +51,6 @@
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
-#include "dialogs/QzExePanel3.h"
-#include "mainwindow/EditorFontSize.h"
 #include "run/forms/PrintF.h"
 #include "tables/TablesStartup.h"
 #include "tables/TextToTable.h"
@@ -83,6 +88,14 @@ private:
 
 }  // namespace
 
+void InstallQtPlatform() {
+    platform::InstallQtUi();
+    platform::InstallQtTextRaster();
+    platform::InstallQtRichText();
+    platform::InstallQtCursors();
+    platform::InstallQtScreen();
+}
+
 TProgramStartup::TProgramStartup() {
     BaseFolder = ProgramBaseFolder(SettingsFilePath, platform::UserDocumentsFolder());
     tempFolder_ = std::make_unique<TProgramTempFolder>();
@@ -108,7 +121,11 @@ TProgramStartup::TProgramStartup() {
     metafiles_ = std::make_unique<platform::QtMetafileService>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
-    if (QGuiApplication::platformName() == "xcb") desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
+    if (QGuiApplication::platformName() == "xcb") {
+        desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
+    } else {
+        desktopWindows_ = std::make_unique<platform::UnlistedDesktopWindows>();
+    }
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
@@ -117,7 +134,7 @@ TProgramStartup::TProgramStartup() {
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
-    // not built yet keep their do-nothing defaults.
+    // not built yet get the main window's "not available" implementations, last.
     services_.Install<TProgServices>(prog_->PartServices());
     services_.Install<TMachineServices>(exec_->PartServices());
     services_.Install<TValDataServices>(exec_->ValueServices());
@@ -135,7 +152,7 @@ TProgramStartup::TProgramStartup() {
     tables_->InstallInto(services_);
     services_.Install<platform::MetafileService>(*metafiles_);
     services_.Install<platform::FileIconService>(*fileIcons_);
-    if (desktopWindows_) services_.Install<platform::DesktopWindows>(*desktopWindows_);
+    services_.Install<platform::DesktopWindows>(*desktopWindows_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
@@ -146,6 +163,7 @@ TProgramStartup::TProgramStartup() {
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
     services_.Install<TChangeHub>(*hub_);
     services_.Install<TRecorderHub>(*hub_);
+    services_.Install<TRunChangeHub>(*hub_);
     // The text editor reports its edits to the change hub.
     textEditors_ = std::make_unique<TTextEditorLink>();
     services_.Install<TWindowEditors>(*textEditors_);

@@ -38,6 +38,10 @@ class TRunTextEditor;
 class THintSwitch;
 class TNotAvailableServices;
 
+// The platform's user-interface services the program runs on (Qt's widgets, text, rich text,
+// cursors and screens): installed by main() before the engines start.
+void InstallQtPlatform();
+
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
 // the run engine.  Then every service implementation of the built subsystems is installed, once,

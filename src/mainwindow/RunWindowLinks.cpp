@@ -63,6 +63,16 @@ bool TRunWindowLinks::BorderlessUnmaximized() {
 
 bool TRunWindowLinks::OverlayWindow() { return MainForRunF && MainForRunF->View().OverlayMode; }
 
+std::int32_t TRunWindowLinks::LeftPressTime() { return MainForRunF ? MainForRunF->Pointer().PressTime : 0; }
+std::int32_t TRunWindowLinks::LeftReleaseTime() {
+    return MainForRunF ? MainForRunF->Pointer().ReleaseTime : 0;
+}
+// A press that moved, or whose release was made for it, is no click.
+bool TRunWindowLinks::NoClick() { return MainForRunF && MainForRunF->Pointer().DragMoved; }
+void TRunWindowLinks::SetNoClick() {
+    if (MainForRunF) MainForRunF->Pointer().DragMoved = true;
+}
+
 void TRunEnginePointerLinks::SetMouseOver(TObj& part, bool on) {
     if (SimMainF) SimMainF->SetMouseOver(&part, on);
 }

@@ -4,11 +4,12 @@
 // engine's pointer services for the window's commands and touch input.
 #include "mainwindow/WindowNeighbours.h"
 #include "run/RunNeighbours.h"
+#include "tables/TableServices.h"
 
 namespace tallisk {
 
 // The window's side; answers "none" while no main window exists.
-class TRunWindowLinks final : public TRunMainWindow {
+class TRunWindowLinks final : public TRunMainWindow, public TTableWindowServices {
 public:
     bool Exists() override;
     TContactList* Contacts() override;
@@ -26,6 +27,12 @@ public:
     bool PointerAtEdge() override;
     bool BorderlessUnmaximized() override;
     bool OverlayWindow() override;
+
+    // The pointer state that tables read to tell a click.
+    std::int32_t LeftPressTime() override;
+    std::int32_t LeftReleaseTime() override;
+    bool NoClick() override;
+    void SetNoClick() override;
 };
 
 // The engine's pointer services for the window's commands; the engine's keys and touch contacts

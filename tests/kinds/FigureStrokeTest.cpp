@@ -19,7 +19,7 @@ namespace tallisk::test {
 namespace {
 
 // Every stroke end lies on the part the test names.
-class EndsOnPart final : public TStrokeEndServices {
+class EndsOnPart final : public TStrokeEndServicesNone {
 public:
     TObj* part = nullptr;
     int asked = 0;

@@ -100,7 +100,7 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
 // A change hub installed around the program's start-up (connector records): installed after it, it
 // takes the place of the program's hub as a test's does; installed before, the start-up installs
 // the program's own hub over it.
-class LaterChangeHub final : public TChangeHub {
+class LaterChangeHub final : public TChangeHubNone {
 public:
     void NotifyConnectorChanged(TObj& part, TObj*) override { changed.push_back(&part); }
     std::vector<TObj*> changed;
@@ -173,7 +173,7 @@ TEST(ProgramStartup, AScriptsTracePrintReachesTheMessageWindow) {
 }
 
 // The save dialog answers with a fixed path and remembers what it was asked.
-class FixedSaveDialog final : public platform::FileDialogs {
+class FixedSaveDialog final : public platform::FileDialogsNone {
 public:
     std::string Save(const platform::FileDialogRequest& request, std::int32_t&) override {
         asked = request;

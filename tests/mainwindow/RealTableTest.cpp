@@ -53,15 +53,10 @@ void RealTableTest::DragTheFirstCellUp(int button) {
     test::ProgramStop stop{program};
     std::string window;
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, button, window, left, top, width, height));
     ASSERT_EQ(width, kBoardWidth);
     ASSERT_EQ(height, kBoardHeight);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height))
-        << "no board with its tool buttons on the screen";
     const QString id = QString::fromStdString(window);
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(kBoardWidth, button), kBoardHeight - test::kButtonSide / 2));
-    QThread::msleep(300);
     // The first cell, in the grid's top row around the board's middle.  The first 30 pixels up pass
     // the drag threshold and start the drag; the next 30 raise the number by one a pixel.
     const QString x = QString::number(kBoardWidth / 2 - 100 + 10);
@@ -100,6 +95,7 @@ void RealTableTest::DragTheFirstCellUp(int button) {
                          "1"})
                     .has_value());
     QThread::msleep(300);
+    TImg screen(1, 1);
     ASSERT_TRUE(Screenshot(screen));
     ASSERT_GE(screen.Width, left + kBoardWidth);
     ASSERT_GE(screen.Height, top + kBoardHeight);

@@ -43,7 +43,7 @@ struct BoxData final : TKindData {
     }
 };
 
-struct ReplacedHub final : TChangeHub {
+struct ReplacedHub final : TChangeHubNone {
     int replaced = 0;
     void NotifyObjReplaced(TObj* oldPart, TObj* newPart, std::int32_t page, TObj*) override {
         replaced += oldPart && newPart && page == -1;

@@ -272,7 +272,7 @@ TEST_F(Geometry, EffectiveAlphaWhileEditing) {
     EXPECT_EQ(local->GetEffectiveAlpha(parent), 255);
 }
 
-struct RunFakes : TSimMainServices, TDrawingModuleServices {
+struct RunFakes : TSimMainServicesNone, TDrawingModuleServicesNone {
     TObj* focus = nullptr;
     std::int32_t tool = -1;
     bool grid = false;
