@@ -66,7 +66,7 @@ std::int16_t TMainWindowForms::ControlCursor(FormHandle control) {
     const QWidget* widget = WidgetOf(control);
     if (!widget) return crDefault;
     const QVariant id = widget->property(kCursorProperty);
-    return id.isValid() ? static_cast<std::int16_t>(id.toInt()) : crDefault;
+    return static_cast<std::int16_t>(id.isValid() ? id.toInt() : crDefault);
 }
 
 void TMainWindowForms::SetControlCursor(FormHandle control, std::int16_t cursor) {

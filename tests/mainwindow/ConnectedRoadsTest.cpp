@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "WindowTestEnv.h"
 #include "board/LayerStream.h"
 #include "board/QzExe.h"
+#include "common/FormServices.h"
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "container/PFile.h"
 #include "imaging/Image.h"
 #include "kinds/PenObjData.h"
@@ -25,6 +28,7 @@
 #include "mainwindow/QzExeLink.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
+#include "platform/Cursors.h"
 
 namespace tallisk {
 namespace {
@@ -176,6 +180,44 @@ TEST_F(ConnectedRoadsTest, MemoryRunningShortWritesTheUnsavedInkFirst) {
     EXPECT_TRUE(ReadDrawData(Board(), 0, width, height)) << "the board holds no ink";
 }
 
+// The start-up makes the working folders of the documents folder; one that cannot be made is
+// reported, and the board opens all the same.
+TEST(StartUpFolders, AreMadeAndAFolderThatCannotBeIsReported) {
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+    const std::string documents = env.Folder() + "/documents";
+    ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    const auto openLesson = [&] {
+        TProgramStartup engines;
+        if (!QFile::exists(QString::fromStdString(env.Folder() + "/lesson.jpeg"))) {
+            ASSERT_EQ(
+                test::WindowTestEnv::NewBoard(320, 240)->SaveAsImageBoard(env.Folder() + "/lesson.jpeg"), 0);
+        }
+        TMainForRunF window;
+        window.resize(320, 240);
+        window.ProgramFile = env.Folder() + "/tallisk";
+        DocumentPath = env.Folder() + "/lesson.jpeg";
+        window.OpenStartBoard();
+        EXPECT_NE(window.BoardRoot(), nullptr) << "the board did not open";
+        window.View().Closing = true;
+        BoardRunning = 0;
+        DocumentPath.clear();
+    };
+    openLesson();
+    for (const char* sub : {"", "/設定", "/記録", "/メール送信用"})
+        EXPECT_TRUE(QDir(QString::fromStdString(documents + "/Tallisk" + sub)).exists()) << sub;
+    EXPECT_TRUE(env.ui.boxes.Shown().empty());
+
+    // A file stands where the recordings folder goes.
+    QDir(QString::fromStdString(documents + "/Tallisk/記録")).removeRecursively();
+    QFile blocker(QString::fromStdString(documents + "/Tallisk/記録"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    openLesson();
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    ASSERT_EQ(env.ui.boxes.Texts().size(), 1u);
+    EXPECT_EQ(env.ui.boxes.Texts()[0], documents + "/Tallisk/記録 の作成に失敗しました。");
+}
+
 // Functions whose owner is not built tell the person who asked for them, naming the function.
 TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
     const struct {
@@ -197,6 +239,21 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         EXPECT_EQ(env_.ui.boxes.Texts()[0], std::string("「") + ask.function + "」は、まだ使用出来ません。")
             << "command " << int(ask.code);
     }
+}
+
+// Long work shows the busy cursor over the program and gives the window its own cursor back after;
+// no pointer grab outlives it.
+TEST_F(ConnectedRoadsTest, AWaitShowsTheBusyCursorAndLeavesNoGrab) {
+    platform::CursorService& cursors = platform::Cursors();
+    cursors.ShowCursor(crDefault);
+    SetWaitCursor(nullptr, true);
+    EXPECT_EQ(cursors.ShownCursor(), crHourGlass);
+    EXPECT_TRUE(Forms().MouseCaptured());
+    SetWaitCursor(nullptr, false);
+    EXPECT_EQ(cursors.ShownCursor(), crDefault);
+    EXPECT_FALSE(Forms().MouseCaptured());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(Forms().MainForm(), static_cast<FormHandle>(static_cast<QWidget*>(&window)));
 }
 
 // A hint shows line breaks as the window can draw them; no other control character reaches it.
