@@ -58,78 +58,81 @@ protected:
                   0);
         return path;
     }
+    // Starts the program on the board and waits for its window with the tool bar.  Use under
+    // ASSERT_NO_FATAL_FAILURE.
+    void Open(const std::string& path) {
+        ASSERT_NO_FATAL_FAILURE(
+            OpenBoard(program, path, window, windowX, windowY, clientWidth, clientHeight));
+        id = QString::fromStdString(window);
+        ASSERT_EQ(clientWidth, kBoardWidth);
+        ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight));
+    }
     // The green pixels along the client area's middle row.
-    int GreenAcrossMiddle(int windowX, int windowY, int clientWidth, int clientHeight) {
-        TImg screen(1, 1);
-        if (!Screenshot(screen) || screen.Height <= windowY + clientHeight / 2) return -1;
-        const std::uint32_t* row = screen.Row(windowY + clientHeight / 2);
+    int GreenAcrossMiddle() {
+        TImg shot(1, 1);
+        if (!Screenshot(shot) || shot.Height <= windowY + clientHeight / 2) return -1;
+        const std::uint32_t* row = shot.Row(windowY + clientHeight / 2);
         int n = 0;
-        for (int x = windowX; x < windowX + clientWidth && x < screen.Width; ++x)
+        for (int x = windowX; x < windowX + clientWidth && x < shot.Width; ++x)
             n += (row[x] & 0xFFFFFFu) == (kGreen & 0xFFFFFFu) ? 1 : 0;
         return n;
     }
     // Waits until the middle row shows `width` green pixels (give or take the rounding of the zoom
     // rectangle to even sizes); the last count.
-    int AwaitGreen(int width, int windowX, int windowY, int clientWidth, int clientHeight) {
+    int AwaitGreen(int width) {
         int seen = -1;
         test::WaitFor(
             [&] {
-                seen = GreenAcrossMiddle(windowX, windowY, clientWidth, clientHeight);
+                seen = GreenAcrossMiddle();
                 return std::abs(seen - width) <= 4;
             },
             5000);
         return seen;
     }
-    bool Keys(const QString& id, const QStringList& keys) {
+    bool Keys(const QStringList& keys) {
         for (const QString& key : keys) {
             if (!Key(id, key)) return false;
             QThread::msleep(300);
         }
         return true;
     }
-    bool Wheel(const QString& id, int x, int y, bool up) {
+    bool Wheel(int x, int y, bool up) {
         const bool done = Xdotool({"mousemove", "--window", id, QString::number(x), QString::number(y),
                                    "click", up ? "4" : "5"})
                               .has_value();
         QThread::msleep(300);
         return done;
     }
+
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    QString id;
+    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
+    TImg screen{1, 1};
 };
 
 TEST_P(RealZoomTest, KeysAndWheelZoomStepByStepAndTheSavedBoardKeepsTheZoomAndTheTool) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(0, GetParam());
-
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, windowX, windowY, clientWidth, clientHeight));
-    const QString id = QString::fromStdString(window);
-    ASSERT_EQ(clientWidth, kBoardWidth);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight));
-    ASSERT_EQ(AwaitGreen(kPictureWidth, windowX, windowY, clientWidth, clientHeight), kPictureWidth);
+    ASSERT_NO_FATAL_FAILURE(Open(path));
+    ASSERT_EQ(AwaitGreen(kPictureWidth), kPictureWidth);
 
     // The keys zoom around the last press, made on the picture with the eraser, which leaves the
     // board as it is; the eraser stays the tool from then on.
     const int cx = clientWidth / 2, cy = clientHeight / 2;
-    ASSERT_TRUE(Keys(id, {"F8"}));
+    ASSERT_TRUE(Keys({"F8"}));
     ASSERT_TRUE(Click(id, cx, cy));
     QThread::msleep(300);
-    ASSERT_TRUE(Keys(id, {"shift+Prior", "shift+Prior"}));
-    EXPECT_NEAR(AwaitGreen(kTwoSteps, windowX, windowY, clientWidth, clientHeight), kTwoSteps, 4)
-        << "the second zoom key did not zoom again";
-    ASSERT_TRUE(Keys(id, {"shift+Home"}));
-    EXPECT_NEAR(AwaitGreen(kPictureWidth, windowX, windowY, clientWidth, clientHeight), kPictureWidth, 4)
-        << "the zoom did not go back to the whole board";
-    ASSERT_TRUE(Keys(id, {"shift+Prior"}));
-    EXPECT_NEAR(AwaitGreen(kOneStep, windowX, windowY, clientWidth, clientHeight), kOneStep, 4)
-        << "after going back, the zoom key did not zoom";
+    ASSERT_TRUE(Keys({"shift+Prior", "shift+Prior"}));
+    EXPECT_NEAR(AwaitGreen(kTwoSteps), kTwoSteps, 4) << "the second zoom key did not zoom again";
+    ASSERT_TRUE(Keys({"shift+Home"}));
+    EXPECT_NEAR(AwaitGreen(kPictureWidth), kPictureWidth, 4) << "the zoom did not go back to the whole board";
+    ASSERT_TRUE(Keys({"shift+Prior"}));
+    EXPECT_NEAR(AwaitGreen(kOneStep), kOneStep, 4) << "after going back, the zoom key did not zoom";
     // The wheel zooms one step further: this board's settings let it zoom.
-    ASSERT_TRUE(Wheel(id, cx, cy, true));
-    EXPECT_NEAR(AwaitGreen(kTwoSteps, windowX, windowY, clientWidth, clientHeight), kTwoSteps, 4)
-        << "the wheel did not zoom";
+    ASSERT_TRUE(Wheel(cx, cy, true));
+    EXPECT_NEAR(AwaitGreen(kTwoSteps), kTwoSteps, 4) << "the wheel did not zoom";
     ASSERT_TRUE(Screenshot(screen));
     ASSERT_TRUE(screen.SavePngFile(
         std::string(TALLISK_SHOT_FOLDER) + "/real-zoom-" + (GetParam()[1] == 'j' ? "jpeg" : "plain") + ".png",
@@ -157,26 +160,17 @@ class RealWheelPagesTest : public RealZoomTest {};
 TEST_F(RealWheelPagesTest, TheWheelTurnsPagesWhenTheBoardSaysSo) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(2, ".jpeg");
-
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, windowX, windowY, clientWidth, clientHeight));
-    const QString id = QString::fromStdString(window);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight));
+    ASSERT_NO_FATAL_FAILURE(Open(path));
     const int cx = clientWidth / 2, cy = clientHeight / 2;
 
     // Down turns to the next page, which has no picture; up comes back to the first, unzoomed.
-    ASSERT_TRUE(Wheel(id, cx, cy, false));
+    ASSERT_TRUE(Wheel(cx, cy, false));
     // The caption counts pages from 0.
     EXPECT_FALSE(AwaitWindow("\\(1/2\\)", 5000).empty()) << "the wheel did not turn to the second page";
-    EXPECT_EQ(AwaitGreen(0, windowX, windowY, clientWidth, clientHeight), 0);
-    ASSERT_TRUE(Wheel(id, cx, cy, true));
+    EXPECT_EQ(AwaitGreen(0), 0);
+    ASSERT_TRUE(Wheel(cx, cy, true));
     EXPECT_FALSE(AwaitWindow("\\(0/2\\)", 5000).empty()) << "the wheel did not turn back";
-    EXPECT_EQ(AwaitGreen(kPictureWidth, windowX, windowY, clientWidth, clientHeight), kPictureWidth)
-        << "the wheel zoomed instead of turning pages";
+    EXPECT_EQ(AwaitGreen(kPictureWidth), kPictureWidth) << "the wheel zoomed instead of turning pages";
 }
 
 class RealHintTest : public RealZoomTest {};
@@ -186,15 +180,7 @@ class RealHintTest : public RealZoomTest {};
 TEST_F(RealHintTest, HoveringAToolButtonShowsItsHint) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(1, ".jpeg");
-
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, windowX, windowY, clientWidth, clientHeight));
-    const QString id = QString::fromStdString(window);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight));
+    ASSERT_NO_FATAL_FAILURE(Open(path));
 
     // The hint box has the tool tips' pale yellow, which nothing else on the screen has.
     const int bx = ButtonCentreX(clientWidth, kEraserButton), by = clientHeight - kButtonSide / 2;
