@@ -1,6 +1,7 @@
 // The real program under its own X server: a person zooms with the keys and the wheel, turns pages
 // with the wheel when the board says so, picks a tool and saves; the zoom and the tool are in the
-// saved board's settings.  Hovering a tool button shows its hint.
+// saved board's settings.  A board that saves at exit without asking closes without a question.
+// Hovering a tool button shows its hint.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -36,8 +37,9 @@ constexpr int kTwoSteps = 180;
 class RealZoomTest : public test::RealWindowTest, public ::testing::WithParamInterface<const char*> {
 protected:
     // A board of two pages, the green picture in the middle of the first, whose settings give the
-    // wheel's mode (0 zooms, 2 turns pages); saved as `extension` (a JPEG board or a plain one).
-    std::string MakeBoard(std::int32_t wheelMode, const std::string& extension) {
+    // wheel's mode (0 zooms, 2 turns pages) and the save at exit (0 asks, 1 saves without asking);
+    // saved as `extension` (a JPEG board or a plain one).
+    std::string MakeBoard(std::int32_t wheelMode, const std::string& extension, std::int32_t saveAtExit = 0) {
         const std::string path = env_.Folder() + "/lesson" + extension;
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
         board->Name = "lesson";
@@ -50,6 +52,7 @@ protected:
             settings.Settings.BoardSizeW = kBoardWidth;
             settings.Settings.BoardSizeH = kBoardHeight;
             settings.WheelMode = wheelMode;
+            settings.Settings.AutoSaveMode = saveAtExit;
             TVFile out(board->PFile.get(), TBoardSettings::StreamName);
             out.Clear();
             settings.WriteExeConfig(&out);
@@ -171,6 +174,28 @@ TEST_F(RealWheelPagesTest, TheWheelTurnsPagesWhenTheBoardSaysSo) {
     ASSERT_TRUE(Wheel(cx, cy, true));
     EXPECT_FALSE(AwaitWindow("\\(0/2\\)", 5000).empty()) << "the wheel did not turn back";
     EXPECT_EQ(AwaitGreen(kPictureWidth), kPictureWidth) << "the wheel zoomed instead of turning pages";
+}
+
+class RealExitTest : public RealZoomTest {};
+
+// A board whose settings save at exit without asking is saved when the window closes, and no
+// question stands in the way.
+TEST_F(RealExitTest, ABoardThatSavesWithoutAskingClosesWithoutAQuestion) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(1, ".jpeg", 1);
+    ASSERT_NO_FATAL_FAILURE(Open(path));
+    // A zoom the saved board will keep.
+    ASSERT_TRUE(Keys({"shift+Prior"}));
+    ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(window)));
+    ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end: a question may have stopped it";
+    EXPECT_EQ(program.exitCode(), 0);
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    TQzExeDM settings;
+    TVFile in(saved.PFile.get(), TBoardSettings::StreamName);
+    settings.ReadExeConfig(&in);
+    EXPECT_LT(settings.ZoomFraction[2] - settings.ZoomFraction[0], 65536)
+        << "the board was not saved at exit";
 }
 
 class RealHintTest : public RealZoomTest {};
