@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "WindowTestEnv.h"
+#include "board/BoardSettings.h"
+#include "board/BoardWindow.h"
 #include "board/LayerStream.h"
 #include "board/QzExe.h"
 #include "common/FormServices.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "container/VFile.h"
 #include "imaging/Image.h"
 #include "kinds/PenObjData.h"
 #include "machine/ExecServices.h"
@@ -156,6 +159,40 @@ TEST_F(ConnectedRoadsTest, AShapePenDragMakesARectangleFigure) {
     EXPECT_EQ(style->Color, 0xFF3366CCu) << "the pen does not carry the slot's colour";
     EXPECT_TRUE(Board().PFile->HasFile(figure->GetStreamName("!0")))
         << "the figure's points were not saved into the board";
+}
+
+// The run engine's requests reach the tool bar: the page-number button lights while the board's
+// pages animate, and the board settings are written into the board.
+TEST_F(ConnectedRoadsTest, TheRunEnginesRequestsReachTheDrawingEngine) {
+    DrawingToolsOn = true;
+    QzExeDM->AttachBoard(&Board());
+    BoardToolServices().SetPageButtonHighlight(true);
+    EXPECT_TRUE(QzExeDM->PageButtonHighlight);
+    BoardToolServices().SetPageButtonHighlight(false);
+    EXPECT_FALSE(QzExeDM->PageButtonHighlight);
+    Board().PFile->DeleteFile(TBoardSettings::StreamName);
+    DrawingModuleServices().WriteExeConfig(nullptr);
+    TVFile settings(Board().PFile.get(), TBoardSettings::StreamName);
+    EXPECT_GT(settings.GetSize(), 0) << "the board settings were not written into the board";
+}
+
+// The drawing engine reads the window's pointer state: a held button, the press's time, the open
+// menu board, and whether the window takes input while a modal dialog is up.
+TEST_F(ConnectedRoadsTest, TheEngineReadsTheWindowsPointerState) {
+    TBoardWindowServices& windowSide = BoardWindowServices();
+    EXPECT_FALSE(windowSide.MouseButtonHeld());
+    EXPECT_EQ(windowSide.LastPressTime(), -1);
+    env_.ui.clock.SetMsOfDay(5000);
+    window.Pointer().FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 50, 50);
+    EXPECT_TRUE(windowSide.MouseButtonHeld());
+    EXPECT_EQ(windowSide.LastPressTime(), 5000);
+    window.Pointer().FormMouseUp(TPointerSender::Window, mbLeft, 0, 50, 50);
+    EXPECT_FALSE(windowSide.MouseButtonHeld());
+    window.View().OpenMenuShown = true;
+    EXPECT_TRUE(windowSide.OpenMenuShown());
+    window.View().OpenMenuShown = false;
+    EXPECT_EQ(windowSide.WindowMode(), 0);
+    EXPECT_FALSE(windowSide.Borderless());
 }
 
 // An image that cannot get its memory first makes the window give back what it can rebuild: a
