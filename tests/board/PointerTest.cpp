@@ -72,6 +72,18 @@ TEST_F(PointerTest, EraserStrokeClearsInkAndReportsWithFlagOne) {
     EXPECT_EQ(env.hub.layers.back().flags, 1);
 }
 
+TEST_F(PointerTest, WithAPartSelectedTheEraserStillErasesAwayFromIt) {
+    test::FocusFake run;
+    run.focus = new TObj(env.board.get(), "p", KindControl, 0);
+    std::fill_n(dm.LayerPixels, 200 * 150, 0xFF);
+    dm.SetTool(ToolEraser);
+    dm.PointerDown(20, 120, 1, nullptr);
+    for (std::int32_t x = 25; x <= 60; x += 5) dm.PointerMove(x, 120, 1, nullptr);
+    dm.PointerUp(60, 120, 1, nullptr);
+    EXPECT_EQ(env.Pixel(40, 120), 0) << "the stroke beside the selection erased nothing";
+    EXPECT_EQ(env.Pixel(40, 60), 0xFF);
+}
+
 TEST_F(PointerTest, RightPressSwitchesBetweenPenAndEraser) {
     env.UsePen(ToolPenFirst + 2, PenKindPen, 1, 0);
     EXPECT_TRUE(dm.PointerDown(10, 10, 2, nullptr));
