@@ -63,6 +63,14 @@ private:
     std::optional<std::string> documentsBefore_;
 };
 
+// A board attached without settings reads the standard settings file: in a test that is never the
+// user's own.
+TEST(TestFolders, TheStandardSettingsFileIsTheTestsOwn) {
+    const std::string own = std::filesystem::temp_directory_path().string() + "/tallisk-test-";
+    EXPECT_EQ(PresetSettingsPath(0).rfind(own, 0), 0u) << PresetSettingsPath(0);
+    EXPECT_EQ(platform::ConfigFolder().rfind(own, 0), 0u) << platform::ConfigFolder();
+}
+
 TEST_F(SettingsFilesTest, AFileIsTheHeaderStringAndTheRecordWithoutTheWindowRectangle) {
     engine.ResetSettings(false, 0);
     engine.Settings.BoardSizeW = 800;
