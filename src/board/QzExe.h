@@ -661,6 +661,8 @@ private:
     bool IsStraightLasso(const std::uint8_t* plane, double tolerance) const;
     void CleanUpGesture();
     void DrawMiniPanel(TImg& image, const IntRect& rect);
+    // The run engine's selected part with its frame and handles, over the layer.
+    void DrawFocusFrame(TImg& image);
     void CompleteShapeFigure(TObj& figure);
     void AddShapeFigure(TObj& figure);
     void DropShapeFigure();
