@@ -7,8 +7,10 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
+#include "dialogs/QzExePanel3.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
+#include "files/BoardLock.h"
 #include "files/Folders.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Cursor.h"
@@ -23,6 +25,7 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
@@ -44,8 +47,6 @@
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
-#include "dialogs/QzExePanel3.h"
-#include "mainwindow/EditorFontSize.h"
 #include "run/forms/PrintF.h"
 #include "tables/TablesStartup.h"
 #include "tables/TextToTable.h"
@@ -106,9 +107,11 @@ TProgramStartup::TProgramStartup() {
     exeKind_ = std::make_unique<TExeKindInstallation>();
     tables_ = StartTables();
     metafiles_ = std::make_unique<platform::QtMetafileService>();
+    backgroundLock_ = std::make_unique<TBackgroundBoardUnlock>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
-    if (QGuiApplication::platformName() == "xcb") desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
+    if (QGuiApplication::platformName() == "xcb")
+        desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
@@ -134,6 +137,7 @@ TProgramStartup::TProgramStartup() {
     exeKind_->InstallInto(services_);
     tables_->InstallInto(services_);
     services_.Install<platform::MetafileService>(*metafiles_);
+    services_.Install<TBackgroundBoardLock>(*backgroundLock_);
     services_.Install<platform::FileIconService>(*fileIcons_);
     if (desktopWindows_) services_.Install<platform::DesktopWindows>(*desktopWindows_);
     board_->InstallInto(services_);
