@@ -179,6 +179,32 @@ TEST_F(PointerTest, CustomButtonReleasedWithoutDragPostsItsIdAndGivesTheToolBack
     EXPECT_EQ(dm.ActiveTool, ToolPenFirst);
 }
 
+// The dialog button posts the main panel at its release; once the panel has closed, the very
+// next press on the board draws and the next press on a tool button selects it.
+TEST_F(PointerTest, ThePressAfterTheDialogButtonIsNotSwallowed) {
+    env.UsePen(ToolPenFirst, PenKindPen, 1, 0);
+    dm.ButtonCount = 2;
+    dm.ButtonIds[0] = ToolDialog;
+    dm.ButtonIds[1] = ToolPenFirst + 1;
+    dm.ButtonRects[0] = {0, 0, 40, 40};
+    dm.ButtonRects[1] = {40, 0, 80, 40};
+    dm.ButtonsShown = true;
+    dm.PointerDown(10, 10, 1, nullptr);
+    dm.PointerUp(10, 10, 1, nullptr);
+    ASSERT_EQ(env.window.commands.size(), 1u);
+    EXPECT_EQ(env.window.commands[0].Code, 0) << "the main panel";
+    dm.PointerDown(20, 100, 1, nullptr);
+    for (std::int32_t x = 30; x <= 120; x += 10) dm.PointerMove(x, 100, 1, nullptr);
+    dm.PointerUp(120, 100, 1, nullptr);
+    EXPECT_GE(env.Pixel(70, 100), 64) << "the first stroke after the panel was lost";
+
+    dm.PointerDown(10, 10, 1, nullptr);
+    dm.PointerUp(10, 10, 1, nullptr);
+    dm.PointerDown(60, 10, 1, nullptr);
+    dm.PointerUp(60, 10, 1, nullptr);
+    EXPECT_EQ(dm.ActiveTool, ToolPenFirst + 1) << "the first tool-bar click after the panel was lost";
+}
+
 TEST_F(PointerTest, UndoButtonWithNothingToUndoConsumesThePress) {
     dm.SetTool(ToolPenFirst);
     dm.ButtonCount = 1;
