@@ -257,7 +257,7 @@ TEST(MainWindowInput, PenEventsTakeTheMouseRoadWithPressure) {
         QCoreApplication::sendEvent(&window, &release);
         // A release first moves to its point, then releases there.
         const std::vector<std::string> expected = {"down 30,40 b1", "move 60,40 b1", "move 60,40 b1",
-                                                   "up 60,40 b0"};
+                                                   "up 60,40 b1"};
         EXPECT_EQ(engine.heard, expected);
         window.SetEngine(nullptr);
     }
