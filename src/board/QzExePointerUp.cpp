@@ -198,6 +198,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         }
         SetButtonPressed(DragState == DragDialogButton ? ToolDialog : ToolRecord, 0);
         DragState = DragConsumed;
+        ConsumedByRelease = true;
         PressFlags = 0;
         return true;
     }

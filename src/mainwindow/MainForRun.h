@@ -54,6 +54,11 @@ public:
     // The part this instance edits on behalf of another instance, and that instance's window.
     std::string LinkEditName;
     std::int64_t LinkEditParent = 0;
+    // Closing the window ends the program.  Nothing else does: a message box closed while the
+    // window is not shown yet (a document that cannot be read) must not end it.
+    bool EndsProgramWhenClosed = false;
+    // The pages of a picture named as the document that was too large to become the board.
+    std::int32_t RefusedPicturePages = 0;
     bool CaptionDirty() const { return view_.CaptionDirty; }
 
     // --- board options and caption ---
@@ -154,6 +159,9 @@ private:
     // The working folders under the documents folder, each made when missing (a failure is
     // reported; the start-up goes on).
     void MakeWorkingFolders();
+    // A picture named as the document, read by the import, as a board of its own; null when it
+    // cannot be read or is too large (RefusedPicturePages then keeps its page count).
+    std::unique_ptr<TObj> PictureAsBoard(const std::string& path);
     // A board that requires its password opens only when it is typed; false when refused.
     bool AskBoardPassword(TObj& root);
     // A screen below full colour is reported; the start-up goes on either way.
