@@ -55,6 +55,10 @@ public:
     std::string LinkEditName;
     std::int64_t LinkEditParent = 0;
     bool CaptionDirty() const { return view_.CaptionDirty; }
+    // Files brought in as a drop of them would be: imported at the pointer by the update cycle.
+    void QueueDroppedFiles(const std::vector<std::string>& files);
+    // How a part the board tools bring is placed on the open board (its board null without one).
+    TAddOrReplaceRequest PlacementRequest();
 
     // --- board options and caption ---
     // The open board's option words as window state; no board, no effect.

@@ -1,0 +1,72 @@
+// New text parts where the text pen or a gesture pointed, in the look of the text on the page.
+#include <algorithm>
+#include <array>
+
+#include "board/BoardWindow.h"
+#include "board/QzExe.h"
+#include "kinds/TextObjData.h"
+#include "parts/Services.h"
+
+namespace tallisk {
+
+namespace {
+
+// Background choices 1..7 of the style word, as the colours the user picks them by (red low).
+constexpr std::array<std::uint32_t, 8> kTextBackgrounds{0,        0x8080FF, 0x80FF80, 0x80FFFF,
+                                                        0xFF8080, 0xFF80FF, 0xFFFF80, 0xFFFFFF};
+constexpr std::uint32_t kEditExistingFlags = 0xFFFFFFFEu;  // -2: an existing part is being edited
+constexpr std::int32_t kEditLastAddedCommand = 2;
+
+std::uint32_t SwapRedBlue(std::uint32_t colour) {
+    return (colour & 0xFF00u) | (colour & 0xFFu) << 16 | (colour >> 16 & 0xFFu);
+}
+
+bool EditsInPlace(const TObj& part) {
+    return part.Kind == KindControl || part.Kind == KindText || part.Kind == KindTable;
+}
+
+void ApplyTextStyle(TObj& part, std::int64_t style) {
+    auto* data = dynamic_cast<TTextObjData*>(part.KindData.get());
+    if (!data) return;
+    data->SetTextColor(static_cast<std::int32_t>(style & 0xFFFFFF), nullptr);
+    data->Vertical = (style >> 30 & 1) != 0;
+    const auto choice = static_cast<std::size_t>(style >> 24 & 0xF);
+    for (TTextBkColorData* frame : {data->Page0Frame.get(), data->OtherPageFrame.get()}) {
+        if (!frame) continue;
+        if (choice == 0 || choice >= kTextBackgrounds.size()) {
+            frame->BkType &= static_cast<std::int32_t>(0xFFFF0000u);
+        } else {
+            frame->BkType = (frame->BkType & static_cast<std::int32_t>(0xFFFF0000u)) | 1;
+            frame->BkColor = static_cast<std::int32_t>(SwapRedBlue(kTextBackgrounds[choice]) | 0xC0000000u);
+        }
+    }
+    data->Save(nullptr);
+}
+
+}  // namespace
+
+void TQzExeDM::AddTextPartAtGesture(std::int64_t style) {
+    if (DragState != DragNone || !Board) return;
+    TObj* part = SimMainServices().FocusPart();
+    if (part && EditsInPlace(*part)) {
+        TextStyleFlags = kEditExistingFlags;
+    } else {
+        TObj& made = NewTextPartLikePage(0);
+        made.SetText(" ");
+        double bx = 0, by = 0;
+        ViewPointInBoard((GestureRect.left + GestureRect.right) / 2,
+                         (GestureRect.top + GestureRect.bottom) / 2, bx, by);
+        // Near the edge the new text still starts well inside the board.
+        const double limitX = 2 * Board->Width / 5, limitY = 2 * Board->Height / 5;
+        made.SetX(std::clamp(bx, -limitX, limitX));
+        made.SetY(std::clamp(by, -limitY, limitY));
+        made.Settings.DragByte() = 4;
+        if (style != 0) ApplyTextStyle(made, style);
+        ChangeHub().NotifyObjReplaced(nullptr, &made, -1, nullptr);
+        part = &made;
+    }
+    LastAddedPart = part;
+    PostBoardCommand(kEditLastAddedCommand);
+}
+
+}  // namespace tallisk
