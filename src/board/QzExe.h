@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/BoardMenu.h"
 #include "board/BoardSettings.h"
 #include "board/CutLine.h"
 #include "board/CutParts.h"
@@ -93,6 +94,35 @@ enum TBoardMenuItem : std::int32_t {
     MenuCopy = 4,
     MenuCut = 5,
     MenuPaste = 6,
+    // The change items of command 26.
+    MenuMag1 = 7,
+    MenuMag2,
+    MenuMag05,
+    MenuMagH,
+    MenuMagV,
+    MenuMag1AndAngle0,
+    MenuAngle0,
+    MenuLeft15,
+    MenuLeft45,
+    MenuLeft90,
+    MenuLeft180,
+    MenuLeft360,
+    MenuRight15,
+    MenuRight45,
+    MenuRight90,
+    MenuRight180,
+    MenuRight360,
+    MenuTr0,
+    MenuTr25,
+    MenuTr50,
+    MenuTr75,
+    MenuTr100,
+    MenuZF,
+    MenuZB,
+    MenuZMF,
+    MenuZMB,
+    MenuZMFAll,
+    MenuZMBAll,
 };
 
 class TQzExeDM {
@@ -406,9 +436,9 @@ public:
     // A character typed on the board (UTF-16): into `part` when it is a text part, else into a new
     // text part under the pointer styled like the text on the page.
     void KeyCharToTextPart(TObj& part, std::int32_t character);
-    // A new text part "Text" on the board's current page, a copy of the page's style source for
+    // A new text part "Text" on the parent's current page, a copy of the page's style source for
     // `kind` on one page, stripped of links, children, script, mouse modes and flags; compiled.
-    TObj& NewTextPartLikePage(std::int32_t kind);
+    TObj& NewTextPartLikePage(TObj& parent, std::int32_t kind);
     // A window point in the board part's own frame (board units from its centre, y up).
     void ViewPointInBoard(double x, double y, double& bx, double& by) const;
     // The default text style, made when missing: a "Text" part of no board.
@@ -455,6 +485,26 @@ public:
     // The line from the press point to the last point, in board pixels from the page centre.
     TCutLine BoardCutLine(bool snap) const;
 
+    // --- the popup menu (QzExeMenu.cpp) ---
+    // The menu's items for its target part (MenuTargetPart): captions, checks, enabled states and
+    // one item per page (at most 4 x (screen height / 20)).
+    std::vector<TMenuItem> BuildPopupMenu(const TMenuState& state);
+    // The chosen item's handler: most post their command for the update cycle.
+    void RunMenuAction(TMenuAction action, std::int64_t tag);
+
+    // --- part transforms (QzExeTransforms.cpp) ---
+    // Command 26: the item's change of scale, angle, alpha or stacking order, reported once per
+    // property from its value before.
+    void ApplyChangeItem(TObj& part, std::int32_t item);
+    // Command 32: bakes the scale (and with MenuApplyMagAndAngle the turn) of the selected part or
+    // the board into its size; another item asks for the size dialog.
+    void ApplyScaleCommand(std::int32_t item);
+    // The size dialog's result: the part's box becomes `rect` (its own frame), reported with the
+    // old and new boxes.
+    void ResizePart(TObj& part, const IntRect& rect);
+    // The selected part when it lies in the board, else MenuPart, else the board.
+    TObj* MenuTargetPart() const;
+
     // --- clipboard (QzExeClipboard.cpp) ---
     // Copies the selected part, else the current page with its drawing as parts; `window` the
     // copying main window's number for the marker.  With `cut` the part leaves its page.
@@ -469,10 +519,14 @@ public:
     // distance from the press.
     void FinishRegionStroke(double x, double y, std::int32_t now, std::int32_t panelKind, std::int64_t d2);
 
-    // --- editors for parts and new text parts (QzExePartEditors.cpp) ---
-    void OpenPartEditor(TObj* part);
+    // --- new text parts and parts by kind (QzExePartEditors.cpp) ---
+    // A text part where the gesture pointed, in the page's text look and the style word's colour,
+    // background and writing direction (0 none); the selected text-like part when there is one.
+    // Its editor opens next (command 2).
     void AddTextPartAtGesture(std::int64_t style);
-    void EditLastAddedPart();
+    // Kind 1 a text part, 10 a recording part, into the selected part with `asChild`, else into
+    // the part whose page is shown.  The new part, or null for a kind made elsewhere.
+    TObj* AddPartOfKind(std::int32_t kind, bool asChild);
 
     // --- the state record ---
     // Board and view.

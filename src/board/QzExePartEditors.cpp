@@ -4,7 +4,9 @@
 
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
+#include "expr/Prog.h"
 #include "kinds/TextObjData.h"
+#include "parts/Connector.h"
 #include "parts/Services.h"
 
 namespace tallisk {
@@ -16,6 +18,9 @@ constexpr std::array<std::uint32_t, 8> kTextBackgrounds{0,        0x8080FF, 0x80
                                                         0xFF8080, 0xFF80FF, 0xFFFF80, 0xFFFFFF};
 constexpr std::uint32_t kEditExistingFlags = 0xFFFFFFFEu;  // -2: an existing part is being edited
 constexpr std::int32_t kEditLastAddedCommand = 2;
+constexpr std::int32_t kTextKind = 1, kRecordingKind = 10;
+constexpr const char* kRecordingComment =
+    "記録部品は部品操作や描画を記録します。ｸﾘｯｸで記録待ち,開始,終了,再生,停止に切り替わります。\r\n\r\n";
 
 std::uint32_t SwapRedBlue(std::uint32_t colour) {
     return (colour & 0xFF00u) | (colour & 0xFFu) << 16 | (colour >> 16 & 0xFFu);
@@ -51,7 +56,7 @@ void TQzExeDM::AddTextPartAtGesture(std::int64_t style) {
     if (part && EditsInPlace(*part)) {
         TextStyleFlags = kEditExistingFlags;
     } else {
-        TObj& made = NewTextPartLikePage(0);
+        TObj& made = NewTextPartLikePage(*Board, 0);
         made.SetText(" ");
         double bx = 0, by = 0;
         ViewPointInBoard((GestureRect.left + GestureRect.right) / 2,
@@ -67,6 +72,50 @@ void TQzExeDM::AddTextPartAtGesture(std::int64_t style) {
     }
     LastAddedPart = part;
     PostBoardCommand(kEditLastAddedCommand);
+}
+
+TObj* TQzExeDM::AddPartOfKind(std::int32_t kind, bool asChild) {
+    if (!Board) return nullptr;
+    TSimMainServices& run = SimMainServices();
+    TObj* parent = asChild ? run.FocusPart() : nullptr;
+    if (!parent) parent = run.CurrentPart();
+    if (!parent) parent = Board;
+    run.SelectRunObject(nullptr);
+    TObj* made = nullptr;
+    if (kind == kTextKind) {
+        made = &NewTextPartLikePage(*parent, 0);
+        made->SetX(0);
+        made->SetY(0);
+        made->Settings.DragByte() = 4;
+        ChangeHub().NotifyObjReplaced(nullptr, made, -1, nullptr);
+        LastAddedPart = made;
+        PostBoardCommand(kEditLastAddedCommand);
+    } else if (kind == kRecordingKind) {
+        made = new TObj(parent, "Rec", KindRecording, 0x8000);
+        made->Memo = kRecordingComment;
+        made->SetX(0);
+        made->SetY(0);
+        made->Settings.DragByte() = 4;
+        made->ExprSource = "Out=0;\r\n";
+        ProgServices().CompileObject(*made, true);
+        // An input on the left edge and an output on the right, bound to "Out".
+        const std::int32_t half = made->Width / 2;
+        for (const auto& [kindOf, x] : {std::pair{FixInput, -half}, std::pair{ConnectFixed, half}}) {
+            auto connector = std::make_unique<TConnector>();
+            connector->Kind = kindOf;
+            connector->Owner = made;
+            connector->RelX = x;
+            connector->RelY = 0;
+            connector->Radius = 10;
+            TConnector& added = *connector;
+            made->Connectors.push_back(std::move(connector));
+            if (kindOf == ConnectFixed) added.SetVariableIndex(TProgF::FindVariableEntry(*made, "Out"));
+            added.UpdateAbsolutePosition();
+        }
+        ChangeHub().NotifyObjReplaced(nullptr, made, -1, nullptr);
+        run.SelectRunObject(made);
+    }
+    return made;
 }
 
 }  // namespace tallisk

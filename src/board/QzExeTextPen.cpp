@@ -153,9 +153,9 @@ void TQzExeDM::ViewPointInBoard(double x, double y, double& bx, double& by) cons
     }
 }
 
-TObj& TQzExeDM::NewTextPartLikePage(std::int32_t kind) {
-    TObj& source = *FindTextStyleSource(Board, kind, nullptr);
-    auto* typed = new TObj(Board, source, true, kParentCurrentPage);  // the board owns it
+TObj& TQzExeDM::NewTextPartLikePage(TObj& parent, std::int32_t kind) {
+    TObj& source = *FindTextStyleSource(&parent, kind, nullptr);
+    auto* typed = new TObj(&parent, source, true, kParentCurrentPage);  // the parent owns it
     PrepareStyledCopy(*typed, source);
     typed->Lock = false;
     typed->Local = false;
@@ -168,9 +168,9 @@ TObj& TQzExeDM::NewTextPartLikePage(std::int32_t kind) {
     }
     if (NameStem(typed->Name) != kTextName) typed->Rename(kTextName, false);
     TextStyleFlags |= kCopiedStyleFlag;
-    if (Board->Parent && &source == TextStylePart.get()) {
+    if (parent.Parent && &source == TextStylePart.get()) {
         // The default style shows at its nominal size inside a scaled part.
-        const double sx = Board->GetScaleX(), sy = Board->GetScaleY();
+        const double sx = parent.GetScaleX(), sy = parent.GetScaleY();
         if (sx != 0) typed->ScaleX /= sx;
         if (sy != 0) typed->ScaleY /= sy;
     }
@@ -195,7 +195,7 @@ void TQzExeDM::KeyCharToTextPart(TObj& part, std::int32_t character) {
     platform::AppendUtf8(utf8, static_cast<char32_t>(character));
     const std::int32_t kind = !utf8.empty() && static_cast<unsigned char>(utf8[0]) >= 0x80 ? -1 : 1;
 
-    TObj* typed = &NewTextPartLikePage(kind);
+    TObj* typed = &NewTextPartLikePage(*Board, kind);
 
     std::int32_t cx = 0, cy = 0;
     window.TypingPoint(cx, cy);

@@ -1,5 +1,8 @@
 #include "mainwindow/BoardToolAdapter.h"
 
+#include <QMenu>
+#include <QScreen>
+
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -10,6 +13,7 @@
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "parts/Services.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 
@@ -27,6 +31,7 @@ void TBoardToolAdapter::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TBoardToolCommands>(*this);
     services.Install<TBoardScreenGrab>(*this);
     services.Install<platform::Clipboard>(clipboard_);
+    services.Install<TNewPartCommands>(*this);
     TFileM::SetClipboardProbe([] { return platform::CurrentClipboard().HasPasteable(); });
 }
 
@@ -134,6 +139,22 @@ void TBoardToolAdapter::AddToNextPage(TObj& /*container*/, TObj* /*part*/) {
 }
 
 void TBoardToolAdapter::ShowAddCameraImage() { TellNotAvailable("カメラ画像の追加"); }
+
+void TBoardToolAdapter::AddPartOfKind(std::int32_t kind, bool asChildOfSelected) {
+    switch (kind) {
+        case 3:
+            return TellNotAvailable("ｻｳﾝﾄﾞ");
+        case 5:
+        case 8:
+            return TellNotAvailable("画面");
+        case 6:
+            return TellNotAvailable("表ｸﾞﾗﾌ");
+        default:
+            break;
+    }
+    engine_.AddPartOfKind(kind, asChildOfSelected);
+    if (kind != 1 && MainForRunF) MainForRunF->activateWindow();
+}
 
 void TBoardToolAdapter::ShowPopupMenu(std::int32_t /*x*/, std::int32_t /*y*/) {
     TellNotAvailable("メニュー");

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/BoardScreenGrab.h"
+#include "dialogs/QzNew.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "platform/ServiceSlot.h"
 #include "platform/qt/QtClipboard.h"
@@ -12,7 +13,7 @@ namespace tallisk {
 
 class TQzExeDM;
 
-class TBoardToolAdapter : public TBoardToolCommands, public TBoardScreenGrab {
+class TBoardToolAdapter : public TBoardToolCommands, public TBoardScreenGrab, public TNewPartCommands {
 public:
     explicit TBoardToolAdapter(TQzExeDM& engine) : engine_(engine) {}
 
@@ -41,6 +42,8 @@ public:
     void ShowPopupMenu(std::int32_t x, std::int32_t y) override;
 
     bool GrabBehindView(const IntRect& view, TImg& image) override;
+
+    void AddPartOfKind(std::int32_t kind, bool asChildOfSelected) override;
 
 private:
     // The main window's number, which the clipboard marker carries.

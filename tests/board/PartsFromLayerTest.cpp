@@ -218,7 +218,7 @@ TEST_F(StraightCutTest, TurnedPartCrossedOnlyInItsBoundingBoxStaysWhole) {
     // A thin bar turned by 45 degrees, view x 79..121 and y 54..96; a short stroke through the
     // middle of that box, below the bar, does not meet it.
     TObj& bar = Picture("Bar", 60, 4, 2);
-    bar.SetAngle(45);
+    bar.SetAngle(std::numbers::pi / 4);
     env.window.client = {0, 0, 1000, 1000};
     Line(93, 95, 105);
     dm.CutPartsAlongLine(env.board.get());
