@@ -527,6 +527,15 @@ public:
     // Kind 1 a text part, 10 a recording part, into the selected part with `asChild`, else into
     // the part whose page is shown.  The new part, or null for a kind made elsewhere.
     TObj* AddPartOfKind(std::int32_t kind, bool asChild);
+    // A recording part "Rec" under the parent, movable, its output "Out" on a connector at its
+    // right edge and an input at its left.
+    TObj& NewRecordingPart(TObj& parent);
+    // The recording button dragged out onto the board: a recording part at the release point, the
+    // handle size inside the window and wholly inside the board.
+    void MakeRecPart();
+    // A drag on the selected part: once it leaves the part, a copy (with the drawings on the
+    // part) is torn off under the board and follows the pointer.
+    void ContinueSelectionDrag(double px, double py, TObj& selected);
 
     // --- the state record ---
     // Board and view.

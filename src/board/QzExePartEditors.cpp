@@ -74,6 +74,58 @@ void TQzExeDM::AddTextPartAtGesture(std::int64_t style) {
     PostBoardCommand(kEditLastAddedCommand);
 }
 
+TObj& TQzExeDM::NewRecordingPart(TObj& parent) {
+    TObj& made = *new TObj(&parent, "Rec", KindRecording, 0x8000);
+    made.Memo = kRecordingComment;
+    made.Settings.DragByte() = 4;
+    made.ExprSource = "Out=0;\r\n";
+    ProgServices().CompileObject(made, true);
+    // An input on the left edge and an output on the right, bound to "Out".
+    const std::int32_t half = made.Width / 2;
+    for (const auto& [kindOf, x] : {std::pair{FixInput, -half}, std::pair{ConnectFixed, half}}) {
+        auto connector = std::make_unique<TConnector>();
+        connector->Kind = kindOf;
+        connector->Owner = &made;
+        connector->RelX = x;
+        connector->RelY = 0;
+        connector->Radius = 10;
+        TConnector& added = *connector;
+        made.Connectors.push_back(std::move(connector));
+        if (kindOf == ConnectFixed) added.SetVariableIndex(TProgF::FindVariableEntry(made, "Out"));
+        added.UpdateAbsolutePosition();
+    }
+    return made;
+}
+
+void TQzExeDM::MakeRecPart() {
+    if (!Board || !ViewImage) return;
+    TBoardWindowServices& window = BoardWindowServices();
+    const std::int32_t margin = TapRadius();
+    const IntRect client = window.UsableClientRect();
+    std::int32_t x = static_cast<std::int32_t>(LastPointX), y = static_cast<std::int32_t>(LastPointY);
+    // The part lands the handle size inside the window.
+    x = std::clamp(x, margin, std::max(margin, static_cast<std::int32_t>(client.Width()) - margin));
+    y = std::clamp(y, margin, std::max(margin, static_cast<std::int32_t>(client.Height()) - margin));
+    if (IsZoomed() && ViewImage->Width > 0 && ViewImage->Height > 0) {
+        x = static_cast<std::int32_t>(ViewRect.left + std::int64_t{x} * ViewRect.Width() / ViewImage->Width);
+        y = static_cast<std::int32_t>(ViewRect.top + std::int64_t{y} * ViewRect.Height() / ViewImage->Height);
+    }
+    TObj& made = NewRecordingPart(*Board);
+    const TBoardViewTransform view = window.ViewTransform();
+    double bx = (x + view.OriginX) / (view.ScaleX != 0 ? view.ScaleX : 1);
+    double by = (y + view.OriginY) / (view.ScaleY != 0 ? view.ScaleY : 1);
+    // And wholly inside the board.
+    const double hw = made.GetScaleX() * made.Width / 2, hh = made.GetScaleY() * made.Height / 2;
+    const double boardW = Board->Width / 2, boardH = Board->Height / 2;
+    if (bx - hw < -boardW) bx = hw - boardW;
+    if (bx + hw > boardW) bx = boardW - hw;
+    if (by - hh < -boardH) by = hh - boardH;
+    if (by + hh > boardH) by = boardH - hh;
+    made.SetX(bx);
+    made.SetY(-by);
+    ChangeHub().NotifyObjReplaced(nullptr, &made, -1, nullptr);
+}
+
 TObj* TQzExeDM::AddPartOfKind(std::int32_t kind, bool asChild) {
     if (!Board) return nullptr;
     TSimMainServices& run = SimMainServices();
@@ -91,27 +143,7 @@ TObj* TQzExeDM::AddPartOfKind(std::int32_t kind, bool asChild) {
         LastAddedPart = made;
         PostBoardCommand(kEditLastAddedCommand);
     } else if (kind == kRecordingKind) {
-        made = new TObj(parent, "Rec", KindRecording, 0x8000);
-        made->Memo = kRecordingComment;
-        made->SetX(0);
-        made->SetY(0);
-        made->Settings.DragByte() = 4;
-        made->ExprSource = "Out=0;\r\n";
-        ProgServices().CompileObject(*made, true);
-        // An input on the left edge and an output on the right, bound to "Out".
-        const std::int32_t half = made->Width / 2;
-        for (const auto& [kindOf, x] : {std::pair{FixInput, -half}, std::pair{ConnectFixed, half}}) {
-            auto connector = std::make_unique<TConnector>();
-            connector->Kind = kindOf;
-            connector->Owner = made;
-            connector->RelX = x;
-            connector->RelY = 0;
-            connector->Radius = 10;
-            TConnector& added = *connector;
-            made->Connectors.push_back(std::move(connector));
-            if (kindOf == ConnectFixed) added.SetVariableIndex(TProgF::FindVariableEntry(*made, "Out"));
-            added.UpdateAbsolutePosition();
-        }
+        made = &NewRecordingPart(*parent);
         ChangeHub().NotifyObjReplaced(nullptr, made, -1, nullptr);
         run.SelectRunObject(made);
     }

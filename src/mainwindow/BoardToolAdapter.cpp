@@ -1,5 +1,6 @@
 #include "mainwindow/BoardToolAdapter.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 
@@ -13,6 +14,7 @@
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "parts/Services.h"
+#include "platform/x11/X11ScreenGrab.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -39,7 +41,16 @@ std::uint64_t TBoardToolAdapter::WindowNumber() const {
     return MainForRunF ? static_cast<std::uint64_t>(MainForRunF->winId()) : 0;
 }
 
-bool TBoardToolAdapter::GrabBehindView(const IntRect& /*view*/, TImg& /*image*/) { return false; }
+bool TBoardToolAdapter::GrabBehindView(const IntRect& view, TImg& image) {
+    if (!MainForRunF || QGuiApplication::platformName() != "xcb") return false;
+    const QPoint origin = MainForRunF->mapToGlobal(QPoint(view.left, view.top));
+    platform::Bitmap bitmap;
+    if (!platform::GrabScreenRect(origin.x(), origin.y(), static_cast<std::int32_t>(view.Width()),
+                                  static_cast<std::int32_t>(view.Height()), bitmap))
+        return false;
+    image.AssignBitmap(bitmap, true);
+    return true;
+}
 
 void TBoardToolAdapter::ShowPartActionPanel(TObj& /*part*/, std::int32_t /*mode*/) {
     TellNotAvailable("部品の操作パネル");
@@ -68,7 +79,9 @@ void TBoardToolAdapter::ShowColorDialog() { TellNotAvailable("色の編集"); }
 
 void TBoardToolAdapter::ShowAnimEditor() { TellNotAvailable("アニメーションの設定"); }
 
-void TBoardToolAdapter::OpenToolPanel() { TellNotAvailable("はさみのパネル"); }
+// The tool panels (the pen palette on a second press of the active pen, the scissors' panel) come
+// with their own dialogs; a second press of the active tool keeps the tool meanwhile.
+void TBoardToolAdapter::OpenToolPanel() {}
 
 void TBoardToolAdapter::PasteFromClipboard(TObj* /*source*/) {
     TPastedPart paste = engine_.MakePastePart(platform::CurrentClipboard().Take(), WindowNumber());

@@ -9,6 +9,7 @@
 
 #include "EngineTestEnv.h"
 #include "board/BoardMenu.h"
+#include "board/CutParts.h"
 #include "board/LayerConversions.h"
 #include "board/LayerStream.h"
 #include "kinds/Kinds.h"
@@ -234,6 +235,51 @@ TEST_F(MenuAndPartsTest, InkOfOnePageBecomesADrawImagePartAndOnlyThatPageIsEmpti
     LayerBuffer second = ReadDrawData(board, 1, w, h);
     ASSERT_TRUE(second);
     EXPECT_EQ(second[75 * 200 + 100], 0xC0) << "the other page keeps it";
+}
+
+}  // namespace
+}  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+TEST_F(MenuAndPartsTest, DraggingOffTheSelectedPartTearsOffACopyThatFollows) {
+    TObj& part = Picture("Photo", 20, 20);
+    part.SetScaleX(1.5);
+    focus.focus = &part;
+    env.window.view = {-100, -75, 1, 1};  // the board's centre at view (100, 75)
+    dm.DragState = DragOnSelection;
+    dm.PointerMove(105, 78, 1, nullptr);
+    EXPECT_EQ(dm.DragState, DragOnSelection) << "still on the part";
+    dm.PointerMove(180, 140, 1, nullptr);
+    ASSERT_EQ(dm.DragState, DragCopyOut);
+    ASSERT_NE(dm.DragCopy, nullptr);
+    TObj& copy = *dm.DragCopy;
+    EXPECT_NE(&copy, &part);
+    EXPECT_EQ(copy.Parent, env.board.get());
+    EXPECT_NEAR(copy.X, 0, 1e-6) << "torn off at the part's place";
+    EXPECT_NEAR(copy.ScaleX, 1.5, 1e-6);
+    EXPECT_EQ(focus.focus, &copy);
+    EXPECT_EQ(part.Parent, env.board.get()) << "the part stays";
+    dm.PointerMove(150, 45, 1, nullptr);
+    EXPECT_DOUBLE_EQ(copy.X, 50);
+    EXPECT_DOUBLE_EQ(copy.Y, 30);
+}
+
+TEST_F(MenuAndPartsTest, RecordingButtonDroppedNearTheEdgeLandsInside) {
+    env.window.view = {-100, -75, 1, 1};
+    env.window.client = {0, 0, 200, 150};
+    dm.LastPointX = 3;
+    dm.LastPointY = 148;
+    dm.MakeRecPart();
+    std::vector<TObj*> placed = PlacedOnCurrentPage(*env.board);
+    ASSERT_EQ(placed.size(), 1u);
+    TObj& rec = *placed[0];
+    EXPECT_EQ(rec.Kind, KindRecording);
+    // The recording part (64 x 64) lies wholly inside the 200 x 150 board.
+    EXPECT_DOUBLE_EQ(rec.X, -100 + 32);
+    EXPECT_DOUBLE_EQ(rec.Y, -75 + 32);
+    EXPECT_EQ(rec.Connectors.size(), 2u);
 }
 
 }  // namespace
