@@ -10,8 +10,9 @@
 
 namespace tallisk::platform {
 
-// Pictures larger than this on either side are not taken from the clipboard.
+// Pictures larger than this on either side, or of more pixels, are not taken from the clipboard.
 inline constexpr std::int32_t kClipboardImageSideLimit = 16384;
+inline constexpr std::int64_t kClipboardImagePixelLimit = std::int64_t{8192} * 8192;
 
 struct ClipboardData {
     // A 32-bit picture (Width 0: none).  On copy it goes out opaque as PNG.

@@ -43,8 +43,10 @@ bool ReadPicture(const QMimeData& mime, Bitmap& bitmap) {
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         const QSize size = reader.size();
+        // The size is checked before anything is decoded.
         if (!size.isValid() || size.width() > kClipboardImageSideLimit ||
-            size.height() > kClipboardImageSideLimit)
+            size.height() > kClipboardImageSideLimit ||
+            std::int64_t{size.width()} * size.height() > kClipboardImagePixelLimit)
             continue;
         QImage image;
         if (reader.read(&image) && ToBitmap(image, bitmap)) return true;
