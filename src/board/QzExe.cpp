@@ -48,6 +48,15 @@ void PostBoardCommand(std::int32_t code, TObj* part, std::int64_t value) {
     BoardWindowServices().PostCommand(command);
 }
 
+void PostTextPartCommand(std::int64_t style, TObj* part) {
+    TBoardCommand command;
+    command.Code = 66;
+    command.Other = part;
+    command.Value = style;
+    command.NumberFirst = true;
+    BoardWindowServices().PostCommand(command);
+}
+
 TQzExeDM::TQzExeDM() {
     DataModuleCreate();
     QzExeDM = this;

@@ -60,6 +60,10 @@ public:
     // The pages of a picture named as the document that was too large to become the board.
     std::int32_t RefusedPicturePages = 0;
     bool CaptionDirty() const { return view_.CaptionDirty; }
+    // Files brought in as a drop of them would be: imported at the pointer by the update cycle.
+    void QueueDroppedFiles(const std::vector<std::string>& files);
+    // How a part the board tools bring is placed on the open board (its board null without one).
+    TAddOrReplaceRequest PlacementRequest();
 
     // --- board options and caption ---
     // The open board's option words as window state; no board, no effect.
