@@ -60,6 +60,9 @@ public:
                                  std::int32_t viewHeight);
     virtual void InvalidateBoardRect(const IntRect& /*rect*/) {}
     virtual void RenderPending() {}
+    // Presents the pen stroke's newest segment from inside the pointer event; false when no stroke
+    // waited to be shown.
+    virtual bool PresentStrokeNow() { return false; }
     // The part the engine is moving (drawn by the engine, not by the window).
     virtual TObj* MovingPart() { return nullptr; }
     virtual bool ShowsConnectors() { return false; }

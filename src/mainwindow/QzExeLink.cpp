@@ -38,6 +38,7 @@ void TQzExeLink::UpdateViewImage(const TImg* source, const IntRect& rect, std::i
 
 void TQzExeLink::InvalidateBoardRect(const IntRect& rect) { engine_.InvalidateBoardRect(rect); }
 void TQzExeLink::RenderPending() { engine_.RenderPending(); }
+bool TQzExeLink::PresentStrokeNow() { return engine_.PresentStrokeNow(); }
 bool TQzExeLink::ShowsConnectors() {
     return engine_.ShapeGridStep() != 0 || (engine_.GridOn && engine_.GridShowsHidden);
 }

@@ -26,6 +26,7 @@ public:
                          std::int32_t viewHeight) override;
     void InvalidateBoardRect(const IntRect& rect) override;
     void RenderPending() override;
+    bool PresentStrokeNow() override;
     bool ShowsConnectors() override;
 
     bool PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj* part) override;
