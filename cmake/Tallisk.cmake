@@ -12,6 +12,27 @@
 # A folder is one library: its sources build into it and into nothing else.
 
 set(TALLISK_SRC "${CMAKE_SOURCE_DIR}/src")
+
+# Precompiled headers: every target compiles the standard library (and a test target GoogleTest)
+# once instead of in each source file, about a second of each file's compile time.  Qt stays out
+# of them: a precompiled Qt Widgets is some 400 MB that takes as long to load as its headers take
+# to read.  Off for a check that each file includes what it uses.
+option(TALLISK_PCH "Precompile the standard library and GoogleTest headers per target" ON)
+set(TALLISK_PCH_STD <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map>
+    <memory> <optional> <string> <string_view> <utility> <vector>)
+
+# _tallisk_pch(<target> [TEST])
+function(_tallisk_pch target)
+    cmake_parse_arguments(A "TEST" "" "" ${ARGN})
+    if(NOT TALLISK_PCH)
+        return()
+    endif()
+    set(headers ${TALLISK_PCH_STD})
+    if(A_TEST)
+        list(APPEND headers <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
 set_property(GLOBAL PROPERTY TALLISK_FOLDERS "")
 
 function(_tallisk_closure out)
@@ -83,6 +104,12 @@ function(tallisk_folder name)
     set_property(GLOBAL PROPERTY TALLISK_CLOSURE_${name} "${closure}")
     _tallisk_library(tallisk_${name} ${name} "${TALLISK_SRC}/${name}" "${closure}"
                      LIBS ${A_LIBS} SUBDIRS ${A_SUBDIRS})
+    if(TARGET tallisk_${name})
+        get_target_property(type tallisk_${name} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+            _tallisk_pch(tallisk_${name})
+        endif()
+    endif()
 endfunction()
 
 # Qt Widgets forms of a folder live in <folder>/forms/ and build as tallisk_<folder>_forms.
@@ -113,6 +140,10 @@ function(tallisk_test name)
     else()
         target_link_libraries(test_${name} PRIVATE tallisk_testmain)
     endif()
+    _tallisk_pch(test_${name} TEST)
+    # Test code builds with lighter optimisation and line tables only: it is half of the build's
+    # compile time and none of the program's speed; the libraries under test keep their flags.
+    target_compile_options(test_${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
     set(lock "")
     if(A_SERIAL)
         set(lock RESOURCE_LOCK test_${name})

@@ -192,6 +192,10 @@ public:
     IntRect BoardRectToView(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                             bool markLayer);
     void RenderPending();
+    // While a pen stroke is under way, the rectangle its last segment invalidated is composed and
+    // presented at once, from inside the pointer event, without servicing other messages; the
+    // update cycle still renders whatever else waits.  True when something was presented.
+    bool PresentStrokeNow();
     void RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                          bool fromUpdateCycle);
     void DrawLayerInRect(TImg& image);

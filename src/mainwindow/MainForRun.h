@@ -275,6 +275,8 @@ private:
     std::int32_t editorFontSize_ = 15;
     bool penTouch_ = false;
     bool commandLineNamedBoard_ = false;
+    // Set while a pointer event presents the pen's newest segment itself.
+    bool strokeAtOnce_ = false;
     std::string applicationTitle_;
     std::array<std::uint32_t, 256> palette_{};
     std::vector<std::uint32_t> textMask_;

@@ -50,6 +50,7 @@ TObj* TQzExeLink::MovingPart() { return nullptr; }
 void TQzExeLink::ZoomAtPoint(bool zoomIn, std::int32_t x, std::int32_t y) {
     engine_.ZoomAtPoint(zoomIn, x, y, false);
 }
+bool TQzExeLink::PresentStrokeNow() { return engine_.PresentStrokeNow(); }
 bool TQzExeLink::ShowsConnectors() {
     return engine_.ShapeGridStep() != 0 || (engine_.GridOn && engine_.GridShowsHidden);
 }
