@@ -152,6 +152,8 @@ void TPFile::OpenOnPath(const std::string& path) {
         FailContainer();
         return;
     }
+    // Saves that never finished may have left their replacement files beside the board.
+    if (!path.empty()) platform::RemoveStaleReplacements(path);
     if (!CreateTempFile()) {
         FailContainer();
         return;
@@ -335,6 +337,7 @@ bool TPFile::ReadContainerWith(const ReadOptions& options) {
     read.FromMemory = options.FromMemory;
     read.SkipEmptyNames = options.SkipEmptyNames;
     read.Progress = options.Progress;
+    read.Skipped = options.Skipped;
     std::vector<TDirectoryEntry> entries;
     if (!ReadDirectory(*MainFile, options.DirectoryBase + Header.DirectoryOffset(), read, entries)) {
         // A damaged directory opens as an empty container, quietly.
