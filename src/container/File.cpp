@@ -60,12 +60,14 @@ TFileM::~TFileM() {
 
 std::unique_ptr<TPFile> TFileM::NewPFile(const std::string& path) {
     auto pfile = std::make_unique<TPFile>(path);
+    pfile->BlockCache = this;
     containers_.push_back(pfile.get());
     return pfile;
 }
 
 std::unique_ptr<TPFile> TFileM::NewPFileFromStream(const TMemoryStream& stream) {
     auto pfile = std::make_unique<TPFile>(stream);
+    pfile->BlockCache = this;
     containers_.push_back(pfile.get());
     return pfile;
 }
@@ -75,6 +77,7 @@ void TFileM::ForgetPFile(TPFile* pfile) {
     if (pfile->MainFile) DropFileBlocks(pfile->MainFile.get(), true);
     if (pfile->TempFile) DropFileBlocks(pfile->TempFile.get(), false);
     containers_.erase(std::remove(containers_.begin(), containers_.end(), pfile), containers_.end());
+    if (pfile->BlockCache == this) pfile->BlockCache = nullptr;
 }
 
 // --- chains -------------------------------------------------------------------------------

@@ -113,7 +113,7 @@ TPFile::TPFile(const std::string& path) { OpenOnPath(path); }
 TPFile::TPFile(const TMemoryStream& stream) { OpenFromStream(stream); }
 
 TPFile::~TPFile() {
-    if (FileM) FileM->ForgetPFile(this);
+    if (BlockCache) BlockCache->ForgetPFile(this);
     if (MainFile) {
         if (RecordedLength != -1) MainFile->Truncate(RecordedLength);
         if (!MainFile->Close()) ShowErrorBox("CloseHandle Err at ~TPFile()");

@@ -16,6 +16,7 @@ class TObj;
 class TConnector;
 class TValData;
 class TMemoryStream;
+class TFileM;
 struct TPreviewPicture;
 
 // One (offset, length) pair of a virtual file.  A positive length lies in the container's main
@@ -89,6 +90,9 @@ public:
     TPFile& operator=(const TPFile&) = delete;
 
     TObj* Owner = nullptr;
+    // The block cache that made the container and lists it; the container leaves that list when
+    // it goes, whichever of the two goes first.
+    TFileM* BlockCache = nullptr;
     std::string OpenPath;
     std::string CurrentPath;
     std::string TempName;
