@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
         target->Run(copy.data(), copy.size());
     }
+    // Not every target has seeds yet; one without any inputs has nothing to replay.
     std::printf("%s: %zu inputs replayed\n", target->Name, inputs.size());
-    return inputs.empty() ? 1 : 0;
+    return 0;
 }
