@@ -171,6 +171,8 @@ endfunction()
 # A fuzz target is fuzz/<name>.cpp with its dictionary fuzz/dict/<name>.dict.  MAX_LEN (default
 # 4096) is the longest input worth trying; it must hold the target's largest seed.  The libFuzzer
 # options for both go into fuzz_<name>.options beside the program, where `make fuzz` reads them.
+# Outside a fuzzing build the target's source goes into the one replay program instead (see
+# fuzz/CMakeLists.txt), under a name of its own.
 function(tallisk_fuzz name)
     cmake_parse_arguments(A "" "MAX_LEN" "DEPS;LIBS" ${ARGN})
     if(NOT A_MAX_LEN)
@@ -180,7 +182,17 @@ function(tallisk_fuzz name)
     if(NOT EXISTS "${dict}")
         message(FATAL_ERROR "The fuzz target '${name}' has no dictionary ${dict}")
     endif()
-    add_executable(fuzz_${name} "${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp")
+    set(source "${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp")
+    set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZ_NAMES ${name})
+    if(NOT TALLISK_FUZZ)
+        set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZ_SOURCES "${source}")
+        set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZ_DEPS ${A_DEPS})
+        set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZ_LIBS ${A_LIBS})
+        set_source_files_properties("${source}" PROPERTIES
+            COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=TalliskReplay_${name}")
+        return()
+    endif()
+    add_executable(fuzz_${name} "${source}")
     foreach(dep IN LISTS A_DEPS)
         target_link_libraries(fuzz_${name} PRIVATE tallisk_${dep})
     endforeach()

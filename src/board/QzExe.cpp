@@ -90,6 +90,8 @@ void TQzExeDM::DataModuleCreate() {
 }
 
 void TQzExeDM::DataModuleDestroy() {
+    // The board may have been freed before the engine: nothing here looks at it.
+    Board = nullptr;
     if (LayerCache && LayerCache->RefCount() != 0) LayerCache->Release();
     DropLayerCaches(true);
     DropSnapshot();
