@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "container/FileExec.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
@@ -24,8 +25,9 @@ public:
     // The run's launch memo: 0 at the start of every run, then whatever the launcher kept in it.
     virtual std::int32_t ExecRunMemo() = 0;
     virtual void SetExecRunMemo(std::int32_t value) = 0;
-    // Queues a file or program for the launch thread of the block cache.
-    virtual void QueueLaunch(const std::string& /*file*/, const std::string& /*parameters*/) = 0;
+    // Queues a file or program for the launch thread of the block cache, to be opened or started
+    // as `how` says.
+    virtual void QueueLaunch(const std::string& file, const std::string& parameters, TLaunchHow how) = 0;
 };
 
 // TExeRunServices's quiet answer: does nothing and answers "none".
@@ -34,7 +36,7 @@ public:
     std::optional<std::uint32_t> SimTime() override { return std::nullopt; }
     std::int32_t ExecRunMemo() override { return memo_; }
     void SetExecRunMemo(std::int32_t value) override { memo_ = value; }
-    void QueueLaunch(const std::string& /*file*/, const std::string& /*parameters*/) override {}
+    void QueueLaunch(const std::string& /*file*/, const std::string& /*parameters*/, TLaunchHow /*how*/) override {}
 
 private:
     std::int32_t memo_ = 0;

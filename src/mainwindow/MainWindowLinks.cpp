@@ -9,7 +9,9 @@
 #include "expr/CompilerServices.h"
 #include "kinds/DrawObjData.h"
 #include "machine/BoardCommandServices.h"
+#include "imaging/Image.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/FormLinks.h"
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
@@ -20,6 +22,7 @@
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
+#include "run/SimMain.h"
 #include "run/forms/PrintF.h"
 #include "tables/TableServices.h"
 
@@ -156,13 +159,27 @@ public:
     }
 };
 
+// An image allocation failed: the pen layers and the cached file blocks of the run's board and of
+// the open board are given back before the one retry.  Allocates no image.
+void ReleaseWindowImageCaches() {
+    DrawingModuleServices().DropLayerCaches(false);
+    TObj* running = SimMainF && SimMainF->Root ? SimMainF->Root->Root : nullptr;
+    if (running && running->PFile) running->PFile->FlushCache();
+    TObj* open = MainForRunF ? MainForRunF->BoardRoot() : nullptr;
+    if (open && open != running && open->PFile) open->PFile->FlushCache();
+}
+
 TMainWindowInstallation::TMainWindowInstallation()
     : links_(std::make_unique<TMainWindowLinks>()),
       board_(std::make_unique<TBoardWindowLinks>()),
       run_(std::make_unique<TRunWindowLinks>()),
-      runPointer_(std::make_unique<TRunEnginePointerLinks>()) {}
+      runPointer_(std::make_unique<TRunEnginePointerLinks>()),
+      forms_(std::make_unique<TMainWindowForms>()),
+      previousReleaseHook_(SetReleaseImageCaches(ReleaseWindowImageCaches)) {}
 
-TMainWindowInstallation::~TMainWindowInstallation() = default;
+TMainWindowInstallation::~TMainWindowInstallation() {
+    SetReleaseImageCaches(std::move(previousReleaseHook_));
+}
 
 void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TMainWindowServices>(*links_);
@@ -177,6 +194,7 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TBoardWindowServices>(*board_);
     services.Install<TRunMainWindow>(*run_);
     services.Install<TWindowRunEngine>(*runPointer_);
+    services.Install<FormServices>(*forms_);
 }
 
 }  // namespace tallisk

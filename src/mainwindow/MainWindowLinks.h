@@ -3,6 +3,7 @@
 // renderer, the save, the compiler, the script commands, the figures and tables and the drawing
 // engine ask of the window.  Each call reaches the main window while it exists and does nothing
 // otherwise (no window, nothing to act on).
+#include <functional>
 #include <memory>
 
 #include "platform/ServiceSlot.h"
@@ -13,10 +14,12 @@ class TMainWindowLinks;
 class TBoardWindowLinks;
 class TRunWindowLinks;
 class TRunEnginePointerLinks;
+class TMainWindowForms;
 
 // Holds the implementations; the program's start-up installs them into its ordered list.
 class TMainWindowInstallation {
 public:
+    // Installs the hook that frees the window's cached image memory when an image allocation fails.
     TMainWindowInstallation();
     ~TMainWindowInstallation();
     TMainWindowInstallation(const TMainWindowInstallation&) = delete;
@@ -29,6 +32,9 @@ private:
     std::unique_ptr<TBoardWindowLinks> board_;
     std::unique_ptr<TRunWindowLinks> run_;
     std::unique_ptr<TRunEnginePointerLinks> runPointer_;
+    std::unique_ptr<TMainWindowForms> forms_;
+    // The image allocation's hook that this installation replaced, put back when it goes.
+    std::function<void()> previousReleaseHook_;
 };
 
 }  // namespace tallisk

@@ -10,6 +10,7 @@
 #include "dialogs/QzExePanel3.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
+#include "files/BoardLock.h"
 #include "files/Folders.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Cursor.h"
@@ -24,6 +25,7 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/BoardToolAdapter.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainWindowLinks.h"
@@ -119,6 +121,7 @@ TProgramStartup::TProgramStartup() {
     exeKind_ = std::make_unique<TExeKindInstallation>();
     tables_ = StartTables();
     metafiles_ = std::make_unique<platform::QtMetafileService>();
+    backgroundLock_ = std::make_unique<TBackgroundBoardUnlock>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
     if (QGuiApplication::platformName() == "xcb") {
@@ -129,12 +132,13 @@ TProgramStartup::TProgramStartup() {
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
+    boardTools_ = std::make_unique<TBoardToolAdapter>(board_->Engine());
     fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
     hints_ = std::make_unique<THintSwitch>();
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
-    // not built yet get the main window's "not available" implementations, last.
+    // not built yet get their "not available" implementation last.
     services_.Install<TProgServices>(prog_->PartServices());
     services_.Install<TMachineServices>(exec_->PartServices());
     services_.Install<TValDataServices>(exec_->ValueServices());
@@ -151,11 +155,13 @@ TProgramStartup::TProgramStartup() {
     exeKind_->InstallInto(services_);
     tables_->InstallInto(services_);
     services_.Install<platform::MetafileService>(*metafiles_);
+    services_.Install<TBackgroundBoardLock>(*backgroundLock_);
     services_.Install<platform::FileIconService>(*fileIcons_);
     services_.Install<platform::DesktopWindows>(*desktopWindows_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
+    boardTools_->InstallInto(services_);
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);
@@ -172,7 +178,8 @@ TProgramStartup::TProgramStartup() {
     // The message window takes every line printed during a run.
     printF_ = std::make_unique<TPrintF>(*engine_);
     runUnits_->SetMessageWindow(printF_.get());
-    InstallFormServices(printF_.get());
+    services_.Install<TRunPause>(*printF_);
+    services_.Install<TMessageLines>(*printF_);
     printFont_ = std::make_unique<TMessageWindowFontLink>(printF_);
     services_.Install<TMessageWindowFont>(*printFont_);
     // The add/replace panel asks what becomes of dropped files.
@@ -190,7 +197,9 @@ TProgramStartup::TProgramStartup() {
 
 TProgramStartup::~TProgramStartup() {
     cursorDM_.reset();
-    InstallFormServices(nullptr);
+    // The message window goes before the run engine it acts on, its slots emptied first.
+    platform::SlotOf<TRunPause>().installed = nullptr;
+    platform::SlotOf<TMessageLines>().installed = nullptr;
     runUnits_->SetMessageWindow(nullptr);
     printF_.reset();
     // The run engine goes while every service still stands: parts it holds for deletion reach

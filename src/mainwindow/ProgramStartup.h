@@ -13,6 +13,7 @@ class DesktopWindows;
 }  // namespace platform
 
 class TFileM;
+class TBackgroundBoardUnlock;
 class TProgramTempFolder;
 class TAnimEffectDM;
 class TProgF;
@@ -37,6 +38,7 @@ class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
 class TNotAvailableServices;
+class TBoardToolAdapter;
 
 // The platform's user-interface services the program runs on (Qt's widgets, text, rich text,
 // cursors and screens): installed by main() before the engines start.
@@ -74,9 +76,11 @@ private:
     std::unique_ptr<TExeKindInstallation> exeKind_;
     std::unique_ptr<TTablesInstallation> tables_;
     std::unique_ptr<platform::QtMetafileService> metafiles_;
+    std::unique_ptr<TBackgroundBoardUnlock> backgroundLock_;
     std::unique_ptr<platform::QtFileIconService> fileIcons_;
     std::unique_ptr<TBoardEngineInstallation> board_;
     std::unique_ptr<TQzExeRunLink> boardRunLink_;
+    std::unique_ptr<TBoardToolAdapter> boardTools_;
     std::unique_ptr<TCommToKXLinkF> hub_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;

@@ -287,6 +287,8 @@ inline void RealWindowTest::OpenBoardWithTool(QProcess& program, const std::stri
     ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
     TImg screen(1, 1);
     ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board with its tool buttons on the screen";
+    // The pen is the tool the board starts with: a click on the active tool opens its settings panel.
+    if (button == kPenButton) return;
     ASSERT_TRUE(Click(QString::fromStdString(window), ButtonCentreX(width, button), height - kButtonSide / 2));
     QThread::msleep(300);
 }
