@@ -36,7 +36,8 @@ public:
     std::optional<std::uint32_t> SimTime() override { return std::nullopt; }
     std::int32_t ExecRunMemo() override { return memo_; }
     void SetExecRunMemo(std::int32_t value) override { memo_ = value; }
-    void QueueLaunch(const std::string& /*file*/, const std::string& /*parameters*/, TLaunchHow /*how*/) override {}
+    void QueueLaunch(const std::string& /*file*/, const std::string& /*parameters*/,
+                     TLaunchHow /*how*/) override {}
 
 private:
     std::int32_t memo_ = 0;

@@ -21,7 +21,6 @@
 #include "parts/Services.h"
 #include "platform/Codec.h"
 #include "recording/RecordingNeighbours.h"
-#include "run/SimMain.h"
 
 namespace tallisk {
 
@@ -366,7 +365,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             if (InBoard(part2)) CreateNamedTextPart(*host_.BoardRoot(), *part2, command.Text);
             break;
         case 84:
-            if (InBoard(part2) && SimMainF) SimMainF->RunPartMessage(*part2, command.Text);
+            if (InBoard(part2)) WindowRunEngine().CardTextCommand(*part2, command.Text, command.Argument1);
             break;
         case 85:
             ToolButtonDialog().PressToolByKey(command.Text);

@@ -23,7 +23,6 @@
 #include "recording/RecordingNeighbours.h"
 #include "run/RunNeighbours.h"
 #include "tables/TableServices.h"
-#include <set>
 
 namespace tallisk {
 
@@ -164,7 +163,6 @@ public:
     void TogglePageList() override { TellNotAvailable("ページ一覧"); }
     void ShowRunModeEditPanel() override { TellNotAvailable("新規"); }
     void OpenButtonLayout(std::intptr_t) override { TellNotAvailable("ボタン配置"); }
-    void OpenButtonLayoutByName(const std::string&) override { TellNotAvailable("ボタン配置"); }
     // After a snapshot the page list would show it again: no list is open.
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override { TellNotAvailable("メニュー"); }
@@ -377,14 +375,14 @@ struct TNotAvailableServices::Implementations {
     TCommonDialogsNotAvailable commonDialogs;
     TToldOnce once;
     TNoInfoWindow infoWindow;
-    TNoMedia media{once};
+    TNoMedia runMedia{once};
     TNoRecordingSound recordingSound;
     TNoCamera camera{once};
     TNoSerial serial{once};
     TNoSharing sharing{once};
     TNoScriptHttp scriptHttp{once};
     TNoPageList pageList;
-    TNoWindowModes windowModes;
+    TNoWindowModes pageAndWindowModes;
     TNoBoardRecording boardRecording;
     TNoBoardMenu boardMenu;
     TNoKeypad keypad{once};
@@ -418,10 +416,10 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TWindowMediaServices>(services, n.media);
     InstallUnlessOwned<TMediaServiceStep>(services, n.media);
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
-        InstallUnlessOwned<TCommandInfoWindow>(services, n.infoWindow);
+    InstallUnlessOwned<TCommandInfoWindow>(services, n.infoWindow);
     InstallUnlessOwned<TMachineInfoWindow>(services, n.infoWindow);
     InstallUnlessOwned<TRunEditors>(services, n.infoWindow);
-    InstallUnlessOwned<TRunMedia>(services, n.media);
+    InstallUnlessOwned<TRunMedia>(services, n.runMedia);
     InstallUnlessOwned<TRecordingMedia>(services, n.recordingSound);
     InstallUnlessOwned<TExeCameraClient>(services, n.camera);
     InstallUnlessOwned<TExeMainWindow>(services, n.camera);
@@ -434,10 +432,10 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TRunSharing>(services, n.sharing);
     InstallUnlessOwned<TScriptHttp>(services, n.scriptHttp);
     InstallUnlessOwned<TPageListServices>(services, n.pageList);
-    InstallUnlessOwned<TPageKindServices>(services, n.windowModes);
-    InstallUnlessOwned<TWindowModeServices>(services, n.windowModes);
-    InstallUnlessOwned<TPresentationLink>(services, n.windowModes);
-    InstallUnlessOwned<TRemoteControl>(services, n.windowModes);
+    InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
+    InstallUnlessOwned<TWindowModeServices>(services, n.pageAndWindowModes);
+    InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
+    InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TBoardRecordingServices>(services, n.boardRecording);
     InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
     InstallUnlessOwned<TTableKeypad>(services, n.keypad);

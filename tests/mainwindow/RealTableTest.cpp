@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kArrowButton = 6;
 
 class RealTableTest : public test::RealWindowTest {
 protected:
@@ -124,8 +123,8 @@ void RealTableTest::DragTheFirstCellUp(int button) {
 // not become a drag of the whole part; neither may the pen draw over the cell instead.
 TEST_F(RealTableTest, DraggingANumberCellUpRaisesItByThePointersDistance) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    for (const int button : {kArrowButton, test::kPenButton}) {
-        SCOPED_TRACE(button == kArrowButton ? "arrow tool" : "pen");
+    for (const int button : {test::kArrowButton, test::kPenButton}) {
+        SCOPED_TRACE(button == test::kArrowButton ? "arrow tool" : "pen");
         ASSERT_NO_FATAL_FAILURE(DragTheFirstCellUp(button));
     }
 }

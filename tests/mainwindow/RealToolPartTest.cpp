@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <cmath>
 #include <string>
 
@@ -19,7 +18,6 @@ namespace {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kArrowButton = 6;
 
 class RealToolPartTest : public test::RealWindowTest {
 protected:
@@ -50,7 +48,8 @@ TEST_F(RealToolPartTest, GrippingATurnHandleAndDraggingRoundTheCentreTurnsTheToo
     test::ProgramStop stop{program};
     std::string window;
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kArrowButton, window, left, top, width, height));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kArrowButton, window, left, top, width, height));
     ASSERT_EQ(width, kBoardWidth);
     ASSERT_EQ(height, kBoardHeight);
     const QString id = QString::fromStdString(window);
@@ -71,15 +70,20 @@ TEST_F(RealToolPartTest, GrippingATurnHandleAndDraggingRoundTheCentreTurnsTheToo
          << "mouseup"
          << "1";
     ASSERT_TRUE(Xdotool(drag).has_value());
-    QThread::msleep(300);
+    // The ruler stands upright once the window has drawn the turn: grey above its centre where the
+    // board was white before, and white where its left end lay.
     TImg screen(1, 1);
-    ASSERT_TRUE(Screenshot(screen));
+    const auto pixel = [&](int x, int y) { return screen.Row(top + y)[left + x] & 0xFFFFFFu; };
+    const bool upright = test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= left + kBoardWidth &&
+                   screen.Height >= top + kBoardHeight && pixel(cx, cy - 70) == 0x808080u &&
+                   pixel(cx - 80, cy) == 0xFFFFFFu;
+        },
+        10000);
     const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-tool-part.png";
     screen.SavePngFile(shot.toStdString(), false);
-    // The ruler stands upright now: grey above its centre where the board was white before.
-    EXPECT_EQ(screen.Row(top + cy - 70)[left + cx] & 0xFFFFFFu, 0x808080u)
-        << "the ruler does not stand upright";
-    EXPECT_EQ(screen.Row(top + cy)[left + cx - 80] & 0xFFFFFFu, 0xFFFFFFu) << "the ruler still lies flat";
+    EXPECT_TRUE(upright) << "the ruler does not stand upright; see " << shot.toStdString();
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
     TObj saved(path);

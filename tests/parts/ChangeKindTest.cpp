@@ -54,7 +54,8 @@ class ChangeKindTest : public ::testing::Test {
 protected:
     ChangeKindTest() {
         for (std::int32_t kind : {KindImage, KindImage8, KindExe})
-            RegisterKindData(kind, [](TObj& o) -> std::unique_ptr<TKindData> { return std::make_unique<BoxData>(o); });
+            RegisterKindData(
+                kind, [](TObj& o) -> std::unique_ptr<TKindData> { return std::make_unique<BoxData>(o); });
         SetChangeHub(&hub);
         root.PFile = FileM->NewPFile("");
         root.PFile->Owner = &root;

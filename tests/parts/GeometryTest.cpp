@@ -398,7 +398,8 @@ TEST_F(Geometry, SizeChanges) {
 TEST_F(Geometry, TransformAtAPagePosition) {
     root.PageList.emplace_back();
     TObj* part = Child(root, KindControl, 4, 4, 0, 0);
-    root.PageList[1].Placements.push_back(std::make_unique<TPlacement>(TPlacement{part, 0, -1, 100, 0, 2, 2}));
+    root.PageList[1].Placements.push_back(
+        std::make_unique<TPlacement>(TPlacement{part, 0, -1, 100, 0, 2, 2}));
     TObjMatrix m;
     double sx, sy, angle;
     std::int32_t alpha;
