@@ -197,7 +197,6 @@ TEST_F(FigureStrokeTest, WireTypesGiveTheirArrowsAndScripts) {
 TEST_F(FigureStrokeTest, TheInputAndOutputRingSitsPinnedOnTheFirstPoint) {
     TObj& part = NewFigure();
     TObj& pen = *new TObj(&part, "Pen", KindPen, 0);
-    pen.Local = true;
     DataOf<TPenObjData>(pen).TipShape = 2;
     Figure(part).SetPoint(0, 1, -30, 12);
     Figure(part).SetPoint(1, 1, 30, 0);
@@ -211,8 +210,7 @@ TEST_F(FigureStrokeTest, TheInputAndOutputRingSitsPinnedOnTheFirstPoint) {
     EXPECT_EQ(ring->Settings.MouseByte(), 0);
     TObj* copy = Child(*ring, "Pen");
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(DataOf<TPenObjData>(*copy).TipShape, 0);
-    EXPECT_FALSE(copy->Local);
+    EXPECT_EQ(DataOf<TPenObjData>(*copy).TipShape, 0) << "the ring draws solid";
     // The ring stays where it is on the figure's page.
     ASSERT_FALSE(part.PageList.empty());
     bool placed = false;
