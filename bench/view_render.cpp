@@ -156,10 +156,8 @@ BENCHMARK(BM_ViewRender)->Unit(benchmark::kMillisecond);
 class PixmanScene {
 public:
     PixmanScene()
-        : frameBits_(std::size_t{kWidth} * kHeight),
-          layerBits_(frameBits_.size()),
-          backingBits_(frameBits_.size()),
-          partBits_(kParts) {
+        : frameBits_(std::size_t{kWidth} * kHeight), layerBits_(frameBits_.size()),
+          backingBits_(frameBits_.size()), partBits_(kParts) {
         frame_ = Image(frameBits_, kWidth, kHeight);
         layer_ = Image(layerBits_, kWidth, kHeight);
         backing_ = Image(backingBits_, kWidth, kHeight);
@@ -185,8 +183,8 @@ public:
         std::fill(frameBits_.begin(), frameBits_.end(), 0xFFFFFFFFu);
         for (int i = 0; i < kParts; ++i)
             pixman_image_composite32(PIXMAN_OP_OVER, parts_[static_cast<std::size_t>(i)], nullptr, frame_, 0,
-                                     0, 0, 0, (i * 97) % (kWidth - kSide), (i * 53) % (kHeight - kSide),
-                                     kSide, kSide);
+                                     0, 0, 0, (i * 97) % (kWidth - kSide), (i * 53) % (kHeight - kSide), kSide,
+                                     kSide);
         pixman_image_composite32(PIXMAN_OP_OVER, layer_, nullptr, frame_, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         pixman_image_composite32(PIXMAN_OP_SRC, frame_, nullptr, backing_, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::DoNotOptimize(backingBits_.data());
