@@ -250,9 +250,9 @@ TEST_F(RealRunTest, ClosingABoardAsksBeforeOpeningWhatItsScriptLeftAndYesOpensIt
 TEST_F(RealRunTest, AButtonFetchesAPageIntoATextPart) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     test::LocalHttpServer server;
-    // A Japanese page in Shift-JIS: "授業" on its second line.
+    // A Japanese page in Shift-JIS: "授業" on its last line.
     server.Route("/lesson", {200, "Content-Type: text/html\r\n",
-                             "<head><meta charset=Shift_JIS></head>\r\n\x8e\xf6\x8b\xc6\r\nline three\r\n"});
+                             "<head><meta charset=Shift_JIS></head>\r\nline two\r\n\x8e\xf6\x8b\xc6\r\n"});
     const std::string path = env_.Folder() + "/fetch.jpeg";
     {
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
@@ -260,11 +260,11 @@ TEST_F(RealRunTest, AButtonFetchesAPageIntoATextPart) {
         TObj* button =
             test::WindowTestEnv::AddPicture(*board, "Button", test::Solid(80, 60, 0xFF2040C0u), -250, 0);
         button->Settings.MouseByte() = 1;
-        button->ExprSource = "if (@mouseclick) { Page@httpget(\"" + server.Url("/lesson") + "\"); }";
+        button->ExprSource = "if (@mouseclick) { @Page@httpget(\"" + server.Url("/lesson") + "\"); }";
         TObj* text = new TObj(board.get(), "Page", KindText, 0);
         text->X = 100;
         text->ApplyX(false, nullptr);
-        // The text shows the part's data lines, one line each.
+        // The text follows the part's data lines: each line in turn, the last one staying.
         text->ExprSource = "@t = @d;";
         Compile(*board);
         ASSERT_FALSE(button->CodeList.empty());
@@ -277,8 +277,8 @@ TEST_F(RealRunTest, AButtonFetchesAPageIntoATextPart) {
     QThread::msleep(300);
     ASSERT_TRUE(Click(id, ClientX(-250), ClientY(0)));
     ASSERT_TRUE(test::WaitFor([&] { return server.Requests() == 1; }, 10000)) << "the click fetched nothing";
-    // The result is applied on the board's next timer steps.
-    QThread::msleep(1000);
+    // The result is applied on the board's next timer steps, within 100 ms of its arrival.
+    QThread::msleep(1500);
     TImg screen(1, 1);
     ASSERT_TRUE(Screenshot(screen));
     screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-links-fetch.png", false);
@@ -289,8 +289,8 @@ TEST_F(RealRunTest, AButtonFetchesAPageIntoATextPart) {
     TObj* page = saved.FindChildByPath("Page");
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->DataList,
-              (std::vector<std::string>{"<head><meta charset=Shift_JIS></head>", "授業", "line three"}));
-    EXPECT_NE(page->Text.find("授業"), std::string::npos) << page->Text;
+              (std::vector<std::string>{"<head><meta charset=Shift_JIS></head>", "line two", "授業"}));
+    EXPECT_EQ(page->Text, "授業");
 }
 
 TEST_F(RealRunTest, ALauncherStartsItsProgramOnlyAfterYes) {

@@ -237,8 +237,8 @@ TEST_F(ScriptFetchTest, APageArrivesAsLinesAndASecondFetchForThePendingPartIsIgn
 
 TEST_F(ScriptFetchTest, FailuresAndOtherSchemesShowTheErrorLine) {
     server.Route("/to-file", {302, "Location: file:///etc/passwd\r\n", ""});
-    for (const std::string url : {std::string("ftp://127.0.0.1/x"), std::string("file:///etc/passwd"),
-                                  server.Url("/to-file"), server.Url("/missing")}) {
+    for (const std::string& url : {std::string("ftp://127.0.0.1/x"), std::string("file:///etc/passwd"),
+                                   server.Url("/to-file"), server.Url("/missing")}) {
         http.ScriptHttpGet(*text, url, {});
         Apply();
         EXPECT_EQ(text->DataList, std::vector<std::string>{"HTTPGet Error."}) << url;
