@@ -45,13 +45,14 @@ int main(int argc, char** argv) {
           Interleave(
               [&] { benchmark::DoNotOptimize(tallisk::SplitReplyLines(tallisk::DecodeHttpReply(page))); },
               [&] { benchmark::DoNotOptimize(PeerConvert(page)); }, 7, 1));
-    // The main thread's part: the decoded page's lines into a part's data lines.
-    const std::string text = tallisk::DecodeHttpReply(page);
+    // The main thread's part: handing the lines that the fetching thread made to a part.
+    const std::vector<std::string> lines = tallisk::SplitReplyLines(tallisk::DecodeHttpReply(page));
     tallisk::TObj board(nullptr, "board", tallisk::KindControl, 0);
     std::vector<double> times;
     for (int i = 0; i < 7; ++i) {
         board.DataList = {""};
-        times.push_back(Millis([&] { board.DataList = tallisk::SplitReplyLines(text); }, 1));
+        std::vector<std::string> copy = lines;
+        times.push_back(Millis([&] { tallisk::PutHttpLines(board, std::move(copy)); }, 1));
     }
     std::printf("time httpget_apply %.3f\n", Median(times));
     return 0;

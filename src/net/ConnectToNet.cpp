@@ -16,8 +16,9 @@ const char* const kFetchFailed = "HTTPGet Error.";
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The part's data lines become the lines (a table's cells); a change fires the data event.
-void PutLines(TObj& part, std::vector<std::string> lines) {
+}  // namespace
+
+void PutHttpLines(TObj& part, std::vector<std::string> lines) {
     if (part.Kind == KindTable) {
         if (TTableObjData* table = TableData(part)) {
             table->SetCellsFromStrings(&lines, nullptr, nullptr);
@@ -28,8 +29,6 @@ void PutLines(TObj& part, std::vector<std::string> lines) {
     part.DataList = std::move(lines);
     TObj::FireEvent(part, 14);
 }
-
-}  // namespace
 
 TConnectToNetF::TConnectToNetF() {
     OpenBoard = [] { return MainWindowServices().OpenBoard(); };
@@ -45,7 +44,7 @@ void TConnectToNetF::ScriptHttpGet(TObj& part, const std::string& url, const THt
     }
     const bool web = StartsWith(url, "http:") || StartsWith(url, "https:");
     // The part shows nothing while its page is on the way.
-    PutLines(part, {std::string()});
+    PutHttpLines(part, {std::string()});
     {
         const std::lock_guard guard(lock_);
         pending_.push_back({web ? EncodeHttpUrl(url) : url, &part, limits});
@@ -87,11 +86,14 @@ void TConnectToNetF::Execute() {
         // Only http and https are ever fetched; anything else fails as the server's refusal would.
         const bool web = StartsWith(request.Url, "http:") || StartsWith(request.Url, "https:");
         const bool fetched = web && HttpGet(request.Url, options);
-        std::string text = fetched ? DecodeHttpReply(body) : std::string(kFetchFailed);
+        // Decoding and cutting into lines happen here, so that the main thread only hands them over.
+        std::vector<std::string> lines =
+            fetched ? SplitReplyLines(DecodeHttpReply(body)) : std::vector<std::string>{kFetchFailed};
+        if (lines.empty()) lines.emplace_back();
         {
             const std::lock_guard guard(lock_);
             if (!pending_.empty() && pending_.front().Part == request.Part) pending_.pop_front();
-            resultText_ = std::move(text);
+            resultLines_ = std::move(lines);
             resultPart_.store(request.Part);
         }
         changed_.notify_all();
@@ -101,19 +103,14 @@ void TConnectToNetF::Execute() {
 void TConnectToNetF::Timer2Timer() {
     TObj* part = resultPart_.load();
     if (!part) return;
-    std::string text;
+    std::vector<std::string> lines;
     {
         const std::lock_guard guard(lock_);
-        text = std::move(resultText_);
-        resultText_.clear();
+        lines.swap(resultLines_);
     }
     TObj* board = OpenBoard ? OpenBoard() : nullptr;
     // A part deleted or no longer on the open board meanwhile is never touched.
-    if (board && board->ContainsPart(part)) {
-        std::vector<std::string> lines = SplitReplyLines(text);
-        if (lines.empty()) lines.emplace_back();
-        PutLines(*part, std::move(lines));
-    }
+    if (board && board->ContainsPart(part)) PutHttpLines(*part, std::move(lines));
     {
         const std::lock_guard guard(lock_);
         resultPart_.store(nullptr);
@@ -137,7 +134,7 @@ void TConnectToNetF::StopScriptHttp() {
     if (worker_.joinable()) worker_.join();
     const std::lock_guard guard(lock_);
     pending_.clear();
-    resultText_.clear();
+    resultLines_.clear();
     resultPart_.store(nullptr);
     if (timer2_) timer2_->SetEnabled(false);
 }

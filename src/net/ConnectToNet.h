@@ -59,6 +59,10 @@ bool HttpGet(const std::string& url, const THttpGetOptions& options);
 
 // --- the script fetches ---
 
+// A fetch's lines into the part: a table's cells, else its data lines, which fire the data event
+// when they change.
+void PutHttpLines(TObj& part, std::vector<std::string> lines);
+
 class TConnectToNetF final : public TScriptHttp {
 public:
     TConnectToNetF();
@@ -89,7 +93,7 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<Request> pending_;
-    std::string resultText_;
+    std::vector<std::string> resultLines_;
     // The flag of the one-entry result slot: set after the text, cleared after it was taken.
     std::atomic<TObj*> resultPart_{nullptr};
     std::atomic<bool> running_{false};

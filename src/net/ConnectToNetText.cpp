@@ -97,6 +97,10 @@ std::string DecodeHttpReply(std::string_view body) {
 
 std::vector<std::string> SplitReplyLines(std::string_view text) {
     std::vector<std::string> lines;
+    // One allocation for the list: a page may hold a hundred thousand lines.
+    std::size_t breaks = 0;
+    for (const char c : text) breaks += c == '\n' || c == '\r';
+    lines.reserve(breaks + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find_first_of("\r\n", start);

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "common/FormServices.h"
@@ -235,15 +236,21 @@ TEST_F(SerialTest, OnlyTerminalsOpenAndAVanishedDeviceIsSkipped) {
 }
 
 TEST_F(SerialTest, NoOtherProgramOpensAnOpenPort) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root opens ports held exclusively";
     Device device;
     TObj& part = Part("p");
     serial.OpenPort(part, device.path);
     ASSERT_GE(Data(part).PortHandle, 0);
+    // The other program runs as another user that may open the device (root may open any port).
+    ::chmod(device.path.c_str(), 0666);
     const pid_t child = ::fork();
-    if (child == 0) _exit(::open(device.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) < 0 ? 0 : 1);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+        const int fd = ::open(device.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        _exit(fd < 0 && errno == EBUSY ? 0 : 1);
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no other user to open the port as";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a second program opened the port";
 }
 
