@@ -171,6 +171,7 @@ TProgramStartup::TProgramStartup() {
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     services_.Install<TRunTextToTable>(*textToTable_);
+    services_.Install<TValueParts>(*textToTable_);
     cursorDM_ = std::make_unique<TCursorDM>();
     // Last, what the program cannot do yet: every owner not built tells the user so.
     notAvailable_ = std::make_unique<TNotAvailableServices>();
