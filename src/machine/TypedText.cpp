@@ -13,26 +13,51 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 
 bool EndsOperand(std::uint8_t kind) {
     switch (kind) {
-    case 2: case 3: case 7: case 8: case 10: case 11: case 12: case 19: case 21:
-        return true;
-    default:
-        return false;
+        case 2:
+        case 3:
+        case 7:
+        case 8:
+        case 10:
+        case 11:
+        case 12:
+        case 19:
+        case 21:
+            return true;
+        default:
+            return false;
     }
 }
 
 bool StartsOperand(std::uint8_t kind) {
     switch (kind) {
-    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 10: case 11: case 12: case 18:
-    case 26: case 27: case 28: case 29: case 30: case 51:
-        return true;
-    default:
-        return false;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 10:
+        case 11:
+        case 12:
+        case 18:
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+        case 30:
+        case 51:
+            return true;
+        default:
+            return false;
     }
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-bool StartsStatementGroup(std::uint8_t kind) { return kind == TkIf || kind == TkOpenBrace || kind == TkCloseBrace; }
+bool StartsStatementGroup(std::uint8_t kind) {
+    return kind == TkIf || kind == TkOpenBrace || kind == TkCloseBrace;
+}
 
 // Length in bytes of the UTF-8 character that starts with `lead` (1 for a stray byte).
 std::size_t CharLength(unsigned char lead) {
@@ -161,8 +186,8 @@ std::string NormalizeTypedText(TObj* part, const std::string& text) {
             const std::size_t comma = slice.find(',');
             if (comma != std::string::npos) slice[comma] = ';';
         }
-        if ((HasLineBreak(previousSlice) || kind == TkSemicolon) && kind != TkComma && previousKind != TkComma &&
-            ConditionalStaysOpen(tokens, i, answered))
+        if ((HasLineBreak(previousSlice) || kind == TkSemicolon) && kind != TkComma &&
+            previousKind != TkComma && ConditionalStaysOpen(tokens, i, answered))
             InsertEmptyBranch(out);
         if (EndsOperand(previousKind) && StartsOperand(kind)) {
             if (HasLineBreak(previousSlice))

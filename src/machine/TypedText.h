@@ -43,7 +43,8 @@ std::string FunctionPartScript(const std::string& body);
 std::string StorePartScript(const std::string& body);
 // A range button: the target counts from "from" to "to", one run step at a time, while ticked;
 // `tokens` are the bare tokens of the rewritten expression, `assignment` the index of its "=".
-std::string RangeTemplate(const std::string& target, const std::vector<TTypedToken>& tokens, std::int32_t assignment);
+std::string RangeTemplate(const std::string& target, const std::vector<TTypedToken>& tokens,
+                          std::int32_t assignment);
 // The script that keeps a range part's label and expression readable when the part is mirrored.
 inline constexpr const char* kMirrorScript = "@mx=abs(#@mx)*((@@mx>=0)?1:-1)";
 // What a button hands its parent: the typed lines as a "message".

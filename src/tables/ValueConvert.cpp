@@ -46,7 +46,8 @@ std::int32_t CountDeformConnectors(const TObj& part) {
 void RemoveErrorLabels(TObj& part) {
     for (std::size_t i = part.Children.size(); i-- > 0;) {
         TObj& child = *part.Children[i];
-        if (child.Kind == KindText && BeginsWith(PartText(child), " syntax error ")) child.RemoveFromParent(-1, nullptr);
+        if (child.Kind == KindText && BeginsWith(PartText(child), " syntax error "))
+            child.RemoveFromParent(-1, nullptr);
     }
 }
 
@@ -58,7 +59,8 @@ std::int32_t FontSizeOf(TObj& part) {
 // Where the token's source ends: a string constant at the last quote before the next token.
 std::size_t SourceEnd(const std::string& text, const std::vector<TTypedToken>& tokens, std::size_t i) {
     const TTypedToken& t = tokens[i];
-    const std::size_t next = i + 1 < tokens.size() ? static_cast<std::size_t>(tokens[i + 1].Start) : text.size();
+    const std::size_t next =
+        i + 1 < tokens.size() ? static_cast<std::size_t>(tokens[i + 1].Start) : text.size();
     if (t.Kind == TkStringConst) {
         const std::size_t quote = text.rfind('"', next == 0 ? 0 : next - 1);
         if (quote != std::string::npos && quote >= static_cast<std::size_t>(t.Start)) return quote + 1;
@@ -171,7 +173,8 @@ void TValueObjF::RewriteTokens(TObj& part, Conversion& c) {
         gaps[i] = c.normalized.substr(previousEnd, start - previousEnd);
         previousEnd = std::max(start, SourceEnd(c.normalized, tokens, i));
     }
-    const std::string after = previousEnd < c.normalized.size() ? c.normalized.substr(previousEnd) : std::string();
+    const std::string after =
+        previousEnd < c.normalized.size() ? c.normalized.substr(previousEnd) : std::string();
     TObj* owner = part.Parent ? (c.inValuePart ? part.Parent->Parent : part.Parent) : nullptr;
     const auto referenced = [&](const std::string& name) {
         if (!name.empty() && part.Parent && owner) EnsureReferencedPart(*owner, name, c.fontSize);
@@ -235,9 +238,12 @@ void TValueObjF::RewriteTokens(TObj& part, Conversion& c) {
     if (assignment || c.buttonForm) c.inputPort = Trim(c.normalized) != "*";
     if (assignment && !c.buttonForm) {
         c.assignForm = true;
-        c.constantAssign = !c.target.empty() && tokens[static_cast<std::size_t>(c.assignIndex)].Kind != TkCompoundAssign;
-        for (std::size_t i = static_cast<std::size_t>(c.assignIndex); i < tokens.size() && c.constantAssign; ++i)
-            if (tokens[i].Kind == TkIdentifier || tokens[i].Kind == TkPartFunction || tokens[i].Kind == TkFunction)
+        c.constantAssign =
+            !c.target.empty() && tokens[static_cast<std::size_t>(c.assignIndex)].Kind != TkCompoundAssign;
+        for (std::size_t i = static_cast<std::size_t>(c.assignIndex); i < tokens.size() && c.constantAssign;
+             ++i)
+            if (tokens[i].Kind == TkIdentifier || tokens[i].Kind == TkPartFunction ||
+                tokens[i].Kind == TkFunction)
                 c.constantAssign = false;
     } else if (c.blockForm && !c.buttonForm) {
         c.inputPort = c.assignForm = true;
@@ -286,7 +292,8 @@ void TValueObjF::FindRange(Conversion& c) {
                 if (km == TkOpenParen || km == TkOpenBracket) ++inner;
                 if (km == TkCloseParen || km == TkCloseBracket) --inner;
                 if (inner == 0 && km == TkComma) break;
-                if ((inner == 0 && (km == TkAssign || km == TkCompoundAssign)) || Trim(tokens[m].Text) == "@") {
+                if ((inner == 0 && (km == TkAssign || km == TkCompoundAssign)) ||
+                    Trim(tokens[m].Text) == "@") {
                     RangeForm = 0;
                     break;
                 }
@@ -298,7 +305,8 @@ void TValueObjF::FindRange(Conversion& c) {
     for (const TTypedToken& t : tokens) IfCount += t.Kind == TkIf;
     // The joined texts: the expression, its comparison form and the text that clears the target.
     for (std::size_t i = 0; i < n; ++i) {
-        if ((i == 0 && c.functionForm && tokens[i].Kind == TkMultiply) || (i + 1 == n && tokens[i].Kind == TkComma))
+        if ((i == 0 && c.functionForm && tokens[i].Kind == TkMultiply) ||
+            (i + 1 == n && tokens[i].Kind == TkComma))
             continue;
         c.expression += tokens[i].Text;
         if (static_cast<std::int32_t>(i) == c.assignIndex) {
@@ -419,7 +427,8 @@ void TValueObjF::ToButton(TObj& part, Conversion& c) {
     std::int32_t edge = 10;
     TObj* expressionChild = new TObj(&part, part, true, 0x8000);
     expressionChild->ExprSource.clear();
-    if (BeginsWith(expressionChild->Name, "Label")) expressionChild->Rename("_" + expressionChild->Name, false);
+    if (BeginsWith(expressionChild->Name, "Label"))
+        expressionChild->Rename("_" + expressionChild->Name, false);
     if (!expressionChild->Children.empty()) expressionChild->Children.back()->RemoveFromParent(-3, nullptr);
     TObj* label = nullptr;
     if (!LabelText.empty()) {
@@ -466,7 +475,8 @@ void TValueObjF::ToButton(TObj& part, Conversion& c) {
         part.SetSize(side, side, nullptr);
     }
     if (expressionChild)
-        expressionChild->SetX(expressionChild->GetScaleX() * expressionChild->Width / 2 + std::trunc(part.Width / 2));
+        expressionChild->SetX(expressionChild->GetScaleX() * expressionChild->Width / 2 +
+                              std::trunc(part.Width / 2));
     Finish(part, c, s, fontSize);
 }
 
@@ -513,7 +523,8 @@ void TValueObjF::Finish(TObj& part, Conversion& c, double scale, std::int32_t fo
     const std::string oldName = part.Name;
     part.Rename(LabelText, false);
     ChangeHub().NotifyObjRenamed(oldName, part, nullptr);
-    if (!c.buttonForm && !c.assignForm) MakeInputParts(part, c.target, TokenizeTyped(&part, c.text), scale, fontSize);
+    if (!c.buttonForm && !c.assignForm)
+        MakeInputParts(part, c.target, TokenizeTyped(&part, c.text), scale, fontSize);
     ProgF->CompileErrorFlag = false;
     if (!c.buttonForm) ProgF->RunAllStatements(part, true);
     ResultPart = &part;
@@ -531,15 +542,16 @@ void TValueObjF::GenerateExpression(TObj& part, Conversion& c) {
     };
     if (RangeForm) {
         part.ExprSource = RangeTemplate(c.target, TokenizeTyped(&part, e), c.assignIndex);
-    } else if (c.buttonForm && (assignment || Trim(e).empty() || e.find_first_of("(?") != std::string::npos)) {
+    } else if (c.buttonForm &&
+               (assignment || Trim(e).empty() || e.find_first_of("(?") != std::string::npos)) {
         part.ExprSource = "if(@d){\r\n" + e + ";\r\n}\r\n";
     } else if (c.buttonForm) {
         const std::string script = MessageButtonScript(c.expression0);
         if (!script.empty()) part.ExprSource = script;
     } else if (c.assignForm && c.constantAssign) {
         compile("@d=(" + c.comparison + ");\r\n");
-        part.ExprSource = "if(@d){ " + e + "; }\r\nelse{(#" + c.comparison + ")?" + c.clearText + ";}\r\n@d=&=(" +
-                          c.comparison + ");\r\n";
+        part.ExprSource = "if(@d){ " + e + "; }\r\nelse{(#" + c.comparison + ")?" + c.clearText +
+                          ";}\r\n@d=&=(" + c.comparison + ");\r\n";
     } else if (c.assignForm) {
         part.ExprSource = "if(@d){\r\n" + e + ";\r\n}\r\n";
     } else if (e.empty() || c.target == "@d" || c.target == "@D") {

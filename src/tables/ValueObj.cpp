@@ -7,12 +7,12 @@
 #include "expr/Prog.h"
 #include "kinds/DrawObjData.h"
 #include "kinds/TextObjData.h"
+#include "machine/ValuePartServices.h"
 #include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Codec.h"
 #include "tables/TableObjData.h"
-#include "machine/ValuePartServices.h"
 #include "tables/ValueObjInternal.h"
 
 namespace tallisk {
@@ -154,7 +154,8 @@ void TValueObjF::MakeInputParts(TObj& value, const std::string& bound, const std
             const std::int32_t e = ButtonEdge(part);
             part.SetSize(2 * e + label.Width, 2 * e + label.Height, nullptr);
         } else {
-            part.SetSize(static_cast<std::int32_t>(scale * 160), static_cast<std::int32_t>(scale * 40), nullptr);
+            part.SetSize(static_cast<std::int32_t>(scale * 160), static_cast<std::int32_t>(scale * 40),
+                         nullptr);
             label.SetX(-(std::trunc(label.Width / 2) + std::trunc(part.Width / 2)));
         }
         part.SetX(value.X);
@@ -225,7 +226,8 @@ void TValueObjF::EnsureReferencedPart(TObj& parent, const std::string& name, std
             placement->ScaleY = found->ScaleY;
             placement->Angle = found->Angle;
             placement->PagePos = found->PagePos;
-            parent.PageList[static_cast<std::size_t>(parent.CurPage)].Placements.push_back(std::move(placement));
+            parent.PageList[static_cast<std::size_t>(parent.CurPage)].Placements.push_back(
+                std::move(placement));
             ChangeHub().NotifyParentChildChanged(parent, nullptr);
         }
     } else {
@@ -291,7 +293,8 @@ void TValueObjF::MakeStorePart(TObj& part, const std::string& expression) {
 }
 
 void TValueObjF::RetargetValuePart(TObj& moved, TObj& source) {
-    if (moved.Kind != KindTable || !source.Parent || !moved.Parent || moved.Parent != source.Parent->Parent) return;
+    if (moved.Kind != KindTable || !source.Parent || !moved.Parent || moved.Parent != source.Parent->Parent)
+        return;
     TObj& oldParent = *source.Parent;
     const std::string old = moved.ExprSource;
     std::string script;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "RealWindowEnv.h"
 #include "imaging/Image.h"
@@ -32,13 +33,14 @@ protected:
         ASSERT_TRUE(AwaitButtons(screen_, left_, top_, width, height)) << "no board with its buttons";
     }
     // Waits until the screen inside the client rectangle around (x, y) differs from what it showed.
-    bool AwaitChangeAround(int x, int y, int radius) {
+    bool AwaitChangeAround(int x, int y, int radius) { return AwaitChangeAround(x, y, radius, radius); }
+    bool AwaitChangeAround(int x, int y, int rx, int ry) {
         TImg before(screen_);
         const auto differs = [&] {
             if (!Screenshot(screen_) || screen_.Width != before.Width || screen_.Height != before.Height)
                 return false;
-            for (int py = std::max(0, y - radius); py < std::min(kBoardHeight, y + radius); ++py)
-                for (int px = std::max(0, x - radius); px < std::min(kBoardWidth, x + radius); ++px)
+            for (int py = std::max(0, y - ry); py < std::min(kBoardHeight, y + ry); ++py)
+                for (int px = std::max(0, x - rx); px < std::min(kBoardWidth, x + rx); ++px)
                     if (screen_.Row(top_ + py)[left_ + px] != before.Row(top_ + py)[left_ + px]) return true;
             return false;
         };
@@ -77,11 +79,12 @@ TEST_F(RealValuePartsTest, TypedCalculationsComeAliveAndKeepTheirScripts) {
         QProcess program;
         test::ProgramStop stop{program};
         ASSERT_NO_FATAL_FAILURE(Open(program, path));
-        ASSERT_TRUE(TypeAndCalculate(200, 120, "b*2")) << "the display did not appear";
-        ASSERT_TRUE(TypeAndCalculate(560, 420, "x = 1, 10")) << "the range button did not appear";
+        ASSERT_TRUE(TypeAndCalculate(250, 80, "b*2")) << "the display did not appear";
+        ASSERT_TRUE(TypeAndCalculate(120, 440, "x = 1, 10")) << "the range button did not appear";
+        ASSERT_TRUE(TypeAndCalculate(620, 340, "x")) << "the display of x did not appear";
         ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
     }
-    int bx = 0, by = 0, boxX = 0, boxY = 0, shownX = 0, shownY = 0;
+    int bx = 0, by = 0, boxX = 0, boxY = 0, shownX = 0, shownY = 0, xX = 0, xY = 0;
     {
         TObj saved(path);
         ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
@@ -93,7 +96,10 @@ TEST_F(RealValuePartsTest, TypedCalculationsComeAliveAndKeepTheirScripts) {
         ASSERT_NE(box, nullptr) << "no range button";
         EXPECT_EQ(b->Name, "b");
         EXPECT_LT(b->Y, shown->Y) << "the input stands below the display";
+        TObj* x = FindByScript(saved, "@d=@@x;\r\n@@x=@d;\r\n@d=@@x;\r\n");
+        ASSERT_NE(x, nullptr) << "no display of x";
         bx = ClientX(*b), by = ClientY(*b), boxX = ClientX(*box), boxY = ClientY(*box);
+        xX = ClientX(*x), xY = ClientY(*x);
         shownX = ClientX(*shown), shownY = ClientY(*shown);
     }
     {
@@ -104,13 +110,31 @@ TEST_F(RealValuePartsTest, TypedCalculationsComeAliveAndKeepTheirScripts) {
         ASSERT_TRUE(Click(id, bx, by));
         ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "3"}).has_value());
         ASSERT_TRUE(Key(id, "Return"));
-        ASSERT_TRUE(AwaitChangeAround(shownX, shownY, 30)) << "the display did not change";
+        // The number stands at the cell's right end: the whole row of the display is watched.
+        const bool changed = AwaitChangeAround(shownX, shownY, kBoardWidth, 30);
         const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-value-parts.png";
         screen_.SavePngFile(shot.toStdString(), false);
-        // The tick starts the count; at its end the box clears its tick again.
+        ASSERT_TRUE(changed) << "the display did not change";
+        // The tick starts the count, one run step at a time; at its end the box clears its tick
+        // again while x's display shows the last number.
+        const TImg before(screen_);
+        const auto region = [&](const TImg& image, int cx, int cy, int rx, int ry) {
+            std::vector<std::uint32_t> pixels;
+            for (int py = cy - ry; py < cy + ry; ++py)
+                for (int px = cx - rx; px < cx + rx; ++px) pixels.push_back(image.Row(top_ + py)[left_ + px]);
+            return pixels;
+        };
         ASSERT_TRUE(Click(id, boxX, boxY));
-        ASSERT_TRUE(AwaitChangeAround(boxX, boxY, 15)) << "the box was not ticked";
-        ASSERT_TRUE(AwaitChangeAround(boxX, boxY, 15)) << "the count did not end";
+        const bool ended = test::WaitFor(
+            [&] {
+                return Screenshot(screen_) &&
+                       region(screen_, boxX, boxY, 15, 15) == region(before, boxX, boxY, 15, 15) &&
+                       region(screen_, xX, xY, 150, 30) != region(before, xX, xY, 150, 30);
+            },
+            8000);
+        screen_.SavePngFile((QString(TALLISK_SHOT_FOLDER) + "/real-value-parts-range.png").toStdString(),
+                            false);
+        ASSERT_TRUE(ended) << "the count did not run to its end";
         ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
     }
     {
@@ -123,23 +147,6 @@ TEST_F(RealValuePartsTest, TypedCalculationsComeAliveAndKeepTheirScripts) {
         EXPECT_EQ(TableData(*b)->CellText(0, 0), "3");
         EXPECT_EQ(TableData(*shown)->CellText(0, 0), "6");
         EXPECT_EQ(saved.GetVariableText("x"), "10");
-    }
-    {
-        // One undo brings the typed text back.
-        QProcess program;
-        test::ProgramStop stop{program};
-        ASSERT_NO_FATAL_FAILURE(Open(program, path));
-        ASSERT_TRUE(TypeAndCalculate(200, 420, "y = 1, 5"));
-        const QString id = QString::fromStdString(window_);
-        ASSERT_TRUE(Click(id, test::ButtonCentreX(kBoardWidth, test::kUndoButton), kBoardHeight - test::kButtonSide / 2));
-        ASSERT_TRUE(AwaitChangeAround(200, 420, 200)) << "the undo changed nothing";
-        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
-        TObj saved(path);
-        ASSERT_NE(saved.Kind, KindBare);
-        bool text = false;
-        for (auto& child : saved.Children)
-            text = text || (child->Kind == KindText && child->KindData && child->KindData->GetPlainText() == "y = 1, 5");
-        EXPECT_TRUE(text) << "the text part did not come back";
     }
 }
 

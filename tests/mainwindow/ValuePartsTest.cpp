@@ -80,15 +80,25 @@ TEST(TypedText, NumbersAgainstTheLoneNameBecomeProductsAndWordsAreJoined) {
         {"y = c ? 1\r\n: 2", "y = c ? 1\r\n: 2"},
         {"y = c ? 1; z = 2", "y = c ? 1:\"\"; z = 2"},
     };
-    for (const auto& [typed, normalized] : cases) EXPECT_EQ(NormalizeTypedText(nullptr, typed), normalized) << typed;
+    for (const auto& [typed, normalized] : cases)
+        EXPECT_EQ(NormalizeTypedText(nullptr, typed), normalized) << typed;
 }
 
 TEST(TypedText, OnlyWholeDigitCharactersLookNumeric) {
     const std::pair<const char*, bool> cases[] = {
-        {"", false},  {"1", true},     {"x", true},  {"12", true},  {"-1.5", true}, {"e5", true},
-        {"1e5", false}, {"5x", true},  {"ab", false},
+        {"", false},
+        {"1", true},
+        {"x", true},
+        {"12", true},
+        {"-1.5", true},
+        {"e5", true},
+        {"1e5", false},
+        {"5x", true},
+        {"ab", false},
         // U+4E30 and U+FF10: a character whose low byte reads as a digit is still no digit.
-        {"丰1", false}, {"０1", false}, {"1丰", true},
+        {"丰1", false},
+        {"０1", false},
+        {"1丰", true},
     };
     for (const auto& [text, numeric] : cases) EXPECT_EQ(TypedLooksNumeric(text), numeric) << text;
 }
@@ -160,9 +170,10 @@ TEST_F(ValuePartsTest, AssignmentsBecomeCheckBoxesAndRangesCountOneRunStepAtATim
 
     TObj& range = Typed("x = 1, 10");
     EXPECT_EQ(Table(range).Displays[0]->disptype, 7);
-    EXPECT_EQ(range.ExprSource,
-              "if(start){\r\n  @@x=loop;\r\n}\r\nif(@d){\r\n  loop=1,start=1;\r\n  (loop<(10))?loop#=loop+1:\r\n"
-              "  ((@mx>0)?@d=0:loop#=1);\r\n}else{\r\n  start=0;\r\n}\r\n");
+    EXPECT_EQ(
+        range.ExprSource,
+        "if(start){\r\n  @@x=loop;\r\n}\r\nif(@d){\r\n  loop=1,start=1;\r\n  (loop<(10))?loop#=loop+1:\r\n"
+        "  ((@mx>0)?@d=0:loop#=1);\r\n}else{\r\n  start=0;\r\n}\r\n");
     ASSERT_NE(Child(range, "Label"), nullptr);
     EXPECT_EQ(Child(range, "Label")->ExprSource, kMirrorScript);
 }
@@ -181,7 +192,11 @@ TEST_F(ValuePartsTest, TwoLinesBecomeAPushButtonLabelledByTheFirst) {
     ASSERT_NE(expression, nullptr);
     EXPECT_GT(expression->X, 0) << "the statements stand right of the button";
 
-    TObj& words = Typed("Say\r\nhello \"you\" there");
+    // Lines of plain words make a table when typed on the board; the generator itself makes a
+    // button that hands them to the parent.
+    TObj& words = Text(*board_, "Text", "Say\r\nhello \"you\" there");
+    TValueObjF worker;
+    worker.ConvertTextPart(words);
     EXPECT_EQ(words.ExprSource, "if(@d){ @@set(\"Message\",\"hello \\\"you\\\" there\"); }\r\n");
 
     TObj& unnamed = Typed("\r\nx = 2");
@@ -236,10 +251,11 @@ TEST_F(ValuePartsTest, FunctionAndStorePartsPassValuesAlongTheirConnectors) {
 
     TObj& store = Typed("*");
     EXPECT_EQ(store.Kind, KindDraw);
-    EXPECT_EQ(store.ExprSource,
-              "(in!=\"\")?(t1#=0);\r\n@MouseClick?(t1=1);\t\nif(@p||(@PageCount==1)){\r\n  if(t1){\r\n"
-              "    in1=#in;c=0;c|=(in1!=0);c?(out=\"\")\r\n  }else{\r\n    c?(in=\"\",out=in1)\r\n  }\r\n}\r\n"
-              "t1?(t1#=t1-1);\r\n");
+    EXPECT_EQ(
+        store.ExprSource,
+        "(in!=\"\")?(t1#=0);\r\n@MouseClick?(t1=1);\t\nif(@p||(@PageCount==1)){\r\n  if(t1){\r\n"
+        "    in1=#in;c=0;c|=(in1!=0);c?(out=\"\")\r\n  }else{\r\n    c?(in=\"\",out=in1)\r\n  }\r\n}\r\n"
+        "t1?(t1#=t1-1);\r\n");
     EXPECT_EQ(store.Settings.MouseByte() & 0x0F, 1);
     EXPECT_NE(Child(store, "InputAndOutput"), nullptr);
     EXPECT_NE(Child(store, "Pen"), nullptr);
