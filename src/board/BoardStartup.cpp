@@ -13,11 +13,15 @@
 #include "machine/BoardCommandServices.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "tables/TableKeypad.h"
 
 namespace tallisk {
 
 // The engine's side of the interfaces the lower folders call.
-class TQzExeLinks final : public TDrawingModuleServices, public TScriptPenLayer, public TFigureParts {
+class TQzExeLinks final : public TDrawingModuleServices,
+                          public TScriptPenLayer,
+                          public TFigureParts,
+                          public TTableKeypad {
 public:
     explicit TQzExeLinks(TQzExeDM& engine) : engine_(engine) {}
     TQzExeLinks(const TQzExeLinks&) = delete;
@@ -131,6 +135,9 @@ public:
         data->Save();
     }
 
+    // --- the tables' keypad ---
+    void ShowKeypad(TObj& part, std::int32_t kind) override { engine_.ShowKeypad(part, kind < 0 ? kind : -1); }
+
 private:
     static TDrawObjData* Figure(TObj& part) { return dynamic_cast<TDrawObjData*>(part.KindData.get()); }
 
@@ -151,6 +158,7 @@ void TBoardEngineInstallation::InstallInto(platform::ServiceInstallations& servi
     services.Install<TDrawingModuleServices>(*links_);
     services.Install<TScriptPenLayer>(*links_);
     services.Install<TFigureParts>(*links_);
+    services.Install<TTableKeypad>(*links_);
     // The cursors ask for the active tool through a plain function, not a service slot.
     SetActiveToolSource([] { return QzExeDM ? QzExeDM->ActiveTool : -1; });
 }
