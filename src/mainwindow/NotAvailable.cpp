@@ -62,36 +62,6 @@ public:
     void CaptureIntoPage() override { TellNotAvailable("カメラ"); }
 };
 
-// The window modes: no overlay and no slide show run; page snapshots are made by the program.
-class TWindowModesNotAvailable final : public TBoardWindowModes, public TWindowModeCommands {
-public:
-    bool TransparentMode() override { return false; }
-    void RefreshOverlayPicture() override {}
-    std::uint32_t MinimumPixelValue() override { return 0; }
-    void NudgePointer() override {}
-    void SetOverlayInput(bool) override {}
-    void SetOverlayMode(bool on) override {
-        if (on) TellNotAvailable("透明ページの重ね表示");
-    }
-    void RestartOverlayPageTiming() override {}
-    void MakePageSnapshot() override {}
-    bool SlideShowRunning() override { return false; }
-    void EndSlideShow() override {}
-    // The level is kept for the menu's switch; no hint window shows it.
-    std::int32_t HintLevel() override { return hintLevel_; }
-    void SetHintLevel(std::int32_t level) override { hintLevel_ = level; }
-
-    void ShowHelp() override { TellNotAvailable("ヘルプ"); }
-    void SetWindowMode(std::intptr_t) override { TellNotAvailable("表示モードの切替え"); }
-    void MakePageSnapshotIfMissing() override {}
-    void SwitchPageKind(std::intptr_t) override { TellNotAvailable("ページの背景の切替え"); }
-    void StartSlideShow() override { TellNotAvailable("スライドショー"); }
-    void ShowRunTimeMenu(std::int32_t, std::int32_t) override { TellNotAvailable("メニュー"); }
-
-private:
-    std::int32_t hintLevel_ = 0;
-};
-
 // The board recording: none runs.
 class TBoardRecordingNotAvailable final : public TBoardRecordingControl {
 public:
@@ -211,7 +181,6 @@ struct TNotAvailableServices::Implementations {
     TBoardNetNotAvailable boardNet;
     TBoardEditorsNotAvailable boardEditors;
     TBoardMediaNotAvailable boardMedia;
-    TWindowModesNotAvailable windowModes;
     TBoardRecordingNotAvailable recording;
     TTransferNotAvailable transfer;
     TBoardLockNotAvailable boardLock;
@@ -235,8 +204,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardNetServices>(services, n.boardNet);
     InstallUnlessOwned<TBoardEditorServices>(services, n.boardEditors);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
-    InstallUnlessOwned<TBoardWindowModes>(services, n.windowModes);
-    InstallUnlessOwned<TWindowModeCommands>(services, n.windowModes);
     InstallUnlessOwned<TBoardRecordingControl>(services, n.recording);
     InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
     InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
