@@ -24,6 +24,9 @@ public:
         bool HadStream = false;      // the file held a video or an audio stream
     };
     virtual Result ImportMovie(const std::string& /*path*/) { return {}; }
+    // ".wav" and ".mid": a sound or MIDI part read from the file; null when it cannot be read.
+    virtual std::unique_ptr<TObj> ImportSound(const std::string& /*path*/) { return nullptr; }
+    virtual std::unique_ptr<TObj> ImportMidi(const std::string& /*path*/) { return nullptr; }
 };
 TMediaImportServices& MediaImportServices();
 
