@@ -23,7 +23,11 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "dialogs/QzNew.h"
 #include "mainwindow/HintSwitch.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/WindowNeighbours.h"
+#include "media/forms/MediaInstallation.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
@@ -82,6 +86,27 @@ private:
 };
 
 }  // namespace
+
+// The media's side of the window: the MIDI output follows the volume keys, and a new sound part
+// opens the sound editor with its recorder.
+class TMediaWindowLinks final : public TWindowMediaServices, public TNewPartCommands {
+public:
+    explicit TMediaWindowLinks(TMediaInstallation& media) : media_(media) {}
+    void SetMidiVolume(std::int32_t percent) override { media_.SetMidiVolume(percent); }
+    void CreateCameraPart(TObj& /*board*/) override { TellNotAvailable("カメラ"); }
+    void CameraRecordingToImage(TObj& /*part*/) override { TellNotAvailable("カメラ"); }
+    void AddPartOfKind(std::int32_t kindCode, bool asChildOfSelected) override {
+        TObj* parent = MainForRunF ? MainForRunF->BoardRoot() : nullptr;
+        if (asChildOfSelected && SimMainF && SimMainF->SelectedPart) parent = SimMainF->SelectedPart;
+        if (kindCode == 3 && parent)
+            media_.AddSoundPart(*parent);
+        else if (kindCode != 3)
+            TellNotAvailable("新規追加");
+    }
+
+private:
+    TMediaInstallation& media_;
+};
 
 TProgramStartup::TProgramStartup() {
     BaseFolder = ProgramBaseFolder(SettingsFilePath, platform::UserDocumentsFolder());
@@ -142,6 +167,13 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);
+    // Sound, MIDI, the microphone and movie import; the mixer reads the window's volume.
+    media_ = std::make_unique<TMediaInstallation>(
+        [] { return MainForRunF ? MainForRunF->Keys().VolumeCell : 100; });
+    media_->InstallInto(services_);
+    mediaWindow_ = std::make_unique<TMediaWindowLinks>(*media_);
+    services_.Install<TWindowMediaServices>(*mediaWindow_);
+    services_.Install<TNewPartCommands>(*mediaWindow_);
     // The change hub comes after every other long-lived engine: it reads the drawing engine.
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
     services_.Install<TChangeHub>(*hub_);
@@ -180,6 +212,8 @@ TProgramStartup::~TProgramStartup() {
     engine_.reset();
     services_.RemoveAll();
     notAvailable_.reset();
+    mediaWindow_.reset();
+    media_.reset();
     dropDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();

@@ -37,6 +37,8 @@ class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
 class TNotAvailableServices;
+class TMediaInstallation;
+class TMediaWindowLinks;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -85,6 +87,8 @@ private:
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     std::unique_ptr<THintSwitch> hints_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;
+    std::unique_ptr<TMediaInstallation> media_;
+    std::unique_ptr<TMediaWindowLinks> mediaWindow_;
     bool ready_ = false;
 };
 
