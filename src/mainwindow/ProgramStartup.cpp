@@ -7,6 +7,8 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
+#include "dialogs/QzExePanel3.h"
+#include "dialogs/QzNew.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
 #include "files/Folders.h"
@@ -23,15 +25,15 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
-#include "dialogs/QzNew.h"
+#include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainForRun.h"
-#include "mainwindow/WindowNeighbours.h"
-#include "media/forms/MediaInstallation.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
 #include "mainwindow/TextEditorLink.h"
+#include "mainwindow/WindowNeighbours.h"
+#include "media/forms/MediaInstallation.h"
 #include "parts/Connector.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
@@ -48,8 +50,6 @@
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
-#include "dialogs/QzExePanel3.h"
-#include "mainwindow/EditorFontSize.h"
 #include "run/forms/PrintF.h"
 #include "tables/TablesStartup.h"
 #include "tables/TextToTable.h"
@@ -133,7 +133,8 @@ TProgramStartup::TProgramStartup() {
     metafiles_ = std::make_unique<platform::QtMetafileService>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
-    if (QGuiApplication::platformName() == "xcb") desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
+    if (QGuiApplication::platformName() == "xcb")
+        desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());

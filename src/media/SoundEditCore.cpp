@@ -45,7 +45,8 @@ std::vector<std::uint8_t> ConvertPcmFormat(const TWaveFormat& from, const TWaveF
                                            const std::function<void(std::int64_t)>& progress) {
     const std::int32_t inBytes = from.BytesPerFrame();
     const std::int64_t n = static_cast<std::int64_t>(pcm.size()) / std::max(inBytes, 1);
-    const std::int64_t m = from.SamplesPerSec ? static_cast<std::int64_t>(to.SamplesPerSec) * n / from.SamplesPerSec : 0;
+    const std::int64_t m =
+        from.SamplesPerSec ? static_cast<std::int64_t>(to.SamplesPerSec) * n / from.SamplesPerSec : 0;
     const std::int32_t width = from.BitsPerSample > 8 ? 2 : 1;
     auto frame = [&](std::int64_t i, std::int32_t& l, std::int32_t& r) {
         const std::uint8_t* p = pcm.data() + i * inBytes;
@@ -89,7 +90,8 @@ std::vector<std::uint8_t> ConvertPcmFormat(const TWaveFormat& from, const TWaveF
             report(i);
         }
     } else {
-        const std::int64_t step = static_cast<std::int64_t>(from.SamplesPerSec) * 1024 / std::max<std::uint32_t>(to.SamplesPerSec, 1);
+        const std::int64_t step = static_cast<std::int64_t>(from.SamplesPerSec) * 1024 /
+                                  std::max<std::uint32_t>(to.SamplesPerSec, 1);
         std::int64_t a = 0, sumL = 0, sumR = 0, count = 0;
         for (std::int64_t i = 0; i < n; ++i) {
             std::int32_t l, r;
@@ -131,7 +133,8 @@ void TPcmEdit::InsertSilence(std::int32_t s, std::int32_t e) {
 }
 
 void TPcmEdit::InsertPcm(std::int32_t at, const TWaveFormat* format, const std::vector<std::uint8_t>& pcm) {
-    const std::vector<std::uint8_t> piece = format && !(*format == Format) ? ConvertPcmFormat(*format, Format, pcm) : pcm;
+    const std::vector<std::uint8_t> piece =
+        format && !(*format == Format) ? ConvertPcmFormat(*format, Format, pcm) : pcm;
     if (piece.empty()) return;
     const std::size_t fb = static_cast<std::size_t>(FrameBytes());
     const std::size_t whole = piece.size() - piece.size() % fb;

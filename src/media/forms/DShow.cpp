@@ -164,12 +164,14 @@ void TDShowF::ShowPreview() {
     const double scale = std::min(320.0 / source_->Width(), 240.0 / source_->Height());
     const int w = std::max(1, static_cast<int>(source_->Width() * scale));
     const int h = std::max(1, static_cast<int>(source_->Height() * scale));
-    source_->Run(w, h, [&](double, const TImg& frame) {
-        QImage picture(reinterpret_cast<const uchar*>(frame.Row(0)), frame.Width, frame.Height, frame.Width * 4,
-                       QImage::Format_ARGB32);
-        Panel1->setPixmap(QPixmap::fromImage(picture.copy()));
-        return false;
-    }, {});
+    source_->Run(w, h,
+                 [&](double, const TImg& frame) {
+                     QImage picture(reinterpret_cast<const uchar*>(frame.Row(0)), frame.Width, frame.Height,
+                                    frame.Width * 4, QImage::Format_ARGB32);
+                     Panel1->setPixmap(QPixmap::fromImage(picture.copy()));
+                     return false;
+                 },
+                 {});
 }
 
 void TDShowF::StartScrollBarChange() {

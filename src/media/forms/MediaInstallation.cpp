@@ -151,7 +151,9 @@ void TMediaInstallation::SetMidiVolume(std::int32_t /*percent*/) {
     if (MidiM) MidiM->SetVolume(MidiM->RequestedLeft(), MidiM->RequestedRight());
 }
 
-void TMediaInstallation::AddSoundPart(TObj& parent) { TSoundEditF::AddNewSoundPart(parent, microphone_->FormatCode); }
+void TMediaInstallation::AddSoundPart(TObj& parent) {
+    TSoundEditF::AddNewSoundPart(parent, microphone_->FormatCode);
+}
 
 void TMediaInstallation::EditSoundPart(TObj& part) { TSoundEditF::EditPart(part); }
 

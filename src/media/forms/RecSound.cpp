@@ -82,7 +82,9 @@ TRecSoundF::TRecSoundF(TSoundEditF* editor, QWidget* parent) : QDialog(parent), 
     connect(PlayVolumeBtn, &QPushButton::clicked, this, [this] { OpenVolumeControl(false); });
 }
 
-TRecSoundF::~TRecSoundF() { ring_.Close([](std::uint8_t*) {}); }
+TRecSoundF::~TRecSoundF() {
+    ring_.Close([](std::uint8_t*) {});
+}
 
 void TRecSoundF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -100,7 +102,9 @@ void TRecSoundF::showEvent(QShowEvent* event) {
     setWindowTitle(Q("録音開始ﾎﾞﾀﾝで録音開始"));
     format_ = SoundFormatOfIndex(SoundFormatIndex(editor_->Edit.Format));
     if (!ring_.Open(format_.Pcm()))
-        ShowErrorBox("録音デバイスが開けません。録音なしで動作します。\rｻｳﾝﾄﾞﾚｺｰﾀﾞｰやｺﾝﾄﾛｰﾙﾊﾟﾈﾙ等で録音可能かどうかを確認下さい。");
+        ShowErrorBox(
+            "録音デバイスが開けません。録音なしで動作します。\rｻｳﾝﾄﾞﾚｺｰﾀﾞｰやｺﾝﾄﾛｰﾙﾊﾟﾈﾙ等で録音可能かどうかを"
+            "確認下さい。");
     timer_->start();
 }
 
@@ -123,7 +127,8 @@ void TRecSoundF::ProcessBuffer(const std::uint8_t* buffer) {
         for (std::int32_t i = 0; i < bytes; ++i) side[stereo ? i & 1 : 0].push_back(buffer[i]);
     } else {
         for (std::int32_t i = 0; i + 1 < bytes; i += 2)
-            side[stereo ? (i / 2) & 1 : 0].push_back(static_cast<std::int16_t>(buffer[i] | (buffer[i + 1] << 8)));
+            side[stereo ? (i / 2) & 1 : 0].push_back(
+                static_cast<std::int16_t>(buffer[i] | (buffer[i + 1] << 8)));
     }
     std::int32_t left = Level(side[0]);
     std::int32_t right = stereo ? Level(side[1]) : left;
@@ -135,8 +140,8 @@ void TRecSoundF::ProcessBuffer(const std::uint8_t* buffer) {
     RightLevelBar2->setValue(std::min(right, 128));
     if (!recording_) return;
     Recording.insert(Recording.end(), buffer, buffer + bytes);
-    const double ms = static_cast<double>(Recording.size()) * 1000 /
-                      std::max<std::uint32_t>(format_.AvgBytesPerSec, 1);
+    const double ms =
+        static_cast<double>(Recording.size()) * 1000 / std::max<std::uint32_t>(format_.AvgBytesPerSec, 1);
     char caption[64];
     std::snprintf(caption, sizeof caption, "録音中 -%8.1f秒", ms / 1000);
     if (shownCaption_ != caption) {

@@ -33,10 +33,18 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kFormats[12] = {
-    "11.025KHz,8bits,ﾓﾉﾗﾙ (電話品質)", "22.05KHz,8bits,ﾓﾉﾗﾙ (ラジオ品質)", "44.1KHz,8bits,ﾓﾉﾗﾙ",
-    "11.025KHz,16bits,ﾓﾉﾗﾙ ",         "22.05KHz,16bits,ﾓﾉﾗﾙ (中品質)",   "44.1KHz,16bits,ﾓﾉﾗﾙ (高品質)",
-    "11.025KHz,8bits,ｽﾃﾚｵ",           "22.05KHz,8bits,ｽﾃﾚｵ",             "44.1KHz,8bits,ｽﾃﾚｵ",
-    "11.025KHz,16bits,ｽﾃﾚｵ",          "22.05KHz,16bits,ｽﾃﾚｵ",            "44.1KHz,16bits,ｽﾃﾚｵ",
+    "11.025KHz,8bits,ﾓﾉﾗﾙ (電話品質)",
+    "22.05KHz,8bits,ﾓﾉﾗﾙ (ラジオ品質)",
+    "44.1KHz,8bits,ﾓﾉﾗﾙ",
+    "11.025KHz,16bits,ﾓﾉﾗﾙ ",
+    "22.05KHz,16bits,ﾓﾉﾗﾙ (中品質)",
+    "44.1KHz,16bits,ﾓﾉﾗﾙ (高品質)",
+    "11.025KHz,8bits,ｽﾃﾚｵ",
+    "22.05KHz,8bits,ｽﾃﾚｵ",
+    "44.1KHz,8bits,ｽﾃﾚｵ",
+    "11.025KHz,16bits,ｽﾃﾚｵ",
+    "22.05KHz,16bits,ｽﾃﾚｵ",
+    "44.1KHz,16bits,ｽﾃﾚｵ",
 };
 
 // A frame as one mono value on the 16-bit scale.
@@ -57,7 +65,8 @@ std::int32_t MonoAt(const TPcmEdit& e, std::int32_t frame) {
 class TWaveView final : public QWidget {
 public:
     enum Kind { Whole, Start, End };
-    TWaveView(TSoundEditF& editor, Kind kind, QWidget* parent) : QWidget(parent), editor_(editor), kind_(kind) {
+    TWaveView(TSoundEditF& editor, Kind kind, QWidget* parent)
+        : QWidget(parent), editor_(editor), kind_(kind) {
         setMinimumSize(kind == Whole ? 480 : 230, kind == Whole ? 130 : 90);
     }
     std::int32_t Zoom = 16;
@@ -82,13 +91,16 @@ protected:
         for (std::int32_t x = 0; x < width(); ++x) {
             const std::int64_t f0 = first + static_cast<std::int64_t>(x) * c;
             bool selected;
-            if (kind_ == Whole) selected = f0 >= editor_.SelStart && f0 < editor_.SelEnd + c;
-            else selected = kind_ == Start ? x >= width() / 2 : x < width() / 2;
+            if (kind_ == Whole)
+                selected = f0 >= editor_.SelStart && f0 < editor_.SelEnd + c;
+            else
+                selected = kind_ == Start ? x >= width() / 2 : x < width() / 2;
             p.setPen(selected ? QColor(0x00, 0x00, 0x84) : Qt::black);
             p.drawLine(x, 0, x, h);
             std::int32_t lo = 0, hi = 0;
             for (std::int64_t f = f0; f < f0 + c; ++f) {
-                const std::int32_t v = f >= 0 && f < frames ? MonoAt(editor_.Edit, static_cast<std::int32_t>(f)) : 0;
+                const std::int32_t v =
+                    f >= 0 && f < frames ? MonoAt(editor_.Edit, static_cast<std::int32_t>(f)) : 0;
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
             }
@@ -113,7 +125,8 @@ protected:
         if (kind_ == Start)
             editor_.SelStart = std::clamp(editor_.SelStart + (x - width() / 2) * Zoom, 0, editor_.SelEnd);
         else if (kind_ == End)
-            editor_.SelEnd = std::clamp(editor_.SelEnd + (x - width() / 2) * Zoom, editor_.SelStart, editor_.Edit.Frames());
+            editor_.SelEnd = std::clamp(editor_.SelEnd + (x - width() / 2) * Zoom, editor_.SelStart,
+                                        editor_.Edit.Frames());
         editor_.Redraw();
     }
 
@@ -188,8 +201,8 @@ TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent) {
     OkBtn = button("OK", "OkBtn");
     CancelBtn = button("ｷｬﾝｾﾙ", "CancelBtn");
     auto* edits = new QGridLayout;
-    QPushButton* grid[] = {PlayBtn,  StopBtn,       RecBtn,    CutOutSideBtn, CutInSideBtn, DupBtn, InsertBtn,
-                           UpBtn,    DownBtn,       DownToZeroBtn, FadeInBtn, FadeOutBtn,   LPFBtn};
+    QPushButton* grid[] = {PlayBtn, StopBtn, RecBtn,        CutOutSideBtn, CutInSideBtn, DupBtn, InsertBtn,
+                           UpBtn,   DownBtn, DownToZeroBtn, FadeInBtn,     FadeOutBtn,   LPFBtn};
     for (int i = 0; i < 13; ++i) edits->addWidget(grid[i], i / 7, i % 7);
     layout->addLayout(edits);
     SoundTypeComboBox = new QComboBox(this);
@@ -204,8 +217,8 @@ TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent) {
     IntPageCBox = check("0ページで再生中断(こま送り)");
     AdjustParentPageTimeCBox = check("OKﾎﾞﾀﾝで親のﾍﾟｰｼﾞ時間をｻｳﾝﾄﾞに合わせる");
     auto* checks = new QGridLayout;
-    QCheckBox* boxes[] = {LoopPlayCheckBox, StereoPlayCBox, AutoPlayCBox, LocalCBox, NoMouseCBox, IntPageCBox,
-                          AdjustParentPageTimeCBox};
+    QCheckBox* boxes[] = {LoopPlayCheckBox, StereoPlayCBox,          AutoPlayCBox, LocalCBox, NoMouseCBox,
+                          IntPageCBox,      AdjustParentPageTimeCBox};
     for (int i = 0; i < 7; ++i) checks->addWidget(boxes[i], i / 3, i % 3);
     layout->addLayout(checks);
     auto* ok = new QHBoxLayout;
@@ -218,18 +231,18 @@ TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent) {
     playTimer_->setInterval(200);
     connect(playTimer_, &QTimer::timeout, this, [this] {
         playMs_ += 200;
-        const std::int64_t frame = static_cast<std::int64_t>(Edit.Format.SamplesPerSec) * playMs_ / 1000 + SelStart;
+        const std::int64_t frame =
+            static_cast<std::int64_t>(Edit.Format.SamplesPerSec) * playMs_ / 1000 + SelStart;
         if (frame > SelEnd && !LoopPlayCheckBox->isChecked()) StopPreview();
     });
     connect(PlayBtn, &QPushButton::clicked, this, [this] { PlayBtnClick(); });
     connect(StopBtn, &QPushButton::clicked, this, [this] { StopPreview(); });
     connect(RecBtn, &QPushButton::clicked, this, [this] { RecBtnClick(); });
-    for (QPushButton* b : {CutOutSideBtn, CutInSideBtn, DupBtn, InsertBtn, UpBtn, DownBtn, DownToZeroBtn, FadeInBtn,
-                           FadeOutBtn, LPFBtn})
+    for (QPushButton* b : {CutOutSideBtn, CutInSideBtn, DupBtn, InsertBtn, UpBtn, DownBtn, DownToZeroBtn,
+                           FadeInBtn, FadeOutBtn, LPFBtn})
         connect(b, &QPushButton::clicked, this, [this, b] { RunEdit(b); });
     connect(SoundTypeComboBox, &QComboBox::currentIndexChanged, this, [this] { SoundTypeComboBoxChange(); });
-    for (QCheckBox* b : boxes)
-        connect(b, &QCheckBox::toggled, this, [this, b] { CheckBoxClick(b); });
+    for (QCheckBox* b : boxes) connect(b, &QCheckBox::toggled, this, [this, b] { CheckBoxClick(b); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
 }
@@ -296,8 +309,14 @@ void TSoundEditF::FormShow() {
     SelectAll();
     TObj& p = *part_;
     settingsSaved_ = true;
-    saved_ = {p.ScaleX < 0, p.ScaleY < 0, p.Local, p.Settings.DispAnim() != 0, p.Settings.AnimCount(),
-              p.Settings.MouseByte(), p.Settings.DragByte(), p.OptionWord};
+    saved_ = {p.ScaleX < 0,
+              p.ScaleY < 0,
+              p.Local,
+              p.Settings.DispAnim() != 0,
+              p.Settings.AnimCount(),
+              p.Settings.MouseByte(),
+              p.Settings.DragByte(),
+              p.OptionWord};
     LoopPlayCheckBox->setChecked(p.ScaleX < 0);
     StereoPlayCBox->setChecked(p.ScaleY < 0);
     AutoPlayCBox->setChecked(p.Settings.DispAnim() && p.Settings.AutoZeroPage());
@@ -307,10 +326,11 @@ void TSoundEditF::FormShow() {
     AdjustParentPageTimeCBox->setChecked(p.OptionWord & 1);
     filling_ = false;
     Redraw();
-    if (OpenRecorder) QTimer::singleShot(100, this, [this] {
-        OpenRecorder = false;
-        RecBtnClick();
-    });
+    if (OpenRecorder)
+        QTimer::singleShot(100, this, [this] {
+            OpenRecorder = false;
+            RecBtnClick();
+        });
 }
 
 void TSoundEditF::Redraw() {
@@ -351,18 +371,28 @@ void TSoundEditF::RunEdit(QPushButton* b) {
     BeginProgress("ｻｳﾝﾄﾞ変更", false);
     const std::int32_t s = SelStart, e = SelEnd;
     bool whole = true;
-    if (b == CutOutSideBtn) Edit.CutOutside(s, e);
-    else if (b == CutInSideBtn) Edit.CutInside(s, e);
-    else if (b == DupBtn) Edit.Duplicate(s, e);
-    else if (b == InsertBtn) Edit.InsertSilence(s, e);
+    if (b == CutOutSideBtn)
+        Edit.CutOutside(s, e);
+    else if (b == CutInSideBtn)
+        Edit.CutInside(s, e);
+    else if (b == DupBtn)
+        Edit.Duplicate(s, e);
+    else if (b == InsertBtn)
+        Edit.InsertSilence(s, e);
     else {
         whole = false;
-        if (b == UpBtn) Edit.VolumeUp(s, e);
-        else if (b == DownBtn) Edit.VolumeDown(s, e);
-        else if (b == DownToZeroBtn) Edit.VolumeZero(s, e);
-        else if (b == FadeInBtn) Edit.FadeIn(s, e);
-        else if (b == FadeOutBtn) Edit.FadeOut(s, e);
-        else if (b == LPFBtn) Edit.Smooth(s, e);
+        if (b == UpBtn)
+            Edit.VolumeUp(s, e);
+        else if (b == DownBtn)
+            Edit.VolumeDown(s, e);
+        else if (b == DownToZeroBtn)
+            Edit.VolumeZero(s, e);
+        else if (b == FadeInBtn)
+            Edit.FadeIn(s, e);
+        else if (b == FadeOutBtn)
+            Edit.FadeOut(s, e);
+        else if (b == LPFBtn)
+            Edit.Smooth(s, e);
     }
     if (whole) SelectAll();
     filling_ = true;
