@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "MediaSeeds.h"
 #include "common/Shortcutfile.h"
 #include "container/MemoryStream.h"
 #include "container/PFile.h"
@@ -546,6 +547,9 @@ int main(int argc, char** argv) {
     MetafileSeeds(seeds);
     RecordingSeeds(seeds);
     fuzz::AddTableSeeds([&](const std::string& target, const std::string& name, const std::string& bytes) {
+        seeds.Add(target, name, bytes);
+    });
+    fuzz::AddMediaSeeds([&](const std::string& target, const std::string& name, const std::string& bytes) {
         seeds.Add(target, name, bytes);
     });
     // A writer that failed said so in a message box.

@@ -7,16 +7,12 @@
 
 namespace tallisk {
 
-namespace {
-
-std::string BaseName(const std::string& path) {
+std::string FileBaseName(const std::string& path) {
     std::string name = path.substr(path.find_last_of("/\\") + 1);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     return name;
 }
-
-}  // namespace
 
 void AddCentrePort(TObj& part) {
     auto connector = std::make_unique<TConnector>();
@@ -29,10 +25,10 @@ void AddCentrePort(TObj& part) {
 }
 
 std::unique_ptr<TObj> MakeSoundPartFromWav(const std::string& path, std::uint32_t formatCode) {
-    auto part = std::make_unique<TObj>(nullptr, BaseName(path), KindSound, -1);
+    auto part = std::make_unique<TObj>(nullptr, FileBaseName(path), KindSound, -1);
     TSoundObjData* sound = SoundDataOf(*part);
     if (!sound || !sound->ImportWav(path, formatCode)) return nullptr;
-    part->Memo = "ｸﾘｯｸで\"" + BaseName(path) + "\"ｻｳﾝﾄﾞを再生します。";
+    part->Memo = "ｸﾘｯｸで\"" + FileBaseName(path) + "\"ｻｳﾝﾄﾞを再生します。";
     part->SetPagePos(0);
     part->Settings.MouseByte() = 3;
     AddCentrePort(*part);
@@ -40,10 +36,10 @@ std::unique_ptr<TObj> MakeSoundPartFromWav(const std::string& path, std::uint32_
 }
 
 std::unique_ptr<TObj> MakeMidiPartFromFile(const std::string& path) {
-    auto part = std::make_unique<TObj>(nullptr, BaseName(path), KindMidi, -1);
+    auto part = std::make_unique<TObj>(nullptr, FileBaseName(path), KindMidi, -1);
     TMidiObjData* midi = MidiDataOf(*part);
     if (!midi || !midi->LoadFromFile(path)) return nullptr;
-    part->Memo = "ｸﾘｯｸで\"" + BaseName(path) + "\"MIDIを再生します。";
+    part->Memo = "ｸﾘｯｸで\"" + FileBaseName(path) + "\"MIDIを再生します。";
     part->SetPagePos(0);
     part->Settings.MouseByte() = 3;
     return part;

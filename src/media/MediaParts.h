@@ -9,6 +9,8 @@ namespace tallisk {
 
 class TObj;
 
+// A file's name without folder and extension: the name of a part made from it.
+std::string FileBaseName(const std::string& path);
 // A connector of kind 2 (fixed input), radius 10, at the part's centre.
 void AddCentrePort(TObj& part);
 // A new sound part (no parent) holding the WAV file: named after the file, "click to play"

@@ -19,6 +19,7 @@ struct ClipSpec {
     int frames = 20, fps = 10;  // 0 frames: sound only
     int audioRate = 0;          // 0: no sound
     double seconds = 2;         // sound length
+    bool compressed = false;    // MPEG-4 video instead of raw frames (for long clips)
 };
 
 // The grey level of frame n (kept away from 0 and 255).
@@ -32,9 +33,14 @@ inline bool WriteClip(const std::string& path, const ClipSpec& spec) {
     AVCodecContext* vc = nullptr;
     AVCodecContext* ac = nullptr;
     if (spec.frames > 0) {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
+        const AVCodec* codec =
+            avcodec_find_encoder(spec.compressed ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_RAWVIDEO);
         vs = avformat_new_stream(out, nullptr);
         vc = avcodec_alloc_context3(codec);
+        if (spec.compressed) {
+            vc->bit_rate = 2000000;
+            vc->gop_size = 30;
+        }
         vc->width = spec.width;
         vc->height = spec.height;
         vc->pix_fmt = AV_PIX_FMT_YUV420P;

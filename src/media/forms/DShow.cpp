@@ -16,6 +16,7 @@
 #include "container/File.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
+#include "media/MediaParts.h"
 #include "media/MovieImport.h"
 #include "media/MovieSource.h"
 #include "media/Wave.h"
@@ -24,13 +25,6 @@
 namespace tallisk {
 
 namespace {
-
-std::string BaseName(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\") + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return name;
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -87,6 +81,7 @@ TDShowF::TDShowF(QWidget* parent) : QDialog(parent) {
     TestPlayBtn = new QPushButton(Q("ﾃｽﾄ再生開始"), this);
     OkBtn = new QPushButton(Q("読込開始"), this);
     CancelBtn = new QPushButton(Q("閉じる"), this);
+    OkBtn->setDefault(true);
     CancelBtn->setToolTip(Q("読み込まずに閉じます。ﾌｧｲﾙを開く実行部品として読み込むこともできます。"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(TestPlayBtn);
@@ -119,7 +114,7 @@ std::unique_ptr<TObj> TDShowF::ImportMedia(const std::string& path, bool soundOn
     stop_flag_ = Cancelled = false;
     result_.reset();
     soundOnly_ = soundOnly;
-    name_ = BaseName(path);
+    name_ = FileBaseName(path);
     if (MovieImportExcluded(path)) return nullptr;
     BeginProgress("ﾌｧｲﾙ読み込み - " + name_, true);
     if (UpdateProgress("", -50)) {
@@ -151,6 +146,7 @@ std::unique_ptr<TObj> TDShowF::ImportMedia(const std::string& path, bool soundOn
         FpsScrollBar->setEnabled(false);
         FpsEdit->setEnabled(false);
     }
+    OkBtn->setFocus();
     exec();
     return std::move(result_);
 }

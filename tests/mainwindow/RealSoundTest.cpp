@@ -1,0 +1,237 @@
+// The real program under its own X server with ALSA's default device written to a file: a person
+// brings a movie with sound onto the board and saves it; a looping sound part is heard at three
+// quarters of its level and five Ctrl+Down halve it; a MIDI part sounds.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../media/TestClip.h"
+#include "RealWindowEnv.h"
+#include "container/VFile.h"
+#include "media/MediaParts.h"
+#include "media/Midiobjdata.h"
+#include "media/Soundobjdata.h"
+#include "media/Wave.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace {
+
+using test::ButtonCentreX;
+using test::kButtonSide;
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+constexpr int kTabsToFileBackground = 4;
+constexpr int kTabsToSaveAs = 1;
+
+class RealSoundTest : public test::RealWindowTest {
+protected:
+    RealSoundTest() {
+        // ALSA's default device for the program: playback into a raw file through the null device,
+        // capture from the null device.
+        const std::string home = env_.Folder() + "/home";
+        QDir().mkpath(QString::fromStdString(home));
+        sound_ = env_.Folder() + "/out.raw";
+        std::ofstream(home + "/.asoundrc")
+            << "pcm.!default {\n type asym\n playback.pcm { type file slave.pcm \"null\" file \"" << sound_
+            << "\" format \"raw\" }\n capture.pcm \"null\"\n}\n";
+        setenv("HOME", home.c_str(), 1);
+        RegisterSoundKind();
+        RegisterMidiKind();
+    }
+    ~RealSoundTest() override {
+        UnregisterMidiKind();
+        UnregisterSoundKind();
+    }
+    // The loudest left sample among the last `frames` frames written to the device.
+    std::int32_t RecentPeak(std::int64_t frames) {
+        std::ifstream in(sound_, std::ios::binary | std::ios::ate);
+        const std::int64_t size = in ? static_cast<std::int64_t>(in.tellg()) : 0;
+        const std::int64_t start = std::max<std::int64_t>(0, (size - frames * 4) / 4 * 4);
+        std::vector<std::int16_t> samples(static_cast<std::size_t>((size - start) / 2));
+        in.seekg(start);
+        in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+        std::int32_t peak = 0;
+        for (std::size_t i = 0; i < samples.size(); i += 2) peak = std::max(peak, std::abs(samples[i]));
+        return peak;
+    }
+    std::int64_t SoundBytes() {
+        QFile f(QString::fromStdString(sound_));
+        return f.exists() ? f.size() : 0;
+    }
+    // A board with one part of `kind` on page 1 made by `fill`.
+    std::string BoardWith(const std::string& name, std::int32_t kind,
+                          const std::function<void(TObj&)>& fill) {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "lesson";
+        auto* part = new TObj(board.get(), name, kind, 0);
+        fill(*part);
+        part->CurPage = 1;
+        part->PagePos = 1;
+        const std::string path = env_.Folder() + "/" + name + ".jpeg";
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
+    }
+    void PressDialogButton(const QString& board, int width, int height, int tabs) {
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", board}).has_value());
+        ASSERT_TRUE(Click(board, ButtonCentreX(width, 0), height - kButtonSide / 2));
+        std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
+        if (dialog.empty()) {
+            ASSERT_TRUE(Click(board, ButtonCentreX(width, 0), height - kButtonSide / 2));
+            dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
+        }
+        ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
+        QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
+        for (int i = 0; i < tabs; ++i) keys << "Tab";
+        keys << "space";
+        ASSERT_TRUE(Xdotool(keys).has_value());
+    }
+    void AnswerFileDialog(const QString& title, const std::string& path) {
+        const std::string box = AwaitWindow(title, 10000);
+        ASSERT_FALSE(box.empty()) << "no file dialog " << title.toStdString();
+        const QString id = QString::fromStdString(box);
+        QThread::msleep(300);
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "key", "ctrl+a", "type", "--delay", "5",
+                             QString::fromStdString(path)})
+                        .has_value());
+        ASSERT_TRUE(Key(id, "Return"));
+    }
+    std::string sound_;
+};
+
+TEST_F(RealSoundTest, AMovieWithSoundComesInThroughTheImportDialogAndIsSaved) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
+    const std::string clip = env_.Folder() + "/tone.avi";
+    ASSERT_TRUE(test::WriteClip(clip, {64, 48, 20, 10, 22050, 2.0}));
+    const std::string saved = env_.Folder() + "/withmovie.jpeg";
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        std::string window;
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+        const QString id = QString::fromStdString(window);
+        TImg screen(1, 1);
+        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
+        ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToFileBackground));
+        // The movie lands where the pointer rests when the file is chosen.
+        ASSERT_TRUE(
+            Xdotool({"mousemove", "--window", id, QString::number(width / 2), QString::number(height / 4)}));
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^ファイルを開く$", clip));
+        const std::string import = AwaitWindow("^ﾌｧｲﾙ読込$", 15000);
+        ASSERT_FALSE(import.empty()) << "the movie import dialog did not show";
+        ASSERT_TRUE(Screenshot(screen));
+        // "読込開始" is the dialog's default button.
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(import), "key", "Return"}));
+        // A file with a stream is added to the board at once, without the add/replace panel; the movie's
+        // first frame (dark grey) shows at the pointer.
+        const auto dark = [](std::uint32_t p) {
+            const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            return r == g && g == b && r < 40;
+        };
+        EXPECT_TRUE(test::WaitFor(
+            [&] {
+                if (!Screenshot(screen)) return false;
+                for (int sy = y; sy < y + height - kButtonSide; sy += 4)
+                    for (int sx = x; sx < x + width; sx += 4)
+                        if (dark(screen.Row(sy)[sx])) return true;
+                return false;
+            },
+            15000))
+            << "the movie did not come onto the board";
+        ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToSaveAs));
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存", saved));
+        ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(saved)); }, 10000));
+        ASSERT_TRUE(Screenshot(screen));
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    }
+    TObj reopened(saved);
+    ASSERT_NE(reopened.Kind, KindBare);
+    TObj* movie = reopened.FindChildByPath("tone");
+    ASSERT_NE(movie, nullptr) << "the movie part is not in the saved board";
+    EXPECT_TRUE(IsImageKind(movie->Kind));
+    EXPECT_GE(movie->PageCount(), 10);
+    TObj* sound = movie->FindChildByPath("Sound");
+    ASSERT_NE(sound, nullptr) << "the movie's sound part is missing";
+    EXPECT_EQ(sound->Kind, KindSound);
+}
+
+TEST_F(RealSoundTest, ALoopingToneIsHeardAtThreeQuartersAndFiveCtrlDownHalveIt) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = BoardWith("tone", KindSound, [](TObj& part) {
+        std::string pcm;
+        for (int i = 0; i < 44100; ++i) {
+            const auto s =
+                static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 440 * i / 44100.0)));
+            pcm.push_back(static_cast<char>(s));
+            pcm.push_back(static_cast<char>(s >> 8));
+        }
+        TVFile& stream = *SoundDataOf(part)->Stream();
+        TWaveHeader h;
+        h.Format.Channels = 1;
+        h.Format.SamplesPerSec = 44100;
+        h.Format.BitsPerSample = 16;
+        h.Format.BlockAlign = 2;
+        h.Format.AvgBytesPerSec = 88200;
+        h.PcmLength = static_cast<std::int32_t>(pcm.size());
+        stream.Clear();
+        h.Write(stream);
+        stream.Write(pcm.data(), static_cast<std::int32_t>(pcm.size()));
+        part.ScaleX = -1;  // loops
+    });
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    // Three quarters of 16000 at full alpha, centred.
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return SoundBytes() > 4 * 44100 && std::abs(RecentPeak(4410) - 12000) < 300; }, 15000))
+        << "the tone is not heard at 3072/4096: peak " << RecentPeak(4410);
+    const QString id = QString::fromStdString(window);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Key(id, "ctrl+Down"));
+    EXPECT_TRUE(test::WaitFor([&] { return std::abs(RecentPeak(4410) - 6000) < 300; }, 15000))
+        << "five Ctrl+Down did not halve the tone: peak " << RecentPeak(4410);
+    TImg screen(1, 1);
+    EXPECT_TRUE(Screenshot(screen));
+}
+
+TEST_F(RealSoundTest, AMidiPartIsNotSilent) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = BoardWith("song", KindMidi, [](TObj& part) {
+        // One track: a piano note every quarter, looping.
+        std::string events;
+        for (int i = 0; i < 8; ++i) {
+            events += std::string("\x00\x90", 2) + static_cast<char>(60 + i) + std::string("\x60", 1);
+            events += std::string("\x60\x80", 2) + static_cast<char>(60 + i) + std::string("\x00", 1);
+        }
+        events += std::string("\x00\xFF\x2F\x00", 4);
+        std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14) + "MTrk";
+        for (int shift : {24, 16, 8, 0}) file.push_back(static_cast<char>(events.size() >> shift));
+        file += events;
+        TVFile& stream = *MidiDataOf(part)->Stream();
+        stream.Clear();
+        stream.Write(file.data(), static_cast<std::int32_t>(file.size()));
+        part.ScaleX = -1;
+    });
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    EXPECT_TRUE(test::WaitFor([&] { return SoundBytes() > 44100 * 4 && RecentPeak(44100) > 500; }, 20000))
+        << "no sound from the MIDI part: " << SoundBytes() << " bytes, peak " << RecentPeak(44100);
+}
+
+}  // namespace
+}  // namespace tallisk
