@@ -93,7 +93,7 @@ std::int32_t KindCode(TQzNewButton button) {
 
 // Buttons whose dialogs, panels or board tools are not here yet stay disabled: the new-board
 // panel, the board tools' paste and new parts, and the teaching-page builder.
-bool NotYetAvailable(TQzNewButton id) { return id != OpenQzBitBtn && id != CloseBtn; }
+bool NotYetAvailable(TQzNewButton id) { return id != OpenQzBitBtn && id != AddSoundObjBtn && id != CloseBtn; }
 
 }  // namespace
 

@@ -206,6 +206,65 @@ TEST_F(RealSoundTest, ALoopingToneIsHeardAtThreeQuartersAndFiveCtrlDownHalveIt) 
     EXPECT_TRUE(Screenshot(screen));
 }
 
+TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
+    const std::string saved = env_.Folder() + "/recorded.jpeg";
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
+    // "新規追加" stands two buttons before the focused "上書保存"; in the new/add dialog "ｻｳﾝﾄﾞ" is the
+    // second button after the focused "閉じる".
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, 0), height - kButtonSide / 2));
+    const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
+    ASSERT_FALSE(command.empty()) << "the main command dialog did not show";
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab",
+                         "shift+Tab", "space"}));
+    const std::string add = AwaitWindow("^新規・追加$", 5000);
+    ASSERT_FALSE(add.empty()) << "the new/add dialog did not show";
+    ASSERT_TRUE(
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "space"}));
+    const std::string recorder = AwaitWindow("^録音開始ﾎﾞﾀﾝで録音開始$", 10000);
+    if (recorder.empty()) Screenshot(screen);
+    ASSERT_FALSE(recorder.empty()) << "the recorder did not open with the new sound part";
+    const QString rec = QString::fromStdString(recorder);
+    // "録音開始" has the focus first; "録音終了" follows it.
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", rec, "key", "space"}));
+    const bool started = test::WaitFor([&] { return !AwaitWindow("^録音中", 500).empty(); }, 5000);
+    if (!started) Screenshot(screen);
+    ASSERT_TRUE(started) << "recording did not start";
+    QThread::msleep(1500);
+    const std::string recording = AwaitWindow("^録音中", 2000);
+    ASSERT_FALSE(recording.empty());
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(recording), "key", "space"}));
+    const std::string editor = AwaitWindow("^ｻｳﾝﾄﾞ編集 - Sound$", 10000);
+    ASSERT_FALSE(editor.empty()) << "the sound editor did not come back after the recording";
+    ASSERT_TRUE(Screenshot(screen));
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(editor), "key", "Return"}));
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ｻｳﾝﾄﾞ編集", 300).empty(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToSaveAs));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存", saved));
+    ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(saved)); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj reopened(saved);
+    ASSERT_NE(reopened.Kind, KindBare);
+    TObj* sound = reopened.FindChildByPath("Sound");
+    ASSERT_NE(sound, nullptr) << "the recorded sound part is not in the saved board";
+    ASSERT_EQ(sound->Kind, KindSound);
+    TWaveHeader h;
+    h.Read(*SoundDataOf(*sound)->Stream());
+    // About a second and a half of 22,050 Hz, 16-bit mono from the null microphone.
+    EXPECT_GT(h.PcmLength, 22050);
+    EXPECT_EQ(h.Format.Coded, 1);
+}
+
 TEST_F(RealSoundTest, AMidiPartIsNotSilent) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = BoardWith("song", KindMidi, [](TObj& part) {

@@ -35,6 +35,7 @@ std::int32_t Level(const std::vector<std::int32_t>& v) {
 
 TRecSoundF::TRecSoundF(TSoundEditF* editor, QWidget* parent) : QDialog(parent), editor_(editor) {
     setWindowTitle(Q("録音 - "));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     auto* layout = new QVBoxLayout(this);
     auto bar = [this] {
         auto* b = new QProgressBar(this);
@@ -93,12 +94,12 @@ void TRecSoundF::showEvent(QShowEvent* event) {
         QTimer::singleShot(0, this, [this] { reject(); });
         return;
     }
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     StopRecBtn->setEnabled(false);
     recording_ = loadFromFile_ = false;
     Recording.clear();
     LoadFromFileBtn->setEnabled(true);
     StartRecBtn->setEnabled(true);
+    StartRecBtn->setFocus();
     setWindowTitle(Q("録音開始ﾎﾞﾀﾝで録音開始"));
     format_ = SoundFormatOfIndex(SoundFormatIndex(editor_->Edit.Format));
     if (!ring_.Open(format_.Pcm()))
@@ -162,9 +163,10 @@ void TRecSoundF::StartRecBtnClick() {
     RecSoundTimerTimer();
     setWindowTitle(Q("録音中 -     0.0秒"));
     recording_ = true;
+    StopRecBtn->setEnabled(true);
+    StopRecBtn->setFocus();
     LoadFromFileBtn->setEnabled(false);
     StartRecBtn->setEnabled(false);
-    StopRecBtn->setEnabled(true);
 }
 
 void TRecSoundF::StopRecBtnClick() {

@@ -180,9 +180,11 @@ TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent) {
     zooms->addWidget(endView_, 1, 1);
     layout->addLayout(zooms);
 
+    // Return presses OK wherever the focus is.
     auto button = [this](const char* text, const char* name) {
         auto* b = new QPushButton(Q(text), this);
         b->setObjectName(name);
+        b->setAutoDefault(false);
         return b;
     };
     PlayBtn = button("再生", "PlayBtn");
@@ -200,6 +202,7 @@ TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent) {
     LPFBtn = button("滑らかにする", "LPFBtn");
     OkBtn = button("OK", "OkBtn");
     CancelBtn = button("ｷｬﾝｾﾙ", "CancelBtn");
+    OkBtn->setDefault(true);
     auto* edits = new QGridLayout;
     QPushButton* grid[] = {PlayBtn, StopBtn, RecBtn,        CutOutSideBtn, CutInSideBtn, DupBtn, InsertBtn,
                            UpBtn,   DownBtn, DownToZeroBtn, FadeInBtn,     FadeOutBtn,   LPFBtn};
