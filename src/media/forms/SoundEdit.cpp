@@ -329,11 +329,45 @@ void TSoundEditF::FormShow() {
     AdjustParentPageTimeCBox->setChecked(p.OptionWord & 1);
     filling_ = false;
     Redraw();
+    OfferChildClicks();
     if (OpenRecorder)
         QTimer::singleShot(100, this, [this] {
             OpenRecorder = false;
             RecBtnClick();
         });
+}
+
+namespace {
+
+// Children of sound parts that take clicks themselves (mouse byte 1) pass them to their sound
+// part (own mode 0, parent mode 7), which then stops at page 0; answers how many changed.
+std::int32_t HandChildClicksToSoundParts(TObj& part) {
+    std::int32_t changed = 0;
+    if (part.Kind == KindSound && !part.Children.empty()) {
+        for (const auto& child : part.Children) {
+            if (child->Settings.MouseByte() != 1) continue;
+            child->Settings.MouseByte() = 0x70;
+            child->Settings.DragByte() = 0;
+            ++changed;
+        }
+        part.Settings.StepAnim() = 1;
+    }
+    for (const auto& child : part.Children) changed += HandChildClicksToSoundParts(*child);
+    return changed;
+}
+
+}  // namespace
+
+void TSoundEditF::OfferChildClicks() {
+    const bool clickable = std::any_of(part_->Children.begin(), part_->Children.end(),
+                                       [](const auto& c) { return c->Settings.MouseByte() == 1; });
+    if (!clickable || !part_->Root) return;
+    if (!AskYesNo("サウンド部品の子部品に操作ありの部品が含まれています。\r子部品からの操作を有効にしますか（"
+                  "全てのサウン"
+                  "ド部品が対象）？\r親部品を次ページと０ページでの再生中断（こま送り）が設定されます。"))
+        return;
+    const std::int32_t n = HandChildClicksToSoundParts(*part_->Root);
+    ShowInfoBox(std::to_string(n) + " 個のサウンド部品の子部品の設定を変更しました。");
 }
 
 void TSoundEditF::Redraw() {

@@ -69,6 +69,7 @@ private:
     void SoundTypeComboBoxChange();
     void RecBtnClick();
     void SelectAll();
+    void OfferChildClicks();
 
     TObj* part_ = nullptr;
     bool shown_ = false, busy_ = false, filling_ = false, settingsSaved_ = false;
