@@ -96,15 +96,16 @@ int main(int argc, char** argv) {
         std::printf("time mixer_block_%d %.3f\n", count, Median(times));
     }
     {
-        // Blocks between a change and the first block that carries it, times a block's length.
+        // Blocks between a stop and the first block that no longer carries the voice, times a
+        // block's length: the change is heard that much later.
         Mixer m(1);
-        m.Block();
+        for (int i = 0; i < 10; ++i) m.Block();
         const std::int32_t heard = m.mixer->PlayBlock();
         m.voices[0]->Stop(false, true);
         std::int32_t first = -1;
         for (std::int32_t b = 0; b < 256 && first < 0; ++b) {
             const std::int16_t* block = m.mixer->Block(heard + b);
-            if (block[2 * 511] == 0 && block[2 * 510] == 0) first = b;
+            if (std::abs(block[2 * 511]) < 64) first = b;
         }
         std::printf("time change_to_output %.1f\n", first * 512 * 1000.0 / 44100);
     }
