@@ -55,15 +55,7 @@ inline void SoundStream(const std::uint8_t* data, std::size_t size) {
     if (!sound || !sound->Stream()) return;
     TVFile& stream = *sound->Stream();
     stream.Clear();
-    // Lengths in the header are only believed up to a size the input could describe.
-    std::vector<std::uint8_t> bytes(data, data + size);
-    if (bytes.size() >= 26) {
-        const std::uint32_t cap = static_cast<std::uint32_t>(size) * 8 + 64;
-        std::uint32_t length;
-        std::memcpy(&length, bytes.data() + 22, 4);
-        if (length > cap) std::memcpy(bytes.data() + 22, &cap, 4);
-    }
-    if (!bytes.empty()) stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    if (size > 0) stream.Write(data, static_cast<std::int32_t>(size));
     sound->RecountWaveHeader(size % 2 == 0);
     TVFile raw(board.PFile.get(), "*raw");
     TWaveFormat format;

@@ -107,6 +107,12 @@ void TWaveHeader::Read(TVFile& stream) {
     Format.ReadFrom(b);
     Extension = static_cast<std::int32_t>(Get32(b + 18));
     PcmLength = static_cast<std::int32_t>(Get32(b + 22));
+    // A damaged header must not send the readers before the stream or far past it: the extension
+    // lies within the stream, and no code yields more than 32 PCM bytes per stream byte.
+    const std::int64_t size = stream.GetSize();
+    Extension = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(Extension, 0, std::max<std::int64_t>(size - Size, 0)));
+    PcmLength = static_cast<std::int32_t>(std::clamp<std::int64_t>(PcmLength, 0, 32 * size));
 }
 
 void TWaveHeader::Write(TVFile& stream) const {
