@@ -4,9 +4,13 @@
 // raw and coded.  `make_seeds` writes them and the media tests replay them.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace tallisk::fuzz {
+
+// Bytes written out one by one: NULs and high bytes without string literals' escapes.
+inline std::string Bytes(std::initializer_list<std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
 inline std::string Le(std::uint32_t v, int n) {
     std::string s;
@@ -46,14 +50,14 @@ inline void AddMediaSeeds(
 
     const std::string head = "MThd" + Be(6, 4) + Be(1, 2) + Be(2, 2) + Be(96, 2);
     const std::string tempo =
-        std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) + std::string("\x00\xFF\x2F\x00", 4);
+        Bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}) + Bytes({0x00, 0xFF, 0x2F, 0x00});
     const std::string notes =
-        std::string("\x00\x90\x3C\x40\x60\x3E\x40\x00\xF0\x02\x01\xF7\x10\xFF\x01\x02hi", 20) +
-        std::string("\x30\x80\x3C\x00\x00\xC0\x05\x00\xFF\x2F\x00", 11);
+        Bytes({0x00, 0x90, 0x3C, 0x40, 0x60, 0x3E, 0x40, 0x00, 0xF0, 0x02, 0x01, 0xF7, 0x10, 0xFF, 0x01,
+               0x02, 'h',  'i',  0x30, 0x80, 0x3C, 0x00, 0x00, 0xC0, 0x05, 0x00, 0xFF, 0x2F, 0x00});
     add("smf_reader", "two_tracks", head + SmfTrack(tempo) + SmfTrack(notes));
     add("smf_reader", "no_end_marker",
         "MThd" + Be(6, 4) + Be(0, 2) + Be(1, 2) + Be(480, 2) +
-            SmfTrack(std::string("\x00\x90\x40\x40\x83\x60\x80\x40\x00", 9)));
+            SmfTrack(Bytes({0x00, 0x90, 0x40, 0x40, 0x83, 0x60, 0x80, 0x40, 0x00})));
 
     auto header = [](std::uint16_t channels, std::uint16_t bits, std::uint16_t coded, std::uint32_t x,
                      std::uint32_t length) {
@@ -62,8 +66,9 @@ inline void AddMediaSeeds(
                Le(coded, 2) + Le(x, 4) + Le(length, 4);
     };
     add("sound_stream", "raw16", header(1, 16, 0, 0, 128) + ramp);
-    add("sound_stream", "coded16", header(2, 16, 1, 0, 16) + std::string("\x60\xC0\x60\x9F\x01\x02\xFF", 7));
-    add("sound_stream", "coded8", header(1, 8, 1, 0, 9) + std::string("\x01\x29\x87\xF0\x08\x81", 6));
+    add("sound_stream", "coded16",
+        header(2, 16, 1, 0, 16) + Bytes({0x60, 0xC0, 0x60, 0x9F, 0x01, 0x02, 0xFF}));
+    add("sound_stream", "coded8", header(1, 8, 1, 0, 9) + Bytes({0x01, 0x29, 0x87, 0xF0, 0x08, 0x81}));
     add("sound_stream", "old_extension", header(1, 16, 1, 1, 0) + std::string(41, '\x60'));
 }
 

@@ -19,6 +19,10 @@ void SetBoardWindowServices(TBoardWindowServices* services) {
     platform::SlotOf<TBoardWindowServices>().installed = services;
 }
 
+TBoardWindowModes& BoardWindowModes() { return platform::SlotOf<TBoardWindowModes>().Get(); }
+TBoardRecordingControl& BoardRecordingControl() { return platform::SlotOf<TBoardRecordingControl>().Get(); }
+TBoardTransfer& BoardTransfer() { return platform::SlotOf<TBoardTransfer>().Get(); }
+
 TBoardDialogServices& BoardDialogServices() { return platform::SlotOf<TBoardDialogServices>().Get(); }
 TBoardNetServices& BoardNetServices() { return platform::SlotOf<TBoardNetServices>().Get(); }
 TBoardEditorServices& BoardEditorServices() { return platform::SlotOf<TBoardEditorServices>().Get(); }
@@ -41,6 +45,15 @@ void PostBoardCommand(std::int32_t code, TObj* part, std::int64_t value) {
     command.Code = code;
     command.Part = part;
     command.Value = value;
+    BoardWindowServices().PostCommand(command);
+}
+
+void PostTextPartCommand(std::int64_t style, TObj* part) {
+    TBoardCommand command;
+    command.Code = 66;
+    command.Other = part;
+    command.Value = style;
+    command.NumberFirst = true;
     BoardWindowServices().PostCommand(command);
 }
 
@@ -77,6 +90,8 @@ void TQzExeDM::DataModuleCreate() {
 }
 
 void TQzExeDM::DataModuleDestroy() {
+    // The board may have been freed before the engine: nothing here looks at it.
+    Board = nullptr;
     if (LayerCache && LayerCache->RefCount() != 0) LayerCache->Release();
     DropLayerCaches(true);
     DropSnapshot();

@@ -72,6 +72,9 @@ public:
 
     // One update cycle: drains the queued commands, or, with none queued, repaints what changed.
     void RunUpdateCycle();
+    // From a pointer event: the engine presents the pen stroke's newest segment at once, unless
+    // the update cycle would wait now too.  True when it did.
+    bool PresentStrokeNow();
     // Repaints one client rectangle now.
     void RepaintRegion(const IntRect& rect);
     void AddPendingRepaintRect(const IntRect& rect);
@@ -80,6 +83,8 @@ public:
     void ComputeViewTransform();
     // The client area changed size.
     void FormResize(std::int32_t width, std::int32_t height);
+    // The display list is built afresh by the next repaint pass, which repaints the whole page.
+    void RebuildDisplayList();
     // Board colour as a pixel: the container's colour, opaque.
     std::uint32_t BoardColour() const;
 
@@ -93,11 +98,12 @@ private:
     TImg repaintScratch_{0, 0};
     std::int32_t repaintNesting_ = 0;
     void DrainCommands();
+    bool UpdateMustWait();
     void Repaint();
     void BeginRepaintPass();
 
     TBoardViewHost& host_;
-    TBoardEngineLink noEngine_{*this};
+    TBoardWithoutToolsLink noEngine_{*this};
     TBoardEngineLink* engine_ = &noEngine_;
     double zoomScaleKeptX_ = 1.0;
     double zoomScaleKeptY_ = 1.0;

@@ -8,9 +8,9 @@
 #include "container/File.h"
 #include "container/TempFolder.h"
 #include "dialogs/QzExePanel3.h"
-#include "dialogs/QzNew.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
+#include "files/BoardLock.h"
 #include "files/Folders.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Cursor.h"
@@ -25,6 +25,7 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/BoardToolAdapter.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainForRun.h"
@@ -87,22 +88,14 @@ private:
 
 }  // namespace
 
-// The media's side of the window: the MIDI output follows the volume keys, and a new sound part
-// opens the sound editor with its recorder.
-class TMediaWindowLinks final : public TWindowMediaServices, public TNewPartCommands {
+// The media's side of the window: the MIDI output follows the volume keys.  Cameras have an owner of
+// their own, not built yet.
+class TMediaWindowLinks final : public TWindowMediaServices {
 public:
     explicit TMediaWindowLinks(TMediaInstallation& media) : media_(media) {}
     void SetMidiVolume(std::int32_t percent) override { media_.SetMidiVolume(percent); }
     void CreateCameraPart(TObj& /*board*/) override { TellNotAvailable("カメラ"); }
-    void CameraRecordingToImage(TObj& /*part*/) override { TellNotAvailable("カメラ"); }
-    void AddPartOfKind(std::int32_t kindCode, bool asChildOfSelected) override {
-        TObj* parent = MainForRunF ? MainForRunF->BoardRoot() : nullptr;
-        if (asChildOfSelected && SimMainF && SimMainF->SelectedPart) parent = SimMainF->SelectedPart;
-        if (kindCode == 3 && parent)
-            media_.AddSoundPart(*parent);
-        else if (kindCode != 3)
-            TellNotAvailable("新規追加");
-    }
+    void CameraRecordingToImage(TObj& /*part*/) override { TellNotAvailable("カメラの録画"); }
 
 private:
     TMediaInstallation& media_;
@@ -131,6 +124,7 @@ TProgramStartup::TProgramStartup() {
     exeKind_ = std::make_unique<TExeKindInstallation>();
     tables_ = StartTables();
     metafiles_ = std::make_unique<platform::QtMetafileService>();
+    backgroundLock_ = std::make_unique<TBackgroundBoardUnlock>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
     if (QGuiApplication::platformName() == "xcb")
@@ -138,12 +132,16 @@ TProgramStartup::TProgramStartup() {
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
+    // Sound, MIDI, the microphone and movie import; the mixer reads the window's volume.
+    media_ = std::make_unique<TMediaInstallation>(
+        [] { return MainForRunF ? MainForRunF->Keys().VolumeCell : 100; }, ForwardEditorKey);
+    boardTools_ = std::make_unique<TBoardToolAdapter>(board_->Engine(), *media_);
     fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
     hints_ = std::make_unique<THintSwitch>();
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
-    // not built yet keep their do-nothing defaults.
+    // not built yet get their "not available" implementation last.
     services_.Install<TProgServices>(prog_->PartServices());
     services_.Install<TMachineServices>(exec_->PartServices());
     services_.Install<TValDataServices>(exec_->ValueServices());
@@ -160,21 +158,19 @@ TProgramStartup::TProgramStartup() {
     exeKind_->InstallInto(services_);
     tables_->InstallInto(services_);
     services_.Install<platform::MetafileService>(*metafiles_);
+    services_.Install<TBackgroundBoardLock>(*backgroundLock_);
     services_.Install<platform::FileIconService>(*fileIcons_);
     if (desktopWindows_) services_.Install<platform::DesktopWindows>(*desktopWindows_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
+    boardTools_->InstallInto(services_);
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);
-    // Sound, MIDI, the microphone and movie import; the mixer reads the window's volume.
-    media_ = std::make_unique<TMediaInstallation>(
-        [] { return MainForRunF ? MainForRunF->Keys().VolumeCell : 100; });
     media_->InstallInto(services_);
     mediaWindow_ = std::make_unique<TMediaWindowLinks>(*media_);
     services_.Install<TWindowMediaServices>(*mediaWindow_);
-    services_.Install<TNewPartCommands>(*mediaWindow_);
     // The change hub comes after every other long-lived engine: it reads the drawing engine.
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
     services_.Install<TChangeHub>(*hub_);
@@ -187,7 +183,8 @@ TProgramStartup::TProgramStartup() {
     // The message window takes every line printed during a run.
     printF_ = std::make_unique<TPrintF>(*engine_);
     runUnits_->SetMessageWindow(printF_.get());
-    InstallFormServices(printF_.get());
+    services_.Install<TRunPause>(*printF_);
+    services_.Install<TMessageLines>(*printF_);
     printFont_ = std::make_unique<TMessageWindowFontLink>(printF_);
     services_.Install<TMessageWindowFont>(*printFont_);
     // The add/replace panel asks what becomes of dropped files.
@@ -205,7 +202,9 @@ TProgramStartup::TProgramStartup() {
 
 TProgramStartup::~TProgramStartup() {
     cursorDM_.reset();
-    InstallFormServices(nullptr);
+    // The message window goes before the run engine it acts on, its slots emptied first.
+    platform::SlotOf<TRunPause>().installed = nullptr;
+    platform::SlotOf<TMessageLines>().installed = nullptr;
     runUnits_->SetMessageWindow(nullptr);
     printF_.reset();
     // The run engine goes while every service still stands: parts it holds for deletion reach

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ namespace {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
+
+std::string Bytes(std::initializer_list<std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -80,6 +83,27 @@ protected:
         const std::string path = env_.Folder() + "/" + name + ".jpeg";
         EXPECT_EQ(board->SaveAsImageBoard(path), 0);
         return path;
+    }
+    // One second of a 440 Hz tone at 16000, 44.1 kHz 16-bit mono, uncoded, as the part's sound.
+    static void WriteTone(TObj& part) {
+        std::string pcm;
+        for (int i = 0; i < 44100; ++i) {
+            const auto s =
+                static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 440 * i / 44100.0)));
+            pcm.push_back(static_cast<char>(s));
+            pcm.push_back(static_cast<char>(s >> 8));
+        }
+        TVFile& stream = *SoundDataOf(part)->Stream();
+        TWaveHeader h;
+        h.Format.Channels = 1;
+        h.Format.SamplesPerSec = 44100;
+        h.Format.BitsPerSample = 16;
+        h.Format.BlockAlign = 2;
+        h.Format.AvgBytesPerSec = 88200;
+        h.PcmLength = static_cast<std::int32_t>(pcm.size());
+        stream.Clear();
+        h.Write(stream);
+        stream.Write(pcm.data(), static_cast<std::int32_t>(pcm.size()));
     }
     void PressDialogButton(const QString& board, int width, int height, int tabs) {
         ASSERT_TRUE(Xdotool({"windowfocus", "--sync", board}).has_value());
@@ -169,24 +193,7 @@ TEST_F(RealSoundTest, AMovieWithSoundComesInThroughTheImportDialogAndIsSaved) {
 TEST_F(RealSoundTest, ALoopingToneIsHeardAtThreeQuartersAndFiveCtrlDownHalveIt) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = BoardWith("tone", KindSound, [](TObj& part) {
-        std::string pcm;
-        for (int i = 0; i < 44100; ++i) {
-            const auto s =
-                static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 440 * i / 44100.0)));
-            pcm.push_back(static_cast<char>(s));
-            pcm.push_back(static_cast<char>(s >> 8));
-        }
-        TVFile& stream = *SoundDataOf(part)->Stream();
-        TWaveHeader h;
-        h.Format.Channels = 1;
-        h.Format.SamplesPerSec = 44100;
-        h.Format.BitsPerSample = 16;
-        h.Format.BlockAlign = 2;
-        h.Format.AvgBytesPerSec = 88200;
-        h.PcmLength = static_cast<std::int32_t>(pcm.size());
-        stream.Clear();
-        h.Write(stream);
-        stream.Write(pcm.data(), static_cast<std::int32_t>(pcm.size()));
+        WriteTone(part);
         part.ScaleX = -1;  // loops
     });
     QProcess program;
@@ -219,7 +226,7 @@ TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
     TImg screen(1, 1);
     ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
     // "新規追加" stands two buttons before the focused "上書保存"; in the new/add dialog "ｻｳﾝﾄﾞ" is the
-    // second button after the focused "閉じる".
+    // third button after the focused "閉じる" ("開く", "ﾃｷｽﾄ"; the paste is off with an empty clipboard).
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
     ASSERT_TRUE(Click(id, ButtonCentreX(width, 0), height - kButtonSide / 2));
     const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
@@ -229,7 +236,7 @@ TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
     const std::string add = AwaitWindow("^新規・追加$", 5000);
     ASSERT_FALSE(add.empty()) << "the new/add dialog did not show";
     ASSERT_TRUE(
-        Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "space"}));
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab", "space"}));
     const std::string recorder = AwaitWindow("^録音開始ﾎﾞﾀﾝで録音開始$", 10000);
     if (recorder.empty()) Screenshot(screen);
     ASSERT_FALSE(recorder.empty()) << "the recorder did not open with the new sound part";
@@ -265,17 +272,75 @@ TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
     EXPECT_EQ(h.Format.Coded, 1);
 }
 
+TEST_F(RealSoundTest, ASelectedSoundPartOpensInTheEditorWithCtrlEnterAndItsShortenedSoundIsSaved) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = BoardWith("tone", KindSound, [](TObj& part) { WriteTone(part); });
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
+    // A right click on the part's icon in the middle of the board selects it; Ctrl+Enter opens the
+    // selected part's editor.
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(width / 2), QString::number(height / 2),
+                         "click", "3"}));
+    // The selected part's mini panel shows above it.
+    const auto panelShown = [&] {
+        if (!Screenshot(screen)) return false;
+        for (int sy = y + height / 2 - 100; sy < y + height / 2 - 50; sy += 2)
+            for (int sx = x + width / 2 - 150; sx < x + width / 2 + 150; sx += 2)
+                if ((screen.Row(sy)[sx] & 0xFFFFFF) != 0xFFFFFF) return true;
+        return false;
+    };
+    ASSERT_TRUE(test::WaitFor(panelShown, 10000)) << "the tap did not select the sound part";
+    ASSERT_TRUE(Key(id, "ctrl+Return"));
+    const std::string editor = AwaitWindow("^ｻｳﾝﾄﾞ編集 - tone$", 10000);
+    if (editor.empty()) Screenshot(screen);
+    ASSERT_FALSE(editor.empty()) << "the sound editor did not open on the selected sound part";
+    const QString edit = QString::fromStdString(editor);
+    // A drag across the waveform from near its start moves the selection's start to where the
+    // drag ends; OK then asks whether to cut what lies outside, and Return answers yes.
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", edit}).has_value());
+    ASSERT_TRUE(Drag(edit, 30, 250, 60));
+    ASSERT_TRUE(Screenshot(screen));
+    screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-sound-editor.png", false);
+    ASSERT_TRUE(Key(edit, "Return"));
+    const std::string question = AwaitWindow("^確認$", 5000);
+    ASSERT_FALSE(question.empty()) << "OK with a part of the sound selected did not ask";
+    ASSERT_TRUE(Key(QString::fromStdString(question), "Return"));
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ｻｳﾝﾄﾞ編集", 300).empty(); }, 10000))
+        << "the editor did not close after OK";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj reopened(path);
+    ASSERT_NE(reopened.Kind, KindBare);
+    TObj* sound = reopened.FindChildByPath("tone");
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(sound->Kind, KindSound);
+    TWaveHeader h;
+    h.Read(*SoundDataOf(*sound)->Stream());
+    // What lay before the selection's new start is gone; the rest of the second remains, coded.
+    EXPECT_GT(h.PcmLength, 0);
+    EXPECT_LT(h.PcmLength, 2 * 44100 * 9 / 10);
+    EXPECT_EQ(h.Format.Coded, 1);
+}
+
 TEST_F(RealSoundTest, AMidiPartIsNotSilent) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = BoardWith("song", KindMidi, [](TObj& part) {
         // One track: a piano note every quarter, looping.
         std::string events;
         for (int i = 0; i < 8; ++i) {
-            events += std::string("\x00\x90", 2) + static_cast<char>(60 + i) + std::string("\x60", 1);
-            events += std::string("\x60\x80", 2) + static_cast<char>(60 + i) + std::string("\x00", 1);
+            events += Bytes({0x00, 0x90}) + static_cast<char>(60 + i) + Bytes({0x60});
+            events += Bytes({0x60, 0x80}) + static_cast<char>(60 + i) + Bytes({0x00});
         }
-        events += std::string("\x00\xFF\x2F\x00", 4);
-        std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14) + "MTrk";
+        events += Bytes({0x00, 0xFF, 0x2F, 0x00});
+        std::string file =
+            "MThd" + Bytes({0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x60}) + "MTrk";
         for (int shift : {24, 16, 8, 0}) file.push_back(static_cast<char>(events.size() >> shift));
         file += events;
         TVFile& stream = *MidiDataOf(part)->Stream();

@@ -41,8 +41,9 @@ protected:
     }
 
     // One pen stroke across the board at height y, one user operation of its own run tick.
-    void DrawStroke(std::int32_t y) {
-        ++engine.SimTime;
+    // A stroke across the board at `y`, in a run tick of its own unless `sameTick`.
+    void DrawStroke(std::int32_t y, bool sameTick = false) {
+        if (!sameTick) ++engine.SimTime;
         dm.PenKind[ToolPenFirst - ToolEraser] = PenKindPen;
         dm.PenSize[ToolPenFirst - ToolEraser] = 2;
         dm.PenColour[ToolPenFirst - ToolEraser] = 0x00FF0000;
@@ -67,7 +68,7 @@ protected:
         return std::count_if(layer.begin(), layer.end(), [](std::uint8_t b) { return b >= 64; });
     }
 
-    struct Window : TBoardWindowServices {
+    struct Window : TBoardWindowServicesNone {
         bool ShowsBoard() override { return true; }
     } window;
     // What the part tree asks of the drawing module about page layers.

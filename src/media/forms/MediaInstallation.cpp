@@ -1,5 +1,6 @@
 #include "media/forms/MediaInstallation.h"
 
+#include "common/FormServices.h"
 #include "files/Import.h"
 #include "media/MediaParts.h"
 #include "media/Midi.h"
@@ -16,7 +17,10 @@
 
 namespace tallisk {
 
-class TMediaLinks final : public TRunMedia, public TRecordingMedia, public TMediaImportServices {
+class TMediaLinks final : public TRunMedia,
+                          public TRecordingMedia,
+                          public TMediaImportServices,
+                          public TMediaServiceStep {
 public:
     explicit TMediaLinks(TRecSoundForRecF& microphone) : microphone_(microphone) {}
 
@@ -90,6 +94,13 @@ public:
     }
     std::unique_ptr<TObj> ImportMidi(const std::string& path) override { return MakeMidiPartFromFile(path); }
 
+    // --- between steps of long work and on each run tick ---
+    // The mixer writes the blocks the output has played; the microphone hands over its buffers.
+    void RefillSoundOutput() override {
+        if (WaveM) WaveM->WaveTimerTimer();
+    }
+    void DrainMicrophoneBuffers() override { microphone_.DrainBuffers(); }
+
 private:
     TRecSoundForRecF& microphone_;
 };
@@ -112,8 +123,9 @@ platform::AlsaSoundDevices& AlsaDevices() {
 
 }  // namespace
 
-TMediaInstallation::TMediaInstallation(std::function<std::int32_t()> masterVolume)
-    : window_(std::make_unique<TWindowVolume>(std::move(masterVolume))) {
+TMediaInstallation::TMediaInstallation(std::function<std::int32_t()> masterVolume,
+                                       std::function<bool(const QKeyEvent&)> editorKeys)
+    : window_(std::make_unique<TWindowVolume>(std::move(masterVolume))), editorKeys_(std::move(editorKeys)) {
     RegisterSoundKind();
     RegisterMidiKind();
     mixer_ = std::make_unique<TWaveM>();
@@ -136,14 +148,7 @@ void TMediaInstallation::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TRunMedia>(*links_);
     services.Install<TRecordingMedia>(*links_);
     services.Install<TMediaImportServices>(*links_);
-}
-
-void TMediaInstallation::RefillSoundOutput() {
-    if (WaveM) WaveM->WaveTimerTimer();
-}
-
-void TMediaInstallation::DrainMicrophoneBuffers() {
-    if (RecSoundForRecF) RecSoundForRecF->DrainBuffers();
+    services.Install<TMediaServiceStep>(*links_);
 }
 
 void TMediaInstallation::SetMidiVolume(std::int32_t /*percent*/) {
@@ -152,9 +157,9 @@ void TMediaInstallation::SetMidiVolume(std::int32_t /*percent*/) {
 }
 
 void TMediaInstallation::AddSoundPart(TObj& parent) {
-    TSoundEditF::AddNewSoundPart(parent, microphone_->FormatCode);
+    TSoundEditF::AddNewSoundPart(parent, microphone_->FormatCode, editorKeys_);
 }
 
-void TMediaInstallation::EditSoundPart(TObj& part) { TSoundEditF::EditPart(part); }
+void TMediaInstallation::EditSoundPart(TObj& part) { TSoundEditF::EditPart(part, editorKeys_); }
 
 }  // namespace tallisk

@@ -8,6 +8,8 @@
 
 #include "platform/ServiceSlot.h"
 
+class QKeyEvent;
+
 namespace tallisk {
 
 class TObj;
@@ -18,17 +20,16 @@ class TWaveMEnvironment;
 
 class TMediaInstallation {
 public:
-    // `masterVolume` reads the window's volume in percent (-1: none applies).
-    explicit TMediaInstallation(std::function<std::int32_t()> masterVolume);
+    // `masterVolume` reads the window's volume in percent (-1: none applies); `editorKeys` takes the
+    // keys the sound editor does not use (true: consumed).
+    TMediaInstallation(std::function<std::int32_t()> masterVolume,
+                       std::function<bool(const QKeyEvent&)> editorKeys = {});
     ~TMediaInstallation();
     TMediaInstallation(const TMediaInstallation&) = delete;
     TMediaInstallation& operator=(const TMediaInstallation&) = delete;
 
     void InstallInto(platform::ServiceInstallations& services);
 
-    // The mixer's pump and the microphone's buffer hand-over, at most every 10 ms during work.
-    void RefillSoundOutput();
-    void DrainMicrophoneBuffers();
     // The window's volume changed: the MIDI output follows at once.
     void SetMidiVolume(std::int32_t percent);
     // A new sound part under `parent`, opened in the sound editor with the recorder first; it is
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<TRecSoundForRecF> microphone_;
     std::unique_ptr<TMediaLinks> links_;
     std::unique_ptr<TWaveMEnvironment> window_;
+    std::function<bool(const QKeyEvent&)> editorKeys_;
 };
 
 }  // namespace tallisk

@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -153,11 +155,17 @@ private:
     bool movingEnd_ = true;
 };
 
-TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent) {
+// On top of the board window, which stays at the front in class.
+TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
     setWindowTitle(Q("サウンド編集"));
     auto* layout = new QVBoxLayout(this);
     mainView_ = new TWaveView(*this, TWaveView::Whole, this);
     layout->addWidget(mainView_);
+    PlayProgress = new QProgressBar(this);
+    PlayProgress->setObjectName("PlayProgress");
+    PlayProgress->setTextVisible(false);
+    PlayProgress->setMaximumHeight(8);
+    layout->addWidget(PlayProgress);
     TimeLabel = new QLabel(this);
     layout->addWidget(TimeLabel);
     auto* zooms = new QGridLayout;
@@ -174,10 +182,14 @@ TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent) {
             Redraw();
         });
     }
-    zooms->addWidget(startZoom_, 0, 0);
-    zooms->addWidget(endZoom_, 0, 1);
-    zooms->addWidget(startView_, 1, 0);
-    zooms->addWidget(endView_, 1, 1);
+    StartZoomLabel = new QLabel(this);
+    EndZoomLabel = new QLabel(this);
+    zooms->addWidget(StartZoomLabel, 0, 0);
+    zooms->addWidget(EndZoomLabel, 0, 1);
+    zooms->addWidget(startZoom_, 1, 0);
+    zooms->addWidget(endZoom_, 1, 1);
+    zooms->addWidget(startView_, 2, 0);
+    zooms->addWidget(endView_, 2, 1);
     layout->addLayout(zooms);
 
     // Return presses OK wherever the focus is.
@@ -232,12 +244,7 @@ TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent) {
 
     playTimer_ = new QTimer(this);
     playTimer_->setInterval(200);
-    connect(playTimer_, &QTimer::timeout, this, [this] {
-        playMs_ += 200;
-        const std::int64_t frame =
-            static_cast<std::int64_t>(Edit.Format.SamplesPerSec) * playMs_ / 1000 + SelStart;
-        if (frame > SelEnd && !LoopPlayCheckBox->isChecked()) StopPreview();
-    });
+    connect(playTimer_, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(PlayBtn, &QPushButton::clicked, this, [this] { PlayBtnClick(); });
     connect(StopBtn, &QPushButton::clicked, this, [this] { StopPreview(); });
     connect(RecBtn, &QPushButton::clicked, this, [this] { RecBtnClick(); });
@@ -252,12 +259,20 @@ TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent) {
 
 TSoundEditF::~TSoundEditF() { StopPreview(); }
 
+void TSoundEditF::keyPressEvent(QKeyEvent* event) {
+    // Return, Enter and Escape answer the editor; the other keys are the board's (volume, tools).
+    const int key = event->key();
+    const bool own = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    if (!own && ForwardKeyDown && ForwardKeyDown(*event)) return event->accept();
+    QDialog::keyPressEvent(event);
+}
+
 void TSoundEditF::SetObj(TObj* part) {
     part_ = part;
     shown_ = false;
 }
 
-void TSoundEditF::AddNewSoundPart(TObj& parent, std::uint32_t formatCode) {
+void TSoundEditF::AddNewSoundPart(TObj& parent, std::uint32_t formatCode, const KeyForwarder& keys) {
     auto* part = new TObj(&parent, "Sound", KindSound, 0x8000);
     part->Settings.RunFlags() |= 0x10;
     part->Memo = "ｸﾘｯｸでｻｳﾝﾄﾞを再生します。";
@@ -269,14 +284,16 @@ void TSoundEditF::AddNewSoundPart(TObj& parent, std::uint32_t formatCode) {
     AddCentrePort(*part);
     ChangeHub().NotifyObjReplaced(nullptr, part, -1, nullptr);
     TSoundEditF editor;
+    editor.ForwardKeyDown = keys;
     editor.OpenRecorder = true;
     editor.SetObj(part);
     editor.exec();
     if (!editor.Committed) part->RemoveFromParent(-1, nullptr);
 }
 
-void TSoundEditF::EditPart(TObj& part) {
+void TSoundEditF::EditPart(TObj& part, const KeyForwarder& keys) {
     TSoundEditF editor;
+    editor.ForwardKeyDown = keys;
     editor.SetObj(&part);
     editor.exec();
 }
@@ -378,6 +395,9 @@ void TSoundEditF::Redraw() {
     std::snprintf(text, sizeof text, "選択範囲 %.2f秒  - %.2f秒 ( %.2f秒)", SelStart / rate, SelEnd / rate,
                   (SelEnd - SelStart) / rate);
     TimeLabel->setText(QString::fromUtf8(text));
+    StartZoomLabel->setText(Q("表示倍率 (1/" + std::to_string(startView_->Zoom) + ")"));
+    EndZoomLabel->setText(Q("表示倍率 (1/" + std::to_string(endView_->Zoom) + ")"));
+    PlayProgress->setRange(0, std::max(mainView_->width(), 1));
     mainView_->update();
     startView_->update();
     endView_->update();
@@ -386,6 +406,7 @@ void TSoundEditF::Redraw() {
 void TSoundEditF::StopPreview() {
     playTimer_->stop();
     playMs_ = 0;
+    PlayProgress->setValue(0);
     if (WaveM) WaveM->StopPreview();
 }
 
@@ -399,6 +420,20 @@ void TSoundEditF::PlayBtnClick() {
     WaveM->PlayPreview(Edit.Format, scratch, 0, (SelEnd - SelStart) * fb, LoopPlayCheckBox->isChecked());
     scratch.Clear();
     playTimer_->start();
+}
+
+// The preview's place under the whole view, from the time played; past the selection's end the
+// marker goes back to the start and stops.
+void TSoundEditF::Timer1Timer() {
+    playMs_ += 200;
+    const std::int64_t frame =
+        static_cast<std::int64_t>(Edit.Format.SamplesPerSec) * playMs_ / 1000 + SelStart;
+    if (frame > SelEnd) {
+        playTimer_->stop();
+        PlayProgress->setValue(0);
+        return;
+    }
+    PlayProgress->setValue(static_cast<int>(frame / mainView_->FramesPerColumn()));
 }
 
 void TSoundEditF::RunEdit(QPushButton* b) {

@@ -4,6 +4,7 @@
 // and the part's sound behaviour — and writes the coded result back on OK as one undoable change.
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "media/SoundEditCore.h"
@@ -11,6 +12,8 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QKeyEvent;
+class QProgressBar;
 class QPushButton;
 class QScrollBar;
 class QTimer;
@@ -27,8 +30,10 @@ public:
 
     // A new sound part under `parent` (empty, in the recording format), opened with the recorder
     // first; taken off the board again unless the editor closes with OK.
-    static void AddNewSoundPart(TObj& parent, std::uint32_t formatCode);
-    static void EditPart(TObj& part);
+    // `keys` takes the keys the editor does not use (true: consumed).
+    using KeyForwarder = std::function<bool(const QKeyEvent&)>;
+    static void AddNewSoundPart(TObj& parent, std::uint32_t formatCode, const KeyForwarder& keys = {});
+    static void EditPart(TObj& part, const KeyForwarder& keys = {});
 
     void SetObj(TObj* part);
     void InsertPcm(const TWaveFormat* format, const std::vector<std::uint8_t>& pcm);
@@ -37,6 +42,7 @@ public:
     void RunEdit(QPushButton* button);
     void OkBtnClick();
 
+    KeyForwarder ForwardKeyDown;
     bool OpenRecorder = false;
     bool Committed = false;
     TPcmEdit Edit;
@@ -48,11 +54,13 @@ public:
     QComboBox* SoundTypeComboBox;
     QCheckBox *LoopPlayCheckBox, *StereoPlayCBox, *AutoPlayCBox, *LocalCBox, *NoMouseCBox, *IntPageCBox,
         *AdjustParentPageTimeCBox;
-    QLabel* TimeLabel;
+    QLabel *TimeLabel, *StartZoomLabel, *EndZoomLabel;
+    QProgressBar* PlayProgress;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class TWaveView;
@@ -65,6 +73,7 @@ private:
     void Redraw();
     void StopPreview();
     void PlayBtnClick();
+    void Timer1Timer();
     void CheckBoxClick(QCheckBox* box);
     void SoundTypeComboBoxChange();
     void RecBtnClick();
