@@ -41,6 +41,7 @@
 #include "../../tests/kinds/MetafileBytes.h"
 #include "recording/RecObjData.h"
 #include "recording/RecordingKind.h"
+#include "seeds/DrawnSeeds.h"
 #include "seeds/TableSeeds.h"
 
 namespace tallisk {
@@ -464,6 +465,10 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
     const std::string japanese = "授業の板 ｱｲｳｴｵ ～＼ 半角";
     seeds.Add("codec", "utf8", japanese);
     seeds.Add("codec", "cp932", platform::Utf8ToCp932(japanese));
+    seeds.Add("http_reply", "shift-jis",
+              "<head><meta charset=Shift_JIS></head>\r\n" + platform::Utf8ToCp932(japanese) + "\r\nend");
+    seeds.Add("http_reply", "euc-jp", "<p>charset=EUC-JP</p>\n\xA4\xA2\xA4\xA4\n\xA4");
+    seeds.Add("http_reply", "utf-8", "<head>charset=UTF-8</head>\n" + japanese + "\r\r\n");
 }
 
 // metafile: the small pictures of the metafile part tests.
@@ -575,12 +580,16 @@ int main(int argc, char** argv) {
     MetafileSeeds(seeds);
     RecordingSeeds(seeds);
     SettingsFileSeeds(seeds, files.folder);
-    fuzz::AddTableSeeds([&](const std::string& target, const std::string& name, const std::string& bytes) {
+    const auto add = [&](const std::string& target, const std::string& name, const std::string& bytes) {
         seeds.Add(target, name, bytes);
-    });
-    fuzz::AddMediaSeeds([&](const std::string& target, const std::string& name, const std::string& bytes) {
-        seeds.Add(target, name, bytes);
-    });
+    };
+    fuzz::AddTableSeeds(add);
+    RegisterDrawnKinds();
+    {
+        TObj drawnRoot(nullptr, "R", KindControl, 0);
+        fuzz::AddDrawnSeeds(add, drawnRoot);
+    }
+    fuzz::AddMediaSeeds(add);
     // A writer that failed said so in a message box.
     if (!files.ui.boxes.Texts().empty()) {
         for (const std::string& box : files.ui.boxes.Texts())

@@ -40,6 +40,7 @@ class THintSwitch;
 class TNotAvailableServices;
 class TMediaInstallation;
 class TMediaWindowLinks;
+class TLinksInstallation;
 class TBoardToolAdapter;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<TRunTextEditor> runTextEditor_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     std::unique_ptr<THintSwitch> hints_;
+    std::unique_ptr<TLinksInstallation> links_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;
     std::unique_ptr<TMediaInstallation> media_;
     std::unique_ptr<TMediaWindowLinks> mediaWindow_;

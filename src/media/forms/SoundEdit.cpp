@@ -255,6 +255,7 @@ TSoundEditF::TSoundEditF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Win
     for (QCheckBox* b : boxes) connect(b, &QCheckBox::toggled, this, [this, b] { CheckBoxClick(b); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
+    Redraw();
 }
 
 TSoundEditF::~TSoundEditF() { StopPreview(); }
