@@ -1,12 +1,14 @@
 // The real program under its own X server with ALSA's default device written to a file: a person
-// brings a movie with sound onto the board and saves it; a looping sound part is heard at three
-// quarters of its level and five Ctrl+Down halve it; a MIDI part sounds.
+// brings a movie with sound, a WAV and a MIDI file onto the board and saves it; a looping sound part
+// is heard at three quarters of its level and five Ctrl+Down halve it; a new sound part is recorded
+// and an existing one shortened in the sound editor; a MIDI part sounds.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../../fuzz/MediaSeeds.h"
 #include "../media/TestClip.h"
 #include "RealWindowEnv.h"
 #include "container/VFile.h"
@@ -30,6 +33,19 @@ using test::ButtonCentreX;
 using test::kButtonSide;
 
 std::string Bytes(std::initializer_list<std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+// A Standard MIDI File of one track: a piano note every quarter.
+std::string Song() {
+    std::string events;
+    for (int i = 0; i < 8; ++i) {
+        events += Bytes({0x00, 0x90}) + static_cast<char>(60 + i) + Bytes({0x60});
+        events += Bytes({0x60, 0x80}) + static_cast<char>(60 + i) + Bytes({0x00});
+    }
+    events += Bytes({0x00, 0xFF, 0x2F, 0x00});
+    std::string file = "MThd" + Bytes({0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x60}) + "MTrk";
+    for (int shift : {24, 16, 8, 0}) file.push_back(static_cast<char>(events.size() >> shift));
+    return file + events;
+}
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -272,6 +288,67 @@ TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
     EXPECT_EQ(h.Format.Coded, 1);
 }
 
+TEST_F(RealSoundTest, WavAndMidiFilesChosenInTheFileDialogBecomeSoundAndMidiParts) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    struct Case {
+        std::string file, bytes;
+        std::int32_t kind;
+        QString panelTitle;  // the add/replace panel names the new part
+    };
+    const std::vector<Case> cases = {
+        {"beep.wav", fuzz::WavSeed(1, 22050, 16, std::string(4410, '\x10')), KindSound, "^beep"},
+        {"song.mid", Song(), KindMidi, "^song"},
+    };
+    for (const Case& c : cases) {
+        const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
+        const std::string file = env_.Folder() + "/" + c.file;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        const std::string saved = env_.Folder() + "/with-" + c.file + ".jpeg";
+        {
+            QProcess program;
+            test::ProgramStop stop{program};
+            std::string window;
+            int x = 0, y = 0, width = 0, height = 0;
+            ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+            const QString id = QString::fromStdString(window);
+            TImg screen(1, 1);
+            ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
+            ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToFileBackground));
+            // The part lands where the pointer rests when the file is chosen.
+            ASSERT_TRUE(Xdotool(
+                {"mousemove", "--window", id, QString::number(width / 2), QString::number(height / 4)}));
+            ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^ファイルを開く$", file));
+            // A file without pictures asks what it becomes: "部品として追加" has the focus.
+            const std::string panel = AwaitWindow(c.panelTitle, 10000);
+            ASSERT_FALSE(panel.empty()) << "the add/replace panel did not show for " << c.file;
+            ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
+            // The part's dark icon shows on the white board above the green picture.
+            const auto dark = [](std::uint32_t p) {
+                return ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+            };
+            EXPECT_TRUE(test::WaitFor(
+                [&] {
+                    if (!Screenshot(screen)) return false;
+                    for (int sy = y; sy < y + height - kButtonSide; sy += 2)
+                        for (int sx = x; sx < x + width; sx += 2)
+                            if (dark(screen.Row(sy)[sx])) return true;
+                    return false;
+                },
+                15000))
+                << c.file << " did not come onto the board";
+            ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToSaveAs));
+            ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存", saved));
+            ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(saved)); }, 10000));
+            ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+        }
+        TObj reopened(saved);
+        ASSERT_NE(reopened.Kind, KindBare);
+        const bool found = std::any_of(reopened.Children.begin(), reopened.Children.end(),
+                                       [&](const auto& child) { return child->Kind == c.kind; });
+        EXPECT_TRUE(found) << c.file << " is not a part of the saved board";
+    }
+}
+
 TEST_F(RealSoundTest, ASelectedSoundPartOpensInTheEditorWithCtrlEnterAndItsShortenedSoundIsSaved) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = BoardWith("tone", KindSound, [](TObj& part) { WriteTone(part); });
@@ -332,17 +409,7 @@ TEST_F(RealSoundTest, ASelectedSoundPartOpensInTheEditorWithCtrlEnterAndItsShort
 TEST_F(RealSoundTest, AMidiPartIsNotSilent) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = BoardWith("song", KindMidi, [](TObj& part) {
-        // One track: a piano note every quarter, looping.
-        std::string events;
-        for (int i = 0; i < 8; ++i) {
-            events += Bytes({0x00, 0x90}) + static_cast<char>(60 + i) + Bytes({0x60});
-            events += Bytes({0x60, 0x80}) + static_cast<char>(60 + i) + Bytes({0x00});
-        }
-        events += Bytes({0x00, 0xFF, 0x2F, 0x00});
-        std::string file =
-            "MThd" + Bytes({0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x60}) + "MTrk";
-        for (int shift : {24, 16, 8, 0}) file.push_back(static_cast<char>(events.size() >> shift));
-        file += events;
+        const std::string file = Song();
         TVFile& stream = *MidiDataOf(part)->Stream();
         stream.Clear();
         stream.Write(file.data(), static_cast<std::int32_t>(file.size()));
