@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "MediaSeeds.h"
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
 #include "common/Shortcutfile.h"
@@ -598,6 +599,7 @@ int main(int argc, char** argv) {
         TObj drawnRoot(nullptr, "R", KindControl, 0);
         fuzz::AddDrawnSeeds(add, drawnRoot);
     }
+    fuzz::AddMediaSeeds(add);
     // A writer that failed said so in a message box.
     if (!files.ui.boxes.Texts().empty()) {
         for (const std::string& box : files.ui.boxes.Texts())

@@ -531,6 +531,9 @@ public:
     // Kind 1 a text part, 10 a recording part, into the selected part with `asChild`, else into
     // the part whose page is shown.  The new part, or null for a kind made elsewhere.
     TObj* AddPartOfKind(std::int32_t kind, bool asChild);
+    // Where a new part goes: into the focused part when `asChild`, else the shown part or the
+    // board; null without a board.  The run selection is cleared.
+    TObj* NewPartParent(bool asChild);
     // A recording part "Rec" under the parent, movable, its output "Out" on a connector at its
     // right edge and an input at its left.
     TObj& NewRecordingPart(TObj& parent);

@@ -94,13 +94,6 @@ public:
     }
 };
 
-// Movies and sounds: nothing is read, and the import makes the file a launcher that opens it with
-// the desktop's own program, which the user sees.
-class TMediaImportNotAvailable final : public TMediaImportServices {
-public:
-    Result ImportMovie(const std::string&) override { return {}; }
-};
-
 // Pictures and movies of the board: the save reports that this is not available yet.
 class TMediaExportNotAvailable final : public TMediaExportServices {
 public:
@@ -144,18 +137,6 @@ public:
     void SetMemoFontHeight(std::int32_t) override {}
 };
 
-// The media: sound, MIDI and camera.
-class TMediaNotAvailable final : public TWindowMediaServices, public TMediaServiceStep {
-public:
-    // No MIDI output exists to take the volume; the window shows the volume itself.
-    void SetMidiVolume(std::int32_t) override {}
-    void CreateCameraPart(TObj&) override { TellNotAvailable("カメラ"); }
-    void CameraRecordingToImage(TObj&) override { TellNotAvailable("カメラの録画"); }
-    // Between steps of long work: no mixer and no microphone to serve.
-    void RefillSoundOutput() override {}
-    void DrainMicrophoneBuffers() override {}
-};
-
 // The progress and input dialogs: long work runs without a progress dialog; asking for a name or
 // value says that the dialog is missing and counts as cancelled.
 class TCommonDialogsNotAvailable final : public TCommonDialogs {
@@ -184,13 +165,11 @@ struct TNotAvailableServices::Implementations {
     TBoardRecordingNotAvailable recording;
     TTransferNotAvailable transfer;
     TBoardLockNotAvailable boardLock;
-    TMediaImportNotAvailable mediaImport;
     TMediaExportNotAvailable mediaExport;
     TNewPartsNotAvailable newParts;
     TWindowDialogsNotAvailable windowDialogs;
     TPartEditorsNotAvailable partEditors;
     THintWindowNotAvailable hintWindow;
-    TMediaNotAvailable media;
     TCommonDialogsNotAvailable commonDialogs;
 };
 
@@ -208,15 +187,12 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
     InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
-    InstallUnlessOwned<TMediaImportServices>(services, n.mediaImport);
     InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
     InstallUnlessOwned<TNewPartCommands>(services, n.newParts);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<TWindowPartEditors>(services, n.partEditors);
     InstallUnlessOwned<TPartInfoWindowFont>(services, n.partEditors);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
-    InstallUnlessOwned<TWindowMediaServices>(services, n.media);
-    InstallUnlessOwned<TMediaServiceStep>(services, n.media);
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
 }
 
