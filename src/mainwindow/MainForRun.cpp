@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "board/BoardWindow.h"
+#include "board/LayerConversions.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
@@ -246,6 +247,8 @@ void TMainForRunF::OpenStartBoard() {
         view_.SetEngine(engineLink_.get());
     }
     ApplyBoardOptions();
+    // Ink kept as "$DrawImage" parts goes back into the pen layers.
+    PartsToDrawData(root, root);
     if (StandaloneProgramMode) setAcceptDrops(false);
     if (DrawingToolsOn && !RuntimeOnlyBoard) {
         if (!SettingsFilePath.empty()) view_.Engine().UseSettingsFile(SettingsFilePath);
