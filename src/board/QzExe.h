@@ -564,6 +564,7 @@ public:
     void PlacePartOnNextPage(TObj& part);
     // The part on every page of its parent in its present place.
     void PlacePartOnEveryPage(TObj& part);
+    void BeginPlacing(TObj& parent);
     // The part off every page of its parent, undoable.
     void RemovePartFromEveryPage(TObj& part);
     // `act` on the part; for the board on every part placed on its shown page.

@@ -56,15 +56,20 @@ TObj* TQzExeDM::DuplicatePart(TObj& part) {
     return &copy;
 }
 
-void TQzExeDM::PlacePartOnNextPage(TObj& part) {
-    TObj* parent = part.Parent;
-    if (!parent) return;
-    ChangeHub().RecordParentChildUndo(*parent, nullptr);
-    if (LayerDirty && parent == Board) {
+void TQzExeDM::BeginPlacing(TObj& parent) {
+    // The child order is kept for undo, and the board's ink is stored before its pages change.
+    ChangeHub().RecordParentChildUndo(parent, nullptr);
+    if (LayerDirty && &parent == Board) {
         SaveCurrentLayer();
         BoardLayerChanged = true;
         LayerDirty = false;
     }
+}
+
+void TQzExeDM::PlacePartOnNextPage(TObj& part) {
+    TObj* parent = part.Parent;
+    if (!parent) return;
+    BeginPlacing(*parent);
     const std::int32_t next = parent->CurPage + 1;
     if (next >= parent->PageCount()) InsertBoardPage(parent, false, false);
     // At the page limit no page was added: the part stays where it is.
@@ -79,12 +84,7 @@ void TQzExeDM::PlacePartOnNextPage(TObj& part) {
 void TQzExeDM::PlacePartOnEveryPage(TObj& part) {
     TObj* parent = part.Parent;
     if (!parent) return;
-    ChangeHub().RecordParentChildUndo(*parent, nullptr);
-    if (LayerDirty && parent == Board) {
-        SaveCurrentLayer();
-        BoardLayerChanged = true;
-        LayerDirty = false;
-    }
+    BeginPlacing(*parent);
     BeginProgress("複写中 - " + part.Name, false);
     UpdateProgress("", -1);
     const std::int32_t count = parent->PageCount();

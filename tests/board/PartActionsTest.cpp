@@ -139,5 +139,18 @@ TEST_F(PartActionsTest, AnEmptyLayerAndABlankBackgroundShowNothingToTurnIntoPart
     EXPECT_FALSE(dm.BackgroundEmpty(&back));
 }
 
+// A copied page shows the parts of the page it copies.
+TEST_F(PartActionsTest, ACopyOfThePageHoldsItsParts) {
+    TObj& ball = Picture("Ball", 12, -7);
+    env.board->CurPage = 0;
+    dm.InsertBoardPage(nullptr, true, true);
+    ASSERT_EQ(env.board->PageCount(), 3);
+    EXPECT_EQ(env.board->CurPage, 1);
+    ASSERT_TRUE(PlacedOn(*env.board, 1, ball));
+    EXPECT_DOUBLE_EQ(ball.FindPlacement(1)->X, 12);
+    EXPECT_TRUE(PlacedOn(*env.board, 0, ball));
+    EXPECT_FALSE(PlacedOn(*env.board, 2, ball));
+}
+
 }  // namespace
 }  // namespace tallisk

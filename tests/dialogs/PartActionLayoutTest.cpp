@@ -13,6 +13,25 @@ namespace {
 
 using B = TPartActionButton;
 
+// One button as the layout should give it.
+struct Expect {
+    B id;
+    const char* caption;
+    std::int32_t code;
+    bool enabled;
+};
+
+void ExpectButtons(const TPartActionLayout& layout, std::initializer_list<Expect> expected) {
+    for (const Expect& e : expected) {
+        const TPanelButton& button = ButtonOf(layout, e.id);
+        SCOPED_TRACE(e.caption);
+        EXPECT_TRUE(button.Visible);
+        EXPECT_EQ(button.Caption, e.caption);
+        EXPECT_EQ(button.Code, e.code);
+        EXPECT_EQ(button.Enabled, e.enabled);
+    }
+}
+
 class PartActionLayoutTest : public ::testing::Test {
 protected:
     PartActionLayoutTest() {
@@ -42,41 +61,27 @@ TEST_F(PartActionLayoutTest, APartOnTheShownPageOffersItsCommandsWithTheirCodes)
     const TPartActionLayout layout = For(ball);
     EXPECT_EQ(layout.Title, "編集 - Ball");
     EXPECT_FALSE(layout.PageLayout);
-    struct Expect {
-        B id;
-        const char* caption;
-        std::int32_t code;
-        bool enabled;
-    };
-    const Expect expected[] = {
-        {B::DeleteBtn, "削除", 7, true},
-        {B::DupBtn, "複写", 10, true},
-        {B::DrawFrontAndDeleteBtn, "前面に描画して削除", 8, true},
-        {B::DrawBackAndDeleteBtn, "背景に描画して削除", 9, true},
-        {B::PutObjBtn, "部品配置", 11, false},     // no children of its own
-        {B::DrawObjToObjBtn, "描画", 108, false},  // a picture without children
-        {B::DupToNextPageBtn, "次ページ", 12, true},
-        {B::DragMoveBtn, "移動", 18, true},
-        {B::ClickBtn, "有効", 24, true},
-        {B::ApplyMagBtn, "適用", 20, false},  // scale 1
-        {B::EditTextOrSoundBtn, "ﾃｷｽﾄ作成", EditTextOrSoundCode, true},
-        {B::DeleteFromAllPageBtn, "全ページから削除", 13, false},
-        {B::DupToAllPageBtn, "全ページに複写", 14, true},
-        {B::ColorEditBtn, "色", 15, true},
-        {B::SaveBhnBitBtn, "保存", 22, true},
-        {B::CopyBtn, "コピー", 34, true},
-        {B::PasteBtn, "貼付", 35, false},  // nothing to paste
-        {B::ConnectorEditBtn, "ｺﾈｸﾀ", 26, true},
-        {B::CloseBtn, "キャンセル", 0, true},
-    };
-    for (const Expect& e : expected) {
-        const TPanelButton& button = ButtonOf(layout, e.id);
-        SCOPED_TRACE(e.caption);
-        EXPECT_TRUE(button.Visible);
-        EXPECT_EQ(button.Caption, e.caption);
-        EXPECT_EQ(button.Code, e.code);
-        EXPECT_EQ(button.Enabled, e.enabled);
-    }
+    ExpectButtons(layout, {
+                              {B::DeleteBtn, "削除", 7, true},
+                              {B::DupBtn, "複写", 10, true},
+                              {B::DrawFrontAndDeleteBtn, "前面に描画して削除", 8, true},
+                              {B::DrawBackAndDeleteBtn, "背景に描画して削除", 9, true},
+                              {B::PutObjBtn, "部品配置", 11, false},     // no children of its own
+                              {B::DrawObjToObjBtn, "描画", 108, false},  // a picture without children
+                              {B::DupToNextPageBtn, "次ページ", 12, true},
+                              {B::DragMoveBtn, "移動", 18, true},
+                              {B::ClickBtn, "有効", 24, true},
+                              {B::ApplyMagBtn, "適用", 20, false},  // scale 1
+                              {B::EditTextOrSoundBtn, "ﾃｷｽﾄ作成", EditTextOrSoundCode, true},
+                              {B::DeleteFromAllPageBtn, "全ページから削除", 13, false},
+                              {B::DupToAllPageBtn, "全ページに複写", 14, true},
+                              {B::ColorEditBtn, "色", 15, true},
+                              {B::SaveBhnBitBtn, "保存", 22, true},
+                              {B::CopyBtn, "コピー", 34, true},
+                              {B::PasteBtn, "貼付", 35, false},  // nothing to paste
+                              {B::ConnectorEditBtn, "ｺﾈｸﾀ", 26, true},
+                              {B::CloseBtn, "キャンセル", 0, true},
+                          });
 }
 
 // Only on another page: nothing that acts on the shown page can be pressed.
@@ -161,31 +166,18 @@ TEST_F(PartActionLayoutTest, ThePageLayoutTurnsAPageIntoPartsOnlyWhenItShowsSome
 
 TEST_F(PartActionLayoutTest, ThePageLayoutActsOnEveryPartOfThePage) {
     const TPartActionLayout layout = For(board.get());
-    struct Expect {
-        B id;
-        const char* caption;
-        std::int32_t code;
-        bool enabled;
-    };
-    const Expect expected[] = {
-        {B::DeleteBtn, "削除", 1, true},
-        {B::DupBtn, "複写", 4, true},
-        {B::DrawFrontAndDeleteBtn, "部品を前面に描画", 2, true},
-        {B::DrawBackAndDeleteBtn, "部品を背景に描画", 3, true},
-        {B::PutObjBtn, "ﾍﾟｰｼﾞを部品に変換", 5, true},
-        {B::DupToNextPageBtn, "新ページ", 6, true},
-        {B::DragMoveBtn, "(移動)", 18, true},  // the ball is fixed
-        {B::ApplyMagBtn, "(適用)", 20, false},
-        {B::DeleteFromAllPageBtn, "全ページから削除", 13, false},
-        {B::DupToAllPageBtn, "全ページに複写", 14, false},
-    };
-    for (const Expect& e : expected) {
-        const TPanelButton& button = ButtonOf(layout, e.id);
-        SCOPED_TRACE(e.caption);
-        EXPECT_EQ(button.Caption, e.caption);
-        EXPECT_EQ(button.Code, e.code);
-        EXPECT_EQ(button.Enabled, e.enabled);
-    }
+    ExpectButtons(layout, {
+                              {B::DeleteBtn, "削除", 1, true},
+                              {B::DupBtn, "複写", 4, true},
+                              {B::DrawFrontAndDeleteBtn, "部品を前面に描画", 2, true},
+                              {B::DrawBackAndDeleteBtn, "部品を背景に描画", 3, true},
+                              {B::PutObjBtn, "ﾍﾟｰｼﾞを部品に変換", 5, true},
+                              {B::DupToNextPageBtn, "新ページ", 6, true},
+                              {B::DragMoveBtn, "(移動)", 18, true},  // the ball is fixed
+                              {B::ApplyMagBtn, "(適用)", 20, false},
+                              {B::DeleteFromAllPageBtn, "全ページから削除", 13, false},
+                              {B::DupToAllPageBtn, "全ページに複写", 14, false},
+                          });
 }
 
 // The panel's widgets follow the layout; the text button asks for the part's editor and no code.

@@ -145,7 +145,16 @@ TEST_F(RealCuttingTest, ALassoedStrokeBecomesAPictureThatIsCopiedToTheClipboard)
     ASSERT_TRUE(Stroke({{400, 150}, {500, 160}}));
     ASSERT_TRUE(AwaitMarked(wx, wy, 450, 155));
     ASSERT_TRUE(Click(id, BarButtonX(width, kScissorsButton), BarButtonY(height)));
-    ASSERT_TRUE(Stroke({{370, 120}, {530, 120}, {530, 190}, {370, 190}, {370, 135}}));
+    // The lasso goes on from each corner once the window has drawn its trace there: the window
+    // takes only the newest of the moves waiting for it, and a lost corner would change the loop.
+    const std::vector<std::pair<int, int>> corners = {
+        {370, 120}, {530, 120}, {530, 190}, {370, 190}, {370, 135}};
+    ASSERT_TRUE(Move({corners[0]}, true, false));
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+        ASSERT_TRUE(Move({corners[i - 1], corners[i]}, false, false));
+        ASSERT_TRUE(AwaitMarked(wx, wy, corners[i].first, corners[i].second)) << "no trace at corner " << i;
+    }
+    ASSERT_TRUE(Move({corners.back()}, false, true));
     // Copy once the cut piece is selected: the clipboard offers the picture and the program's own
     // type.
     std::optional<std::string> targets;
@@ -213,9 +222,11 @@ TEST_F(RealCuttingTest, TheActionPanelOnThePageCopiesThePage) {
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare);
     ASSERT_EQ(saved.PageCount(), 2);
-    const auto& first = saved.PageList[0].Placements;
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0]->Child->Name, "green") << "the page copied from keeps its picture";
+    for (std::int32_t page = 0; page < 2; ++page) {
+        const auto& placements = saved.PageList[static_cast<std::size_t>(page)].Placements;
+        ASSERT_EQ(placements.size(), 1u) << "page " << page;
+        EXPECT_EQ(placements[0]->Child->Name, "green") << "page " << page;
+    }
 }
 
 }  // namespace
