@@ -464,6 +464,10 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
     const std::string japanese = "授業の板 ｱｲｳｴｵ ～＼ 半角";
     seeds.Add("codec", "utf8", japanese);
     seeds.Add("codec", "cp932", platform::Utf8ToCp932(japanese));
+    seeds.Add("http_reply", "shift-jis",
+              "<head><meta charset=Shift_JIS></head>\r\n" + platform::Utf8ToCp932(japanese) + "\r\nend");
+    seeds.Add("http_reply", "euc-jp", "<p>charset=EUC-JP</p>\n\xA4\xA2\xA4\xA4\n\xA4");
+    seeds.Add("http_reply", "utf-8", "<head>charset=UTF-8</head>\n" + japanese + "\r\r\n");
 }
 
 // metafile: the small pictures of the metafile part tests.

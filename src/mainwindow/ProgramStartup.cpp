@@ -32,6 +32,7 @@
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
 #include "mainwindow/TextEditorLink.h"
+#include "net/LinksStartup.h"
 #include "parts/Connector.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
@@ -173,6 +174,8 @@ TProgramStartup::TProgramStartup() {
     textToTable_ = std::make_unique<TTextToTable>();
     services_.Install<TRunTextToTable>(*textToTable_);
     cursorDM_ = std::make_unique<TCursorDM>();
+    links_ = std::make_unique<TLinksInstallation>();
+    links_->InstallInto(services_);
     // Last, what the program cannot do yet: every owner not built tells the user so.
     notAvailable_ = std::make_unique<TNotAvailableServices>();
     notAvailable_->InstallInto(services_);
@@ -180,6 +183,7 @@ TProgramStartup::TProgramStartup() {
 }
 
 TProgramStartup::~TProgramStartup() {
+    links_->Stop();
     cursorDM_.reset();
     // The message window goes before the run engine it acts on, its slots emptied first.
     platform::SlotOf<TRunPause>().installed = nullptr;
@@ -191,6 +195,7 @@ TProgramStartup::~TProgramStartup() {
     engine_.reset();
     services_.RemoveAll();
     notAvailable_.reset();
+    links_.reset();
     dropDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();

@@ -38,6 +38,7 @@ class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
 class TNotAvailableServices;
+class TLinksInstallation;
 class TBoardToolAdapter;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<TRunTextEditor> runTextEditor_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     std::unique_ptr<THintSwitch> hints_;
+    std::unique_ptr<TLinksInstallation> links_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;
     bool ready_ = false;
 };
