@@ -463,7 +463,8 @@ public:
     // flag gathers.  True when a part was cut, selected or gathered.
     bool CutWithScissors(std::int32_t mode, bool wholeArea, bool coverCard);
     // The screen behind the window under a layer rectangle, and the matrix from output pixels onto it.
-    std::unique_ptr<TImg> CaptureScreenUnderCut(const IntRect& layerRect, const IntRect& out, TDrawMatrix& matrix);
+    std::unique_ptr<TImg> CaptureScreenUnderCut(const IntRect& layerRect, const IntRect& out,
+                                                TDrawMatrix& matrix);
     // Raises the output resolution to the pixel density of the part and its children in the cut.
     void PartExtentInRect(TObj& part, const std::uint8_t* region, const IntRect& cut, double sx, double sy,
                           double& rx, double& ry);
@@ -479,8 +480,9 @@ public:
     // A copy placed in a new parent keeps its source's place, turn and size on the board.
     void ReparentKeepPlacement(TObj& copy, TObj& source);
     // The cut part becomes a two-page card: page 0 the cover, page 1 what was cut; a click turns it.
-    TObj* MakeCoverCard(TObj& part, const std::uint8_t* region, std::int32_t regionWidth, std::int32_t regionHeight,
-                        double kx, double ky, const IntRect& out, double rx, double ry, bool keepAll);
+    TObj* MakeCoverCard(TObj& part, const std::uint8_t* region, std::int32_t regionWidth,
+                        std::int32_t regionHeight, double kx, double ky, const IntRect& out, double rx,
+                        double ry, bool keepAll);
 
     // --- straight cuts (QzExeLineCut.cpp) ---
     // Splits the movable parts a straight scissors line crosses; with none crossed, the page.
@@ -543,6 +545,37 @@ public:
     // A drag on the selected part: once it leaves the part, a copy (with the drawings on the
     // part) is torn off under the board and follows the pointer.
     void ContinueSelectionDrag(double px, double py, TObj& selected);
+
+    // --- the board picture to parts and the eraser's clearing (QzExeBoardImageParts.cpp,
+    // QzExeClearLayer.cpp) --- One movable part per separate blob of the board's page picture (a board that
+    // is a picture), the page's background parts burned in first; the picture ends empty.
+    void BoardImageToParts();
+    // The eraser's actions on the shown page: 1 the layer, 2 take back the last layer edit, 3 the
+    // layer, the parts and the background, 5 the background parts and picture, 7 front and back
+    // exchanged, 8 the undo data, 10 the layer and all parts but background ones, 11 the
+    // parts set as page background.
+    void ClearFrontLayer(std::int32_t type);
+    void ClearBackgroundPicture();
+    void ExchangeFrontAndBack();
+
+    // --- the part action panel's work (QzExePartActions.cpp) ---
+    // A copy under the same parent, 8 right and 8 down, movable, compiled and reported; null for
+    // a part without a parent.
+    TObj* DuplicatePart(TObj& part);
+    // The part also on its parent's next page (made at the end) in its present place; the
+    // parent turns to that page.
+    void PlacePartOnNextPage(TObj& part);
+    // The part on every page of its parent in its present place.
+    void PlacePartOnEveryPage(TObj& part);
+    void BeginPlacing(TObj& parent);
+    // The part off every page of its parent, undoable.
+    void RemovePartFromEveryPage(TObj& part);
+    // `act` on the part; for the board on every part placed on its shown page.
+    void ForPartOrPageParts(TObj& part, const std::function<void(TObj&)>& act);
+    // The shown page's drawing layer holds no ink.
+    bool FrontLayerEmpty();
+    // The shown part's current picture is blank (true for parts that are not pictures).
+    bool BackgroundEmpty(TObj* current);
 
     // --- the state record ---
     // Board and view.

@@ -67,8 +67,7 @@ void TQzExeDM::RedoMItemClick() { ChangeHub().RequestRedo(); }
 
 void TQzExeDM::ClearDrawDataMItemClick() {
     if (StandaloneProgramMode) return;
-    EraseWholeLayer();
-    ChangeHub().EndUndoStep();
+    ClearFrontLayer(1);
 }
 
 void TQzExeDM::ToolBtnMItemClick() {

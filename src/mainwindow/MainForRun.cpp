@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "board/BoardWindow.h"
+#include "board/LayerConversions.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
@@ -247,6 +248,8 @@ void TMainForRunF::OpenStartBoard() {
         view_.SetEngine(engineLink_.get());
     }
     ApplyBoardOptions();
+    // Ink kept as "$DrawImage" parts goes back into the pen layers.
+    PartsToDrawData(root, root);
     const std::int32_t animationRequest = ApplyPageOptions(root);
     if (StandaloneProgramMode) setAcceptDrops(false);
     if (DrawingToolsOn && !RuntimeOnlyBoard) {

@@ -4,10 +4,10 @@
 #include "board/BoardWindow.h"
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
-#include "dialogs/QzNew.h"
 #include "files/BoardLock.h"
 #include "files/Import.h"
 #include "files/Save.h"
+#include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/WindowNeighbours.h"
 
@@ -100,10 +100,42 @@ public:
     Result Export(const std::string&, TObj&, bool) override { return Result::NotAvailable; }
 };
 
-// The new/add dialog greys these buttons out; a press that still comes says so.
-class TNewPartsNotAvailable final : public TNewPartCommands {
+// The board tools' dialogs: the tool panels and the size dialog.
+class TBoardToolDialogsNotAvailable final : public TBoardToolDialogs {
 public:
-    void AddPartOfKind(std::int32_t, bool) override { TellNotAvailable("部品の追加"); }
+    void OpenToolPanel() override { TellNotAvailable("ペンの設定パネル"); }
+    bool AskPartBounds(TObj&, std::intptr_t, IntRect&) override {
+        TellNotAvailable("サイズの変更");
+        return false;
+    }
+};
+
+// The media's part editors and makers.
+class TMediaPartEditorsNotAvailable final : public TMediaPartEditors {
+public:
+    void EditSoundPart(TObj&) override { TellNotAvailable("音の編集"); }
+    void EditCameraPart(TObj&) override { TellNotAvailable("カメラの設定"); }
+    void AddSoundPart(bool) override { TellNotAvailable("ｻｳﾝﾄﾞ"); }
+    void AddScreenPart(std::int32_t, bool) override { TellNotAvailable("画面"); }
+    void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
+};
+
+// The colour dialog and the connector editor.
+class TPartEditorDialogsNotAvailable final : public TPartEditorDialogs {
+public:
+    void EditPartColors(TObj&) override { TellNotAvailable("色の編集"); }
+    void OpenConnectorEditor(TObj&) override { TellNotAvailable("コネクタの編集"); }
+};
+
+// The editors of recording, figure and table parts.
+class TKindEditorsNotAvailable final : public TRecordingPartEditor,
+                                       public TFigurePartEditor,
+                                       public TTablePartEditors {
+public:
+    void EditRecordingPart(TObj&) override { TellNotAvailable("記録の編集"); }
+    void EditFigurePart(TObj&) override { TellNotAvailable("図形の編集"); }
+    void EditTablePart(TObj&) override { TellNotAvailable("表の編集"); }
+    void AddTablePart(bool) override { TellNotAvailable("表ｸﾞﾗﾌ"); }
 };
 
 // The board dialogs of the main window: the edit panel, the page list, the button layout.
@@ -166,7 +198,10 @@ struct TNotAvailableServices::Implementations {
     TTransferNotAvailable transfer;
     TBoardLockNotAvailable boardLock;
     TMediaExportNotAvailable mediaExport;
-    TNewPartsNotAvailable newParts;
+    TBoardToolDialogsNotAvailable toolDialogs;
+    TMediaPartEditorsNotAvailable mediaEditors;
+    TPartEditorDialogsNotAvailable partEditorDialogs;
+    TKindEditorsNotAvailable kindEditors;
     TWindowDialogsNotAvailable windowDialogs;
     TPartEditorsNotAvailable partEditors;
     THintWindowNotAvailable hintWindow;
@@ -188,7 +223,12 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
-    InstallUnlessOwned<TNewPartCommands>(services, n.newParts);
+    InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
+    InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
+    InstallUnlessOwned<TRecordingPartEditor>(services, n.kindEditors);
+    InstallUnlessOwned<TFigurePartEditor>(services, n.kindEditors);
+    InstallUnlessOwned<TTablePartEditors>(services, n.kindEditors);
+    InstallUnlessOwned<TPartEditorDialogs>(services, n.partEditorDialogs);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<TWindowPartEditors>(services, n.partEditors);
     InstallUnlessOwned<TPartInfoWindowFont>(services, n.partEditors);

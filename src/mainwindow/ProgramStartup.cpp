@@ -191,6 +191,7 @@ TProgramStartup::TProgramStartup() {
     // The add/replace panel asks what becomes of dropped files.
     dropDialogs_ = std::make_unique<TDropDialogsF>();
     services_.Install<TDropDialogs>(*dropDialogs_);
+    boardTools_->UsePanel(*dropDialogs_);
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     services_.Install<TRunTextToTable>(*textToTable_);
