@@ -27,6 +27,7 @@
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
+#include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/TextEditorLink.h"
 #include "parts/Connector.h"
 #include "parts/ObjRender.h"
@@ -151,6 +152,9 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TWindowEditors>(*textEditors_);
     runTextEditor_ = std::make_unique<TRunTextEditorLinks>(*textEditors_);
     services_.Install<TRunTextEditor>(*runTextEditor_);
+    // The part editors: information window, part search and the other editors of parts.
+    partEditors_ = std::make_unique<TPartEditorsLink>();
+    partEditors_->InstallInto(services_);
     // The message window takes every line printed during a run.
     printF_ = std::make_unique<TPrintF>(*engine_);
     runUnits_->SetMessageWindow(printF_.get());
@@ -183,6 +187,7 @@ TProgramStartup::~TProgramStartup() {
     dropDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();
+    partEditors_.reset();
     textEditors_.reset();
     hub_.reset();
     hints_.reset();

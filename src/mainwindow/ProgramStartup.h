@@ -30,6 +30,7 @@ class TMainWindowInstallation;
 class TBoardEngineInstallation;
 class TCommToKXLinkF;
 class TTextEditorLink;
+class TPartEditorsLink;
 class TPrintF;
 class TMessageWindowFontLink;
 class TDropDialogsF;
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<TDropDialogsF> dropDialogs_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTextEditorLink> textEditors_;
+    std::unique_ptr<TPartEditorsLink> partEditors_;
     std::unique_ptr<TRunTextEditor> runTextEditor_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     std::unique_ptr<THintSwitch> hints_;

@@ -1,0 +1,30 @@
+#include "mainwindow/PartEditorsLink.h"
+
+namespace tallisk {
+
+namespace {
+
+TPartEditorsLink* current = nullptr;
+
+}  // namespace
+
+TPartEditorsLink::TPartEditorsLink() { current = this; }
+
+TPartEditorsLink::~TPartEditorsLink() {
+    if (current == this) current = nullptr;
+}
+
+void TPartEditorsLink::InstallInto(platform::ServiceInstallations& services) {
+    editors_.InstallInto(services);
+    services.Install<TPartInfoWindowFont>(*this);
+}
+
+void TPartEditorsLink::SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight) {
+    editors_.InfoWindow().SetEditorFont(fontHeight, itemHeight);
+}
+
+void ForgetPartInEditors(TObj& part, TObj* newParent) {
+    if (current && !newParent) current->Editors().ForgetPart(part);
+}
+
+}  // namespace tallisk
