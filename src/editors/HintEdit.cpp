@@ -65,6 +65,7 @@ THintEditF::THintEditF(THintEditHost& host, QWidget* owner)
     setMinimumSize(420, 240);
     Build();
     BuildMenus();
+    built_ = true;
     resize(760, 420);
 }
 
@@ -645,6 +646,7 @@ bool THintEditF::ComboEvent(QComboBox* box, QEvent* event) {
 }
 
 bool THintEditF::eventFilter(QObject* watched, QEvent* event) {
+    if (!built_) return QWidget::eventFilter(watched, event);
     for (std::size_t i = 0; i < fields_.size(); ++i)
         if (watched == fields_[i]) return FieldEvent(static_cast<THintField>(i), event);
     if (watched == nameBox_->lineEdit() || watched == nameBox_) return ComboEvent(nameBox_, event);

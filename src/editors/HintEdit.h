@@ -138,6 +138,7 @@ private:
     TObj* shown_ = nullptr;
     bool radians_ = false;
     bool updatePending_ = false;
+    bool built_ = false;
     bool busy_ = false;
     bool compileRequest_ = false;
     std::string lastRename_;
