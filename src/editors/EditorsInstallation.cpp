@@ -1,6 +1,7 @@
 #include "editors/EditorsInstallation.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 
 #include "common/FormServices.h"
@@ -119,6 +120,7 @@ void TEditorsInstallation::TogglePartInfo(TObj* part) {
     window.UpdateFromObj();
     window.raise();
     window.activateWindow();
+    window.NameBox()->setFocus();
 }
 
 void TEditorsInstallation::ShowPartSearch(bool toggle) {

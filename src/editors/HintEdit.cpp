@@ -207,7 +207,12 @@ QWidget* THintEditF::BuildFields() {
         up->setArrowType(Qt::UpArrow);
         auto* down = new QToolButton;
         down->setArrowType(Qt::DownArrow);
-        for (QToolButton* step : {up, down}) step->setFixedSize(16, 11);
+        // Buttons are for the mouse; the keyboard steps with the arrows in the field itself.
+        button->setFocusPolicy(Qt::NoFocus);
+        for (QToolButton* step : {up, down}) {
+            step->setFixedSize(16, 11);
+            step->setFocusPolicy(Qt::NoFocus);
+        }
         connect(up, &QToolButton::clicked, this,
                 [this, field] { StepField(field, true, false, false, false); });
         connect(down, &QToolButton::clicked, this,

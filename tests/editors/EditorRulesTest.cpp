@@ -27,9 +27,9 @@ TEST(InfoWindowTexts, FieldFormats) {
     };
     const double pi = std::numbers::pi;
     const Case cases[] = {
-        {THintField::X, 123.4, false, "  123.4"},     {THintField::Layer, 3, false, "   3"},
-        {THintField::ScaleX, 1.0, false, " 1.0"},     {THintField::Angle, 1.0, false, "  57.3"},
-        {THintField::Angle, 1.0, true, " 1.000"},     {THintField::Angle, 3 * pi, false, "   540"},
+        {THintField::X, 123.4, false, "  123.4"},    {THintField::Layer, 3, false, "   3"},
+        {THintField::ScaleX, 1.0, false, " 1.0"},    {THintField::Angle, 1.0, false, "  57.3"},
+        {THintField::Angle, 1.0, true, " 1.000"},    {THintField::Angle, 3 * pi, false, "   540"},
         {THintField::Angle, 3 * pi, true, "  9.42"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatField(c.field, c.value, c.radians), c.text) << c.text;
@@ -51,11 +51,11 @@ TEST(InfoWindowFields, ArrowKeysStepOnTheGridOfTheTypedDecimals) {
         double expected;
     };
     const Case cases[] = {
-        {"  123.4", true, false, false, false, 124},  {"  123.4", true, true, false, false, 123.5},
-        {"  123.4", true, false, true, false, 130},   {"  123.4", false, false, false, false, 122},
-        {"7", true, false, false, false, 8},          {"7", true, false, true, false, 20},
-        {"1.234", true, false, false, false, 1.24},   {" 1.0", true, false, false, true, 1.1},
-        {" 1.0", true, true, false, true, 1.1},       {" 1.0", true, false, true, true, 2},
+        {"  123.4", true, false, false, false, 124}, {"  123.4", true, true, false, false, 123.5},
+        {"  123.4", true, false, true, false, 130},  {"  123.4", false, false, false, false, 122},
+        {"7", true, false, false, false, 8},         {"7", true, false, true, false, 20},
+        {"1.234", true, false, false, false, 1.24},  {" 1.0", true, false, false, true, 1.1},
+        {" 1.0", true, true, false, true, 1.1},      {" 1.0", true, false, true, true, 2},
         {"0.30", false, false, false, false, 0.2},
     };
     for (const Case& c : cases)
@@ -117,8 +117,8 @@ TEST(ExpressionPositions, CompilerBytesMapToMemoCharacters) {
     // "ä" is two bytes; the carriage return is a byte the memo does not hold.
     const std::string source = "ä=1;\r\nb=2;";
     EXPECT_EQ(MemoPosOfSourceByte(source, 1), 0);
-    EXPECT_EQ(MemoPosOfSourceByte(source, 3), 1);   // after "ä"
-    EXPECT_EQ(MemoPosOfSourceByte(source, 8), 5);   // "b": bytes ä(2) = 1 ; \r \n
+    EXPECT_EQ(MemoPosOfSourceByte(source, 3), 1);  // after "ä"
+    EXPECT_EQ(MemoPosOfSourceByte(source, 8), 5);  // "b": bytes ä(2) = 1 ; \r \n
     EXPECT_EQ(SourceByteOfMemoPos(source, 5), 8);
     EXPECT_EQ(MemoLengthOfSourceBytes(source, 1, 2), 1);
     EXPECT_EQ(LineAndColumnToByte(source, (2 << 16) + 1), 8);
@@ -134,7 +134,8 @@ TEST(ExpressionPositions, WordAtCaretForTheHelp) {
 
 TEST(FindAndReplace, ActionsWrapIgnoreCaseAndReportInTheCaption) {
     TStringFindTarget all("aaa");
-    EXPECT_EQ(RunFindAction(all, TFindAction::ReplaceAll, "a", "aa", ""), "検索・置換 - \"a\" を全て置換しました。");
+    EXPECT_EQ(RunFindAction(all, TFindAction::ReplaceAll, "a", "aa", ""),
+              "検索・置換 - \"a\" を全て置換しました。");
     EXPECT_EQ(all.Text(), "aaaaaa");
     EXPECT_EQ(all.SelectionStart(), 6);  // the caret after the last replacement
 
@@ -146,7 +147,8 @@ TEST(FindAndReplace, ActionsWrapIgnoreCaseAndReportInTheCaption) {
 
     TStringFindTarget replace("x1 x2 x3");
     replace.Select(3, 2);  // "x2" selected: replaced, then the next match selected
-    EXPECT_EQ(RunFindAction(replace, TFindAction::Replace, "x", "y", ""), "検索・置換 - \"x\" を置換しました。");
+    EXPECT_EQ(RunFindAction(replace, TFindAction::Replace, "x", "y", ""),
+              "検索・置換 - \"x\" を置換しました。");
     EXPECT_EQ(replace.Text(), "x1 y2 x3");
     EXPECT_EQ(replace.SelectionStart(), 6);
 
@@ -160,8 +162,8 @@ TEST(MessageList, HeaderVariableOrderAndIfLinesLast) {
     EXPECT_EQ(HeaderLineText(0, ""), "--文法エラーはありません -- (Ctrl+Enterで構築と実行)");
     EXPECT_EQ(HeaderLineText(2, "12:05:09"), "--エラーが 2 あります 12:05:09-- (Ctrl+Enterで構築と実行)");
     std::vector<TListLine> lines;
-    AppendVariableLines(lines, {{"c = 3", 0x10004}, {"(x>1) = 1", 0x10006}, {"B = 2", 0x30002},
-                                {"a = 1", 0x50000}});
+    AppendVariableLines(lines,
+                        {{"c = 3", 0x10004}, {"(x>1) = 1", 0x10006}, {"B = 2", 0x30002}, {"a = 1", 0x50000}});
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].Text, " =a = 1");
     EXPECT_EQ(lines[1].Text, "? B = 2");

@@ -2,13 +2,13 @@
 // part's setters and the change hub, the live refresh leaves typing alone, a search lists and cycles.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
-#include <QApplication>
-#include <QKeyEvent>
 #include <numbers>
 
 #include "common/Globals.h"
