@@ -72,6 +72,12 @@ void SetLayer(TObj& p, std::int32_t index, bool allPages) {
     for (std::int32_t page = 0; page < p.Parent->PageCount(); ++page) p.SetZOrder(page, index, nullptr);
 }
 
+void CollectScripts(TObj& part, std::vector<std::pair<TObj*, std::string>>& out) {
+    out.emplace_back(&part, part.ExprSource);
+    for (const auto& child : part.Children)
+        if (child) CollectScripts(*child, out);
+}
+
 }  // namespace
 
 void THintEditF::RunMenuItem(const std::function<void(TObj&)>& change) {
@@ -345,7 +351,22 @@ void THintEditF::ExportExpressions() {
 void THintEditF::ImportExpressions() {
     if (!Runs() || !ProgF) return;
     setEnabled(false);
+    // The import writes scripts straight into the parts; each changed part is then reported to the
+    // change hub as its own settings change, all of them one undo step, so that a wrong file can be
+    // taken back and the peers of a shared board get the new scripts.
+    std::vector<std::pair<TObj*, std::string>> before;
+    CollectScripts(*BoardRoot(), before);
     tallisk::ImportExpressions(*ProgF, *shown_);
+    bool changed = false;
+    for (auto& [part, old] : before) {
+        if (part->ExprSource == old) continue;
+        std::swap(part->ExprSource, old);
+        ChangeHub().RecordObjInfoUndo(*part, nullptr);
+        std::swap(part->ExprSource, old);
+        ChangeHub().NotifyObjInfoChanged(*part, nullptr);
+        changed = true;
+    }
+    if (changed) ChangeHub().EndUndoStep();
     if (shown_ && QString::fromStdString(shown_->ExprSource) != equMemo_->toPlainText()) {
         LoadMemos();
         UpdateFromObj();

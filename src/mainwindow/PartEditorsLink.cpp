@@ -27,4 +27,20 @@ void ForgetPartInEditors(TObj& part, TObj* newParent) {
     if (current && !newParent) current->Editors().ForgetPart(part);
 }
 
+void ExportExpressionsInEditors() {
+    if (current)
+        if (THintEditF* info = current->Editors().InfoWindowIfMade()) info->ExportExpressions();
+}
+
+void ImportExpressionsInEditors() {
+    if (current)
+        if (THintEditF* info = current->Editors().InfoWindowIfMade()) info->ImportExpressions();
+}
+
+void RefreshExpressionInEditors(TObj& part) {
+    if (!current) return;
+    THintEditF* info = current->Editors().InfoWindowIfMade();
+    if (info && info->isVisible() && info->GetObj() == &part) info->ReloadExpression();
+}
+
 }  // namespace tallisk

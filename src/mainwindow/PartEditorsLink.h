@@ -28,5 +28,10 @@ private:
 // The main window's word that a part leaves the board (no new parent) or moves: the editors'
 // windows forget a deleted part and everything inside it.
 void ForgetPartInEditors(TObj& part, TObj* newParent);
+// Commands 28 and 29 of the information window, and the reload of its expression after command 58
+// compiled the part.
+void ExportExpressionsInEditors();
+void ImportExpressionsInEditors();
+void RefreshExpressionInEditors(TObj& part);
 
 }  // namespace tallisk
