@@ -269,18 +269,22 @@ void THintEditF::UpdateFromObj() {
     if (!Belongs(shown_)) shown_ = BoardRoot();
     if (!shown_) return;
     LoadMemos();
+    ShowProperties(false);
+    RebuildMessageList();
+}
+
+void THintEditF::ShowProperties(bool live) {
     busy_ = true;
-    PaintPreview();
+    if (!live || (shown_->DirtyFlags & DirtyIcon)) PaintPreview();
     const QString kind = QString::fromStdString(shown_->Parent ? shown_->GetKindName() : "ﾎﾞｰﾄﾞ");
     if (iconName_->text() != kind) iconName_->setText(kind);
     lockBox_->setChecked(shown_->Lock);
     localBox_->setChecked(shown_->Local);
     clipBox_->setChecked(shown_->Clip);
     busy_ = false;
-    FillNameList(false);
-    FillPageList(false);
-    ShowNumericFields(false);
-    RebuildMessageList();
+    FillNameList(live);
+    FillPageList(live);
+    ShowNumericFields(live);
 }
 
 void THintEditF::UpdateDispTimerTimer() {
@@ -290,17 +294,7 @@ void THintEditF::UpdateDispTimerTimer() {
         UpdateFromObj();
     }
     if (!Belongs(shown_)) return;
-    busy_ = true;
-    if (shown_->DirtyFlags & DirtyIcon) PaintPreview();
-    const QString kind = QString::fromStdString(shown_->Parent ? shown_->GetKindName() : "ﾎﾞｰﾄﾞ");
-    if (iconName_->text() != kind) iconName_->setText(kind);
-    lockBox_->setChecked(shown_->Lock);
-    localBox_->setChecked(shown_->Local);
-    clipBox_->setChecked(shown_->Clip);
-    busy_ = false;
-    FillNameList(true);
-    FillPageList(true);
-    ShowNumericFields(true);
+    ShowProperties(true);
     if (!msgList_->hasFocus()) RebuildMessageList();
 }
 

@@ -124,6 +124,8 @@ private:
     bool Belongs(const TObj* part) const;
     TObj* BoardRoot() const;
     void PaintPreview();
+    // Preview, kind, flags, lists and fields; `live` leaves what the user is typing alone.
+    void ShowProperties(bool live);
     bool FieldEvent(THintField field, QEvent* event);
     bool ComboEvent(QComboBox* box, QEvent* event);
     bool ExprEvent(QEvent* event);
