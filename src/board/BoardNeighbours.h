@@ -53,6 +53,8 @@ public:
     virtual void TogglePartInfo(TObj* /*part*/) {}
     // Shows the part search window; with `toggle` a shown window hides instead.
     virtual void ShowPartSearch(bool /*toggle*/) {}
+    // The colour dialog on a part's colours (or the board's), modal; the edit is one undo step.
+    virtual void EditPartColors(TObj& /*target*/) {}
 };
 
 // The media: the camera capture behind a capture page.

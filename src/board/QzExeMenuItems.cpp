@@ -4,7 +4,9 @@
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
+#include "parts/Obj.h"
 #include "parts/Services.h"
 #include "run/RunUnits.h"
 
@@ -18,6 +20,22 @@ void TQzExeDM::PrintMItemClick() {
 
 void TQzExeDM::ColorEditMItemClick() {
     if (!StandaloneProgramMode) PostBoardCommand(5);
+}
+
+void TQzExeDM::ShowColorDialog() {
+    TObj* target = SimMainServices().FocusPart();
+    if (!target) target = MenuPart;
+    if (!target || !Board || (target != Board && !Board->ContainsPart(target))) target = Board;
+    if (!target) return;
+    const bool allowed = target == Board ? DrawingToolsOn
+                                         : target->IsImageLike() || target->Kind == KindDraw || target->Kind == KindControl ||
+                                               target->Kind == KindRecording || target->Kind == KindText ||
+                                               target->Kind == KindSound || target->Kind == KindMidi ||
+                                               target->Kind == KindTable;
+    if (!allowed) return;
+    BusyHook(true);
+    BoardEditorServices().EditPartColors(*target);
+    BusyHook(false);
 }
 
 void TQzExeDM::ConnectorEditMItemClick() {

@@ -6,6 +6,7 @@
 
 #include "common/FormServices.h"
 #include "common/Globals.h"
+#include "editors/ColorEditDialog.h"
 #include "editors/FindObj.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -38,6 +39,21 @@ void TEditorsInstallation::InstallInto(platform::ServiceInstallations& services)
     services.Install<TCommandInfoWindow>(*this);
     services.Install<TExpressionFileDialogs>(*this);
     services.Install<TBoardEditorServices>(*this);
+    services.Install<TColorPick>(*this);
+}
+
+void TEditorsInstallation::EditPartColors(TObj& target) {
+    TColorEditDialogF dialog(Owner());
+    dialog.RepaintBoard = RepaintBoard;
+    dialog.EditObjColors(target);
+    dialog.Run();
+    if (info_) info_->UpdateFromObj();
+}
+
+bool TEditorsInstallation::PickColor(std::uint32_t& colour, const std::string& caption) {
+    TColorEditDialogF dialog(QApplication::activeWindow());
+    dialog.PickColor(colour, caption);
+    return dialog.Run();
 }
 
 QWidget* TEditorsInstallation::Owner() const { return nullptr; }

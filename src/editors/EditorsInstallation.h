@@ -2,9 +2,11 @@
 // The part editors as the rest of the program reaches them: the information window, the part
 // search and the find dialog, made on first use with the main window as owner.
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "board/BoardNeighbours.h"
+#include "common/ColorPick.h"
 #include "editors/HintEdit.h"
 #include "expr/ExpressionExport.h"
 #include "machine/ExecServices.h"
@@ -23,6 +25,7 @@ class TEditorsInstallation final : public TRunEditors,
                                    public TCommandInfoWindow,
                                    public TExpressionFileDialogs,
                                    public TBoardEditorServices,
+                                   public TColorPick,
                                    public THintEditHost {
 public:
     TEditorsInstallation();
@@ -69,6 +72,13 @@ public:
     // TBoardEditorServices
     void TogglePartInfo(TObj* part) override;
     void ShowPartSearch(bool toggle) override;
+    void EditPartColors(TObj& target) override;
+
+    // TColorPick
+    bool PickColor(std::uint32_t& colour, const std::string& caption) override;
+
+    // The main window's update cycle, run at once: the colour dialog's live repaint.
+    std::function<void()> RepaintBoard;
 
     // THintEditHost
     void ShowPartInSearch(TObj& part) override;

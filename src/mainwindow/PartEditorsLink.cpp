@@ -1,5 +1,7 @@
 #include "mainwindow/PartEditorsLink.h"
 
+#include "mainwindow/MainForRun.h"
+
 namespace tallisk {
 
 namespace {
@@ -8,7 +10,12 @@ TPartEditorsLink* current = nullptr;
 
 }  // namespace
 
-TPartEditorsLink::TPartEditorsLink() { current = this; }
+TPartEditorsLink::TPartEditorsLink() {
+    current = this;
+    editors_.RepaintBoard = [] {
+        if (MainForRunF) MainForRunF->RunUpdateCycle();
+    };
+}
 
 TPartEditorsLink::~TPartEditorsLink() {
     if (current == this) current = nullptr;

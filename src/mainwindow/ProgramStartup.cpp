@@ -38,6 +38,7 @@
 #include "platform/qt/QtFileIcons.h"
 #include "platform/qt/QtMetafile.h"
 #include "platform/x11/X11DesktopWindows.h"
+#include "platform/x11/X11ScreenPixels.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
 #include "run/RunKeys.h"
@@ -109,7 +110,10 @@ TProgramStartup::TProgramStartup() {
     metafiles_ = std::make_unique<platform::QtMetafileService>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
-    if (QGuiApplication::platformName() == "xcb") desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
+    if (QGuiApplication::platformName() == "xcb") {
+        desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
+        screenPixels_ = std::make_unique<platform::X11ScreenPixels>();
+    }
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
@@ -137,6 +141,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::MetafileService>(*metafiles_);
     services_.Install<platform::FileIconService>(*fileIcons_);
     if (desktopWindows_) services_.Install<platform::DesktopWindows>(*desktopWindows_);
+    if (screenPixels_) services_.Install<platform::ScreenPixels>(*screenPixels_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
@@ -210,6 +215,7 @@ TProgramStartup::~TProgramStartup() {
     fileM_.reset();
     // After the file module: its launch thread may still be looking for a folder window.
     desktopWindows_.reset();
+    screenPixels_.reset();
 }
 
 }  // namespace tallisk

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "platform/ScreenPixels.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
@@ -58,6 +59,7 @@ public:
 private:
     std::unique_ptr<TProgramTempFolder> tempFolder_;
     std::unique_ptr<platform::DesktopWindows> desktopWindows_;
+    std::unique_ptr<platform::ScreenPixels> screenPixels_;
     std::unique_ptr<TFileM> fileM_;
     std::unique_ptr<TAnimEffectDM> animEffect_;
     std::unique_ptr<TProgF> prog_;
