@@ -24,7 +24,9 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program, not the tests: the first run is quick.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tallisk
 	BUILD=$(BUILD) scripts/run $(ARGS)
 
 test: build

@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
     if (!engines.Ready()) return EXIT_FAILURE;
 
     // The window shows itself once it has opened the board.
+    QApplication::setQuitOnLastWindowClosed(false);
     tallisk::TMainForRunF window;
+    window.EndsProgramWhenClosed = true;
     const int result = QApplication::exec();
     return result == 0 ? EXIT_SUCCESS : result;
 }

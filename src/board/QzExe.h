@@ -537,6 +537,9 @@ public:
     bool StrokeFirstMove = false;
     std::int32_t PageDragState = -1;
     std::int32_t DragState = DragNone;
+    // The last release left DragState consumed (dialog and recording buttons): the next press
+    // starts afresh instead of being swallowed.
+    bool ConsumedByRelease = false;
     TObj* ConnectorPart = nullptr;
     // Points the shape pen's presses placed (negative while an arc point follows the pointer),
     // and the snapped point of the latest press.
@@ -663,6 +666,8 @@ private:
     bool IsStraightLasso(const std::uint8_t* plane, double tolerance) const;
     void CleanUpGesture();
     void DrawMiniPanel(TImg& image, const IntRect& rect);
+    // The run engine's selected part with its frame and handles, over the layer.
+    void DrawFocusFrame(TImg& image);
     void CompleteShapeFigure(TObj& figure);
     void AddShapeFigure(TObj& figure);
     void DropShapeFigure();

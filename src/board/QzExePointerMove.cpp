@@ -209,7 +209,9 @@ bool TQzExeDM::PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons,
             DragState = DragOnSelection;
             SetButtonPressed(ToolEraser, 0);
         }
-    } else if (DragState == DragPageSwipe && Board) {
+    }
+    // Away from the selected part the eraser keeps erasing.
+    if (DragState == DragPageSwipe && Board) {
         double shown = DragPagePos;
         if ((PageDragState == 1 && px < PageDragStartX) || (PageDragState == 2 && px > PageDragStartX))
             shown = DragPagePos - (px - PageDragStartX) * 2 / std::max(ViewWidth, 1);

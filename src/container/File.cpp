@@ -422,8 +422,8 @@ void TFileM::FileTimerTimer() {
     ShowPendingErrors();
 }
 
-void TFileM::QueueLaunch(const std::string& file, const std::string& parameters) {
-    launchQueue_.QueueLaunch(file, parameters);
+void TFileM::QueueLaunch(const std::string& file, const std::string& parameters, TLaunchHow how) {
+    launchQueue_.QueueLaunch(file, parameters, how);
 }
 
 bool TFileM::ClipboardHasPasteable() const { return clipboardProbe ? clipboardProbe() : false; }

@@ -72,7 +72,8 @@ public:
     // the launch queue.
     void FileTimerTimer();
     // Queues a file to open or a program to start on the launch thread (see TLaunchQueue).
-    void QueueLaunch(const std::string& file, const std::string& parameters);
+    void QueueLaunch(const std::string& file, const std::string& parameters,
+                     TLaunchHow how = TLaunchHow::Decide);
     const TLaunchQueue& LaunchQueue() const { return launchQueue_; }
     // Whether the clipboard holds something the paste commands can take (a probe that the
     // clipboard's owner installs; false without one).

@@ -54,12 +54,19 @@ public:
     // The part this instance edits on behalf of another instance, and that instance's window.
     std::string LinkEditName;
     std::int64_t LinkEditParent = 0;
+    // Closing the window ends the program.  Nothing else does: a message box closed while the
+    // window is not shown yet (a document that cannot be read) must not end it.
+    bool EndsProgramWhenClosed = false;
+    // The pages of a picture named as the document that was too large to become the board.
+    std::int32_t RefusedPicturePages = 0;
     bool CaptionDirty() const { return view_.CaptionDirty; }
 
     // --- board options and caption ---
     // The open board's option words as window state; no board, no effect.
     void ApplyBoardOptions();
     const TBoardOptionFlags& BoardOptions() const { return options_; }
+    // The command line named a board or a settings file.
+    bool CommandLineNamedBoardOrSettings() const { return commandLineNamedBoard_; }
     bool FileDropAllowed() const { return fileDrop_; }
     std::int32_t EditorFontSize() const { return editorFontSize_; }
     // The caption and the application title of the open board and its page.
@@ -116,6 +123,8 @@ public:
     void ResetInputState() override { pointer_.ResetInputState(); }
     // Full screen on and off (the window's own key and the engine's button).
     void ToggleFullScreen() override;
+    // The window's pointer-move handling at the pointer's current position.
+    void ReplayPointerMove() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -145,8 +154,14 @@ private:
     void InitTempFolderAndPalette();
     // The program's own helper instance (file loading, camera server): no board, nothing to clear.
     void StartHelperInstance(std::int32_t kind);
-    // The document and settings file named at start, shortcuts followed, and the working folders.
-    void ChooseStartPaths(const std::string& programPath);
+    // The document and settings file named at start, shortcuts followed.
+    void ChooseStartPaths();
+    // The working folders under the documents folder, each made when missing (a failure is
+    // reported; the start-up goes on).
+    void MakeWorkingFolders();
+    // A picture named as the document, read by the import, as a board of its own; null when it
+    // cannot be read or is too large (RefusedPicturePages then keeps its page count).
+    std::unique_ptr<TObj> PictureAsBoard(const std::string& path);
     // A board that requires its password opens only when it is typed; false when refused.
     bool AskBoardPassword(TObj& root);
     // A screen below full colour is reported; the start-up goes on either way.
@@ -174,7 +189,6 @@ private:
     std::int32_t ClientWidth() override { return width(); }
     std::int32_t ClientHeight() override { return height(); }
     void ShowBackingRect(const IntRect& rect) override;
-    void ReplayPointerMove() override;
     // --- TPointerHost ---
     bool WindowActive() override { return isActiveWindow(); }
     void SetMouseCapture(bool on) override;
@@ -216,6 +230,7 @@ private:
     TOpenContext* OpenContext() override;
     TImportContext* ImportContext() override;
     void ShowMainDialog() override;
+    void ReclaimForeground() override { BringToFront(); }
     void CancelHint() override;
     void SetDefaultCursor() override { unsetCursor(); }
     void RestoreTopmost() override;
@@ -255,6 +270,7 @@ private:
     bool fileDrop_ = true;
     std::int32_t editorFontSize_ = 15;
     bool penTouch_ = false;
+    bool commandLineNamedBoard_ = false;
     std::string applicationTitle_;
     std::array<std::uint32_t, 256> palette_{};
     std::vector<std::uint32_t> textMask_;

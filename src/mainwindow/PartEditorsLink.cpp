@@ -1,6 +1,7 @@
 #include "mainwindow/PartEditorsLink.h"
 
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/NotAvailable.h"
 
 namespace tallisk {
 
@@ -24,6 +25,7 @@ TPartEditorsLink::~TPartEditorsLink() {
 void TPartEditorsLink::InstallInto(platform::ServiceInstallations& services) {
     editors_.InstallInto(services);
     services.Install<TPartInfoWindowFont>(*this);
+    services.Install<TWindowPartEditors>(*this);
 }
 
 void TPartEditorsLink::SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight) {
@@ -34,19 +36,18 @@ void ForgetPartInEditors(TObj& part, TObj* newParent) {
     if (current && !newParent) current->Editors().ForgetPart(part);
 }
 
-void ExportExpressionsInEditors() {
-    if (current)
-        if (THintEditF* info = current->Editors().InfoWindowIfMade()) info->ExportExpressions();
+void TPartEditorsLink::ShowAnimEditorFor(TObj& /*part*/) { TellNotAvailable("ｱﾆﾒｰｼｮﾝ設定"); }
+
+void TPartEditorsLink::ExportExpressions() {
+    if (THintEditF* info = editors_.InfoWindowIfMade()) info->ExportExpressions();
 }
 
-void ImportExpressionsInEditors() {
-    if (current)
-        if (THintEditF* info = current->Editors().InfoWindowIfMade()) info->ImportExpressions();
+void TPartEditorsLink::ImportExpressions() {
+    if (THintEditF* info = editors_.InfoWindowIfMade()) info->ImportExpressions();
 }
 
-void RefreshExpressionInEditors(TObj& part) {
-    if (!current) return;
-    THintEditF* info = current->Editors().InfoWindowIfMade();
+void TPartEditorsLink::RefreshExpression(TObj& part) {
+    THintEditF* info = editors_.InfoWindowIfMade();
     if (info && info->isVisible() && info->GetObj() == &part) info->ReloadExpression();
 }
 

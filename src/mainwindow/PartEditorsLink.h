@@ -5,11 +5,12 @@
 
 #include "editors/EditorsInstallation.h"
 #include "mainwindow/EditorFontSize.h"
+#include "mainwindow/WindowNeighbours.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
-class TPartEditorsLink final : public TPartInfoWindowFont {
+class TPartEditorsLink final : public TPartInfoWindowFont, public TWindowPartEditors {
 public:
     TPartEditorsLink();
     ~TPartEditorsLink() override;
@@ -21,6 +22,13 @@ public:
 
     void SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight) override;
 
+    // TWindowPartEditors: command 23, commands 28 and 29 of the information window, and the
+    // reload of its expression after command 58 compiled the part.
+    void ShowAnimEditorFor(TObj& part) override;
+    void ExportExpressions() override;
+    void ImportExpressions() override;
+    void RefreshExpression(TObj& part) override;
+
 private:
     TEditorsInstallation editors_;
 };
@@ -28,10 +36,5 @@ private:
 // The main window's word that a part leaves the board (no new parent) or moves: the editors'
 // windows forget a deleted part and everything inside it.
 void ForgetPartInEditors(TObj& part, TObj* newParent);
-// Commands 28 and 29 of the information window, and the reload of its expression after command 58
-// compiled the part.
-void ExportExpressionsInEditors();
-void ImportExpressionsInEditors();
-void RefreshExpressionInEditors(TObj& part);
 
 }  // namespace tallisk

@@ -7,8 +7,10 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
+#include "dialogs/QzExePanel3.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
+#include "files/BoardLock.h"
 #include "files/Folders.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Cursor.h"
@@ -23,6 +25,7 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
@@ -46,8 +49,6 @@
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
-#include "dialogs/QzExePanel3.h"
-#include "mainwindow/EditorFontSize.h"
 #include "run/forms/PrintF.h"
 #include "tables/TablesStartup.h"
 #include "tables/TextToTable.h"
@@ -108,6 +109,7 @@ TProgramStartup::TProgramStartup() {
     exeKind_ = std::make_unique<TExeKindInstallation>();
     tables_ = StartTables();
     metafiles_ = std::make_unique<platform::QtMetafileService>();
+    backgroundLock_ = std::make_unique<TBackgroundBoardUnlock>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
     if (QGuiApplication::platformName() == "xcb") {
@@ -122,7 +124,7 @@ TProgramStartup::TProgramStartup() {
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
-    // not built yet keep their do-nothing defaults.
+    // not built yet get their "not available" implementation last.
     services_.Install<TProgServices>(prog_->PartServices());
     services_.Install<TMachineServices>(exec_->PartServices());
     services_.Install<TValDataServices>(exec_->ValueServices());
@@ -139,6 +141,7 @@ TProgramStartup::TProgramStartup() {
     exeKind_->InstallInto(services_);
     tables_->InstallInto(services_);
     services_.Install<platform::MetafileService>(*metafiles_);
+    services_.Install<TBackgroundBoardLock>(*backgroundLock_);
     services_.Install<platform::FileIconService>(*fileIcons_);
     if (desktopWindows_) services_.Install<platform::DesktopWindows>(*desktopWindows_);
     if (screenPixels_) services_.Install<platform::ScreenPixels>(*screenPixels_);
@@ -163,7 +166,8 @@ TProgramStartup::TProgramStartup() {
     // The message window takes every line printed during a run.
     printF_ = std::make_unique<TPrintF>(*engine_);
     runUnits_->SetMessageWindow(printF_.get());
-    InstallFormServices(printF_.get());
+    services_.Install<TRunPause>(*printF_);
+    services_.Install<TMessageLines>(*printF_);
     printFont_ = std::make_unique<TMessageWindowFontLink>(printF_);
     services_.Install<TMessageWindowFont>(*printFont_);
     // The add/replace panel asks what becomes of dropped files.
@@ -181,7 +185,9 @@ TProgramStartup::TProgramStartup() {
 
 TProgramStartup::~TProgramStartup() {
     cursorDM_.reset();
-    InstallFormServices(nullptr);
+    // The message window goes before the run engine it acts on, its slots emptied first.
+    platform::SlotOf<TRunPause>().installed = nullptr;
+    platform::SlotOf<TMessageLines>().installed = nullptr;
     runUnits_->SetMessageWindow(nullptr);
     printF_.reset();
     // The run engine goes while every service still stands: parts it holds for deletion reach

@@ -14,6 +14,7 @@ class DesktopWindows;
 }  // namespace platform
 
 class TFileM;
+class TBackgroundBoardUnlock;
 class TProgramTempFolder;
 class TAnimEffectDM;
 class TProgF;
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<TExeKindInstallation> exeKind_;
     std::unique_ptr<TTablesInstallation> tables_;
     std::unique_ptr<platform::QtMetafileService> metafiles_;
+    std::unique_ptr<TBackgroundBoardUnlock> backgroundLock_;
     std::unique_ptr<platform::QtFileIconService> fileIcons_;
     std::unique_ptr<TBoardEngineInstallation> board_;
     std::unique_ptr<TQzExeRunLink> boardRunLink_;

@@ -11,7 +11,6 @@
 #include "kinds/forms/TextEditF.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/QtKeys.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -93,9 +92,5 @@ void TTextEditorLink::MoveTextCaretToEnd() {
     c.movePosition(QTextCursor::End);
     editor_->RichEdit()->setTextCursor(c);
 }
-
-void TTextEditorLink::ExportExpressions() { ExportExpressionsInEditors(); }
-void TTextEditorLink::ImportExpressions() { ImportExpressionsInEditors(); }
-void TTextEditorLink::RefreshExpression(TObj& part) { RefreshExpressionInEditors(part); }
 
 }  // namespace tallisk

@@ -37,10 +37,6 @@ public:
     void OpenTextEditor(std::intptr_t editor, TObj& part) override;
     void ApplyTextEdit(bool calculate) override;
     void MoveTextCaretToEnd() override;
-    // The information window's part of this interface.
-    void ExportExpressions() override;
-    void ImportExpressions() override;
-    void RefreshExpression(TObj& part) override;
 
 private:
     TTextEditF& Editor();

@@ -114,7 +114,7 @@ TEST(ExitDecision, AutoSaveModesCloseWithoutAsking) {
     EXPECT_EQ(DecideExit(3, false), TExitStep::CloseUnderAutoSave);
 }
 
-class PostedCommands final : public TBoardWindowServices {
+class PostedCommands final : public TBoardWindowServicesNone {
 public:
     void PostCommand(const TBoardCommand& command) override { posted.push_back(command); }
     std::vector<TBoardCommand> posted;

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "FilesTestEnv.h"
+#include "ScopedEnv.h"
+#include "board/BoardNeighbours.h"
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
 #include "common/Shortcutfile.h"
@@ -18,7 +20,7 @@ namespace tallisk::test {
 namespace {
 
 // The add/replace panel, answering what the test chose.
-class ScriptedPanel final : public TDropDialogs {
+class ScriptedPanel final : public TDropDialogsNone {
 public:
     ScriptedPanel() { platform::SlotOf<TDropDialogs>().installed = this; }
     ~ScriptedPanel() override { platform::SlotOf<TDropDialogs>().installed = nullptr; }
@@ -29,12 +31,20 @@ public:
         sourceName = parts.Source ? parts.Source->Name : "";
         return answer;
     }
-    void ShowSettingsDialog() override { ++settingsShown; }
     TAddReplaceAnswer answer;
     TAddReplaceParts seen;
     std::string sourceName;
     bool visible = false;
-    std::int32_t asked = 0, settingsShown = 0;
+    std::int32_t asked = 0;
+};
+
+// The settings dialog, counting how often it was shown.
+class SettingsDialogSpy final : public TBoardDialogServicesNone {
+public:
+    SettingsDialogSpy() { platform::SlotOf<TBoardDialogServices>().installed = this; }
+    ~SettingsDialogSpy() override { platform::SlotOf<TBoardDialogServices>().installed = nullptr; }
+    void ShowSettingsDialog() override { ++shown; }
+    std::int32_t shown = 0;
 };
 
 // The board's pages as the drawing module adds them: after the current one, shown.
@@ -80,6 +90,7 @@ protected:
     TImportContext context;
     TQzExeDM engine;
     ScriptedPanel panel;
+    SettingsDialogSpy settingsDialog;
     PageInserter pages;
     TSaveContext save;
     TOpenContext open;
@@ -203,16 +214,15 @@ TEST_F(DropListTest, APresentationAddsABlankLastPageAndOpensBesideTheBoard) {
 
 // A dropped settings file is read (with its board size) and the settings dialog shows it.
 TEST_F(DropListTest, ASettingsFileIsLoadedAndShown) {
-    ::setenv("XDG_DOCUMENTS_DIR", folder.c_str(), 1);
+    const ScopedEnv documents("XDG_DOCUMENTS_DIR", folder.c_str());
     engine.Settings.BoardSizeW = 1024;
     const std::string settings = folder + "/mine.qzs";
     ASSERT_TRUE(SaveSettingsFile(engine, settings, false));
     engine.Settings.BoardSizeW = 640;
     Drop({Picture("ignored.png"), settings});
     EXPECT_EQ(engine.Settings.BoardSizeW, 1024);
-    EXPECT_EQ(panel.settingsShown, 1);
+    EXPECT_EQ(settingsDialog.shown, 1);
     EXPECT_TRUE(board->Children.empty());
-    ::unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 // With a chosen code other than the add, a shortcut brings its target; with the add, the shortcut

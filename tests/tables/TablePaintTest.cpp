@@ -59,7 +59,7 @@ TEST(TableStyledLine, WidthAddsRowsAroundTheCentreAndPatternsLeaveGaps) {
     EXPECT_TRUE(StyledLine(-50, -5, 100, -5, 3, 1).empty());
 }
 
-TEST(TableLinePattern, FollowsTheDocumentedPeriods) {
+TEST(TableLinePattern, EachDashedTypeLeavesItsGaps) {
     const std::pair<int, std::vector<int>> offs[] = {
         {3, {2, 3, 6, 7}}, {4, {16, 17, 18, 22, 23, 24}}, {5, {16, 18, 22, 24, 28, 30}}};
     for (const auto& [type, positions] : offs) {
