@@ -446,6 +446,11 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
     if (!WriteShortcut(shortcut, folder + "/board.desktop", false)) std::exit(1);
     seeds.Add("desktop_shortcut", "application", ReadDiskFile(folder + "/board.desktop"));
 
+    // clipboard_marker: the program's word and a window number, and near misses.
+    seeds.Add("clipboard_marker", "own", "TLSK41943047");
+    seeds.Add("clipboard_marker", "word-only", "TLSK");
+    seeds.Add("clipboard_marker", "path", "TLSK../../tmp/x");
+
     // command_line: a line, or after a zero byte the arguments one by one.
     seeds.Add("command_line", "quoted", "\"/opt/tallisk/tallisk\" \"lesson.jpeg\" /H 3 start.qzs");
     seeds.Add("command_line", "blank", "tallisk my board.qzb /S 2");

@@ -210,8 +210,10 @@ bool TQzExeDM::PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons,
             SetButtonPressed(ToolEraser, 0);
         }
     }
-    // Away from the selected part the eraser keeps erasing.
-    if (DragState == DragPageSwipe && Board) {
+    // Away from the selected part the eraser keeps erasing (the chain below reaches its stroke).
+    if ((DragState == DragOnSelection || DragState == DragCopyOut) && selected) {
+        ContinueSelectionDrag(px, py, *selected);
+    } else if (DragState == DragPageSwipe && Board) {
         double shown = DragPagePos;
         if ((PageDragState == 1 && px < PageDragStartX) || (PageDragState == 2 && px > PageDragStartX))
             shown = DragPagePos - (px - PageDragStartX) * 2 / std::max(ViewWidth, 1);

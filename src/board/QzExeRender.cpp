@@ -185,6 +185,14 @@ void TQzExeDM::RenderPending() {
     RenderBoardRect(r.left, r.top, r.right, r.bottom, true);
 }
 
+bool TQzExeDM::PresentStrokeNow() {
+    if (!RenderRequested || RenderDepth != 0 || DragState < DragPenFirst || DragState > DragPenLast)
+        return false;
+    const IntRect r = RenderRect;
+    RenderBoardRect(r.left, r.top, r.right, r.bottom, false);
+    return !RenderRequested;
+}
+
 void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                                bool fromUpdateCycle) {
     if (!Board || !ViewImage || !LayerPixels) return;

@@ -60,6 +60,10 @@ public:
     // The pages of a picture named as the document that was too large to become the board.
     std::int32_t RefusedPicturePages = 0;
     bool CaptionDirty() const { return view_.CaptionDirty; }
+    // Files brought in as a drop of them would be: imported at the pointer by the update cycle.
+    void QueueDroppedFiles(const std::vector<std::string>& files);
+    // How a part the board tools bring is placed on the open board (its board null without one).
+    TAddOrReplaceRequest PlacementRequest();
 
     // --- board options and caption ---
     // The open board's option words as window state; no board, no effect.
@@ -271,6 +275,8 @@ private:
     std::int32_t editorFontSize_ = 15;
     bool penTouch_ = false;
     bool commandLineNamedBoard_ = false;
+    // Set while a pointer event presents the pen's newest segment itself.
+    bool strokeAtOnce_ = false;
     std::string applicationTitle_;
     std::array<std::uint32_t, 256> palette_{};
     std::vector<std::uint32_t> textMask_;

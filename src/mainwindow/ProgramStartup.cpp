@@ -25,6 +25,7 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/BoardToolAdapter.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainWindowLinks.h"
@@ -119,6 +120,7 @@ TProgramStartup::TProgramStartup() {
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
+    boardTools_ = std::make_unique<TBoardToolAdapter>(board_->Engine());
     fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
     hints_ = std::make_unique<THintSwitch>();
 
@@ -148,6 +150,7 @@ TProgramStartup::TProgramStartup() {
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
+    boardTools_->InstallInto(services_);
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);

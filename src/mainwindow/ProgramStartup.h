@@ -40,6 +40,7 @@ class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
 class TNotAvailableServices;
+class TBoardToolAdapter;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<platform::QtFileIconService> fileIcons_;
     std::unique_ptr<TBoardEngineInstallation> board_;
     std::unique_ptr<TQzExeRunLink> boardRunLink_;
+    std::unique_ptr<TBoardToolAdapter> boardTools_;
     std::unique_ptr<TCommToKXLinkF> hub_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;

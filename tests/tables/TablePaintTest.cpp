@@ -156,6 +156,18 @@ void PlainBand(TImg& image, int x1, int y1, int x2, int y2, int w, std::uint32_t
     }
 }
 
+// A width from a damaged record is far wider than any picture: the line and its round ends cover
+// the picture, and drawing them walks no more than the picture's pixels.
+TEST_F(TablePaint, ALineWiderThanAnyPictureCoversItAtOnce) {
+    EXPECT_EQ(StyledLine(0, 15, 39, 15, 2000000000, 1).size(), 40u * 30u);
+    TTableDisplay disp = TTableDisplay::Defaults();
+    disp.linetype = 1;
+    disp.linewidth = 2000000000;
+    TImg image(40, 30);
+    Data().DrawPolyline(image, {{20, 15}, {25, 15}}, disp, 0);
+    EXPECT_EQ(Inked(image).size(), 40u * 30u);
+}
+
 TEST_F(TablePaint, SegmentsColourTheSamePixelsAsThePlainBandRule) {
     std::mt19937 random(23);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };

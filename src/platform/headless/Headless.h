@@ -16,6 +16,7 @@ public:
     std::int32_t MsOfDay() const override { return msOfDay_; }
     std::int64_t UnixMs() const override { return unixMs_; }
     void SleepMs(int ms) override { Advance(ms); }
+    void IdleMs(int ms) override { Advance(ms); }
 
     void Advance(std::int64_t ms);
     void SetMsOfDay(std::int32_t ms) { msOfDay_ = ms; }
