@@ -40,6 +40,7 @@
 #include "../../tests/kinds/MetafileBytes.h"
 #include "recording/RecObjData.h"
 #include "recording/RecordingKind.h"
+#include "seeds/DrawnSeeds.h"
 #include "seeds/TableSeeds.h"
 
 namespace tallisk {
@@ -574,9 +575,15 @@ int main(int argc, char** argv) {
     MetafileSeeds(seeds);
     RecordingSeeds(seeds);
     SettingsFileSeeds(seeds, files.folder);
-    fuzz::AddTableSeeds([&](const std::string& target, const std::string& name, const std::string& bytes) {
+    const auto add = [&](const std::string& target, const std::string& name, const std::string& bytes) {
         seeds.Add(target, name, bytes);
-    });
+    };
+    fuzz::AddTableSeeds(add);
+    RegisterDrawnKinds();
+    {
+        TObj drawnRoot(nullptr, "R", KindControl, 0);
+        fuzz::AddDrawnSeeds(add, drawnRoot);
+    }
     // A writer that failed said so in a message box.
     if (!files.ui.boxes.Texts().empty()) {
         for (const std::string& box : files.ui.boxes.Texts())
