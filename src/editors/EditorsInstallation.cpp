@@ -7,6 +7,7 @@
 #include "common/FormServices.h"
 #include "common/Globals.h"
 #include "editors/ColorEditDialog.h"
+#include "editors/ConnectorEdit.h"
 #include "editors/FindObj.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -50,6 +51,24 @@ void TEditorsInstallation::EditPartColors(TObj& target) {
     if (info_) info_->UpdateFromObj();
 }
 
+TConnectorEditF& TEditorsInstallation::ConnectorEditor() {
+    if (!connectors_) connectors_ = std::make_unique<TConnectorEditF>(Owner());
+    return *connectors_;
+}
+
+void TEditorsInstallation::EditConnectors(TObj& part, bool figureMode) {
+    // Figure mode replaces the part as one step itself; connector changes are bracketed here so
+    // that every road to the editor records them and sends them to the peers.
+    if (!figureMode) ChangeHub().RecordConnectorUndo(part, nullptr);
+    const bool kept = ConnectorEditor().Edit(part, figureMode);
+    if (!figureMode) {
+        if (kept) ChangeHub().NotifyConnectorChanged(part, nullptr);
+        ChangeHub().EndUndoStep();
+    }
+    if (RepaintBoard) RepaintBoard();
+    if (info_) info_->UpdateFromObj();
+}
+
 bool TEditorsInstallation::PickColor(std::uint32_t& colour, const std::string& caption) {
     TColorEditDialogF dialog(QApplication::activeWindow());
     dialog.PickColor(colour, caption);
@@ -69,6 +88,7 @@ TFindObjF& TEditorsInstallation::SearchWindow() {
 }
 
 void TEditorsInstallation::ForgetPart(TObj& part) {
+    if (connectors_) connectors_->ForgetPart(part);
     if (info_) info_->ForgetPart(part);
     if (search_) search_->ForgetPart(part);
 }
@@ -78,7 +98,13 @@ bool TEditorsInstallation::InfoWindowVisible() { return info_ && info_->isVisibl
 TObj* TEditorsInstallation::InfoWindowPart() { return info_ ? info_->GetObj() : nullptr; }
 
 void TEditorsInstallation::InfoWindowSetObj(TObj* part) {
-    InfoWindow().SetObj(part);
+    if (info_ && info_->isVisible()) info_->SetObj(part);
+    if (search_ && search_->isVisible()) search_->SyncToSelection();
+}
+
+void TEditorsInstallation::ShowExprPosition(TObj* part, std::int32_t line, std::int32_t column) {
+    if (!part) return InfoWindowSetObj(nullptr);
+    InfoWindow().ShowExprPosition(part, line, column);
     if (search_ && search_->isVisible()) search_->SyncToSelection();
 }
 
@@ -160,6 +186,8 @@ void TEditorsInstallation::ShowMessageWindow() {
         }
 }
 
-void TEditorsInstallation::QueueMessageLine(const std::string& line) { Forms().QueueMessageLine(line); }
+void TEditorsInstallation::QueueMessageLine(const std::string& line) {
+    MessageLines().QueueMessageLine(line);
+}
 
 }  // namespace tallisk

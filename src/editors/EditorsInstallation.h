@@ -19,6 +19,7 @@ class QWidget;
 namespace tallisk {
 
 class TFindObjF;
+class TConnectorEditF;
 
 class TEditorsInstallation final : public TRunEditors,
                                    public TMachineInfoWindow,
@@ -40,6 +41,7 @@ public:
     TFindObjF& SearchWindow();
     THintEditF* InfoWindowIfMade() const { return info_.get(); }
     TFindObjF* SearchWindowIfMade() const { return search_.get(); }
+    TConnectorEditF& ConnectorEditor();
     // A part leaves the board: no window keeps it.
     void ForgetPart(TObj& part);
 
@@ -48,6 +50,7 @@ public:
     bool InfoWindowVisible() override;
     TObj* InfoWindowPart() override;
     void InfoWindowSetObj(TObj* part) override;
+    void ShowExprPosition(TObj* part, std::int32_t line, std::int32_t column) override;
     void InfoWindowUpdateValues() override;
     void InfoWindowRefreshText() override;
     void SetAnimWindowPauseButton(bool down) override;
@@ -73,6 +76,7 @@ public:
     void TogglePartInfo(TObj* part) override;
     void ShowPartSearch(bool toggle) override;
     void EditPartColors(TObj& target) override;
+    void EditConnectors(TObj& part, bool figureMode) override;
 
     // TColorPick
     bool PickColor(std::uint32_t& colour, const std::string& caption) override;
@@ -91,6 +95,7 @@ private:
 
     std::unique_ptr<THintEditF> info_;
     std::unique_ptr<TFindObjF> search_;
+    std::unique_ptr<TConnectorEditF> connectors_;
 };
 
 }  // namespace tallisk

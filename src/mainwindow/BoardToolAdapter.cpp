@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QScreen>
 
+#include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -75,7 +76,7 @@ void TBoardToolAdapter::EditLastAddedPart() {
     engine_.PopupMiniPanel(part, x, y);
 }
 
-void TBoardToolAdapter::ShowColorDialog() { TellNotAvailable("色の編集"); }
+void TBoardToolAdapter::ShowColorDialog() { engine_.ShowColorDialog(); }
 
 void TBoardToolAdapter::ShowAnimEditor() { TellNotAvailable("アニメーションの設定"); }
 
@@ -116,7 +117,7 @@ void TBoardToolAdapter::OpenPartEditor(TObj* part) {
         // The kinds' own editors come with their kinds; text is edited here.
         if (part->Kind == KindSound) return TellNotAvailable("音の編集");
         if (part->Kind == KindRecording) return TellNotAvailable("記録の編集");
-        if (part->Kind == KindDraw) return TellNotAvailable("図形の編集");
+        if (part->Kind == KindDraw) return BoardEditorServices().EditConnectors(*part, true);
         if (part->Kind == KindTable) return TellNotAvailable("表の編集");
         if (IsCameraPart(*part)) return TellNotAvailable("カメラの設定");
     }
@@ -126,7 +127,7 @@ void TBoardToolAdapter::OpenPartEditor(TObj* part) {
     engine_.AddTextPartAtGesture(0);
 }
 
-void TBoardToolAdapter::OpenConnectorEditor(TObj& /*part*/) { TellNotAvailable("コネクタの編集"); }
+void TBoardToolAdapter::OpenConnectorEditor(TObj& part) { BoardEditorServices().EditConnectors(part, false); }
 
 bool TBoardToolAdapter::CutWithScissors(std::int32_t mode, bool wholeArea, bool coverCard) {
     return engine_.CutWithScissors(mode, wholeArea, coverCard);

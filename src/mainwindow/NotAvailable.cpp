@@ -8,6 +8,7 @@
 #include "files/BoardLock.h"
 #include "files/Import.h"
 #include "files/Save.h"
+#include "mainwindow/EditorFontSize.h"
 #include "mainwindow/WindowNeighbours.h"
 
 namespace tallisk {
