@@ -90,6 +90,9 @@ public:
     void RebuildMessageList();
     void ShowListLinePosition();
     void ToggleWatch();
+    // The right button's menu of the names a variable line refers to, and the jump to one of them.
+    void ShowGoToMenu();
+    void GoToEntry(const std::string& caption);
     bool IsWatched(TObj* part, std::intptr_t idOrValue) const;
     void ToggleWatchEntry(TObj* part, std::intptr_t idOrValue);
     void TraceWatchedChange(TExecDM& machine, const std::string& name, std::int32_t flags, TValData* value,
@@ -145,6 +148,8 @@ private:
     bool compileRequest_ = false;
     std::string lastRename_;
     std::string pendingLine_;
+    // The name the last go-to menu was opened on.
+    std::string referenceName_;
     std::vector<std::pair<TObj*, std::intptr_t>> watchList_;
     std::int32_t lastListIndex_ = -1;
 

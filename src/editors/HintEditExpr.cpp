@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "editors/Find.h"
 #include "editors/HintEdit.h"
@@ -117,6 +118,12 @@ void THintEditF::BuildMenus() {
     size->addSeparator();
     connect(size->addAction("拡大縮小の適用"), &QAction::triggered, this, [this] {
         if (Runs()) PostCommand(32, shown_);
+    });
+    // The board's own size adjustment works on the run-mode selection.
+    connect(size->addAction("ｻｲｽﾞ調整・透明削除"), &QAction::triggered, this, [this] {
+        if (!Runs() || !shown_) return;
+        SimMainServices().SelectRunObject(shown_);
+        RunMainWindow().PostCommand(27, shown_, MenuResizeUsedRect);
     });
 
     auto* alpha = new QMenu(this);

@@ -1,7 +1,9 @@
 // The information window's list of compile messages and variables, the watch list and the trace of
 // run causes.
+#include <QCursor>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -10,6 +12,7 @@
 #include <algorithm>
 
 #include "common/Globals.h"
+#include "common/TextHelpers.h"
 #include "editors/HintEdit.h"
 #include "editors/HintEditRules.h"
 #include "editors/MessageListRules.h"
@@ -315,12 +318,95 @@ bool THintEditF::ListEvent(QEvent* event) {
         }
         case QEvent::MouseButtonRelease: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::RightButton) ShowListLinePosition();
+            if (mouse->button() == Qt::RightButton)
+                ShowGoToMenu();
+            else
+                ShowListLinePosition();
             return true;
         }
         default:
             return false;
     }
+}
+
+// --- the go-to menu ---
+
+namespace {
+
+TObj* ChildNamed(TObj* parent, const std::string& name) {
+    if (!parent || name.empty()) return nullptr;
+    for (const auto& child : parent->Children)
+        if (child && EqualsIgnoringCase(child->Name, name)) return child.get();
+    return nullptr;
+}
+
+}  // namespace
+
+void THintEditF::ShowGoToMenu() {
+    const int row = msgList_->currentRow();
+    if (!shown_ || row < 0 || msgList_->item(row)->data(kTagRole).toUInt() == 0) return;
+    const std::string line = msgList_->item(row)->text().toStdString();
+    if (line.rfind("if", 0) == 0) return;
+    const std::vector<std::string> entries = GoToEntries(line);
+    if (entries.empty()) return;
+    referenceName_ = GoToReferenceName(line);
+    QMenu menu(this);
+    for (const std::string& entry : entries) {
+        QAction* action = menu.addAction(QString::fromStdString(entry));
+        connect(action, &QAction::triggered, this, [this, entry] { GoToEntry(entry); });
+    }
+    menu.exec(QCursor::pos() - QPoint(8, 8));
+}
+
+void THintEditF::GoToEntry(const std::string& caption) {
+    if (!shown_ || !Belongs(shown_)) return;
+    const TGoToToken token = GoToToken(caption);
+    TObj* parent = shown_->Parent;
+    TObj* target = nullptr;
+    TObj* owner = nullptr;
+    std::string variable = referenceName_;
+    if (token.Bracket == '(') {
+        // A run cause names the sibling by its name and statement number.
+        const std::size_t hash = token.Name.find('#');
+        if (hash != std::string::npos) target = ChildNamed(parent, token.Name.substr(0, hash));
+        owner = shown_;
+    } else if (token.Bracket == '<') {
+        if (token.Name == "@@")
+            target = parent;
+        else if (!token.Name.empty() && token.Name[0] == '@')
+            target = ChildNamed(parent, token.Name.substr(1));
+        else
+            target = ChildNamed(shown_, token.Name);
+        owner = shown_;
+    } else {
+        const TGoToPlace place = GoToPlainPlace(token.Name);
+        variable = place.Variable;
+        if (place.Part.empty())
+            target = shown_;
+        else if (place.Part == "@@")
+            target = parent;
+        else if (place.Part[0] == '@')
+            target = ChildNamed(parent, place.Part.substr(1));
+        else
+            target = ChildNamed(shown_, place.Part);
+        owner = target;
+    }
+    if (!target || !owner) return;
+    std::int32_t relation = 0;
+    if (owner != target) {
+        if (owner->Parent == target)
+            relation = 1;
+        else if (owner->Parent && owner->Parent == target->Parent)
+            relation = 2;
+        else if (target->Parent == owner)
+            relation = 3;
+    }
+    pendingLine_ = GoToPendingText(relation, owner->Name, variable);
+    host_.ShowPartInSearch(*target);
+    updatePending_ = false;
+    // The search window's jump selects the part, and the window follows the selection; a jump
+    // within the shown part refreshes here.
+    if (target == shown_) RebuildMessageList();
 }
 
 }  // namespace tallisk

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "editors/HintEditRules.h"
@@ -49,6 +50,84 @@ std::string VariableLineName(const std::string& line) {
     text = text.substr(0, text.find('['));
     text = text.substr(0, text.find('<'));
     return TrimBoth(text);
+}
+
+namespace {
+
+std::string WithoutMarks(const std::string& line) { return TrimBoth(line.size() > 2 ? line.substr(2) : ""); }
+
+}  // namespace
+
+std::string GoToReferenceName(const std::string& line) {
+    std::string name = WithoutMarks(line);
+    for (char stop : {'<', '(', ' '}) name = name.substr(0, name.find(stop));
+    return name;
+}
+
+std::vector<std::string> GoToEntries(const std::string& line) {
+    const std::string text = WithoutMarks(line);
+    std::vector<std::string> entries;
+    char bracket = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(' || c == '<') {
+            bracket = c;
+            start = i + 1;
+            continue;
+        }
+        if (c != ')' && c != ',' && c != '=' && c != '>') continue;
+        const std::string token = TrimBoth(text.substr(start, i - start));
+        if (!token.empty() && token[0] != '-' && !std::isdigit(static_cast<unsigned char>(token[0]))) {
+            if (bracket == '(')
+                entries.push_back("(" + token + ") へ移動");
+            else if (bracket == '<')
+                entries.push_back("<" + token + "> へ移動");
+            else
+                entries.push_back(token + " へ移動");
+        }
+        start = i + 1;
+        if (c == '=') break;
+    }
+    return entries;
+}
+
+TGoToToken GoToToken(const std::string& caption) {
+    TGoToToken token;
+    std::size_t at = 0;
+    if (!caption.empty() && (caption[0] == '(' || caption[0] == '<')) {
+        token.Bracket = caption[0];
+        at = 1;
+    }
+    const std::size_t end = caption.find_first_of(" )>", at);
+    token.Name = caption.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return token;
+}
+
+TGoToPlace GoToPlainPlace(const std::string& name) {
+    if (name.rfind("@@", 0) == 0) return {"@@", name.substr(2)};
+    if (!name.empty() && name[0] == '@') {
+        const std::size_t second = name.find('@', 1);
+        if (second == std::string::npos) return {"", name};
+        return {name.substr(0, second), name.substr(second + 1)};
+    }
+    const std::size_t at = name.find('@');
+    if (at == std::string::npos || at == 0) return {"", name};
+    return {name.substr(0, at), name.substr(at + 1)};
+}
+
+std::string GoToPendingText(std::int32_t relation, const std::string& ownerName,
+                            const std::string& variable) {
+    switch (relation) {
+        case 1:
+            return ownerName + "@" + variable;
+        case 2:
+            return "@" + ownerName + "@" + variable;
+        case 3:
+            return "@@" + variable;
+        default:
+            return variable;
+    }
 }
 
 std::int32_t LineAndColumnToByte(const std::string& source, std::int32_t lineAndColumn) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "editors/FindRules.h"
 #include "editors/HintEditRules.h"
@@ -180,6 +182,50 @@ TEST(MessageList, LinesNameTheirPositionAndVariable) {
     EXPECT_EQ(VariableLineName("? arr[3] = 2"), "arr");
     EXPECT_EQ(VariableLineName("  @X <parent> = 1"), "@X");
     EXPECT_EQ(VariableLineName("  if text"), "");
+}
+
+TEST(MessageListGoTo, EntriesAreTheNamesBeforeTheFirstEquals) {
+    struct Case {
+        const char* line;
+        const char* reference;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"  ball@x = 3", "ball@x", {"ball@x へ移動"}},
+        {"? v(other#2) = 5", "v", {"(other#2) へ移動"}},
+        {" =v<@@,@s,3> = 1", "v", {"<@@> へ移動", "<@s> へ移動"}},
+        {"  w<-1, c> = (a) = b", "w", {"<c> へ移動"}},
+        {"  n = 4", "n", {"n へ移動"}},
+        {"  plain text", "plain", {}},
+        {"", "", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GoToReferenceName(c.line), c.reference) << c.line;
+        EXPECT_EQ(GoToEntries(c.line), c.entries) << c.line;
+    }
+}
+
+TEST(MessageListGoTo, CaptionsLeadToTheirPartsAndPendingLines) {
+    EXPECT_EQ(GoToToken("(other#2) へ移動").Bracket, '(');
+    EXPECT_EQ(GoToToken("(other#2) へ移動").Name, "other#2");
+    EXPECT_EQ(GoToToken("<@@> へ移動").Name, "@@");
+    EXPECT_EQ(GoToToken("ball@x へ移動").Bracket, 0);
+    EXPECT_EQ(GoToToken("ball@x へ移動").Name, "ball@x");
+    struct Place {
+        const char* name;
+        const char* part;
+        const char* variable;
+    };
+    const Place places[] = {{"@@v", "@@", "v"}, {"@s@v", "@s", "v"}, {"@name", "", "@name"},
+                            {"c@v", "c", "v"},  {"v", "", "v"},      {"@s@", "@s", ""}};
+    for (const Place& p : places) {
+        EXPECT_EQ(GoToPlainPlace(p.name).Part, p.part) << p.name;
+        EXPECT_EQ(GoToPlainPlace(p.name).Variable, p.variable) << p.name;
+    }
+    EXPECT_EQ(GoToPendingText(0, "o", "v"), "v");
+    EXPECT_EQ(GoToPendingText(1, "o", "v"), "o@v");
+    EXPECT_EQ(GoToPendingText(2, "o", "v"), "@o@v");
+    EXPECT_EQ(GoToPendingText(3, "o", "v"), "@@v");
 }
 
 }  // namespace

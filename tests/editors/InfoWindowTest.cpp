@@ -166,6 +166,49 @@ TEST_F(InfoWindowTest, ADeletedPartIsForgotten) {
     EXPECT_EQ(window->GetObj(), nullptr);
 }
 
+TEST_F(InfoWindowTest, GoToEntriesLeadToTheParentSiblingsAndChildrenTheyName) {
+    auto* sibling = new TObj(board.get(), "Lamp", KindControl, -1);
+    auto* child = new TObj(part, "Wheel", KindControl, -1);
+    struct Case {
+        const char* caption;
+        TObj* target;
+    };
+    const Case cases[] = {
+        {"@@x へ移動", board.get()},  {"@lamp@on へ移動", sibling}, {"wheel@r へ移動", child},
+        {"(Lamp#2) へ移動", sibling}, {"(Lamp) へ移動", nullptr},   {"<@Lamp> へ移動", sibling},
+        {"<Wheel> へ移動", child},    {"<@@> へ移動", board.get()}, {"@Nobody@x へ移動", nullptr},
+        {"speed へ移動", part},
+    };
+    for (const Case& c : cases) {
+        host.shownInSearch = nullptr;
+        window->GoToEntry(c.caption);
+        EXPECT_EQ(host.shownInSearch, c.target) << c.caption;
+    }
+}
+
+class FocusOn final : public TSimMainServices {
+public:
+    TObj* FocusPart() override { return focus; }
+    TObj* focus = nullptr;
+};
+
+TEST_F(InfoWindowTest, TheSearchForgetsADeletedPartAndEverythingInsideItEvenWhileHidden) {
+    auto* child = new TObj(part, "Wheel", KindControl, -1);
+    FocusOn selection;
+    selection.focus = child;
+    platform::SlotOf<TSimMainServices>().installed = &selection;
+    TFindObjF search(nullptr);
+    search.show();
+    ASSERT_EQ(search.CurrentPart(), child);
+    search.Search();
+    ASSERT_EQ(search.ShownOrder(), std::vector<TObj*>{child});
+    search.hide();
+    search.ForgetPart(*part);
+    EXPECT_EQ(search.CurrentPart(), nullptr);
+    EXPECT_EQ(search.ShownOrder(), std::vector<TObj*>{nullptr});
+    platform::SlotOf<TSimMainServices>().installed = nullptr;
+}
+
 TEST(PartSearch, EmptyKeywordListsEveryPartRootFirstAndCaseIsIgnored) {
     TObj board(nullptr, "Board", KindControl, -1);
     auto* a = new TObj(&board, "Apple", KindControl, -1);
