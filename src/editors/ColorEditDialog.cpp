@@ -249,6 +249,21 @@ const FieldLabel kHsbLabels[] = {
 
 }  // namespace
 
+// What tells the RGB and the HSB sheet apart.
+struct TPictureSheet {
+    int sheet;  // 0 RGB, 2 HSB
+    const char* sheetTip;
+    const char* pictureTip;
+    std::function<void(QImage&)> paint;
+    std::function<void(int x, int y, bool press)> input;
+    const char* const* axisNames;
+    const char* const* axisTitles;
+    const char* const* axisBodies;
+    const FieldLabel* labels;
+    int fieldBase;  // the sheet's first entry in fields_
+    std::function<void(int axis)> onAxis;
+};
+
 QWidget* TColorEditDialogF::BuildSamplesSheet() {
     auto* sheet = new QWidget;
     sheet->setToolTip(QStringLiteral("色ｻﾝﾌﾟﾙの選択による色の設定です。"));
@@ -282,137 +297,113 @@ QWidget* TColorEditDialogF::BuildSamplesSheet() {
     return sheet;
 }
 
-QWidget* TColorEditDialogF::BuildRgbSheet() {
+namespace {
+
+// A picture sheet's square of two axes, the three-pixel gap and the bar of the depth axis, then the
+// ring on the colour and the bar's pointer.
+template <class Square, class Bar>
+void PaintPicture(QImage& image, QRgb face, const TPictureSize& size, Square square, Bar bar,
+                  const TPictureMarks& marks) {
+    const int s = size.Square();
+    for (int r = 0; r < size.height; ++r) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(r));
+        const std::uint32_t barPixel = bar(r);
+        for (int i = 0; i < size.width; ++i)
+            line[i] = 0xFF000000u | (i < s ? square(i, r) : i < s + 3 ? face : barPixel);
+    }
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    painter.drawEllipse(QPoint(marks.marker.x, marks.marker.y), 8, 8);
+    painter.setPen(Qt::white);
+    painter.drawEllipse(QPoint(marks.marker.x, marks.marker.y), 7, 7);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::white);
+    const QPoint tri[3] = {{s + 1, marks.pointerY - 4}, {s + 9, marks.pointerY}, {s + 1, marks.pointerY + 4}};
+    painter.drawPolygon(tri, 3);
+}
+
+}  // namespace
+
+QWidget* TColorEditDialogF::BuildPictureSheet(const TPictureSheet& spec) {
     auto* sheet = new QWidget;
-    sheet->setToolTip(QStringLiteral("RGB《赤、緑、青）での色の設定です。"));
+    sheet->setToolTip(QString::fromUtf8(spec.sheetTip));
     auto* row = new QHBoxLayout(sheet);
     row->setContentsMargins(1, 1, 1, 1);
-    rgbPicture_ = new TColorPicture(
-        sheet,
-        [this](QImage& image) {
-            const TPictureSize size{image.width(), image.height()};
-            const int s = size.Square();
-            const QRgb face = palette().color(QPalette::Button).rgb();
-            for (int r = 0; r < size.height; ++r) {
-                auto* line = reinterpret_cast<QRgb*>(image.scanLine(r));
-                const std::uint32_t bar = RgbBarPixel(rgbDepth_, current_, r, size);
-                for (int i = 0; i < size.width; ++i)
-                    line[i] = 0xFF000000u | (i < s       ? RgbSquarePixel(rgbDepth_, current_, i, r, size)
-                                             : i < s + 3 ? face
-                                                         : bar);
-            }
-            const TPictureMarks marks = RgbMarks(rgbDepth_, current_, size);
-            QPainter painter(&image);
-            painter.setPen(Qt::black);
-            painter.drawEllipse(QPoint(marks.marker.x, marks.marker.y), 8, 8);
-            painter.setPen(Qt::white);
-            painter.drawEllipse(QPoint(marks.marker.x, marks.marker.y), 7, 7);
-            painter.setPen(Qt::black);
-            painter.setBrush(Qt::white);
-            const QPoint tri[3] = {
-                {s + 1, marks.pointerY - 4}, {s + 9, marks.pointerY}, {s + 1, marks.pointerY + 4}};
-            painter.drawPolygon(tri, 3);
-        },
-        [this](int x, int y, bool press) { RgbPictureInput(x, y, press); });
-    rgbPicture_->setToolTip(QStringLiteral("色をRGB（赤、緑、青）で選択します。"));
-    row->addWidget(rgbPicture_, 1);
-    QWidget* panel = SheetPanel(sheet, swatches_[0], beforeSwatches_[0], eyedroppers_[0], [this] {
-        SetColor(before_);
-        RefreshBoard();
-    });
+    TColorPicture*& picture = spec.sheet == 0 ? rgbPicture_ : hsbPicture_;
+    picture = new TColorPicture(sheet, spec.paint, spec.input);
+    picture->setToolTip(QString::fromUtf8(spec.pictureTip));
+    row->addWidget(picture, 1);
+    const auto sheetIndex = static_cast<std::size_t>(spec.sheet);
+    QWidget* panel = SheetPanel(sheet, swatches_[sheetIndex], beforeSwatches_[sheetIndex],
+                                eyedroppers_[sheetIndex], [this] {
+                                    SetColor(before_);
+                                    RefreshBoard();
+                                });
     auto* fields = new QVBoxLayout;
-    const char* buttonTitles[] = {"赤を選択", "緑を選択", "青を選択"};
-    const char* buttonBodies[] = {"△で設定する奥行き方向の色に赤を選択します。△を動かして値を変えます。",
-                                  "△で設定する奥行き方向の色に緑を選択します。△を動かして値を変えます。",
-                                  "△で設定する奥行き方向の色に青を選択します。△を動かして値を変えます。"};
-    const char* names[] = {"赤", "緑", "青"};
     for (int i = 0; i < 3; ++i) {
         auto* line = new QHBoxLayout;
-        auto* axis = new QRadioButton(QString::fromUtf8(names[i]), panel);
-        axis->setToolTip(Hint(buttonTitles[i], buttonBodies[i]));
+        auto* axis = new QRadioButton(QString::fromUtf8(spec.axisNames[i]), panel);
+        axis->setToolTip(Hint(spec.axisTitles[i], spec.axisBodies[i]));
         axis->setChecked(i == 0);
-        connect(axis, &QRadioButton::toggled, this, [this, i](bool on) {
+        connect(axis, &QRadioButton::toggled, this, [this, i, onAxis = spec.onAxis](bool on) {
             if (!on) return;
-            rgbDepth_ = static_cast<TRgbAxis>(i);
+            onAxis(i);
             RedrawSheet();
         });
-        auto& edit = fields_[static_cast<std::size_t>(3 + i)];
-        edit = MakeField(kRgbLabels[i].field, panel);
-        edit->setToolTip(Hint(kRgbLabels[i].title, kRgbLabels[i].body));
+        const FieldLabel& label = spec.labels[i];
+        auto& edit = fields_[static_cast<std::size_t>(spec.fieldBase + i)];
+        edit = MakeField(label.field, panel);
+        edit->setToolTip(Hint(label.title, label.body));
         line->addWidget(axis);
         line->addWidget(edit);
         fields->addLayout(line);
     }
     static_cast<QVBoxLayout*>(panel->layout())->insertLayout(1, fields);
     row->addWidget(panel);
-    connect(eyedroppers_[0], &QPushButton::clicked, this, [this] { StartEyedropper(); });
+    connect(eyedroppers_[sheetIndex], &QPushButton::clicked, this, [this] { StartEyedropper(); });
     return sheet;
 }
 
+QWidget* TColorEditDialogF::BuildRgbSheet() {
+    static const char* const names[] = {"赤", "緑", "青"};
+    static const char* const titles[] = {"赤を選択", "緑を選択", "青を選択"};
+    static const char* const bodies[] = {
+        "△で設定する奥行き方向の色に赤を選択します。△を動かして値を変えます。",
+        "△で設定する奥行き方向の色に緑を選択します。△を動かして値を変えます。",
+        "△で設定する奥行き方向の色に青を選択します。△を動かして値を変えます。"};
+    return BuildPictureSheet(
+        {0, "RGB《赤、緑、青）での色の設定です。", "色をRGB（赤、緑、青）で選択します。",
+         [this](QImage& image) {
+             const TPictureSize size{image.width(), image.height()};
+             PaintPicture(
+                 image, palette().color(QPalette::Button).rgb(), size,
+                 [&](int i, int r) { return RgbSquarePixel(rgbDepth_, current_, i, r, size); },
+                 [&](int r) { return RgbBarPixel(rgbDepth_, current_, r, size); },
+                 RgbMarks(rgbDepth_, current_, size));
+         },
+         [this](int x, int y, bool press) { RgbPictureInput(x, y, press); }, names, titles, bodies,
+         kRgbLabels, 3, [this](int axis) { rgbDepth_ = static_cast<TRgbAxis>(axis); }});
+}
+
 QWidget* TColorEditDialogF::BuildHsbSheet() {
-    auto* sheet = new QWidget;
-    sheet->setToolTip(QStringLiteral("HSB(色相、彩度、明度）による色の設定です。"));
-    auto* row = new QHBoxLayout(sheet);
-    row->setContentsMargins(1, 1, 1, 1);
-    hsbPicture_ = new TColorPicture(
-        sheet,
-        [this](QImage& image) {
-            const TPictureSize size{image.width(), image.height()};
-            const int s = size.Square();
-            const QRgb face = palette().color(QPalette::Button).rgb();
-            for (int r = 0; r < size.height; ++r) {
-                auto* line = reinterpret_cast<QRgb*>(image.scanLine(r));
-                const std::uint32_t bar = HsbBarPixel(hsbDepth_, hsb_, r, size);
-                for (int i = 0; i < size.width; ++i)
-                    line[i] = 0xFF000000u | (i < s       ? HsbSquarePixel(hsbDepth_, hsb_, i, r, size)
-                                             : i < s + 3 ? face
-                                                         : bar);
-            }
-            const TPictureMarks marks = HsbMarks(hsbDepth_, hsb_, size);
-            QPainter painter(&image);
-            painter.setPen(Qt::black);
-            painter.drawEllipse(QPoint(marks.marker.x, marks.marker.y), 8, 8);
-            painter.setPen(Qt::white);
-            painter.drawEllipse(QPoint(marks.marker.x, marks.marker.y), 7, 7);
-            painter.setPen(Qt::black);
-            painter.setBrush(Qt::white);
-            const QPoint tri[3] = {
-                {s + 1, marks.pointerY - 4}, {s + 9, marks.pointerY}, {s + 1, marks.pointerY + 4}};
-            painter.drawPolygon(tri, 3);
-        },
-        [this](int x, int y, bool press) { HsbPictureInput(x, y, press); });
-    hsbPicture_->setToolTip(QStringLiteral("色をHSB（色相、彩度、明度）で選択します。"));
-    row->addWidget(hsbPicture_, 1);
-    QWidget* panel = SheetPanel(sheet, swatches_[2], beforeSwatches_[2], eyedroppers_[2], [this] {
-        SetColor(before_);
-        RefreshBoard();
-    });
-    auto* fields = new QVBoxLayout;
-    const char* titles[] = {"色相を選択", "彩度を選択", "明度を選択"};
-    const char* bodies[] = {"△で設定する奥行き方向の色に色相を選択します。△を動かして値を変えます。",
-                            "△で設定する奥行き方向の色に彩度を選択します。△を動かして値を変えます。",
-                            "△で設定する奥行き方向の色に明度を選択します。△を動かして値を変えます。"};
-    for (int i = 0; i < 3; ++i) {
-        auto* line = new QHBoxLayout;
-        auto* axis = new QRadioButton(QString::fromUtf8(kHsbLabels[i].label), panel);
-        axis->setToolTip(Hint(titles[i], bodies[i]));
-        axis->setChecked(i == 0);
-        connect(axis, &QRadioButton::toggled, this, [this, i](bool on) {
-            if (!on) return;
-            hsbDepth_ = static_cast<THsbAxis>(i);
-            RedrawSheet();
-        });
-        auto& edit = fields_[static_cast<std::size_t>(6 + i)];
-        edit = MakeField(kHsbLabels[i].field, panel);
-        edit->setToolTip(Hint(kHsbLabels[i].title, kHsbLabels[i].body));
-        line->addWidget(axis);
-        line->addWidget(edit);
-        fields->addLayout(line);
-    }
-    static_cast<QVBoxLayout*>(panel->layout())->insertLayout(1, fields);
-    row->addWidget(panel);
-    connect(eyedroppers_[2], &QPushButton::clicked, this, [this] { StartEyedropper(); });
-    return sheet;
+    static const char* const names[] = {kHsbLabels[0].label, kHsbLabels[1].label, kHsbLabels[2].label};
+    static const char* const titles[] = {"色相を選択", "彩度を選択", "明度を選択"};
+    static const char* const bodies[] = {
+        "△で設定する奥行き方向の色に色相を選択します。△を動かして値を変えます。",
+        "△で設定する奥行き方向の色に彩度を選択します。△を動かして値を変えます。",
+        "△で設定する奥行き方向の色に明度を選択します。△を動かして値を変えます。"};
+    return BuildPictureSheet(
+        {2, "HSB(色相、彩度、明度）による色の設定です。", "色をHSB（色相、彩度、明度）で選択します。",
+         [this](QImage& image) {
+             const TPictureSize size{image.width(), image.height()};
+             PaintPicture(
+                 image, palette().color(QPalette::Button).rgb(), size,
+                 [&](int i, int r) { return HsbSquarePixel(hsbDepth_, hsb_, i, r, size); },
+                 [&](int r) { return HsbBarPixel(hsbDepth_, hsb_, r, size); },
+                 HsbMarks(hsbDepth_, hsb_, size));
+         },
+         [this](int x, int y, bool press) { HsbPictureInput(x, y, press); }, names, titles, bodies,
+         kHsbLabels, 6, [this](int axis) { hsbDepth_ = static_cast<THsbAxis>(axis); }});
 }
 
 std::int32_t TColorEditDialogF::Sheet() const { return pages_->currentIndex(); }

@@ -27,6 +27,8 @@ class TColorPartEdit;
 class TColorPicture;
 class TColorSampleGrid;
 
+struct TPictureSheet;
+
 class TColorEditDialogF final : public QDialog {
 public:
     explicit TColorEditDialogF(QWidget* owner);
@@ -78,6 +80,7 @@ protected:
 private:
     void BuildForm();
     QWidget* BuildSamplesSheet();
+    QWidget* BuildPictureSheet(const TPictureSheet& spec);
     QWidget* BuildRgbSheet();
     QWidget* BuildHsbSheet();
     QWidget* BuildPartPanel();
