@@ -28,10 +28,10 @@ void TQzExeDM::ShowColorDialog() {
     if (!target || !Board || (target != Board && !Board->ContainsPart(target))) target = Board;
     if (!target) return;
     const bool allowed = target == Board ? DrawingToolsOn
-                                         : target->IsImageLike() || target->Kind == KindDraw || target->Kind == KindControl ||
-                                               target->Kind == KindRecording || target->Kind == KindText ||
-                                               target->Kind == KindSound || target->Kind == KindMidi ||
-                                               target->Kind == KindTable;
+                                         : target->IsImageLike() || target->Kind == KindDraw ||
+                                               target->Kind == KindControl || target->Kind == KindRecording ||
+                                               target->Kind == KindText || target->Kind == KindSound ||
+                                               target->Kind == KindMidi || target->Kind == KindTable;
     if (!allowed) return;
     BusyHook(true);
     BoardEditorServices().EditPartColors(*target);
@@ -41,7 +41,11 @@ void TQzExeDM::ShowColorDialog() {
 void TQzExeDM::ConnectorEditMItemClick() {
     if (StandaloneProgramMode) return;
     TObj* selected = SimMainServices().FocusPart();
-    PostBoardCommand(35, selected ? selected : Board);
+    // The command takes its part as the second argument.
+    TBoardCommand command;
+    command.Code = 35;
+    command.Other = selected ? selected : Board;
+    BoardWindowServices().PostCommand(command);
 }
 
 void TQzExeDM::AnimMItemClick() {

@@ -67,13 +67,22 @@ protected:
             << "the picture did not take the new position and scale";
     }
     // The longest run of green pixels (the stored picture is a JPEG's, so no exact colour) on the screen row;
-    // its centre in client pixels in `centre_`.
+    // its centre in client pixels in `centre_`.  The selection frame's thin lines cross the selected picture:
+    // gaps of a few pixels do not end a run.
     int GreenRun(const TImg& screen, int row) {
-        int best = 0, run = 0;
+        int best = 0, run = 0, gap = 0;
         for (int x = 0; x < screen.Width; ++x) {
             const std::uint32_t p = screen.Row(row)[x];
             const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            run = g > r + 40 && g > b + 40 ? run + 1 : 0;
+            if (g > r + 40 && g > b + 40) {
+                run += gap + 1;
+                gap = 0;
+            } else if (run > 0 && gap < 4) {
+                ++gap;
+                continue;
+            } else {
+                run = gap = 0;
+            }
             if (run > best) {
                 best = run;
                 centre_ = x - clientX_ - run / 2;
