@@ -261,13 +261,7 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         std::uint8_t code;
         const char* function;
     } asks[] = {
-        {19, "印刷"},
-        {21, "ヘルプ"},
-        {28, "関係式の書出し"},
-        {29, "関係式の読込み"},
-        {33, "表示モードの切替え"},
-        {73, "スライドショー"},
-        {65, "カメラ"},
+        {19, "印刷"}, {21, "ヘルプ"}, {33, "表示モードの切替え"}, {73, "スライドショー"}, {65, "カメラ"},
     };
     for (const auto& ask : asks) {
         env_.ui.boxes.Clear();

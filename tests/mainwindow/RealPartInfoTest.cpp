@@ -61,20 +61,20 @@ protected:
         ASSERT_TRUE(test::WaitFor(
             [&] {
                 if (!Screenshot(screen)) return false;
-                return GreenRun(screen, clientY_ + height / 2) > 150;
+                return GreenRun(screen, clientY_ + height / 2 - 10) > 150;
             },
             10000))
             << "the picture did not take the new position and scale";
     }
-    // The longest run of green pixels (the stored picture is a JPEG's, so no exact colour) on the screen row;
-    // its centre in client pixels in `centre_`.  The selection frame's thin lines cross the selected picture:
-    // gaps of a few pixels do not end a run.
+    // The longest run of green pixels (the stored picture is a JPEG's, so no exact colour; the selection
+    // frame tints its handle zones blue) on the screen row, read clear of the frame's middle line; its
+    // centre in client pixels in `centre_`.  Gaps of a few pixels do not end a run.
     int GreenRun(const TImg& screen, int row) {
         int best = 0, run = 0, gap = 0;
         for (int x = 0; x < screen.Width; ++x) {
             const std::uint32_t p = screen.Row(row)[x];
             const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (g > r + 40 && g > b + 40) {
+            if (g > r + 40) {
                 run += gap + 1;
                 gap = 0;
             } else if (run > 0 && gap < 4) {
