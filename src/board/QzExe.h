@@ -336,6 +336,8 @@ public:
     void QzDialogMItemClick();
     void PrintMItemClick();
     void ColorEditMItemClick();
+    // Command 5: the colour dialog on the selected part, the menu's part or the board.
+    void ShowColorDialog();
     void ConnectorEditMItemClick();
     void AnimMItemClick();
     // `toggle` hides a shown search window; without it the window is always shown.

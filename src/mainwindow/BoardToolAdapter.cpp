@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/FormServices.h"
@@ -78,17 +79,7 @@ void TBoardToolAdapter::EditLastAddedPart() {
     engine_.PopupMiniPanel(part, x, y);
 }
 
-void TBoardToolAdapter::ShowColorDialog() {
-    TObj* part = SimMainServices().FocusPart();
-    if (!part) part = engine_.MenuPart;
-    if (!InBoard(part)) part = engine_.Board;
-    if (!part) return;
-    // The board takes colours only while the drawing tools are on.
-    if (part == engine_.Board ? !DrawingToolsOn : !TakesColours(*part)) return;
-    BusyHook(true);
-    PartEditorDialogs().EditPartColors(*part);
-    BusyHook(false);
-}
+void TBoardToolAdapter::ShowColorDialog() { engine_.ShowColorDialog(); }
 
 void TBoardToolAdapter::ShowAnimEditor() {
     if (StandaloneProgramMode) return;
@@ -135,7 +126,7 @@ void TBoardToolAdapter::OpenPartEditor(TObj* part) {
         // The kinds' own editors; text is edited here.
         if (part->Kind == KindSound) return media_.EditSoundPart(*part);
         if (part->Kind == KindRecording) return RecordingPartEditor().EditRecordingPart(*part);
-        if (part->Kind == KindDraw) return FigurePartEditor().EditFigurePart(*part);
+        if (part->Kind == KindDraw) return BoardEditorServices().EditConnectors(*part, true);
         if (part->Kind == KindTable) return TablePartEditors().EditTablePart(*part);
         if (IsCameraPart(*part)) return MediaPartEditors().EditCameraPart(*part);
     }
@@ -145,7 +136,7 @@ void TBoardToolAdapter::OpenPartEditor(TObj* part) {
     engine_.AddTextPartAtGesture(0);
 }
 
-void TBoardToolAdapter::OpenConnectorEditor(TObj& part) { PartEditorDialogs().OpenConnectorEditor(part); }
+void TBoardToolAdapter::OpenConnectorEditor(TObj& part) { BoardEditorServices().EditConnectors(part, false); }
 
 bool TBoardToolAdapter::CutWithScissors(std::int32_t mode, bool wholeArea, bool coverCard) {
     return engine_.CutWithScissors(mode, wholeArea, coverCard);

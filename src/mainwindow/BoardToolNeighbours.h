@@ -30,23 +30,6 @@ public:
 };
 inline TBoardToolDialogs& BoardToolDialogs() { return platform::SlotOf<TBoardToolDialogs>().Get(); }
 
-// The part editors: the colour dialog and the connector editor.
-class TPartEditorDialogsNone;
-class TPartEditorDialogs {
-public:
-    using None = TPartEditorDialogsNone;
-    virtual ~TPartEditorDialogs() = default;
-    // The colour dialog on the part, modal.
-    virtual void EditPartColors(TObj& part) = 0;
-    virtual void OpenConnectorEditor(TObj& part) = 0;
-};
-class TPartEditorDialogsNone : public TPartEditorDialogs {
-public:
-    void EditPartColors(TObj&) override {}
-    void OpenConnectorEditor(TObj&) override {}
-};
-inline TPartEditorDialogs& PartEditorDialogs() { return platform::SlotOf<TPartEditorDialogs>().Get(); }
-
 // The media's part editors and makers: sounds, the camera and screen cuts.
 class TMediaPartEditorsNone;
 class TMediaPartEditors {

@@ -1,5 +1,7 @@
 #include "mainwindow/MainForRun.h"
 
+#include "mainwindow/PartEditorsLink.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -512,8 +514,9 @@ void TMainForRunF::CloseBoard() {
         [this] { ResetInputState(); });
 }
 
-void TMainForRunF::ForgetPart(TObj* part, TObj* /*replacement*/, std::int32_t /*page*/) {
+void TMainForRunF::ForgetPart(TObj* part, TObj* replacement, std::int32_t /*page*/) {
     if (!part) return;
+    ForgetPartInEditors(*part, replacement);
     view_.Display.ForgetPart(part);
     pointer_.ForgetPart(part);
     if (part->ContainsPart(SimMainServices().FocusPart())) SimMainServices().SelectRunObject(nullptr);

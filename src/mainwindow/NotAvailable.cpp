@@ -48,13 +48,6 @@ public:
     bool UpdatesPaused() override { return false; }
 };
 
-// The part editors: the part information and part search windows.
-class TBoardEditorsNotAvailable final : public TBoardEditorServices {
-public:
-    void TogglePartInfo(TObj*) override { TellNotAvailable("部品情報"); }
-    void ShowPartSearch(bool) override { TellNotAvailable("部品検索"); }
-};
-
 // The camera capture behind a capture page: no capture runs.
 class TBoardMediaNotAvailable final : public TBoardMediaServices {
 public:
@@ -120,13 +113,6 @@ public:
     void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
 };
 
-// The colour dialog and the connector editor.
-class TPartEditorDialogsNotAvailable final : public TPartEditorDialogs {
-public:
-    void EditPartColors(TObj&) override { TellNotAvailable("色の編集"); }
-    void OpenConnectorEditor(TObj&) override { TellNotAvailable("コネクタの編集"); }
-};
-
 // The editors of recording, figure and table parts.
 class TKindEditorsNotAvailable final : public TRecordingPartEditor,
                                        public TFigurePartEditor,
@@ -149,18 +135,6 @@ public:
     // After a snapshot the page list would show it again: no list is open.
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override { TellNotAvailable("メニュー"); }
-};
-
-// The part editors: the animation settings and the script editor.
-class TPartEditorsNotAvailable final : public TWindowPartEditors, public TPartInfoWindowFont {
-public:
-    void ShowAnimEditorFor(TObj&) override { TellNotAvailable("ｱﾆﾒｰｼｮﾝ設定"); }
-    void ExportExpressions() override { TellNotAvailable("関係式の書出し"); }
-    void ImportExpressions() override { TellNotAvailable("関係式の読込み"); }
-    // No script editor shows a script after a compile.
-    void RefreshExpression(TObj&) override {}
-    // No information window takes the editor font.
-    void SetEditorFont(std::int32_t, std::int32_t) override {}
 };
 
 // The hint window: no window takes its font.
@@ -192,7 +166,6 @@ void InstallUnlessOwned(platform::ServiceInstallations& services, std::type_iden
 struct TNotAvailableServices::Implementations {
     TBoardDialogsNotAvailable boardDialogs;
     TBoardNetNotAvailable boardNet;
-    TBoardEditorsNotAvailable boardEditors;
     TBoardMediaNotAvailable boardMedia;
     TBoardRecordingNotAvailable recording;
     TTransferNotAvailable transfer;
@@ -200,10 +173,8 @@ struct TNotAvailableServices::Implementations {
     TMediaExportNotAvailable mediaExport;
     TBoardToolDialogsNotAvailable toolDialogs;
     TMediaPartEditorsNotAvailable mediaEditors;
-    TPartEditorDialogsNotAvailable partEditorDialogs;
     TKindEditorsNotAvailable kindEditors;
     TWindowDialogsNotAvailable windowDialogs;
-    TPartEditorsNotAvailable partEditors;
     THintWindowNotAvailable hintWindow;
     TCommonDialogsNotAvailable commonDialogs;
 };
@@ -216,7 +187,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     Implementations& n = *impl_;
     InstallUnlessOwned<TBoardDialogServices>(services, n.boardDialogs);
     InstallUnlessOwned<TBoardNetServices>(services, n.boardNet);
-    InstallUnlessOwned<TBoardEditorServices>(services, n.boardEditors);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
     InstallUnlessOwned<TBoardRecordingControl>(services, n.recording);
     InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
@@ -228,10 +198,7 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TRecordingPartEditor>(services, n.kindEditors);
     InstallUnlessOwned<TFigurePartEditor>(services, n.kindEditors);
     InstallUnlessOwned<TTablePartEditors>(services, n.kindEditors);
-    InstallUnlessOwned<TPartEditorDialogs>(services, n.partEditorDialogs);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
-    InstallUnlessOwned<TWindowPartEditors>(services, n.partEditors);
-    InstallUnlessOwned<TPartInfoWindowFont>(services, n.partEditors);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
 }

@@ -161,7 +161,7 @@ TObj* TBoardToolAdapter::CarryOutPartAction(std::int32_t code, TObj& part, std::
             if (&part != &board) engine_.PlacePartOnEveryPage(part);
             break;
         case 15:
-            PartEditorDialogs().EditPartColors(part);
+            BoardEditorServices().EditPartColors(part);
             break;
         case 16:
             engine_.ObjInfoMItemClick();

@@ -32,6 +32,7 @@
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
+#include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/TextEditorLink.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "media/forms/MediaInstallation.h"
@@ -45,6 +46,7 @@
 #include "platform/qt/QtFileIcons.h"
 #include "platform/qt/QtMetafile.h"
 #include "platform/x11/X11DesktopWindows.h"
+#include "platform/x11/X11ScreenPixels.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
 #include "run/RunKeys.h"
@@ -128,8 +130,10 @@ TProgramStartup::TProgramStartup() {
     backgroundLock_ = std::make_unique<TBackgroundBoardUnlock>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
-    if (QGuiApplication::platformName() == "xcb")
+    if (QGuiApplication::platformName() == "xcb") {
         desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
+        screenPixels_ = std::make_unique<platform::X11ScreenPixels>();
+    }
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
@@ -162,6 +166,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TBackgroundBoardLock>(*backgroundLock_);
     services_.Install<platform::FileIconService>(*fileIcons_);
     if (desktopWindows_) services_.Install<platform::DesktopWindows>(*desktopWindows_);
+    if (screenPixels_) services_.Install<platform::ScreenPixels>(*screenPixels_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
@@ -181,6 +186,9 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TWindowEditors>(*textEditors_);
     runTextEditor_ = std::make_unique<TRunTextEditorLinks>(*textEditors_);
     services_.Install<TRunTextEditor>(*runTextEditor_);
+    // The part editors: information window, part search and the other editors of parts.
+    partEditors_ = std::make_unique<TPartEditorsLink>();
+    partEditors_->InstallInto(services_);
     // The message window takes every line printed during a run.
     printF_ = std::make_unique<TPrintF>(*engine_);
     runUnits_->SetMessageWindow(printF_.get());
@@ -224,6 +232,7 @@ TProgramStartup::~TProgramStartup() {
     dropDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();
+    partEditors_.reset();
     textEditors_.reset();
     hub_.reset();
     hints_.reset();
@@ -246,6 +255,7 @@ TProgramStartup::~TProgramStartup() {
     fileM_.reset();
     // After the file module: its launch thread may still be looking for a folder window.
     desktopWindows_.reset();
+    screenPixels_.reset();
 }
 
 }  // namespace tallisk

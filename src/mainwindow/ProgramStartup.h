@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "platform/ScreenPixels.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
@@ -31,6 +32,7 @@ class TMainWindowInstallation;
 class TBoardEngineInstallation;
 class TCommToKXLinkF;
 class TTextEditorLink;
+class TPartEditorsLink;
 class TPrintF;
 class TMessageWindowFontLink;
 class TDropDialogsF;
@@ -62,6 +64,7 @@ public:
 private:
     std::unique_ptr<TProgramTempFolder> tempFolder_;
     std::unique_ptr<platform::DesktopWindows> desktopWindows_;
+    std::unique_ptr<platform::ScreenPixels> screenPixels_;
     std::unique_ptr<TFileM> fileM_;
     std::unique_ptr<TAnimEffectDM> animEffect_;
     std::unique_ptr<TProgF> prog_;
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<TDropDialogsF> dropDialogs_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTextEditorLink> textEditors_;
+    std::unique_ptr<TPartEditorsLink> partEditors_;
     std::unique_ptr<TRunTextEditor> runTextEditor_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     std::unique_ptr<THintSwitch> hints_;

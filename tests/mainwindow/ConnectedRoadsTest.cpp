@@ -266,8 +266,6 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         const char* function;
     } asks[] = {
         {19, "印刷"},
-        {28, "関係式の書出し"},
-        {29, "関係式の読込み"},
         {64, "ページの背景の切替え"},
         {65, "カメラ"},
     };

@@ -64,7 +64,7 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TBoardToolCommands>(),    Installed<TNewPartCommands>(),
             Installed<TBoardToolDialogs>(),     Installed<TMediaPartEditors>(),
             Installed<TRecordingPartEditor>(),  Installed<TFigurePartEditor>(),
-            Installed<TTablePartEditors>(),     Installed<TPartEditorDialogs>()};
+            Installed<TTablePartEditors>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
