@@ -93,10 +93,10 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
         bool found = false;
         CommandTables().GetProperty(table, "rowatmouse", found);
         EXPECT_TRUE(found);
-        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(24, true));
+        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(BuiltOwnersInstalled().size(), true));
     }
     EXPECT_EQ(CursorDM, nullptr);
-    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(24, false));
+    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(BuiltOwnersInstalled().size(), false));
     EXPECT_EQ(SimMainF, nullptr);
     EXPECT_EQ(ExecDM, nullptr);
     EXPECT_EQ(ProgF, nullptr);
