@@ -291,6 +291,7 @@ void BoardSeeds(SeedFolder& seeds, TObj& board, const std::string& folder) {
                       Byte(239) + fuzz::JoinTwo(VirtualFile(*board.PFile, path + "!0"),
                                                 VirtualFile(*board.PFile, path + "!1")));
             seeds.Add("rtf_reader", part.Name, text->Rtf);
+            seeds.Add("typed_text", part.Name, text->GetPlainText());
         }
     });
 }

@@ -4,6 +4,7 @@
 
 #include "board/FigureParts.h"
 #include "board/QzExe.h"
+#include "board/ValueFigure.h"
 #include "imaging/Cursor.h"
 #include "imaging/Image.h"
 #include "kinds/DrawObjData.h"
@@ -11,13 +12,17 @@
 #include "kinds/PenObjData.h"
 #include "kinds/StrokeFigures.h"
 #include "machine/BoardCommandServices.h"
+#include "machine/ValuePartServices.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 
 namespace tallisk {
 
 // The engine's side of the interfaces the lower folders call.
-class TQzExeLinks final : public TDrawingModuleServices, public TScriptPenLayer, public TFigureParts {
+class TQzExeLinks final : public TDrawingModuleServices,
+                          public TScriptPenLayer,
+                          public TFigureParts,
+                          public TValuePartBoard {
 public:
     explicit TQzExeLinks(TQzExeDM& engine) : engine_(engine) {}
     TQzExeLinks(const TQzExeLinks&) = delete;
@@ -131,6 +136,10 @@ public:
         data->Save();
     }
 
+    // --- the value parts ---
+    TObj& ValuePartToPenFigure(TObj& part) override { return tallisk::ValuePartToPenFigure(engine_, part); }
+    bool AddConnectorInTable() override { return engine_.Settings.AddConnectorInTable; }
+
 private:
     static TDrawObjData* Figure(TObj& part) { return dynamic_cast<TDrawObjData*>(part.KindData.get()); }
 
@@ -151,6 +160,7 @@ void TBoardEngineInstallation::InstallInto(platform::ServiceInstallations& servi
     services.Install<TDrawingModuleServices>(*links_);
     services.Install<TScriptPenLayer>(*links_);
     services.Install<TFigureParts>(*links_);
+    services.Install<TValuePartBoard>(*links_);
     // The cursors ask for the active tool through a plain function, not a service slot.
     SetActiveToolSource([] { return QzExeDM ? QzExeDM->ActiveTool : -1; });
 }

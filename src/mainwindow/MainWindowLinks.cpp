@@ -127,6 +127,7 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TBoardWindowServices>(*board_);
     services.Install<TRunMainWindow>(*run_);
     services.Install<TWindowRunEngine>(*runPointer_);
+    services.Install<TMainWindowCommands>(*runPointer_);
     services.Install<FormServices>(*forms_);
 }
 

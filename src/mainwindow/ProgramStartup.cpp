@@ -172,6 +172,7 @@ TProgramStartup::TProgramStartup() {
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     services_.Install<TRunTextToTable>(*textToTable_);
+    services_.Install<TValueParts>(*textToTable_);
     cursorDM_ = std::make_unique<TCursorDM>();
     links_ = std::make_unique<TLinksInstallation>();
     links_->InstallInto(services_);

@@ -95,11 +95,15 @@ TEST_F(ScriptMessageTest, TurnsThePartsPageByOrToTheNumberItCarries) {
         {"Connect,10.0.0.1", 1.5},
         {"next", 1.5},
     };
+    // A script asking for a link to a peer the board does not know asks the user first; the
+    // answer here is no.
+    env_.ui.boxes.Answer(platform::mrNo);
     for (const auto& step : steps) {
         Post(kCardText, step.text);
         EXPECT_DOUBLE_EQ(Board().PagePos, step.page) << "after \"" << step.text << "\"";
     }
-    EXPECT_TRUE(env_.ui.boxes.Shown().empty());
+    ASSERT_EQ(env_.ui.boxes.Shown().size(), 1u);
+    EXPECT_NE(env_.ui.boxes.Shown()[0].text.find("10.0.0.1"), std::string::npos);
 }
 
 // A board that hides run errors and shows arithmetic ones hands both switches to the scripts.
