@@ -139,7 +139,11 @@ public:
     virtual bool InfoWindowExists() { return false; }
     virtual bool InfoWindowVisible() { return false; }
     virtual TObj* InfoWindowPart() { return nullptr; }
+    // The run-mode selection changed: the information and part search windows that show follow it.
     virtual void InfoWindowSetObj(TObj* /*part*/) {}
+    // Shows the part's script in the information window with its line `line` selected from
+    // `column` on (1-based); line -1 only shows the part.
+    virtual void ShowExprPosition(TObj* /*part*/, std::int32_t /*line*/, std::int32_t /*column*/) {}
     // Refreshes the live values of the shown part.
     virtual void InfoWindowUpdateValues() {}
     // The shown part was recompiled: its expression text must be shown again.

@@ -13,6 +13,7 @@
 
 #include "common/Globals.h"
 #include "container/File.h"
+#include "dialogs/QzNew.h"
 #include "expr/CompilerServices.h"
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
@@ -23,6 +24,7 @@
 #include "machine/Exec.h"
 #include "machine/ExecServices.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/ProgramStartup.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/Connector.h"
@@ -58,7 +60,11 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TImageKindServices>(),    Installed<TWindowEditors>(),
             Installed<platform::FileDialogs>(), Installed<TCommandTables>(),
             Installed<TMachineTables>(),        Installed<TRunTables>(),
-            Installed<TTableServices>(),        Installed<platform::HintService>()};
+            Installed<TTableServices>(),        Installed<platform::HintService>(),
+            Installed<TBoardToolCommands>(),    Installed<TNewPartCommands>(),
+            Installed<TBoardToolDialogs>(),     Installed<TMediaPartEditors>(),
+            Installed<TRecordingPartEditor>(),  Installed<TFigurePartEditor>(),
+            Installed<TTablePartEditors>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
@@ -87,10 +93,10 @@ TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
         bool found = false;
         CommandTables().GetProperty(table, "rowatmouse", found);
         EXPECT_TRUE(found);
-        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(16, true));
+        EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(24, true));
     }
     EXPECT_EQ(CursorDM, nullptr);
-    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(16, false));
+    EXPECT_EQ(BuiltOwnersInstalled(), std::vector<bool>(24, false));
     EXPECT_EQ(SimMainF, nullptr);
     EXPECT_EQ(ExecDM, nullptr);
     EXPECT_EQ(ProgF, nullptr);
