@@ -18,6 +18,15 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 }  // namespace
 
+void EnableCollectTimer(std::unique_ptr<platform::Timer>& timer, int intervalMs, std::function<void()> step) {
+    if (!timer && platform::Ui().timers) {
+        timer = platform::Ui().timers->CreateTimer();
+        timer->OnTimer = std::move(step);
+        timer->SetInterval(intervalMs);
+    }
+    if (timer) timer->SetEnabled(true);
+}
+
 void PutHttpLines(TObj& part, std::vector<std::string> lines) {
     if (part.Kind == KindTable) {
         if (TTableObjData* table = TableData(part)) {
@@ -55,12 +64,7 @@ void TConnectToNetF::ScriptHttpGet(TObj& part, const std::string& url, const THt
         worker_ = std::thread([this] { Execute(); });
     }
     changed_.notify_all();
-    if (!timer2_ && platform::Ui().timers) {
-        timer2_ = platform::Ui().timers->CreateTimer();
-        timer2_->OnTimer = [this] { Timer2Timer(); };
-        timer2_->SetInterval(kApplyIntervalMs);
-    }
-    if (timer2_) timer2_->SetEnabled(true);
+    EnableCollectTimer(timer2_, kApplyIntervalMs, [this] { Timer2Timer(); });
 }
 
 void TConnectToNetF::Execute() {

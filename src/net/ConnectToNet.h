@@ -26,6 +26,10 @@ class Timer;
 }
 class TObj;
 
+// Enables the main-thread timer that collects a worker's results, made on first use (the window
+// system's timers exist only once the program runs).
+void EnableCollectTimer(std::unique_ptr<platform::Timer>& timer, int intervalMs, std::function<void()> step);
+
 // --- the reply's text ---
 
 enum class THttpCharset { Utf8, ShiftJis, EucJp };

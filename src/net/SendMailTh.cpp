@@ -1,6 +1,7 @@
 #include "net/SendMailTh.h"
 
 #include "common/MsgBox.h"
+#include "net/ConnectToNet.h"
 #include "platform/Launch.h"
 #include "platform/Ui.h"
 
@@ -57,12 +58,7 @@ void TMailSending::SendMail(const TMailRequest& mail) {
     thread->Mail = mail;
     thread->Start();
     threads_.push_back(std::move(thread));
-    if (!timer_ && platform::Ui().timers) {
-        timer_ = platform::Ui().timers->CreateTimer();
-        timer_->OnTimer = [this] { CollectFinished(); };
-        timer_->SetInterval(CollectIntervalMs);
-    }
-    if (timer_) timer_->SetEnabled(true);
+    EnableCollectTimer(timer_, CollectIntervalMs, [this] { CollectFinished(); });
 }
 
 void TMailSending::WaitForThreads() {
