@@ -15,6 +15,7 @@
 #include "machine/ValuePartServices.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "tables/TableKeypad.h"
 
 namespace tallisk {
 
@@ -22,7 +23,8 @@ namespace tallisk {
 class TQzExeLinks final : public TDrawingModuleServices,
                           public TScriptPenLayer,
                           public TFigureParts,
-                          public TValuePartBoard {
+                          public TValuePartBoard,
+                          public TTableKeypad {
 public:
     explicit TQzExeLinks(TQzExeDM& engine) : engine_(engine) {}
     TQzExeLinks(const TQzExeLinks&) = delete;
@@ -139,6 +141,8 @@ public:
     // --- the value parts ---
     TObj& ValuePartToPenFigure(TObj& part) override { return tallisk::ValuePartToPenFigure(engine_, part); }
     bool AddConnectorInTable() override { return engine_.Settings.AddConnectorInTable; }
+    // --- the tables' keypad ---
+    void ShowKeypad(TObj& part, std::int32_t kind) override { engine_.ShowKeypad(part, kind < 0 ? kind : -1); }
 
 private:
     static TDrawObjData* Figure(TObj& part) { return dynamic_cast<TDrawObjData*>(part.KindData.get()); }
@@ -161,6 +165,7 @@ void TBoardEngineInstallation::InstallInto(platform::ServiceInstallations& servi
     services.Install<TScriptPenLayer>(*links_);
     services.Install<TFigureParts>(*links_);
     services.Install<TValuePartBoard>(*links_);
+    services.Install<TTableKeypad>(*links_);
     // The cursors ask for the active tool through a plain function, not a service slot.
     SetActiveToolSource([] { return QzExeDM ? QzExeDM->ActiveTool : -1; });
 }

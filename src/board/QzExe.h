@@ -531,6 +531,9 @@ public:
     // Kind 1 a text part, 10 a recording part, into the selected part with `asChild`, else into
     // the part whose page is shown.  The new part, or null for a kind made elsewhere.
     TObj* AddPartOfKind(std::int32_t kind, bool asChild);
+    // Where a new part goes: into the focused part when `asChild`, else the shown part or the
+    // board; null without a board.  The run selection is cleared.
+    TObj* NewPartParent(bool asChild);
     // A recording part "Rec" under the parent, movable, its output "Out" on a connector at its
     // right edge and an input at its left.
     TObj& NewRecordingPart(TObj& parent);
@@ -724,8 +727,15 @@ public:
     std::int32_t MiniPanelTime = 0;
     std::array<IntRect, 10> MiniPanelRects{};
     TObj* MenuPart = nullptr;
+    // The on-screen keypad: 0 closed, 3 numeric, 4 kana; its picture placed in view pixels, the
+    // table it types into, the last key pressed since it opened (-1 none) and the text typed.
     std::int32_t KeypadKind = 0;
     std::unique_ptr<TImg> KeypadImage;
+    TObj* KeypadPart = nullptr;
+    std::int32_t KeypadKey = -1;
+    std::string KeypadText;
+    // The press went to the keypad: its release does too.
+    bool KeypadPressed = false;
 
     // Typing: the default text style part (a root of its own), bit 0x1000000 of the style flags
     // once a text part was made as a copy of a style source, and the part typed into last.
@@ -777,6 +787,17 @@ public:
     bool UseRecPointerCBox = false;
     bool UseRecXYADiffValueCBox = false;
 
+    // --- the on-screen keypad ---
+    // A negative key opens the keypad for the table (-1 numeric, else kana); a key index draws
+    // that key pressed and answers the text it types.
+    std::string ShowKeypad(TObj& part, std::int32_t key);
+    // A press at (x, y) in view pixels inside the keypad.
+    void KeypadInput(std::int32_t x, std::int32_t y);
+    void ReleaseKeypadKey();
+    void CloseKeypad();
+    // The pitch of the on-board tool buttons in board units.
+    std::int32_t ToolButtonSizeOnBoard();
+
 private:
     // Writes a cache entry into its stream; the decoded page kept for thumbnails goes with it.
     void SaveEntry(TQzDrawDataCache& entry);
@@ -807,6 +828,10 @@ private:
     // A crossed part loses the cut's inside (a rim stays); a part left without pixels leaves the page.
     void CutPieceOutOfPart(TObj& part, const std::uint8_t* region, const IntRect& layerRect);
     void DrawMiniPanel(TImg& image, const IntRect& rect);
+    void DrawKeypad(TImg& image, const IntRect& rect);
+    double KeypadPitch() const;
+    void DrawKeypadKey(std::int32_t index, bool pressed, double pitch);
+    IntRect KeypadKeyRect(std::int32_t index) const;
     // The run engine's selected part with its frame and handles, over the layer.
     void DrawFocusFrame(TImg& image);
     void CompleteShapeFigure(TObj& figure);

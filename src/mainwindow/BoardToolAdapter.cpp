@@ -11,6 +11,7 @@
 #include "files/AddOrReplace.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/NotAvailable.h"
+#include "media/forms/MediaInstallation.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "parts/Services.h"
@@ -114,7 +115,7 @@ void TBoardToolAdapter::OpenPartEditor(TObj* part) {
     if (!part) part = SimMainServices().FocusPart();
     if (part && part != engine_.Board) {
         // The kinds' own editors come with their kinds; text is edited here.
-        if (part->Kind == KindSound) return TellNotAvailable("音の編集");
+        if (part->Kind == KindSound) return media_.EditSoundPart(*part);
         if (part->Kind == KindRecording) return TellNotAvailable("記録の編集");
         if (part->Kind == KindDraw) return TellNotAvailable("図形の編集");
         if (part->Kind == KindTable) return TellNotAvailable("表の編集");
@@ -156,7 +157,8 @@ void TBoardToolAdapter::ShowAddCameraImage() { TellNotAvailable("カメラ画像
 void TBoardToolAdapter::AddPartOfKind(std::int32_t kind, bool asChildOfSelected) {
     switch (kind) {
         case 3:
-            return TellNotAvailable("ｻｳﾝﾄﾞ");
+            if (TObj* parent = engine_.NewPartParent(asChildOfSelected)) media_.AddSoundPart(*parent);
+            return;
         case 5:
         case 8:
             return TellNotAvailable("画面");

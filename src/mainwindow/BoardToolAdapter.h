@@ -12,10 +12,12 @@
 namespace tallisk {
 
 class TQzExeDM;
+class TMediaInstallation;
 
 class TBoardToolAdapter : public TBoardToolCommands, public TBoardScreenGrab, public TNewPartCommands {
 public:
-    explicit TBoardToolAdapter(TQzExeDM& engine) : engine_(engine) {}
+    // Sound parts are made and edited by the media.
+    TBoardToolAdapter(TQzExeDM& engine, TMediaInstallation& media) : engine_(engine), media_(media) {}
 
     void InstallInto(platform::ServiceInstallations& services);
 
@@ -50,6 +52,7 @@ private:
     std::uint64_t WindowNumber() const;
 
     TQzExeDM& engine_;
+    TMediaInstallation& media_;
     platform::QtClipboard clipboard_;
 };
 

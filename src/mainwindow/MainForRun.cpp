@@ -130,6 +130,7 @@ void TMainForRunF::FormCreate() {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     createdAt_ = MsOfDay();
     instanceMutex_ = CreateInstanceMutex(static_cast<std::uint64_t>(winId()));
+    ListenToOtherInstances();
     if (g_startTimerUsed) return;
     g_startTimerUsed = true;
     startTimer_ = new QTimer(this);
@@ -246,6 +247,7 @@ void TMainForRunF::OpenStartBoard() {
         view_.SetEngine(engineLink_.get());
     }
     ApplyBoardOptions();
+    const std::int32_t animationRequest = ApplyPageOptions(root);
     if (StandaloneProgramMode) setAcceptDrops(false);
     if (DrawingToolsOn && !RuntimeOnlyBoard) {
         if (!SettingsFilePath.empty()) view_.Engine().UseSettingsFile(SettingsFilePath);
@@ -271,8 +273,9 @@ void TMainForRunF::OpenStartBoard() {
     QSize client(root.Width, root.Height);
     if (const QScreen* s = screen()) client = client.boundedTo(s->availableGeometry().size() - QSize(16, 48));
     resize(client.expandedTo(QSize(1, 1)));
-    // Without the drawing tools the board is all there is: it sits in the middle of the work area.
-    if ((!DrawingToolsOn || RuntimeOnlyBoard) && !view_.OverlayMode)
+    // Without the drawing tools the board is all there is: it sits in the middle of the work area,
+    // as it does when the command line asks for it.
+    if ((!DrawingToolsOn || RuntimeOnlyBoard || startPlacement_ > 0) && !view_.OverlayMode)
         if (const QScreen* s = screen()) {
             const QRect work = s->availableGeometry();
             move(work.x() + (work.width() - frameGeometry().width()) / 2,
@@ -289,6 +292,7 @@ void TMainForRunF::OpenStartBoard() {
     view_.Engine().RestoreStoredZoom();
     ChangeHub().ClearUndoHistory();
     if (SimMainF) SimMainF->BeginRun(root);
+    StartRequestedAnimation(root, animationRequest);
     RebuildCaption();
 }
 
@@ -554,12 +558,6 @@ void TMainForRunF::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void TMainForRunF::ToggleFullScreen() {
-    if (isFullScreen()) {
-        showNormal();
-    } else {
-        showFullScreen();
-    }
-}
+void TMainForRunF::ToggleFullScreen() { SetWindowMode(isFullScreen() ? kWindowFramed : kWindowFullScreen); }
 
 }  // namespace tallisk

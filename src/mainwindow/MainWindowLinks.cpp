@@ -111,6 +111,7 @@ TMainWindowInstallation::TMainWindowInstallation()
       run_(std::make_unique<TRunWindowLinks>()),
       runPointer_(std::make_unique<TRunEnginePointerLinks>()),
       forms_(std::make_unique<TMainWindowForms>()),
+      modes_(std::make_unique<TWindowModesLink>()),
       previousReleaseHook_(SetReleaseImageCaches(ReleaseWindowImageCaches)) {}
 
 TMainWindowInstallation::~TMainWindowInstallation() {
@@ -129,6 +130,8 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TWindowRunEngine>(*runPointer_);
     services.Install<TMainWindowCommands>(*runPointer_);
     services.Install<FormServices>(*forms_);
+    services.Install<TBoardWindowModes>(*modes_);
+    services.Install<TWindowModeCommands>(*modes_);
 }
 
 }  // namespace tallisk

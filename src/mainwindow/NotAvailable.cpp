@@ -62,36 +62,6 @@ public:
     void CaptureIntoPage() override { TellNotAvailable("カメラ"); }
 };
 
-// The window modes: no overlay and no slide show run; page snapshots are made by the program.
-class TWindowModesNotAvailable final : public TBoardWindowModes, public TWindowModeCommands {
-public:
-    bool TransparentMode() override { return false; }
-    void RefreshOverlayPicture() override {}
-    std::uint32_t MinimumPixelValue() override { return 0; }
-    void NudgePointer() override {}
-    void SetOverlayInput(bool) override {}
-    void SetOverlayMode(bool on) override {
-        if (on) TellNotAvailable("透明ページの重ね表示");
-    }
-    void RestartOverlayPageTiming() override {}
-    void MakePageSnapshot() override {}
-    bool SlideShowRunning() override { return false; }
-    void EndSlideShow() override {}
-    // The level is kept for the menu's switch; no hint window shows it.
-    std::int32_t HintLevel() override { return hintLevel_; }
-    void SetHintLevel(std::int32_t level) override { hintLevel_ = level; }
-
-    void ShowHelp() override { TellNotAvailable("ヘルプ"); }
-    void SetWindowMode(std::intptr_t) override { TellNotAvailable("表示モードの切替え"); }
-    void MakePageSnapshotIfMissing() override {}
-    void SwitchPageKind(std::intptr_t) override { TellNotAvailable("ページの背景の切替え"); }
-    void StartSlideShow() override { TellNotAvailable("スライドショー"); }
-    void ShowRunTimeMenu(std::int32_t, std::int32_t) override { TellNotAvailable("メニュー"); }
-
-private:
-    std::int32_t hintLevel_ = 0;
-};
-
 // The board recording: none runs.
 class TBoardRecordingNotAvailable final : public TBoardRecordingControl {
 public:
@@ -122,13 +92,6 @@ public:
         TellNotAvailable("ﾊﾟｽﾜｰﾄﾞ入力");
         return false;
     }
-};
-
-// Movies and sounds: nothing is read, and the import makes the file a launcher that opens it with
-// the desktop's own program, which the user sees.
-class TMediaImportNotAvailable final : public TMediaImportServices {
-public:
-    Result ImportMovie(const std::string&) override { return {}; }
 };
 
 // Pictures and movies of the board: the save reports that this is not available yet.
@@ -174,18 +137,6 @@ public:
     void SetMemoFontHeight(std::int32_t) override {}
 };
 
-// The media: sound, MIDI and camera.
-class TMediaNotAvailable final : public TWindowMediaServices, public TMediaServiceStep {
-public:
-    // No MIDI output exists to take the volume; the window shows the volume itself.
-    void SetMidiVolume(std::int32_t) override {}
-    void CreateCameraPart(TObj&) override { TellNotAvailable("カメラ"); }
-    void CameraRecordingToImage(TObj&) override { TellNotAvailable("カメラの録画"); }
-    // Between steps of long work: no mixer and no microphone to serve.
-    void RefillSoundOutput() override {}
-    void DrainMicrophoneBuffers() override {}
-};
-
 // The progress and input dialogs: long work runs without a progress dialog; asking for a name or
 // value says that the dialog is missing and counts as cancelled.
 class TCommonDialogsNotAvailable final : public TCommonDialogs {
@@ -211,17 +162,14 @@ struct TNotAvailableServices::Implementations {
     TBoardNetNotAvailable boardNet;
     TBoardEditorsNotAvailable boardEditors;
     TBoardMediaNotAvailable boardMedia;
-    TWindowModesNotAvailable windowModes;
     TBoardRecordingNotAvailable recording;
     TTransferNotAvailable transfer;
     TBoardLockNotAvailable boardLock;
-    TMediaImportNotAvailable mediaImport;
     TMediaExportNotAvailable mediaExport;
     TNewPartsNotAvailable newParts;
     TWindowDialogsNotAvailable windowDialogs;
     TPartEditorsNotAvailable partEditors;
     THintWindowNotAvailable hintWindow;
-    TMediaNotAvailable media;
     TCommonDialogsNotAvailable commonDialogs;
 };
 
@@ -235,21 +183,16 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardNetServices>(services, n.boardNet);
     InstallUnlessOwned<TBoardEditorServices>(services, n.boardEditors);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
-    InstallUnlessOwned<TBoardWindowModes>(services, n.windowModes);
-    InstallUnlessOwned<TWindowModeCommands>(services, n.windowModes);
     InstallUnlessOwned<TBoardRecordingControl>(services, n.recording);
     InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
     InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
-    InstallUnlessOwned<TMediaImportServices>(services, n.mediaImport);
     InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
     InstallUnlessOwned<TNewPartCommands>(services, n.newParts);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<TWindowPartEditors>(services, n.partEditors);
     InstallUnlessOwned<TPartInfoWindowFont>(services, n.partEditors);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
-    InstallUnlessOwned<TWindowMediaServices>(services, n.media);
-    InstallUnlessOwned<TMediaServiceStep>(services, n.media);
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
 }
 

@@ -28,10 +28,13 @@
 #include "mainwindow/BoardToolAdapter.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
+#include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
 #include "mainwindow/TextEditorLink.h"
+#include "mainwindow/WindowNeighbours.h"
+#include "media/forms/MediaInstallation.h"
 #include "net/LinksStartup.h"
 #include "parts/Connector.h"
 #include "parts/ObjRender.h"
@@ -86,6 +89,19 @@ private:
 
 }  // namespace
 
+// The media's side of the window: the MIDI output follows the volume keys.  Cameras have an owner of
+// their own, not built yet.
+class TMediaWindowLinks final : public TWindowMediaServices {
+public:
+    explicit TMediaWindowLinks(TMediaInstallation& media) : media_(media) {}
+    void SetMidiVolume(std::int32_t percent) override { media_.SetMidiVolume(percent); }
+    void CreateCameraPart(TObj& /*board*/) override { TellNotAvailable("カメラ"); }
+    void CameraRecordingToImage(TObj& /*part*/) override { TellNotAvailable("カメラの録画"); }
+
+private:
+    TMediaInstallation& media_;
+};
+
 TProgramStartup::TProgramStartup() {
     BaseFolder = ProgramBaseFolder(SettingsFilePath, platform::UserDocumentsFolder());
     tempFolder_ = std::make_unique<TProgramTempFolder>();
@@ -117,7 +133,10 @@ TProgramStartup::TProgramStartup() {
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
-    boardTools_ = std::make_unique<TBoardToolAdapter>(board_->Engine());
+    // Sound, MIDI, the microphone and movie import; the mixer reads the window's volume.
+    media_ = std::make_unique<TMediaInstallation>(
+        [] { return MainForRunF ? MainForRunF->Keys().VolumeCell : 100; }, ForwardEditorKey);
+    boardTools_ = std::make_unique<TBoardToolAdapter>(board_->Engine(), *media_);
     fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
     hints_ = std::make_unique<THintSwitch>();
 
@@ -150,6 +169,9 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);
+    media_->InstallInto(services_);
+    mediaWindow_ = std::make_unique<TMediaWindowLinks>(*media_);
+    services_.Install<TWindowMediaServices>(*mediaWindow_);
     // The change hub comes after every other long-lived engine: it reads the drawing engine.
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
     services_.Install<TChangeHub>(*hub_);
@@ -195,6 +217,8 @@ TProgramStartup::~TProgramStartup() {
     engine_.reset();
     services_.RemoveAll();
     notAvailable_.reset();
+    mediaWindow_.reset();
+    media_.reset();
     links_.reset();
     dropDialogs_.reset();
     printFont_.reset();

@@ -38,6 +38,8 @@ class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
 class TNotAvailableServices;
+class TMediaInstallation;
+class TMediaWindowLinks;
 class TLinksInstallation;
 class TBoardToolAdapter;
 
@@ -91,6 +93,8 @@ private:
     std::unique_ptr<THintSwitch> hints_;
     std::unique_ptr<TLinksInstallation> links_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;
+    std::unique_ptr<TMediaInstallation> media_;
+    std::unique_ptr<TMediaWindowLinks> mediaWindow_;
     bool ready_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
 #include "platform/Codec.h"
+#include "tables/TableKeypad.h"
 #include "tables/TableObjData.h"
 #include "tables/TableServices.h"
 
@@ -348,7 +349,7 @@ bool TTableObjData::HandleMouseUp(double x, double y, std::int32_t pointerX, std
         return false;
     }
     if (hit->disptype == 0 && Pressed && shortClick() && !services.RunSelection() && !Displays.empty())
-        services.ShowKeypad(Owner(), Displays.front()->yscalealign == 2 ? -1 : -2);
+        TableKeypad().ShowKeypad(Owner(), Displays.front()->yscalealign == 2 ? -1 : -2);
     Pressed = false;
     return true;
 }

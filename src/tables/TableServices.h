@@ -40,8 +40,6 @@ public:
     // --- board tools ---
     // The board setting "計算用ﾎﾞﾀﾝを長めに表示".
     virtual bool ShowButtonsLonger() { return false; }
-    // Opens the on-screen keypad for the table (kind -1 numeric, -2 kana).
-    virtual void ShowKeypad(TObj& /*part*/, std::int32_t /*kind*/) {}
 };
 
 TTableServices& TableServices();

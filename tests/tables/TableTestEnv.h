@@ -17,6 +17,7 @@
 #include "parts/Services.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
+#include "tables/TableKeypad.h"
 #include "tables/TableObjData.h"
 #include "tables/TableServices.h"
 
@@ -59,7 +60,7 @@ public:
     void RunCode(TObj&, std::int32_t, TObj*, std::int32_t event) override { events.push_back(event); }
 };
 
-class FakeTableServices : public TTableServices {
+class FakeTableServices : public TTableServices, public TTableKeypadNone {
 public:
     std::int32_t step = 0;
     bool longer = false;
@@ -99,10 +100,12 @@ protected:
         SetChangeHub(&hub);
         SetMachineServices(&machine);
         SetTableServices(&services);
+        platform::SlotOf<TTableKeypad>().installed = &services;
         root = std::make_unique<TObj>(nullptr, "R", 5, 0);
     }
     ~TableEnv() override {
         root.reset();
+        platform::SlotOf<TTableKeypad>().installed = nullptr;
         SetTableServices(nullptr);
         SetMachineServices(nullptr);
         SetChangeHub(nullptr);
