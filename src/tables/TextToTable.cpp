@@ -76,7 +76,8 @@ void TTextToTable::ToTable(TObj& part, const std::string& content) {
     const std::string oldName = part.Name;
     part.Rename("Table", false);
     ChangeHub().NotifyObjRenamed(oldName, part, nullptr);
-    part.ChangeKind(KindTable, nullptr);
+    // The part itself as the sender: the conversion reports the whole replacement at its end.
+    part.ChangeKind(KindTable, &part);
     auto* table = dynamic_cast<TTableObjData*>(part.KindData.get());
     if (!table) return;
     // Fields are separated by commas or blanks: "1 2 3" is three cells.

@@ -453,7 +453,8 @@ void TValueObjF::ToButton(TObj& part, Conversion& c) {
     } else {
         SetPartText(part, "M", fontSize);
     }
-    part.ChangeKind(KindTable, nullptr);
+    // The part itself as the sender: the conversion reports the whole replacement at its end.
+    part.ChangeKind(KindTable, &part);
     part.ShareKindDataChange();
     part.Text.clear();
     SetupTable(part, fontSize, 1, 1, TextColor);
@@ -498,7 +499,8 @@ void TValueObjF::ToDisplay(TObj& part, Conversion& c) {
     if (part.Text.empty()) SetPartText(part, " ", fontSize);
     SetPartText(part, "M", fontSize);
     const double s = TextScale(part, fontSize);
-    part.ChangeKind(KindTable, nullptr);
+    // The part itself as the sender: the conversion reports the whole replacement at its end.
+    part.ChangeKind(KindTable, &part);
     part.ShareKindDataChange();
     part.Text.clear();
     SetupTable(part, fontSize, 1, 1, TextColor);

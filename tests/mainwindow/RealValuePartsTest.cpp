@@ -10,6 +10,7 @@
 #include "RealWindowEnv.h"
 #include "imaging/Image.h"
 #include "kinds/Kinds.h"
+#include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "tables/TableObjData.h"
 
@@ -21,8 +22,14 @@ constexpr int kBoardHeight = 600;
 
 class RealValuePartsTest : public test::RealWindowTest {
 protected:
-    RealValuePartsTest() { RegisterTableKind(); }
-    ~RealValuePartsTest() override { UnregisterKindData(KindTable); }
+    RealValuePartsTest() {
+        RegisterTableKind();
+        RegisterTextKind();
+    }
+    ~RealValuePartsTest() override {
+        UnregisterKindData(KindText);
+        UnregisterKindData(KindTable);
+    }
 
     // Opens the board and waits for its buttons.  Use under ASSERT_NO_FATAL_FAILURE.
     void Open(QProcess& program, const std::string& path) {
@@ -148,6 +155,38 @@ TEST_F(RealValuePartsTest, TypedCalculationsComeAliveAndKeepTheirScripts) {
         EXPECT_EQ(TableData(*shown)->CellText(0, 0), "6");
         EXPECT_EQ(saved.GetVariableText("x"), "10");
     }
+}
+
+TEST_F(RealValuePartsTest, OneUndoBringsTheTypedTextBack) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        ASSERT_NO_FATAL_FAILURE(Open(program, path));
+        const QString id = QString::fromStdString(window_);
+        ASSERT_TRUE(TypeAndCalculate(300, 200, "y")) << "the display of y did not appear";
+        ASSERT_TRUE(Click(id, test::ButtonCentreX(kBoardWidth, test::kUndoButton),
+                          kBoardHeight - test::kButtonSide / 2));
+        const bool undone = AwaitChangeAround(300, 200, 200);
+        screen_.SavePngFile((QString(TALLISK_SHOT_FOLDER) + "/real-value-parts-undone.png").toStdString(),
+                            false);
+        ASSERT_TRUE(undone) << "undo changed nothing where the display stood";
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+    }
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    EXPECT_EQ(FindByScript(saved, "@d=@@y;\r\n@@y=@d;\r\n@d=@@y;\r\n"), nullptr)
+        << "the display is still there";
+    TObj* typed = nullptr;
+    for (auto& child : saved.Children)
+        if (child->Kind == KindText) typed = child.get();
+    ASSERT_NE(typed, nullptr) << "the typed text part did not come back";
+    auto* text = dynamic_cast<TTextObjData*>(typed->KindData.get());
+    ASSERT_NE(text, nullptr);
+    std::string content = text->GetPlainText();
+    while (!content.empty() && (content.back() == '\r' || content.back() == '\n')) content.pop_back();
+    EXPECT_EQ(content, "y");
 }
 
 }  // namespace
