@@ -4,6 +4,7 @@
 
 #include "board/FigureParts.h"
 #include "board/QzExe.h"
+#include "board/ValueFigure.h"
 #include "imaging/Cursor.h"
 #include "imaging/Image.h"
 #include "kinds/DrawObjData.h"
@@ -11,9 +12,11 @@
 #include "kinds/PenObjData.h"
 #include "kinds/StrokeFigures.h"
 #include "machine/BoardCommandServices.h"
+#include "machine/ValuePartServices.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "tables/TableServices.h"
+#include "tables/TableKeypad.h"
 
 namespace tallisk {
 
@@ -22,7 +25,9 @@ class TQzExeLinks final : public TDrawingModuleServices,
                           public TScriptPenLayer,
                           public TFigureParts,
                           public TTableBoardServices,
-                          public TToolButtonBar {
+                          public TToolButtonBar,
+                          public TValuePartBoard,
+                          public TTableKeypad {
 public:
     explicit TQzExeLinks(TQzExeDM& engine) : engine_(engine) {}
     TQzExeLinks(const TQzExeLinks&) = delete;
@@ -143,6 +148,12 @@ public:
         data->Save();
     }
 
+    // --- the value parts ---
+    TObj& ValuePartToPenFigure(TObj& part) override { return tallisk::ValuePartToPenFigure(engine_, part); }
+    bool AddConnectorInTable() override { return engine_.Settings.AddConnectorInTable; }
+    // --- the tables' keypad ---
+    void ShowKeypad(TObj& part, std::int32_t kind) override { engine_.ShowKeypad(part, kind < 0 ? kind : -1); }
+
 private:
     static TDrawObjData* Figure(TObj& part) { return dynamic_cast<TDrawObjData*>(part.KindData.get()); }
 
@@ -165,6 +176,8 @@ void TBoardEngineInstallation::InstallInto(platform::ServiceInstallations& servi
     services.Install<TFigureParts>(*links_);
     services.Install<TTableBoardServices>(*links_);
     services.Install<TToolButtonBar>(*links_);
+    services.Install<TValuePartBoard>(*links_);
+    services.Install<TTableKeypad>(*links_);
     // The cursors ask for the active tool through a plain function, not a service slot.
     SetActiveToolSource([] { return QzExeDM ? QzExeDM->ActiveTool : -1; });
 }

@@ -175,6 +175,7 @@ TMainWindowInstallation::TMainWindowInstallation()
       run_(std::make_unique<TRunWindowLinks>()),
       runPointer_(std::make_unique<TRunEnginePointerLinks>()),
       forms_(std::make_unique<TMainWindowForms>()),
+      modes_(std::make_unique<TWindowModesLink>()),
       previousReleaseHook_(SetReleaseImageCaches(ReleaseWindowImageCaches)) {}
 
 TMainWindowInstallation::~TMainWindowInstallation() {
@@ -194,7 +195,10 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TBoardWindowServices>(*board_);
     services.Install<TRunMainWindow>(*run_);
     services.Install<TWindowRunEngine>(*runPointer_);
+    services.Install<TMainWindowCommands>(*runPointer_);
     services.Install<FormServices>(*forms_);
+    services.Install<TBoardWindowModes>(*modes_);
+    services.Install<TWindowModeCommands>(*modes_);
 }
 
 }  // namespace tallisk

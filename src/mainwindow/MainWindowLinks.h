@@ -15,6 +15,7 @@ class TBoardWindowLinks;
 class TRunWindowLinks;
 class TRunEnginePointerLinks;
 class TMainWindowForms;
+class TWindowModesLink;
 
 // Holds the implementations; the program's start-up installs them into its ordered list.
 class TMainWindowInstallation {
@@ -33,6 +34,7 @@ private:
     std::unique_ptr<TRunWindowLinks> run_;
     std::unique_ptr<TRunEnginePointerLinks> runPointer_;
     std::unique_ptr<TMainWindowForms> forms_;
+    std::unique_ptr<TWindowModesLink> modes_;
     // The image allocation's hook that this installation replaced, put back when it goes.
     std::function<void()> previousReleaseHook_;
 };

@@ -16,6 +16,7 @@
 #include "machine/BoardCommandServices.h"
 #include "machine/ExecServices.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/ObjRender.h"
@@ -61,48 +62,11 @@ public:
     bool UpdatesPaused() override { return false; }
 };
 
-// The part editors: the part information and part search windows.
-class TBoardEditorsNotAvailable final : public TBoardEditorServices {
-public:
-    void TogglePartInfo(TObj*) override { TellNotAvailable("部品情報"); }
-    void ShowPartSearch(bool) override { TellNotAvailable("部品検索"); }
-};
-
 // The camera capture behind a capture page: no capture runs.
 class TBoardMediaNotAvailable final : public TBoardMediaServices {
 public:
     bool CameraCaptureLive() override { return false; }
     void CaptureIntoPage() override { TellNotAvailable("カメラ"); }
-};
-
-// The window modes: no overlay and no slide show run; page snapshots are made by the program.
-class TWindowModesNotAvailable final : public TBoardWindowModes, public TWindowModeCommands {
-public:
-    bool TransparentMode() override { return false; }
-    void RefreshOverlayPicture() override {}
-    std::uint32_t MinimumPixelValue() override { return 0; }
-    void NudgePointer() override {}
-    void SetOverlayInput(bool) override {}
-    void SetOverlayMode(bool on) override {
-        if (on) TellNotAvailable("透明ページの重ね表示");
-    }
-    void RestartOverlayPageTiming() override {}
-    void MakePageSnapshot() override {}
-    bool SlideShowRunning() override { return false; }
-    void EndSlideShow() override {}
-    // The level is kept for the menu's switch; no hint window shows it.
-    std::int32_t HintLevel() override { return hintLevel_; }
-    void SetHintLevel(std::int32_t level) override { hintLevel_ = level; }
-
-    void ShowHelp() override { TellNotAvailable("ヘルプ"); }
-    void SetWindowMode(std::intptr_t) override { TellNotAvailable("表示モードの切替え"); }
-    void MakePageSnapshotIfMissing() override {}
-    void SwitchPageKind(std::intptr_t) override { TellNotAvailable("ページの背景の切替え"); }
-    void StartSlideShow() override { TellNotAvailable("スライドショー"); }
-    void ShowRunTimeMenu(std::int32_t, std::int32_t) override { TellNotAvailable("メニュー"); }
-
-private:
-    std::int32_t hintLevel_ = 0;
 };
 
 // The board recording: none runs.
@@ -137,23 +101,41 @@ public:
     }
 };
 
-// Movies and sounds: nothing is read, and the import makes the file a launcher that opens it with
-// the desktop's own program, which the user sees.
-class TMediaImportNotAvailable final : public TMediaImportServices {
-public:
-    Result ImportMovie(const std::string&) override { return {}; }
-};
-
 // Pictures and movies of the board: the save reports that this is not available yet.
 class TMediaExportNotAvailable final : public TMediaExportServices {
 public:
     Result Export(const std::string&, TObj&, bool) override { return Result::NotAvailable; }
 };
 
-// The new/add dialog greys these buttons out; a press that still comes says so.
-class TNewPartsNotAvailable final : public TNewPartCommands {
+// The board tools' dialogs: the tool panels and the size dialog.
+class TBoardToolDialogsNotAvailable final : public TBoardToolDialogs {
 public:
-    void AddPartOfKind(std::int32_t, bool) override { TellNotAvailable("部品の追加"); }
+    void OpenToolPanel() override { TellNotAvailable("ペンの設定パネル"); }
+    bool AskPartBounds(TObj&, std::intptr_t, IntRect&) override {
+        TellNotAvailable("サイズの変更");
+        return false;
+    }
+};
+
+// The media's part editors and makers.
+class TMediaPartEditorsNotAvailable final : public TMediaPartEditors {
+public:
+    void EditSoundPart(TObj&) override { TellNotAvailable("音の編集"); }
+    void EditCameraPart(TObj&) override { TellNotAvailable("カメラの設定"); }
+    void AddSoundPart(bool) override { TellNotAvailable("ｻｳﾝﾄﾞ"); }
+    void AddScreenPart(std::int32_t, bool) override { TellNotAvailable("画面"); }
+    void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
+};
+
+// The editors of recording, figure and table parts.
+class TKindEditorsNotAvailable final : public TRecordingPartEditor,
+                                       public TFigurePartEditor,
+                                       public TTablePartEditors {
+public:
+    void EditRecordingPart(TObj&) override { TellNotAvailable("記録の編集"); }
+    void EditFigurePart(TObj&) override { TellNotAvailable("図形の編集"); }
+    void EditTablePart(TObj&) override { TellNotAvailable("表の編集"); }
+    void AddTablePart(bool) override { TellNotAvailable("表ｸﾞﾗﾌ"); }
 };
 
 // The board dialogs of the main window: the edit panel, the page list, the button layout.
@@ -168,34 +150,10 @@ public:
     void ShowOpenMenuPopup(TObj&) override { TellNotAvailable("メニュー"); }
 };
 
-// The part editors: the animation settings and the script editor.
-class TPartEditorsNotAvailable final : public TWindowPartEditors, public TPartInfoWindowFont {
-public:
-    void ShowAnimEditorFor(TObj&) override { TellNotAvailable("ｱﾆﾒｰｼｮﾝ設定"); }
-    void ExportExpressions() override { TellNotAvailable("関係式の書出し"); }
-    void ImportExpressions() override { TellNotAvailable("関係式の読込み"); }
-    // No script editor shows a script after a compile.
-    void RefreshExpression(TObj&) override {}
-    // No information window takes the editor font.
-    void SetEditorFont(std::int32_t, std::int32_t) override {}
-};
-
 // The hint window: no window takes its font.
 class THintWindowNotAvailable final : public THintWindowFont {
 public:
     void SetMemoFontHeight(std::int32_t) override {}
-};
-
-// The media: sound, MIDI and camera.
-class TMediaNotAvailable final : public TWindowMediaServices, public TMediaServiceStep {
-public:
-    // No MIDI output exists to take the volume; the window shows the volume itself.
-    void SetMidiVolume(std::int32_t) override {}
-    void CreateCameraPart(TObj&) override { TellNotAvailable("カメラ"); }
-    void CameraRecordingToImage(TObj&) override { TellNotAvailable("カメラの録画"); }
-    // Between steps of long work: no mixer and no microphone to serve.
-    void RefillSoundOutput() override {}
-    void DrainMicrophoneBuffers() override {}
 };
 
 // The progress and input dialogs: long work runs without a progress dialog; asking for a name or
@@ -329,13 +287,6 @@ class TNoBoardRecording final : public TBoardRecordingServices::None {};
 // The board popup menu: no menu holds a pause item to check.
 class TNoBoardMenu final : public TRunBoardMenu::None {};
 
-// The on-screen keypad that a tapped table cell opens.
-class TNoKeypad final : public TTableKeypad, private TTellsOnce {
-public:
-    using TTellsOnce::TTellsOnce;
-    void ShowKeypad(TObj& /*part*/, std::int32_t /*kind*/) override { TellOnce("画面キーパッド"); }
-};
-
 // The tool-button layout dialog's script operations ("Tool" with a button key) and command 85.
 class TNoToolButtonDialog final : public TToolButtonDialog, private TTellsOnce {
 public:
@@ -359,19 +310,16 @@ class TNoExpressionFileDialogs final : public TExpressionFileDialogs::None {};
 struct TNotAvailableServices::Implementations {
     TBoardDialogsNotAvailable boardDialogs;
     TBoardNetNotAvailable boardNet;
-    TBoardEditorsNotAvailable boardEditors;
     TBoardMediaNotAvailable boardMedia;
-    TWindowModesNotAvailable windowModes;
     TBoardRecordingNotAvailable recording;
     TTransferNotAvailable transfer;
     TBoardLockNotAvailable boardLock;
-    TMediaImportNotAvailable mediaImport;
     TMediaExportNotAvailable mediaExport;
-    TNewPartsNotAvailable newParts;
+    TBoardToolDialogsNotAvailable toolDialogs;
+    TMediaPartEditorsNotAvailable mediaEditors;
+    TKindEditorsNotAvailable kindEditors;
     TWindowDialogsNotAvailable windowDialogs;
-    TPartEditorsNotAvailable partEditors;
     THintWindowNotAvailable hintWindow;
-    TMediaNotAvailable media;
     TCommonDialogsNotAvailable commonDialogs;
     TToldOnce once;
     TNoInfoWindow infoWindow;
@@ -385,7 +333,6 @@ struct TNotAvailableServices::Implementations {
     TNoWindowModes pageAndWindowModes;
     TNoBoardRecording boardRecording;
     TNoBoardMenu boardMenu;
-    TNoKeypad keypad{once};
     TNoToolButtonDialog toolButtonDialog{once};
     TNoExpressionFileDialogs expressionFileDialogs;
 };
@@ -398,23 +345,19 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     Implementations& n = *impl_;
     InstallUnlessOwned<TBoardDialogServices>(services, n.boardDialogs);
     InstallUnlessOwned<TBoardNetServices>(services, n.boardNet);
-    InstallUnlessOwned<TBoardEditorServices>(services, n.boardEditors);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
-    InstallUnlessOwned<TBoardWindowModes>(services, n.windowModes);
-    InstallUnlessOwned<TWindowModeCommands>(services, n.windowModes);
     InstallUnlessOwned<TBoardRecordingControl>(services, n.recording);
     InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
     InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
-    InstallUnlessOwned<TMediaImportServices>(services, n.mediaImport);
     InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
-    InstallUnlessOwned<TNewPartCommands>(services, n.newParts);
+    InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
+    InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
+    InstallUnlessOwned<TRecordingPartEditor>(services, n.kindEditors);
+    InstallUnlessOwned<TFigurePartEditor>(services, n.kindEditors);
+    InstallUnlessOwned<TTablePartEditors>(services, n.kindEditors);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
-    InstallUnlessOwned<TWindowPartEditors>(services, n.partEditors);
-    InstallUnlessOwned<TPartInfoWindowFont>(services, n.partEditors);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
-    InstallUnlessOwned<TWindowMediaServices>(services, n.media);
-    InstallUnlessOwned<TMediaServiceStep>(services, n.media);
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
     InstallUnlessOwned<TCommandInfoWindow>(services, n.infoWindow);
     InstallUnlessOwned<TMachineInfoWindow>(services, n.infoWindow);
@@ -438,7 +381,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TBoardRecordingServices>(services, n.boardRecording);
     InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
-    InstallUnlessOwned<TTableKeypad>(services, n.keypad);
     InstallUnlessOwned<TToolButtonDialog>(services, n.toolButtonDialog);
     InstallUnlessOwned<TExpressionFileDialogs>(services, n.expressionFileDialogs);
 }

@@ -2,6 +2,7 @@
 // The run engine and the main window as each sees the other for run-mode pointer input: the
 // window's view, hit tests, drop targets, contacts and command queue for the engine, and the
 // engine's pointer services for the window's commands and touch input.
+#include "machine/BoardCommandServices.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "run/RunNeighbours.h"
 #include "tables/TableServices.h"
@@ -35,10 +36,11 @@ public:
     void SetNoClick() override;
 };
 
-// The engine's pointer services and part messages for the window's commands; the engine's keys
-// and touch contacts are not here.
-class TRunEnginePointerLinks final : public TWindowRunEngine {
+// The engine's pointer services and card commands for the window's commands, and the scripts'
+// posts into the window's command queue; the engine's keys and touch contacts are not here.
+class TRunEnginePointerLinks final : public TWindowRunEngine, public TMainWindowCommands {
 public:
+    void PostTextCommand(TObj* part, TObj* second, const std::string& text, std::int32_t code) override;
     void SetMouseOver(TObj& part, bool on) override;
     void SnapDroppedConnector(TConnector& connector) override;
     void RunDeferredClick(TObj& part) override;

@@ -290,7 +290,7 @@ void TSimMainF::ForgetRunPart(TObj& part) {
     std::erase(TimedTables, &part);
     std::erase(RelinkedParts, &part);
     if (RunEditors().InfoWindowExists() && RunEditors().InfoWindowPart() == &part)
-        RunEditors().InfoWindowSetObj(Root != &part ? Root : nullptr);
+        RunEditors().ShowExprPosition(Root != &part ? Root : nullptr, -1, 0);
     if (&part == SelectedPart) {
         DropSelection();
     }

@@ -227,6 +227,9 @@ public:
     virtual bool InfoWindowVisible() = 0;
     virtual TObj* InfoWindowPart() = 0;
     virtual void InfoWindowSetObj(TObj* /*part*/) = 0;
+    // Shows the part's script in the information window with its line `line` selected from
+    // `column` on (1-based); line -1 only shows the part.
+    virtual void ShowExprPosition(TObj* part, std::int32_t line, std::int32_t column) = 0;
     // Refreshes the live values of the shown part.
     virtual void InfoWindowUpdateValues() = 0;
     // The shown part was recompiled: its expression text must be shown again.
@@ -241,6 +244,7 @@ public:
     bool InfoWindowVisible() override { return false; }
     TObj* InfoWindowPart() override { return nullptr; }
     void InfoWindowSetObj(TObj* /*part*/) override {}
+    void ShowExprPosition(TObj* /*part*/, std::int32_t /*line*/, std::int32_t /*column*/) override {}
     void InfoWindowUpdateValues() override {}
     void InfoWindowRefreshText() override {}
     void SetAnimWindowPauseButton(bool /*down*/) override {}

@@ -11,6 +11,7 @@
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
 #include "platform/Codec.h"
+#include "tables/TableKeypad.h"
 #include "tables/TableObjData.h"
 #include "tables/TableServices.h"
 

@@ -8,6 +8,5 @@ TTableServices& TableServices() { return platform::SlotOf<TTableServices>().Get(
 void SetTableServices(TTableServices* services) { platform::SlotOf<TTableServices>().installed = services; }
 TTableWindowServices& TableWindowServices() { return platform::SlotOf<TTableWindowServices>().Get(); }
 TTableBoardServices& TableBoardServices() { return platform::SlotOf<TTableBoardServices>().Get(); }
-TTableKeypad& TableKeypad() { return platform::SlotOf<TTableKeypad>().Get(); }
 
 }  // namespace tallisk

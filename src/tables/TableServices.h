@@ -79,26 +79,9 @@ public:
     bool ShowButtonsLonger() override { return false; }
 };
 
-class TTableKeypadNone;
-// Owner: the board tools' on-screen keypad.
-class TTableKeypad {
-public:
-    using None = TTableKeypadNone;
-    virtual ~TTableKeypad() = default;
-    // Opens the keypad for the table (kind -1 numeric, -2 kana).
-    virtual void ShowKeypad(TObj& part, std::int32_t kind) = 0;
-};
-
-// TTableKeypad's quiet answer: does nothing.
-class TTableKeypadNone : public TTableKeypad {
-public:
-    void ShowKeypad(TObj& /*part*/, std::int32_t /*kind*/) override {}
-};
-
 TTableServices& TableServices();
 void SetTableServices(TTableServices* services);
 TTableWindowServices& TableWindowServices();
 TTableBoardServices& TableBoardServices();
-TTableKeypad& TableKeypad();
 
 }  // namespace tallisk

@@ -264,11 +264,7 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         const char* function;
     } asks[] = {
         {19, "印刷"},
-        {21, "ヘルプ"},
-        {28, "関係式の書出し"},
-        {29, "関係式の読込み"},
-        {33, "表示モードの切替え"},
-        {73, "スライドショー"},
+        {64, "ページの背景の切替え"},
         {65, "カメラ"},
     };
     for (const auto& ask : asks) {

@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
+#include "tables/TableKeypad.h"
 #include "tables/TableObjData.h"
 #include "tables/TableServices.h"
 
