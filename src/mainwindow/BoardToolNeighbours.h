@@ -69,20 +69,6 @@ public:
 };
 inline TRecordingPartEditor& RecordingPartEditor() { return platform::SlotOf<TRecordingPartEditor>().Get(); }
 
-// The figure editor of the shape kinds.
-class TFigurePartEditorNone;
-class TFigurePartEditor {
-public:
-    using None = TFigurePartEditorNone;
-    virtual ~TFigurePartEditor() = default;
-    virtual void EditFigurePart(TObj& part) = 0;
-};
-class TFigurePartEditorNone : public TFigurePartEditor {
-public:
-    void EditFigurePart(TObj&) override {}
-};
-inline TFigurePartEditor& FigurePartEditor() { return platform::SlotOf<TFigurePartEditor>().Get(); }
-
 // The tables' settings dialog, for a table part and for a new one.
 class TTablePartEditorsNone;
 class TTablePartEditors {

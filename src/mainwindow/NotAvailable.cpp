@@ -127,13 +127,10 @@ public:
     void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
 };
 
-// The editors of recording, figure and table parts.
-class TKindEditorsNotAvailable final : public TRecordingPartEditor,
-                                       public TFigurePartEditor,
-                                       public TTablePartEditors {
+// The editors of recording and table parts.
+class TKindEditorsNotAvailable final : public TRecordingPartEditor, public TTablePartEditors {
 public:
     void EditRecordingPart(TObj&) override { TellNotAvailable("記録の編集"); }
-    void EditFigurePart(TObj&) override { TellNotAvailable("図形の編集"); }
     void EditTablePart(TObj&) override { TellNotAvailable("表の編集"); }
     void AddTablePart(bool) override { TellNotAvailable("表ｸﾞﾗﾌ"); }
 };
@@ -354,7 +351,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
     InstallUnlessOwned<TRecordingPartEditor>(services, n.kindEditors);
-    InstallUnlessOwned<TFigurePartEditor>(services, n.kindEditors);
     InstallUnlessOwned<TTablePartEditors>(services, n.kindEditors);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
