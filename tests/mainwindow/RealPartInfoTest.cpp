@@ -29,11 +29,13 @@ protected:
     void EditThroughInfoWindow(QProcess& program, std::string& window, QString& id, TImg& screen) {
         path_ = MakeBoard(kBoardWidth, kBoardHeight);
         int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path_, window, x, y, width, height));
+        // The arrow: under a pen the pointer draws, so that a part without a mouse mode is not the
+        // part under it.
+        ASSERT_NO_FATAL_FAILURE(
+            OpenBoardWithTool(program, path_, test::kArrowButton, window, x, y, width, height));
         id = QString::fromStdString(window);
         clientX_ = x;
         clientY_ = y;
-        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board on the screen";
         // F2 with nothing selected takes the part under the pointer: the picture in the middle.
         ASSERT_TRUE(
             Xdotool({"mousemove", "--window", id, QString::number(width / 2), QString::number(height / 2)}));
