@@ -209,6 +209,7 @@ void TQzExeDM::ResetSettings(bool takeWindowSize, std::int32_t preset) {
     UiFlags = 0;
     s.MediaFlags = 0x10;
     MiscFlags = 1 << 5;
+    s.ShowRecEndDialog = s.SaveMoviesAsWmv = s.DatedRecFolder = true;
     ArrowDragTurnsPage = preset != 1;
     s.HintLevel = preset == 2 ? 4 : 0;
     s.PageDragMode = 2;
@@ -308,6 +309,7 @@ void TQzExeDM::WriteExeConfig(TVFile* target) {
     b[91] = s.PageListRect.bottom;
     b[92] = s.PageListState;
     b[93] = s.RemotePort;
+    MiscFlags = (MiscFlags & ~8) | static_cast<std::int32_t>(Flag(!s.DatedRecFolder, 3));
     b[94] = MiscFlags;
     b[95] = StartTool;
     b[96] = static_cast<std::int32_t>(Flag(!s.NetShowInList, 0) | Flag(!s.NetSendBack, 1) |
@@ -557,6 +559,7 @@ void TQzExeDM::ReadExeConfig(TVFile* source) {
         s.PageListState = b[92];
         if (b[93] != 0 || s.RemotePort == 0) s.RemotePort = b[93];
         MiscFlags = b[94];
+        s.DatedRecFolder = (MiscFlags & 8) == 0;
         if (MiscFlags & 2) s.StartMode = 1;
         const std::uint32_t w96 = static_cast<std::uint32_t>(b[96]);
         s.NetShowInList = !Bit(w96, 0);

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "files/Folders.h"
 #include "mainwindow/MainWindowState.h"
 #include "parts/Obj.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
+#include "recording/BoardRecordingRules.h"
 
 namespace tallisk {
 
@@ -23,21 +25,13 @@ std::int32_t AskSaveBeforeExit() {
 }
 
 std::string AutoSavePath(const std::string& folder, const TObj* board) {
-    QString base = QString::fromStdString(folder);
-    if (base.isEmpty()) {
-        base = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    } else if (base.startsWith("./") || base.startsWith(".\\") || base.startsWith("../") ||
-               base.startsWith("..\\")) {
-        base = QString::fromStdString(ProgramFolder) + base;
-    }
-    base.replace('\\', '/');
-    static const char* const kWeekdays[] = {"月", "火", "水", "木", "金", "土", "日"};
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::CurrentClock().UnixMs(), Qt::LocalTime);
-    const QDate date = now.date();
-    const QString day =
-        date.toString("yyyy年MM月dd日") + "(" + QString::fromUtf8(kWeekdays[date.dayOfWeek() - 1]) + ")";
-    const QString dir = QDir::cleanPath(base + "/" + day);
+    // The folder for recordings as every other folder setting reads: relative to the program's
+    // base folder, not to the executable.
+    const TExportTime day = CurrentExportTime();
+    const QString dir =
+        QDir::cleanPath(QString::fromStdString(RecordingFolder(ResolveFolderPath(folder), true, day)));
     if (!QDir().mkpath(dir)) return {};
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::CurrentClock().UnixMs(), Qt::LocalTime);
     const QString name = QString::fromStdString(board ? board->Name : std::string());
     const QString time = now.toString("M月d日hh時mm分ss秒");
     return (dir + "/" + name + " " + time + ".jpeg").toStdString();

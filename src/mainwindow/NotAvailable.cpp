@@ -69,15 +69,6 @@ public:
     void CaptureIntoPage() override { TellNotAvailable("カメラ"); }
 };
 
-// The board recording: none runs.
-class TBoardRecordingNotAvailable final : public TBoardRecordingControl {
-public:
-    void StartBoardRecording() override { TellNotAvailable("記録"); }
-    void StopBoardRecording() override {}
-    bool BoardRecordingRunning() override { return false; }
-    std::int32_t RecordingTime() override { return -1; }
-};
-
 // Transfer: printing, drags between windows and the open menu.
 class TTransferNotAvailable final : public TBoardTransfer, public TWindowTransfer {
 public:
@@ -125,14 +116,6 @@ public:
     void AddSoundPart(bool) override { TellNotAvailable("ｻｳﾝﾄﾞ"); }
     void AddScreenPart(std::int32_t, bool) override { TellNotAvailable("画面"); }
     void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
-};
-
-// The editors of recording and table parts.
-class TKindEditorsNotAvailable final : public TRecordingPartEditor, public TTablePartEditors {
-public:
-    void EditRecordingPart(TObj&) override { TellNotAvailable("記録の編集"); }
-    void EditTablePart(TObj&) override { TellNotAvailable("表の編集"); }
-    void AddTablePart(bool) override { TellNotAvailable("表ｸﾞﾗﾌ"); }
 };
 
 // The board dialogs of the main window: the edit panel, the page list, the button layout.
@@ -278,8 +261,8 @@ class TNoWindowModes final : public TPageKindServices::None,
                              public TPresentationLink::None,
                              public TRemoteControl::None {};
 
-// The board recording of the record button: nothing is armed or recorded.
-class TNoBoardRecording final : public TBoardRecordingServices::None {};
+// The record-end panel: a board recording is saved as a recording file without asking.
+class TNoRecordEndPanel final : public TRecordEndPanel::None {};
 
 // The board popup menu: no menu holds a pause item to check.
 class TNoBoardMenu final : public TRunBoardMenu::None {};
@@ -308,13 +291,11 @@ struct TNotAvailableServices::Implementations {
     TBoardDialogsNotAvailable boardDialogs;
     TBoardNetNotAvailable boardNet;
     TBoardMediaNotAvailable boardMedia;
-    TBoardRecordingNotAvailable recording;
     TTransferNotAvailable transfer;
     TBoardLockNotAvailable boardLock;
     TMediaExportNotAvailable mediaExport;
     TBoardToolDialogsNotAvailable toolDialogs;
     TMediaPartEditorsNotAvailable mediaEditors;
-    TKindEditorsNotAvailable kindEditors;
     TWindowDialogsNotAvailable windowDialogs;
     THintWindowNotAvailable hintWindow;
     TCommonDialogsNotAvailable commonDialogs;
@@ -328,7 +309,7 @@ struct TNotAvailableServices::Implementations {
     TNoScriptHttp scriptHttp{once};
     TNoPageList pageList;
     TNoWindowModes pageAndWindowModes;
-    TNoBoardRecording boardRecording;
+    TNoRecordEndPanel recordEndPanel;
     TNoBoardMenu boardMenu;
     TNoToolButtonDialog toolButtonDialog{once};
     TNoExpressionFileDialogs expressionFileDialogs;
@@ -343,15 +324,12 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardDialogServices>(services, n.boardDialogs);
     InstallUnlessOwned<TBoardNetServices>(services, n.boardNet);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
-    InstallUnlessOwned<TBoardRecordingControl>(services, n.recording);
     InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
     InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
-    InstallUnlessOwned<TRecordingPartEditor>(services, n.kindEditors);
-    InstallUnlessOwned<TTablePartEditors>(services, n.kindEditors);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
@@ -375,7 +353,7 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TWindowModeServices>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);
-    InstallUnlessOwned<TBoardRecordingServices>(services, n.boardRecording);
+    InstallUnlessOwned<TRecordEndPanel>(services, n.recordEndPanel);
     InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
     InstallUnlessOwned<TToolButtonDialog>(services, n.toolButtonDialog);
     InstallUnlessOwned<TExpressionFileDialogs>(services, n.expressionFileDialogs);

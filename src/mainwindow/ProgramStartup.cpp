@@ -32,6 +32,7 @@
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
+#include "mainwindow/KindEditorLinks.h"
 #include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/TextEditorLink.h"
 #include "mainwindow/WindowNeighbours.h"
@@ -52,6 +53,7 @@
 #include "platform/qt/QtUi.h"
 #include "platform/x11/X11DesktopWindows.h"
 #include "platform/x11/X11ScreenPixels.h"
+#include "recording/BoardRecording.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
 #include "run/RunKeys.h"
@@ -205,6 +207,8 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TChangeHub>(*hub_);
     services_.Install<TRecorderHub>(*hub_);
     services_.Install<TRunChangeHub>(*hub_);
+    services_.Install<TBoardRecordingServices>(hub_->BoardRecorder());
+    services_.Install<TBoardRecordingControl>(hub_->BoardRecorder());
     // The text editor reports its edits to the change hub.
     textEditors_ = std::make_unique<TTextEditorLink>();
     services_.Install<TWindowEditors>(*textEditors_);
@@ -226,6 +230,10 @@ TProgramStartup::TProgramStartup() {
     boardTools_->UsePanel(*dropDialogs_);
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
+    tableEditors_ = std::make_unique<TTableEditorLinks>();
+    services_.Install<TTablePartEditors>(*tableEditors_);
+    recordEditor_ = std::make_unique<TRecordEditorLink>();
+    services_.Install<TRecordingPartEditor>(*recordEditor_);
     services_.Install<TRunTextToTable>(*textToTable_);
     services_.Install<TValueParts>(*textToTable_);
     cursorDM_ = std::make_unique<TCursorDM>();
@@ -269,6 +277,8 @@ TProgramStartup::~TProgramStartup() {
     exeKind_.reset();
     imageKind_.reset();
     textToTable_.reset();
+    tableEditors_.reset();
+    recordEditor_.reset();
     runUnits_.reset();
     runLinks_.reset();
     mainWindow_.reset();

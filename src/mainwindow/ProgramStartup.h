@@ -28,6 +28,8 @@ class TImageKindServices;
 class TExeKindInstallation;
 class TTablesInstallation;
 class TCursorDM;
+class TTableEditorLinks;
+class TRecordEditorLink;
 class TMainWindowInstallation;
 class TBoardEngineInstallation;
 class TCommToKXLinkF;
@@ -94,6 +96,8 @@ private:
     std::unique_ptr<TMessageWindowFontLink> printFont_;
     std::unique_ptr<TDropDialogsF> dropDialogs_;
     std::unique_ptr<TTextToTable> textToTable_;
+    std::unique_ptr<TTableEditorLinks> tableEditors_;
+    std::unique_ptr<TRecordEditorLink> recordEditor_;
     std::unique_ptr<TTextEditorLink> textEditors_;
     std::unique_ptr<TPartEditorsLink> partEditors_;
     std::unique_ptr<TRunTextEditor> runTextEditor_;

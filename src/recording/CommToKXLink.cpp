@@ -12,6 +12,7 @@
 #include "machine/Exec.h"
 #include "parts/Obj.h"
 #include "parts/Valdata.h"
+#include "recording/BoardRecording.h"
 #include "recording/RecCapture.h"
 #include "recording/RecHistory.h"
 #include "recording/RecObjData.h"
@@ -72,13 +73,16 @@ TRecObjData* RecorderOfPart(TObj* part) { return part ? RecorderOf(*part) : null
 
 // --- life ---
 
-TCommToKXLinkF::TCommToKXLinkF(TQzExeDM* engine) : engine_(engine) {
+TCommToKXLinkF::TCommToKXLinkF(TQzExeDM* engine)
+    : engine_(engine), boardRecording_(std::make_unique<TBoardRecorder>(*this)) {
     undoPart_ = std::make_unique<TObj>(nullptr, "Undo", KindRecording, -1);
     if (!RecorderOfPart(undoPart_.get())) undoPart_->KindData = std::make_unique<TRecObjData>(*undoPart_);
     CommToKXLinkF = this;
 }
 
 TCommToKXLinkF::~TCommToKXLinkF() {
+    // The recording board's segment parts leave the lists as they go.
+    boardRecording_.reset();
     recorders_.Clear();
     players_.Clear();
     savedPlayers_.reset();
@@ -140,6 +144,7 @@ void TCommToKXLinkF::NotifyPropertyChanged(TObj& part, std::int32_t code, TObj* 
         !(code == kPageCode && (part.Kind == KindRecording || part.Kind == KindExe)))
         SendChange(*send, &part, nullptr, code, page);
     if (IsLocal(source) && shown) StoreChangeUndo(UndoRecorder(), part, code, oldValue);
+    StartWaitingRecorder(source);
     const bool runBoard = &part == RunBoard();
     ForEachRecorder([&](TObj& recordPart, TRecObjData& r) {
         if (recordPart.Parent != &part && !IsNotMachine(source)) return;
@@ -155,6 +160,7 @@ void TCommToKXLinkF::NotifyVariableChanged(TValData& value, TObj* source) {
     if (TRecObjData* send = SendRecorder();
         send && IsLocalOrUndo(source) && value.Owner && OnShownBoard(*value.Owner))
         SendChange(*send, nullptr, &value, 0, -1);
+    StartWaitingRecorder(source);
     if (!IsNotMachine(source)) return;
     ForEachRecorder([&](TObj&, TRecObjData& r) { RecordChange(r, value.Owner, &value, 0, nullptr, source); });
 }
@@ -163,6 +169,7 @@ void TCommToKXLinkF::NotifyVariableQueued(TValData& value, TObj* source) {
     if (TRecObjData* send = SendRecorder();
         send && IsLocalOrUndo(source) && value.Owner && OnShownBoard(*value.Owner))
         SendChange(*send, nullptr, &value, 1, -1);
+    StartWaitingRecorder(source);
     if (!IsNotMachine(source)) return;
     ForEachRecorder([&](TObj&, TRecObjData& r) { RecordChange(r, value.Owner, &value, 1, nullptr, source); });
 }
@@ -179,12 +186,15 @@ void TCommToKXLinkF::NotifyTextCommand(TObj& part, std::int32_t code, const std:
     if (TRecObjData* send = SendRecorder(); send && IsLocalOrUndo(source) && shown)
         SendTextCommand(*send, part, code, text, page);
     if (IsLocal(source) && shown) StoreTextCommandUndo(UndoRecorder(), part, code, before, page);
+    boardRecording_->InvalidateRecordingCopy(&part);
+    if (code != 53) boardRecording_->ApplyCutRule(source);
 }
 
 void TCommToKXLinkF::NotifyLayerDrawn(std::int32_t page, const IntRect* rect, TObj* source,
                                       std::int32_t flags) {
     if (TRecObjData* send = SendRecorder(); send && IsLocalOrUndo(source)) SendDrawing(*send, rect, page);
     if (IsLocal(source)) StoreDrawingUndo(UndoRecorder(), rect, page, source, flags);
+    StartWaitingRecorder(source);
     if (IsNotMachine(source))
         ForEachRecorder([&](TObj&, TRecObjData& r) { RecordDrawing(r, rect, page, source); });
     if (PageListServices().Exists()) PageListServices().InvalidatePage(page);
@@ -197,6 +207,7 @@ void TCommToKXLinkF::NotifyViewChanged(const IntRect& zoom, std::int32_t viewWid
     const TViewFractions before = Fractions(oldZoom, viewWidth, viewHeight);
     if (TRecObjData* send = SendRecorder(); send && IsNotReceived(source)) SendView(*send, now);
     if (IsLocal(source)) StoreViewUndo(UndoRecorder(), before, now);
+    StartWaitingRecorder(source);
     if (IsNotMachine(source)) ForEachRecorder([&](TObj&, TRecObjData& r) { RecordView(r, now, source); });
     if (PageListServices().Exists()) PageListServices().Relayout();
     MainWindowServices().RefreshCaptionAndMenu();
@@ -207,13 +218,16 @@ void TCommToKXLinkF::NotifyObjImageChanged(TObj& part, const TImg& image, std::i
     if (TRecObjData* send = SendRecorder(); send && IsNotReceived(source))
         SendImage(*send, part, image, page);
     if (IsLocal(source) && oldImage) StoreImageUndo(UndoRecorder(), part, *oldImage, page);
+    boardRecording_->InvalidateRecordingCopy(&part);
     if (PageListServices().Exists()) PageListServices().OnObjImageChanged(part, page);
+    boardRecording_->ApplyCutRule(source);
 }
 
 void TCommToKXLinkF::NotifyObjVFileChanged(TObj& part, const std::string& suffix, TVFile& file,
                                            TObj* source) {
     if (TRecObjData* send = SendRecorder(); send && IsNotReceived(source))
         SendStream(*send, part, suffix, file);
+    boardRecording_->InvalidateRecordingCopy(&part);
     if (PageListServices().Exists()) PageListServices().OnObjVFileChanged(part, suffix);
 }
 
@@ -231,11 +245,13 @@ void TCommToKXLinkF::RecordObjInfoUndo(TObj& part, TObj* source) {
 
 void TCommToKXLinkF::NotifyObjInfoChanged(TObj& part, TObj* source) {
     if (TRecObjData* send = SendRecorder(); send && IsNotReceived(source)) SendSettings(*send, part);
+    boardRecording_->InvalidateRecordingCopy(&part);
 }
 
 void TCommToKXLinkF::NotifyObjRenamed(const std::string& oldName, TObj& part, TObj* source) {
     if (TRecObjData* send = SendRecorder(); send && IsNotReceived(source)) SendRename(*send, oldName, part);
     if (IsLocal(source)) StoreRenameUndo(UndoRecorder(), oldName, part);
+    boardRecording_->InvalidateRecordingCopy(&part);
 }
 
 void TCommToKXLinkF::RecordPageListUndo(TObj& board, std::int32_t from, std::int32_t to, TObj* source) {
@@ -269,6 +285,8 @@ void TCommToKXLinkF::NotifyObjReplaced(TObj* oldPart, TObj* newPart, std::int32_
     if (TRecObjData* send = SendRecorder(); send && IsNotReceived(source))
         SendPartReplaced(*send, oldPart, newPart, pageId);
     if (IsLocal(source)) StorePartReplacedUndo(UndoRecorder(), oldPart, newPart, pageId);
+    boardRecording_->InvalidateRecordingCopy(oldPart);
+    boardRecording_->InvalidateRecordingCopy(newPart);
     if (oldPart && page == -1) {
         ForEachRecorder([&](TObj&, TRecObjData& r) { r.ForgetPartTree(*oldPart); });
         for (std::size_t i = 0; i < players_.SlotCount(); ++i)
@@ -279,6 +297,7 @@ void TCommToKXLinkF::NotifyObjReplaced(TObj* oldPart, TObj* newPart, std::int32_
         ForEachRecorder([&](TObj&, TRecObjData& r) { CopyIntoStartCopy(r, *newPart); });
     if (PageListServices().Exists()) PageListServices().OnObjReplaced(oldPart, newPart, page);
     MainWindowServices().RefreshCaptionAndMenu();
+    if (!boardRecording_->ApplyCutRule(source) && newPart) boardRecording_->FollowAddedPart(*newPart);
 }
 
 void TCommToKXLinkF::RecordConnectorUndo(TObj& part, TObj* source) {
@@ -396,7 +415,9 @@ void TCommToKXLinkF::StopPlayersHiddenByPage(TObj& part, std::int32_t page) {
     players_.DropEmptySlots();
 }
 
-void TCommToKXLinkF::OnPageChanged(std::int32_t /*leftPage*/) {
+void TCommToKXLinkF::OnPageChanged(std::int32_t leftPage) {
+    // The next segment starts on the page now shown; the one ending keeps the page it was made on.
+    boardRecording_->OnPageChanged(leftPage);
     // The page list marks the page now shown; the caption shows the new page number.
     if (TObj* board = ShownBoard(); board && PageListServices().Exists())
         PageListServices().OnCurrentPageChanged(board->CurPage);
@@ -434,6 +455,7 @@ void TCommToKXLinkF::ForgetObj(TObj& part) {
         if (TRecObjData* r = RecorderOfPart(RecordingNet().SendRecorder())) r->ForgetPartInTables(part);
         if (TRecObjData* r = RecorderOfPart(NetServices().ReceiveRecorder())) r->ForgetPartInTables(part);
     }
+    boardRecording_->ForgetPart(part);
     if (undoPart_) UndoRecorder().ForgetPartInTables(part);
 }
 
@@ -443,7 +465,12 @@ void TCommToKXLinkF::Tick() {
     for (std::size_t i = players_.SlotCount(); i-- > 0;)
         if (TRecObjData* r = RecorderOfPart(players_.At(i))) PlaybackTick(*r);
     players_.DropEmptySlots();
+    boardRecording_->Tick();
     TrackPointer();
+}
+
+void TCommToKXLinkF::StartWaitingRecorder(const TObj* source) {
+    if (!source) boardRecording_->StartWaitingRecorder();
 }
 
 void TCommToKXLinkF::ResetPointerTracking() {

@@ -23,6 +23,7 @@ class TVFile;
 class TValData;
 class TQzExeDM;
 class TRecObjData;
+class TBoardRecorder;
 
 // A list of record parts in which removal leaves an empty slot, so that a pass going by index
 // survives listeners that leave during the pass; the passes drop the empty slots afterwards.
@@ -58,6 +59,8 @@ public:
     TCommToKXLinkF& operator=(const TCommToKXLinkF&) = delete;
 
     TQzExeDM* Engine() const { return engine_; }
+    // The board recording of the record button.
+    TBoardRecorder& BoardRecorder() const { return *boardRecording_; }
     // The board settings the capture hooks read (off without a drawing engine).
     bool RecordsPointer() const;
     bool RecordsSound() const;
@@ -166,7 +169,11 @@ private:
     template <typename Hook>
     void ForEachRecorder(Hook&& hook);
 
+    // Starts the board recording's waiting recorder on a local change.
+    void StartWaitingRecorder(const TObj* source);
+
     TQzExeDM* engine_;
+    std::unique_ptr<TBoardRecorder> boardRecording_;
     TRecordPartList recorders_;
     TRecordPartList players_;
     std::unique_ptr<TObj> undoPart_;

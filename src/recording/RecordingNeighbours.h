@@ -3,6 +3,9 @@
 // microphone recorder and the sound parts) and the board sharing.  The program's start-up installs
 // each owner's implementation, or the main window's "not available" one
 // (platform::SlotOf<T>().installed; null restores the quiet answer, which does nothing).
+#include <cstdint>
+#include <string>
+
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
@@ -90,6 +93,26 @@ public:
     void UnqueueObjForSend(TObj& /*part*/) override {}
 };
 
+class TRecordEndPanelNone;
+// Owner: the board dialogs' edit panel.  The record-end panel that asks what becomes of a board
+// recording: -1 dropped, 0 saved and played, 1 a movie, 2 saved, 3 a GIF animation, 4..9 placed as
+// record parts.
+class TRecordEndPanel {
+public:
+    using None = TRecordEndPanelNone;
+    virtual ~TRecordEndPanel() = default;
+    virtual bool Available() = 0;
+    virtual std::int32_t Ask(const std::string& /*caption*/) = 0;
+};
+
+// TRecordEndPanel's quiet answer: no panel, the recording is saved as a file.
+class TRecordEndPanelNone : public TRecordEndPanel {
+public:
+    bool Available() override { return false; }
+    std::int32_t Ask(const std::string& /*caption*/) override { return 2; }
+};
+
+inline TRecordEndPanel& RecordEndPanel() { return platform::SlotOf<TRecordEndPanel>().Get(); }
 inline TRecordingMedia& RecordingMedia() { return platform::SlotOf<TRecordingMedia>().Get(); }
 inline TRecordingNet& RecordingNet() { return platform::SlotOf<TRecordingNet>().Get(); }
 

@@ -1,0 +1,36 @@
+#include "mainwindow/KindEditorLinks.h"
+
+#include "mainwindow/NotAvailable.h"
+#include "parts/Services.h"
+#include "recording/forms/RecEdit.h"
+#include "tables/forms/AddTableObj.h"
+#include "tables/forms/TableEdit.h"
+
+namespace tallisk {
+
+void TTableEditorLinks::EditTablePart(TObj& part) {
+    EditTableData(part, [](TObj&) { TellNotAvailable("表ｸﾞﾗﾌ設定"); });
+}
+
+void TTableEditorLinks::AddTablePart(bool asChild) {
+    // The new part goes under the selected part when asked, else where the run engine works.
+    TSimMainServices& run = SimMainServices();
+    TObj* parent = asChild ? run.FocusPart() : nullptr;
+    if (!parent) parent = run.CurrentPart();
+    AddTableByDialog(parent);
+}
+
+TRecordEditorLink::TRecordEditorLink() = default;
+TRecordEditorLink::~TRecordEditorLink() = default;
+
+void TRecordEditorLink::EditRecordingPart(TObj& part) {
+    if (!editor_) editor_ = std::make_unique<TRecEditF>(nullptr);
+    // Another part's editing ends (and is reported) before this one begins.
+    editor_->hide();
+    editor_->Part = &part;
+    editor_->show();
+    editor_->raise();
+    editor_->activateWindow();
+}
+
+}  // namespace tallisk

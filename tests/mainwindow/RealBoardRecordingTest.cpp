@@ -1,0 +1,155 @@
+// The real program under its own X server: a teacher records a lesson with the record button
+// (draw, turn the page, draw, stop) and finds the recording file; and edits a table's data with
+// Ctrl+Enter, which one undo takes back.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QString>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
+#include "parts/Obj.h"
+#include "recording/RecObjData.h"
+#include "recording/RecordingKind.h"
+#include "tables/TableObjData.h"
+
+namespace tallisk {
+namespace {
+
+using test::ButtonCentreX;
+using test::kButtonSide;
+using test::kNextPageButton;
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+constexpr int kRecordButton = 2;
+
+class RealBoardRecordingTest : public test::RealWindowTest {
+protected:
+    RealBoardRecordingTest() {
+        RegisterRecordingKind();
+        RegisterTableKind();
+    }
+    ~RealBoardRecordingTest() override {
+        UnregisterKindData(KindTable);
+        UnregisterRecordingKind();
+    }
+    // Opens the board at `path`, types `text` into the first cell of its table's data editor,
+    // closes the editor, takes it back with the undo button when `undo`, and saves at closing.
+    void EditFirstCell(const std::string& path, const QString& text, bool undo);
+    // The recording files under the folder for recordings (".\記録" of the program's base folder).
+    QStringList Recordings() const {
+        QStringList found;
+        QDirIterator it(QString::fromStdString(env_.Folder() + "/documents"), {"*.qzr"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) found << it.next();
+        return found;
+    }
+};
+
+TEST_F(RealBoardRecordingTest, ALessonOnTwoPagesBecomesARecordingFileOfTwoPages) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/lesson.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "lesson";
+        board->InsertPage(1, "", -1);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
+    const int barY = height - kButtonSide / 2;
+
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
+    ASSERT_TRUE(Drag(id, width / 5, width * 4 / 5, height / 4));
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, kNextPageButton), barY));
+    ASSERT_TRUE(test::WaitFor([&] { return Screenshot(screen); }, 5000));
+    ASSERT_TRUE(Drag(id, width / 5, width * 4 / 5, height / 2));
+    ASSERT_TRUE(Screenshot(screen));
+    screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-board-recording.png", false);
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
+    ASSERT_TRUE(test::WaitFor([&] { return !Recordings().isEmpty(); }, 15000))
+        << "no recording file was saved";
+
+    const QStringList files = Recordings();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].contains("/Tallisk/記録/")) << files[0].toStdString();
+    EXPECT_TRUE(files[0].section('/', -1).startsWith("lesson_")) << files[0].toStdString();
+    TObj saved(files[0].toStdString());
+    ASSERT_EQ(saved.PageCount(), 2);
+    for (std::int32_t page = 0; page < 2; ++page) {
+        TObj* segment = nullptr;
+        for (const auto& child : saved.Children)
+            if (child->Kind == KindRecording && child->FindPlacement(page)) segment = child.get();
+        ASSERT_NE(segment, nullptr) << "no recording part on page " << page;
+        EXPECT_EQ(segment->Name.rfind("$Rec" + std::to_string(page) + "_", 0), 0u) << segment->Name;
+        const std::string& text = RecorderOf(*segment)->recordText;
+        EXPECT_NE(text.find("+qz="), std::string::npos)
+            << "the stroke of page " << page << " is not recorded";
+    }
+}
+
+TEST_F(RealBoardRecordingTest, TypingIntoTheDataEditorIsSavedAndOneUndoTakesItBack) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/table.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "table";
+        TObj* part = new TObj(board.get(), "Scores", KindTable, 0);
+        part->SetSize(200, 100, nullptr);
+        TableData(*part)->SetSize(2, 3, false);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    const auto savedCell = [&] {
+        TObj saved(path);
+        for (const auto& child : saved.Children)
+            if (child->Kind == KindTable && !TableData(*child)->Cells.empty())
+                return TableData(*child)->Cells[0];
+        return std::string();
+    };
+    ASSERT_NO_FATAL_FAILURE(EditFirstCell(path, "42", false));
+    EXPECT_EQ(savedCell(), "42");
+    // The next lesson types over it and takes the whole editing back with one undo.
+    ASSERT_NO_FATAL_FAILURE(EditFirstCell(path, "7", true));
+    EXPECT_EQ(savedCell(), "42");
+}
+
+void RealBoardRecordingTest::EditFirstCell(const std::string& path, const QString& text, bool undo) {
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kArrowButton, window, left, top, width, height));
+    const QString id = QString::fromStdString(window);
+    // The arrow selects the table; Ctrl+Enter opens its data editor on the first cell.
+    ASSERT_TRUE(Click(id, width / 2, height / 2));
+    ASSERT_TRUE(Key(id, "ctrl+Return"));
+    const std::string editor = AwaitWindow("^表ｸﾞﾗﾌ - Scores", 10000);
+    ASSERT_FALSE(editor.empty()) << "the data editor did not open";
+    const QString editorId = QString::fromStdString(editor);
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", editorId, "type", text}).has_value());
+    ASSERT_TRUE(Key(editorId, "Return"));
+    TImg screen(1, 1);
+    ASSERT_TRUE(Screenshot(screen));
+    screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-table-edit.png", false);
+    ASSERT_TRUE(Key(editorId, "Escape"));
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^表ｸﾞﾗﾌ - Scores", 100).empty(); }, 5000))
+        << "the data editor did not close";
+    if (undo) {
+        ASSERT_TRUE(Click(id, ButtonCentreX(width, test::kUndoButton), height - kButtonSide / 2));
+    }
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+}
+
+}  // namespace
+}  // namespace tallisk
