@@ -241,19 +241,11 @@ void TBoardRecorder::MakeSegmentPart() {
 
 bool TBoardRecorder::IsRecordingArmed() { return armed_ && !started_; }
 
-void TBoardRecorder::StartArmedRecording() {
-    if (!armed_ || started_) return;
-    TObj* shown = TCommToKXLinkF::ShownBoard();
-    TRecObjData* recorder = RecorderOf(*armed_);
-    if (!shown || !recorder) return;
-    started_ = true;
-    clock_ = 0;
-    StartRecording(*recorder, shown);
-    if (!pageIds_.empty() && shown->GetPageId(shown->CurPage) != pageIds_.front()) recorder->startPage = -1;
-    RedrawButton(clock_);
-}
+void TBoardRecorder::StartArmedRecording() { StartArmed(true); }
 
-void TBoardRecorder::StartWaitingRecorder() {
+void TBoardRecorder::StartWaitingRecorder() { StartArmed(false); }
+
+void TBoardRecorder::StartArmed(bool markOtherPage) {
     if (!armed_ || started_) return;
     TObj* shown = TCommToKXLinkF::ShownBoard();
     TRecObjData* recorder = RecorderOf(*armed_);
@@ -261,6 +253,9 @@ void TBoardRecorder::StartWaitingRecorder() {
     started_ = true;
     clock_ = 0;
     StartRecording(*recorder, shown);
+    // Started on another page than the segment's: its relative moves have no start page.
+    if (markOtherPage && !pageIds_.empty() && shown->GetPageId(shown->CurPage) != pageIds_.front())
+        recorder->startPage = -1;
     RedrawButton(clock_);
 }
 

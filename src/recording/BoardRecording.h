@@ -75,6 +75,7 @@ public:
     const std::string& LastSavedFile() const { return lastSaved_; }
 
 private:
+    void StartArmed(bool markOtherPage);
     void RedrawButton(std::int32_t value);
     bool ShownBoardIsImage() const;
     void CopyShownBackground(TObj& shown, std::int32_t page);

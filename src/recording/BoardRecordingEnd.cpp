@@ -134,8 +134,8 @@ bool TBoardRecorder::SaveRecordingFile(bool neverStarted) {
     EndProgressFor(false);
     saving_ = false;
     if (result != 0) {
-        // Nothing is lost: the recording goes on, and the next stop tries again.
-        ShowErrorBox("記録ﾌｧｲﾙ " + name + " を保存出来ませんでした。\r保存先のフォルダを確認して下さい。");
+        // The container said what failed.  Nothing is lost: the recording goes on, and the next
+        // stop tries again.
         pending_ = true;
         return false;
     }

@@ -455,7 +455,7 @@ void TCommToKXLinkF::ForgetObj(TObj& part) {
         if (TRecObjData* r = RecorderOfPart(RecordingNet().SendRecorder())) r->ForgetPartInTables(part);
         if (TRecObjData* r = RecorderOfPart(NetServices().ReceiveRecorder())) r->ForgetPartInTables(part);
     }
-    boardRecording_->ForgetPart(part);
+    if (boardRecording_) boardRecording_->ForgetPart(part);
     if (undoPart_) UndoRecorder().ForgetPartInTables(part);
 }
 

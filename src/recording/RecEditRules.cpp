@@ -34,12 +34,15 @@ std::int32_t TextOffsetOf(const std::string& text, std::int32_t line, std::int32
     std::int32_t l = 1, c = 1, offset = 0;
     for (const char ch : text) {
         if (l > line || (l == line && c >= column)) break;
-        if (ch == '\r') continue;
-        ++offset;
+        const auto byte = static_cast<unsigned char>(ch);
+        // Carriage returns and the continuation bytes of a character take no place; a character
+        // beyond the basic plane takes two, as the text box counts.
+        if (ch == '\r' || (byte & 0xC0) == 0x80) continue;
+        offset += byte >= 0xF0 ? 2 : 1;
         if (ch == '\n') {
             ++l;
             c = 1;
-        } else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) {
+        } else {
             ++c;
         }
     }

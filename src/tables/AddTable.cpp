@@ -30,18 +30,6 @@ std::int32_t SizeAt(const std::vector<std::int32_t>& sizes, std::int32_t i, std:
                                                                  : fallback;
 }
 
-// W by H fitted into the part keeping the proportions.
-void FitInto(std::int64_t& w, std::int64_t& h, const TObj& limit) {
-    if (w > limit.Width && w > 0) {
-        h = h * limit.Width / w;
-        w = limit.Width;
-    }
-    if (h > limit.Height && h > 0) {
-        w = w * limit.Height / h;
-        h = limit.Height;
-    }
-}
-
 }  // namespace
 
 std::string CreateTableCaption(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
@@ -53,7 +41,7 @@ std::string CreateTableCaption(std::int32_t left, std::int32_t top, std::int32_t
 }
 
 std::string TypeGridColumnHeader(std::int32_t column, std::int32_t columns) {
-    const std::string name = "D" + std::to_string(column - 1);
+    const std::string name = std::string("D").append(std::to_string(column - 1));
     return column <= columns ? name : "(" + name + ")";
 }
 
@@ -89,7 +77,7 @@ TObj& CreateTablePart(TObj& parent, const TObj* board, const TNewTableRequest& r
                 data.SetProperty(width, -1, "2", true);
             for (std::int32_t i = left; i <= q; ++i) w += 4 * SizeAt(request.ColumnWidths, i, 45);
             for (std::int32_t i = top; i <= r; ++i) h += 4 * SizeAt(request.RowHeights, i, 20);
-            FitInto(w, h, parent);
+            FitKeepingProportions(w, h, parent.Width, parent.Height);
             break;
         case TNewTableKind::Line:
             data.SetProperty("DispType", -1, "1", true);

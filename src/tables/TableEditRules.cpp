@@ -71,6 +71,18 @@ std::int32_t ClampCount(const std::string& text, std::int32_t most) {
 std::int32_t ClampColumnCount(const std::string& text) { return ClampCount(text, 100); }
 std::int32_t ClampRowCount(const std::string& text) { return ClampCount(text, 999); }
 
+void FitKeepingProportions(std::int64_t& w, std::int64_t& h, std::int64_t limitWidth,
+                           std::int64_t limitHeight) {
+    if (w > limitWidth && w > 0) {
+        h = h * limitWidth / w;
+        w = limitWidth;
+    }
+    if (h > limitHeight && h > 0) {
+        w = w * limitHeight / h;
+        h = limitHeight;
+    }
+}
+
 std::string LabelNumberText(double value) {
     char out[64];
     std::snprintf(out, sizeof out, "%.15g", value);

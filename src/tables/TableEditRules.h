@@ -32,6 +32,10 @@ inline std::int32_t ToTableUnits(std::int32_t pixels, std::int32_t percent) {
     return percent > 0 ? pixels * 100 / percent : pixels;
 }
 
+// A size of w by h brought within limitWidth by limitHeight keeping its proportions.
+void FitKeepingProportions(std::int64_t& w, std::int64_t& h, std::int64_t limitWidth,
+                           std::int64_t limitHeight);
+
 // A number as the label cells show it: general format, up to 15 significant digits.
 std::string LabelNumberText(double value);
 

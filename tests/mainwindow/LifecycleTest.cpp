@@ -116,5 +116,17 @@ TEST(ExitPanel, ABoardSavedWithoutANameGoesToADatedFolder) {
     EXPECT_TRUE(QDir(QString::fromStdString(env.Folder() + "/記録/2027年01月15日(金)")).exists());
 }
 
+// The folder setting as stored (".\記録") counts from the program's base folder, where the user's
+// boards are, not from the executable's folder.
+TEST(ExitPanel, ARelativeFolderCountsFromTheProgramsBaseFolder) {
+    test::WindowTestEnv env;
+    const std::string kept = BaseFolder;
+    BaseFolder = env.Folder() + "/base/";
+    TObj board(nullptr, "授業", KindImage, 0);
+    const std::string path = AutoSavePath(".\\記録", &board);
+    BaseFolder = kept;
+    EXPECT_EQ(path.rfind(env.Folder() + "/base/記録/", 0), 0u) << path;
+}
+
 }  // namespace
 }  // namespace tallisk

@@ -26,6 +26,7 @@ using test::kNextPageButton;
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
 constexpr int kRecordButton = 2;
+constexpr int kScissorsButton = 5;
 
 class RealBoardRecordingTest : public test::RealWindowTest {
 protected:
@@ -38,7 +39,8 @@ protected:
         UnregisterRecordingKind();
     }
     // Opens the board at `path`, types `text` into the first cell of its table's data editor,
-    // closes the editor, takes it back with the undo button when `undo`, and saves at closing.
+    // closes the editor, takes it back with the undo button when `undo` (the second opening of
+    // the board, which starts with the scissors), and saves at closing.
     void EditFirstCell(const std::string& path, const QString& text, bool undo);
     // The recording files under the folder for recordings (".\記録" of the program's base folder).
     QStringList Recordings() const {
@@ -71,13 +73,24 @@ TEST_F(RealBoardRecordingTest, ALessonOnTwoPagesBecomesARecordingFileOfTwoPages)
 
     ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
     ASSERT_TRUE(Drag(id, width / 5, width * 4 / 5, height / 4));
+    // The stroke on the screen: the recording clock has moved since the segment began, so the
+    // page turn ends the segment (a turn in the segment's first tick would not).
+    const auto inked = [&](int row) {
+        return Screenshot(screen) && (screen.Row(top + row)[left + width / 2] & 0xFFFFFFu) != 0xFFFFFFu;
+    };
+    ASSERT_TRUE(test::WaitFor([&] { return inked(height / 4); }, 5000))
+        << "the first stroke is not on the screen";
     ASSERT_TRUE(Click(id, ButtonCentreX(width, kNextPageButton), barY));
-    ASSERT_TRUE(test::WaitFor([&] { return Screenshot(screen); }, 5000));
+    ASSERT_TRUE(test::WaitFor([&] { return !inked(height / 4); }, 5000)) << "the page did not turn";
     ASSERT_TRUE(Drag(id, width / 5, width * 4 / 5, height / 2));
-    ASSERT_TRUE(Screenshot(screen));
+    ASSERT_TRUE(test::WaitFor([&] { return inked(height / 2); }, 5000))
+        << "the second stroke is not on the screen";
     screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-board-recording.png", false);
     ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
-    ASSERT_TRUE(test::WaitFor([&] { return !Recordings().isEmpty(); }, 15000))
+    // The file shows when its writing begins: wait until it opens whole.
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return Recordings().size() == 1 && TObj(Recordings()[0].toStdString()).PageCount() > 0; },
+        15000))
         << "no recording file was saved";
 
     const QStringList files = Recordings();
@@ -128,13 +141,20 @@ void RealBoardRecordingTest::EditFirstCell(const std::string& path, const QStrin
     test::ProgramStop stop{program};
     std::string window;
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenBoardWithTool(program, path, test::kArrowButton, window, left, top, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, undo ? test::kPenButton : kScissorsButton,
+                                              window, left, top, width, height));
     const QString id = QString::fromStdString(window);
-    // The arrow selects the table; Ctrl+Enter opens its data editor on the first cell.
+    // A scissors tap selects the table (a board saved with the scissors chosen starts with them:
+    // a click on the chosen tool would open its panel); Ctrl+Enter opens its data editor on the
+    // first cell.
     ASSERT_TRUE(Click(id, width / 2, height / 2));
     ASSERT_TRUE(Key(id, "ctrl+Return"));
     const std::string editor = AwaitWindow("^表ｸﾞﾗﾌ - Scores", 10000);
+    if (editor.empty()) {
+        TImg shot(1, 1);
+        if (Screenshot(shot))
+            shot.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-table-no-editor.png", false);
+    }
     ASSERT_FALSE(editor.empty()) << "the data editor did not open";
     const QString editorId = QString::fromStdString(editor);
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", editorId, "type", text}).has_value());

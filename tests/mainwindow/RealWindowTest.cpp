@@ -115,8 +115,9 @@ using test::kPrevPageButton;
 
 TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    // Boards saved at exit without a name go into dated folders under the program's "記録".
-    const QString saves = QFileInfo(TALLISK_BINARY).absolutePath() + "/記録";
+    // Boards saved at exit without a name go into dated folders under the folder for recordings,
+    // ".\記録" of the program's base folder in the user's documents.
+    const QString saves = QString::fromStdString(env_.Folder() + "/documents/Tallisk/記録");
     const QStringList before = QDir(saves).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 
     QProcess program;

@@ -186,9 +186,9 @@ TEST_F(BoardRecordingTest, TheEndSavesOnePagePerSegmentWithItsRecordingPart) {
     EXPECT_EQ(saved.PageCount(), 2);
     std::int32_t records = 0;
     for (const auto& child : saved.Children) {
-        if (child->Kind != KindRecording) continue;
+        // The board's own record part "rec" has a copy there too.
+        if (child->Kind != KindRecording || child->Name.rfind("$Rec", 0) != 0) continue;
         ++records;
-        EXPECT_EQ(child->Name.rfind("$Rec", 0), 0u);
         EXPECT_FALSE(RecorderOf(*child)->recordText.empty()) << child->Name;
     }
     EXPECT_EQ(records, 2);
@@ -232,8 +232,8 @@ TEST_F(BoardRecordingTest, AFileThatCannotBeWrittenKeepsTheRecordingGoing) {
         CurrentExportTime(), ".qzr");
     fs::create_directories(folder_ + "/" + name);
     Recorder().StopBoardRecording();
-    ASSERT_EQ(ui.boxes.Texts().size(), 1u);
-    EXPECT_NE(ui.boxes.Texts()[0].find("保存出来ませんでした"), std::string::npos);
+    ASSERT_EQ(ui.boxes.Texts().size(), 1u) << testing::PrintToString(ui.boxes.Texts());
+    EXPECT_NE(ui.boxes.Texts()[0].find(name), std::string::npos) << "the container names the file it could not write";
     EXPECT_GE(Recorder().RecordingTime(), 0);
     EXPECT_NE(Recorder().RecordingBoard(), nullptr);
     EXPECT_TRUE(Recorder().IsSegmentStartPending());

@@ -130,7 +130,10 @@ TEST_F(TableEditForm, FillsWriteTheGridIntoThePart) {
 }
 
 TEST_F(TableEditForm, ALineChartGetsItsLimitLabels) {
-    data().Cells = {"5", "23", "-7", "", "", ""};
+    Item("ClaerAllDataMItem")->trigger();
+    editor.Grid()->item(0, 0)->setText("5");
+    editor.Grid()->item(1, 0)->setText("23");
+    editor.Grid()->item(2, 0)->setText("-7");
     editor.ChooseChartType(1);
     EXPECT_EQ(table->Width, 120);
     EXPECT_EQ(table->Height, 480);

@@ -193,7 +193,8 @@ void TTableEditF::LoadGrid() {
     SetGridCells(store.Cells, store.colcount, store.rowcount);
     for (std::int32_t i = 0; i < store.colcount && i < static_cast<std::int32_t>(store.ColWidths.size()); ++i)
         grid_->setColumnWidth(i, ToGridPixels(store.ColWidths[static_cast<std::size_t>(i)], p));
-    for (std::int32_t i = 0; i < store.rowcount && i < static_cast<std::int32_t>(store.RowHeights.size()); ++i)
+    for (std::int32_t i = 0; i < store.rowcount && i < static_cast<std::int32_t>(store.RowHeights.size());
+         ++i)
         grid_->setRowHeight(i, ToGridPixels(store.RowHeights[static_cast<std::size_t>(i)], p));
     loading_ = false;
 }
@@ -205,10 +206,10 @@ void TTableEditF::SetGridCells(const std::vector<std::string>& cells, std::int32
     grid_->setColumnCount(columns);
     grid_->setRowCount(rows);
     QStringList heads;
-    for (std::int32_t x = 0; x < columns; ++x) heads << Q("D" + std::to_string(x));
+    for (std::int32_t x = 0; x < columns; ++x) heads << QString("D%1").arg(x);
     grid_->setHorizontalHeaderLabels(heads);
     heads.clear();
-    for (std::int32_t y = 0; y < rows; ++y) heads << Q(" " + std::to_string(y));
+    for (std::int32_t y = 0; y < rows; ++y) heads << QString(" %1").arg(y);
     grid_->setVerticalHeaderLabels(heads);
     const std::vector<std::string> laid = LayoutCells(cells, columns, rows);
     for (std::int32_t x = 0; x < columns; ++x) {
@@ -335,14 +336,7 @@ void TTableEditF::ChooseChartType(std::int32_t type) {
         std::int64_t w = 0, h = 0;
         for (std::int32_t c : store->ColWidths) w += 4 * c;
         for (std::int32_t r : store->RowHeights) h += 4 * r;
-        if (w > limit.Width && w > 0) {
-            h = h * limit.Width / w;
-            w = limit.Width;
-        }
-        if (h > limit.Height && h > 0) {
-            w = w * limit.Height / h;
-            h = limit.Height;
-        }
+        FitKeepingProportions(w, h, limit.Width, limit.Height);
         const std::int32_t left = -(part.Width / 2), top = -static_cast<std::int32_t>(h / 2);
         part.SetBoundsRect(left, top, left + static_cast<std::int32_t>(w), top + static_cast<std::int32_t>(h),
                            nullptr);
