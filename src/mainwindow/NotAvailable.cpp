@@ -10,7 +10,6 @@
 #include "expr/ExpressionExport.h"
 #include "files/BoardLock.h"
 #include "files/Import.h"
-#include "files/Save.h"
 #include "kinds/ExeServices.h"
 #include "kinds/TextObjData.h"
 #include "machine/BoardCommandServices.h"
@@ -99,12 +98,6 @@ public:
         TellNotAvailable("ﾊﾟｽﾜｰﾄﾞ入力");
         return false;
     }
-};
-
-// Pictures and movies of the board: the save reports that this is not available yet.
-class TMediaExportNotAvailable final : public TMediaExportServices {
-public:
-    Result Export(const std::string&, TObj&, bool) override { return Result::NotAvailable; }
 };
 
 // The board tools' dialogs: the tool panels and the size dialog.
@@ -311,7 +304,6 @@ struct TNotAvailableServices::Implementations {
     TBoardRecordingNotAvailable recording;
     TTransferNotAvailable transfer;
     TBoardLockNotAvailable boardLock;
-    TMediaExportNotAvailable mediaExport;
     TBoardToolDialogsNotAvailable toolDialogs;
     TMediaPartEditorsNotAvailable mediaEditors;
     TKindEditorsNotAvailable kindEditors;
@@ -347,7 +339,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
     InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
-    InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
     InstallUnlessOwned<TRecordingPartEditor>(services, n.kindEditors);
