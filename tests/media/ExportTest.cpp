@@ -553,7 +553,8 @@ TEST_F(GifRunTest, AviWithASoundPartCarriesMonoPcm) {
     EXPECT_EQ(movie.audioCodec, "pcm_s16le");
     EXPECT_EQ(movie.sampleRate, 22050);
     EXPECT_EQ(movie.channels, 1);
-    EXPECT_EQ(movie.audioBytes, 22050 * 2) << "a second of sound, what the run did not produce filled with silence";
+    EXPECT_EQ(movie.audioBytes, 22050 * 2)
+        << "a second of sound, what the run did not produce filled with silence";
 }
 
 TEST(WmvProfiles, SmallProfilesAreDroppedForLargeBoardsAndTheRichestIsChosen) {
