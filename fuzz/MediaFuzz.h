@@ -12,6 +12,8 @@
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "media/MidiSequence.h"
+#include "media/SaveAVICore.h"
+#include "media/SaveImageCore.h"
 #include "media/Soundobjdata.h"
 #include "media/WavFile.h"
 #include "media/Wave.h"
@@ -61,6 +63,39 @@ inline void SoundStream(const std::uint8_t* data, std::size_t size) {
     TWaveFormat format;
     TWaveM::DecodeToPcm(format, stream, raw);
     raw.Clear();
+}
+
+// The export dialogs' choices as a board file stores them (the header words at 2568 and 2588) and
+// the size and loop texts they read back: the first 40 bytes are the header fields, the rest the
+// texts, split at a zero byte.
+inline void ExportChoices(const std::uint8_t* data, std::size_t size) {
+    auto word = [&](std::size_t at) -> std::int32_t {
+        if (at + 4 > size) return 0;
+        return static_cast<std::int32_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16 |
+                                         static_cast<std::uint32_t>(data[at + 3]) << 24);
+    };
+    TImageExportChoices image;
+    image.Options = static_cast<std::uint32_t>(word(0));
+    image.Width = word(4);
+    image.Height = word(8);
+    const std::int32_t boardWidth = std::clamp(word(12), -100000, 100000);
+    const std::int32_t boardHeight = std::clamp(word(16), -100000, 100000);
+    (void)image.Fps();
+    (void)image.PageRange();
+    const std::string text(reinterpret_cast<const char*>(data) + std::min<std::size_t>(size, 40),
+                           size > 40 ? size - 40 : 0);
+    const std::size_t split = text.find('\0');
+    const std::string entry = text.substr(0, split);
+    const std::string loop = split == std::string::npos ? std::string() : text.substr(split + 1);
+    std::int32_t w = 0, h = 0;
+    const std::vector<std::string> entries = ExportSizeEntries(boardWidth, boardHeight);
+    for (std::int32_t index = 0; index < 8; ++index) {
+        SizeOfEntry(index, index < 7 ? entries[static_cast<std::size_t>(index)] : entry, image.Width,
+                    image.Height, boardWidth, boardHeight, w, h);
+        AviSizeOfEntry(index, entry, boardWidth, boardHeight, w, h);
+    }
+    MovieSize(boardWidth, boardHeight, (image.Options & 1) != 0, w, h);
+    (void)LoopCountOf(loop);
 }
 
 }  // namespace tallisk::fuzz

@@ -70,6 +70,17 @@ inline void AddMediaSeeds(
         header(2, 16, 1, 0, 16) + Bytes({0x60, 0xC0, 0x60, 0x9F, 0x01, 0x02, 0xFF}));
     add("sound_stream", "coded8", header(1, 8, 1, 0, 9) + Bytes({0x01, 0x29, 0x87, 0xF0, 0x08, 0x81}));
     add("sound_stream", "old_extension", header(1, 16, 1, 1, 0) + std::string(41, '\x60'));
+
+    auto choices = [](std::uint32_t options, std::int32_t w, std::int32_t h, std::int32_t bw,
+                      std::int32_t bh) {
+        return Le(options, 4) + Le(static_cast<std::uint32_t>(w), 4) + Le(static_cast<std::uint32_t>(h), 4) +
+               Le(static_cast<std::uint32_t>(bw), 4) + Le(static_cast<std::uint32_t>(bh), 4) +
+               std::string(20, '\0');
+    };
+    add("export_choices", "stored_png",
+        choices(0x20051A06u, 640, 480, 1280, 720) + "853x480" + '\0' + "0 (連続)");
+    add("export_choices", "box_entry", choices(0, 0, 0, 1024, 768) + "640x480以下" + '\0' + "3");
+    add("export_choices", "no_height", choices(0xFFFFFFFFu, -1, 0, 0, 0) + "x" + '\0' + "-5");
 }
 
 }  // namespace tallisk::fuzz

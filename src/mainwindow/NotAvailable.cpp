@@ -9,7 +9,6 @@
 #include "dialogs/QzNew.h"
 #include "files/BoardLock.h"
 #include "files/Import.h"
-#include "files/Save.h"
 #include "kinds/ExeServices.h"
 #include "kinds/TextObjData.h"
 #include "machine/BoardCommandServices.h"
@@ -89,12 +88,6 @@ public:
         TellNotAvailable("ﾊﾟｽﾜｰﾄﾞ入力");
         return false;
     }
-};
-
-// Pictures and movies of the board: the save reports that this is not available yet.
-class TMediaExportNotAvailable final : public TMediaExportServices {
-public:
-    Result Export(const std::string&, TObj&, bool) override { return Result::NotAvailable; }
 };
 
 // The board tools' dialogs: the tool panels and the size dialog.
@@ -251,7 +244,6 @@ struct TNotAvailableServices::Implementations {
     TBoardMediaNotAvailable boardMedia;
     TTransferNotAvailable transfer;
     TBoardLockNotAvailable boardLock;
-    TMediaExportNotAvailable mediaExport;
     TBoardToolDialogsNotAvailable toolDialogs;
     TMediaPartEditorsNotAvailable mediaEditors;
     TWindowDialogsNotAvailable windowDialogs;
@@ -279,7 +271,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
     InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
-    InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);

@@ -254,6 +254,8 @@ public:
     std::uint8_t PageSwitchBits = 0;
     std::int32_t TransitionState = 0;
     std::uint8_t DirtyFlags = DirtyAll;
+    // Set by the picture and movie exports on record, sound and MIDI parts: not drawn meanwhile.
+    std::uint8_t ExportHidden = 0;
     std::uint16_t StateWord = 0;
     bool Lock = false;
     bool Local = false;

@@ -209,7 +209,7 @@ void SetRunViewServices(TRunViewServices* services) {
 void TObj::BuildDrawList(TObj* reference, double pagePos, double vx, double vy,
                          std::vector<TDrawEntry>& list) {
     if (IsPenOrBucket(Kind) && Parent && Parent->Kind == KindDraw) return;
-    const bool hidden = this != reference && Local && !(Clip && reference == Parent);
+    const bool hidden = (this != reference && Local && !(Clip && reference == Parent)) || ExportHidden;
     if (!hidden && Kind != KindBare) {
         TDrawEntry e;
         e.Part = this;

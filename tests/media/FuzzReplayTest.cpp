@@ -17,6 +17,7 @@ void Replay(const std::string& target, const std::string& bytes) {
     if (target == "wav_reader") fuzz::WavReader(data, bytes.size());
     if (target == "smf_reader") fuzz::SmfReader(data, bytes.size());
     if (target == "sound_stream") fuzz::SoundStream(data, bytes.size());
+    if (target == "export_choices") fuzz::ExportChoices(data, bytes.size());
 }
 
 TEST(MediaFuzzReplay, SeedsAndOnceFailingInputsReadWithoutFault) {

@@ -37,6 +37,7 @@ public:
     }
 
     TPFile* Container() const { return container_.get(); }
+    platform::HeadlessUi& Ui() { return ui_; }
     std::unique_ptr<TVFile> Open(const std::string& name) {
         return std::make_unique<TVFile>(container_.get(), name);
     }

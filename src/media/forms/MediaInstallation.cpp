@@ -9,6 +9,7 @@
 #include "media/Soundobjdata.h"
 #include "media/Wave.h"
 #include "media/forms/DShow.h"
+#include "media/forms/ExportLinks.h"
 #include "media/forms/SoundEdit.h"
 #include "parts/Obj.h"
 #include "platform/alsa/AlsaSound.h"
@@ -131,10 +132,12 @@ TMediaInstallation::TMediaInstallation(std::function<std::int32_t()> masterVolum
     mixer_ = std::make_unique<TWaveM>();
     microphone_ = std::make_unique<TRecSoundForRecF>();
     links_ = std::make_unique<TMediaLinks>(*microphone_);
+    exports_ = std::make_unique<TExportLinks>();
 }
 
 TMediaInstallation::~TMediaInstallation() {
     DestroyMidiM();
+    exports_.reset();
     links_.reset();
     microphone_.reset();
     mixer_.reset();
@@ -148,6 +151,8 @@ void TMediaInstallation::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TRunMedia>(*links_);
     services.Install<TRecordingMedia>(*links_);
     services.Install<TMediaImportServices>(*links_);
+    services.Install<TMediaExportServices>(*exports_);
+    services.Install<TRecordingExport>(*exports_);
     services.Install<TMediaServiceStep>(*links_);
 }
 

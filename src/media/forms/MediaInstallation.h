@@ -17,6 +17,7 @@ class TWaveM;
 class TRecSoundForRecF;
 class TMediaLinks;
 class TWaveMEnvironment;
+class TExportLinks;
 
 class TMediaInstallation {
 public:
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<TWaveM> mixer_;
     std::unique_ptr<TRecSoundForRecF> microphone_;
     std::unique_ptr<TMediaLinks> links_;
+    std::unique_ptr<TExportLinks> exports_;
     std::unique_ptr<TWaveMEnvironment> window_;
     std::function<bool(const QKeyEvent&)> editorKeys_;
 };

@@ -1,0 +1,181 @@
+// The export dialogs' controls: the format a file name chooses, the caption, the size lists shared by
+// both panels, remembered sizes taken at another board size, and the clip dialog's area and size
+// rules.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "MediaEnv.h"
+#include "container/PFile.h"
+#include "kinds/Kinds.h"
+#include "media/SaveClipCore.h"
+#include "media/SaveImageCore.h"
+#include "media/forms/SaveClip.h"
+#include "media/forms/SaveImage.h"
+#include "parts/Obj.h"
+
+namespace tallisk::test {
+namespace {
+
+class ExportDialogTest : public ::testing::Test {
+protected:
+    ExportDialogTest() {
+        RegisterImageKind();
+        board = std::make_unique<TObj>(nullptr, "board", KindImage, 0);
+        board->SetSize(1280, 720, nullptr);
+    }
+    ~ExportDialogTest() override {
+        board.reset();
+        UnregisterKindData(KindImage);
+        UnregisterKindData(KindImage8);
+    }
+    MediaEnv env;
+    std::unique_ptr<TObj> board;
+};
+
+TEST_F(ExportDialogTest, TheFileNameChoosesTheFormatAndTheCaptionShowsItsExtension) {
+    struct Case {
+        const char* path;
+        bool movie;
+        const char* checked;
+        const char* caption;
+    } cases[] = {
+        {"/d/a.JPEG", false, "JPEGRBtn", "保存 a.jpg"}, {"/d/a.bmp", false, "BmpRBtn", "保存 a.bmp"},
+        {"/d/a.ico", false, "IconRBtn", "保存 a.ico"},  {"/d/a.png", false, "PNGRBtn", "保存 a.png"},
+        {"/d/a.txt", false, "BmpRBtn", "保存 a.bmp"},   {"/d/a.gif", true, "GIFRBtn", "保存 a.gif"},
+        {"/d/a.qzr", true, "RecRBtn", "保存 a.qzr"},    {"/d/a.avi", true, "WMVRBtn", "保存 a.wmv"},
+    };
+    for (const Case& c : cases) {
+        TSaveImageF dialog;
+        dialog.Path = c.path;
+        dialog.Board = board.get();
+        dialog.MoviePanel = c.movie;
+        dialog.FormShow();
+        auto* radio = dialog.findChild<QRadioButton*>(c.checked);
+        ASSERT_NE(radio, nullptr) << c.checked;
+        EXPECT_TRUE(radio->isChecked()) << c.path;
+        EXPECT_EQ(dialog.windowTitle().toStdString(), c.caption) << c.path;
+        EXPECT_EQ(dialog.SaveImagePanel->isHidden(), c.movie);
+    }
+}
+
+TEST_F(ExportDialogTest, SizesComeFromTheBoardTheStoreOrTheListIntoBothPanels) {
+    TImageExportChoices stored;
+    stored.Width = 320;
+    stored.Height = 200;
+    stored.BoardWidth = 1024;  // taken at another board size
+    stored.BoardHeight = 768;
+    stored.Write(*board);
+    TSaveImageF dialog;
+    dialog.Path = "/d/a.gif";
+    dialog.Board = board.get();
+    dialog.MoviePanel = true;
+    dialog.FormShow();
+    EXPECT_EQ(dialog.SaveSizeWEdit->text(), "1280");
+    EXPECT_EQ(dialog.SaveSizeHEdit->text(), "720");
+    EXPECT_EQ(dialog.SaveSizeWEdit2->text(), "853") << "a movie is brought down to 480 rows";
+    EXPECT_EQ(dialog.SaveSizeHEdit2->text(), "480");
+    EXPECT_EQ(dialog.SizeSelectCBox2->currentIndex(), -1);
+    dialog.SizeSelectCBox2->setCurrentIndex(1);  // "２倍ｻｲｽﾞ" doubles the image panel's fields
+    dialog.SizeSelectCBoxClick(dialog.SizeSelectCBox2);
+    EXPECT_EQ(dialog.SaveSizeWEdit->text(), "2560");
+    EXPECT_EQ(dialog.SaveSizeWEdit2->text(), "2560");
+    EXPECT_EQ(dialog.SaveSizeHEdit2->text(), "1440");
+    // The same size taken at this board's size is offered again.
+    stored.BoardWidth = 1280;
+    stored.BoardHeight = 720;
+    stored.Write(*board);
+    dialog.FormShow();
+    EXPECT_EQ(dialog.SaveSizeWEdit->text(), "320");
+    // The GIF controls of the movie panel work only for an animated GIF.
+    EXPECT_TRUE(dialog.FPSUpDown->isEnabled());
+    dialog.RecRBtn->setChecked(true);
+    EXPECT_FALSE(dialog.FPSUpDown->isEnabled());
+    EXPECT_FALSE(dialog.SaveSizeWEdit2->isEnabled());
+}
+
+TEST_F(ExportDialogTest, ChoicesAreStoredFromThePanelInUse) {
+    TSaveImageF dialog;
+    dialog.Path = "/d/a.png";
+    dialog.Board = board.get();
+    dialog.FormShow();
+    dialog.AllPageCBox->setChecked(true);
+    dialog.OpenAfterSaveCBox->setChecked(false);
+    dialog.PNGTrColorCBox->setChecked(false);
+    dialog.CompTrackBar->setValue(3);
+    dialog.SaveSizeWEdit->setText("abc");
+    dialog.StoreSettings();
+    const TImageExportChoices c = TImageExportChoices::Read(*board);
+    EXPECT_EQ(c.Format(), 6);
+    EXPECT_EQ(c.JpegSlider(), 3);
+    EXPECT_TRUE(c.Bit(ChoicePerPage));
+    EXPECT_TRUE(c.Bit(ChoiceNoFolder));
+    EXPECT_TRUE(c.Bit(ChoicePngOpaque));
+    EXPECT_FALSE(c.Bit(ChoiceMediaShown));
+    EXPECT_EQ(c.Width, 0) << "letters are stored as 0";
+    EXPECT_EQ(c.BoardWidth, 1280);
+}
+
+TEST_F(ExportDialogTest, ClipAreasAndSizesFollowTheirRules) {
+    TClipSettings s;
+    s.AreaMode = 1;
+    s.Update(641, 481);
+    EXPECT_EQ(s.Area, (IntRect{160, 120, 480, 360}));
+    EXPECT_EQ(s.Fps(), 10) << "a stored 0 shows 10";
+    struct Case {
+        const char* what;
+        IntRect area;
+        std::int32_t choice;
+        bool limit;
+        std::int32_t w, h;
+    } cases[] = {
+        {"x 2 of 400 rows with the 480 rule", {0, 0, 600, 400}, 1, true, 720, 480},
+        {"x 2 without the rule", {0, 0, 600, 400}, 1, false, 1200, 800},
+        {"640x480 is never adjusted", {0, 0, 10, 10}, 5, true, 640, 480},
+        {"1920x1080 is never adjusted", {0, 0, 10, 10}, 9, true, 1920, 1080},
+        {"x 1/2", {0, 0, 301, 201}, 2, true, 150, 100},
+    };
+    for (const Case& c : cases) {
+        TClipSettings clip;
+        clip.AreaMode = 2;
+        clip.Area = c.area;
+        clip.SizeChoice = c.choice;
+        clip.Options = c.limit ? 0u : 2u;
+        clip.Update(1000, 1000);
+        EXPECT_EQ(clip.Width, c.w) << c.what;
+        EXPECT_EQ(clip.Height, c.h) << c.what;
+    }
+}
+
+TEST_F(ExportDialogTest, ClipClicksPickAChildThenTheWholeBoardAndOkStoresAtLeastOnePixel) {
+    auto* child = new TObj(board.get(), "child", KindImage, 0);
+    child->SetSize(200, 100, nullptr);
+    TSaveClipF dialog;
+    dialog.Part = board.get();
+    dialog.FormShow();
+    dialog.PickAt(640, 360);  // the board's centre, where the child lies
+    EXPECT_EQ(dialog.Settings.AreaMode, 2);
+    EXPECT_EQ(dialog.Settings.Area, (IntRect{540, 310, 740, 410}));
+    dialog.PickAt(640, 360);
+    EXPECT_EQ(dialog.Settings.AreaMode, 0) << "the second click passes the child by";
+    dialog.PickAt(640, 360);
+    EXPECT_EQ(dialog.Settings.AreaMode, 2) << "and the third picks it again";
+    dialog.SaveSizeWEdit->setText("0");
+    dialog.SaveSizeHEdit->setText("x");
+    dialog.OKBtnClick();
+    EXPECT_TRUE(dialog.OK);
+    const TClipSettings stored = TClipSettings::Read(*board);
+    EXPECT_EQ(stored.Width, 1);
+    EXPECT_EQ(stored.Height, 1);
+    EXPECT_EQ(stored.AreaMode, 2);
+    EXPECT_EQ(board->PFile->Header.I32(2612), 2) << "the mode sits at 2612";
+    EXPECT_EQ(board->PFile->Header.I32(2640), 1) << "the width at 2640";
+}
+
+}  // namespace
+}  // namespace tallisk::test
