@@ -4,6 +4,7 @@
 
 #include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
+#include "board/ToolPanels.h"
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
 #include "dialogs/QzNew.h"
@@ -107,13 +108,26 @@ public:
     Result Export(const std::string&, TObj&, bool) override { return Result::NotAvailable; }
 };
 
-// The board tools' dialogs: the tool panels and the size dialog.
+// The board tools' dialogs: the size dialog.
 class TBoardToolDialogsNotAvailable final : public TBoardToolDialogs {
 public:
-    void OpenToolPanel() override { TellNotAvailable("ペンの設定パネル"); }
     bool AskPartBounds(TObj&, std::intptr_t, IntRect&) override {
         TellNotAvailable("サイズの変更");
         return false;
+    }
+};
+
+// The tool settings panels: a second press on a tool's button says that its panel is missing, and
+// the tool stays as it was.
+class TToolPanelsNotAvailable final : public TToolPanels {
+public:
+    void ShowPenPanel(TPenPanelValues& values) override {
+        TellNotAvailable(values.EraserMode ? "消しゴムの設定パネル" : "ペンの設定パネル");
+        values.Result = -1;
+    }
+    std::int32_t ShowScissorsPanel() override {
+        TellNotAvailable("はさみの設定パネル");
+        return -1;
     }
 };
 
@@ -271,10 +285,9 @@ public:
 // The page list window: it never exists.
 class TNoPageList final : public TPageListServices::None {};
 
-// The window's page kinds and window modes: plain pages in a plain window, no overlay, no mouse
-// check beyond the window's own, no presentation link and no remote-control port.
+// The window's page kinds: plain pages in a plain window, no presentation link and no
+// remote-control port.
 class TNoWindowModes final : public TPageKindServices::None,
-                             public TWindowModeServices::None,
                              public TPresentationLink::None,
                              public TRemoteControl::None {};
 
@@ -313,6 +326,7 @@ struct TNotAvailableServices::Implementations {
     TBoardLockNotAvailable boardLock;
     TMediaExportNotAvailable mediaExport;
     TBoardToolDialogsNotAvailable toolDialogs;
+    TToolPanelsNotAvailable toolPanels;
     TMediaPartEditorsNotAvailable mediaEditors;
     TKindEditorsNotAvailable kindEditors;
     TWindowDialogsNotAvailable windowDialogs;
@@ -349,6 +363,7 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
+    InstallUnlessOwned<TToolPanels>(services, n.toolPanels);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
     InstallUnlessOwned<TRecordingPartEditor>(services, n.kindEditors);
     InstallUnlessOwned<TTablePartEditors>(services, n.kindEditors);
@@ -372,7 +387,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TScriptHttp>(services, n.scriptHttp);
     InstallUnlessOwned<TPageListServices>(services, n.pageList);
     InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
-    InstallUnlessOwned<TWindowModeServices>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TBoardRecordingServices>(services, n.boardRecording);
