@@ -101,9 +101,16 @@ std::string CutAtEmptyLine(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (const std::size_t n = BreakAt(text, i)) {
             if (seen == 0) {
+                // Trailing blanks go, and with them the line break before the empty line.
                 std::string before = text.substr(0, i);
-                while (!before.empty() && BlankOrControl(static_cast<unsigned char>(before.back())))
-                    before.pop_back();
+                for (;;) {
+                    if (!before.empty() && BlankOrControl(static_cast<unsigned char>(before.back())))
+                        before.pop_back();
+                    else if (before.size() >= 2 && before.compare(before.size() - 2, 2, "\\n") == 0)
+                        before.resize(before.size() - 2);
+                    else
+                        break;
+                }
                 return before;
             }
             seen = 0;

@@ -50,6 +50,9 @@ std::int32_t THintWindow::Level() {
 }
 
 bool THintWindow::Filter(QObject* watched, QEvent* event) {
+    // Input reaches the window system's window first and then its widget: only the widget's copy
+    // counts, or one move would count twice.
+    if (!watched->isWidgetType()) return false;
     switch (event->type()) {
         case QEvent::ToolTip: {
             auto* widget = qobject_cast<QWidget*>(watched);

@@ -99,7 +99,7 @@ TEST(HintClosing, AJitterKeepsTheHintOnceAndARealMoveClosesIt) {
         bool firstCloses, secondCloses;
     } cases[] = {
         {{53, 52}, {53, 53}, false, true},
-        {{50, 50}, {51, 50}, false, true},
+        {{50, 50}, {51, 50}, false, false},
         {{55, 50}, {55, 50}, true, true},
         {{46, 50}, {46, 51}, false, true},
     };

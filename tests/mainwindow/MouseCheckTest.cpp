@@ -35,18 +35,17 @@ protected:
     TMainForRunF window;
 };
 
-// Buttons shown on approach hide once the pointer stayed away past their time; the run loop's
-// step does it.
-TEST_F(MouseCheckTest, TheStepHidesTheButtonsShownOnApproachAfterTheirTime) {
-    QzExeDM->BarDisplay = 2;  // on approach: a second after the pointer left
-    QzExeDM->ButtonsShown = true;
-    QzExeDM->ButtonsShownTime = platform::MsOfDay();
-    env_.ui.clock.Advance(900);
+// The board tools' mini panel closes after its time; the run loop's step does it.
+TEST_F(MouseCheckTest, TheStepClosesTheMiniPanelAfterItsTime) {
+    WindowModeServices().MouseCheckTimerTimer();  // the first step takes the board area in
+    QzExeDM->MiniPanelKind = 1;
+    QzExeDM->MiniPanelTime = platform::MsOfDay();
+    env_.ui.clock.Advance(2900);
     WindowModeServices().MouseCheckTimerTimer();
-    EXPECT_TRUE(QzExeDM->ButtonsShown);
+    EXPECT_NE(QzExeDM->MiniPanelTime, 0);
     env_.ui.clock.Advance(200);
     WindowModeServices().MouseCheckTimerTimer();
-    EXPECT_FALSE(QzExeDM->ButtonsShown);
+    EXPECT_EQ(QzExeDM->MiniPanelTime, 0);
 }
 
 TEST_F(MouseCheckTest, TheStepRebuildsADirtyCaptionAndFollowsChangedMonitors) {

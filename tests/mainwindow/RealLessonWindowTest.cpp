@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QThread>
 #include <string>
@@ -93,14 +94,15 @@ TEST_F(RealLessonWindowTest, APageListKeypadNumberAndFullScreenSurviveTheSave) {
         QThread::msleep(150);
     }
 
-    ASSERT_TRUE(Key(id, "F11"));
+    // With the drawing tools F11 chooses a tool; Alt+Enter switches to full screen.
+    ASSERT_TRUE(Key(id, "alt+Return"));
     ASSERT_TRUE(test::WaitFor(
         [&] {
             AwaitProgramWindow(window, left, top, width, height);
             return left == 0 && top == 0 && width == 1024 && height == 768;
         },
         5000))
-        << "F11 did not fill the screen: " << left << "," << top << " " << width << "x" << height;
+        << "Alt+Enter did not fill the screen: " << left << "," << top << " " << width << "x" << height;
     QThread::msleep(300);
     ASSERT_TRUE(Screenshot(screen));
     screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-lesson-full-screen.png", false);

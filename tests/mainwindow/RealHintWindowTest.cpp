@@ -14,7 +14,7 @@
 namespace tallisk {
 namespace {
 
-class RealHintTest : public test::RealWindowTest {
+class RealHintWindowTest : public test::RealWindowTest {
 protected:
     bool HintShown() {
         const auto found = Xdotool({"search", "--onlyvisible", "--name", "^Tallisk hint$"}, 2000);
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(RealHintTest, AButtonsHintShowsAfterTheDelayAndARealMoveClosesIt) {
+TEST_F(RealHintWindowTest, AButtonsHintShowsAfterTheDelayAndARealMoveClosesIt) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     QProcess program;
     test::ProgramStop stop{program};
