@@ -109,9 +109,13 @@ bool SaveSettingsFile(TQzExeDM& engine, const std::string& path, bool makeShortc
     if (!makeShortcut) return true;
     TShortcutInfo info;
     const std::string name = file.substr(file.find_last_of('/') + 1);
-    const std::string link = DesktopFolderPath(info) + "/" + name.substr(0, name.find_last_of('.')) + ".lnk";
+    // The desktop launches only ".desktop" entries, and a settings file is no program: the entry
+    // starts this program on the file.
+    const std::string link =
+        DesktopFolderPath(info) + "/" + name.substr(0, name.find_last_of('.')) + ".desktop";
     if (platform::FileExists(link)) return true;
-    info.Target = file;
+    info.Target = platform::ProgramFilePath();
+    info.Arguments = "\"" + file + "\"";
     info.Description = name + " へのショートカット";
     if (!WriteShortcut(info, link, false))
         ShowErrorBox("ｼｮｰﾄｶｯﾄの作成に失敗しました。ﾌｧｲﾙが書き込み禁止でないか確認下さい。\r" + link);

@@ -88,8 +88,6 @@ void TBoardToolAdapter::ShowAnimEditor() {
     if (part) WindowPartEditors().ShowAnimEditorFor(*part);
 }
 
-void TBoardToolAdapter::OpenToolPanel() { BoardToolDialogs().OpenToolPanel(); }
-
 void TBoardToolAdapter::PasteFromClipboard(TObj* /*source*/) {
     TPastedPart paste = engine_.MakePastePart(platform::CurrentClipboard().Take(), WindowNumber());
     if (!paste.Files.empty()) {

@@ -59,6 +59,8 @@ public:
 
 private:
     bool InBoard(const TObj* part) const;
+    // What the scissors panel's answer asks for.
+    void ActOnScissorsAnswer(std::int32_t answer);
     // Opens the part action panel on the part (or takes the preset code) and carries the code out.
     void RunPartAction(TObj* part, std::int32_t mode, std::optional<std::int32_t> preset);
     // One code of the panel on the part; x, y the client point.  The part the code made, if any.

@@ -11,21 +11,18 @@ namespace tallisk {
 
 class TObj;
 
-// The board dialogs: the tool panels and the size dialog.
+// The board dialogs: the size dialog.
 class TBoardToolDialogsNone;
 class TBoardToolDialogs {
 public:
     using None = TBoardToolDialogsNone;
     virtual ~TBoardToolDialogs() = default;
-    // The panel of the active tool (the pen palette, the eraser's and the scissors' panels).
-    virtual void OpenToolPanel() = 0;
     // The size dialog for the part's box in its own frame (`item` the menu's resize item); false
     // when cancelled.
     virtual bool AskPartBounds(TObj& part, std::intptr_t item, IntRect& rect) = 0;
 };
 class TBoardToolDialogsNone : public TBoardToolDialogs {
 public:
-    void OpenToolPanel() override {}
     bool AskPartBounds(TObj&, std::intptr_t, IntRect&) override { return false; }
 };
 inline TBoardToolDialogs& BoardToolDialogs() { return platform::SlotOf<TBoardToolDialogs>().Get(); }

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QToolTip>
 
+#include "mainwindow/HintWindow.h"
+
 namespace tallisk {
 
 THintSwitch::THintSwitch() {
@@ -16,11 +18,14 @@ THintSwitch::~THintSwitch() {
 
 void THintSwitch::SuppressHints(bool on) {
     suppressed_ = on;
-    if (on) QToolTip::hideText();
+    if (!on) return;
+    QToolTip::hideText();
+    if (window_) window_->Close();
 }
 
 bool THintSwitch::eventFilter(QObject* watched, QEvent* event) {
     if (suppressed_ && event->type() == QEvent::ToolTip) return true;
+    if (window_ && window_->Filter(watched, event)) return true;
     return QObject::eventFilter(watched, event);
 }
 

@@ -5,8 +5,11 @@
 
 namespace tallisk {
 
+class THintWindow;
+
 // The application's hint switch: while hints are suppressed, an application-wide event filter
-// swallows every tool-tip event, and a tip already on the screen goes away.
+// swallows every tool-tip event, and a tip already on the screen goes away.  Otherwise the
+// program's hint window, once given, takes the tool-tip events and the input that closes it.
 class THintSwitch final : public QObject, public platform::HintService {
 public:
     THintSwitch();
@@ -15,12 +18,15 @@ public:
     THintSwitch& operator=(const THintSwitch&) = delete;
 
     void SuppressHints(bool on) override;
+    // From now on hints show in the program's own hint window instead of the standard tip.
+    void UseHintWindow(THintWindow* window) { window_ = window; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool suppressed_ = false;
+    THintWindow* window_ = nullptr;
 };
 
 }  // namespace tallisk

@@ -77,10 +77,11 @@ public:
     void RouteKeyDown(TObj* part, std::int32_t& key, std::uint32_t shift, std::int32_t level);
     void RouteKeyUp(TObj* part, std::int32_t& key, std::uint32_t shift, std::int32_t level);
     void RouteKeyPress(TObj* part, std::int32_t& character, std::int32_t level);
+    // One step of the volume (up and down) or the speed (right and left), as Ctrl + the arrow.
+    void StepVolumeAndSpeedKeys(std::int32_t key, std::uint32_t shift);
 
 private:
     TObj* TargetOf(TObj* part, std::int32_t level);
-    void StepVolumeAndSpeedKeys(std::int32_t key, std::uint32_t shift);
     void CycleFocus(TObj* target, bool backward);
 
     TKeyHost& host_;

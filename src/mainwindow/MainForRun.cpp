@@ -1,7 +1,5 @@
 #include "mainwindow/MainForRun.h"
 
-#include "mainwindow/PartEditorsLink.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -40,6 +38,7 @@
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/QzExeLink.h"
 #include "mainwindow/StartupChoice.h"
 #include "parts/Obj.h"
@@ -134,6 +133,7 @@ void TMainForRunF::FormCreate() {
     createdAt_ = MsOfDay();
     instanceMutex_ = CreateInstanceMutex(static_cast<std::uint64_t>(winId()));
     ListenToOtherInstances();
+    WatchTheSystem();
     if (g_startTimerUsed) return;
     g_startTimerUsed = true;
     startTimer_ = new QTimer(this);
@@ -538,7 +538,12 @@ void TMainForRunF::paintEvent(QPaintEvent* event) {
 
 void TMainForRunF::resizeEvent(QResizeEvent* /*event*/) {
     GuardInput(
-        "FormResize", [this] { view_.FormResize(width(), height()); }, [this] { ResetInputState(); });
+        "FormResize",
+        [this] {
+            view_.FormResize(width(), height());
+            KeepWindowRect();
+        },
+        [this] { ResetInputState(); });
 }
 
 void TMainForRunF::closeEvent(QCloseEvent* event) {

@@ -17,8 +17,9 @@
 #include "mainwindow/InstanceMessages.h"
 #include "mainwindow/KeyRouter.h"
 #include "mainwindow/PointerRouter.h"
-#include "mainwindow/WindowModes.h"
+#include "mainwindow/RunTimeMenu.h"
 #include "mainwindow/Stylus.h"
+#include "mainwindow/WindowModes.h"
 #include "run/TouchData.h"
 
 class QTimer;
@@ -108,6 +109,25 @@ public:
     bool SlideShowRunning() const { return slideShow_; }
     // The help file in the program's folder, with the desktop's viewer.
     void ShowHelp();
+    // The run-time menu at a client point, its items' state, and what an item does.
+    void ShowRunTimeMenu(std::int32_t x, std::int32_t y);
+    TRunTimeMenuState RunTimeMenuState();
+    void RunTimeMenuItemClick(TRunTimeItem item);
+    bool Translucent() const { return translucent_; }
+    // The hint level (0..7) into the drawing engine's settings and the board's second option word.
+    void TakeHintLevel(std::int32_t level);
+    // --- housekeeping and the window system's news ---
+    // The periodic step: monitors, caption, board area, the engine's timed buttons, window drag.
+    void MouseCheckTimerTimer();
+    // The monitors changed since the last step (the next step follows them).
+    bool MonitorsChanged() const { return monitorsChanged_; }
+    // The desktop session ends: the run stops at once, the loop timer with it.
+    void EndSession();
+    // The window goes to the top of the windows, unless a modal dialog is open.
+    void MakeTopmost();
+    // The usable board area: the client area of a framed window, else the monitor's work area
+    // with the monitor's corner at (0, 0).
+    QRect BoardAreaRect();
     // The last text another instance sent this window (nothing reads it yet).
     const std::string& ReceivedText() const { return receivedText_; }
     TInstanceMessages& InstanceMessages() { return messages_; }
@@ -159,6 +179,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -199,6 +220,17 @@ private:
     std::int32_t ApplyPageOptions(TObj& root);
     // The page animation the command line asked for (-1 stop, 0 or more start, -2 none).
     void StartRequestedAnimation(TObj& root, std::int32_t request);
+    // Screens, their work areas and the session's end reach the window.
+    void WatchTheSystem();
+    // A framed window's new bounds are kept in the board tools' settings.
+    void KeepWindowRect();
+    // Translucency on (the fixed alpha) or off.
+    void SetTranslucent(bool on);
+    // The window gets its frame back at the client size: a dialog frame or a sizeable one, as the
+    // board's options say.
+    void SetFramedStyle(QSize client);
+    void TranslucentItemClick();
+    void BorderItemClick();
     // The handlers of the messages other instances send, and the socket they reach them by.
     void ListenToOtherInstances();
     // A screen below full colour is reported; the start-up goes on either way.
@@ -267,7 +299,8 @@ private:
     TOpenContext* OpenContext() override;
     TImportContext* ImportContext() override;
     void ShowMainDialog() override;
-    void ReclaimForeground() override { BringToFront(); }
+    // A borderless board comes back above the other windows; a framed one to the front.
+    void ReclaimForeground() override;
     void CancelHint() override;
     void SetDefaultCursor() override { unsetCursor(); }
     void RestoreTopmost() override;
@@ -299,6 +332,9 @@ private:
     std::int32_t windowMode_ = 0;
     QRect alternateBounds_;
     bool slideShow_ = false;
+    bool translucent_ = false;
+    bool monitorsChanged_ = false;
+    QRect keptBoardArea_;
     std::vector<TPageTime> slideShowTimes_;
     std::int32_t slideShowBar_ = 0;
     std::string receivedText_;

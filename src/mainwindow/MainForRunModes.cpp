@@ -5,6 +5,7 @@
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "container/PFile.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "parts/Obj.h"
@@ -193,6 +194,17 @@ void TMainForRunF::EndSlideShow() {
     }
     SetWindowMode(kWindowFramed);
     if (engine) engine->RefreshPageNumberButton();
+}
+
+void TMainForRunF::TakeHintLevel(std::int32_t level) {
+    const auto bits = static_cast<std::uint32_t>(level & 15) << 20;
+    options_.HintLevel = level;
+    options_.Word2 = (options_.Word2 & ~(0xFu << 20)) | bits;
+    if (QzExeDM) QzExeDM->Settings.HintLevel = level;
+    if (TObj* root = BoardRoot(); root && root->PFile) {
+        TPFileHeader& header = root->PFile->Header;
+        header.SetSaveOptions((header.SaveOptions() & ~(0xFu << 20)) | bits);
+    }
 }
 
 void TMainForRunF::ShowHelp() {

@@ -198,6 +198,7 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<FormServices>(*forms_);
     services.Install<TBoardWindowModes>(*modes_);
     services.Install<TWindowModeCommands>(*modes_);
+    services.Install<TWindowModeServices>(*modes_);
 }
 
 }  // namespace tallisk

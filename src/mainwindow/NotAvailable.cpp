@@ -4,6 +4,7 @@
 
 #include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
+#include "board/ToolPanels.h"
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
 #include "dialogs/QzNew.h"
@@ -90,13 +91,26 @@ public:
     }
 };
 
-// The board tools' dialogs: the tool panels and the size dialog.
+// The board tools' dialogs: the size dialog.
 class TBoardToolDialogsNotAvailable final : public TBoardToolDialogs {
 public:
-    void OpenToolPanel() override { TellNotAvailable("ペンの設定パネル"); }
     bool AskPartBounds(TObj&, std::intptr_t, IntRect&) override {
         TellNotAvailable("サイズの変更");
         return false;
+    }
+};
+
+// The tool settings panels: a second press on a tool's button says that its panel is missing, and
+// the tool stays as it was.
+class TToolPanelsNotAvailable final : public TToolPanels {
+public:
+    void ShowPenPanel(TPenPanelValues& values) override {
+        TellNotAvailable(values.EraserMode ? "消しゴムの設定パネル" : "ペンの設定パネル");
+        values.Result = -1;
+    }
+    std::int32_t ShowScissorsPanel() override {
+        TellNotAvailable("はさみの設定パネル");
+        return -1;
     }
 };
 
@@ -209,10 +223,9 @@ private:
 // The page list window: it never exists.
 class TNoPageList final : public TPageListServices::None {};
 
-// The window's page kinds and window modes: plain pages in a plain window, no overlay, no mouse
-// check beyond the window's own, no presentation link and no remote-control port.
+// The window's page kinds: plain pages in a plain window, no presentation link and no
+// remote-control port.
 class TNoWindowModes final : public TPageKindServices::None,
-                             public TWindowModeServices::None,
                              public TPresentationLink::None,
                              public TRemoteControl::None {};
 
@@ -245,6 +258,7 @@ struct TNotAvailableServices::Implementations {
     TTransferNotAvailable transfer;
     TBoardLockNotAvailable boardLock;
     TBoardToolDialogsNotAvailable toolDialogs;
+    TToolPanelsNotAvailable toolPanels;
     TMediaPartEditorsNotAvailable mediaEditors;
     TWindowDialogsNotAvailable windowDialogs;
     THintWindowNotAvailable hintWindow;
@@ -272,6 +286,7 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
+    InstallUnlessOwned<TToolPanels>(services, n.toolPanels);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
@@ -285,7 +300,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TRunSharing>(services, n.sharing);
     InstallUnlessOwned<TPageListServices>(services, n.pageList);
     InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
-    InstallUnlessOwned<TWindowModeServices>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TRecordEndPanel>(services, n.recordEndPanel);

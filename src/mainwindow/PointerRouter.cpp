@@ -273,7 +273,10 @@ std::string HintForDisplay(const std::string& text) {
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\r') {
+        if (i == 0 && (c == 7 || c == 8 || c == 9 || c == 11 || c == 12)) {
+            // The marker that tells the hint window what kind of hint this is.
+            shown += static_cast<char>(c);
+        } else if (c == '\r') {
             shown += '\n';
             if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         } else if (c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7F)) {

@@ -51,7 +51,8 @@ public:
 };
 
 // A hint as the window shows it: line ends of any kind become one line break, and other control
-// characters, which a hint would draw as boxes, are left out.
+// characters, which a hint would draw as boxes, are left out; a leading kind marker (7, 8, 9, 11,
+// 12) stays for the hint window.
 std::string HintForDisplay(const std::string& text);
 
 class TPointerRouter {

@@ -28,6 +28,7 @@
 #include "mainwindow/BoardToolAdapter.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
+#include "mainwindow/HintWindow.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
@@ -168,6 +169,8 @@ TProgramStartup::TProgramStartup() {
     boardTools_ = std::make_unique<TBoardToolAdapter>(board_->Engine(), *media_);
     fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
     hints_ = std::make_unique<THintSwitch>();
+    hintWindow_ = std::make_unique<THintWindow>();
+    hints_->UseHintWindow(hintWindow_.get());
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is

@@ -41,6 +41,7 @@ class TDropDialogsF;
 class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
+class THintWindow;
 class TNotAvailableServices;
 class TMediaInstallation;
 class TMediaWindowLinks;
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<TPartEditorsLink> partEditors_;
     std::unique_ptr<TRunTextEditor> runTextEditor_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
+    std::unique_ptr<THintWindow> hintWindow_;
     std::unique_ptr<THintSwitch> hints_;
     std::unique_ptr<TLinksInstallation> links_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;

@@ -52,6 +52,15 @@ void TWindowModesLink::SetOverlayMode(bool on) {
     if (on) TellNotAvailable("透明ページの重ね表示");
 }
 
+void TWindowModesLink::SetHintLevel(std::int32_t level) {
+    hintLevel_ = level;
+    if (MainForRunF) MainForRunF->TakeHintLevel(level);
+}
+
+void TWindowModesLink::MouseCheckTimerTimer() {
+    if (MainForRunF) MainForRunF->MouseCheckTimerTimer();
+}
+
 bool TWindowModesLink::SlideShowRunning() { return MainForRunF && MainForRunF->SlideShowRunning(); }
 
 void TWindowModesLink::EndSlideShow() {
@@ -72,6 +81,8 @@ void TWindowModesLink::StartSlideShow() {
     if (MainForRunF) MainForRunF->StartSlideShow();
 }
 
-void TWindowModesLink::ShowRunTimeMenu(std::int32_t, std::int32_t) { TellNotAvailable("メニュー"); }
+void TWindowModesLink::ShowRunTimeMenu(std::int32_t x, std::int32_t y) {
+    if (MainForRunF) MainForRunF->ShowRunTimeMenu(x, y);
+}
 
 }  // namespace tallisk

@@ -8,6 +8,7 @@
 
 #include "board/BoardWindow.h"
 #include "mainwindow/WindowNeighbours.h"
+#include "parts/Services.h"
 
 namespace tallisk {
 
@@ -36,9 +37,11 @@ struct TPageTime {
 
 class TMainForRunF;
 
-// The window modes as the board tools and the command dispatcher reach them.  What is not built
-// here (the translucent overlay, page kinds and snapshots, the run-time menu) says so.
-class TWindowModesLink final : public TBoardWindowModes, public TWindowModeCommands {
+// The window modes as the board tools, the command dispatcher and the run loop reach them.  What is
+// not built here (the translucent overlay, page kinds and snapshots) says so.
+class TWindowModesLink final : public TBoardWindowModes,
+                               public TWindowModeCommands,
+                               public TWindowModeServices {
 public:
     // --- TBoardWindowModes ---
     bool TransparentMode() override { return false; }
@@ -52,7 +55,7 @@ public:
     bool SlideShowRunning() override;
     void EndSlideShow() override;
     std::int32_t HintLevel() override { return hintLevel_; }
-    void SetHintLevel(std::int32_t level) override { hintLevel_ = level; }
+    void SetHintLevel(std::int32_t level) override;
     // --- TWindowModeCommands ---
     void ShowHelp() override;
     void SetWindowMode(std::intptr_t mode) override;
@@ -60,6 +63,11 @@ public:
     void SwitchPageKind(std::intptr_t kind) override;
     void StartSlideShow() override;
     void ShowRunTimeMenu(std::int32_t x, std::int32_t y) override;
+    // --- TWindowModeServices ---
+    void MouseCheckTimerTimer() override;
+    // No overlay window captures the screen behind it.
+    bool OverlayCaptureMode() override { return false; }
+    void OverlayCaptureStep() override {}
 
 private:
     std::int32_t hintLevel_ = 0;

@@ -103,6 +103,25 @@ TEST_F(SettingsFilesTest, PresetsGoToTheSettingsFolderOrToTheProgramsFolderWitho
     EXPECT_EQ(ResolveSettingsPath("*", false), program + "/設定/標準設定.qzs");
 }
 
+// The shortcut on the desktop is a launcher the desktop starts: this program on the settings file.
+TEST_F(SettingsFilesTest, TheShortcutIsALauncherOfTheProgramOnTheFile) {
+    const std::string desktop = env.folder + "/Desktop";
+    std::filesystem::create_directories(desktop);
+    ::setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1);
+    const std::string path = env.folder + "/my lesson.qzs";
+    const bool saved = SaveSettingsFile(engine, path, true);
+    ::unsetenv("XDG_DESKTOP_DIR");
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(platform::FileExists(desktop + "/my lesson.lnk"));
+    const std::string entry = FileBytes(desktop + "/my lesson.desktop");
+    ASSERT_FALSE(entry.empty()) << "no launcher on the desktop";
+    const std::size_t exec = entry.find("\nExec=");
+    ASSERT_NE(exec, std::string::npos);
+    const std::string line = entry.substr(exec + 6, entry.find('\n', exec + 1) - exec - 6);
+    EXPECT_EQ(line.find(platform::ProgramFilePath()), 0u) << line;
+    EXPECT_NE(line.find("my lesson.qzs"), std::string::npos) << line;
+}
+
 TEST_F(SettingsFilesTest, LoadingWithoutTheWindowKeepsTheWindowsValues) {
     engine.ResetSettings(false, 2);
     engine.Settings.BoardSizeW = 1024;

@@ -264,6 +264,7 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         const char* function;
     } asks[] = {
         {19, "印刷"},
+        {24, "消しゴムの設定パネル"},
         {64, "ページの背景の切替え"},
         {65, "カメラ"},
     };
@@ -300,6 +301,7 @@ TEST(HintForDisplay, LineEndsBecomeBreaksAndOtherControlsGo) {
         {"一行目\r\n二行目\r三行目", "一行目\n二行目\n三行目"},
         {std::string("a\0b", 3) + "\x01\x1b\x7f" + "c\td", "abc\td"},
         {"", ""},
+        {"\x08board (1/1)\n説明", "\x08board (1/1)\n説明"},
     };
     for (const auto& c : cases) EXPECT_EQ(HintForDisplay(c.given), c.shown);
 }

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QToolTip>
 
+#include "board/BoardWindow.h"
 #include "mainwindow/HintSwitch.h"
+#include "mainwindow/HintWindow.h"
 #include "mainwindow/ProgramStartup.h"
 #include "platform/headless/Headless.h"
 #include "run/forms/PrintF.h"
@@ -42,15 +44,33 @@ TEST_F(HintSwitchTest, WhileSuppressedAToolTipEventShowsNothing) {
     EXPECT_TRUE(HoverShowsTip(hinted));
 }
 
+// In the program the hints show in its own hint window, at the window's hint level.
 TEST_F(HintSwitchTest, TheMessageWindowsSpeedListSwitchesTheHintsOffWhileOpen) {
     platform::HeadlessUi ui;
     TProgramStartup engines;
+    BoardWindowModes().SetHintLevel(5);
+    THintWindow* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* hintWindow = dynamic_cast<THintWindow*>(top)) window = hintWindow;
+    ASSERT_NE(window, nullptr) << "the program has no hint window";
+    static int hovers = 0;
+    hinted.setToolTip(QString::fromUtf8("ﾋﾝﾄ\n説明"));
+    const auto hoverShowsHint = [&] {
+        const QPoint at = hinted.mapToGlobal(QPoint(2 + ++hovers, 2));
+        QHelpEvent event(QEvent::ToolTip, hinted.mapFromGlobal(at), at);
+        QApplication::sendEvent(&hinted, &event);
+        ui.timers.Advance(1000);
+        const bool shown = window->isVisible();
+        window->Close();
+        return shown;
+    };
     QComboBox& speeds = *engines.PrintF()->SpeedBox();
     speeds.window()->show();
     speeds.showPopup();
-    EXPECT_FALSE(HoverShowsTip(hinted));
+    EXPECT_FALSE(hoverShowsHint());
     speeds.hidePopup();
-    EXPECT_TRUE(HoverShowsTip(hinted));
+    EXPECT_TRUE(hoverShowsHint());
+    BoardWindowModes().SetHintLevel(0);
 }
 
 }  // namespace

@@ -221,8 +221,9 @@ TEST_F(RealHintTest, HoveringAToolButtonShowsItsHint) {
     };
     ASSERT_TRUE(Screenshot(screen));
     ASSERT_EQ(hintPixels(screen), 0) << "a hint shows before the hover";
-    // Hints show over the active window.
+    // Hints show over the active window, once Ctrl+F1 has switched them on.
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
+    ASSERT_TRUE(Xdotool({"key", "ctrl+F1"}).has_value());
     ASSERT_TRUE(
         Xdotool({"mousemove", "--window", id, QString::number(bx - 5), QString::number(by)}).has_value());
     QThread::msleep(100);
