@@ -77,18 +77,10 @@ public:
     std::int32_t RecordingTime() override { return -1; }
 };
 
-// Transfer: printing, drags between windows and the open menu.
-class TTransferNotAvailable final : public TBoardTransfer, public TWindowTransfer {
+// A part dragged out of the board.
+class TDragOutNotAvailable final : public TWindowPartDragOut {
 public:
-    void PrintBoard() override { TellNotAvailable("印刷"); }
-    bool DragDropRunning() override { return false; }
-
-    void PlaceReceivedPart(TObj&) override { TellNotAvailable("部品の受け渡し"); }
-    void EndPartDragOut() override {}
     void BeginPartDragOut(TObj&) override { TellNotAvailable("部品の受け渡し"); }
-    void StartPrinting() override { TellNotAvailable("印刷"); }
-    void DropPoint(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
-    void OpenMenuCommand() override { TellNotAvailable("ファイル一覧"); }
 };
 
 // The board password: a board that asks for one is refused.
@@ -267,7 +259,7 @@ struct TNotAvailableServices::Implementations {
     TBoardNetNotAvailable boardNet;
     TBoardMediaNotAvailable boardMedia;
     TBoardRecordingNotAvailable recording;
-    TTransferNotAvailable transfer;
+    TDragOutNotAvailable dragOut;
     TBoardLockNotAvailable boardLock;
     TMediaExportNotAvailable mediaExport;
     TBoardToolDialogsNotAvailable toolDialogs;
@@ -296,8 +288,7 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardNetServices>(services, n.boardNet);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
     InstallUnlessOwned<TBoardRecordingControl>(services, n.recording);
-    InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
-    InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
+    InstallUnlessOwned<TWindowPartDragOut>(services, n.dragOut);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
