@@ -7,6 +7,7 @@
 #include "common/CommandLine.h"
 #include "container/MemoryStream.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
 
 namespace tallisk {
 
@@ -46,8 +47,8 @@ bool ParsePartDragOffer(const std::string& offer, std::uint64_t& window, std::st
 
 platform::SharedInstanceFile WritePartFile(TObj& part) {
     TObj copy(nullptr, part, false, part.Parent ? part.Parent->CurPage : 0);
-    // The board's own drawing lives in its pen layers, which a part file does not carry.
-    if (!part.Parent) DrawDataToParts(part, &copy, -1);
+    // The open board's own drawing lives in its pen layers, which a part file does not carry.
+    if (&part == MainWindowServices().OpenBoard()) DrawDataToParts(part, &copy, -1);
     TMemoryStream stream;
     if (copy.SaveToStream(stream, -1) != 0) return nullptr;
     return platform::MemoryFileWith(kPartFileName, stream.View());

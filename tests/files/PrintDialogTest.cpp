@@ -95,6 +95,8 @@ TEST_F(PrintDialogTest, WithoutAUsablePrinterThePreviewWorksOnA4AndPrintingIsRef
     EXPECT_TRUE(dialog.NoPrinter());
     EXPECT_EQ(dialog.Paper().WidthMm, 210);
     EXPECT_EQ(dialog.Paper().HeightMm, 297);
+    // The preview box of 105 × 111 mm shows A4 at 37 %.
+    EXPECT_DOUBLE_EQ(dialog.Zoom(), 0.37);
     EXPECT_TRUE(dialog.windowTitle().contains("選択中ﾌﾟﾘﾝﾀなし"));
     dialog.PrintBtnClick();
     EXPECT_EQ(ui.boxes.Texts(), (std::vector<std::string>{"ﾌﾟﾘﾝﾀが選択されていないため印刷出来ません。"}));

@@ -1,10 +1,12 @@
-// The real program under its own X server: a part with a child and a script, copied in one running
-// window and pasted in another, arrives as the part itself; Ctrl+P opens the print dialog.
+// The real program under its own X server: the page of one running window, with a part that has a
+// child and a script, copied there and pasted in another window, arrives as parts, not as a
+// picture; Ctrl+P opens the print dialog.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -57,8 +59,8 @@ protected:
 
 TEST_F(RealTransferTest, APartCopiedInOneWindowIsPastedWholeInAnother) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string source = Board("source", "a.jpeg", true);
-    const std::string target = Board("target", "b.jpeg", false);
+    const std::string source = Board("source", "source.jpeg", true);
+    const std::string target = Board("target", "target.jpeg", false);
 
     QProcess a;
     test::ProgramStop stopA{a};
@@ -66,9 +68,7 @@ TEST_F(RealTransferTest, APartCopiedInOneWindowIsPastedWholeInAnother) {
     int ax = 0, ay = 0, aw = 0, ah = 0;
     ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(a, source, test::kArrowButton, windowA, ax, ay, aw, ah));
     const QString idA = QString::fromStdString(windowA);
-    // The arrow selects the group by its green edge (the red child lies in its middle); Ctrl+C copies
-    // it once it is the selection.
-    ASSERT_TRUE(Click(idA, aw / 2 - 60, ah / 2 - 45));
+    // Nothing selected: Ctrl+C copies the page, the group with it.
     std::optional<std::string> targets;
     ASSERT_TRUE(test::WaitFor(
         [&] {
@@ -83,29 +83,43 @@ TEST_F(RealTransferTest, APartCopiedInOneWindowIsPastedWholeInAnother) {
     test::ProgramStop stopB{b};
     std::string windowB;
     int bx = 0, by = 0, bw = 0, bh = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(b, target, test::kArrowButton, windowB, bx, by, bw, bh));
+    // Started on its board alone: the first window's title names the other board.
+    ASSERT_NO_FATAL_FAILURE(StartProgram(b, {QString::fromStdString(target)}));
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(windowB, bx, by, bw, bh, "^target \\("));
+    ASSERT_NE(windowB, windowA);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, bx, by, bw, bh)) << "the second board does not show";
     const QString idB = QString::fromStdString(windowB);
+    // The second window lies over the right part of the first; the first keeps showing the group.
     ASSERT_TRUE(Xdotool({"windowmove", "--sync", idB, QString::number(ax + aw / 3), QString::number(ay)}));
+    ASSERT_TRUE(Xdotool({"windowraise", idB}));
     const auto geometry = Xdotool({"getwindowgeometry", "--shell", idB});
     ASSERT_TRUE(geometry.has_value());
     std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &bx, &by);
     ASSERT_TRUE(Xdotool({"mousemove", "--window", idB, "250", "200"}));
     ASSERT_TRUE(Key(idB, "ctrl+v"));
-    ASSERT_TRUE(test::WaitFor([&] { return GreenAt(bx + 250 - 70, by + 200); }, 10000))
-        << "the pasted part does not show in the second window";
+    // The part keeps its place on the board: the middle, where the second board showed nothing.
+    const bool shown =
+        test::WaitFor([&] { return GreenAt(bx + kBoardWidth / 2 - 70, by + kBoardHeight / 2); }, 10000);
     ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-transfer.png"));
+    ASSERT_TRUE(shown) << "the pasted part does not show in the second window";
     ASSERT_NO_FATAL_FAILURE(CloseSaving(b, windowB));
 
     TObj saved(target);
     ASSERT_NE(saved.Kind, KindBare);
+    // The copy arrived as parts, not as a picture: the group with its child and script is there.
     const TObj* pasted = nullptr;
     std::string names;
-    for (const auto& child : saved.Children) {
-        names += child->Name + ":" + std::to_string(child->Children.size()) + " ";
-        if (child->ExprSource == "count = 1;") pasted = child.get();
-    }
+    const std::function<void(const TObj&)> find = [&](const TObj& part) {
+        for (const auto& child : part.Children) {
+            names += child->Name + ":" + std::to_string(child->Children.size()) + " ";
+            if (child->ExprSource == "count = 1;") pasted = child.get();
+            find(*child);
+        }
+    };
+    find(saved);
     ASSERT_NE(pasted, nullptr) << "no part with the script on the board: " << names;
-    EXPECT_EQ(pasted->Kind, KindImage);
+    EXPECT_TRUE(IsImageKind(pasted->Kind)) << int(pasted->Kind);
     ASSERT_EQ(pasted->Children.size(), 1u) << "the child did not come along";
     EXPECT_EQ(pasted->Children[0]->Name, "Inner");
     EXPECT_EQ(pasted->Width, 160);

@@ -112,7 +112,11 @@ void TPrinterF::BuildForm() {
     previewSide->addLayout(pageRow);
     outer->addLayout(previewSide, 1);
 
-    auto* settingsSide = new QVBoxLayout;
+    auto* settingsSide = new QHBoxLayout;
+    auto* firstColumn = new QVBoxLayout;
+    auto* secondColumn = new QVBoxLayout;
+    settingsSide->addLayout(firstColumn);
+    settingsSide->addLayout(secondColumn);
     auto* target = new QGroupBox("印刷先", this);
     auto* targetGrid = new QGridLayout(target);
     PrinterNameEdit = new QLineEdit(target);
@@ -124,7 +128,7 @@ void TPrinterF::BuildForm() {
     targetGrid->addWidget(new QLabel("部数", target), 1, 0);
     targetGrid->addWidget(OutputNumEdit, 1, 1);
     targetGrid->addWidget(PrinterSetupBtn, 2, 0, 1, 2);
-    settingsSide->addWidget(target);
+    firstColumn->addWidget(target);
 
     auto* config = new QGroupBox("印刷設定", this);
     auto* configGrid = new QGridLayout(config);
@@ -142,7 +146,7 @@ void TPrinterF::BuildForm() {
     configGrid->addWidget(TextSizeEdit, 1, 1);
     configGrid->addWidget(new QLabel("ﾍﾟｰｼﾞ番号", config), 2, 0);
     configGrid->addWidget(PrintPageNoComboBox, 2, 1);
-    settingsSide->addWidget(config);
+    firstColumn->addWidget(config);
 
     auto* size = new QGroupBox("印刷ｻｲｽﾞ", this);
     auto* sizeColumn = new QVBoxLayout(size);
@@ -152,7 +156,7 @@ void TPrinterF::BuildForm() {
         SizeButtons[i] = new QRadioButton(sizeTexts[i], size);
         sizeColumn->addWidget(SizeButtons[i]);
     }
-    settingsSide->addWidget(size);
+    firstColumn->addWidget(size);
 
     auto* space = new QGroupBox(" 余白 ", this);
     auto* spaceGrid = new QGridLayout(space);
@@ -168,7 +172,7 @@ void TPrinterF::BuildForm() {
     spaceGrid->addWidget(RightSpaceEdit, 3, 2);
     spaceGrid->addWidget(new QLabel("下", space), 4, 1);
     spaceGrid->addWidget(BottomSpaceEdit, 5, 1);
-    settingsSide->addWidget(space);
+    secondColumn->addWidget(space);
 
     auto* area = new QGroupBox("印刷範囲", this);
     auto* areaGrid = new QGridLayout(area);
@@ -185,7 +189,7 @@ void TPrinterF::BuildForm() {
     areaGrid->addWidget(new QLabel("～", area), 3, 1);
     areaGrid->addWidget(EndPageComboBox, 3, 2);
     areaGrid->addWidget(LastPageTo1stPagePrintCBox, 4, 0, 1, 3);
-    settingsSide->addWidget(area);
+    secondColumn->addWidget(area);
 
     auto* buttons = new QHBoxLayout;
     PrintBtn = new QPushButton("印刷", this);
@@ -195,8 +199,9 @@ void TPrinterF::BuildForm() {
     buttons->addWidget(PrintBtn);
     buttons->addWidget(CancelBtn);
     buttons->addWidget(SetDefaultButton);
-    settingsSide->addLayout(buttons);
-    settingsSide->addStretch(1);
+    firstColumn->addStretch(1);
+    secondColumn->addStretch(1);
+    secondColumn->addLayout(buttons);
     outer->addLayout(settingsSide);
 
     UpDateTimer = new QTimer(this);
@@ -253,8 +258,7 @@ void TPrinterF::BuildForm() {
         show();
         if (chosen) OutputNumEdit->setValue(printer_->copyCount());
         ReadPaper();
-        zoom_ = PreviewZoom(ScrollBox->viewport()->width() * 1000 / 3780,
-                            ScrollBox->viewport()->height() * 1000 / 3780, paper_.WidthMm, paper_.HeightMm);
+        zoom_ = FittingZoom();
         UpdatePreview();
     });
     connect(SetDefaultButton, &QPushButton::clicked, this, [this] { SetDefaultButtonClick(); });
@@ -263,6 +267,14 @@ void TPrinterF::BuildForm() {
         reject();
     });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintBtnClick(); });
+}
+
+double TPrinterF::FittingZoom() const {
+    // Before the dialog is first laid out the box has no size of its own yet: its designed size
+    // stands in.
+    const QSize box = ScrollBox->viewport()->size().expandedTo(ScrollBox->minimumSize());
+    return PreviewZoom(box.width() * 1000 / 3780, box.height() * 1000 / 3780, paper_.WidthMm,
+                       paper_.HeightMm);
 }
 
 void TPrinterF::FormActivate(TObj& board) {
@@ -289,8 +301,7 @@ void TPrinterF::FormActivate(TObj& board) {
     }
     ReadControls();
     ChoosePrinter(PrinterHost().DefaultPrinter());
-    zoom_ = PreviewZoom(ScrollBox->viewport()->width() * 1000 / 3780,
-                        ScrollBox->viewport()->height() * 1000 / 3780, paper_.WidthMm, paper_.HeightMm);
+    zoom_ = FittingZoom();
     PrintBtn->setFocus();
     UpdatePreview();
     ready_ = true;
@@ -411,8 +422,7 @@ void TPrinterF::SetDefaultButtonClick() {
     EndPageComboBox->setCurrentIndex(EndPageComboBox->count() - 1);
     LastPageTo1stPagePrintCBox->setChecked(false);
     rendering_ = false;
-    zoom_ = PreviewZoom(ScrollBox->viewport()->width() * 1000 / 3780,
-                        ScrollBox->viewport()->height() * 1000 / 3780, paper_.WidthMm, paper_.HeightMm);
+    zoom_ = FittingZoom();
     sheet_ = 0;
     SheetEvent();
 }

@@ -67,6 +67,8 @@ private:
     void SheetEvent();
     void StartTimer();
     void UpdateImageSize();
+    // The zoom that shows the whole sheet in the preview box.
+    double FittingZoom() const;
     // Draws band `band` of `bands` of the current sheet, onto the printer's page or the preview.
     void RenderSheet(QPrinter* printer, QPainter* page, std::int32_t band, std::int32_t bands);
     QImage PagePicture(std::int32_t entry, std::int32_t width, std::int32_t height, bool partList);
