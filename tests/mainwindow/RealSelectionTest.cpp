@@ -41,23 +41,34 @@ protected:
             }
         return marked;
     }
+    // Opens MakeBoard's board in the program with the tool of bar button `button` chosen.  Use under
+    // ASSERT_NO_FATAL_FAILURE.
+    void Open(int button) {
+        path_ = MakeBoard(kBoardWidth, kBoardHeight);
+        int width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenBoardWithTool(program_, path_, button, window_, clientX_, clientY_, width, height));
+        ASSERT_EQ(width, kBoardWidth);
+        ASSERT_EQ(height, kBoardHeight);
+        id_ = QString::fromStdString(window_);
+    }
     std::string path_;
+    QProcess program_;
+    test::ProgramStop stop_{program_};
+    std::string window_;
+    QString id_;
+    // The client area's place on the screen.
+    int clientX_ = 0, clientY_ = 0;
 };
 
 TEST_F(RealSelectionTest, TheSelectedPartShowsItsFrameAndTheEraserStillRubsOutBesideIt) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    path_ = MakeBoard(kBoardWidth, kBoardHeight);
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path_, window, x, y, width, height));
-    ASSERT_EQ(width, kBoardWidth);
-    ASSERT_EQ(height, kBoardHeight);
-    const QString id = QString::fromStdString(window);
+    ASSERT_NO_FATAL_FAILURE(Open(test::kPenButton));
+    const QString& id = id_;
+    const int x = clientX_, y = clientY_;
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board with its tool buttons on the screen";
-    const int barY = height - kButtonSide / 2;
+    ASSERT_TRUE(Screenshot(screen));
+    const int width = kBoardWidth, barY = kBoardHeight - kButtonSide / 2;
     EXPECT_EQ(MarkedAroundPicture(screen, x, y, 12), 0) << "a frame before anything was selected";
 
     // The pen the board starts with draws a line well above the picture.
@@ -75,7 +86,7 @@ TEST_F(RealSelectionTest, TheSelectedPartShowsItsFrameAndTheEraserStillRubsOutBe
     ASSERT_TRUE(
         test::WaitFor([&] { return Screenshot(screen) && White(screen.Row(y + lineY)[x + 200]); }, 10000))
         << "the eraser left the line beside the selected picture";
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program_, window_));
 
     LayerBuffer layer;
     std::int32_t layerWidth = 0, layerHeight = 0;
@@ -91,14 +102,9 @@ TEST_F(RealSelectionTest, TheSelectedPartShowsItsFrameAndTheEraserStillRubsOutBe
 
 TEST_F(RealSelectionTest, AScissorsTapOnAPartOpensItsPanelWhoseLastButtonTakesItOffThePage) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    path_ = MakeBoard(kBoardWidth, kBoardHeight);
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path_, kScissorsButton, window, x, y, width, height));
-    ASSERT_EQ(width, kBoardWidth);
-    const QString id = QString::fromStdString(window);
+    ASSERT_NO_FATAL_FAILURE(Open(kScissorsButton));
+    const QString& id = id_;
+    const int x = clientX_, y = clientY_;
 
     // The tap selects the picture and opens the part panel above the tapped point: five buttons
     // of the bar's size, centred on it, 100 pixels higher.
@@ -122,7 +128,7 @@ TEST_F(RealSelectionTest, AScissorsTapOnAPartOpensItsPanelWhoseLastButtonTakesIt
         },
         10000))
         << "the picture is still on the page";
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program_, window_));
 
     TObj saved(path_);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
