@@ -240,6 +240,8 @@ void BoardSeeds(SeedFolder& seeds, TObj& board, const std::string& folder) {
     TMemoryStream image;
     if (board.SaveToStream(image, -1) != 0) std::exit(1);
     seeds.Add("container_open", "memory", Byte(3) + std::string(image.View()));
+    seeds.Add("part_file", "board", std::string(image.View()));
+    seeds.Add("part_file", "cut-short", std::string(image.View().substr(0, 3000)));
     if (board.Children.front()->SavePartAs(folder + "/a.bhn") != 0) std::exit(1);
     seeds.Add("container_open", "part-file", Byte(0) + ReadDiskFile(folder + "/a.bhn"));
 
@@ -452,6 +454,9 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
 
     // clipboard_marker: the program's word and a window number, and near misses.
     seeds.Add("clipboard_marker", "own", "TLSK41943047");
+    seeds.Add("part_drag_offer", "offer", "94371842 0123456789abcdef0123456789abcdef");
+    seeds.Add("part_drag_offer", "no-token", "94371842 ");
+    seeds.Add("part_drag_offer", "huge-number", "99999999999999999999999 ab");
     seeds.Add("clipboard_marker", "word-only", "TLSK");
     seeds.Add("clipboard_marker", "path", "TLSK../../tmp/x");
 

@@ -2,6 +2,7 @@
 // What the drawing engine asks of the main window, which sits above it, and of the window's
 // neighbours.  Each owner installs its implementation at start-up.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "imaging/Rect.h"
@@ -245,11 +246,19 @@ public:
     virtual void PrintBoard() = 0;
     // Parts are being dragged and dropped between windows.
     virtual bool DragDropRunning() = 0;
+    // The part that window `window` copied last, for a paste in window `ownWindow`: the own copied
+    // part itself (kept in place), or a copy fetched from the other window and handed over in
+    // `fetched`.  Null when none comes.
+    virtual TObj* FetchClipPartFromInstance(std::uint64_t ownWindow, std::uint64_t window,
+                                            std::unique_ptr<TObj>& fetched) = 0;
 };
 class TBoardTransferNone : public TBoardTransfer {
 public:
     void PrintBoard() override {}
     bool DragDropRunning() override { return false; }
+    TObj* FetchClipPartFromInstance(std::uint64_t, std::uint64_t, std::unique_ptr<TObj>&) override {
+        return nullptr;
+    }
 };
 
 TBoardWindowServices& BoardWindowServices();

@@ -99,12 +99,21 @@ TPastedPart TQzExeDM::MakePastePart(const platform::ClipboardData& data, std::ui
             if (DragModeOf(*paste.Part) == 0) paste.Part->Settings.DragByte() |= kDragMovable;
             return paste;
         }
-        paste.Owned = std::make_unique<TObj>(nullptr, "Image", KindImage, 0);
-        platform::Bitmap bitmap = data.Image;
-        TImg picture(1, 1);
-        picture.AssignBitmap(bitmap, true);
-        paste.Owned->SetSize(picture.Width, picture.Height, nullptr);
-        if (paste.Owned->KindData) paste.Owned->KindData->SetPageImage(0, picture, nullptr);
+        // A copy in another running window: that window hands the part itself over; only when it
+        // does not does the picture stand in.
+        if (from != 0 && from != window) {
+            std::unique_ptr<TObj> fetched;
+            BoardTransfer().FetchClipPartFromInstance(window, from, fetched);
+            if (fetched && fetched->Kind != KindBare) paste.Owned = std::move(fetched);
+        }
+        if (!paste.Owned) {
+            paste.Owned = std::make_unique<TObj>(nullptr, "Image", KindImage, 0);
+            platform::Bitmap bitmap = data.Image;
+            TImg picture(1, 1);
+            picture.AssignBitmap(bitmap, true);
+            paste.Owned->SetSize(picture.Width, picture.Height, nullptr);
+            if (paste.Owned->KindData) paste.Owned->KindData->SetPageImage(0, picture, nullptr);
+        }
     } else if (!data.Text.empty()) {
         const std::string text = FirstCharacters(data.Text, kPastedTextLimit);
         const std::string lead = FirstCharacters(Trim(text), 1);

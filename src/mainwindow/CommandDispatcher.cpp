@@ -305,7 +305,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             break;
         case 56:
             UpdateOutsideWork();
-            if (InBoard(part2)) transfer.BeginPartDragOut(*part2);
+            if (InBoard(part2)) WindowPartDragOut().BeginPartDragOut(*part2);
             break;
         case 58:
             if (InBoard(part2)) RecompilePart(*part2);

@@ -27,7 +27,8 @@ void TInstanceMessages::ServeWaiting() {
     if (endpoint_) endpoint_->Serve([this](const platform::InstanceFrame& frame) { return Dispatch(frame); });
 }
 
-std::optional<std::int64_t> TInstanceMessages::Dispatch(const platform::InstanceFrame& frame) const {
+std::optional<platform::InstanceAnswer> TInstanceMessages::Dispatch(
+    const platform::InstanceFrame& frame) const {
     const auto found = handlers_.find(frame.Kind);
     if (found == handlers_.end()) return std::nullopt;
     return found->second(frame);

@@ -44,7 +44,7 @@ public:
     // Serves the peers waiting now (the event loop calls it when the socket is readable).
     void ServeWaiting();
     // Frames of a kind without a handler are read and dropped without an answer.
-    std::optional<std::int64_t> Dispatch(const platform::InstanceFrame& frame) const;
+    std::optional<platform::InstanceAnswer> Dispatch(const platform::InstanceFrame& frame) const;
     std::uint64_t Window() const { return window_; }
     // The listening socket (-1 without one), readable while a peer waits.
     int Descriptor() const { return endpoint_ ? endpoint_->Descriptor() : -1; }

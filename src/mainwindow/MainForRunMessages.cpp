@@ -1,4 +1,5 @@
 #include "common/Globals.h"
+#include "files/PartTransfer.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "parts/Obj.h"
@@ -32,6 +33,8 @@ void TMainForRunF::ListenToOtherInstances() {
         RequestStop();
         return 0;
     });
+    for (std::uint32_t kind : {kMessagePartProbe, kMessagePartDeliver, kMessageSaveClip, kMessageDragFetch})
+        messages_.Handle(kind, [](const InstanceFrame& frame) { return InstanceTransfer().Answer(frame); });
     messages_.Listen(static_cast<std::uint64_t>(winId()));
 }
 

@@ -68,18 +68,10 @@ public:
     void CaptureIntoPage() override { TellNotAvailable("カメラ"); }
 };
 
-// Transfer: printing, drags between windows and the open menu.
-class TTransferNotAvailable final : public TBoardTransfer, public TWindowTransfer {
+// A part dragged out of the board.
+class TDragOutNotAvailable final : public TWindowPartDragOut {
 public:
-    void PrintBoard() override { TellNotAvailable("印刷"); }
-    bool DragDropRunning() override { return false; }
-
-    void PlaceReceivedPart(TObj&) override { TellNotAvailable("部品の受け渡し"); }
-    void EndPartDragOut() override {}
     void BeginPartDragOut(TObj&) override { TellNotAvailable("部品の受け渡し"); }
-    void StartPrinting() override { TellNotAvailable("印刷"); }
-    void DropPoint(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
-    void OpenMenuCommand() override { TellNotAvailable("ファイル一覧"); }
 };
 
 // The board password: a board that asks for one is refused.
@@ -255,7 +247,7 @@ struct TNotAvailableServices::Implementations {
     TBoardDialogsNotAvailable boardDialogs;
     TBoardNetNotAvailable boardNet;
     TBoardMediaNotAvailable boardMedia;
-    TTransferNotAvailable transfer;
+    TDragOutNotAvailable dragOut;
     TBoardLockNotAvailable boardLock;
     TBoardToolDialogsNotAvailable toolDialogs;
     TToolPanelsNotAvailable toolPanels;
@@ -282,8 +274,7 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardDialogServices>(services, n.boardDialogs);
     InstallUnlessOwned<TBoardNetServices>(services, n.boardNet);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
-    InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
-    InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
+    InstallUnlessOwned<TWindowPartDragOut>(services, n.dragOut);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
     InstallUnlessOwned<TToolPanels>(services, n.toolPanels);

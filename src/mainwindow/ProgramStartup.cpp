@@ -36,6 +36,7 @@
 #include "mainwindow/KindEditorLinks.h"
 #include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/TextEditorLink.h"
+#include "mainwindow/TransferLink.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "media/forms/MediaInstallation.h"
 #include "net/LinksStartup.h"
@@ -243,6 +244,8 @@ TProgramStartup::TProgramStartup() {
     links_ = std::make_unique<TLinksInstallation>();
     links_->InstallInto(services_);
     // Last, what the program cannot do yet: every owner not built tells the user so.
+    transfer_ = std::make_unique<TTransferLink>();
+    transfer_->InstallInto(services_);
     notAvailable_ = std::make_unique<TNotAvailableServices>();
     notAvailable_->InstallInto(services_);
     ready_ = true;
@@ -261,6 +264,7 @@ TProgramStartup::~TProgramStartup() {
     engine_.reset();
     services_.RemoveAll();
     notAvailable_.reset();
+    transfer_.reset();
     mediaWindow_.reset();
     media_.reset();
     links_.reset();

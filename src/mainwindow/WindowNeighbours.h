@@ -115,8 +115,9 @@ public:
     void ShowPopupMenu(std::int32_t, std::int32_t) override {}
 };
 
-// Owner: transfer.  Drags between windows, printing, the open menu.  (Saving, importing and adding
-// parts are the files folder's, which the dispatcher calls itself.)
+// Owner: transfer.  Parts received from other windows, the end of a part drag, printing, the open
+// menu.  (Saving, importing and adding parts are the files folder's, which the dispatcher calls
+// itself.)
 class TWindowTransferNone;
 class TWindowTransfer {
 public:
@@ -124,7 +125,6 @@ public:
     virtual ~TWindowTransfer() = default;
     virtual void PlaceReceivedPart(TObj& part) = 0;
     virtual void EndPartDragOut() = 0;
-    virtual void BeginPartDragOut(TObj& part) = 0;
     virtual void StartPrinting() = 0;
     virtual void DropPoint(std::int32_t& x, std::int32_t& y) = 0;
     virtual void OpenMenuCommand() = 0;
@@ -133,10 +133,22 @@ class TWindowTransferNone : public TWindowTransfer {
 public:
     void PlaceReceivedPart(TObj&) override {}
     void EndPartDragOut() override {}
-    void BeginPartDragOut(TObj&) override {}
     void StartPrinting() override {}
     void DropPoint(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
     void OpenMenuCommand() override {}
+};
+
+// Owner: the drops.  A part dragged out of the board (command 56).
+class TWindowPartDragOutNone;
+class TWindowPartDragOut {
+public:
+    using None = TWindowPartDragOutNone;
+    virtual ~TWindowPartDragOut() = default;
+    virtual void BeginPartDragOut(TObj& part) = 0;
+};
+class TWindowPartDragOutNone : public TWindowPartDragOut {
+public:
+    void BeginPartDragOut(TObj&) override {}
 };
 
 // Owner: the board dialogs.
@@ -240,6 +252,7 @@ public:
 
 inline TBoardToolCommands& BoardToolCommands() { return platform::SlotOf<TBoardToolCommands>().Get(); }
 inline TWindowTransfer& WindowTransfer() { return platform::SlotOf<TWindowTransfer>().Get(); }
+inline TWindowPartDragOut& WindowPartDragOut() { return platform::SlotOf<TWindowPartDragOut>().Get(); }
 inline TWindowDialogs& WindowDialogs() { return platform::SlotOf<TWindowDialogs>().Get(); }
 inline TWindowEditors& WindowEditors() { return platform::SlotOf<TWindowEditors>().Get(); }
 inline TWindowPartEditors& WindowPartEditors() { return platform::SlotOf<TWindowPartEditors>().Get(); }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tallisk::platform {
@@ -19,10 +20,45 @@ inline constexpr std::size_t kMostInstancePayload = 64 * 1024;
 // The kind of the answer frame; its payload is the answer in decimal.
 inline constexpr std::uint32_t kInstanceReplyKind = 0;
 
+// An open file descriptor that closes with its last holder.
+class InstanceFile {
+public:
+    explicit InstanceFile(int fd) : fd_(fd) {}
+    ~InstanceFile();
+    InstanceFile(const InstanceFile&) = delete;
+    InstanceFile& operator=(const InstanceFile&) = delete;
+    int Descriptor() const { return fd_; }
+
+private:
+    int fd_;
+};
+using SharedInstanceFile = std::shared_ptr<const InstanceFile>;
+
+// Besides the payload a frame may carry one open file (passed with the frame, never named by a
+// path), for content too large for a frame.
 struct InstanceFrame {
+    InstanceFrame() = default;
+    InstanceFrame(std::uint32_t kind, std::string payload, SharedInstanceFile file = {})
+        : Kind(kind), Payload(std::move(payload)), File(std::move(file)) {}
     std::uint32_t Kind = 0;
     std::string Payload;
+    SharedInstanceFile File;
 };
+
+// An answer: a number, and a file when the answer hands content over.
+struct InstanceAnswer {
+    InstanceAnswer(std::int64_t value = 0, SharedInstanceFile file = {})
+        : Value(value), File(std::move(file)) {}
+    std::int64_t Value;
+    SharedInstanceFile File;
+};
+
+// An anonymous file in memory holding `bytes`, sealed against any change; null when it cannot be
+// made.
+SharedInstanceFile MemoryFileWith(const std::string& name, std::string_view bytes);
+// The whole content of a received file, which must be a plain or memory file of at most `mostBytes`
+// bytes; false otherwise.
+bool ReadInstanceFile(const InstanceFile& file, std::size_t mostBytes, std::string& bytes);
 
 // The bytes of a frame; an over-long payload is cut to the largest allowed.
 std::string EncodeInstanceFrame(std::uint32_t kind, std::string_view payload);
@@ -44,8 +80,8 @@ private:
     bool failed_ = false;
 };
 
-// The answer to a frame: a number, or none (the peer then reads no reply).
-using InstanceHandler = std::function<std::optional<std::int64_t>(const InstanceFrame&)>;
+// The answer to a frame, or none (the peer then reads no reply).
+using InstanceHandler = std::function<std::optional<InstanceAnswer>(const InstanceFrame&)>;
 
 // One main window's listening socket.  Made when the runtime folder exists; removed with it.
 class InstanceEndpoint {
@@ -77,5 +113,8 @@ std::vector<std::uint64_t> ListeningInstances();
 // Sends one frame and waits up to `waitMs` for the answer; none when nobody answers.
 std::optional<std::int64_t> SendToInstance(std::uint64_t window, const InstanceFrame& frame,
                                            int waitMs = 500);
+// The same, with the file the answer may carry.
+std::optional<InstanceAnswer> ExchangeWithInstance(std::uint64_t window, const InstanceFrame& frame,
+                                                   int waitMs = 500);
 
 }  // namespace tallisk::platform

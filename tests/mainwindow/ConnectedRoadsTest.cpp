@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WindowTestEnv.h"
@@ -21,6 +22,7 @@
 #include "common/MsgBox.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "files/forms/PrinterHost.h"
 #include "imaging/Image.h"
 #include "kinds/PenObjData.h"
 #include "machine/ExecServices.h"
@@ -263,8 +265,8 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         std::uint8_t code;
         const char* function;
     } asks[] = {
-        {19, "印刷"},
         {24, "消しゴムの設定パネル"},
+        {61, "ファイル一覧"},
         {64, "ページの背景の切替え"},
         {65, "カメラ"},
     };
@@ -275,6 +277,16 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         EXPECT_EQ(env_.ui.boxes.Texts()[0], std::string("「") + ask.function + "」は、まだ使用出来ません。")
             << "command " << int(ask.code);
     }
+}
+
+// Printing on a machine without any printer says so instead of opening the print dialog.
+TEST_F(ConnectedRoadsTest, PrintingWithoutAPrinterSaysThatNoneWasFound) {
+    TPrinterHostNone noPrinters;
+    TPrinterHost* installed = std::exchange(platform::SlotOf<TPrinterHost>().installed, &noPrinters);
+    env_.ui.boxes.Clear();
+    Post(19);
+    platform::SlotOf<TPrinterHost>().installed = installed;
+    EXPECT_EQ(env_.ui.boxes.Texts(), std::vector<std::string>{"プリンタが見つかりません。"});
 }
 
 // Long work shows the busy cursor over the program and gives the window its own cursor back after;

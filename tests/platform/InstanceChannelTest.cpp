@@ -141,6 +141,40 @@ TEST_F(InstanceSocketTest, AnAnswerReachesTheSenderAndUnknownKindsGetNone) {
     EXPECT_FALSE(SendToInstance(42, {1, "0"}, 100));
 }
 
+TEST_F(InstanceSocketTest, FilesTravelWithFramesAndAnswersSealedAndWhole) {
+    auto endpoint = InstanceEndpoint::Listen(43);
+    ASSERT_TRUE(endpoint);
+    const std::string sent(300 * 1024, 'p');  // more than a frame may carry
+    std::string received;
+    const auto handler = [&](const InstanceFrame& frame) -> std::optional<InstanceAnswer> {
+        if (frame.File) ReadInstanceFile(*frame.File, 1 << 20, received);
+        return InstanceAnswer(7, MemoryFileWith("answer", "板の部品"));
+    };
+    std::optional<InstanceAnswer> answer;
+    std::thread sender([&] {
+        answer = ExchangeWithInstance(43, {1821, "part", MemoryFileWith("part", sent)}, 5000);
+    });
+    ASSERT_TRUE(PeerWaiting(*endpoint));
+    endpoint->Serve(handler, 5000);
+    sender.join();
+    EXPECT_EQ(received, sent);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Value, 7);
+    ASSERT_TRUE(answer->File);
+    std::string bytes;
+    ASSERT_TRUE(ReadInstanceFile(*answer->File, 100, bytes));
+    EXPECT_EQ(bytes, "板の部品");
+    // What was handed over cannot be changed by whoever holds it, and a file above the limit is
+    // not read.
+    EXPECT_LT(::write(answer->File->Descriptor(), "x", 1), 0);
+    EXPECT_FALSE(ReadInstanceFile(*answer->File, 3, bytes));
+    // Only plain files are read: a pipe is refused.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[1]);
+    EXPECT_FALSE(ReadInstanceFile(InstanceFile(pipeEnds[0]), 100, bytes));
+}
+
 TEST_F(InstanceSocketTest, CutShortOrOverLongFramesAreDroppedUnanswered) {
     auto endpoint = InstanceEndpoint::Listen(7);
     ASSERT_TRUE(endpoint);

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -50,29 +51,82 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// Receives what is waiting on `fd`; a file passed along is kept in `file` (the first one only: any
+// further one is closed at once).
+ssize_t ReceiveSome(int fd, char* buffer, std::size_t size, SharedInstanceFile& file) {
+    iovec part{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (n < 0) return n;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+        const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t i = 0; i < count; ++i) {
+            int received = -1;
+            std::memcpy(&received, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+            if (!file) {
+                file = std::make_shared<const InstanceFile>(received);
+            } else {
+                ::close(received);
+            }
+        }
+    }
+    return n;
+}
+
 // Reads from `fd` until the decoder holds a frame, the peer closes, the stream fails or the
 // deadline passes.
 std::optional<InstanceFrame> ReadFrame(int fd, Clock::time_point deadline) {
     InstanceFrameDecoder decoder;
+    SharedInstanceFile file;
     char chunk[4096];
     for (;;) {
-        if (auto frame = decoder.Next()) return frame;
+        if (auto frame = decoder.Next()) {
+            frame->File = std::move(file);
+            return frame;
+        }
         if (decoder.Failed()) return std::nullopt;
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return std::nullopt;
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        const ssize_t n = ReceiveSome(fd, chunk, sizeof chunk, file);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return std::nullopt;
         decoder.Feed(chunk, static_cast<std::size_t>(n));
     }
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+// Writes the bytes; a file goes along with the first of them.
+bool WriteAll(int fd, const std::string& bytes, const SharedInstanceFile& file = {}) {
     std::size_t at = 0;
+    bool fileSent = !file;
     while (at < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        ssize_t n = 0;
+        if (!fileSent) {
+            iovec part{const_cast<char*>(bytes.data() + at), bytes.size() - at};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))]{};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            const int descriptor = file->Descriptor();
+            std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
+            n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+            if (n > 0) fileSent = true;
+        } else {
+            n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         at += static_cast<std::size_t>(n);
@@ -149,7 +203,8 @@ void InstanceEndpoint::Serve(const InstanceHandler& handler, int waitMs) {
         if (PeerIsThisUser(peer)) {
             if (auto frame = ReadFrame(peer, Clock::now() + std::chrono::milliseconds(waitMs))) {
                 if (const auto answer = handler(*frame))
-                    WriteAll(peer, EncodeInstanceFrame(kInstanceReplyKind, std::to_string(*answer)));
+                    WriteAll(peer, EncodeInstanceFrame(kInstanceReplyKind, std::to_string(answer->Value)),
+                             answer->File);
             }
         }
         ::close(peer);
@@ -178,24 +233,68 @@ std::vector<std::uint64_t> ListeningInstances() {
     return windows;
 }
 
-std::optional<std::int64_t> SendToInstance(std::uint64_t window, const InstanceFrame& frame, int waitMs) {
+std::optional<InstanceAnswer> ExchangeWithInstance(std::uint64_t window, const InstanceFrame& frame,
+                                                   int waitMs) {
     const int fd = ConnectTo(InstanceSocketPath(window));
     if (fd < 0) return std::nullopt;
-    std::optional<std::int64_t> answer;
-    if (WriteAll(fd, EncodeInstanceFrame(frame.Kind, frame.Payload))) {
+    std::optional<InstanceAnswer> answer;
+    if (WriteAll(fd, EncodeInstanceFrame(frame.Kind, frame.Payload), frame.File)) {
         ::shutdown(fd, SHUT_WR);
-        if (const auto reply = ReadFrame(fd, Clock::now() + std::chrono::milliseconds(waitMs));
+        if (auto reply = ReadFrame(fd, Clock::now() + std::chrono::milliseconds(waitMs));
             reply && reply->Kind == kInstanceReplyKind) {
             std::int64_t value = 0;
             const char* first = reply->Payload.data();
             const char* last = first + reply->Payload.size();
             if (const auto [end, error] = std::from_chars(first, last, value);
                 error == std::errc() && end == last)
-                answer = value;
+                answer = InstanceAnswer(value, std::move(reply->File));
         }
     }
     ::close(fd);
     return answer;
+}
+
+std::optional<std::int64_t> SendToInstance(std::uint64_t window, const InstanceFrame& frame, int waitMs) {
+    if (auto answer = ExchangeWithInstance(window, frame, waitMs)) return answer->Value;
+    return std::nullopt;
+}
+
+InstanceFile::~InstanceFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+SharedInstanceFile MemoryFileWith(const std::string& name, std::string_view bytes) {
+    const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return nullptr;
+    auto file = std::make_shared<const InstanceFile>(fd);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        at += static_cast<std::size_t>(n);
+    }
+    // The receiver reads exactly what was written: the content can change no more.
+    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        return nullptr;
+    return file;
+}
+
+bool ReadInstanceFile(const InstanceFile& file, std::size_t mostBytes, std::string& bytes) {
+    struct stat info {};
+    if (::fstat(file.Descriptor(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) > mostBytes)
+        return false;
+    bytes.assign(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n =
+            ::pread(file.Descriptor(), bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace tallisk::platform

@@ -1,0 +1,125 @@
+#include "mainwindow/TransferLink.h"
+
+#include <QApplication>
+
+#include "board/BoardNeighbours.h"
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "common/MsgBox.h"
+#include "files/AddOrReplace.h"
+#include "files/forms/PrinterF.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/NotAvailable.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "platform/ServiceSlot.h"
+#include "run/RunUnits.h"
+
+namespace tallisk {
+
+namespace {
+
+// The open board's placement at a window point, as a paste places.
+void PlaceAtPointer(TObj& part, std::int32_t code) {
+    if (!MainForRunF) return;
+    std::int32_t x = 0, y = 0;
+    BoardWindowServices().PointerClientPoint(x, y);
+    const TAddOrReplaceRequest request = MainForRunF->PlacementRequest();
+    if (request.Board) AddOrReplaceParts(request, &part, nullptr, code, x, y);
+    BoardWindowServices().RepeatPointerMove();
+}
+
+}  // namespace
+
+TTransferLink::TTransferLink() = default;
+
+TTransferLink::~TTransferLink() = default;
+
+void TTransferLink::InstallInto(platform::ServiceInstallations& services) {
+    services.Install<TBoardTransfer>(*this);
+    services.Install<TWindowTransfer>(*this);
+    services.Install<TTransferWindow>(*this);
+    services.Install<TInstanceTransfer>(transfer_);
+    services.Install<TPrinterHost>(printers_);
+}
+
+void TTransferLink::PrintBoard() {
+    TObj* board = MainWindowServices().OpenBoard();
+    if (!board) return;
+    SimMainUnits().SelectRunObject(board);
+    BoardWindowServices().PostCommand({19, nullptr, nullptr, 0, {}, false});
+}
+
+bool TTransferLink::DragDropRunning() { return transfer_.DraggedPart() != nullptr; }
+
+TObj* TTransferLink::FetchClipPartFromInstance(std::uint64_t ownWindow, std::uint64_t window,
+                                               std::unique_ptr<TObj>& fetched) {
+    return tallisk::FetchClipPartFromInstance(ownWindow, window, fetched);
+}
+
+void TTransferLink::PlaceReceivedPart(TObj& part) {
+    // Only the part this window keeps waiting is placed; a stale command names nothing.
+    if (&part != transfer_.Pending()) return;
+    if (!Busy()) {
+        ComeBack();
+        PlaceAtPointer(part, AddToBoard);
+    }
+    transfer_.DropPending();
+}
+
+void TTransferLink::EndPartDragOut() {
+    TObj* dragged = transfer_.EndDrag();
+    TObj* board = MainWindowServices().OpenBoard();
+    std::int32_t x = 0, y = 0;
+    if (!dragged || !board || !(dragged == board || board->ContainsPart(dragged))) return;
+    // Back over the own board: a copy lands where the pointer is.
+    if (MainWindowServices().CursorInClient(x, y)) PlaceAtPointer(*dragged, AddCopy);
+}
+
+void TTransferLink::StartPrinting() {
+    BoardWindowModes().MakePageSnapshot();
+    if (DrawingToolsOn && QzExeDM) QzExeDM->FlushLayers();
+    if (StandaloneProgramMode || !MainForRunF) return;
+    TObj* board = MainWindowServices().OpenBoard();
+    if (!board) return;
+    BeginProgress("印刷準備中", false);
+    if (PrinterHost().PrinterNames().empty()) {
+        ShowErrorBox("プリンタが見つかりません。");
+        return;
+    }
+    TPrinterF dialog(MainForRunF);
+    dialog.setWindowTitle("印刷準備中");
+    BeginProgress("", false);
+    dialog.FormActivate(*board);
+    ShowModalTracked(static_cast<QWidget*>(&dialog));
+}
+
+void TTransferLink::DropPoint(std::int32_t& x, std::int32_t& y) {
+    BoardWindowServices().PointerClientPoint(x, y);
+}
+
+void TTransferLink::OpenMenuCommand() { TellNotAvailable("ファイル一覧"); }
+
+bool TTransferLink::AcceptsDrops() {
+    return MainForRunF && MainForRunF->FileDropAllowed() && MainWindowServices().OpenBoard();
+}
+
+bool TTransferLink::Busy() {
+    if (MainForRunF && MainForRunF->View().Commands.ExecutingCommands) return true;
+    return QApplication::activeModalWidget() != nullptr || BoardDialogServices().SettingsDialogShown();
+}
+
+void TTransferLink::ComeBack() {
+    if (!MainForRunF) return;
+    if (MainForRunF->isMinimized()) MainForRunF->showNormal();
+    MainForRunF->raise();
+    MainForRunF->activateWindow();
+}
+
+TObj* TTransferLink::CopiedPart() { return QzExeDM ? QzExeDM->ClipboardPart.get() : nullptr; }
+
+void TTransferLink::PostPlaceReceived(TObj& part) {
+    BoardWindowServices().PostCommand({12, nullptr, &part, 0, {}, false});
+}
+
+}  // namespace tallisk

@@ -1,0 +1,107 @@
+// The print dialog on a board: settings read from and written to the board's header, the preview,
+// and sheets sent to a printer (a PDF file here) in the chosen order.
+#include <QFile>
+#include <QPrinter>
+
+#include "FilesTestEnv.h"
+#include "container/PFile.h"
+#include "files/forms/PrinterF.h"
+#include "files/forms/PrinterHost.h"
+
+namespace tallisk::test {
+namespace {
+
+// Printers that write PDF files into the test's folder; `broken` printers cannot be opened.
+class PdfPrinters final : public TPrinterHostNone {
+public:
+    PdfPrinters() { platform::SlotOf<TPrinterHost>().installed = this; }
+    ~PdfPrinters() override { platform::SlotOf<TPrinterHost>().installed = nullptr; }
+    std::vector<std::string> PrinterNames() override { return std::vector<std::string>(count, "PDF"); }
+    std::unique_ptr<QPrinter> OpenPrinter(std::int32_t) override {
+        if (broken) return nullptr;
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setOutputFileName(QString::fromStdString(path));
+        return printer;
+    }
+    std::string path;
+    int count = 1;
+    bool broken = false;
+};
+
+// The pages of a PDF file.
+int PdfPages(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = file.readAll();
+    return static_cast<int>(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+                            bytes.count("/Type /Page/") + bytes.count("/Type /Page ") -
+                            bytes.count("/Type /Pages "));
+}
+
+class PrintDialogTest : public FilesEnv {
+protected:
+    PrintDialogTest() {
+        board = NewBoard(400, 300, 3);
+        printers.path = folder + "/out.pdf";
+    }
+    std::unique_ptr<TObj> board;
+    PdfPrinters printers;
+};
+
+TEST_F(PrintDialogTest, SheetsGoOutLastFirstOnePerPageAndTheBoardKeepsTheSettings) {
+    TPrinterF dialog(nullptr);
+    dialog.FormActivate(*board);
+    EXPECT_FALSE(dialog.NoPrinter());
+    EXPECT_EQ(dialog.Paper().WidthMm, 297);  // a wide board turns the paper
+    EXPECT_FALSE(dialog.PreviewImage().isNull());
+    dialog.SetRange(0, 2);
+    dialog.SetLastSheetFirst(true);
+    EXPECT_EQ(dialog.SheetCount(), 3);
+    dialog.PrintBtnClick();
+    EXPECT_EQ(dialog.PrintedSheets(), (std::vector<std::int32_t>{2, 1, 0}));
+    EXPECT_EQ(PdfPages(printers.path), 3);
+    EXPECT_TRUE(board->DirtyFlags & 0x10);
+
+    TPrintSettings stored;
+    ASSERT_TRUE(ReadPrintSettings(board->PFile->Header, stored));
+    EXPECT_EQ(stored.Range, 0);
+    EXPECT_EQ(stored.RangeEnd, 2);
+    EXPECT_TRUE(stored.LastSheetFirst);
+}
+
+TEST_F(PrintDialogTest, StoredSettingsComeBackAndShapeTheSheets) {
+    TPrintSettings stored;
+    stored.Type = 2;
+    stored.Copies = 2;
+    stored.Range = kPrintAllPages;
+    while (board->PageCount() < 5) board->InsertPage(board->PageCount(), "", -1);
+    WritePrintSettings(board->PFile->Header, stored);
+    TPrinterF dialog(nullptr);
+    dialog.FormActivate(*board);
+    EXPECT_EQ(dialog.Settings().Type, 2);
+    EXPECT_EQ(dialog.Settings().Copies, 2);
+    // Four per sheet, five pages: two sheets.
+    EXPECT_EQ(dialog.SheetCount(), 2);
+    dialog.PrintBtnClick();
+    EXPECT_EQ(PdfPages(printers.path), 2);
+}
+
+TEST_F(PrintDialogTest, WithoutAUsablePrinterThePreviewWorksOnA4AndPrintingIsRefused) {
+    printers.broken = true;
+    TPrinterF dialog(nullptr);
+    dialog.FormActivate(*board);
+    EXPECT_TRUE(dialog.NoPrinter());
+    EXPECT_EQ(dialog.Paper().WidthMm, 210);
+    EXPECT_EQ(dialog.Paper().HeightMm, 297);
+    // The preview box of 105 × 111 mm shows A4 at 37 %.
+    EXPECT_DOUBLE_EQ(dialog.Zoom(), 0.37);
+    EXPECT_TRUE(dialog.windowTitle().contains("選択中ﾌﾟﾘﾝﾀなし"));
+    dialog.PrintBtnClick();
+    EXPECT_EQ(ui.boxes.Texts(), (std::vector<std::string>{"ﾌﾟﾘﾝﾀが選択されていないため印刷出来ません。"}));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(printers.path)));
+}
+
+}  // namespace
+}  // namespace tallisk::test
