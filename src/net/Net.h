@@ -1,0 +1,222 @@
+#pragma once
+// TNetF: the board sharing engine.  One board serves on the first free of four ports; other boards
+// join it as clients with the serving start's join code, receive the whole board and then every
+// change live; the server relays each peer's changes to the others.  Everything runs on the main
+// thread from the run tick (ServerStep, ExchangeStep) and never blocks on a socket.
+//
+// Sharing states: 0 off, 1 failed, 2 serving requested, 3 trying ports, 4 serving, 5 joining
+// requested, 6 connecting, 7 connecting again, 8 client of a server.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/NetClientData.h"
+#include "net/NetWire.h"
+#include "platform/Sockets.h"
+
+namespace tallisk {
+
+class TObj;
+class TRecArrayData;
+struct TBoardSettings;
+
+// What the engine asks of the windows above it.
+class TNetHost {
+public:
+    virtual ~TNetHost() = default;
+    // The join code for a server, typed by the user; nothing when the user cancelled.
+    virtual std::optional<std::string> AskJoinCode(const std::string& server) = 0;
+    // The sharing state or the rows changed: the sharing window and the tool button refresh.
+    virtual void SharingChanged() = 0;
+};
+
+class TNetHostNone : public TNetHost {
+public:
+    std::optional<std::string> AskJoinCode(const std::string&) override { return std::nullopt; }
+    void SharingChanged() override {}
+};
+
+// One row of the sharing window's list: "H" this machine, "C" a client of this server, "L" the
+// server this board joined, "S" a machine found by discovery; `silentMs` since it was last heard.
+struct TNetRow {
+    char letter = 'H';
+    std::int64_t silentMs = 0;
+    TNetServerInfo info;
+};
+
+enum TSharingState : std::int32_t {
+    ShareOff = 0,
+    ShareFailed = 1,
+    ShareServeRequested = 2,
+    ShareTryingPorts = 3,
+    ShareServing = 4,
+    ShareJoinRequested = 5,
+    ShareConnecting = 6,
+    ShareConnectingAgain = 7,
+    ShareClient = 8,
+};
+
+class TNetF {
+public:
+    TNetF(TNetHost& host, TBoardSettings& settings);
+    ~TNetF();
+    TNetF(const TNetF&) = delete;
+    TNetF& operator=(const TNetF&) = delete;
+
+    // --- engine (Net.cpp) ---
+    void InitForBoard(TObj* board);
+    void BoardChanged(TObj* board);
+    void StartServing();
+    // Joins the server the record names, proving the code.
+    void JoinServer(const TNetServerInfo& record, const std::string& code);
+    void CloseConnections();
+    void Step();
+    std::int32_t StatusWord();
+
+    std::int32_t SharingState() const { return state_; }
+    bool IsServing() const { return state_ == ShareServing; }
+    bool IsClientConnected() const { return state_ == ShareClient; }
+    bool IsActive() const { return state_ == ShareServing || state_ == ShareClient; }
+    std::int32_t MachineNumber() const { return machine_; }
+    TObj* Board() const { return board_; }
+    TObj* SendRecorder() const { return sendRecorder_.get(); }
+    TObj* ReceiveRecorder() const { return receiveRecorder_.get(); }
+    const TNetServerInfo& OwnRecord() const { return own_; }
+    TNetServerInfo& OwnRecord() { return own_; }
+    std::int32_t ServingPort() const { return own_.port; }
+
+    // The code a joining board must know; a new one at every serving start unless the user typed
+    // one.  With a board password the password is the code and this text is empty.
+    const std::string& JoinCode() const { return joinCode_; }
+    void SetJoinCode(const std::string& code);
+    bool BoardPasswordIsCode() const;
+
+    // --- exchange (NetExchange.cpp) ---
+    void ServerStep();
+    void ExchangeStep();
+    // Stream names asked of the server after a whole board; answered ones begin with "*".
+    std::vector<std::string>& RequestedStreams() { return requested_; }
+
+    // The rows the sharing window lists, this machine first.
+    std::vector<TNetRow> Rows() const;
+    std::int32_t TimeoutSeconds() const;
+    // Drops a client of this server: at once when it has been silent too long, else after 'Q'.
+    void DropClient(const std::string& address, const std::string& hostName);
+
+    // --- peers ---
+    std::size_t PeerCount() const;
+    const std::vector<std::unique_ptr<TNetClientData>>& Peers() const { return peers_; }
+    void QueueObjForSend(TObj& part);
+    void UnqueueObjForSend(TObj& part);
+    TObj* ReceivingPart() const { return receivingPart_; }
+    bool PageHold() const { return pageHold_; }
+    void HoldPage();
+    void ReleasePageHold();
+
+    // A peer the user confirmed or this run connected to: its requests need no question.
+    bool KnownPeer(const std::string& address, std::int32_t port) const;
+    void RememberPeer(const std::string& address, std::int32_t port);
+
+    // For tests and the benchmark: binds every socket to this local address.
+    void SetLocalAddress(const std::string& address) { localAddress_ = address; }
+
+private:
+    friend class TNetTransfer;
+    // --- Net.cpp ---
+    void TryNextPort();
+    void StartConnecting();
+    void ClientConnected();
+    void CreateRecorders();
+    void DestroyRecorders();
+    void FlushClientBeforeLeaving();
+    void LeaveClientRole();
+    void Fail();
+    void WriteSharingInfoFile();
+    void DeleteOwnSharingInfoFile();
+    std::int64_t Now() const;
+
+    // --- NetExchange.cpp ---
+    void AcceptPeer();
+    void ReceivePeer(TNetClientData& peer);
+    void HandleProofAnswer(TNetClientData& peer, const std::vector<std::uint8_t>& message);
+    void HandleUnprovenMessage(TNetClientData& peer, const std::vector<std::uint8_t>& message);
+    bool HandlePeerMessage(TNetClientData& peer, const TNetBuffer& message);
+    void HandleServerMessage(const std::vector<std::uint8_t>& message);
+    void HandlePushCommand(TNetClientData* peer, const std::vector<std::uint8_t>& message);
+    void ClientReceive();
+    void ClientSend();
+    void SendOwnEvents();
+    void UnpackEvent(const std::uint8_t* message, std::int32_t length);
+    void RelayToOthers(TNetClientData& from, const TNetBuffer& message);
+    void QueueToPeers(const TNetBuffer& message);
+    void QueueToServer(std::vector<std::uint8_t> message);
+    void DropPeer(std::size_t slot);
+    void ReportUnknownKind(std::int32_t kind);
+    void FlushObjSendQueue();
+    bool AddressLocked(const std::string& address);
+    void NoteFailedProof(const std::string& address);
+
+    TNetHost& host_;
+    TBoardSettings& settings_;
+    platform::TSockets sock_;
+    TObj* board_ = nullptr;
+    std::int32_t state_ = ShareOff;
+    std::int32_t machine_ = 0;
+    TNetServerInfo own_;
+    std::string localAddress_;
+    std::vector<std::unique_ptr<TNetClientData>> peers_;
+    std::unique_ptr<TObj> sendRecorder_, receiveRecorder_;
+    platform::TSocket udp_ = platform::NoSocket;
+
+    // The client's link to its server.
+    TFrameReader clientReader_;
+    TSendQueue clientSend_;
+    std::int64_t lastReceive_ = 0, lastKeepAlive_ = 0, stepTime_ = 0, connectStart_ = 0;
+    std::int32_t portIndex_ = -1;
+    bool problem_ = false;
+    bool receivedActivity_ = false, sentActivity_ = false;
+    std::int32_t receivePhase_ = 0, sendPhase_ = 0;
+    std::int64_t lastPhaseStep_ = 0;
+    std::int32_t lastStatus_ = 0;
+
+    // Join proof.
+    std::string joinCode_;
+    bool joinCodeTyped_ = false;
+    TJoinSecret secret_;
+    std::string clientCode_;
+    struct TFailures {
+        std::int32_t count = 0;
+        std::int64_t lockedUntil = 0;
+    };
+    std::map<std::string, TFailures> failures_;
+    std::vector<std::pair<std::string, std::int32_t>> knownPeers_;
+    bool asking_ = false;
+
+    // Received, waiting for the end of the exchange step.
+    struct TReceivedEvent {
+        std::string line;
+        std::unique_ptr<TRecArrayData> holder;
+    };
+    std::vector<TReceivedEvent> events_;
+    std::vector<TNetBuffer> storedData_;
+    std::vector<std::string> reload_;
+    std::vector<std::string> requested_;
+    std::string lastRequested_;
+    std::vector<TObj*> objSendQueue_;
+    std::map<const TObj*, std::int64_t> nextObjSend_;
+    TObj* receivingPart_ = nullptr;
+    bool pageHold_ = false;
+    std::int32_t deferredPage_ = -1;
+
+    // The sharing information file this board wrote.
+    std::string infoFileWritten_;
+    std::string infoFilePath_;
+};
+
+// The one engine of the program, set while it exists.
+extern TNetF* NetF;
+
+}  // namespace tallisk
