@@ -39,6 +39,7 @@
 #include "recording/RecObjData.h"
 #include "recording/RecordingKind.h"
 #include "seeds/TableSeeds.h"
+#include "NetMessageSeeds.h"
 
 namespace tallisk {
 namespace {
@@ -519,6 +520,7 @@ void RecordingSeeds(SeedFolder& seeds) {
     seeds.Add("net_line", "numbers", fuzz::JoinTwo("", "a/b/@m=-1,2,3;"));
     seeds.Add("net_line", "blob", fuzz::JoinTwo(std::string(block.View().substr(4)), "a/@RecChangeObjName=D0;"));
     seeds.Add("net_line", "errors", fuzz::JoinTwo("", "zz/@x=1; a/@x=-\"s\"; a/@x=D1; a/@x 1;"));
+    for (const auto& [name, bytes] : fuzz::NetMessageSeeds()) seeds.Add("net_message", name, bytes);
 }
 
 }  // namespace
