@@ -380,7 +380,8 @@ void TNetF::SendOwnEvents() {
     while (recorder->events.size() >= 3) {
         TMemoryStream stream;
         const std::int32_t flags = recorder->EncodeFirstEvent(stream);
-        if (flags != 0 && flags != -1 && (toPeers || toServer)) {
+        // Flags 0 are also the page id 0: an event was written when the stream holds it.
+        if (stream.Size() > 0 && flags != -1 && (toPeers || toServer)) {
             std::vector<std::uint8_t> message = MakeChangeEvent(static_cast<std::uint32_t>(flags), machine_, stream.View());
             if (toPeers)
                 QueueToPeers(MakeBuffer(std::move(message)));

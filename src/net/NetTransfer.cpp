@@ -251,7 +251,7 @@ void TNetTransfer::ApplyReceivedEvents() {
         if (e.line.empty()) continue;
         TokenList tokens;
         PositionList positions;
-        if (ProgF->Tokenize(receive, tokens, &positions, e.line) != 0) continue;
+        if (ProgF->Tokenize(receive, tokens, &positions, e.line) == 0) continue;
         recorder->DecodeNetworkLine(e.line, tokens, positions, e.holder.get());
     }
     recorder->ResetDecodedEvents();
