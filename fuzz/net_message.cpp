@@ -83,7 +83,8 @@ void ReadDatagram(const std::uint8_t* data, std::size_t size) {
     for (std::size_t at = 0; at + 20 <= size;) {
         const std::uint32_t total = ReadWord(data + at + 12);
         if (total < 20 || total > size - at) break;
-        if (auto p = ParseDeliveryPiece(data + at, static_cast<std::int32_t>(total))) pieces.push_back(std::move(*p));
+        if (auto p = ParseDeliveryPiece(data + at, static_cast<std::int32_t>(total)))
+            pieces.push_back(std::move(*p));
         at += total;
     }
     std::vector<const TDeliveryPiece*> ordered;

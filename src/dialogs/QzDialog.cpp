@@ -47,7 +47,6 @@ bool NotYetAvailable(TQzDialogButton id) {
         case TopMostWindowBtn:
         case FullScreenBtn:
         case GridDispBtn:
-        case SendToNetBtn:
         case HideOrShowToolBtn:
         case HintDispBtn:
         case HelpBtn:
@@ -163,6 +162,7 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     connect(Button(SaveAsBtn), &QAbstractButton::clicked, this, [this] { SaveAsBtnClick(); });
     connect(Button(ExitBtn), &QAbstractButton::clicked, this, [this] { ExitBtnClick(); });
     connect(Button(PrintBtn), &QAbstractButton::clicked, this, [this] { PrintBtnClick(); });
+    connect(Button(SendToNetBtn), &QAbstractButton::clicked, this, [this] { SendToNetBtnClick(); });
     connect(Button(PageBackFileBtn), &QAbstractButton::clicked, this, [this] { PageBackFileBtnClick(); });
     connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
 
@@ -276,6 +276,12 @@ void TQzDialogF::ExitBtnClick() {
 void TQzDialogF::PrintBtnClick() {
     hide();
     PostBoardCommand(CommandPrint);
+    reject();
+}
+
+void TQzDialogF::SendToNetBtnClick() {
+    hide();
+    host_.ShowSharingDialog();
     reject();
 }
 

@@ -32,6 +32,8 @@ public:
                              std::uint8_t /*code*/) {}
     // The main window's exit choice: 1 "保存して、終了", 0 "保存なしで、終了", -1 no choice.
     virtual std::int32_t AskSaveBeforeExit() { return -1; }
+    // The sharing window "ネットワーク接続", shown modally.
+    virtual void ShowSharingDialog() {}
 };
 
 class TQzDialogF final : public QDialog {
@@ -52,6 +54,8 @@ public:
     void SaveAsBtnClick();
     void ExitBtnClick();
     void PrintBtnClick();
+    // "共有": the sharing window.
+    void SendToNetBtnClick();
     // The page background "ファイル": the chosen files are imported onto the board.
     void PageBackFileBtnClick();
 

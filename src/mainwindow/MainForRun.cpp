@@ -37,6 +37,7 @@
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/QzExeLink.h"
 #include "mainwindow/StartupChoice.h"
+#include "net/Net.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
@@ -253,6 +254,7 @@ void TMainForRunF::OpenStartBoard() {
     view_.Engine().RestoreStoredZoom();
     ChangeHub().ClearUndoHistory();
     if (SimMainF) SimMainF->BeginRun(root);
+    if (NetF) NetF->InitForBoard(&root);
     RebuildCaption();
 }
 

@@ -6,6 +6,7 @@
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/StartupChoice.h"
+#include "net/forms/NetWindow.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -63,5 +64,9 @@ TQzDialogInputs TMainForRunF::Inputs() {
 }
 
 std::int32_t TMainForRunF::AskSaveBeforeExit() { return tallisk::AskSaveBeforeExit(); }
+
+void TMainForRunF::ShowSharingDialog() {
+    if (NetWindow) NetWindow->ShowSharingDialog(false);
+}
 
 }  // namespace tallisk

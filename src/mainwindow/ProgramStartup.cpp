@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "board/BoardStartup.h"
+#include "board/QzExe.h"
 #include "board/QzExeRunLink.h"
 #include "common/Globals.h"
 #include "container/File.h"
@@ -28,6 +29,7 @@
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
 #include "mainwindow/TextEditorLink.h"
+#include "net/forms/NetWindow.h"
 #include "parts/Connector.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
@@ -146,6 +148,9 @@ TProgramStartup::TProgramStartup() {
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
     services_.Install<TChangeHub>(*hub_);
     services_.Install<TRecorderHub>(*hub_);
+    // The board sharing: its engine and window, after the change hub it sends from.
+    net_ = std::make_unique<TNetWindowF>(board_->Engine().Settings);
+    net_->InstallInto(services_);
     // The text editor reports its edits to the change hub.
     textEditors_ = std::make_unique<TTextEditorLink>();
     services_.Install<TWindowEditors>(*textEditors_);
@@ -184,6 +189,7 @@ TProgramStartup::~TProgramStartup() {
     printFont_.reset();
     runTextEditor_.reset();
     textEditors_.reset();
+    net_.reset();
     hub_.reset();
     hints_.reset();
     fileDialogs_.reset();

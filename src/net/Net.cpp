@@ -54,7 +54,7 @@ void TNetF::InitForBoard(TObj* board) {
     own_.addressText = address;
     own_.linkName = settings_.LinkName;
     own_.listed = settings_.NetShowInList ? 'S' : 'H';
-    const std::string document = board && board->PFile ? board->PFile->OpenPath : std::string();
+    const std::string document = board && board->PFile ? board->PFile->CurrentPath : std::string();
     infoFilePath_ = document.empty() ? std::string() : ChangeExtension(document, ".qzn");
 
     // A board's record is outside input: sharing it asks for never starts without the user.
@@ -65,12 +65,14 @@ void TNetF::InitForBoard(TObj* board) {
     // A sharing information file beside the board names the server that serves this very file.
     if (!infoFilePath_.empty() && std::filesystem::exists(infoFilePath_)) {
         std::ifstream in(infoFilePath_, std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
         if (const std::optional<TNetServerInfo> info =
                 DecodeSharingInfoFile(bytes.data(), static_cast<std::int64_t>(bytes.size()))) {
             const std::string target = info->addressText + ":" + std::to_string(info->port);
             if (AskYesNoDefaultNo("このボードは " + target + " で共有中です。接続しますか？"))
-                if (const std::optional<std::string> code = host_.AskJoinCode(target)) JoinServer(*info, *code);
+                if (const std::optional<std::string> code = host_.AskJoinCode(target))
+                    JoinServer(*info, *code);
             return;
         }
     }
@@ -99,14 +101,16 @@ void TNetF::SetJoinCode(const std::string& code) {
     joinCode_ = code;
     joinCodeTyped_ = !code.empty();
     if (joinCode_.empty()) joinCode_ = NewJoinCode();
-    if (state_ == ShareServing) secret_ = MakeJoinSecret(joinCode_, BoardPasswordIsCode() ? settings_.Password : "");
+    if (state_ == ShareServing)
+        secret_ = MakeJoinSecret(joinCode_, BoardPasswordIsCode() ? settings_.Password : "");
 }
 
 bool TNetF::BoardPasswordIsCode() const { return settings_.UsePassword && !settings_.Password.empty(); }
 
 void TNetF::CreateRecorders() {
     if (!sendRecorder_) sendRecorder_ = std::make_unique<TObj>(nullptr, "RecForSend", KindRecording, -1);
-    if (!receiveRecorder_) receiveRecorder_ = std::make_unique<TObj>(nullptr, "RecForRecive", KindRecording, -1);
+    if (!receiveRecorder_)
+        receiveRecorder_ = std::make_unique<TObj>(nullptr, "RecForRecive", KindRecording, -1);
 }
 
 void TNetF::DestroyRecorders() {
@@ -152,7 +156,8 @@ void TNetF::TryNextPort() {
     }
     // The first port is tried three times a second apart: a board that just stopped may still
     // hold it.
-    const std::int32_t port = settings_.NetPorts[static_cast<std::size_t>(portIndex_ < 3 ? 0 : portIndex_ - 2)];
+    const std::int32_t port =
+        settings_.NetPorts[static_cast<std::size_t>(portIndex_ < 3 ? 0 : portIndex_ - 2)];
     platform::SockClose(udp_);
     udp_ = platform::SockOpenDatagramPort(port, localAddress_);
     if (udp_ == platform::NoSocket || sock_.SockListen(port, localAddress_) != 0) {
@@ -208,7 +213,8 @@ void TNetF::Step() {
                 ClientConnected();
             } else if (Now() - connectStart_ > kConnectWaitMs) {
                 // The server does not answer: a sharing information file that named it is stale.
-                if (!infoFilePath_.empty() && infoFileWritten_.empty()) std::filesystem::remove(infoFilePath_);
+                if (!infoFilePath_.empty() && infoFileWritten_.empty())
+                    std::filesystem::remove(infoFilePath_);
                 StartConnecting();
                 state_ = ShareConnectingAgain;
                 problem_ = true;
@@ -220,7 +226,8 @@ void TNetF::Step() {
 }
 
 void TNetF::FlushClientBeforeLeaving() {
-    for (std::int32_t pass = 0; pass < kLeavePasses && sock_.SockCurrentWritable() && !clientSend_.Empty(); ++pass) {
+    for (std::int32_t pass = 0; pass < kLeavePasses && sock_.SockCurrentWritable() && !clientSend_.Empty();
+         ++pass) {
         ClientSend();
         platform::CurrentClock().SleepMs(10);
     }
@@ -303,8 +310,8 @@ void TNetF::DeleteOwnSharingInfoFile() {
 }
 
 std::size_t TNetF::PeerCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(peers_.begin(), peers_.end(), [](const auto& p) { return p && p->connected && p->proven; }));
+    return static_cast<std::size_t>(std::count_if(
+        peers_.begin(), peers_.end(), [](const auto& p) { return p && p->connected && p->proven; }));
 }
 
 std::int32_t TNetF::StatusWord() {
@@ -346,7 +353,8 @@ std::int32_t TNetF::StatusWord() {
 }
 
 bool TNetF::KnownPeer(const std::string& address, std::int32_t port) const {
-    return std::find(knownPeers_.begin(), knownPeers_.end(), std::make_pair(address, port)) != knownPeers_.end();
+    return std::find(knownPeers_.begin(), knownPeers_.end(), std::make_pair(address, port)) !=
+           knownPeers_.end();
 }
 
 void TNetF::RememberPeer(const std::string& address, std::int32_t port) {
@@ -452,7 +460,8 @@ void TNetF::FlushObjSendQueue() {
         std::int32_t length = 16 + static_cast<std::int32_t>(name.size());
         std::vector<std::uint8_t> block = part->BuildTransferUpdate(&length);
         objSendQueue_.erase(objSendQueue_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (length < 16 + static_cast<std::int32_t>(name.size()) || block.size() < static_cast<std::size_t>(length))
+        if (length < 16 + static_cast<std::int32_t>(name.size()) ||
+            block.size() < static_cast<std::size_t>(length))
             continue;
         if (limited) nextObjSend_[part] = now + length / 100;
         block.resize(static_cast<std::size_t>(length));

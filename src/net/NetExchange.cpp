@@ -221,7 +221,8 @@ bool TNetF::HandlePeerMessage(TNetClientData& peer, const TNetBuffer& buffer) {
             for (std::string& line : SplitTextLines(text)) {
                 if (line[0] == '?')
                     transfer.HandlePeerTextRequest(peer, line);
-                else if (std::find(peer.requested.begin(), peer.requested.end(), line) == peer.requested.end())
+                else if (std::find(peer.requested.begin(), peer.requested.end(), line) ==
+                         peer.requested.end())
                     peer.requested.push_back(std::move(line));
             }
             return false;
@@ -281,7 +282,9 @@ void TNetF::HandlePushCommand(TNetClientData* peer, const std::vector<std::uint8
 
 // --- the client side ---
 
-void TNetF::QueueToServer(std::vector<std::uint8_t> message) { clientSend_.Push(MakeBuffer(std::move(message))); }
+void TNetF::QueueToServer(std::vector<std::uint8_t> message) {
+    clientSend_.Push(MakeBuffer(std::move(message)));
+}
 
 void TNetF::ClientSend() {
     bool moved = false;
@@ -382,7 +385,8 @@ void TNetF::SendOwnEvents() {
         const std::int32_t flags = recorder->EncodeFirstEvent(stream);
         // Flags 0 are also the page id 0: an event was written when the stream holds it.
         if (stream.Size() > 0 && flags != -1 && (toPeers || toServer)) {
-            std::vector<std::uint8_t> message = MakeChangeEvent(static_cast<std::uint32_t>(flags), machine_, stream.View());
+            std::vector<std::uint8_t> message =
+                MakeChangeEvent(static_cast<std::uint32_t>(flags), machine_, stream.View());
             if (toPeers)
                 QueueToPeers(MakeBuffer(std::move(message)));
             else
@@ -394,6 +398,12 @@ void TNetF::SendOwnEvents() {
 }
 
 void TNetF::ExchangeStep() {
+    if (pageHold_ && settings_.NetPauseAfterAction == 0) ReleasePageHold();
+    if (!pageHold_ && deferredPage_ >= 0) {
+        if (board_ && deferredPage_ != board_->CurPage && deferredPage_ < board_->PageCount())
+            board_->ChangePagePos(ReceiveRecorder(), -1, deferredPage_);
+        deferredPage_ = -1;
+    }
     switch (state_) {
         case ShareServeRequested:
         case ShareTryingPorts:

@@ -22,13 +22,15 @@ void RandomBytes(std::uint8_t* out, int n) {
     if (RAND_bytes(out, n) != 1) throw std::runtime_error("no random bytes");
 }
 
-std::array<std::uint8_t, kMacBytes> Mac(const std::string& key, const TJoinNonce& server, const TJoinNonce& client) {
+std::array<std::uint8_t, kMacBytes> Mac(const std::string& key, const TJoinNonce& server,
+                                        const TJoinNonce& client) {
     std::uint8_t both[32];
     std::memcpy(both, server.data(), 16);
     std::memcpy(both + 16, client.data(), 16);
     std::array<std::uint8_t, kMacBytes> out{};
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), both, sizeof both, out.data(), &length) ||
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), both, sizeof both, out.data(),
+              &length) ||
         length != kMacBytes)
         throw std::runtime_error("HMAC-SHA256 is not available");
     return out;
@@ -63,7 +65,9 @@ TJoinSecret MakeJoinSecret(const std::string& code, const std::string& storedBoa
     return secret;
 }
 
-std::string JoinKeyFor(const std::string& code, const std::string& salt) { return DigestPasswordWithSalt(code, salt); }
+std::string JoinKeyFor(const std::string& code, const std::string& salt) {
+    return DigestPasswordWithSalt(code, salt);
+}
 
 std::vector<std::uint8_t> MakeJoinChallenge(const TJoinNonce& nonce, const std::string& salt) {
     std::string tail(reinterpret_cast<const char*>(nonce.data()), nonce.size());
@@ -72,7 +76,8 @@ std::vector<std::uint8_t> MakeJoinChallenge(const TJoinNonce& nonce, const std::
 }
 
 std::optional<TJoinChallenge> ParseJoinChallenge(const std::uint8_t* message, std::int32_t length) {
-    if (length < 8 + 16 + 1 || length > 8 + 16 + static_cast<std::int32_t>(kMaxSalt) || message[4] != kChallenge)
+    if (length < 8 + 16 + 1 || length > 8 + 16 + static_cast<std::int32_t>(kMaxSalt) ||
+        message[4] != kChallenge)
         return std::nullopt;
     TJoinChallenge c;
     std::memcpy(c.nonce.data(), message + 8, 16);

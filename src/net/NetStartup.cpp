@@ -46,7 +46,9 @@ public:
     TSharingResult RequestReceive(TObj&, const std::string&) override { return NotAvailable(); }
     TSharingResult RequestConnect(TObj&, const std::string&) override { return NotAvailable(); }
     bool Sharing() override { return net_.IsActive(); }
-    bool KnownPeer(const std::string& address, std::int32_t port) override { return net_.KnownPeer(address, port); }
+    bool KnownPeer(const std::string& address, std::int32_t port) override {
+        return net_.KnownPeer(address, port);
+    }
 
     // --- TBoardNetServices ---
     std::int32_t StatusWord() override { return net_.StatusWord(); }

@@ -15,7 +15,9 @@
 #include "net/Net.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "recording/RecApply.h"
 #include "recording/RecArrayData.h"
+#include "recording/RecEvent.h"
 #include "recording/RecObjData.h"
 #include "recording/RecordingKind.h"
 #include "run/RunNeighbours.h"
@@ -49,7 +51,8 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 std::int32_t LayerPage(const std::string& name, const TObj& board) {
     if (!StartsWith(name, kLayerPrefix)) return -1;
     const std::string digits = name.substr(sizeof kLayerPrefix - 1);
-    if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return -1;
+    if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+        return -1;
     const std::int32_t page = std::stoi(digits);
     return page < board.PageCount() ? page : -1;
 }
@@ -169,7 +172,8 @@ void TNetTransfer::ServeStreamRequest(const std::string& name, TNetClientData& p
     } else {
         return;
     }
-    peer.Queue(MakeBuffer(MakeStoredData(static_cast<std::uint32_t>(width) & 0xFFFFFF, height, sentName, bytes)));
+    peer.Queue(
+        MakeBuffer(MakeStoredData(static_cast<std::uint32_t>(width) & 0xFFFFFF, height, sentName, bytes)));
 }
 
 void TNetTransfer::HandlePeerTextRequest(TNetClientData& peer, const std::string& line) {
@@ -247,14 +251,53 @@ void TNetTransfer::ApplyReceivedEvents() {
     TObj* receive = net_.ReceiveRecorder();
     TRecObjData* recorder = receive ? RecorderOf(*receive) : nullptr;
     if (!recorder || !ProgF) return;
+    TObj* board = Board();
     for (TNetF::TReceivedEvent& e : events) {
-        if (e.line.empty()) continue;
+        if (e.line.empty() || !board) continue;
+        if (StartsWith(e.line, "+qz=")) {
+            if (e.holder) ApplyDrawing(*recorder, *board, std::move(e.holder));
+            continue;
+        }
+        if (StartsWith(e.line, "+zoom=")) {
+            ApplyZoom(*recorder, e.line.substr(6));
+            continue;
+        }
+        // Remote pointers are not shown on this board.
+        if (StartsWith(e.line, "@m=")) continue;
+        if (net_.pageHold_ &&
+            (StartsWith(e.line, "@p=") || StartsWith(e.line, "@PageUID") || StartsWith(e.line, "@run=")))
+            continue;
         TokenList tokens;
         PositionList positions;
         if (ProgF->Tokenize(receive, tokens, &positions, e.line) == 0) continue;
         recorder->DecodeNetworkLine(e.line, tokens, positions, e.holder.get());
     }
     recorder->ResetDecodedEvents();
+}
+
+void TNetTransfer::ApplyDrawing(TRecObjData& recorder, TObj& board, std::unique_ptr<TRecArrayData> holder) {
+    const std::int32_t page = board.FindPageById(holder->pageId);
+    if (page < 0 || page >= board.PageCount()) return;
+    ChangeHub().RequestSegmentCut(board, 1);
+    recorder.ResetDecodedEvents();
+    recorder.events = {recorder.PartIndex(board), reccode::Drawing, RecValueWord(RecBlob, 0)};
+    recorder.blobs.push_back(std::move(holder));
+    recorder.playIndex = 0;
+    recorder.snapshotPage = page;
+    ApplyStep(recorder, true);
+    recorder.snapshotPage = -1;
+    recorder.ResetDecodedEvents();
+    // The board shows the page that was drawn on, unless the user holds the page.
+    net_.deferredPage_ = page;
+}
+
+void TNetTransfer::ApplyZoom(TRecObjData& recorder, const std::string& numbers) {
+    double v[5] = {0, 0, 1, 1, 0};
+    const int n = std::sscanf(numbers.c_str(), "%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3], &v[4]);
+    if (n < 4) return;
+    if (n == 5 && v[4] > 0 && SimMainF)
+        SimMainF->SetSpeed(static_cast<std::int32_t>(v[4]), net_.ReceiveRecorder());
+    if (!net_.pageHold_) ApplyViewRect(recorder, {v[0], v[1], v[2], v[3]});
 }
 
 void TNetTransfer::SendShownPage(TNetClientData& peer) {
@@ -271,14 +314,16 @@ void TNetTransfer::SendShownPage(TNetClientData& peer) {
 void TNetTransfer::ApplyPushedBoard(const std::uint8_t* data, std::int64_t length, bool replace) {
     TObj* board = Board();
     if (!board || length <= 0) return;
-    const TMemoryStream stream(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)));
+    const TMemoryStream stream(
+        std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)));
     auto received = std::make_unique<TObj>(stream);
     if (received->Kind == 0 || !received->PFile) {
         ShowErrorBox("受信したボードを読み込めませんでした。");
         return;
     }
     if (replace) {
-        RunMainWindow().PostCommand(kSetBoardCommand, nullptr, reinterpret_cast<std::intptr_t>(received.release()));
+        RunMainWindow().PostCommand(kSetBoardCommand, nullptr,
+                                    reinterpret_cast<std::intptr_t>(received.release()));
         return;
     }
     TAddOrReplaceRequest request;

@@ -4,6 +4,7 @@
 // board, received change events applied through the receive recorder, and pages pushed between
 // machines.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace tallisk {
 class TNetF;
 class TNetClientData;
 class TObj;
+class TRecObjData;
+class TRecArrayData;
 
 class TNetTransfer {
 public:
@@ -39,6 +42,8 @@ public:
 
 private:
     TObj* Board() const;
+    void ApplyDrawing(TRecObjData& recorder, TObj& board, std::unique_ptr<TRecArrayData> holder);
+    void ApplyZoom(TRecObjData& recorder, const std::string& numbers);
     TNetF& net_;
 };
 

@@ -29,7 +29,8 @@ std::uint8_t ScrambleByte(std::size_t i) { return static_cast<std::uint8_t>((i *
 bool ReadDecimal(std::string_view text, std::size_t& at, std::int32_t& value) {
     std::size_t begin = at;
     std::int64_t v = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - begin < 9) v = v * 10 + (text[at++] - '0');
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - begin < 9)
+        v = v * 10 + (text[at++] - '0');
     if (at == begin) return false;
     value = static_cast<std::int32_t>(v);
     return true;
@@ -134,7 +135,8 @@ std::vector<std::uint8_t> MakeStoredData(std::uint32_t a, std::int32_t b, std::s
     return out;
 }
 
-std::vector<std::uint8_t> MakeChangeEvent(std::uint32_t flags, std::int32_t machine, std::string_view encoded) {
+std::vector<std::uint8_t> MakeChangeEvent(std::uint32_t flags, std::int32_t machine,
+                                          std::string_view encoded) {
     std::vector<std::uint8_t> out = WithHeader(NetChangeEvent, 4 + encoded.size());
     PutWord(out.data() + 4, (flags & 0x800FFFFFu) | (static_cast<std::uint32_t>(machine) & 0x7FF) << 20);
     std::memcpy(out.data() + 8, encoded.data(), encoded.size());
@@ -187,7 +189,8 @@ std::optional<TWholeBoard> ParseWholeBoard(const std::uint8_t* message, std::int
     TWholeBoard w;
     w.machine = static_cast<std::int32_t>(ReadWord(message + 4));
     const std::uint32_t n = ReadWord(message + 8);
-    if (w.machine < 0 || w.machine > 0x7FF || n > static_cast<std::uint32_t>(length - 16)) return std::nullopt;
+    if (w.machine < 0 || w.machine > 0x7FF || n > static_cast<std::uint32_t>(length - 16))
+        return std::nullopt;
     w.tree = message + 12;
     w.treeLength = static_cast<std::int32_t>(n);
     return w;
@@ -199,7 +202,8 @@ bool IsRelayed(const std::uint8_t* message, std::int32_t length) {
             return ParseChangeEvent(message, length).has_value();
         case NetStoredData: {
             const std::optional<TStoredData> d = ParseStoredData(message, length);
-            return d && d->RelayMark() && d->name.size() > 2 && d->name.compare(d->name.size() - 2, 2, "!j") == 0;
+            return d && d->RelayMark() && d->name.size() > 2 &&
+                   d->name.compare(d->name.size() - 2, 2, "!j") == 0;
         }
         default:
             return false;
@@ -257,7 +261,8 @@ std::uint32_t ServerInfoChecksum(const std::uint8_t* bytes) {
 std::vector<std::uint8_t> EncodeSharingInfoFile(const TNetServerInfo& info) {
     const std::array<std::uint8_t, kServerInfoSize> record = info.Encode();
     std::vector<std::uint8_t> out(2 * kServerInfoSize);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = record[i % kServerInfoSize] ^ ScrambleByte(i % kServerInfoSize);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = record[i % kServerInfoSize] ^ ScrambleByte(i % kServerInfoSize);
     return out;
 }
 
@@ -269,7 +274,8 @@ std::optional<TNetServerInfo> DecodeSharingInfoFile(const std::uint8_t* bytes, s
     return TNetServerInfo::Decode(record.data(), kServerInfoSize);
 }
 
-std::string MakeDiscoveryRequest(std::int32_t replyPort, std::int32_t port, const std::vector<std::uint8_t>& known) {
+std::string MakeDiscoveryRequest(std::int32_t replyPort, std::int32_t port,
+                                 const std::vector<std::uint8_t>& known) {
     std::string text = kDiscoveryRequest + std::to_string(replyPort) + "\n";
     if (!known.empty()) {
         text += std::to_string(port) + ":";
@@ -286,7 +292,8 @@ std::optional<TDiscoveryRequest> ParseDiscoveryRequest(std::string_view text) {
     if (!ReadDecimal(text, i, r.replyPort) || r.replyPort <= 0 || r.replyPort > 65535) return std::nullopt;
     if (i < text.size() && text[i] == '\n') {
         ++i;
-        if (ReadDecimal(text, i, r.port) && i < text.size() && text[i] == ':') r.known.assign(text.substr(i + 1));
+        if (ReadDecimal(text, i, r.port) && i < text.size() && text[i] == ':')
+            r.known.assign(text.substr(i + 1));
     }
     return r;
 }
@@ -298,7 +305,8 @@ std::optional<TDeliveryPiece> ParseDeliveryPiece(const std::uint8_t* bytes, std:
     p.count = static_cast<std::int32_t>(ReadWord(bytes + 8));
     const std::int32_t total = static_cast<std::int32_t>(ReadWord(bytes + 12));
     p.receiptPort = static_cast<std::int32_t>(ReadWord(bytes + 16) & 0xFFFF);
-    if (p.count <= 0 || p.count > 65536 || p.index < 0 || p.index >= p.count || total != length) return std::nullopt;
+    if (p.count <= 0 || p.count > 65536 || p.index < 0 || p.index >= p.count || total != length)
+        return std::nullopt;
     p.payload.assign(bytes + kDeliveryHead, bytes + length);
     return p;
 }
@@ -314,7 +322,8 @@ std::optional<TDelivery> AssembleDelivery(const std::vector<const TDeliveryPiece
     d.kind = static_cast<char>(all[0]);
     const std::uint32_t boardLength = ReadWord(all.data() + 4);
     const std::uint32_t count = ReadWord(all.data() + 8);
-    if (count > 65536 || boardLength > all.size() || all.size() != 12 + 8ull * count + boardLength) return std::nullopt;
+    if (count > 65536 || boardLength > all.size() || all.size() != 12 + 8ull * count + boardLength)
+        return std::nullopt;
     for (std::uint32_t k = 0; k < count; ++k) {
         const std::uint8_t* e = all.data() + 12 + 8 * k;
         d.addressees.emplace_back(ReadWord(e), static_cast<std::int32_t>(ReadWord(e + 4) & 0xFFFF));

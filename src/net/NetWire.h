@@ -35,7 +35,9 @@ constexpr std::int32_t kNetUnknownKindMax = 4096;
 constexpr std::uint32_t kNetNoSubIndex = 0xFFFFF;
 
 inline std::int32_t FrameKind(std::uint32_t header) { return static_cast<std::int32_t>(header >> 28); }
-inline std::int32_t FrameLength(std::uint32_t header) { return static_cast<std::int32_t>(header & kNetMaxLength); }
+inline std::int32_t FrameLength(std::uint32_t header) {
+    return static_cast<std::int32_t>(header & kNetMaxLength);
+}
 inline std::uint32_t MakeHeader(std::int32_t kind, std::int32_t length) {
     return static_cast<std::uint32_t>(kind) << 28 | (static_cast<std::uint32_t>(length) & kNetMaxLength);
 }
@@ -64,7 +66,8 @@ std::vector<std::uint8_t> MakeStoredData(std::uint32_t a, std::int32_t b, std::s
 // Kind 8 from an encoder's output: `encoded` holds the optional value block (its own length word
 // first) and the line; `flags` is the encoder's flags word (bit 31 a block, bits 0..19 the
 // sub-index); the machine goes into bits 20..30.
-std::vector<std::uint8_t> MakeChangeEvent(std::uint32_t flags, std::int32_t machine, std::string_view encoded);
+std::vector<std::uint8_t> MakeChangeEvent(std::uint32_t flags, std::int32_t machine,
+                                          std::string_view encoded);
 // Kind 7: machine number and part-tree stream.
 std::vector<std::uint8_t> MakeWholeBoard(std::int32_t machine, std::string_view tree);
 
@@ -135,7 +138,8 @@ std::optional<TNetServerInfo> DecodeSharingInfoFile(const std::uint8_t* bytes, s
 constexpr char kDiscoveryRequest[] = "GetServerInfo.Tallisk.KX0001:";
 constexpr char kAddressProbe[] = "GetServerInfo.Tallisk.KX0002:";
 
-std::string MakeDiscoveryRequest(std::int32_t replyPort, std::int32_t port, const std::vector<std::uint8_t>& known);
+std::string MakeDiscoveryRequest(std::int32_t replyPort, std::int32_t port,
+                                 const std::vector<std::uint8_t>& known);
 struct TDiscoveryRequest {
     std::int32_t replyPort = 0;
     std::int32_t port = -1;

@@ -66,7 +66,8 @@ private:
 };
 
 // --- any socket ---
-TSocket SockOpenConnection(const std::string& address, std::int32_t port, const std::string& localAddress = {});
+TSocket SockOpenConnection(const std::string& address, std::int32_t port,
+                           const std::string& localAddress = {});
 bool SockWritable(TSocket socket);
 std::int32_t SockReceive(TSocket socket, void* buffer, std::int32_t size);
 // Never closes the socket.

@@ -55,8 +55,8 @@ TEST_F(EngineTest, AJoinWithTheCodeGetsTheBoardThenEveryChangeBothWays) {
                           other));
     // A client's change reaches the server, and through it the other client.
     MoveBy(client, "R/a", 7);
-    ASSERT_TRUE(TickUntil([&] { return XOf(server, "R/a") == 7 && XOf(other, "R/a") == 7; }, server, client,
-                          other));
+    ASSERT_TRUE(
+        TickUntil([&] { return XOf(server, "R/a") == 7 && XOf(other, "R/a") == 7; }, server, client, other));
     TickTimes(50, server, client, other);
     EXPECT_EQ(XOf(client, "R/a"), 7) << "a change is not sent back to where it came from";
 }
@@ -95,7 +95,8 @@ struct RawPeer {
     void Send(const std::vector<std::uint8_t>& m) {
         std::size_t at = 0;
         for (int i = 0; i < 100000 && at < m.size(); ++i) {
-            const std::int32_t n = sock.SockSendCurrent(m.data() + at, static_cast<std::int32_t>(m.size() - at));
+            const std::int32_t n =
+                sock.SockSendCurrent(m.data() + at, static_cast<std::int32_t>(m.size() - at));
             if (n > 0) at += static_cast<std::size_t>(n);
         }
     }

@@ -58,7 +58,14 @@ TEST(NetWireTest, TheEventWordNamesMachineSubIndexAndBlock) {
     } cases[] = {
         {3u << 20 | 5, {'x', ';'}, true, true, false, 3, 5, "x;"},
         {0xFFFFF, {}, true, false, false, 0, 0xFFFFF, ""},
-        {0x80000000u | 2047u << 20 | 0xFFFFF, {8, 0, 0, 0, 1, 2, 3, 4, 'y'}, true, true, true, 2047, 0xFFFFF, "y"},
+        {0x80000000u | 2047u << 20 | 0xFFFFF,
+         {8, 0, 0, 0, 1, 2, 3, 4, 'y'},
+         true,
+         true,
+         true,
+         2047,
+         0xFFFFF,
+         "y"},
         // The block's own length reaches past the message.
         {0x80000000u | 0xFFFFF, {9, 0, 0, 0, 1, 2, 3, 4}, false, false, false, 0, 0, ""},
         // Bit 31 without room for the block's length.
@@ -261,7 +268,8 @@ TEST(NetWireTest, TheJoinProofHoldsOnlyForTheRightCodeAndNeverCarriesIt) {
     const Bytes wrong = MakeJoinAnswer(JoinKeyFor("482914", parsed->salt), parsed->nonce);
     EXPECT_TRUE(CheckJoinAnswer(secret.key, nonce, right.data(), static_cast<std::int32_t>(right.size())));
     EXPECT_FALSE(CheckJoinAnswer(secret.key, nonce, wrong.data(), static_cast<std::int32_t>(wrong.size())));
-    EXPECT_FALSE(CheckJoinAnswer(secret.key, NewJoinNonce(), right.data(), static_cast<std::int32_t>(right.size())))
+    EXPECT_FALSE(
+        CheckJoinAnswer(secret.key, NewJoinNonce(), right.data(), static_cast<std::int32_t>(right.size())))
         << "an answer to another challenge";
     for (const Bytes* m : {&challenge, &right})
         EXPECT_EQ(std::string(m->begin(), m->end()).find("482913"), std::string::npos);

@@ -94,7 +94,8 @@ TEST(SocketsTest, ADatagramProbeLeavesTheDatagramQueued) {
     EXPECT_EQ(SockReceiveDatagram(in, nullptr, 0, nullptr, nullptr), -1);
     ASSERT_EQ(SockSendDatagram(out, port, "hello", 5, "127.0.0.1"), 5);
     std::int32_t probe = -1;
-    for (int i = 0; i < 100000 && probe != 1; ++i) probe = SockReceiveDatagram(in, nullptr, 0, nullptr, nullptr);
+    for (int i = 0; i < 100000 && probe != 1; ++i)
+        probe = SockReceiveDatagram(in, nullptr, 0, nullptr, nullptr);
     EXPECT_EQ(probe, 1);
     char buffer[16] = {};
     std::uint32_t from = 0;

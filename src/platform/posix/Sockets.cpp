@@ -120,7 +120,8 @@ TSocket TSockets::SockAccept() {
     if (listener_ == NoSocket) return NoSocket;
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
-    const TSocket s = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const TSocket s =
+        ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (s < 0) return NoSocket;
     lastAccepted_ = AddressOf(peer);
     return s;
@@ -207,7 +208,8 @@ bool SockLocalHostAddress(std::string& name, std::string& address, std::uint32_t
     const std::uint32_t v = SockAddressValue(address);
     if (value) *value = v;
     if (bytes)
-        for (int i = 0; i < 4; ++i) (*bytes)[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(v >> (8 * i) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            (*bytes)[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(v >> (8 * i) & 0xFF);
     return true;
 }
 
