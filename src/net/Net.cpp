@@ -35,6 +35,7 @@ std::string ChangeExtension(const std::string& path, const std::string& extensio
 TNetF::TNetF(TNetHost& host, TBoardSettings& settings) : host_(host), settings_(settings) { NetF = this; }
 
 TNetF::~TNetF() {
+    StopDiscovery();
     CloseConnections();
     if (NetF == this) NetF = nullptr;
 }
@@ -406,6 +407,7 @@ std::vector<TNetRow> TNetF::Rows() const {
         row.info = own_;
         rows.push_back(row);
     }
+    rows.insert(rows.end(), found_.begin(), found_.end());
     return rows;
 }
 

@@ -106,6 +106,16 @@ public:
     // Drops a client of this server: at once when it has been silent too long, else after 'Q'.
     void DropClient(const std::string& address, const std::string& hostName);
 
+    // --- discovery (NetDiscovery.cpp) ---
+    // While the sharing window is open this board asks the network once a second for serving
+    // boards and lists those that answer.
+    void StartDiscovery();
+    void StopDiscovery();
+    // One 100 ms step of the window's timer; true when the list changed.
+    bool DiscoveryStep();
+    // Where discovery requests go: the limited broadcast address unless another is given.
+    void SetDiscoveryAddress(const std::string& address) { discoveryAddress_ = address; }
+
     // --- peers ---
     std::size_t PeerCount() const;
     const std::vector<std::unique_ptr<TNetClientData>>& Peers() const { return peers_; }
@@ -157,6 +167,9 @@ private:
     void ReportUnknownKind(std::int32_t kind);
     void FlushObjSendQueue();
     bool AddressLocked(const std::string& address);
+    void SendDiscoveryRequests();
+    void ReceiveUdp();
+    void AnswerDiscovery(const TDiscoveryRequest& request, std::uint32_t from);
     void NoteFailedProof(const std::string& address);
 
     TNetHost& host_;
@@ -210,6 +223,15 @@ private:
     TObj* receivingPart_ = nullptr;
     bool pageHold_ = false;
     std::int32_t deferredPage_ = -1;
+
+    // Discovery: the reply socket, the boards that answered, and the answers given per address
+    // in the current second.
+    platform::TSocket replySocket_ = platform::NoSocket, broadcast_ = platform::NoSocket;
+    std::int32_t replyPort_ = 0;
+    std::int32_t discoveryTicks_ = 0;
+    std::vector<TNetRow> found_;
+    std::string discoveryAddress_;
+    std::map<std::uint32_t, std::pair<std::int64_t, std::int32_t>> answered_;
 
     // The sharing information file this board wrote.
     std::string infoFileWritten_;

@@ -40,6 +40,7 @@ void AdvancePhase(std::int32_t& phase, bool& seen) {
 
 void TNetF::ServerStep() {
     AcceptPeer();
+    ReceiveUdp();
     if (state_ != ShareServing) return;
     for (std::size_t i = 0; i < peers_.size(); ++i) {
         if (peers_[i] && peers_[i]->connected) ReceivePeer(*peers_[i]);

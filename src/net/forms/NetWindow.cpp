@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <cstdlib>
 
 #include "board/BoardSettings.h"
 #include "net/NetStartup.h"
@@ -102,6 +103,8 @@ TNetWindowF::TNetWindowF(TBoardSettings& settings)
     timer_ = new QTimer(this);
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { Countdown(); });
+    // Discovery asks the local segment unless the administrator names another address.
+    if (const char* address = std::getenv("TALLISK_DISCOVERY_ADDRESS")) Net().SetDiscoveryAddress(address);
     NetWindow = this;
 }
 
@@ -125,9 +128,11 @@ void TNetWindowF::ShowSharingDialog(bool automatic) {
     RefreshServerGrid(true);
     grid_->selectRow(Net().IsClientConnected() ? 1 : 0);
     linkNameEdit_->setFocus();
+    Net().StartDiscovery();
     timer_->start();
     exec();
     timer_->stop();
+    Net().StopDiscovery();
 }
 
 std::int32_t TNetWindowF::SelectedRow() const {
@@ -188,6 +193,17 @@ void TNetWindowF::RefreshServerGrid(bool force) {
                                                                 : QStringLiteral("共有開始"));
         startBtn_->setEnabled(true);
         dispLinkNameCBox_->setEnabled(true);
+    } else if (selected.letter == 'S') {
+        // A machine found on the network: joined when the typed link name is its own.
+        startBtn_->setText(client ? QStringLiteral("接続先変更") : QStringLiteral("接続開始"));
+        const bool named = typed == Trimmed(Q(selected.info.linkName));
+        startBtn_->setEnabled(named);
+        send1PageBtn_->setEnabled(false);
+        recive1PageBtn_->setEnabled(false);
+        stopBtn_->setText(QStringLiteral("接続終了"));
+        stopBtn_->setEnabled(client);
+        dispLinkNameCBox_->setChecked(selected.info.listed == 'S');
+        dispLinkNameCBox_->setEnabled(false);
     } else {
         startBtn_->setText(QStringLiteral("接続開始"));
         startBtn_->setEnabled(false);
@@ -246,6 +262,10 @@ void TNetWindowF::StartBtnClick() {
             JoinCodeEdited();
             Net().StartServing();
         }
+    } else if (selected.letter == 'S') {
+        const std::string target = selected.info.addressText + ":" + std::to_string(selected.info.port);
+        if (const std::optional<std::string> code = AskJoinCode(target))
+            Net().JoinServer(selected.info, *code);
     }
     accept();
 }
@@ -283,7 +303,7 @@ void TNetWindowF::Countdown() {
             return;
         }
     }
-    RefreshServerGrid(false);
+    RefreshServerGrid(Net().DiscoveryStep());
 }
 
 }  // namespace tallisk

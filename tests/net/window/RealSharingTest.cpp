@@ -54,6 +54,8 @@ protected:
         e.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/config"));
         e.insert("XDG_RUNTIME_DIR", QString::fromStdString(home + "/runtime"));
         e.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(home + "/documents"));
+        // Discovery stays on this machine.
+        e.insert("TALLISK_DISCOVERY_ADDRESS", "127.0.0.1");
         program.setProcessEnvironment(e);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(TALLISK_BINARY, {QString::fromStdString(board)});
