@@ -213,9 +213,8 @@ void TNetF::Step() {
             if (sock_.SockCurrentWritable()) {
                 ClientConnected();
             } else if (Now() - connectStart_ > kConnectWaitMs) {
-                // The server does not answer: a sharing information file that named it is stale.
-                if (!infoFilePath_.empty() && infoFileWritten_.empty())
-                    std::filesystem::remove(infoFilePath_);
+                // The server does not answer: try again every 5 s.  A sharing information file
+                // that named it belongs to the server's board and is left alone.
                 StartConnecting();
                 state_ = ShareConnectingAgain;
                 problem_ = true;
