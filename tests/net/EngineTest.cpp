@@ -136,6 +136,56 @@ TEST_F(EngineTest, AConnectionThatDidNotProveTheCodeGetsNothingAndChangesNothing
     EXPECT_EQ(server.Net().PeerCount(), 0u);
 }
 
+// Lines the message window would show.
+struct MessageLines : FormServices {
+    void QueueMessageLine(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+TEST_F(EngineTest, AProvenPeersUnknownKindsAreReportedAndABoardReplacementWaitsForTheUser) {
+    MessageLines messages;
+    InstallFormServices(&messages);
+    ASSERT_TRUE(Serve(server));
+    client.JoinAt(server, server.Net().JoinCode());
+    ASSERT_TRUE(TickUntil([&] { return Joined(client); }, server, client));
+    RawPeer raw(port);
+    std::vector<std::uint8_t> message;
+    const auto next = [&] {
+        message.clear();
+        return TickUntil(
+            [&] {
+                bool moved = false;
+                return raw.reader.Step(raw.sock.Current(), message, moved) == TFrameReader::TResult::Message;
+            },
+            server);
+    };
+    ASSERT_TRUE(next());
+    const auto challenge = ParseJoinChallenge(message.data(), static_cast<std::int32_t>(message.size()));
+    ASSERT_TRUE(challenge);
+    raw.Send(MakeJoinAnswer(JoinKeyFor(server.Net().JoinCode(), challenge->salt), challenge->nonce));
+    ASSERT_TRUE(next());
+    EXPECT_EQ(FrameKind(ReadWord(message.data())), NetWholeBoard) << "proven: the whole board comes";
+
+    for (const std::uint8_t kind : {0x20, 0x90, 0xF0}) raw.Send({5, 0, 0, kind, 1});
+    TickTimes(100, server, client);
+    ASSERT_EQ(messages.lines.size(), 3u);
+    EXPECT_EQ(messages.lines[0], "ﾈｯﾄﾜｰｸ通信ｴﾗｰ(受信コマンド不明)が発生しました。2");
+    EXPECT_EQ(messages.lines[1], "ﾈｯﾄﾜｰｸ通信ｴﾗｰ(受信コマンド不明)が発生しました。9");
+    EXPECT_EQ(client.Net().SharingState(), ShareClient) << "nothing of it reached the other peer";
+
+    // A board pushed to replace the open one: the user is asked, and "No" (the default) keeps all.
+    ui.boxes.Clear();
+    raw.Send(MakeCommand('S', std::string(64, 'x'), 'O'));
+    TickTimes(100, server, client);
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_NE(ui.boxes.Shown()[0].text.find("127.0.0.1"), std::string::npos)
+        << "the question names the sender";
+    EXPECT_EQ(ui.boxes.Shown()[0].defaultResult, platform::mrNo);
+    EXPECT_TRUE(server.Net().IsServing());
+    EXPECT_NE(server.board.FindByPath("R/a"), nullptr);
+    InstallFormServices(nullptr);
+}
+
 TEST_F(EngineTest, ABusyFirstPortIsTriedThreeTimesASecondApartThenTheSecond) {
     platform::TSockets squatter;
     ASSERT_EQ(squatter.SockListen(port, "127.0.0.1"), 0);

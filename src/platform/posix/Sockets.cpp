@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +34,12 @@ bool FillAddress(const std::string& address, std::int32_t port, sockaddr_in& out
 }
 
 TSocket NewSocket(int type) { return ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
+
+// Changes are small messages that must go at once: no waiting to fill a segment.
+void SendAtOnce(TSocket socket) {
+    const int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
 
 bool BindTo(TSocket socket, const std::string& address, std::int32_t port) {
     sockaddr_in local{};
@@ -123,6 +130,7 @@ TSocket TSockets::SockAccept() {
     const TSocket s =
         ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (s < 0) return NoSocket;
+    SendAtOnce(s);
     lastAccepted_ = AddressOf(peer);
     return s;
 }
@@ -145,6 +153,7 @@ TSocket SockOpenConnection(const std::string& address, std::int32_t port, const 
     if (!FillAddress(address, port, remote) || address.empty()) return NoSocket;
     const TSocket s = NewSocket(SOCK_STREAM);
     if (s == NoSocket) return NoSocket;
+    SendAtOnce(s);
     if ((!localAddress.empty() && !BindTo(s, localAddress, 0)) ||
         (::connect(s, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
         ::close(s);
