@@ -8,6 +8,7 @@
 #include "board/BoardSettings.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "net/NetJobs.h"
 #include "net/NetJoinProof.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"

@@ -116,6 +116,12 @@ public:
     // Where discovery requests go: the limited broadcast address unless another is given.
     void SetDiscoveryAddress(const std::string& address) { discoveryAddress_ = address; }
 
+    // --- page jobs (NetJobs.cpp) ---
+    // Sends the shown page to the board serving at address:port ('P'), or fetches the page that
+    // board shows ('R') and adds it after the shown page.  A job ends by itself; failures are told.
+    void StartPageJob(bool receive, const std::string& address, std::int32_t port);
+    std::size_t JobCount() const { return jobs_.size(); }
+
     // --- peers ---
     std::size_t PeerCount() const;
     const std::vector<std::unique_ptr<TNetClientData>>& Peers() const { return peers_; }
@@ -168,6 +174,9 @@ private:
     void FlushObjSendQueue();
     bool AddressLocked(const std::string& address);
     void SendDiscoveryRequests();
+    struct TPageJob;
+    void StepJobs();
+    bool StepJob(TPageJob& job);
     void ReceiveUdp();
     void AnswerDiscovery(const TDiscoveryRequest& request, std::uint32_t from);
     void NoteFailedProof(const std::string& address);
@@ -232,6 +241,8 @@ private:
     std::vector<TNetRow> found_;
     std::string discoveryAddress_;
     std::map<std::uint32_t, std::pair<std::int64_t, std::int32_t>> answered_;
+
+    std::vector<std::unique_ptr<TPageJob>> jobs_;
 
     // The sharing information file this board wrote.
     std::string infoFileWritten_;

@@ -39,6 +39,7 @@ void AdvancePhase(std::int32_t& phase, bool& seen) {
 // --- the serving side ---
 
 void TNetF::ServerStep() {
+    StepJobs();
     AcceptPeer();
     ReceiveUdp();
     if (state_ != ShareServing) return;

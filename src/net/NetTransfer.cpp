@@ -300,15 +300,22 @@ void TNetTransfer::ApplyZoom(TRecObjData& recorder, const std::string& numbers) 
     if (!net_.pageHold_) ApplyViewRect(recorder, {v[0], v[1], v[2], v[3]});
 }
 
-void TNetTransfer::SendShownPage(TNetClientData& peer) {
+std::vector<std::uint8_t> TNetTransfer::ShownPageBytes() {
     TObj* board = Board();
-    if (!board) return;
+    if (!board) return {};
     if (QzExeDM) QzExeDM->SaveCurrentLayer();
     std::unique_ptr<TObj> page = board->ExtractPage(board->CurPage);
-    if (!page) return;
+    if (!page) return {};
     TMemoryStream stream;
     page->SaveToStream(stream, 100);
-    peer.Queue(MakeBuffer(MakeCommand('P', stream.View())));
+    return std::vector<std::uint8_t>(stream.Data(), stream.Data() + stream.Size());
+}
+
+void TNetTransfer::SendShownPage(TNetClientData& peer) {
+    const std::vector<std::uint8_t> page = ShownPageBytes();
+    if (page.empty()) return;
+    peer.Queue(MakeBuffer(
+        MakeCommand('P', std::string_view(reinterpret_cast<const char*>(page.data()), page.size()))));
 }
 
 void TNetTransfer::ApplyPushedBoard(const std::uint8_t* data, std::int64_t length, bool replace) {

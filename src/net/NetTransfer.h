@@ -37,6 +37,8 @@ public:
 
     // 'R': the shown page as a board of its own, answered with 'P'.
     void SendShownPage(TNetClientData& peer);
+    // The shown page as a whole board container; empty without one.
+    std::vector<std::uint8_t> ShownPageBytes();
     // 'P' and 'S': pages after the current page, or the whole board replaced.
     void ApplyPushedBoard(const std::uint8_t* data, std::int64_t length, bool replace);
 

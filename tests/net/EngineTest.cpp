@@ -215,5 +215,33 @@ TEST_F(EngineTest, ASilentServerIsLeftAndJoinedAgain) {
     EXPECT_TRUE(TickUntil([&] { return Joined(client); }, server, client)) << "and joins again";
 }
 
+TEST_F(EngineTest, APageGoesToAndComesFromAServingBoardOnceItsUserAgrees) {
+    ASSERT_TRUE(Serve(server));
+    const std::int32_t serverPages = server.board.PageCount(), clientPages = client.board.PageCount();
+    // Sent: the server's user says yes.
+    ui.boxes.Answer(platform::mrYes);
+    client.Use();
+    client.Net().StartPageJob(false, "127.0.0.1", port);
+    // Time moves on while the sides tick: a finished job lingers a moment before it closes.
+    const auto jobsDone = [&] {
+        ui.clock.Advance(10);
+        return client.Net().JobCount() == 0;
+    };
+    ASSERT_TRUE(TickUntil(jobsDone, server, client));
+    EXPECT_EQ(server.board.PageCount(), serverPages + clientPages);
+    // Fetched: the server's user says yes again and the client gets the server's shown page.
+    ui.boxes.Answer(platform::mrYes);
+    client.Net().StartPageJob(true, "127.0.0.1", port);
+    ASSERT_TRUE(TickUntil(jobsDone, server, client));
+    EXPECT_EQ(client.board.PageCount(), clientPages + 1);
+    // Refused: "No" adds nothing.
+    ui.boxes.Answer(platform::mrNo);
+    client.Net().StartPageJob(false, "127.0.0.1", port);
+    TickUntil(jobsDone, server, client);
+    TickTimes(50, server, client);
+    EXPECT_EQ(server.board.PageCount(), serverPages + clientPages);
+    EXPECT_EQ(ui.boxes.Shown().size(), 3u) << "each push or request was asked about";
+}
+
 }  // namespace
 }  // namespace tallisk::test

@@ -94,6 +94,8 @@ TNetWindowF::TNetWindowF(TBoardSettings& settings)
     connect(startBtn_, &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(stopBtn_, &QPushButton::clicked, this, [this] { StopBtnClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(send1PageBtn_, &QPushButton::clicked, this, [this] { PageJobClick(false); });
+    connect(recive1PageBtn_, &QPushButton::clicked, this, [this] { PageJobClick(true); });
     connect(grid_, &QTableWidget::itemSelectionChanged, this, [this] { ServerInfoGridClick(); });
     connect(linkNameEdit_, &QLineEdit::textEdited, this, [this] {
         automatic_ = false;
@@ -198,8 +200,8 @@ void TNetWindowF::RefreshServerGrid(bool force) {
         startBtn_->setText(client ? QStringLiteral("接続先変更") : QStringLiteral("接続開始"));
         const bool named = typed == Trimmed(Q(selected.info.linkName));
         startBtn_->setEnabled(named);
-        send1PageBtn_->setEnabled(false);
-        recive1PageBtn_->setEnabled(false);
+        send1PageBtn_->setEnabled(named);
+        recive1PageBtn_->setEnabled(named);
         stopBtn_->setText(QStringLiteral("接続終了"));
         stopBtn_->setEnabled(client);
         dispLinkNameCBox_->setChecked(selected.info.listed == 'S');
@@ -267,6 +269,13 @@ void TNetWindowF::StartBtnClick() {
         if (const std::optional<std::string> code = AskJoinCode(target))
             Net().JoinServer(selected.info, *code);
     }
+    accept();
+}
+
+void TNetWindowF::PageJobClick(bool receive) {
+    const TNetRow selected = rows_[static_cast<std::size_t>(SelectedRow())];
+    hide();
+    if (selected.letter == 'S') Net().StartPageJob(receive, selected.info.addressText, selected.info.port);
     accept();
 }
 

@@ -40,6 +40,8 @@ public:
     void RefreshServerGrid(bool force);
     void StartBtnClick();
     void StopBtnClick();
+    // "１ページ送信" and "１ページ受信" for the selected machine.
+    void PageJobClick(bool receive);
     void ServerInfoGridClick();
 
 private:
