@@ -28,6 +28,8 @@ void TNetF::StartPageJob(bool receive, const std::string& address, std::int32_t 
         if (page.empty()) return;
         job->out.Push(MakeBuffer(
             MakeCommand('P', std::string_view(reinterpret_cast<const char*>(page.data()), page.size()))));
+        // The end of the transfer.
+        job->out.Push(MakeBuffer(MakeCommand(0)));
     }
     job->socket = platform::SockOpenConnection(address, port, localAddress_);
     job->since = Now();
