@@ -34,6 +34,8 @@ public:
     virtual std::int32_t AskSaveBeforeExit() { return -1; }
     // The sharing window "ネットワーク接続", shown modally.
     virtual void ShowSharingDialog() {}
+    // The sharing window's send panel "送受信", shown modally.
+    virtual void ShowSendDialog() {}
 };
 
 class TQzDialogF final : public QDialog {
@@ -56,6 +58,8 @@ public:
     void PrintBtnClick();
     // "共有": the sharing window.
     void SendToNetBtnClick();
+    // "送受信": the send panel of the sharing window.
+    void SendBtnClick();
     // The page background "ファイル": the chosen files are imported onto the board.
     void PageBackFileBtnClick();
 

@@ -69,4 +69,8 @@ void TMainForRunF::ShowSharingDialog() {
     if (NetWindow) NetWindow->ShowSharingDialog(false);
 }
 
+void TMainForRunF::ShowSendDialog() {
+    if (NetWindow) NetWindow->ShowSendDialog();
+}
+
 }  // namespace tallisk

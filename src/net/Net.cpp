@@ -43,10 +43,17 @@ TNetF::~TNetF() {
 
 std::int64_t TNetF::Now() const { return platform::MonotonicMs(); }
 
+std::string TNetF::LocalHostName() {
+    std::string host, address;
+    platform::SockLocalHostAddress(host, address);
+    return host;
+}
+
 std::int32_t TNetF::TimeoutSeconds() const { return std::max(settings_.NetTimeoutSeconds, 1); }
 
 void TNetF::InitForBoard(TObj* board) {
     board_ = board;
+    boardFromPeer_ = false;
     state_ = ShareOff;
     machine_ = 0;
     own_ = {};
@@ -96,6 +103,8 @@ void TNetF::BoardChanged(TObj* board) {
     const bool serving = state_ == ShareServing;
     CloseConnections();
     board_ = board;
+    boardFromPeer_ = board && board == pushedBoard_;
+    pushedBoard_ = nullptr;
     if (serving) StartServing();
 }
 
@@ -120,15 +129,21 @@ void TNetF::DestroyRecorders() {
     receiveRecorder_.reset();
 }
 
-void TNetF::StartServing() {
-    if (state_ == ShareClient) LeaveClientRole();
+void TNetF::StartServing(bool withPeers) {
+    if (IsClientConnected()) LeaveClientRole();
     if (state_ == ShareServeRequested || state_ == ShareTryingPorts || state_ == ShareServing) return;
     machine_ = 0;
     CreateRecorders();
     if (!joinCodeTyped_) joinCode_ = NewJoinCode();
     own_.linkName = settings_.LinkName;
     own_.listed = settings_.NetShowInList ? 'S' : 'H';
-    state_ = ShareServeRequested;
+    if (withPeers) {
+        // The peers were dialled by a job: no listener is needed to serve them.
+        state_ = ShareServing;
+        if (board_) board_->AssignPageIdsDeep();
+    } else {
+        state_ = ShareServeRequested;
+    }
     host_.SharingChanged();
 }
 
@@ -168,9 +183,13 @@ void TNetF::TryNextPort() {
         stepTime_ = now;
         return;
     }
+    BeginServing(port);
+}
+
+void TNetF::BeginServing(std::int32_t port) {
     own_.port = port;
     own_.linkName = settings_.LinkName;
-    platform::SockReceiveBufferSize(udp_, kServerUdpBuffer);
+    if (udp_ != platform::NoSocket) platform::SockReceiveBufferSize(udp_, kServerUdpBuffer);
     secret_ = MakeJoinSecret(joinCode_, BoardPasswordIsCode() ? settings_.Password : "");
     state_ = ShareServing;
     if (board_) board_->AssignPageIdsDeep();
@@ -190,7 +209,7 @@ void TNetF::ClientConnected() {
     state_ = ShareClient;
     lastReceive_ = lastKeepAlive_ = Now();
     RememberPeer(own_.addressText, own_.port);
-    QueueToServer(MakeTextLines("?HostName." + own_.hostName));
+    QueueToServer(MakeTextLines("?HostName." + LocalHostName()));
     host_.SharingChanged();
 }
 
@@ -202,7 +221,11 @@ void TNetF::Step() {
             stepTime_ = Now();
             break;
         case ShareTryingPorts:
-            if (!sock_.SockIsListening()) TryNextPort();
+            // A board that served before it joined on request still listens on its port.
+            if (sock_.SockIsListening())
+                BeginServing(sock_.ListeningPort());
+            else
+                TryNextPort();
             break;
         case ShareJoinRequested:
             sock_.SockCloseCurrent();
@@ -270,9 +293,12 @@ void TNetF::CloseConnections() {
                 if (p) p->PumpSend(moved);
             platform::CurrentClock().SleepMs(10);
         }
-    } else if (state_ == ShareClient) {
+    } else if (IsClientConnected()) {
         LeaveClientRole();
     }
+    // Jobs still running end here; their sockets close with them.
+    jobs_.clear();
+    request_.reset();
     const bool wasOn = state_ != ShareOff;
     state_ = ShareOff;
     machine_ = 0;
@@ -332,6 +358,7 @@ std::int32_t TNetF::StatusWord() {
             code = PeerCount() == 0 ? 3 + 0x10000 : 3;
             break;
         case ShareClient:
+        case ShareClientOnRequest:
             code = std::all_of(requested_.begin(), requested_.end(),
                                [](const std::string& n) { return !n.empty() && n[0] == '*'; })
                        ? 4
@@ -343,7 +370,7 @@ std::int32_t TNetF::StatusWord() {
     if (problem_) {
         const std::int64_t limit = std::int64_t{TimeoutSeconds()} * 2000;
         const std::int64_t now = Now();
-        problem_ = (state_ == ShareClient && now - lastReceive_ > limit) || state_ == ShareConnectingAgain ||
+        problem_ = (IsClientConnected() && now - lastReceive_ > limit) || state_ == ShareConnectingAgain ||
                    (state_ == ShareServing && std::any_of(peers_.begin(), peers_.end(), [&](const auto& p) {
                         return p && now - p->lastReceive > limit;
                     }));
@@ -377,7 +404,7 @@ std::vector<TNetRow> TNetF::Rows() const {
     std::vector<TNetRow> rows;
     TNetRow self;
     self.info = own_;
-    if (state_ == ShareClient || state_ == ShareConnecting || state_ == ShareConnectingAgain ||
+    if (IsClientConnected() || state_ == ShareConnecting || state_ == ShareConnectingAgain ||
         state_ == ShareJoinRequested) {
         // While a client, the own record names the server: this machine's row shows itself.
         self.info.addressText.clear();
@@ -400,10 +427,10 @@ std::vector<TNetRow> TNetF::Rows() const {
         row.info.hostName = p->hostName;
         rows.push_back(row);
     }
-    if (state_ == ShareClient || state_ == ShareConnecting || state_ == ShareConnectingAgain) {
+    if (IsClientConnected() || state_ == ShareConnecting || state_ == ShareConnectingAgain) {
         TNetRow row;
         row.letter = 'L';
-        row.silentMs = state_ == ShareClient ? now - lastReceive_ : 0;
+        row.silentMs = IsClientConnected() ? now - lastReceive_ : 0;
         row.info = own_;
         rows.push_back(row);
     }
@@ -437,7 +464,7 @@ void TNetF::UnqueueObjForSend(TObj& part) {
 
 void TNetF::FlushObjSendQueue() {
     const bool toPeers = state_ == ShareServing && PeerCount() > 0;
-    const bool toServer = state_ == ShareClient && machine_ > 0;
+    const bool toServer = IsClientConnected() && machine_ > 0;
     if (!toPeers && !toServer) return;
     const std::int64_t now = Now();
     for (std::size_t i = objSendQueue_.size(); i-- > 0;) {

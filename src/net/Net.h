@@ -5,7 +5,8 @@
 // thread from the run tick (ServerStep, ExchangeStep) and never blocks on a socket.
 //
 // Sharing states: 0 off, 1 failed, 2 serving requested, 3 trying ports, 4 serving, 5 joining
-// requested, 6 connecting, 7 connecting again, 8 client of a server.
+// requested, 6 connecting, 7 connecting again, 8 client of a server, 9 client of a board that
+// asked this one to join it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "net/NetClientData.h"
 #include "net/NetWire.h"
 #include "platform/Sockets.h"
+#include "run/RunNeighbours.h"
 
 namespace tallisk {
 
@@ -31,12 +33,28 @@ public:
     virtual std::optional<std::string> AskJoinCode(const std::string& server) = 0;
     // The sharing state or the rows changed: the sharing window and the tool button refresh.
     virtual void SharingChanged() = 0;
+    // A job's progress: the caption, the step text (none: unchanged) and the bar (negative:
+    // unchanged).
+    virtual void ShowJobProgress(const std::string& caption, const std::string& text,
+                                 std::int32_t percent) = 0;
+    virtual void AppendJobLog(const std::string& line) = 0;
+    // A job over several machines showed its summary; `closeWhenDone` when it had no error.
+    virtual void JobEnded(bool closeWhenDone) = 0;
+    // A reply button's "Send": the send panel.  "Send,address:port": the progress of the send
+    // just started, until it ends (the window closes by itself when it had no error).
+    virtual void ShowSendDialog() = 0;
+    virtual void ShowSendProgress() = 0;
 };
 
 class TNetHostNone : public TNetHost {
 public:
     std::optional<std::string> AskJoinCode(const std::string&) override { return std::nullopt; }
     void SharingChanged() override {}
+    void ShowJobProgress(const std::string&, const std::string&, std::int32_t) override {}
+    void AppendJobLog(const std::string&) override {}
+    void JobEnded(bool) override {}
+    void ShowSendDialog() override {}
+    void ShowSendProgress() override {}
 };
 
 // One row of the sharing window's list: "H" this machine, "C" a client of this server, "L" the
@@ -57,7 +75,10 @@ enum TSharingState : std::int32_t {
     ShareConnecting = 6,
     ShareConnectingAgain = 7,
     ShareClient = 8,
+    ShareClientOnRequest = 9,
 };
+
+class TSendMessageData;
 
 class TNetF {
 public:
@@ -69,7 +90,8 @@ public:
     // --- engine (Net.cpp) ---
     void InitForBoard(TObj* board);
     void BoardChanged(TObj* board);
-    void StartServing();
+    // `withPeers`: a job dialled the peers itself; the board serves at once on what it has.
+    void StartServing(bool withPeers = false);
     // Joins the server the record names, proving the code.
     void JoinServer(const TNetServerInfo& record, const std::string& code);
     void CloseConnections();
@@ -78,8 +100,8 @@ public:
 
     std::int32_t SharingState() const { return state_; }
     bool IsServing() const { return state_ == ShareServing; }
-    bool IsClientConnected() const { return state_ == ShareClient; }
-    bool IsActive() const { return state_ == ShareServing || state_ == ShareClient; }
+    bool IsClientConnected() const { return state_ == ShareClient || state_ == ShareClientOnRequest; }
+    bool IsActive() const { return state_ == ShareServing || IsClientConnected(); }
     std::int32_t MachineNumber() const { return machine_; }
     TObj* Board() const { return board_; }
     TObj* SendRecorder() const { return sendRecorder_.get(); }
@@ -116,11 +138,18 @@ public:
     // Where discovery requests go: the limited broadcast address unless another is given.
     void SetDiscoveryAddress(const std::string& address) { discoveryAddress_ = address; }
 
-    // --- page jobs (NetJobs.cpp) ---
-    // Sends the shown page to the board serving at address:port ('P'), or fetches the page that
-    // board shows ('R') and adds it after the shown page.  A job ends by itself; failures are told.
-    void StartPageJob(bool receive, const std::string& address, std::int32_t port);
+    // --- jobs (NetJobs.cpp, NetRequest.cpp) ---
+    // A job with its first state (TSendMessageData); it runs from the server step until it ends.
+    TSendMessageData& AddJob(const std::string& address, std::int32_t port, std::int32_t firstState);
     std::size_t JobCount() const { return jobs_.size(); }
+    // A job is in one of the states first..last.
+    bool JobIn(std::int32_t first, std::int32_t last) const;
+    // Pages to several machines (31), pages fetched from several (36) or a request that they join
+    // this board (17); the send takes its page or board now.
+    TSendMessageData& StartManyJob(std::int32_t firstState, std::vector<std::string> targets, bool onePage,
+                                   bool replaceAll);
+    // The peer number that the next peer will get, less one.
+    std::int32_t FreePeerSlot() const;
 
     // --- peers ---
     std::size_t PeerCount() const;
@@ -136,11 +165,25 @@ public:
     bool KnownPeer(const std::string& address, std::int32_t port) const;
     void RememberPeer(const std::string& address, std::int32_t port);
 
+    // --- reply buttons and message texts (NetReply.cpp) ---
+    // This machine's own "Send,", "Recive," or "Connect," text ("Send" alone unless serving).
+    std::string OwnMessageText(const char* verb) const;
+    TSharingResult HandleSendMessage(TObj& part, const std::string& text);
+    TSharingResult HandleReciveMessage(TObj& part, const std::string& text);
+    TSharingResult HandleConnectMessage(TObj& part, const std::string& text);
+    // Adds the "送る" button that answers this machine to the shown page, unless one is there.
+    void AddReplyButton();
+    static bool HasReplyButton(TObj& board);
+
+    // The open board, or pages in it, came from another machine.
+    bool BoardFromPeer() const { return boardFromPeer_; }
+
     // For tests and the benchmark: binds every socket to this local address.
     void SetLocalAddress(const std::string& address) { localAddress_ = address; }
 
 private:
     friend class TNetTransfer;
+    friend class TSendMessageData;
     // --- Net.cpp ---
     void TryNextPort();
     void StartConnecting();
@@ -153,6 +196,7 @@ private:
     void WriteSharingInfoFile();
     void DeleteOwnSharingInfoFile();
     std::int64_t Now() const;
+    static std::string LocalHostName();
 
     // --- NetExchange.cpp ---
     void AcceptPeer();
@@ -174,9 +218,15 @@ private:
     void FlushObjSendQueue();
     bool AddressLocked(const std::string& address);
     void SendDiscoveryRequests();
-    struct TPageJob;
     void StepJobs();
-    bool StepJob(TPageJob& job);
+    // --- NetRequest.cpp ---
+    void AddDialledPeer(platform::TSocket socket, const std::string& address, std::int32_t port,
+                        std::int32_t number);
+    void HandleConnectionRequest(TNetClientData& peer, const std::vector<std::uint8_t>& message);
+    void AcceptConnectionRequest();
+    void RedialSilentPeer();
+    void ServeAgainFromRequest();
+    void BeginServing(std::int32_t port);
     void ReceiveUdp();
     void AnswerDiscovery(const TDiscoveryRequest& request, std::uint32_t from);
     void NoteFailedProof(const std::string& address);
@@ -242,7 +292,17 @@ private:
     std::string discoveryAddress_;
     std::map<std::uint32_t, std::pair<std::int64_t, std::int32_t>> answered_;
 
-    std::vector<std::unique_ptr<TPageJob>> jobs_;
+    std::vector<std::unique_ptr<TSendMessageData>> jobs_;
+    // A connection request the user accepted, carried out once the peers' reading is over.
+    struct TRequest {
+        TNetClientData* peer = nullptr;
+        std::int32_t number = 0, port = 0;
+    };
+    std::optional<TRequest> request_;
+
+    bool boardFromPeer_ = false;
+    // A board from another machine that is to replace the open one.
+    const TObj* pushedBoard_ = nullptr;
 
     // The sharing information file this board wrote.
     std::string infoFileWritten_;

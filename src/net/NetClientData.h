@@ -39,6 +39,8 @@ public:
     void DropUnstarted();
     bool Empty() const { return queue_.empty(); }
     std::size_t Size() const { return queue_.size(); }
+    // Bytes of the head message already sent.
+    std::size_t Position() const { return position_; }
     // Sends what the socket takes now; false on a send error.  `moved` tells whether any byte went.
     bool Pump(platform::TSocket socket, bool& moved);
     void Clear() {
@@ -77,6 +79,8 @@ public:
     // The peer is sent its last messages and then dropped (a refusal, a quit).
     bool closing = false;
     bool dialledByUs = false;
+    // A peer a job dialled: it gets the whole board once this board serves.
+    bool awaitsBoard = false;
     TJoinNonce nonce{};
     std::int64_t lastReceive = 0;
     std::int64_t created = 0;

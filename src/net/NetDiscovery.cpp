@@ -78,7 +78,7 @@ bool TNetF::DiscoveryStep() {
         const auto same = [&](const TNetRow& r) {
             return r.info.addressText == info->addressText && r.info.port == info->port;
         };
-        if (state_ == ShareClient && info->addressText == own_.addressText && info->port == own_.port) {
+        if (IsClientConnected() && info->addressText == own_.addressText && info->port == own_.port) {
             // Our own server: its link name is all that may have changed.
             own_.linkName = info->linkName;
             changed = true;

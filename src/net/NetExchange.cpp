@@ -42,14 +42,25 @@ void TNetF::ServerStep() {
     StepJobs();
     AcceptPeer();
     ReceiveUdp();
-    if (state_ != ShareServing) return;
+    // A board joined on request still reads the connections made to it: a new request or a join.
+    const std::int32_t state = state_;
+    if (state != ShareServing && state != ShareClientOnRequest) return;
     for (std::size_t i = 0; i < peers_.size(); ++i) {
         if (peers_[i] && peers_[i]->connected) ReceivePeer(*peers_[i]);
-        if (state_ != ShareServing) return;
+        if (state_ != state || request_) break;
     }
+    if (request_) {
+        AcceptConnectionRequest();
+        return;
+    }
+    if (state_ != ShareServing && state_ != ShareClientOnRequest) return;
     bool moved = false;
     for (auto& p : peers_)
         if (p && p->connected) {
+            if (p->awaitsBoard && state_ == ShareServing) {
+                p->awaitsBoard = false;
+                TNetTransfer(*this).SendWholeBoard(*p);
+            }
             p->PumpSend(moved);
             // A refused or quitting peer goes once its last message is out.
             if (p->closing && p->sendState == 0) p->connected = false;
@@ -84,7 +95,7 @@ void TNetF::AcceptPeer() {
     const platform::TSocket s = sock_.SockAccept();
     if (s == platform::NoSocket) return;
     const std::string address = sock_.SockLastAcceptedAddress();
-    if (state_ != ShareServing || AddressLocked(address)) {
+    if ((state_ != ShareServing && state_ != ShareClientOnRequest) || AddressLocked(address)) {
         platform::SockClose(s);
         return;
     }
@@ -135,11 +146,18 @@ void TNetF::ReceivePeer(TNetClientData& peer) {
             peer.Queue(MakeBuffer(MakeCommand('K')));
             continue;
         }
+        if (kind == NetCommand && LetterOf(message) == 'C') {
+            HandleConnectionRequest(peer, message);
+            if (request_ || !peer.connected || peer.closing) return;
+            continue;
+        }
         if (!peer.proven) {
             HandleUnprovenMessage(peer, message);
             if (!peer.connected || peer.closing) return;
             continue;
         }
+        // Joined on request, this board takes nothing else from the connections made to it.
+        if (state_ != ShareServing) continue;
         const TNetBuffer buffer = MakeBuffer(std::move(message));
         if (IsRelayed(buffer->data(), length)) RelayToOthers(peer, buffer);
         if (HandlePeerMessage(peer, buffer)) {
@@ -185,6 +203,8 @@ void TNetF::HandleProofAnswer(TNetClientData& peer, const std::vector<std::uint8
         CheckJoinAnswer(secret_.key, peer.nonce, message.data(), static_cast<std::int32_t>(message.size()))) {
         peer.proven = true;
         failures_.erase(peer.address);
+        // A board joined on request that another board joins serves again, keeping that peer.
+        if (state_ == ShareClientOnRequest) ServeAgainFromRequest();
         TNetTransfer(*this).SendWholeBoard(peer);
         host_.SharingChanged();
         return;
@@ -302,12 +322,17 @@ void TNetF::ClientReceive() {
         lastKeepAlive_ = now;
     }
     if (settings_.NetAutoReconnect && now - lastReceive_ > n * 3000) {
-        // A silent server: the next tick reconnects.
-        sock_.SockCloseCurrent();
-        return;
+        // A silent server: the next tick reconnects.  The board that asked this one to join
+        // cannot be dialled back; it is given more time.
+        if (state_ == ShareClientOnRequest) {
+            lastReceive_ = lastKeepAlive_ = now;
+        } else {
+            sock_.SockCloseCurrent();
+            return;
+        }
     }
     std::vector<std::uint8_t> message;
-    while (sock_.SockHasCurrent() && state_ == ShareClient) {
+    while (sock_.SockHasCurrent() && IsClientConnected()) {
         bool moved = false;
         const TFrameReader::TResult r = clientReader_.Step(sock_.Current(), message, moved);
         if (moved) {
@@ -327,7 +352,10 @@ void TNetF::HandleServerMessage(const std::vector<std::uint8_t>& message) {
     const auto length = static_cast<std::int32_t>(message.size());
     switch (KindOf(message)) {
         case NetCommand:
-            if (length < 5 || LetterOf(message) == 'Q') {
+            if ((length < 5 || LetterOf(message) == 'Q') && state_ == ShareClientOnRequest) {
+                // The board that asked this one to join lets it go: it serves again.
+                StartServing();
+            } else if (length < 5 || LetterOf(message) == 'Q') {
                 CloseConnections();
             } else if (LetterOf(message) == 'N') {
                 if (const std::optional<TJoinChallenge> c = ParseJoinChallenge(message.data(), length))
@@ -381,7 +409,7 @@ void TNetF::SendOwnEvents() {
     TRecObjData* recorder = sendRecorder_ ? RecorderOf(*sendRecorder_) : nullptr;
     if (!recorder) return;
     const bool toPeers = state_ == ShareServing && PeerCount() > 0;
-    const bool toServer = state_ == ShareClient && machine_ > 0;
+    const bool toServer = IsClientConnected() && machine_ > 0;
     while (recorder->events.size() >= 3) {
         TMemoryStream stream;
         const std::int32_t flags = recorder->EncodeFirstEvent(stream);
@@ -415,8 +443,15 @@ void TNetF::ExchangeStep() {
             Step();
             break;
         case ShareServing:
+            RedialSilentPeer();
             SendOwnEvents();
             break;
+        case ShareClientOnRequest:
+            if (!sock_.SockHasCurrent()) {
+                StartServing();
+                break;
+            }
+            [[fallthrough]];
         case ShareClient:
             if (!sock_.SockHasCurrent()) {
                 // The link went: join the same server again.
@@ -436,7 +471,7 @@ void TNetF::ExchangeStep() {
     if (!events_.empty()) transfer.ApplyReceivedEvents();
     std::vector<TNetBuffer> stored;
     stored.swap(storedData_);
-    for (const TNetBuffer& data : stored) transfer.ApplyStoredData(*data, state_ == ShareClient);
+    for (const TNetBuffer& data : stored) transfer.ApplyStoredData(*data, IsClientConnected());
     transfer.ReloadParts();
     if (!objSendQueue_.empty()) FlushObjSendQueue();
     const std::int64_t now = Now();

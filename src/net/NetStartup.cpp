@@ -1,7 +1,6 @@
 #include "net/NetStartup.h"
 
 #include "board/BoardNeighbours.h"
-#include "common/MsgBox.h"
 #include "kinds/ExeServices.h"
 #include "kinds/TextObjData.h"
 #include "net/Net.h"
@@ -41,13 +40,19 @@ public:
     void UnqueueObjForSend(TObj& part) override { net_.UnqueueObjForSend(part); }
 
     // --- TRunSharing ---
-    // Reply buttons' transfers are not built yet: the user is told so.
-    TSharingResult RequestSend(TObj&, const std::string&) override { return NotAvailable(); }
-    TSharingResult RequestReceive(TObj&, const std::string&) override { return NotAvailable(); }
-    TSharingResult RequestConnect(TObj&, const std::string&) override { return NotAvailable(); }
+    TSharingResult RequestSend(TObj& part, const std::string& text) override {
+        return net_.HandleSendMessage(part, text);
+    }
+    TSharingResult RequestReceive(TObj& part, const std::string& text) override {
+        return net_.HandleReciveMessage(part, text);
+    }
+    TSharingResult RequestConnect(TObj& part, const std::string& text) override {
+        return net_.HandleConnectMessage(part, text);
+    }
     bool Sharing() override { return net_.IsActive(); }
+    // The scripts of a board or page that came from another machine reach no machine unasked.
     bool KnownPeer(const std::string& address, std::int32_t port) override {
-        return net_.KnownPeer(address, port);
+        return !net_.BoardFromPeer() && net_.KnownPeer(address, port);
     }
 
     // --- TBoardNetServices ---
@@ -58,10 +63,6 @@ public:
     TObj* ApplyingPart() override { return net_.ReceivingPart(); }
 
 private:
-    static TSharingResult NotAvailable() {
-        ShowInfoBox("「送受信」は、まだ使用出来ません。");
-        return TSharingResult::Refused;
-    }
     TNetF& net_;
 };
 

@@ -112,6 +112,7 @@ void TNetTransfer::ApplyWholeBoard(const std::uint8_t* message, std::int32_t len
     board->PFile->Owner = board;
     if (QzExeDM) QzExeDM->WriteExeConfig(nullptr);
     net_.machine_ = whole->machine;
+    net_.boardFromPeer_ = true;
     WriteStream(*board->PFile, "/", whole->tree, whole->treeLength);
     TVFile tree(board->PFile.get(), "/");
     tree.Seek(0);
@@ -311,6 +312,18 @@ std::vector<std::uint8_t> TNetTransfer::ShownPageBytes() {
     return std::vector<std::uint8_t>(stream.Data(), stream.Data() + stream.Size());
 }
 
+std::vector<std::uint8_t> TNetTransfer::BoardBytes() {
+    TObj* board = Board();
+    if (!board || !board->PFile) return {};
+    if (QzExeDM) {
+        QzExeDM->SaveCurrentLayer();
+        QzExeDM->WriteExeConfig(nullptr);
+    }
+    TMemoryStream stream;
+    board->SaveToStream(stream, 100);
+    return std::vector<std::uint8_t>(stream.Data(), stream.Data() + stream.Size());
+}
+
 void TNetTransfer::SendShownPage(TNetClientData& peer) {
     const std::vector<std::uint8_t> page = ShownPageBytes();
     if (page.empty()) return;
@@ -328,7 +341,9 @@ void TNetTransfer::ApplyPushedBoard(const std::uint8_t* data, std::int64_t lengt
         ShowErrorBox("受信したボードを読み込めませんでした。");
         return;
     }
+    net_.boardFromPeer_ = true;
     if (replace) {
+        net_.pushedBoard_ = received.get();
         RunMainWindow().PostCommand(kSetBoardCommand, nullptr,
                                     reinterpret_cast<std::intptr_t>(received.release()));
         return;

@@ -39,6 +39,8 @@ public:
     void SendShownPage(TNetClientData& peer);
     // The shown page as a whole board container; empty without one.
     std::vector<std::uint8_t> ShownPageBytes();
+    // The whole board with the drawing tools' settings, as a board container.
+    std::vector<std::uint8_t> BoardBytes();
     // 'P' and 'S': pages after the current page, or the whole board replaced.
     void ApplyPushedBoard(const std::uint8_t* data, std::int64_t length, bool replace);
 

@@ -82,6 +82,9 @@ bool SockLocalHostAddress(std::string& name, std::string& address, std::uint32_t
 // The 32-bit value of a dotted address (first number in the lowest byte), 0xFFFFFFFF when invalid.
 std::uint32_t SockAddressValue(const std::string& address);
 std::string SockAddressText(std::uint32_t value);
+// "address:port" split at its first ":" (the port in decimal, 0 when empty, a sign allowed); false
+// without ":", with an empty address or with anything but a number after the ":".
+bool SockParseTarget(const std::string& text, std::string& address, std::int32_t& port);
 
 // --- datagrams ---
 TSocket SockOpenDatagramPort(std::int32_t port, const std::string& localAddress = {});

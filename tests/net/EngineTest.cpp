@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "NetEnv.h"
+#include "net/NetJobs.h"
 #include "net/NetClientData.h"
 #include "net/NetJoinProof.h"
 #include "recording/RecObjData.h"
@@ -221,7 +222,7 @@ TEST_F(EngineTest, APageGoesToAndComesFromAServingBoardOnceItsUserAgrees) {
     // Sent: the server's user says yes.
     ui.boxes.Answer(platform::mrYes);
     client.Use();
-    client.Net().StartPageJob(false, "127.0.0.1", port);
+    client.Net().AddJob("127.0.0.1", port, TSendMessageData::JobSendPage);
     // Time moves on while the sides tick: a finished job lingers a moment before it closes.
     const auto jobsDone = [&] {
         ui.clock.Advance(10);
@@ -231,12 +232,12 @@ TEST_F(EngineTest, APageGoesToAndComesFromAServingBoardOnceItsUserAgrees) {
     EXPECT_EQ(server.board.PageCount(), serverPages + clientPages);
     // Fetched: the server's user says yes again and the client gets the server's shown page.
     ui.boxes.Answer(platform::mrYes);
-    client.Net().StartPageJob(true, "127.0.0.1", port);
+    client.Net().AddJob("127.0.0.1", port, TSendMessageData::JobReceivePage);
     ASSERT_TRUE(TickUntil(jobsDone, server, client));
     EXPECT_EQ(client.board.PageCount(), clientPages + 1);
     // Refused: "No" adds nothing.
     ui.boxes.Answer(platform::mrNo);
-    client.Net().StartPageJob(false, "127.0.0.1", port);
+    client.Net().AddJob("127.0.0.1", port, TSendMessageData::JobSendPage);
     TickUntil(jobsDone, server, client);
     TickTimes(50, server, client);
     EXPECT_EQ(server.board.PageCount(), serverPages + clientPages);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/BoardSettings.h"
 #include "container/File.h"
@@ -34,8 +35,18 @@ class TypedCodeHost final : public TNetHost {
 public:
     std::optional<std::string> AskJoinCode(const std::string&) override { return code; }
     void SharingChanged() override { ++changes; }
+    void ShowJobProgress(const std::string& caption, const std::string& text, std::int32_t) override {
+        captions.push_back(caption);
+        if (!text.empty()) texts.push_back(text);
+    }
+    void AppendJobLog(const std::string& line) override { log.push_back(line); }
+    void JobEnded(bool closeWhenDone) override { ended.push_back(closeWhenDone); }
+    void ShowSendDialog() override { ++sendDialogs; }
+    void ShowSendProgress() override { ++progressShown; }
     std::optional<std::string> code;
-    int changes = 0;
+    int changes = 0, sendDialogs = 0, progressShown = 0;
+    std::vector<std::string> captions, texts, log;
+    std::vector<bool> ended;
 };
 
 class NetSide {

@@ -1,5 +1,6 @@
 #include "net/forms/NetWindow.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 
 #include "board/BoardSettings.h"
+#include "net/NetJobs.h"
 #include "net/NetStartup.h"
 #include "platform/Clock.h"
 
@@ -35,7 +37,13 @@ TNetWindowF::TNetWindowF(TBoardSettings& settings)
     setWindowTitle(QStringLiteral("ネットワーク接続"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setObjectName(QStringLiteral("NetF"));
-    auto* layout = new QGridLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    connectionPanel_ = new QWidget(this);
+    connectionPanel_->setObjectName(QStringLiteral("LinkSelectPanel"));
+    outer->addWidget(connectionPanel_);
+    auto* layout = new QGridLayout(connectionPanel_);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* message =
         new QLabel(QStringLiteral("接続開始時はボードの内容を全て消して相手の内容を共有します。"), this);
     layout->addWidget(message, 0, 0, 1, 4);
@@ -84,9 +92,20 @@ TNetWindowF::TNetWindowF(TBoardSettings& settings)
     recive1PageBtn_->setToolTip(QStringLiteral("選択中の相手の表示中の１ページを受信します。"));
     auto* cancel = new QPushButton(QStringLiteral("閉じる"), this);
     cancel->setToolTip(QStringLiteral("キャンセルボタン\nこのﾀﾞｲｱﾛｸﾞを閉じて戻ります。"));
-    layout->addWidget(send1PageBtn_, 6, 0);
-    layout->addWidget(recive1PageBtn_, 6, 1);
-    layout->addWidget(cancel, 6, 3);
+    sendPageNoBtn_ = new QPushButton(QStringLiteral("強く送信"), this);
+    sendPageNoBtn_->setObjectName(QStringLiteral("SendPageNoBtn"));
+    sendPageNoBtn_->setToolTip(QStringLiteral(
+        "強く送信\nﾍﾟｰｼﾞ番号を送信します。ﾍﾟｰｼﾞ固定中（赤や青のﾍﾟｰｼﾞ番号）の場合には固定を解除してから"
+        "ﾍﾟｰｼﾞ番号を変更します。接続先がない場合は無効です。"));
+    auto* sendBtn = new QPushButton(QStringLiteral("送る"), this);
+    sendBtn->setObjectName(QStringLiteral("SendBtn"));
+    sendBtn->setToolTip(
+        QStringLiteral("複数台への送受信やメール送信を行います。ﾀﾞｲｱﾛｸﾞの送るボタンと同じです。"));
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {send1PageBtn_, recive1PageBtn_, sendPageNoBtn_, sendBtn}) buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons, 6, 0, 1, 4);
 
     // From the link name the code comes next, then the start button (the default on Enter).
     setTabOrder(linkNameEdit_, codeEdit_);
@@ -94,6 +113,8 @@ TNetWindowF::TNetWindowF(TBoardSettings& settings)
     connect(startBtn_, &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(stopBtn_, &QPushButton::clicked, this, [this] { StopBtnClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(sendPageNoBtn_, &QPushButton::clicked, this, [this] { SendPageNoBtnClick(); });
+    connect(sendBtn, &QPushButton::clicked, this, [this] { ShowSendPanel(true); });
     connect(send1PageBtn_, &QPushButton::clicked, this, [this] { PageJobClick(false); });
     connect(recive1PageBtn_, &QPushButton::clicked, this, [this] { PageJobClick(true); });
     connect(grid_, &QTableWidget::itemSelectionChanged, this, [this] { ServerInfoGridClick(); });
@@ -102,6 +123,11 @@ TNetWindowF::TNetWindowF(TBoardSettings& settings)
         RefreshServerGrid(true);
     });
     connect(codeEdit_, &QLineEdit::editingFinished, this, [this] { JoinCodeEdited(); });
+    BuildSendPanel();
+    BuildProgressPanel();
+    outer->addWidget(sendPanel_);
+    outer->addWidget(progressPanel_);
+    ShowPanel(connectionPanel_);
     timer_ = new QTimer(this);
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { Countdown(); });
@@ -123,6 +149,7 @@ void TNetWindowF::InstallInto(platform::ServiceInstallations& services) {
 void TNetWindowF::ShowSharingDialog(bool automatic) {
     automatic_ = automatic;
     openedAt_ = platform::MonotonicMs();
+    ShowPanel(connectionPanel_);
     setWindowTitle(QStringLiteral("ネットワーク接続"));
     linkNameEdit_->setText(Q(Net().IsActive() ? Net().OwnRecord().linkName : settings_.LinkName));
     dispLinkNameCBox_->setChecked(settings_.NetShowInList);
@@ -187,6 +214,7 @@ void TNetWindowF::RefreshServerGrid(bool force) {
     const std::string typed = Trimmed(linkNameEdit_->text());
     send1PageBtn_->setEnabled(false);
     recive1PageBtn_->setEnabled(false);
+    sendPageNoBtn_->setEnabled(client || (serving && Net().PeerCount() > 0));
     if (selected.letter == 'H') {
         stopBtn_->setText(QStringLiteral("共有終了"));
         stopBtn_->setEnabled(serving || client);
@@ -275,7 +303,9 @@ void TNetWindowF::StartBtnClick() {
 void TNetWindowF::PageJobClick(bool receive) {
     const TNetRow selected = rows_[static_cast<std::size_t>(SelectedRow())];
     hide();
-    if (selected.letter == 'S') Net().StartPageJob(receive, selected.info.addressText, selected.info.port);
+    if (selected.letter == 'S')
+        Net().AddJob(selected.info.addressText, selected.info.port,
+                     receive ? TSendMessageData::JobReceivePage : TSendMessageData::JobSendPage);
     accept();
 }
 
@@ -312,7 +342,9 @@ void TNetWindowF::Countdown() {
             return;
         }
     }
-    RefreshServerGrid(Net().DiscoveryStep());
+    const bool found = Net().DiscoveryStep();
+    if (connectionPanel_->isVisible()) RefreshServerGrid(found);
+    if (found && sendPanel_->isVisible()) RefreshSendList();
 }
 
 }  // namespace tallisk

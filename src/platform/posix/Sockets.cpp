@@ -165,8 +165,9 @@ TSocket SockOpenConnection(const std::string& address, std::int32_t port, const 
 bool SockWritable(TSocket socket) {
     if (socket == NoSocket) return false;
     pollfd p{socket, POLLOUT, 0};
-    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLOUT)) return false;
-    // A refused connection also polls writable: it counts as connected only without an error.
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLOUT) || (p.revents & (POLLERR | POLLHUP))) return false;
+    // A refused connection also polls writable: it counts as connected only without an error (the
+    // error is read once; the hang-up above stays).
     int error = 0;
     socklen_t length = sizeof error;
     return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
@@ -199,6 +200,19 @@ void SockClose(TSocket socket) {
 
 std::string SockLocalAddress(TSocket socket) { return NameOf(socket, ::getsockname); }
 std::string SockPeerAddress(TSocket socket) { return NameOf(socket, ::getpeername); }
+
+bool SockParseTarget(const std::string& text, std::string& address, std::int32_t& port) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 255) return false;
+    const std::string digits = text.substr(colon + 1);
+    std::size_t i = digits.empty() || digits[0] != '-' ? 0 : 1;
+    if (digits.size() - i > 9) return false;
+    for (std::size_t k = i; k < digits.size(); ++k)
+        if (digits[k] < '0' || digits[k] > '9') return false;
+    address = text.substr(0, colon);
+    port = digits.size() > i ? std::stoi(digits) : 0;
+    return true;
+}
 
 bool SockLocalHostAddress(std::string& name, std::string& address, std::uint32_t* value,
                           std::array<std::int32_t, 4>* bytes) {
