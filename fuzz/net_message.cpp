@@ -90,6 +90,10 @@ void ReadDatagram(const std::uint8_t* data, std::size_t size) {
     std::vector<const TDeliveryPiece*> ordered;
     for (const TDeliveryPiece& p : pieces) ordered.push_back(&p);
     AssembleDelivery(ordered);
+    // A script's peer text ("address:port") is read by the same kind of reader.
+    std::string address;
+    std::int32_t port = 0;
+    platform::SockParseTarget(std::string(reinterpret_cast<const char*>(data), size), address, port);
 }
 
 }  // namespace

@@ -33,7 +33,10 @@ std::string ChangeExtension(const std::string& path, const std::string& extensio
 
 }  // namespace
 
-TNetF::TNetF(TNetHost& host, TBoardSettings& settings) : host_(host), settings_(settings) { NetF = this; }
+TNetF::TNetF(TNetHost& host, TBoardSettings& settings)
+    : host_(host), settings_(settings), instanceId_(NewJoinCode() + NewJoinCode()) {
+    NetF = this;
+}
 
 TNetF::~TNetF() {
     StopDiscovery();
@@ -194,6 +197,7 @@ void TNetF::BeginServing(std::int32_t port) {
     state_ = ShareServing;
     if (board_) board_->AssignPageIdsDeep();
     WriteSharingInfoFile();
+    SendAddressProbe();
     host_.SharingChanged();
 }
 

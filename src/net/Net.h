@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/NetClientData.h"
@@ -229,6 +230,11 @@ private:
     void BeginServing(std::int32_t port);
     void ReceiveUdp();
     void AnswerDiscovery(const TDiscoveryRequest& request, std::uint32_t from);
+    bool UdpBudget(std::uint32_t to);
+    void SendAddressProbe();
+    void TakeOwnAddress(std::string_view rest, std::uint32_t from);
+    void FileDeliveryPiece(TDeliveryPiece piece, std::uint32_t from);
+    void AssemblePageDelivery(std::uint32_t from);
     void NoteFailedProof(const std::string& address);
 
     TNetHost& host_;
@@ -291,6 +297,17 @@ private:
     std::vector<TNetRow> found_;
     std::string discoveryAddress_;
     std::map<std::uint32_t, std::pair<std::int64_t, std::int32_t>> answered_;
+    // The own-address probe names this instance, so that only its own echo is taken.
+    std::string instanceId_;
+    // The page delivery being collected: one slot per piece, the bytes held, the last piece's time.
+    struct TDeliveryCollection {
+        std::vector<std::optional<TDeliveryPiece>> pieces;
+        std::size_t bytes = 0;
+        std::int32_t held = 0;
+        std::int64_t time = 0;
+        bool assembled = false;
+    };
+    TDeliveryCollection delivery_;
 
     std::vector<std::unique_ptr<TSendMessageData>> jobs_;
     // A connection request the user accepted, carried out once the peers' reading is over.
