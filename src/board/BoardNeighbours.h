@@ -1,7 +1,7 @@
 #pragma once
 // What the board tools ask of the folders that sit above them besides the main window: the board
-// dialogs, the network sharing, the part editors and the media.  Each owner installs its implementation at
-// start-up; until then the defaults answer "none" and do nothing.
+// dialogs, the network sharing, the part editors and the media.  Each owner installs its
+// implementation at start-up.
 #include <cstdint>
 #include <string>
 
@@ -10,66 +10,101 @@ namespace tallisk {
 class TImg;
 class TObj;
 
-// The board dialogs (the button layout dialog and the settings dialog).
+// The board dialogs (the button layout dialog, the settings dialog, the page-edit dialog and the
+// edit panel).
+class TBoardDialogServicesNone;
 class TBoardDialogServices {
 public:
+    using None = TBoardDialogServicesNone;
     virtual ~TBoardDialogServices() = default;
     // The button layout dialog draws a custom button (id 14 and up) into the 50 x 50 image and
     // returns its hint text.
-    virtual std::string RenderCustomButton(std::int32_t /*id*/, TImg& /*image*/) { return {}; }
+    virtual std::string RenderCustomButton(std::int32_t id, TImg& image) = 0;
     // Opens the button layout dialog for one button at a view point, with its pressed image.
-    virtual void ShowButtonConfig(std::int32_t /*id*/, std::int32_t /*x*/, std::int32_t /*y*/,
-                                  const TImg* /*image*/) {}
-    virtual bool SettingsDialogShown() { return false; }
+    virtual void ShowButtonConfig(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) = 0;
+    virtual bool SettingsDialogShown() = 0;
+    // Shows the settings dialog modally.
+    virtual void ShowSettingsDialog() = 0;
     // The input dialog in its page-edit mode ("ページ編集"): the operation and three page indexes
     // (start, end, and the target of a move or the interval of a shuffle).  False when cancelled.
-    virtual bool EditPages(std::int32_t& /*operation*/, std::int32_t& /*start*/, std::int32_t& /*end*/,
-                           std::int32_t& /*third*/) {
-        return false;
-    }
+    virtual bool EditPages(std::int32_t& operation, std::int32_t& start, std::int32_t& end,
+                           std::int32_t& third) = 0;
+    // One part command of the edit panel (24 and 25 switch a part's clicks off and on).
+    virtual void RunObjMenuCommand(TObj& part, std::int32_t command) = 0;
+};
+class TBoardDialogServicesNone : public TBoardDialogServices {
+public:
+    std::string RenderCustomButton(std::int32_t, TImg&) override { return {}; }
+    void ShowButtonConfig(std::int32_t, std::int32_t, std::int32_t, const TImg*) override {}
+    bool SettingsDialogShown() override { return false; }
+    void ShowSettingsDialog() override {}
+    bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
+    void RunObjMenuCommand(TObj&, std::int32_t) override {}
 };
 
 // The operations of the page-edit dialog.
 enum TPageEditOperation : std::int32_t { PageEditMove = 0, PageEditShuffle = 1, PageEditDelete = 2 };
 
 // The network sharing, as the dialog and page-number buttons show it.
+class TBoardNetServicesNone;
 class TBoardNetServices {
 public:
+    using None = TBoardNetServicesNone;
     virtual ~TBoardNetServices() = default;
-    virtual bool Exists() { return false; }
+    virtual bool Exists() = 0;
     // The sharing's status word: the low byte the state, bits 8..15 the peers, bit 16 no peer
     // connected, bits 20..23 the send state.
-    virtual std::int32_t StatusWord() { return 0; }
+    virtual std::int32_t StatusWord() = 0;
     // Receiving of updates is paused on this board.
-    virtual bool UpdatesPaused() { return false; }
+    virtual bool UpdatesPaused() = 0;
+};
+class TBoardNetServicesNone : public TBoardNetServices {
+public:
+    bool Exists() override { return false; }
+    std::int32_t StatusWord() override { return 0; }
+    bool UpdatesPaused() override { return false; }
 };
 
 // The part editors: the part information and part search windows.
+class TBoardEditorServicesNone;
 class TBoardEditorServices {
 public:
+    using None = TBoardEditorServicesNone;
     virtual ~TBoardEditorServices() = default;
     // Shows the part information window on the part (null: the current page), or hides it when
     // it is shown.
-    virtual void TogglePartInfo(TObj* /*part*/) {}
+    virtual void TogglePartInfo(TObj* part) = 0;
     // Shows the part search window; with `toggle` a shown window hides instead.
-    virtual void ShowPartSearch(bool /*toggle*/) {}
+    virtual void ShowPartSearch(bool toggle) = 0;
+};
+class TBoardEditorServicesNone : public TBoardEditorServices {
+public:
+    void TogglePartInfo(TObj*) override {}
+    void ShowPartSearch(bool) override {}
 };
 
 // The media: the camera capture behind a capture page.
+class TBoardMediaServicesNone;
 class TBoardMediaServices {
 public:
+    using None = TBoardMediaServicesNone;
     virtual ~TBoardMediaServices() = default;
     // The camera capture window runs and shows a live picture.
-    virtual bool CameraCaptureLive() { return false; }
+    virtual bool CameraCaptureLive() = 0;
     // Takes the live camera picture into the board's current capture page.
-    virtual void CaptureIntoPage() {}
+    virtual void CaptureIntoPage() = 0;
+};
+class TBoardMediaServicesNone : public TBoardMediaServices {
+public:
+    bool CameraCaptureLive() override { return false; }
+    void CaptureIntoPage() override {}
 };
 
 TBoardDialogServices& BoardDialogServices();
 TBoardNetServices& BoardNetServices();
 TBoardEditorServices& BoardEditorServices();
 TBoardMediaServices& BoardMediaServices();
-// Null restores the default.
+// Null takes an implementation out again.
 void SetBoardDialogServices(TBoardDialogServices* services);
 void SetBoardNetServices(TBoardNetServices* services);
 void SetBoardEditorServices(TBoardEditorServices* services);

@@ -6,8 +6,12 @@
 #include "board/QzExe.h"
 #include "imaging/Cursor.h"
 #include "imaging/Image.h"
+#include "kinds/DrawObjData.h"
+#include "kinds/PaintObjData.h"
+#include "kinds/PenObjData.h"
 #include "kinds/StrokeFigures.h"
 #include "machine/BoardCommandServices.h"
+#include "parts/Obj.h"
 #include "parts/Services.h"
 
 namespace tallisk {
@@ -54,9 +58,14 @@ public:
         if (engine_.Board) engine_.SelectPageLayer();
     }
     void FlushLayers() override { engine_.FlushLayers(); }
+    void WriteExeConfig(TVFile* file) override { engine_.WriteExeConfig(file); }
     TObj* TemporaryPart() override { return temporary_; }
     void SetTemporaryPart(TObj* part) override { temporary_ = part; }
     std::int32_t ActiveTool() override { return engine_.ActiveTool; }
+    void SetPageButtonHighlight(bool on) override { engine_.SetPageButtonHighlight(on); }
+    void DrawRecButton(std::int32_t value, bool invalidate) override {
+        engine_.DrawRecButton(value, invalidate);
+    }
     std::int32_t ViewUpdateDepth() override { return engine_.RenderDepth; }
     void ResetViewUpdateDepth() override { engine_.RenderDepth = 0; }
 
@@ -77,8 +86,54 @@ public:
                        std::uint32_t colour) override {
         return MakeLinePartFromStroke(board, points, layerWidth, layerHeight, marker, diameter, colour);
     }
+    void SetPoint(TObj& figure, std::int32_t index, std::uint8_t kind, double x, double y) override {
+        if (TDrawObjData* data = Figure(figure)) data->SetPoint(index, kind, x, y);
+    }
+    void PlaceArcPoint(TObj& figure, std::int32_t index, double x, double y, bool showArrow) override {
+        if (TDrawObjData* data = Figure(figure)) data->PlaceArcPoint(index, x, y, showArrow);
+    }
+    std::int32_t PointCount(TObj& figure) override {
+        return figure.KindData ? figure.KindData->PointCount() : 0;
+    }
+    bool GetPoint(TObj& figure, std::int32_t index, std::uint8_t& kind, double& x, double& y) override {
+        return figure.KindData && figure.KindData->GetPoint(index, kind, x, y);
+    }
+    void FitSizeToPoints(TObj& figure) override {
+        if (figure.KindData) figure.KindData->FitSizeToPoints();
+    }
+    void AlignToMainAxis(TObj& figure) override {
+        if (TDrawObjData* data = Figure(figure)) data->AlignToMainAxis();
+    }
+    void MakeWire(TObj& figure, std::int32_t type) override {
+        if (TDrawObjData* data = Figure(figure)) data->MakeWire(type);
+    }
+    void AddWireScript(TObj& figure, std::int32_t type) override {
+        if (TDrawObjData* data = Figure(figure)) data->AddWireScript(type);
+    }
+    void SetFillColor(TObj& figure, std::uint32_t colour) override {
+        if (TDrawObjData* data = Figure(figure)) data->SetFillColor(colour);
+    }
+    void SaveFigure(TObj& figure) override {
+        if (TDrawObjData* data = Figure(figure)) data->Save();
+    }
+    void SetPenRecord(TObj& pen, std::uint32_t colour, std::int32_t endCode, bool /*pattern*/) override {
+        // The end codes 2 and 3 are the picture tips: the pen's image child carries the dash.
+        auto* data = dynamic_cast<TPenObjData*>(pen.KindData.get());
+        if (!data) return;
+        data->Color = colour;
+        data->TipShape = static_cast<std::uint8_t>(endCode & 3);
+        data->Save();
+    }
+    void SetPaintRecord(TObj& paint, std::uint32_t colour) override {
+        auto* data = dynamic_cast<TPaintObjData*>(paint.KindData.get());
+        if (!data) return;
+        data->Color1 = colour;
+        data->Save();
+    }
 
 private:
+    static TDrawObjData* Figure(TObj& part) { return dynamic_cast<TDrawObjData*>(part.KindData.get()); }
+
     TQzExeDM& engine_;
     TObj* temporary_ = nullptr;
 };

@@ -1,7 +1,6 @@
 #pragma once
-// What the drawing engine asks of the main window, which sits above it.  The main window installs
-// its implementation at start-up; until then every call does nothing and every query answers
-// "none", so the engine draws, keeps and saves ink without a window.
+// What the drawing engine asks of the main window, which sits above it, and of the window's
+// neighbours.  Each owner installs its implementation at start-up.
 #include <cstdint>
 #include <string>
 
@@ -41,123 +40,220 @@ struct TStylusState {
     std::int32_t Pressure = -1;
 };
 
+class TBoardWindowServicesNone;
+
 class TBoardWindowServices {
 public:
+    using None = TBoardWindowServicesNone;
     virtual ~TBoardWindowServices() = default;
 
     // --- deferred commands and repainting ---
     // Queues the command for the update cycle; nothing changes the part tree inside an input event.
-    virtual void PostCommand(const TBoardCommand& /*command*/) {}
+    virtual void PostCommand(const TBoardCommand& command) = 0;
     // Raises the main window's repaint-pending mark, so that its update cycle calls RenderPending.
-    virtual void RequestRepaint() {}
+    virtual void RequestRepaint() = 0;
     // Shows the composed image (placed at `rect`, window pixels) on the window.
-    virtual void PresentImage(const TImg& /*image*/, const IntRect& /*rect*/) {}
+    virtual void PresentImage(const TImg& image, const IntRect& rect) = 0;
     // False while the window is hidden or minimised: the view image is not rebuilt then.
-    virtual bool ShowsBoard() { return false; }
+    virtual bool ShowsBoard() = 0;
     // The board changed in a way the caption and the page list show.
-    virtual void MarkBoardChanged() {}
+    virtual void MarkBoardChanged() = 0;
     // Raises the board-edited flag: the board differs from its file.
-    virtual void MarkBoardEdited() {}
+    virtual void MarkBoardEdited() = 0;
 
     // --- view and display list ---
-    virtual TBoardViewTransform ViewTransform() { return {}; }
+    virtual TBoardViewTransform ViewTransform() = 0;
     // Draws the display list's parts that meet `rect` into the image (placed at the rectangle).
-    virtual void DrawDisplayItems(TImg& /*image*/, const IntRect& /*rect*/) {}
-    // Window mode (0 standard, 2 full screen, 4 in front) and the translucent overlay mode.
-    virtual std::int32_t WindowMode() { return 0; }
-    virtual bool TransparentMode() { return false; }
+    virtual void DrawDisplayItems(TImg& image, const IntRect& rect) = 0;
+    // Window mode (0 standard, 2 full screen, 4 in front).
+    virtual std::int32_t WindowMode() = 0;
     // The part of the client area a full-screen window leaves usable (client area with a border,
     // else the monitor's work area), in window pixels; empty when not known.
-    virtual IntRect UsableClientRect() { return {}; }
-    virtual void ToggleFullScreen() {}
-    // The overlay window's picture of the desktop is taken again (the view was zoomed).
-    virtual void RefreshOverlayPicture() {}
-    // Every pixel of a button image is raised to at least this value (compared unsigned), so that
-    // a translucent window never shows holes where the buttons are.
-    virtual std::uint32_t MinimumPixelValue() { return 0; }
+    virtual IntRect UsableClientRect() = 0;
+    virtual void ToggleFullScreen() = 0;
 
     // --- pointer state of the main window's routing ---
-    virtual TStylusState Stylus() { return {}; }
+    virtual TStylusState Stylus() = 0;
     // The last client point the window saw the pointer at.
-    virtual void PointerClientPoint(std::int32_t& x, std::int32_t& y) {
-        x = 0;
-        y = 0;
-    }
+    virtual void PointerClientPoint(std::int32_t& x, std::int32_t& y) = 0;
     // Where typed text goes: the pointer's client point while the pointer is over the window,
     // else the centre of the client area.
-    virtual void TypingPoint(std::int32_t& x, std::int32_t& y) { PointerClientPoint(x, y); }
+    virtual void TypingPoint(std::int32_t& x, std::int32_t& y) = 0;
     // The modifier keys held now (KeyShift, KeyAlt, KeyCtrl of BoardKeys.h).
-    virtual std::uint32_t HeldModifiers() { return 0; }
+    virtual std::uint32_t HeldModifiers() = 0;
     // MsOfDay of the last pointer press and release on the board; -1 before any.
-    virtual std::int32_t LastPressTime() { return -1; }
-    virtual std::int32_t LastReleaseTime() { return -1; }
-    // Parts are being dragged and dropped between windows.
-    virtual bool DragDropRunning() { return false; }
+    virtual std::int32_t LastPressTime() = 0;
+    virtual std::int32_t LastReleaseTime() = 0;
     // MsOfDay of the last pointer movement over the window; -1 before any.
-    virtual std::int32_t LastPointerMoveTime() { return -1; }
-    virtual bool MouseButtonHeld() { return false; }
+    virtual std::int32_t LastPointerMoveTime() = 0;
+    virtual bool MouseButtonHeld() = 0;
     // The window has seen the pointer move away from the press point since the press.
-    virtual bool MovedSincePress() { return false; }
+    virtual bool MovedSincePress() = 0;
     // Raised at a press that edits the layer; the window reads it when the left button comes up.
-    virtual void RaiseLayerEditFlag() {}
-    virtual void ClearButtonSet() {}
+    virtual void RaiseLayerEditFlag() = 0;
+    virtual void ClearButtonSet() = 0;
     // The part the window itself drags at the moment, if any.
-    virtual TObj* DraggedPart() { return nullptr; }
-    // Moves the system pointer one pixel and back, so that an overlay window sees a move.
-    virtual void NudgePointer() {}
+    virtual TObj* DraggedPart() = 0;
     // Runs the window's pointer-move handling at the pointer's current position.
-    virtual void RepeatPointerMove() {}
+    virtual void RepeatPointerMove() = 0;
     // The window takes the focus when it is visible but not the active one.
-    virtual void TakeFocus() {}
-    // The overlay window takes pointer input (off while the arrow is active).
-    virtual void SetOverlayInput(bool /*on*/) {}
+    virtual void TakeFocus() = 0;
 
     // --- hit tests (window pixels) ---
     // The part under the point with its hit zone, null for none.
-    virtual TObj* HitTestParts(std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t& zone) {
+    virtual TObj* HitTestParts(std::int32_t x, std::int32_t y, std::int32_t& zone) = 0;
+    // The point lies on the run engine's focus part.
+    virtual bool IsOverFocusPart(std::int32_t x, std::int32_t y) = 0;
+
+    // The window shows the open-menu board instead of a board of the user.
+    virtual bool OpenMenuShown() = 0;
+    // The display list's flag word goes back to 0 (the list is built afresh).
+    virtual void ClearDisplayFlags() = 0;
+
+    // --- settings ---
+    // Whether run errors and arithmetic errors (division by zero...) are shown to the user.
+    virtual void SetErrorDisplay(bool hideRunErrors, bool hideCalcErrors) = 0;
+    // The work area of the monitor the main window is on, in pixels; empty when not known.
+    virtual IntRect MonitorWorkArea() = 0;
+    // The command line named a board or a settings file: a board without settings then keeps
+    // the window size of the settings instead of taking its own.
+    virtual bool CommandLineChoseBoardOrSettings() = 0;
+
+    // --- pages ---
+    // False while the window takes no input (a modal dialog is open).
+    virtual bool InputEnabled() = 0;
+    // The window has no frame.
+    virtual bool Borderless() = 0;
+};
+
+// No window: the engine draws, keeps and saves ink, every query answers "none".
+class TBoardWindowServicesNone : public TBoardWindowServices {
+public:
+    void PostCommand(const TBoardCommand&) override {}
+    void RequestRepaint() override {}
+    void PresentImage(const TImg&, const IntRect&) override {}
+    bool ShowsBoard() override { return false; }
+    void MarkBoardChanged() override {}
+    void MarkBoardEdited() override {}
+    TBoardViewTransform ViewTransform() override { return {}; }
+    void DrawDisplayItems(TImg&, const IntRect&) override {}
+    std::int32_t WindowMode() override { return 0; }
+    IntRect UsableClientRect() override { return {}; }
+    void ToggleFullScreen() override {}
+    TStylusState Stylus() override { return {}; }
+    void PointerClientPoint(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
+    void TypingPoint(std::int32_t& x, std::int32_t& y) override { PointerClientPoint(x, y); }
+    std::uint32_t HeldModifiers() override { return 0; }
+    std::int32_t LastPressTime() override { return -1; }
+    std::int32_t LastReleaseTime() override { return -1; }
+    std::int32_t LastPointerMoveTime() override { return -1; }
+    bool MouseButtonHeld() override { return false; }
+    bool MovedSincePress() override { return false; }
+    void RaiseLayerEditFlag() override {}
+    void ClearButtonSet() override {}
+    TObj* DraggedPart() override { return nullptr; }
+    void RepeatPointerMove() override {}
+    void TakeFocus() override {}
+    TObj* HitTestParts(std::int32_t, std::int32_t, std::int32_t& zone) override {
         zone = 0;
         return nullptr;
     }
-    // The point lies on the run engine's focus part.
-    virtual bool IsOverFocusPart(std::int32_t /*x*/, std::int32_t /*y*/) { return false; }
+    bool IsOverFocusPart(std::int32_t, std::int32_t) override { return false; }
+    bool OpenMenuShown() override { return false; }
+    void ClearDisplayFlags() override {}
+    void SetErrorDisplay(bool, bool) override {}
+    IntRect MonitorWorkArea() override { return {}; }
+    bool CommandLineChoseBoardOrSettings() override { return false; }
+    bool InputEnabled() override { return true; }
+    bool Borderless() override { return false; }
+};
 
-    // The window shows the open-menu board instead of a board of the user.
-    virtual bool OpenMenuShown() { return false; }
-    // The display list's flag word goes back to 0 (the list is built afresh).
-    virtual void ClearDisplayFlags() {}
-    // One part command of the edit panel (24 and 25 switch a part's clicks off and on).
-    virtual void RunObjMenuCommand(TObj& /*part*/, std::int32_t /*command*/) {}
-
-    // --- hints, settings and printing ---
-    virtual std::int32_t HintLevel() { return 0; }
-    virtual void SetHintLevel(std::int32_t /*level*/) {}
-    // Whether run errors and arithmetic errors (division by zero...) are shown to the user.
-    virtual void SetErrorDisplay(bool /*hideRunErrors*/, bool /*hideCalcErrors*/) {}
-    // The work area of the monitor the main window is on, in pixels; empty when not known.
-    virtual IntRect MonitorWorkArea() { return {}; }
-    // The command line named a board or a settings file: a board without settings then keeps
-    // the window size of the settings instead of taking its own.
-    virtual bool CommandLineChoseBoardOrSettings() { return false; }
-    virtual void PrintBoard() {}
-
-    // --- pages, slide show, recording ---
-    // False while the window takes no input (a modal dialog is open).
-    virtual bool InputEnabled() { return true; }
-    // Borderless and not in overlay mode: a new transparent page switches the overlay on.
-    virtual bool Borderless() { return false; }
-    virtual void SetOverlayMode(bool /*on*/) {}
+// Owner: the window modes of the main window: the translucent overlay, page snapshots, the slide
+// show and the hint window.
+class TBoardWindowModesNone;
+class TBoardWindowModes {
+public:
+    using None = TBoardWindowModesNone;
+    virtual ~TBoardWindowModes() = default;
+    // The translucent overlay mode is on.
+    virtual bool TransparentMode() = 0;
+    // The overlay window's picture of the desktop is taken again (the view was zoomed).
+    virtual void RefreshOverlayPicture() = 0;
+    // Every pixel of a button image is raised to at least this value (compared unsigned), so that
+    // a translucent window never shows holes where the buttons are.
+    virtual std::uint32_t MinimumPixelValue() = 0;
+    // Moves the system pointer one pixel and back, so that an overlay window sees a move.
+    virtual void NudgePointer() = 0;
+    // The overlay window takes pointer input (off while the arrow is active).
+    virtual void SetOverlayInput(bool on) = 0;
+    // A new transparent page on a borderless window switches the overlay on.
+    virtual void SetOverlayMode(bool on) = 0;
     // The overlay window starts its page timing again (a page was added or turned).
-    virtual void RestartOverlayPageTiming() {}
-    virtual void MakePageSnapshot() {}
-    virtual bool SlideShowRunning() { return false; }
-    virtual void EndSlideShow() {}
-    virtual void StartBoardRecording() {}
-    virtual bool BoardRecordingRunning() { return false; }
+    virtual void RestartOverlayPageTiming() = 0;
+    virtual void MakePageSnapshot() = 0;
+    virtual bool SlideShowRunning() = 0;
+    virtual void EndSlideShow() = 0;
+    // The hint window's level (0 no hint window).
+    virtual std::int32_t HintLevel() = 0;
+    virtual void SetHintLevel(std::int32_t level) = 0;
+};
+class TBoardWindowModesNone : public TBoardWindowModes {
+public:
+    bool TransparentMode() override { return false; }
+    void RefreshOverlayPicture() override {}
+    std::uint32_t MinimumPixelValue() override { return 0; }
+    void NudgePointer() override {}
+    void SetOverlayInput(bool) override {}
+    void SetOverlayMode(bool) override {}
+    void RestartOverlayPageTiming() override {}
+    void MakePageSnapshot() override {}
+    bool SlideShowRunning() override { return false; }
+    void EndSlideShow() override {}
+    std::int32_t HintLevel() override { return 0; }
+    void SetHintLevel(std::int32_t) override {}
+};
+
+// Owner: the board recording (the record button of the tool bar).
+class TBoardRecordingControlNone;
+class TBoardRecordingControl {
+public:
+    using None = TBoardRecordingControlNone;
+    virtual ~TBoardRecordingControl() = default;
+    virtual void StartBoardRecording() = 0;
+    // Command 40: the running board recording ends.
+    virtual void StopBoardRecording() = 0;
+    virtual bool BoardRecordingRunning() = 0;
     // The running board recording's time in 1/100 s; -1 while none runs.
-    virtual std::int32_t RecordingTime() { return -1; }
+    virtual std::int32_t RecordingTime() = 0;
+};
+class TBoardRecordingControlNone : public TBoardRecordingControl {
+public:
+    void StartBoardRecording() override {}
+    void StopBoardRecording() override {}
+    bool BoardRecordingRunning() override { return false; }
+    std::int32_t RecordingTime() override { return -1; }
+};
+
+// Owner: transfer (printing, and parts dragged between windows).
+class TBoardTransferNone;
+class TBoardTransfer {
+public:
+    using None = TBoardTransferNone;
+    virtual ~TBoardTransfer() = default;
+    virtual void PrintBoard() = 0;
+    // Parts are being dragged and dropped between windows.
+    virtual bool DragDropRunning() = 0;
+};
+class TBoardTransferNone : public TBoardTransfer {
+public:
+    void PrintBoard() override {}
+    bool DragDropRunning() override { return false; }
 };
 
 TBoardWindowServices& BoardWindowServices();
+TBoardWindowModes& BoardWindowModes();
+TBoardRecordingControl& BoardRecordingControl();
+TBoardTransfer& BoardTransfer();
 // Null restores the default.
 void SetBoardWindowServices(TBoardWindowServices* services);
 

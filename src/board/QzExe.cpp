@@ -19,6 +19,10 @@ void SetBoardWindowServices(TBoardWindowServices* services) {
     platform::SlotOf<TBoardWindowServices>().installed = services;
 }
 
+TBoardWindowModes& BoardWindowModes() { return platform::SlotOf<TBoardWindowModes>().Get(); }
+TBoardRecordingControl& BoardRecordingControl() { return platform::SlotOf<TBoardRecordingControl>().Get(); }
+TBoardTransfer& BoardTransfer() { return platform::SlotOf<TBoardTransfer>().Get(); }
+
 TBoardDialogServices& BoardDialogServices() { return platform::SlotOf<TBoardDialogServices>().Get(); }
 TBoardNetServices& BoardNetServices() { return platform::SlotOf<TBoardNetServices>().Get(); }
 TBoardEditorServices& BoardEditorServices() { return platform::SlotOf<TBoardEditorServices>().Get(); }

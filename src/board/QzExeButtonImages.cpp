@@ -23,7 +23,7 @@ constexpr std::uint32_t kTipMarker = 0xFF0000FFu;
 constexpr std::uint32_t kPureRed = 0xFFFF0000u;
 
 void RaiseToMinimum(TImg& image) {
-    const std::uint32_t least = BoardWindowServices().MinimumPixelValue();
+    const std::uint32_t least = BoardWindowModes().MinimumPixelValue();
     if (least == 0 || !image.HasBuffer()) return;
     for (std::int32_t y = 0; y < image.Height; ++y) {
         std::uint32_t* row = image.Row(y);
@@ -219,7 +219,7 @@ void TQzExeDM::BuildToolButtonImages() {
         };
         switch (id) {
             case ToolRecord:
-                DrawRecButton(BoardWindowServices().RecordingTime(), false);
+                DrawRecButton(BoardRecordingControl().RecordingTime(), false);
                 break;
             case ToolDialog:
                 glyphs(0, 9);
@@ -497,7 +497,7 @@ void TQzExeDM::DrawPageNumberButton() {
     const auto [normal, pressed] = PositionImages(position);
     const std::int32_t page = PageAtPress != -1 ? PageShown : Board->CurPage;
     const std::uint32_t colour =
-        PageButtonHighlight || BoardWindowServices().SlideShowRunning() ? 0xFF00C000u : 0xFF000000u;
+        PageButtonHighlight || BoardWindowModes().SlideShowRunning() ? 0xFF00C000u : 0xFF000000u;
     const std::string text = std::to_string(page);
     const platform::CoverageMask mask = page < 100 ? TextMask({{text, 5, 90}}) : TextMask({{text, 20, 60}});
     normal->Fill(0x40FFFFFFu);

@@ -700,7 +700,7 @@ void TQzExeDM::ApplySettingsToBoard() {
     const TBoardSettings& s = Settings;
     TBoardWindowServices& window = BoardWindowServices();
     window.SetErrorDisplay(s.HideRunErrors, s.HideCalcErrors);
-    window.SetHintLevel(s.HintLevel & 0xFF);
+    BoardWindowModes().SetHintLevel(s.HintLevel & 0xFF);
     if (!Board || !Board->PFile) return;
     TPFileHeader& header = Board->PFile->Header;
     std::uint32_t word1 = header.BoardOptions() & ~(1u << 30 | 1u << 31 | 1u << 18 | 1u << 24);

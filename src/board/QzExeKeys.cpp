@@ -153,16 +153,17 @@ bool TQzExeDM::KeyUp(std::int32_t key, std::uint32_t shift, std::int32_t level, 
     const std::int32_t tool = FunctionKeyTool(key);
     if (tool < 0) return false;
     TBoardWindowServices& window = BoardWindowServices();
-    const bool overlay = window.TransparentMode() && Board && Board->GetPageKind(Board->CurPage) == 1;
+    const bool overlay =
+        BoardWindowModes().TransparentMode() && Board && Board->GetPageKind(Board->CurPage) == 1;
     PointerUp(tool, 0, 256, part);
     // The window sees a pointer move, so that hover and cursor follow the new tool.
     if (overlay)
-        window.NudgePointer();
+        BoardWindowModes().NudgePointer();
     else
         window.RepeatPointerMove();
     UpdateCursor(true, PointerPart);
     window.TakeFocus();
-    window.SetOverlayInput(ActiveTool != ToolArrow);
+    BoardWindowModes().SetOverlayInput(ActiveTool != ToolArrow);
     return true;
 }
 

@@ -13,7 +13,7 @@ namespace tallisk {
 void TQzExeDM::QzDialogMItemClick() { PostBoardCommand(0); }
 
 void TQzExeDM::PrintMItemClick() {
-    if (!StandaloneProgramMode) BoardWindowServices().PrintBoard();
+    if (!StandaloneProgramMode) BoardTransfer().PrintBoard();
 }
 
 void TQzExeDM::ColorEditMItemClick() {
@@ -47,8 +47,8 @@ void TQzExeDM::PageDialogMItemClick() {
 }
 
 void TQzExeDM::HintWinMItemClick() {
-    TBoardWindowServices& window = BoardWindowServices();
-    window.SetHintLevel(window.HintLevel() != 0 ? 0 : 5);
+    TBoardWindowModes& modes = BoardWindowModes();
+    modes.SetHintLevel(modes.HintLevel() != 0 ? 0 : 5);
 }
 
 void TQzExeDM::ApplyMagClick(TBoardMenuItem item) { PostBoardCommand(32, nullptr, item); }

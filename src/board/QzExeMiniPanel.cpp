@@ -51,7 +51,7 @@ bool TQzExeDM::PageHasContent(const TObj* part) const {
 void TQzExeDM::PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y) {
     TBoardWindowServices& window = BoardWindowServices();
     if (window.OpenMenuShown()) return;
-    if (window.DragDropRunning()) {
+    if (BoardTransfer().DragDropRunning()) {
         CloseMiniPanel();
         return;
     }
@@ -68,7 +68,8 @@ void TQzExeDM::PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y) {
     std::int32_t kind = 2;
     if (ActiveTool == ToolArrow) {
         if (part) return;
-        const bool overlay = window.TransparentMode() && Board && Board->GetPageKind(Board->CurPage) == 1;
+        const bool overlay =
+            BoardWindowModes().TransparentMode() && Board && Board->GetPageKind(Board->CurPage) == 1;
         kind = overlay ? 1 : 2;
     } else if (IsPenSlot(ActiveTool)) {
         kind = 3;
@@ -77,8 +78,7 @@ void TQzExeDM::PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y) {
 }
 
 void TQzExeDM::ShowMiniPanel(std::int32_t kind, std::int32_t x, std::int32_t y) {
-    TBoardWindowServices& window = BoardWindowServices();
-    if (kind == 11 || (window.SlideShowRunning() && ActiveTool == ToolArrow)) return;
+    if (kind == 11 || (BoardWindowModes().SlideShowRunning() && ActiveTool == ToolArrow)) return;
     const bool partKinds = kind == 4 || kind == 5 || kind == 6 || kind == 8;
     if (partKinds) {
         if (UiFlags & 0x04) return;
@@ -115,7 +115,8 @@ void TQzExeDM::ShowMiniPanel(std::int32_t kind, std::int32_t x, std::int32_t y) 
     MiniPanelOldRect = GestureRect;
     MiniPanelHot = -1;
 
-    const bool overlay = window.TransparentMode() && Board && Board->GetPageKind(Board->CurPage) == 1;
+    const bool overlay =
+        BoardWindowModes().TransparentMode() && Board && Board->GetPageKind(Board->CurPage) == 1;
     std::int32_t n = 1;
     if (kind == 6) n = PageHasContent(SimMainServices().FocusPart()) ? 6 : 5;
     if (kind == 8) n = 3;

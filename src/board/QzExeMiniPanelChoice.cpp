@@ -2,6 +2,7 @@
 // opened the panel, then switch the tool, act on the selected part or on pages, or post a cut.
 #include <algorithm>
 
+#include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -116,11 +117,11 @@ void TQzExeDM::MiniPanelPartChoice(TObj& part, std::int32_t hot) {
         } else {
             const std::uint8_t m = part.Settings.Bytes[5];
             if (m == 0) {
-                window.RunObjMenuCommand(part, 24);
+                BoardDialogServices().RunObjMenuCommand(part, 24);
             } else if (m >= 16) {
                 part.SetMouseParentMode(0, nullptr);
             } else {
-                window.RunObjMenuCommand(part, 25);
+                BoardDialogServices().RunObjMenuCommand(part, 25);
                 part.SetMouseParentMode(7, nullptr);
             }
         }

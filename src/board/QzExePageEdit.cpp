@@ -175,8 +175,9 @@ void TQzExeDM::NextPageOrAppend() {
     InsertBoardPage(Board, false, true);
     const std::int32_t kind = Board->GetPageKind(Board->CurPage);
     if (kind == 3) PostBoardCommand(65);
-    if (kind == 1 && window.Borderless() && !window.TransparentMode()) window.SetOverlayMode(true);
-    if (window.TransparentMode()) window.RestartOverlayPageTiming();
+    if (kind == 1 && window.Borderless() && !BoardWindowModes().TransparentMode())
+        BoardWindowModes().SetOverlayMode(true);
+    if (BoardWindowModes().TransparentMode()) BoardWindowModes().RestartOverlayPageTiming();
 }
 
 void TQzExeDM::OpenPageMiniPanel() {

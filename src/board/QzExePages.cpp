@@ -43,7 +43,7 @@ void BlendFrameTint(TImg& image, std::uint32_t colour, std::uint32_t colour2, st
 void TQzExeDM::BeginPageDrag(std::int32_t x, std::int32_t y) {
     if (!Board || !ViewImage) return;
     TBoardWindowServices& window = BoardWindowServices();
-    if (SwipeKind != 3) window.MakePageSnapshot();
+    if (SwipeKind != 3) BoardWindowModes().MakePageSnapshot();
     PageDragState = SwipeKind == 2 ? 1 : 2;
     PageDragStartX = x;
     PageDragStartY = y;
@@ -53,7 +53,7 @@ void TQzExeDM::BeginPageDrag(std::int32_t x, std::int32_t y) {
 
     const std::int32_t target = Board->CurPage + (PageDragState == 1 ? 1 : -1);
     HoverImage = std::make_unique<TImg>(ViewImage->Width, ViewImage->Height);
-    const bool clear = window.TransparentMode() && target >= 0 && target < Board->PageCount() &&
+    const bool clear = BoardWindowModes().TransparentMode() && target >= 0 && target < Board->PageCount() &&
                        Board->GetPageKind(target) == 1;
     const std::uint32_t background =
         Board->PFile ? 0xFF000000u | (Board->PFile->Header.BackgroundColor() & 0xFFFFFFu) : 0xFFFFFFFFu;
@@ -155,7 +155,7 @@ void TQzExeDM::InsertBoardPage(TObj* part, bool copy, bool go) {
     TObj::SetDirtyFlags(*part, DirtyAll);
     part->FirePageListChanged();
     hub.EndUndoStep();
-    if (BoardWindowServices().TransparentMode()) BoardWindowServices().RestartOverlayPageTiming();
+    if (BoardWindowModes().TransparentMode()) BoardWindowModes().RestartOverlayPageTiming();
 }
 
 }  // namespace tallisk

@@ -148,7 +148,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             PointerMove(ax + dx, ay + dy, PressFlags, nullptr);
     }
 
-    if (PressFlags == 2 && !window.SlideShowRunning() &&
+    if (PressFlags == 2 && !BoardWindowModes().SlideShowRunning() &&
         (DragState == DragNone || DragState == DragOnSelection)) {
         if (ToolButtonAt(TruncInt(px), TruncInt(py)) == ToolNextPage) {
             if (Board && Board->Settings.AnimRunning()) {
@@ -188,8 +188,8 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         if (!MovedBeyondDrag) {
             if (DragState == DragDialogButton) {
                 PostBoardCommand(0);
-            } else if (!window.BoardRecordingRunning()) {
-                window.StartBoardRecording();
+            } else if (!BoardRecordingControl().BoardRecordingRunning()) {
+                BoardRecordingControl().StartBoardRecording();
             } else if (ChangeHub().IsRecordingArmed()) {
                 ChangeHub().StartArmedRecording();
             } else {
@@ -267,7 +267,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
 
 void TQzExeDM::ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now) {
     (void)now;
-    TBoardWindowServices& window = BoardWindowServices();
+    TBoardWindowModes& modes = BoardWindowModes();
     const bool animating = Board && Board->Settings.AnimRunning();
     const auto stopAnimation = [&] {
         SimMainUnits().StopAnimation(*Board, nullptr);
@@ -275,7 +275,7 @@ void TQzExeDM::ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t n
     };
     switch (id) {
         case ToolPrevPage:
-            window.EndSlideShow();
+            modes.EndSlideShow();
             if ((state == DragPrevPageButton || state == DragPrevPageScrub) && Board &&
                 (state == DragPrevPageButton || PageShown == Board->CurPage)) {
                 if (animating)
@@ -285,12 +285,12 @@ void TQzExeDM::ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t n
             }
             break;
         case ToolPageNumber:
-            window.EndSlideShow();
+            modes.EndSlideShow();
             if (animating) stopAnimation();
             PostBoardCommand((UiFlags & 0x20) ? 47 : 7);
             break;
         case ToolNextPage:
-            window.EndSlideShow();
+            modes.EndSlideShow();
             if (Board && (state == DragNextPageButton ||
                           (state == DragNextPageScrub && PageShown == Board->CurPage))) {
                 if (animating)

@@ -51,7 +51,7 @@ void TQzExeDM::NoteZoomState() {
     if (!IsZoomed()) {
         ZoomHintShown = false;
     } else if (!ZoomHintShown) {
-        BoardWindowServices().RefreshOverlayPicture();
+        BoardWindowModes().RefreshOverlayPicture();
         ZoomHintShown = true;
     }
 }

@@ -1,9 +1,9 @@
 #include "common/FormServices.h"
 
+#include "platform/ServiceSlot.h"
+
 namespace tallisk {
 namespace {
-
-FormServices* g_installed = nullptr;
 
 // A light desktop theme, as 0x00RRGGBB, for a program without a forms layer.
 constexpr std::uint32_t kSystemColors[31] = {
@@ -15,17 +15,18 @@ constexpr std::uint32_t kSystemColors[31] = {
 
 }  // namespace
 
-std::uint32_t FormServices::SystemColor(int index) {
+std::uint32_t DefaultSystemColor(int index) {
     if (index < 0 || index > 30) return 0;
     const std::uint32_t rgb = kSystemColors[index];
     return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
 }
 
-FormServices& Forms() {
-    static FormServices none;
-    return g_installed ? *g_installed : none;
-}
+FormServices& Forms() { return platform::SlotOf<FormServices>().Get(); }
+TCommonDialogs& CommonDialogs() { return platform::SlotOf<TCommonDialogs>().Get(); }
+TMediaServiceStep& MediaServiceStep() { return platform::SlotOf<TMediaServiceStep>().Get(); }
+TRunPause& RunPause() { return platform::SlotOf<TRunPause>().Get(); }
+TMessageLines& MessageLines() { return platform::SlotOf<TMessageLines>().Get(); }
 
-void InstallFormServices(FormServices* services) { g_installed = services; }
+void InstallFormServices(FormServices* services) { platform::SlotOf<FormServices>().installed = services; }
 
 }  // namespace tallisk

@@ -43,62 +43,139 @@ struct InputDialogResult {
     bool ok = false;  // closed with the OK button
 };
 
-// What the shared helpers need of the forms, the run engine and the media.  The forms layer
-// installs its implementation at start-up; until then (and without a display) nothing exists, and
-// every call does nothing.
+// Owner: the forms layer, the program's application and main form.
+class FormServicesNone;
 class FormServices {
 public:
+    using None = FormServicesNone;
     virtual ~FormServices() = default;
 
-    // The progress dialog, null before it is created.
-    virtual ProgressDialog* Progress() { return nullptr; }
-
     // Application and its main form (the main window).
-    virtual bool ApplicationActive() { return false; }
-    virtual FormHandle MainForm() { return nullptr; }
-    virtual FormHandle ActiveForm() { return nullptr; }
-    virtual bool MainFormEnabled() { return true; }
+    virtual bool ApplicationActive() = 0;
+    virtual FormHandle MainForm() = 0;
+    virtual FormHandle ActiveForm() = 0;
+    virtual bool MainFormEnabled() = 0;
     // Enables the main form again and repaints it.
-    virtual void EnableMainForm() {}
-    virtual bool MainFormMinimized() { return false; }
-    virtual void ShowForm(FormHandle) {}
+    virtual void EnableMainForm() = 0;
+    virtual bool MainFormMinimized() = 0;
+    virtual void ShowForm(FormHandle form) = 0;
 
     // Cursors and mouse capture.
-    virtual void SetScreenCursor(std::int16_t) {}  // the screen-wide cursor
-    virtual void ShowCursorNow(std::int16_t) {}    // make the cursor the current one
-    virtual std::int16_t ControlCursor(FormHandle) { return crDefault; }
-    virtual void SetControlCursor(FormHandle, std::int16_t) {}
-    virtual bool MouseCaptured() { return false; }
-    virtual void ReleaseMouseCapture() {}
-    virtual void SetMouseCapture(FormHandle) {}
+    virtual void SetScreenCursor(std::int16_t cursor) = 0;  // the screen-wide cursor
+    virtual void ShowCursorNow(std::int16_t cursor) = 0;    // make the cursor the current one
+    virtual std::int16_t ControlCursor(FormHandle control) = 0;
+    virtual void SetControlCursor(FormHandle control, std::int16_t cursor) = 0;
+    virtual bool MouseCaptured() = 0;
+    virtual void ReleaseMouseCapture() = 0;
+    virtual void SetMouseCapture(FormHandle control) = 0;
 
     // Modal showing; the main window's record of the open modal dialog.
-    virtual int ShowModal(FormHandle) { return 0; }
-    virtual FormHandle OpenModalDialog() { return nullptr; }
-    virtual void SetOpenModalDialog(FormHandle) {}
-
-    // The input dialog: shows `prompt` under `caption` with `initial` selected in its edit field,
-    // placed with its top edge at the mouse cursor, centred on it horizontally.
-    virtual InputDialogResult RunInputDialog(const std::string&, const std::string& initial,
-                                             const std::string&) {
-        return {initial, false};
-    }
-
-    // Media: the sound mixer's refill step and the microphone recorder's buffer hand-over.
-    virtual void RefillSoundOutput() {}
-    virtual void DrainMicrophoneBuffers() {}
-
-    // Run engine: its pause flag, and one line queued for the run-mode message window.
-    virtual bool RunPaused() { return false; }
-    virtual void TogglePause() {}
-    virtual void QueueMessageLine(const std::string&) {}
+    virtual int ShowModal(FormHandle form) = 0;
+    virtual FormHandle OpenModalDialog() = 0;
+    virtual void SetOpenModalDialog(FormHandle form) = 0;
 
     // A system colour (index 0..30) in platform order 0x00BBGGRR.
-    virtual std::uint32_t SystemColor(int index);
+    virtual std::uint32_t SystemColor(int index) = 0;
+};
+
+// A light desktop theme: the system colours of a program without a desktop of its own to ask.
+std::uint32_t DefaultSystemColor(int index);
+
+// No forms: nothing exists, every call does nothing.
+class FormServicesNone : public FormServices {
+public:
+    bool ApplicationActive() override { return false; }
+    FormHandle MainForm() override { return nullptr; }
+    FormHandle ActiveForm() override { return nullptr; }
+    bool MainFormEnabled() override { return true; }
+    void EnableMainForm() override {}
+    bool MainFormMinimized() override { return false; }
+    void ShowForm(FormHandle) override {}
+    void SetScreenCursor(std::int16_t) override {}
+    void ShowCursorNow(std::int16_t) override {}
+    std::int16_t ControlCursor(FormHandle) override { return crDefault; }
+    void SetControlCursor(FormHandle, std::int16_t) override {}
+    bool MouseCaptured() override { return false; }
+    void ReleaseMouseCapture() override {}
+    void SetMouseCapture(FormHandle) override {}
+    int ShowModal(FormHandle) override { return 0; }
+    FormHandle OpenModalDialog() override { return nullptr; }
+    void SetOpenModalDialog(FormHandle) override {}
+    std::uint32_t SystemColor(int index) override { return DefaultSystemColor(index); }
+};
+
+// Owner: the board dialogs: the one progress dialog and the input dialog.
+class TCommonDialogsNone;
+class TCommonDialogs {
+public:
+    using None = TCommonDialogsNone;
+    virtual ~TCommonDialogs() = default;
+    // The progress dialog, null before it is created.
+    virtual ProgressDialog* Progress() = 0;
+    // The input dialog: shows `prompt` under `caption` with `initial` selected in its edit field,
+    // placed with its top edge at the mouse cursor, centred on it horizontally.
+    virtual InputDialogResult RunInputDialog(const std::string& caption, const std::string& initial,
+                                             const std::string& prompt) = 0;
+};
+class TCommonDialogsNone : public TCommonDialogs {
+public:
+    ProgressDialog* Progress() override { return nullptr; }
+    InputDialogResult RunInputDialog(const std::string&, const std::string& initial,
+                                     const std::string&) override {
+        return {initial, false};
+    }
+};
+
+// Owner: the media: the sound mixer's refill step and the microphone recorder's buffer hand-over,
+// run between the steps of long work.
+class TMediaServiceStepNone;
+class TMediaServiceStep {
+public:
+    using None = TMediaServiceStepNone;
+    virtual ~TMediaServiceStep() = default;
+    virtual void RefillSoundOutput() = 0;
+    virtual void DrainMicrophoneBuffers() = 0;
+};
+class TMediaServiceStepNone : public TMediaServiceStep {
+public:
+    void RefillSoundOutput() override {}
+    void DrainMicrophoneBuffers() override {}
+};
+
+// Owner: the run engine: its pause flag.
+class TRunPauseNone;
+class TRunPause {
+public:
+    using None = TRunPauseNone;
+    virtual ~TRunPause() = default;
+    virtual bool RunPaused() = 0;
+    virtual void TogglePause() = 0;
+};
+class TRunPauseNone : public TRunPause {
+public:
+    bool RunPaused() override { return false; }
+    void TogglePause() override {}
+};
+
+// Owner: the run-mode message window: one line queued for it.
+class TMessageLinesNone;
+class TMessageLines {
+public:
+    using None = TMessageLinesNone;
+    virtual ~TMessageLines() = default;
+    virtual void QueueMessageLine(const std::string& line) = 0;
+};
+class TMessageLinesNone : public TMessageLines {
+public:
+    void QueueMessageLine(const std::string&) override {}
 };
 
 FormServices& Forms();
-// Installs the forms layer's services; null goes back to doing nothing.
+TCommonDialogs& CommonDialogs();
+TMediaServiceStep& MediaServiceStep();
+TRunPause& RunPause();
+TMessageLines& MessageLines();
+// Installs the forms layer's services; null takes them out again.
 void InstallFormServices(FormServices* services);
 
 }  // namespace tallisk

@@ -37,7 +37,7 @@ int Magnitude(int position) { return position >= 0 ? position : position == INT_
 
 // The pressed-cancel state: the dialog is up and its cancel button visible but disabled.
 bool CancelState() {
-    ProgressDialog* dialog = Forms().Progress();
+    ProgressDialog* dialog = CommonDialogs().Progress();
     return dialog && dialog->Visible() && dialog->CancelVisible() && !dialog->CancelEnabled();
 }
 
@@ -59,7 +59,7 @@ MessageButton YesToAll() { return {"すべてはい(&A)", platform::mrYesToAll};
 int ShowBox(MessageKind kind, const char* title, const std::string& text, std::vector<MessageButton> buttons,
             int defaultResult, int escapeResult) {
     const bool hidProgress = IsProgressShown();
-    if (hidProgress) Forms().Progress()->Hide();
+    if (hidProgress) CommonDialogs().Progress()->Hide();
     PumpMessages();
     Forms().SetScreenCursor(crDefault);
 
@@ -73,7 +73,7 @@ int ShowBox(MessageKind kind, const char* title, const std::string& text, std::v
     const int result = platform::Ui().messageBoxes->Show(request);
 
     if (hidProgress) {
-        if (ProgressDialog* dialog = Forms().Progress()) dialog->Show();
+        if (ProgressDialog* dialog = CommonDialogs().Progress()) dialog->Show();
     }
     return result;
 }
@@ -132,7 +132,7 @@ void BeginProgress(const std::string& caption, bool cancellable) {
     if (g_progress.start == 0) g_progress.start = MsOfDay() | 1;
     g_progress.caption = caption;
     g_progress.cancellable = cancellable;
-    ProgressDialog* dialog = forms.Progress();
+    ProgressDialog* dialog = CommonDialogs().Progress();
     if (caption.empty()) {
         bool wasVisible = false;
         if (dialog && dialog->Visible()) {
@@ -171,7 +171,7 @@ bool UpdateProgress(const std::string& text, int position) {
     // A modal dialog is up: let it breathe even though the pump is ours to guard.
     if (forms.MainForm() && !forms.MainFormEnabled()) platform::Ui().pump->ProcessPendingEvents();
     if (g_progress.caption.empty()) return CancelState();
-    ProgressDialog* dialog = forms.Progress();
+    ProgressDialog* dialog = CommonDialogs().Progress();
     if (!dialog) return false;
 
     const bool repaint = RepaintDue();
@@ -211,7 +211,7 @@ bool UpdateProgress(const std::string& text, int position) {
 }
 
 void UpdateProgressQuiet(const std::string& text, int position) {
-    ProgressDialog* dialog = Forms().Progress();
+    ProgressDialog* dialog = CommonDialogs().Progress();
     if (!dialog) return;
     const bool repaint = RepaintDue();
     const std::string shown = text.empty() ? kWaitText : text;
@@ -224,7 +224,7 @@ void UpdateProgressQuiet(const std::string& text, int position) {
 }
 
 bool IsProgressShown() {
-    ProgressDialog* dialog = Forms().Progress();
+    ProgressDialog* dialog = CommonDialogs().Progress();
     return dialog && dialog->Visible() && !g_progress.caption.empty();
 }
 
@@ -240,7 +240,7 @@ void SetWaitCursor(FormHandle control, bool on) {
     if (!control) control = forms.MainForm();
     if (on) {
         if (g_waitLevel == 0) g_savedCursor = forms.ControlCursor(control);
-        ProgressDialog* dialog = forms.Progress();
+        ProgressDialog* dialog = CommonDialogs().Progress();
         const bool canCancel =
             !g_progress.caption.empty() && dialog && dialog->CancelEnabled() && dialog->CancelVisible();
         forms.ReleaseMouseCapture();
@@ -288,8 +288,8 @@ void ServiceDuringWork() {
     if (static_cast<std::uint32_t>(MsBetween(MsOfDay(), g_serviceLast)) < 10) return;
     g_serviceLast = MsOfDay();
     FormServices& forms = Forms();
-    forms.RefillSoundOutput();
-    forms.DrainMicrophoneBuffers();
+    MediaServiceStep().RefillSoundOutput();
+    MediaServiceStep().DrainMicrophoneBuffers();
     const FormHandle mainForm = forms.MainForm();
     if (mainForm && forms.ActiveForm() == mainForm) PumpMessages();
     if (g_serviceCount++ % 4 == 0 && RunInProgress) platform::CurrentClock().SleepMs(0);

@@ -122,7 +122,7 @@ std::string InputNameDialog(const std::string& caption, const std::string& initi
             prompt = "新しい値を入力してOKﾎﾞﾀﾝを押して下さい。";
             break;
     }
-    const InputDialogResult result = Forms().RunInputDialog(caption, initial, prompt);
+    const InputDialogResult result = CommonDialogs().RunInputDialog(caption, initial, prompt);
     if (kind == 1) return MakeValidPartName(result.text, true);
     if (kind == 2 && !result.ok) return "\r" + result.text;
     return result.text;
@@ -145,7 +145,7 @@ void SetRichEditTabs(platform::RichDocument& richEdit) {
 }
 
 void PrintObjectMessage(const std::string* partPath, const std::string& text) {
-    Forms().QueueMessageLine(partPath ? *partPath + " >> " + text : ">>" + text);
+    MessageLines().QueueMessageLine(partPath ? *partPath + " >> " + text : ">>" + text);
 }
 
 }  // namespace tallisk

@@ -14,8 +14,8 @@ std::int32_t MsBetween(std::int32_t a, std::int32_t b) {
 
 std::int32_t MsSince(std::int32_t start) { return MsBetween(MsOfDay(), start); }
 
-void ToggleRunPause() { Forms().TogglePause(); }
+void ToggleRunPause() { RunPause().TogglePause(); }
 
-bool IsRunPaused() { return Forms().RunPaused(); }
+bool IsRunPaused() { return RunPause().RunPaused(); }
 
 }  // namespace tallisk

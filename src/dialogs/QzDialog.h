@@ -19,23 +19,35 @@ namespace tallisk {
 struct TOpenContext;
 
 // What the dialog asks of the main window.
+class TQzDialogHostNone;
 class TQzDialogHost {
 public:
+    using None = TQzDialogHostNone;
     virtual ~TQzDialogHost() = default;
-    virtual TQzDialogInputs Inputs() { return {}; }
+    virtual TQzDialogInputs Inputs() = 0;
     // Where opened files replace the board; null while there is none.
-    virtual TOpenContext* OpenContext() { return nullptr; }
-    virtual std::int32_t AutoSaveMode() { return 0; }
+    virtual TOpenContext* OpenContext() = 0;
+    virtual std::int32_t AutoSaveMode() = 0;
     // Posts a deferred command of the main window with its two arguments (a part is passed as its
     // address).
-    virtual void PostCommand(std::intptr_t /*argument1*/, std::intptr_t /*argument2*/,
-                             std::uint8_t /*code*/) {}
+    virtual void PostCommand(std::intptr_t argument1, std::intptr_t argument2, std::uint8_t code) = 0;
     // The main window's exit choice: 1 "保存して、終了", 0 "保存なしで、終了", -1 no choice.
-    virtual std::int32_t AskSaveBeforeExit() { return -1; }
+    virtual std::int32_t AskSaveBeforeExit() = 0;
     // The sharing window "ネットワーク接続", shown modally.
-    virtual void ShowSharingDialog() {}
+    virtual void ShowSharingDialog() = 0;
     // The sharing window's send panel "送受信", shown modally.
-    virtual void ShowSendDialog() {}
+    virtual void ShowSendDialog() = 0;
+};
+// No window: nothing open, nothing posted, no choice.
+class TQzDialogHostNone : public TQzDialogHost {
+public:
+    TQzDialogInputs Inputs() override { return {}; }
+    TOpenContext* OpenContext() override { return nullptr; }
+    std::int32_t AutoSaveMode() override { return 0; }
+    void PostCommand(std::intptr_t, std::intptr_t, std::uint8_t) override {}
+    std::int32_t AskSaveBeforeExit() override { return -1; }
+    void ShowSharingDialog() override {}
+    void ShowSendDialog() override {}
 };
 
 class TQzDialogF final : public QDialog {

@@ -15,10 +15,16 @@ namespace tallisk {
 
 // Owner: the board tools.  A new part of a kind code (8 screen capture, 1 text, 3 sound, 6 table or
 // graph, 10 recording) in the shown part, or as a child of the selected part.
+class TNewPartCommandsNone;
 class TNewPartCommands {
 public:
+    using None = TNewPartCommandsNone;
     virtual ~TNewPartCommands() = default;
-    virtual void AddPartOfKind(std::int32_t /*kindCode*/, bool /*asChildOfSelected*/) {}
+    virtual void AddPartOfKind(std::int32_t kindCode, bool asChildOfSelected) = 0;
+};
+class TNewPartCommandsNone : public TNewPartCommands {
+public:
+    void AddPartOfKind(std::int32_t, bool) override {}
 };
 inline TNewPartCommands& NewPartCommands() { return platform::SlotOf<TNewPartCommands>().Get(); }
 

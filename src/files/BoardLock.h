@@ -9,11 +9,17 @@ class TObj;
 // The question of the board lock: a board brought in that asks for its password before it may be
 // used.  Owned by the board dialogs' input dialog; until it is installed every board that asks is
 // refused.
+class TBoardLockPromptNone;
 class TBoardLockPrompt {
 public:
+    using None = TBoardLockPromptNone;
     virtual ~TBoardLockPrompt() = default;
     // The password the user typed, or false when the user gave up.
-    virtual bool AskPassword(const std::string& /*title*/, std::string& /*password*/) { return false; }
+    virtual bool AskPassword(const std::string& title, std::string& password) = 0;
+};
+class TBoardLockPromptNone : public TBoardLockPrompt {
+public:
+    bool AskPassword(const std::string&, std::string&) override { return false; }
 };
 TBoardLockPrompt& BoardLockPrompt();
 

@@ -1,7 +1,6 @@
 #pragma once
-// The dialogs the dropped-file import shows: the add/replace panel that lets the user choose what
-// happens to the dropped files, and the settings dialog after a dropped settings file.  Owner: the
-// board dialogs; until they are installed the panel answers the plain add and nothing is shown.
+// The add/replace panel the dropped-file import shows, that lets the user choose what happens to
+// the dropped files.  Owner: the board dialogs.
 #include <cstdint>
 
 #include "platform/ServiceSlot.h"
@@ -24,15 +23,20 @@ struct TAddReplaceAnswer {
     std::int32_t BackgroundFlags = 0;  // bit 0 "背景色を透明", bit 1 "外側を透明"
 };
 
+class TDropDialogsNone;
 class TDropDialogs {
 public:
+    using None = TDropDialogsNone;
     virtual ~TDropDialogs() = default;
     // The panel is on screen already (a drop meanwhile is discarded).
-    virtual bool PanelVisible() { return false; }
+    virtual bool PanelVisible() = 0;
     // Shows the add/replace panel modally and returns the user's choice.
-    virtual TAddReplaceAnswer AskAddOrReplace(const TAddReplaceParts& /*parts*/) { return {}; }
-    // Shows the settings dialog modally.
-    virtual void ShowSettingsDialog() {}
+    virtual TAddReplaceAnswer AskAddOrReplace(const TAddReplaceParts& parts) = 0;
+};
+class TDropDialogsNone : public TDropDialogs {
+public:
+    bool PanelVisible() override { return false; }
+    TAddReplaceAnswer AskAddOrReplace(const TAddReplaceParts&) override { return {}; }
 };
 inline TDropDialogs& DropDialogs() { return platform::SlotOf<TDropDialogs>().Get(); }
 

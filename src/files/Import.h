@@ -15,15 +15,21 @@ namespace tallisk {
 class TObj;
 class TImg;
 
-// Movie and sound files, owned by the media subsystem; until it is installed no file is taken.
+// Movie and sound files, owned by the media subsystem.
+class TMediaImportServicesNone;
 class TMediaImportServices {
 public:
+    using None = TMediaImportServicesNone;
     virtual ~TMediaImportServices() = default;
     struct Result {
         std::unique_ptr<TObj> Part;  // null when nothing could be read or the import was cancelled
         bool HadStream = false;      // the file held a video or an audio stream
     };
-    virtual Result ImportMovie(const std::string& /*path*/) { return {}; }
+    virtual Result ImportMovie(const std::string& path) = 0;
+};
+class TMediaImportServicesNone : public TMediaImportServices {
+public:
+    Result ImportMovie(const std::string&) override { return {}; }
 };
 TMediaImportServices& MediaImportServices();
 

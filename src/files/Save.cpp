@@ -114,7 +114,7 @@ std::string SaveBoard(TSaveContext& context) {
     if (!board || !board->PFile) return {};
     std::string& documentPath = *context.DocumentPath;
     board->ResetRecordingsOnPage(false);
-    BoardWindowServices().MakePageSnapshot();
+    BoardWindowModes().MakePageSnapshot();
     const std::string ext = FileExtension(documentPath);
     std::string target;
     if (ext == ".qzr") {
@@ -172,7 +172,7 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
     std::string& documentPath = *context.DocumentPath;
     std::string name;
     if (isBoard && type != SaveTypeDocument) {
-        BoardWindowServices().MakePageSnapshot();
+        BoardWindowModes().MakePageSnapshot();
         const std::string ext = FileExtension(documentPath);
         if (ext == ".jpeg" || ext == ".qzr") name = FileNameOf(documentPath);
         if (name.empty()) name = part->Name + DateStamp(" %02d%02d_%02d%02d%02d");

@@ -10,15 +10,19 @@ namespace tallisk {
 class TObj;
 
 // Pictures, animated GIFs and movies of the board are written by the media subsystem's export
-// dialog; until that subsystem is installed nothing is written and the save says so.
+// dialog; NotAvailable when this program cannot write them, and the save says so.
+class TMediaExportServicesNone;
 class TMediaExportServices {
 public:
+    using None = TMediaExportServicesNone;
     virtual ~TMediaExportServices() = default;
     enum class Result { Saved, Cancelled, NotAvailable };
     // Writes `part` to `path` as pictures (image mode) or as a movie, animated GIF or recording.
-    virtual Result Export(const std::string& /*path*/, TObj& /*part*/, bool /*movie*/) {
-        return Result::NotAvailable;
-    }
+    virtual Result Export(const std::string& path, TObj& part, bool movie) = 0;
+};
+class TMediaExportServicesNone : public TMediaExportServices {
+public:
+    Result Export(const std::string&, TObj&, bool) override { return Result::NotAvailable; }
 };
 TMediaExportServices& MediaExportServices();
 

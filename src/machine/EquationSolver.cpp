@@ -717,7 +717,7 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
         if (!RunShared().ShowCalcErrors) return;
         const std::string text =
             result == -1 ? "方程式計算エラー(式が不足しています)" : "方程式計算エラー(式に矛盾があります)";
-        for (TEquationData* e : equations) Forms().QueueMessageLine(EquationLine(*e));
+        for (TEquationData* e : equations) MessageLines().QueueMessageLine(EquationLine(*e));
         ReportRuntimeError(nullptr, record.Owner, 3, text);
         return;
     }

@@ -222,7 +222,7 @@ void TExecDM::RunCode(TObj& part, std::int32_t position, RunSource source, std::
                 line += Trim(ProgF->GetStatementText(part, position, true, GetGuardPrefixText(position)));
                 line += TProgF::GetRunCauseText(part, source.Value, source.Part, cause);
             }
-            Forms().QueueMessageLine(line);
+            MessageLines().QueueMessageLine(line);
         }
     } catch (...) {
         // A trace line that cannot be made is left out; the statement still runs.

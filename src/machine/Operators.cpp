@@ -333,7 +333,7 @@ void Trace(TExecDM& m) {
     if (ProgF) line += Trim(ProgF->GetStatementText(*part, RunningStatement(m), false, std::string()));
     line += " > ";
     line += exec_internal::EntryText(value);
-    Forms().QueueMessageLine(line);
+    MessageLines().QueueMessageLine(line);
 }
 
 // --- run control ---

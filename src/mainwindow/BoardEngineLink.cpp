@@ -4,7 +4,8 @@
 
 namespace tallisk {
 
-void TBoardEngineLink::UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t, std::int32_t) {
+void TBoardWithoutToolsLink::UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t,
+                                             std::int32_t) {
     if (source) presenter_.Present(*source, rect);
 }
 

@@ -262,6 +262,11 @@ void TBoardView::FormResize(std::int32_t width, std::int32_t height) {
     ComputeViewTransform();
     SynthMoveRequest = true;
     if (PaintMode != 0) return;
+    RebuildDisplayList();
+}
+
+void TBoardView::RebuildDisplayList() {
+    if (!ShownPart) return;
     Display.Clear();
     TObj::SetDirtyFlags(*ShownPart, ShownPart->DirtyFlags | DirtyRedraw | DirtyInvalidate);
     BoardUpdatePending = true;

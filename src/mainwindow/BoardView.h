@@ -80,6 +80,8 @@ public:
     void ComputeViewTransform();
     // The client area changed size.
     void FormResize(std::int32_t width, std::int32_t height);
+    // The display list is built afresh by the next repaint pass, which repaints the whole page.
+    void RebuildDisplayList();
     // Board colour as a pixel: the container's colour, opaque.
     std::uint32_t BoardColour() const;
 
@@ -97,7 +99,7 @@ private:
     void BeginRepaintPass();
 
     TBoardViewHost& host_;
-    TBoardEngineLink noEngine_{*this};
+    TBoardWithoutToolsLink noEngine_{*this};
     TBoardEngineLink* engine_ = &noEngine_;
     double zoomScaleKeptX_ = 1.0;
     double zoomScaleKeptY_ = 1.0;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "board/BoardWindow.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "files/AddOrReplace.h"
@@ -179,10 +180,10 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             transfer.StartPrinting();
             break;
         case 21:
-            host_.ShowHelp();
+            WindowModeCommands().ShowHelp();
             break;
         case 23:
-            if (part2) editors.ShowAnimEditorFor(*part2);
+            if (part2) WindowPartEditors().ShowAnimEditorFor(*part2);
             break;
         case 24:
             tools.OpenToolPanel();
@@ -197,10 +198,10 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             if (InBoard(part1)) tools.ResizePartDialog(*part1, command.Argument2);
             break;
         case 28:
-            editors.ExportExpressions();
+            WindowPartEditors().ExportExpressions();
             break;
         case 29:
-            editors.ImportExpressions();
+            WindowPartEditors().ImportExpressions();
             break;
         case 30:
             WindowDialogs().ShowRunModeEditPanel();
@@ -212,7 +213,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             tools.ApplyScaleCommand(command.Argument2);
             break;
         case 33:
-            host_.SetWindowMode(command.Argument2);
+            WindowModeCommands().SetWindowMode(command.Argument2);
             break;
         case 34:
             tools.OpenPartEditor(part2);
@@ -234,7 +235,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             break;
         case 40:
             SimMainServices().SelectRunObject(nullptr);
-            host_.StopBoardRecording();
+            BoardRecordingControl().StopBoardRecording();
             break;
         case 41:
         case 42:
@@ -324,11 +325,11 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             transfer.OpenMenuCommand();
             break;
         case 63:
-            host_.MakePageSnapshotIfMissing();
+            WindowModeCommands().MakePageSnapshotIfMissing();
             WindowDialogs().RefreshAfterSnapshot();
             break;
         case 64:
-            host_.SwitchPageKind(command.Argument2);
+            WindowModeCommands().SwitchPageKind(command.Argument2);
             break;
         case 65:
             if (TObj* root = host_.BoardRoot()) WindowMediaServices().CreateCameraPart(*root);
@@ -357,7 +358,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             if (part1) tools.AddToNextPage(*part1, part2);
             break;
         case 73:
-            host_.StartSlideShow();
+            WindowModeCommands().StartSlideShow();
             break;
         case 82:
             if (InBoard(part2)) CreateNamedTextPart(*host_.BoardRoot(), *part2, command.Text);
@@ -401,7 +402,7 @@ void TCommandDispatcher::PopupMenu(TObj* part) {
         BoardToolCommands().ShowPopupMenu(std::max(x, 10) - 4, y - 4);
         engine.ClearMenuPart();
     } else if (!host_.OpenMenuShown()) {
-        host_.ShowRunTimeMenu(x - 4, y - 4);
+        WindowModeCommands().ShowRunTimeMenu(x - 4, y - 4);
         return;
     } else if (part) {
         WindowDialogs().ShowOpenMenuPopup(*part);
@@ -481,7 +482,7 @@ void TCommandDispatcher::RecompilePart(TObj& part) {
         }
         for (const auto& child : part.Children)
             if (child) prog.CompileObject(*child, false);
-        WindowEditors().RefreshExpression(part);
+        WindowPartEditors().RefreshExpression(part);
     } catch (...) {
         BusyHook(true);
         throw;

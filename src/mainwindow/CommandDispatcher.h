@@ -16,8 +16,7 @@ struct TSaveContext;
 struct TOpenContext;
 struct TImportContext;
 
-// What the dispatcher asks of the main window.  The window features of later work (help, window
-// modes, page snapshots, slide show, the run-time menu) do nothing until they are built.
+// What the dispatcher asks of the main window.
 class TCommandHost {
 public:
     virtual ~TCommandHost() = default;
@@ -33,35 +32,29 @@ public:
     virtual bool OpenMenuShown() = 0;
     virtual void RunUpdateCycle() = 0;
     // The update cycle, only while a board runs.
-    virtual void UpdateBoardIfRunning() { RunUpdateCycle(); }
+    virtual void UpdateBoardIfRunning() = 0;
     virtual void MarkClosingAndClose() = 0;
     // What the file operations read and change of the window; null while it has no board.
-    virtual TSaveContext* SaveContext() { return nullptr; }
-    virtual TOpenContext* OpenContext() { return nullptr; }
-    virtual TImportContext* ImportContext() { return nullptr; }
+    virtual TSaveContext* SaveContext() = 0;
+    virtual TOpenContext* OpenContext() = 0;
+    virtual TImportContext* ImportContext() = 0;
     // The main command dialog (open, save, save as, exit, print).
-    virtual void ShowMainDialog() {}
+    virtual void ShowMainDialog() = 0;
     virtual void SaveAndClose() = 0;
     virtual void RequestStop() = 0;
-    virtual void ShowHelp() {}
-    virtual void SetWindowMode(std::intptr_t /*mode*/) {}
-    virtual void ReclaimForeground() {}
-    virtual void MakePageSnapshotIfMissing() {}
-    virtual void SwitchPageKind(std::intptr_t /*kind*/) {}
+    // The window comes to the front again (a part was dragged out to another window).
+    virtual void ReclaimForeground() = 0;
     // Command 71: a board without parent that the window takes over and opens.
-    virtual void SetCurrentBoard(TObj* /*board*/) {}
-    virtual void StartSlideShow() {}
-    virtual void StopBoardRecording() {}
-    virtual void ShowRunTimeMenu(std::int32_t /*x*/, std::int32_t /*y*/) {}
-    virtual void CancelHint() {}
-    virtual void SetDefaultCursor() {}
+    virtual void SetCurrentBoard(TObj* board) = 0;
+    virtual void CancelHint() = 0;
+    virtual void SetDefaultCursor() = 0;
     // A stay-on-top window that a dialog pushed down goes back on top, unless a modal dialog is up.
-    virtual void RestoreTopmost() {}
+    virtual void RestoreTopmost() = 0;
     // A borderless window stops being topmost while a dialog of its own is open.
-    virtual void DropTopmostIfBorderless() {}
+    virtual void DropTopmostIfBorderless() = 0;
     // A window mode (full screen, overlay, in front) is in effect.
-    virtual bool WindowModeActive() { return false; }
-    virtual void RefreshCaptionAndMenu() {}
+    virtual bool WindowModeActive() = 0;
+    virtual void RefreshCaptionAndMenu() = 0;
 };
 
 class TCommandDispatcher {

@@ -21,22 +21,40 @@ struct TEditorFontHeights {
 TEditorFontHeights EditorFontHeights(std::int32_t size, std::int32_t percent);
 
 // Owner: the part editors (the part information window).
+class TPartInfoWindowFontNone;
 class TPartInfoWindowFont {
 public:
+    using None = TPartInfoWindowFontNone;
     virtual ~TPartInfoWindowFont() = default;
-    virtual void SetEditorFont(std::int32_t /*fontHeight*/, std::int32_t /*itemHeight*/) {}
+    virtual void SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight) = 0;
+};
+class TPartInfoWindowFontNone : public TPartInfoWindowFont {
+public:
+    void SetEditorFont(std::int32_t, std::int32_t) override {}
 };
 // Owner: the board dialogs (the hint window).
+class THintWindowFontNone;
 class THintWindowFont {
 public:
+    using None = THintWindowFontNone;
     virtual ~THintWindowFont() = default;
-    virtual void SetMemoFontHeight(std::int32_t /*fontHeight*/) {}
+    virtual void SetMemoFontHeight(std::int32_t fontHeight) = 0;
+};
+class THintWindowFontNone : public THintWindowFont {
+public:
+    void SetMemoFontHeight(std::int32_t) override {}
 };
 // Owner: the run-mode message window.
+class TMessageWindowFontNone;
 class TMessageWindowFont {
 public:
+    using None = TMessageWindowFontNone;
     virtual ~TMessageWindowFont() = default;
-    virtual void SetMemoFontHeight(std::int32_t /*fontHeight*/) {}
+    virtual void SetMemoFontHeight(std::int32_t fontHeight) = 0;
+};
+class TMessageWindowFontNone : public TMessageWindowFont {
+public:
+    void SetMemoFontHeight(std::int32_t) override {}
 };
 
 // The message window as the program's start-up holds it: gone once the form is destroyed.

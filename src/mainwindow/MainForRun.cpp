@@ -140,7 +140,7 @@ void TMainForRunF::OpenStartBoard() {
     }
     const std::string programPath =
         ProgramFile.empty() ? QCoreApplication::applicationFilePath().toStdString() : ProgramFile;
-    ChooseStartPaths(programPath);
+    ChooseStartPaths();
     std::string path = DocumentPath;
     const auto openable = [&](const std::string& candidate) {
         return !candidate.empty() && candidate != programPath && candidate[0] != '*' &&
@@ -203,11 +203,12 @@ void TMainForRunF::OpenStartBoard() {
     DrawingToolsOn = modes.DrawingTools;
     StandaloneProgramMode = modes.StandaloneProgram;
     RuntimeOnlyBoard = modes.RuntimeOnly;
+    MakeWorkingFolders();
     keys_.VolumeCell = keys_.SpeedCell = 100;
     TObj& root = *board;
     view_.SetBoard(std::move(board));
     if (QzExeDM && !engineLink_) {
-        engineLink_ = std::make_unique<TQzExeLink>(*QzExeDM, view_);
+        engineLink_ = std::make_unique<TQzExeLink>(*QzExeDM);
         view_.SetEngine(engineLink_.get());
     }
     ApplyBoardOptions();
@@ -268,8 +269,9 @@ void TMainForRunF::StartHelperInstance(std::int32_t kind) {
     TempFolder.clear();
 }
 
-void TMainForRunF::ChooseStartPaths(const std::string& programPath) {
+void TMainForRunF::ChooseStartPaths() {
     TStartPaths paths{DocumentPath, SettingsFilePath};
+    commandLineNamedBoard_ = !paths.Document.empty() || !paths.Settings.empty();
     ResolveStartPaths(paths, [](const std::string& link) -> std::optional<std::string> {
         TShortcutInfo info;
         if (!ReadShortcut(info, link) || info.Target.empty()) return std::nullopt;
@@ -278,12 +280,13 @@ void TMainForRunF::ChooseStartPaths(const std::string& programPath) {
     DocumentPath = paths.Document;
     SettingsFilePath = paths.Settings;
     DocumentsFolder = ProgramBaseFolder(SettingsFilePath, platform::UserDocumentsFolder());
-    // Players and self-running boards make no working folders.
-    if (!IsEditingProgram(programPath)) return;
-    // Made without asking: a folder that cannot be made shows up when something is saved there.
-    QDir().mkpath(QString::fromStdString(DocumentsFolder));
-    for (const char* sub : WorkingSubfolders)
-        QDir().mkpath(QString::fromStdString(DocumentsFolder + "/" + sub));
+}
+
+void TMainForRunF::MakeWorkingFolders() {
+    // Players, self-running boards and boards without drawing tools make none; a base folder that
+    // cannot be made has been reported, and its subfolders are not tried.
+    if (!EnsureFolderExists(DocumentsFolder) && !platform::DirectoryExists(DocumentsFolder)) return;
+    for (const char* sub : WorkingSubfolders) EnsureFolderExists(DocumentsFolder + "/" + sub);
 }
 
 bool TMainForRunF::AskBoardPassword(TObj& root) {

@@ -60,6 +60,8 @@ public:
     // The open board's option words as window state; no board, no effect.
     void ApplyBoardOptions();
     const TBoardOptionFlags& BoardOptions() const { return options_; }
+    // The command line named a board or a settings file.
+    bool CommandLineNamedBoardOrSettings() const { return commandLineNamedBoard_; }
     bool FileDropAllowed() const { return fileDrop_; }
     std::int32_t EditorFontSize() const { return editorFontSize_; }
     // The caption and the application title of the open board and its page.
@@ -116,6 +118,8 @@ public:
     void ResetInputState() override { pointer_.ResetInputState(); }
     // Full screen on and off (the window's own key and the engine's button).
     void ToggleFullScreen() override;
+    // The window's pointer-move handling at the pointer's current position.
+    void ReplayPointerMove() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -145,8 +149,11 @@ private:
     void InitTempFolderAndPalette();
     // The program's own helper instance (file loading, camera server): no board, nothing to clear.
     void StartHelperInstance(std::int32_t kind);
-    // The document and settings file named at start, shortcuts followed, and the working folders.
-    void ChooseStartPaths(const std::string& programPath);
+    // The document and settings file named at start, shortcuts followed.
+    void ChooseStartPaths();
+    // The working folders under the documents folder, each made when missing (a failure is
+    // reported; the start-up goes on).
+    void MakeWorkingFolders();
     // A board that requires its password opens only when it is typed; false when refused.
     bool AskBoardPassword(TObj& root);
     // A screen below full colour is reported; the start-up goes on either way.
@@ -174,7 +181,6 @@ private:
     std::int32_t ClientWidth() override { return width(); }
     std::int32_t ClientHeight() override { return height(); }
     void ShowBackingRect(const IntRect& rect) override;
-    void ReplayPointerMove() override;
     // --- TPointerHost ---
     bool WindowActive() override { return isActiveWindow(); }
     void SetMouseCapture(bool on) override;
@@ -216,6 +222,7 @@ private:
     TOpenContext* OpenContext() override;
     TImportContext* ImportContext() override;
     void ShowMainDialog() override;
+    void ReclaimForeground() override { BringToFront(); }
     void CancelHint() override;
     void SetDefaultCursor() override { unsetCursor(); }
     void RestoreTopmost() override;
@@ -257,6 +264,7 @@ private:
     bool fileDrop_ = true;
     std::int32_t editorFontSize_ = 15;
     bool penTouch_ = false;
+    bool commandLineNamedBoard_ = false;
     std::string applicationTitle_;
     std::array<std::uint32_t, 256> palette_{};
     std::vector<std::uint32_t> textMask_;

@@ -3,7 +3,9 @@
 #include <QKeyEvent>
 
 #include "container/PFile.h"
+#include "imaging/Image.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/FormLinks.h"
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/QtKeys.h"
@@ -13,6 +15,7 @@
 #include "parts/ObjRender.h"
 #include "parts/ObjSave.h"
 #include "parts/Services.h"
+#include "run/SimMain.h"
 #include "run/forms/PrintF.h"
 
 namespace tallisk {
@@ -92,13 +95,27 @@ public:
     }
 };
 
+// An image allocation failed: the pen layers and the cached file blocks of the run's board and of
+// the open board are given back before the one retry.  Allocates no image.
+void ReleaseWindowImageCaches() {
+    DrawingModuleServices().DropLayerCaches(false);
+    TObj* running = SimMainF && SimMainF->Root ? SimMainF->Root->Root : nullptr;
+    if (running && running->PFile) running->PFile->FlushCache();
+    TObj* open = MainForRunF ? MainForRunF->BoardRoot() : nullptr;
+    if (open && open != running && open->PFile) open->PFile->FlushCache();
+}
+
 TMainWindowInstallation::TMainWindowInstallation()
     : links_(std::make_unique<TMainWindowLinks>()),
       board_(std::make_unique<TBoardWindowLinks>()),
       run_(std::make_unique<TRunWindowLinks>()),
-      runPointer_(std::make_unique<TRunEnginePointerLinks>()) {}
+      runPointer_(std::make_unique<TRunEnginePointerLinks>()),
+      forms_(std::make_unique<TMainWindowForms>()),
+      previousReleaseHook_(SetReleaseImageCaches(ReleaseWindowImageCaches)) {}
 
-TMainWindowInstallation::~TMainWindowInstallation() = default;
+TMainWindowInstallation::~TMainWindowInstallation() {
+    SetReleaseImageCaches(std::move(previousReleaseHook_));
+}
 
 void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TMainWindowServices>(*links_);
@@ -110,6 +127,7 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TBoardWindowServices>(*board_);
     services.Install<TRunMainWindow>(*run_);
     services.Install<TWindowRunEngine>(*runPointer_);
+    services.Install<FormServices>(*forms_);
 }
 
 }  // namespace tallisk

@@ -268,10 +268,26 @@ void TPointerRouter::Move(TPointerSender sender, std::uint32_t shift, std::int32
     UpdateHint();
 }
 
+std::string HintForDisplay(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            shown += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7F)) {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 void TPointerRouter::UpdateHint() {
     std::string text = view_.Engine().HintText();
     if (text.empty()) text = SimMainUnits().PointerInfoText();
     if (text.empty() && view_.BoardRoot) text = view_.BoardRoot->GetInfoText();
+    text = HintForDisplay(text);
     if (text == Hint) return;
     Hint = text;
     host_.SetHint(text);

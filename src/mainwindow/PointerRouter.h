@@ -50,6 +50,10 @@ public:
     virtual void BringToFront() = 0;
 };
 
+// A hint as the window shows it: line ends of any kind become one line break, and other control
+// characters, which a hint would draw as boxes, are left out.
+std::string HintForDisplay(const std::string& text);
+
 class TPointerRouter {
 public:
     TPointerRouter(TBoardView& view, TPointerHost& host) : view_(view), host_(host) {}

@@ -8,6 +8,7 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
+#include "dialogs/QzExePanel3.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
 #include "files/Folders.h"
@@ -24,6 +25,7 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
@@ -46,8 +48,6 @@
 #include "run/RunStartup.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
-#include "dialogs/QzExePanel3.h"
-#include "mainwindow/EditorFontSize.h"
 #include "run/forms/PrintF.h"
 #include "tables/TablesStartup.h"
 #include "tables/TextToTable.h"
@@ -110,7 +110,8 @@ TProgramStartup::TProgramStartup() {
     metafiles_ = std::make_unique<platform::QtMetafileService>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
-    if (QGuiApplication::platformName() == "xcb") desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
+    if (QGuiApplication::platformName() == "xcb")
+        desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
@@ -119,7 +120,7 @@ TProgramStartup::TProgramStartup() {
 
     // Every service interface has one owner, and each owner's implementation is installed here,
     // once, in this order; the destructor takes them out in reverse.  Interfaces whose owner is
-    // not built yet keep their do-nothing defaults.
+    // not built yet get their "not available" implementation last.
     services_.Install<TProgServices>(prog_->PartServices());
     services_.Install<TMachineServices>(exec_->PartServices());
     services_.Install<TValDataServices>(exec_->ValueServices());
@@ -159,7 +160,8 @@ TProgramStartup::TProgramStartup() {
     // The message window takes every line printed during a run.
     printF_ = std::make_unique<TPrintF>(*engine_);
     runUnits_->SetMessageWindow(printF_.get());
-    InstallFormServices(printF_.get());
+    services_.Install<TRunPause>(*printF_);
+    services_.Install<TMessageLines>(*printF_);
     printFont_ = std::make_unique<TMessageWindowFontLink>(printF_);
     services_.Install<TMessageWindowFont>(*printFont_);
     // The add/replace panel asks what becomes of dropped files.
@@ -177,7 +179,9 @@ TProgramStartup::TProgramStartup() {
 
 TProgramStartup::~TProgramStartup() {
     cursorDM_.reset();
-    InstallFormServices(nullptr);
+    // The message window goes before the run engine it acts on, its slots emptied first.
+    platform::SlotOf<TRunPause>().installed = nullptr;
+    platform::SlotOf<TMessageLines>().installed = nullptr;
     runUnits_->SetMessageWindow(nullptr);
     printF_.reset();
     // The run engine goes while every service still stands: parts it holds for deletion reach

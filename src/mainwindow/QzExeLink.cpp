@@ -2,18 +2,21 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QScreen>
 #include <cmath>
 
 #include "board/BoardKeys.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "imaging/Image.h"
+#include "machine/ExecServices.h"
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/StartupChoice.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "run/RunUnits.h"
 
 namespace tallisk {
 
@@ -25,11 +28,14 @@ void TQzExeLink::AttachBoard(TObj* board) {
         TQzExeDM::DefaultToolButtons(engine_.ButtonIds, engine_.ButtonCount);
     engine_.AttachBoard(board);
 }
+std::int32_t TQzExeLink::AutoSaveMode() { return engine_.Settings.AutoSaveMode; }
+std::string TQzExeLink::RecordingFolder() { return engine_.Settings.RecFolder; }
 std::int32_t TQzExeLink::BusyCount() { return 0; }
 bool TQzExeLink::HasViewImage() { return engine_.ViewImage != nullptr; }
 std::int32_t TQzExeLink::ViewWidth() { return engine_.ViewWidth; }
 std::int32_t TQzExeLink::ViewHeight() { return engine_.ViewHeight; }
 IntRect TQzExeLink::ViewRect() { return engine_.ViewRect; }
+bool TQzExeLink::ApplyPendingZoom() { return engine_.ApplyPendingZoom(); }
 
 void TQzExeLink::UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t viewWidth,
                                  std::int32_t viewHeight) {
@@ -38,6 +44,12 @@ void TQzExeLink::UpdateViewImage(const TImg* source, const IntRect& rect, std::i
 
 void TQzExeLink::InvalidateBoardRect(const IntRect& rect) { engine_.InvalidateBoardRect(rect); }
 void TQzExeLink::RenderPending() { engine_.RenderPending(); }
+// The engine draws no part of its own over the view: the window draws every part.
+TObj* TQzExeLink::MovingPart() { return nullptr; }
+// The wheel's step: the engine's wheel setting decides between zooming, turning pages and nothing.
+void TQzExeLink::ZoomAtPoint(bool zoomIn, std::int32_t x, std::int32_t y) {
+    engine_.ZoomAtPoint(zoomIn, x, y, false);
+}
 bool TQzExeLink::ShowsConnectors() {
     return engine_.ShapeGridStep() != 0 || (engine_.GridOn && engine_.GridShowsHidden);
 }
@@ -89,6 +101,9 @@ bool TQzExeLink::MiniPanelShown() { return engine_.MiniPanelKind != 0; }
 std::int32_t TQzExeLink::MiniPanelHot() { return engine_.MiniPanelHot; }
 bool TQzExeLink::StrokeFirstMove() { return engine_.StrokeFirstMove; }
 void TQzExeLink::CloseMiniPanel() { engine_.MiniPanelKind = 0; }
+void TQzExeLink::PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y) {
+    engine_.PopupMiniPanel(part, x, y);
+}
 std::int32_t TQzExeLink::MiniPanelKind() { return engine_.MiniPanelKind; }
 void TQzExeLink::MiniPanelPoint(std::int32_t& x, std::int32_t& y) {
     x = engine_.MiniPanelX;
@@ -99,6 +114,7 @@ void TQzExeLink::ShowMiniPanel(std::int32_t kind, std::int32_t x, std::int32_t y
 }
 bool TQzExeLink::PopupMenuBlocked() { return (engine_.UiFlags & 0x10) != 0; }
 void TQzExeLink::ClearMenuPart() { engine_.MenuPart = nullptr; }
+std::string TQzExeLink::HintText() { return engine_.HintText; }
 bool TQzExeLink::ResetZoom() {
     if (!engine_.IsZoomed()) return false;
     engine_.ResetZoom();
@@ -184,6 +200,25 @@ void TBoardWindowLinks::MarkBoardChanged() {
     if (MainForRunF) MainForRunF->View().CaptionDirty = true;
 }
 
+// The caption shows the board's state: it is built again.
+void TBoardWindowLinks::MarkBoardEdited() { MarkBoardChanged(); }
+
+std::int32_t TBoardWindowLinks::WindowMode() {
+    if (!MainForRunF) return 0;
+    if (MainForRunF->isFullScreen()) return 2;
+    return (MainForRunF->windowFlags() & Qt::WindowStaysOnTopHint) ? 4 : 0;
+}
+
+IntRect TBoardWindowLinks::UsableClientRect() {
+    if (!MainForRunF) return {};
+    if (!Borderless()) return {0, 0, MainForRunF->width(), MainForRunF->height()};
+    const IntRect area = MonitorWorkArea();
+    if (area.IsEmpty()) return {};
+    const QPoint topLeft = MainForRunF->mapFromGlobal(QPoint(area.left, area.top));
+    return {topLeft.x(), topLeft.y(), topLeft.x() + (area.right - area.left),
+            topLeft.y() + (area.bottom - area.top)};
+}
+
 TBoardViewTransform TBoardWindowLinks::ViewTransform() {
     TBoardViewTransform t;
     t.OriginX = ViewOriginX;
@@ -241,6 +276,18 @@ std::uint32_t TBoardWindowLinks::HeldModifiers() {
            (held & Qt::ControlModifier ? KeyCtrl : 0u);
 }
 
+std::int32_t TBoardWindowLinks::LastPressTime() {
+    return MainForRunF && MainForRunF->Pointer().PressTime != 0 ? MainForRunF->Pointer().PressTime : -1;
+}
+
+std::int32_t TBoardWindowLinks::LastPointerMoveTime() {
+    return MainForRunF && MainForRunF->Pointer().MoveTime != 0 ? MainForRunF->Pointer().MoveTime : -1;
+}
+
+bool TBoardWindowLinks::MouseButtonHeld() {
+    return MainForRunF && MainForRunF->Pointer().PressedButtons != 0;
+}
+
 std::int32_t TBoardWindowLinks::LastReleaseTime() {
     return MainForRunF && MainForRunF->Pointer().ReleasedMark ? MainForRunF->Pointer().ReleaseTime : -1;
 }
@@ -253,6 +300,19 @@ void TBoardWindowLinks::RaiseLayerEditFlag() {
 
 void TBoardWindowLinks::ClearButtonSet() {
     if (MainForRunF) MainForRunF->Pointer().PressedButtons = 0;
+}
+
+// The part the current pointer contact drags in the run.
+TObj* TBoardWindowLinks::DraggedPart() { return SimMainUnits().CurrentContactPart(); }
+
+void TBoardWindowLinks::RepeatPointerMove() {
+    if (MainForRunF) MainForRunF->ReplayPointerMove();
+}
+
+void TBoardWindowLinks::TakeFocus() {
+    if (!MainForRunF || !MainForRunF->isVisible() || MainForRunF->isActiveWindow()) return;
+    MainForRunF->activateWindow();
+    MainForRunF->setFocus();
 }
 
 TObj* TBoardWindowLinks::HitTestParts(std::int32_t x, std::int32_t y, std::int32_t& zone) {
@@ -272,6 +332,37 @@ void TBoardWindowLinks::ToggleFullScreen() {
 bool TBoardWindowLinks::IsOverFocusPart(std::int32_t x, std::int32_t y) {
     return MainForRunF &&
            tallisk::IsOverFocusPart(MainForRunF->View().Display, SimMainServices().FocusPart(), x, y);
+}
+
+bool TBoardWindowLinks::OpenMenuShown() { return MainForRunF && MainForRunF->View().OpenMenuShown; }
+
+void TBoardWindowLinks::ClearDisplayFlags() {
+    if (MainForRunF) MainForRunF->View().RebuildDisplayList();
+}
+
+void TBoardWindowLinks::SetErrorDisplay(bool hideRunErrors, bool hideCalcErrors) {
+    TRunShared& run = RunShared();
+    run.HideExecErrMessages = hideRunErrors;
+    run.ShowCalcErrors = !hideCalcErrors;
+}
+
+IntRect TBoardWindowLinks::MonitorWorkArea() {
+    const QScreen* screen = MainForRunF ? MainForRunF->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect area = screen->availableGeometry();
+    return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+bool TBoardWindowLinks::CommandLineChoseBoardOrSettings() {
+    return MainForRunF && MainForRunF->CommandLineNamedBoardOrSettings();
+}
+
+bool TBoardWindowLinks::InputEnabled() {
+    return MainForRunF && MainForRunF->isEnabled() && !QApplication::activeModalWidget();
+}
+
+bool TBoardWindowLinks::Borderless() {
+    return MainForRunF && (MainForRunF->windowFlags() & Qt::FramelessWindowHint);
 }
 
 }  // namespace tallisk

@@ -14,19 +14,24 @@ class TMainForRunF;
 
 class TQzExeLink final : public TBoardEngineLink {
 public:
-    TQzExeLink(TQzExeDM& engine, TViewPresenter& presenter) : TBoardEngineLink(presenter), engine_(engine) {}
+    explicit TQzExeLink(TQzExeDM& engine) : engine_(engine) {}
 
     void AttachBoard(TObj* board) override;
+    std::int32_t AutoSaveMode() override;
+    std::string RecordingFolder() override;
     std::int32_t BusyCount() override;
     bool HasViewImage() override;
     std::int32_t ViewWidth() override;
     std::int32_t ViewHeight() override;
     IntRect ViewRect() override;
+    bool ApplyPendingZoom() override;
     void UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t viewWidth,
                          std::int32_t viewHeight) override;
     void InvalidateBoardRect(const IntRect& rect) override;
     void RenderPending() override;
+    TObj* MovingPart() override;
     bool ShowsConnectors() override;
+    void ZoomAtPoint(bool zoomIn, std::int32_t x, std::int32_t y) override;
 
     bool PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj* part) override;
     bool PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj* part) override;
@@ -45,11 +50,13 @@ public:
     std::int32_t MiniPanelHot() override;
     bool StrokeFirstMove() override;
     void CloseMiniPanel() override;
+    void PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y) override;
     std::int32_t MiniPanelKind() override;
     void MiniPanelPoint(std::int32_t& x, std::int32_t& y) override;
     void ShowMiniPanel(std::int32_t kind, std::int32_t x, std::int32_t y) override;
     bool PopupMenuBlocked() override;
     void ClearMenuPart() override;
+    std::string HintText() override;
     bool ResetZoom() override;
     bool IsZoomed() override;
     void RestoreStoredZoom() override;
@@ -92,19 +99,35 @@ public:
     void PresentImage(const TImg& image, const IntRect& rect) override;
     bool ShowsBoard() override;
     void MarkBoardChanged() override;
+    void MarkBoardEdited() override;
     TBoardViewTransform ViewTransform() override;
     void DrawDisplayItems(TImg& image, const IntRect& rect) override;
+    std::int32_t WindowMode() override;
+    IntRect UsableClientRect() override;
     TStylusState Stylus() override;
     void PointerClientPoint(std::int32_t& x, std::int32_t& y) override;
     void TypingPoint(std::int32_t& x, std::int32_t& y) override;
     std::uint32_t HeldModifiers() override;
+    std::int32_t LastPressTime() override;
     std::int32_t LastReleaseTime() override;
+    std::int32_t LastPointerMoveTime() override;
+    bool MouseButtonHeld() override;
     bool MovedSincePress() override;
     void RaiseLayerEditFlag() override;
     void ClearButtonSet() override;
+    TObj* DraggedPart() override;
+    void RepeatPointerMove() override;
+    void TakeFocus() override;
     TObj* HitTestParts(std::int32_t x, std::int32_t y, std::int32_t& zone) override;
     void ToggleFullScreen() override;
     bool IsOverFocusPart(std::int32_t x, std::int32_t y) override;
+    bool OpenMenuShown() override;
+    void ClearDisplayFlags() override;
+    void SetErrorDisplay(bool hideRunErrors, bool hideCalcErrors) override;
+    IntRect MonitorWorkArea() override;
+    bool CommandLineChoseBoardOrSettings() override;
+    bool InputEnabled() override;
+    bool Borderless() override;
 };
 
 }  // namespace tallisk

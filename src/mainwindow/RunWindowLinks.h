@@ -28,13 +28,19 @@ public:
     bool OverlayWindow() override;
 };
 
-// The engine's pointer services for the window's commands; the engine's keys and touch contacts
-// are not here.
+// The engine's pointer services and card commands for the window's commands; the engine's keys
+// and touch contacts are not here.
 class TRunEnginePointerLinks final : public TWindowRunEngine {
 public:
     void SetMouseOver(TObj& part, bool on) override;
     void SnapDroppedConnector(TConnector& connector) override;
     void RunDeferredClick(TObj& part) override;
+    void CardTextCommand(TObj& part, const std::string& text, std::intptr_t value) override;
 };
+
+// A script's "message" to a part: "+n" and "-n" turn its page by n, a number goes to that page (a
+// "." in it sets the page position itself), a running animation or glide stopped first; "Quit"
+// ends the run unless that is queued already.  The network link's words have no link here.
+void ApplyTextCommand(TObj& part, const std::string& text);
 
 }  // namespace tallisk

@@ -24,13 +24,13 @@ public:
     // the cursor).
     virtual void SelectToolForPenEnd(bool eraserEnd) = 0;
     // Pressure came (the remembered pen slot) or went (the eraser) with the source.
-    virtual void SelectToolForPressure(bool /*on*/) {}
-    virtual TStylusOptions StylusOptions() { return {}; }
+    virtual void SelectToolForPressure(bool on) = 0;
+    virtual TStylusOptions StylusOptions() = 0;
     // Two-finger mode: the stroke of the driving contact is called off (a dragged part goes back)
     // and that contact goes on as a touch contact; at the end every live contact lifts, or with
     // `putBack` puts back the part it drags.
-    virtual void BeginTwoFingerMode() {}
-    virtual void EndTwoFingerMode(bool /*putBack*/) {}
+    virtual void BeginTwoFingerMode() = 0;
+    virtual void EndTwoFingerMode(bool putBack) = 0;
 };
 
 class TStylusDM {

@@ -1,8 +1,7 @@
 #pragma once
-// What the main window asks of subsystems whose operations are not built yet, one interface per
-// owner.  Until the program's start-up installs an owner's implementation
-// (platform::SlotOf<T>().installed) every operation does nothing and answers "none", so that a
-// command or key meant for it does nothing visible and loses nothing.
+// What the main window asks of its neighbours, one interface per owner.  The program's start-up
+// installs every owner's implementation, or its "not available" one (NotAvailable.h) while the
+// owner is not built.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,115 +16,233 @@ class TConnector;
 
 // Owner: the run engine.  Part hover and connector snapping (its keys the window calls on the
 // engine itself; the pen and touch contacts the window keeps and feeds itself).
+class TWindowRunEngineNone;
 class TWindowRunEngine {
 public:
+    using None = TWindowRunEngineNone;
     virtual ~TWindowRunEngine() = default;
     // A part's pointer-over state (event 23).
-    virtual void SetMouseOver(TObj& /*part*/, bool /*on*/) {}
+    virtual void SetMouseOver(TObj& part, bool on) = 0;
     // A dropped deforming connector snaps to the part under it.
-    virtual void SnapDroppedConnector(TConnector& /*connector*/) {}
+    virtual void SnapDroppedConnector(TConnector& connector) = 0;
     // Command 90: the click (17) handlers of a part, run once a run step has passed since the click.
-    virtual void RunDeferredClick(TObj& /*part*/) {}
+    virtual void RunDeferredClick(TObj& part) = 0;
     // Command 84: a script's card command.
-    virtual void CardTextCommand(TObj& /*part*/, const std::string& /*text*/, std::intptr_t /*value*/) {}
+    virtual void CardTextCommand(TObj& part, const std::string& text, std::intptr_t value) = 0;
+};
+class TWindowRunEngineNone : public TWindowRunEngine {
+public:
+    void SetMouseOver(TObj&, bool) override {}
+    void SnapDroppedConnector(TConnector&) override {}
+    void RunDeferredClick(TObj&) override {}
+    void CardTextCommand(TObj&, const std::string&, std::intptr_t) override {}
 };
 
 // Owner: the media.  Sound, MIDI and camera.
+class TWindowMediaServicesNone;
 class TWindowMediaServices {
 public:
+    using None = TWindowMediaServicesNone;
     virtual ~TWindowMediaServices() = default;
     // The MIDI output takes the window's volume (0..100) at once.
-    virtual void SetMidiVolume(std::int32_t /*percent*/) {}
+    virtual void SetMidiVolume(std::int32_t percent) = 0;
     // Command 65: the camera dialog makes a camera part on the board.
-    virtual void CreateCameraPart(TObj& /*board*/) {}
+    virtual void CreateCameraPart(TObj& board) = 0;
     // Command 39: an execution part that recorded camera frames becomes an image part.
-    virtual void CameraRecordingToImage(TObj& /*part*/) {}
+    virtual void CameraRecordingToImage(TObj& part) = 0;
+};
+class TWindowMediaServicesNone : public TWindowMediaServices {
+public:
+    void SetMidiVolume(std::int32_t) override {}
+    void CreateCameraPart(TObj&) override {}
+    void CameraRecordingToImage(TObj&) override {}
 };
 
 // Owner: the board tools.  Commands whose work is the drawing engine's dialogs, panels, menus,
 // clipboard and cuts.
+class TBoardToolCommandsNone;
 class TBoardToolCommands {
 public:
+    using None = TBoardToolCommandsNone;
     virtual ~TBoardToolCommands() = default;
-    virtual void ShowPartActionPanel(TObj& /*part*/, std::int32_t /*mode*/) {}
-    virtual void EditLastAddedPart() {}
-    virtual void ShowColorDialog() {}
-    virtual void ShowAnimEditor() {}
-    virtual void OpenToolPanel() {}
-    virtual void PasteFromClipboard(TObj* /*source*/) {}
-    virtual void ApplyChangeItem(TObj& /*part*/, std::intptr_t /*item*/) {}
-    virtual void ResizePartDialog(TObj& /*part*/, std::intptr_t /*item*/) {}
-    virtual void ApplyScaleCommand(std::intptr_t /*item*/) {}
-    virtual void OpenPartEditor(TObj* /*part*/) {}
-    virtual void OpenConnectorEditor(TObj& /*part*/) {}
+    virtual void ShowPartActionPanel(TObj& part, std::int32_t mode) = 0;
+    virtual void EditLastAddedPart() = 0;
+    virtual void ShowColorDialog() = 0;
+    virtual void ShowAnimEditor() = 0;
+    virtual void OpenToolPanel() = 0;
+    virtual void PasteFromClipboard(TObj* source) = 0;
+    virtual void ApplyChangeItem(TObj& part, std::intptr_t item) = 0;
+    virtual void ResizePartDialog(TObj& part, std::intptr_t item) = 0;
+    virtual void ApplyScaleCommand(std::intptr_t item) = 0;
+    virtual void OpenPartEditor(TObj* part) = 0;
+    virtual void OpenConnectorEditor(TObj& part) = 0;
     // Scissors cut: mode 0 region, 1 the other kind, 2 lines; `wholeArea`, `coverCard`.  False when
     // nothing was cut.
-    virtual bool CutWithScissors(std::int32_t /*mode*/, bool /*wholeArea*/, bool /*coverCard*/) {
-        return false;
-    }
-    virtual void RestoreStrokeAndCut() {}
-    virtual void StrokeToLinePart() {}
-    virtual bool ScissorsToolActive() { return false; }
-    virtual void CutPartsAlongLine(TObj* /*shown*/) {}
-    virtual void CopyToClipboard(std::intptr_t /*item*/) {}
-    virtual void AddTextPartAtGesture(std::intptr_t /*partOrColour*/) {}
-    virtual void AddToNextPage(TObj& /*container*/, TObj* /*part*/) {}
-    virtual void ShowAddCameraImage() {}
+    virtual bool CutWithScissors(std::int32_t mode, bool wholeArea, bool coverCard) = 0;
+    virtual void RestoreStrokeAndCut() = 0;
+    virtual void StrokeToLinePart() = 0;
+    virtual bool ScissorsToolActive() = 0;
+    virtual void CutPartsAlongLine(TObj* shown) = 0;
+    virtual void CopyToClipboard(std::intptr_t item) = 0;
+    virtual void AddTextPartAtGesture(std::intptr_t partOrColour) = 0;
+    virtual void AddToNextPage(TObj& container, TObj* part) = 0;
+    virtual void ShowAddCameraImage() = 0;
     // Command 9 with the drawing tools on: the board's popup menu at a screen point.
-    virtual void ShowPopupMenu(std::int32_t /*x*/, std::int32_t /*y*/) {}
+    virtual void ShowPopupMenu(std::int32_t x, std::int32_t y) = 0;
+};
+class TBoardToolCommandsNone : public TBoardToolCommands {
+public:
+    void ShowPartActionPanel(TObj&, std::int32_t) override {}
+    void EditLastAddedPart() override {}
+    void ShowColorDialog() override {}
+    void ShowAnimEditor() override {}
+    void OpenToolPanel() override {}
+    void PasteFromClipboard(TObj*) override {}
+    void ApplyChangeItem(TObj&, std::intptr_t) override {}
+    void ResizePartDialog(TObj&, std::intptr_t) override {}
+    void ApplyScaleCommand(std::intptr_t) override {}
+    void OpenPartEditor(TObj*) override {}
+    void OpenConnectorEditor(TObj&) override {}
+    bool CutWithScissors(std::int32_t, bool, bool) override { return false; }
+    void RestoreStrokeAndCut() override {}
+    void StrokeToLinePart() override {}
+    bool ScissorsToolActive() override { return false; }
+    void CutPartsAlongLine(TObj*) override {}
+    void CopyToClipboard(std::intptr_t) override {}
+    void AddTextPartAtGesture(std::intptr_t) override {}
+    void AddToNextPage(TObj&, TObj*) override {}
+    void ShowAddCameraImage() override {}
+    void ShowPopupMenu(std::int32_t, std::int32_t) override {}
 };
 
 // Owner: transfer.  Drags between windows, printing, the open menu.  (Saving, importing and adding
 // parts are the files folder's, which the dispatcher calls itself.)
+class TWindowTransferNone;
 class TWindowTransfer {
 public:
+    using None = TWindowTransferNone;
     virtual ~TWindowTransfer() = default;
-    virtual void PlaceReceivedPart(TObj& /*part*/) {}
-    virtual void EndPartDragOut() {}
-    virtual void BeginPartDragOut(TObj& /*part*/) {}
-    virtual void StartPrinting() {}
-    virtual void DropPoint(std::int32_t& x, std::int32_t& y) { x = y = 0; }
-    virtual void OpenMenuCommand() {}
+    virtual void PlaceReceivedPart(TObj& part) = 0;
+    virtual void EndPartDragOut() = 0;
+    virtual void BeginPartDragOut(TObj& part) = 0;
+    virtual void StartPrinting() = 0;
+    virtual void DropPoint(std::int32_t& x, std::int32_t& y) = 0;
+    virtual void OpenMenuCommand() = 0;
+};
+class TWindowTransferNone : public TWindowTransfer {
+public:
+    void PlaceReceivedPart(TObj&) override {}
+    void EndPartDragOut() override {}
+    void BeginPartDragOut(TObj&) override {}
+    void StartPrinting() override {}
+    void DropPoint(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
+    void OpenMenuCommand() override {}
 };
 
 // Owner: the board dialogs.
+class TWindowDialogsNone;
 class TWindowDialogs {
 public:
+    using None = TWindowDialogsNone;
     virtual ~TWindowDialogs() = default;
-    virtual void ShowEditPanelAt(TObj& /*part*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
-    virtual void TogglePageList() {}
-    virtual void ShowRunModeEditPanel() {}
-    virtual void OpenButtonLayout(std::intptr_t /*buttonId*/) {}
-    virtual void OpenButtonLayoutByName(const std::string& /*name*/) {}
-    virtual void RefreshAfterSnapshot() {}
+    virtual void ShowEditPanelAt(TObj& part, std::int32_t x, std::int32_t y) = 0;
+    virtual void TogglePageList() = 0;
+    virtual void ShowRunModeEditPanel() = 0;
+    virtual void OpenButtonLayout(std::intptr_t buttonId) = 0;
+    virtual void OpenButtonLayoutByName(const std::string& name) = 0;
+    virtual void RefreshAfterSnapshot() = 0;
     // The board's popup menu of the open menu (board-file operations) for a part.
-    virtual void ShowOpenMenuPopup(TObj& /*part*/) {}
+    virtual void ShowOpenMenuPopup(TObj& part) = 0;
+};
+class TWindowDialogsNone : public TWindowDialogs {
+public:
+    void ShowEditPanelAt(TObj&, std::int32_t, std::int32_t) override {}
+    void TogglePageList() override {}
+    void ShowRunModeEditPanel() override {}
+    void OpenButtonLayout(std::intptr_t) override {}
+    void OpenButtonLayoutByName(const std::string&) override {}
+    void RefreshAfterSnapshot() override {}
+    void ShowOpenMenuPopup(TObj&) override {}
 };
 
-// Owner: the part editors (and the text, effect and background editors of the kinds).
+// Owner: the kinds' editors: the text editor and the effect and text-background dialogs.
+class TWindowEditorsNone;
 class TWindowEditors {
 public:
+    using None = TWindowEditorsNone;
     virtual ~TWindowEditors() = default;
-    virtual void ShowEffectEditor(TObj& /*part*/) {}
-    virtual void ShowTextBackgroundEditor(TObj& /*part*/) {}
-    virtual void OpenTextEditor(std::intptr_t /*editor*/, TObj& /*part*/) {}
+    virtual void ShowEffectEditor(TObj& part) = 0;
+    virtual void ShowTextBackgroundEditor(TObj& part) = 0;
+    virtual void OpenTextEditor(std::intptr_t editor, TObj& part) = 0;
     // The global text editor edits a text part, placed beside its rectangle on the screen.
-    virtual void EditTextPart(TObj& /*part*/, const IntRect& /*anchor*/) {}
-    virtual void ShowAnimEditorFor(TObj& /*part*/) {}
-    virtual void ExportExpressions() {}
-    virtual void ImportExpressions() {}
+    virtual void EditTextPart(TObj& part, const IntRect& anchor) = 0;
     // The shared text editor applies its text (and selects its part).
-    virtual void ApplyTextEdit(bool /*select*/) {}
+    virtual void ApplyTextEdit(bool select) = 0;
     // The shared text editor, when shown, puts its caret at the end with no selection.
-    virtual void MoveTextCaretToEnd() {}
-    virtual void RefreshExpression(TObj& /*part*/) {}
+    virtual void MoveTextCaretToEnd() = 0;
+};
+class TWindowEditorsNone : public TWindowEditors {
+public:
+    void ShowEffectEditor(TObj&) override {}
+    void ShowTextBackgroundEditor(TObj&) override {}
+    void OpenTextEditor(std::intptr_t, TObj&) override {}
+    void EditTextPart(TObj&, const IntRect&) override {}
+    void ApplyTextEdit(bool) override {}
+    void MoveTextCaretToEnd() override {}
+};
+
+// Owner: the part editors: the animation settings and the script editor.
+class TWindowPartEditorsNone;
+class TWindowPartEditors {
+public:
+    using None = TWindowPartEditorsNone;
+    virtual ~TWindowPartEditors() = default;
+    virtual void ShowAnimEditorFor(TObj& part) = 0;
+    virtual void ExportExpressions() = 0;
+    virtual void ImportExpressions() = 0;
+    // The script editor shows the part's script again after it was compiled.
+    virtual void RefreshExpression(TObj& part) = 0;
+};
+class TWindowPartEditorsNone : public TWindowPartEditors {
+public:
+    void ShowAnimEditorFor(TObj&) override {}
+    void ExportExpressions() override {}
+    void ImportExpressions() override {}
+    void RefreshExpression(TObj&) override {}
+};
+
+// Owner: the window modes: help, full screen and the other modes, page kinds and snapshots, the
+// slide show and the run-time menu.
+class TWindowModeCommandsNone;
+class TWindowModeCommands {
+public:
+    using None = TWindowModeCommandsNone;
+    virtual ~TWindowModeCommands() = default;
+    virtual void ShowHelp() = 0;
+    virtual void SetWindowMode(std::intptr_t mode) = 0;
+    virtual void MakePageSnapshotIfMissing() = 0;
+    virtual void SwitchPageKind(std::intptr_t kind) = 0;
+    virtual void StartSlideShow() = 0;
+    // The menu of a running board without drawing tools, at a client point.
+    virtual void ShowRunTimeMenu(std::int32_t x, std::int32_t y) = 0;
+};
+class TWindowModeCommandsNone : public TWindowModeCommands {
+public:
+    void ShowHelp() override {}
+    void SetWindowMode(std::intptr_t) override {}
+    void MakePageSnapshotIfMissing() override {}
+    void SwitchPageKind(std::intptr_t) override {}
+    void StartSlideShow() override {}
+    void ShowRunTimeMenu(std::int32_t, std::int32_t) override {}
 };
 
 inline TBoardToolCommands& BoardToolCommands() { return platform::SlotOf<TBoardToolCommands>().Get(); }
 inline TWindowTransfer& WindowTransfer() { return platform::SlotOf<TWindowTransfer>().Get(); }
 inline TWindowDialogs& WindowDialogs() { return platform::SlotOf<TWindowDialogs>().Get(); }
 inline TWindowEditors& WindowEditors() { return platform::SlotOf<TWindowEditors>().Get(); }
+inline TWindowPartEditors& WindowPartEditors() { return platform::SlotOf<TWindowPartEditors>().Get(); }
 inline TWindowRunEngine& WindowRunEngine() { return platform::SlotOf<TWindowRunEngine>().Get(); }
 inline TWindowMediaServices& WindowMediaServices() { return platform::SlotOf<TWindowMediaServices>().Get(); }
+inline TWindowModeCommands& WindowModeCommands() { return platform::SlotOf<TWindowModeCommands>().Get(); }
 
 }  // namespace tallisk

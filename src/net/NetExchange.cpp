@@ -265,7 +265,7 @@ bool TNetF::HandlePeerMessage(TNetClientData& peer, const TNetBuffer& buffer) {
 }
 
 void TNetF::ReportUnknownKind(std::int32_t kind) {
-    Forms().QueueMessageLine("ﾈｯﾄﾜｰｸ通信ｴﾗｰ(受信コマンド不明)が発生しました。" + std::to_string(kind));
+    MessageLines().QueueMessageLine("ﾈｯﾄﾜｰｸ通信ｴﾗｰ(受信コマンド不明)が発生しました。" + std::to_string(kind));
 }
 
 void TNetF::HandlePushCommand(TNetClientData* peer, const std::vector<std::uint8_t>& message) {

@@ -43,14 +43,14 @@ public:
     std::vector<Call> calls;
 };
 
-class FakeNet final : public TBoardNetServices {
+class FakeNet final : public TBoardNetServicesNone {
 public:
     bool Exists() override { return true; }
     std::int32_t StatusWord() override { return status; }
     std::int32_t status = 0;
 };
 
-class FakeDialogs final : public TBoardDialogServices {
+class FakeDialogs final : public TBoardDialogServicesNone {
 public:
     std::string RenderCustomButton(std::int32_t id, TImg& image) override {
         image.Fill(0xFF000000u | static_cast<std::uint32_t>(id));

@@ -14,7 +14,7 @@
 
 namespace tallisk::test {
 
-class RecordingWindow final : public TBoardWindowServices {
+class RecordingWindow final : public TBoardWindowServicesNone {
 public:
     void PostCommand(const TBoardCommand& command) override { commands.push_back(command); }
     void RequestRepaint() override { ++repaints; }

@@ -147,7 +147,7 @@ TEST(MaskFill, TheRingSurroundsFilledCellsWithoutItsCorners) {
     EXPECT_EQ(mask[2 * 9 + 3], 0x80);
 }
 
-class FigureFake final : public TFigureParts {
+class FigureFake final : public TFigurePartsNone {
 public:
     FigureFake() { SetFigureParts(this); }
     ~FigureFake() override { SetFigureParts(nullptr); }

@@ -12,7 +12,7 @@ namespace {
 using test::EngineEnv;
 using test::FocusFake;
 
-class EdgeRecordingWindow final : public TBoardWindowServices {
+class EdgeRecordingWindow final : public TBoardWindowServicesNone {
 public:
     void MarkBoardEdited() override { ++edited; }
     std::int32_t edited = 0;

@@ -27,7 +27,7 @@ private:
     TObj* board_;
 };
 
-class PageDialogFake final : public TBoardDialogServices {
+class PageDialogFake final : public TBoardDialogServicesNone {
 public:
     PageDialogFake() { SetBoardDialogServices(this); }
     ~PageDialogFake() override { SetBoardDialogServices(nullptr); }

@@ -5,6 +5,7 @@
 
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 
 namespace tallisk::test {
@@ -44,19 +45,22 @@ public:
 
 // Forms services with plain fields, installed for the lifetime of the object together with the
 // headless platform services; every test starts from an idle progress task and an open pump.
-class FakeForms final : public FormServices {
+class FakeForms final : public FormServicesNone,
+                        public TCommonDialogsNone,
+                        public TMediaServiceStepNone,
+                        public TMessageLinesNone {
 public:
     FakeForms() {
-        InstallFormServices(this);
+        installs_.Install<FormServices>(*this);
+        installs_.Install<TCommonDialogs>(*this);
+        installs_.Install<TMediaServiceStep>(*this);
+        installs_.Install<TMessageLines>(*this);
         EndProgressFor(false);
         ResetMessagePumpGuard();
         while (WaitCursorLevel() > 0) SetWaitCursor(nullptr, false);
         ui.clock.Advance(60'000);
     }
-    ~FakeForms() override {
-        EndProgressFor(false);
-        InstallFormServices(nullptr);
-    }
+    ~FakeForms() override { EndProgressFor(false); }
 
     ProgressDialog* Progress() override { return dialogExists ? &dialog : nullptr; }
     bool ApplicationActive() override { return active; }
@@ -108,6 +112,10 @@ public:
     InputDialogResult inputAnswer;
     int refills = 0, drains = 0;
     std::vector<std::string> lines;
+
+private:
+    // Last, so that the slots are emptied before anything else of the fake goes.
+    platform::ServiceInstallations installs_;
 };
 
 }  // namespace tallisk::test

@@ -60,7 +60,7 @@ TEST_F(NewAddDialog, TheFolderButtonOpensTheFolderButtonFolder) {
 }
 
 TEST_F(NewAddDialog, TheCommandDialogsNewButtonShowsItModally) {
-    TQzDialogHost host;
+    TQzDialogHostNone host;
     TQzDialogF command(host);
     ASSERT_TRUE(command.Button(NewBtn)->isEnabled());
     std::string shown;

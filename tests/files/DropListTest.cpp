@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "FilesTestEnv.h"
+#include "board/BoardNeighbours.h"
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
 #include "common/Shortcutfile.h"
@@ -18,7 +19,7 @@ namespace tallisk::test {
 namespace {
 
 // The add/replace panel, answering what the test chose.
-class ScriptedPanel final : public TDropDialogs {
+class ScriptedPanel final : public TDropDialogsNone {
 public:
     ScriptedPanel() { platform::SlotOf<TDropDialogs>().installed = this; }
     ~ScriptedPanel() override { platform::SlotOf<TDropDialogs>().installed = nullptr; }
@@ -29,12 +30,20 @@ public:
         sourceName = parts.Source ? parts.Source->Name : "";
         return answer;
     }
-    void ShowSettingsDialog() override { ++settingsShown; }
     TAddReplaceAnswer answer;
     TAddReplaceParts seen;
     std::string sourceName;
     bool visible = false;
-    std::int32_t asked = 0, settingsShown = 0;
+    std::int32_t asked = 0;
+};
+
+// The settings dialog, counting how often it was shown.
+class SettingsDialogSpy final : public TBoardDialogServicesNone {
+public:
+    SettingsDialogSpy() { platform::SlotOf<TBoardDialogServices>().installed = this; }
+    ~SettingsDialogSpy() override { platform::SlotOf<TBoardDialogServices>().installed = nullptr; }
+    void ShowSettingsDialog() override { ++shown; }
+    std::int32_t shown = 0;
 };
 
 // The board's pages as the drawing module adds them: after the current one, shown.
@@ -80,6 +89,7 @@ protected:
     TImportContext context;
     TQzExeDM engine;
     ScriptedPanel panel;
+    SettingsDialogSpy settingsDialog;
     PageInserter pages;
     TSaveContext save;
     TOpenContext open;
@@ -210,7 +220,7 @@ TEST_F(DropListTest, ASettingsFileIsLoadedAndShown) {
     engine.Settings.BoardSizeW = 640;
     Drop({Picture("ignored.png"), settings});
     EXPECT_EQ(engine.Settings.BoardSizeW, 1024);
-    EXPECT_EQ(panel.settingsShown, 1);
+    EXPECT_EQ(settingsDialog.shown, 1);
     EXPECT_TRUE(board->Children.empty());
     ::unsetenv("XDG_DOCUMENTS_DIR");
 }

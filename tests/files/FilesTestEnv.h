@@ -39,7 +39,7 @@ private:
 };
 
 // The board lock's question, answered with `answer` (empty: the user gives up).
-class ScriptedLock final : public TBoardLockPrompt {
+class ScriptedLock final : public TBoardLockPromptNone {
 public:
     ScriptedLock() { platform::SlotOf<TBoardLockPrompt>().installed = this; }
     ~ScriptedLock() override { platform::SlotOf<TBoardLockPrompt>().installed = nullptr; }

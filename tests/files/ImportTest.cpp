@@ -217,7 +217,7 @@ TEST_F(ImportTest, CsvBecomesATableOfAHundredPixelsAColumn) {
 namespace tallisk::test {
 namespace {
 
-class FakeMovies final : public TMediaImportServices {
+class FakeMovies final : public TMediaImportServicesNone {
 public:
     FakeMovies() { platform::SlotOf<TMediaImportServices>().installed = this; }
     ~FakeMovies() override { platform::SlotOf<TMediaImportServices>().installed = nullptr; }

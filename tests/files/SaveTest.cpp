@@ -134,7 +134,7 @@ TEST_F(SaveTest, PartSavedAsItsOwnBoardLeavesTheDocumentPath) {
 namespace tallisk::test {
 namespace {
 
-class RecordedExports final : public TMediaExportServices {
+class RecordedExports final : public TMediaExportServicesNone {
 public:
     RecordedExports() { platform::SlotOf<TMediaExportServices>().installed = this; }
     ~RecordedExports() override { platform::SlotOf<TMediaExportServices>().installed = nullptr; }

@@ -21,6 +21,7 @@
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "platform/Files.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 
 namespace tallisk::test {
@@ -67,10 +68,12 @@ private:
 };
 
 // A progress dialog whose cancel button the user presses after `allowed` progress updates.
-class CancellingProgress final : public ProgressDialog, public FormServices {
+class CancellingProgress final : public ProgressDialog, public TCommonDialogsNone {
 public:
-    explicit CancellingProgress(int allowed) : allowed_(allowed) { InstallFormServices(this); }
-    ~CancellingProgress() override { InstallFormServices(nullptr); }
+    explicit CancellingProgress(int allowed) : allowed_(allowed) {
+        platform::SlotOf<TCommonDialogs>().installed = this;
+    }
+    ~CancellingProgress() override { platform::SlotOf<TCommonDialogs>().installed = nullptr; }
     CancellingProgress(const CancellingProgress&) = delete;
     CancellingProgress& operator=(const CancellingProgress&) = delete;
 

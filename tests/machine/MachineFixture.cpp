@@ -39,7 +39,7 @@ std::int32_t CodeBuilder::Condition(std::initializer_list<std::int32_t> body, st
 }
 
 MachineTest::MachineTest() {
-    InstallFormServices(&forms);
+    platform::SlotOf<TMessageLines>().installed = &forms;
     board = std::make_unique<TObj>(nullptr, "Board", KindControl, -1);
     machine = std::make_unique<TExecDM>();
     services.Install<TSimMainServices>(engine);
@@ -58,7 +58,7 @@ MachineTest::~MachineTest() {
     machine.reset();
     board.reset();
     RunShared() = TRunShared{};
-    InstallFormServices(nullptr);
+    platform::SlotOf<TMessageLines>().installed = nullptr;
 }
 
 void MachineTest::InstallHandler(std::int32_t op, TOpHandler handler) {

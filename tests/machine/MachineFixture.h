@@ -30,7 +30,7 @@ inline std::int32_t PropertyFlags(std::int32_t kind, std::int32_t id) {
 }
 
 // The message window: every queued line.
-class RecordingForms : public FormServices {
+class RecordingForms : public TMessageLinesNone {
 public:
     void QueueMessageLine(const std::string& line) override { lines.push_back(line); }
     std::vector<std::string> lines;

@@ -31,9 +31,9 @@ public:
     std::uint32_t newPixel = 0xDEADu, oldPixel = 0xDEADu;
 };
 
-class EngineSpy final : public TBoardEngineLink {
+class EngineSpy final : public TBoardWithoutToolsLink {
 public:
-    using TBoardEngineLink::TBoardEngineLink;
+    using TBoardWithoutToolsLink::TBoardWithoutToolsLink;
     void AttachBoard(TObj* board) override { attached = board; }
     void SetWindowSize(std::int32_t w, std::int32_t h) override {
         width = w;
@@ -256,7 +256,7 @@ TEST_F(BoardOptionsWindowTest, ATextMaskIsInkOnlyAndFullCoverageIs254) {
 // A board's option word 1 names the error display and the password for the engine's settings.
 TEST_F(BoardOptionsWindowTest, TheBoardsOptionsReachTheEnginesSettings) {
     TQzExeDM engine;
-    TQzExeLink link(engine, window_.Presenter());
+    TQzExeLink link(engine);
     link.TakeBoardOptions((1u << 30) | (1u << 24), 3);
     EXPECT_TRUE(engine.Settings.HideRunErrors);
     EXPECT_TRUE(engine.Settings.HideCalcErrors);

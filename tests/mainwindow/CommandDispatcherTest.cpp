@@ -22,9 +22,9 @@ public:
     void Present(const TImg&, const IntRect&) override {}
 };
 
-class FakeEngine final : public TBoardEngineLink {
+class FakeEngine final : public TBoardWithoutToolsLink {
 public:
-    using TBoardEngineLink::TBoardEngineLink;
+    using TBoardWithoutToolsLink::TBoardWithoutToolsLink;
     void PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y) override {
         panelPart = part;
         panelX = x;
@@ -82,6 +82,15 @@ public:
     void CancelHint() override { ++hintsCancelled; }
     bool WindowModeActive() override { return windowMode; }
     void RefreshCaptionAndMenu() override { ++captionRefreshes; }
+    TSaveContext* SaveContext() override { return nullptr; }
+    TOpenContext* OpenContext() override { return nullptr; }
+    TImportContext* ImportContext() override { return nullptr; }
+    void ShowMainDialog() override {}
+    void ReclaimForeground() override {}
+    void SetCurrentBoard(TObj*) override {}
+    void SetDefaultCursor() override {}
+    void RestoreTopmost() override {}
+    void DropTopmostIfBorderless() override {}
 
     TObj* board = nullptr;
     std::int32_t step = 5;
@@ -94,7 +103,7 @@ private:
     TBoardEngineLink& engine_;
 };
 
-class FakeRunEngine final : public TWindowRunEngine {
+class FakeRunEngine final : public TWindowRunEngineNone {
 public:
     void RunDeferredClick(TObj& part) override { clicked.push_back(&part); }
     std::vector<TObj*> clicked;

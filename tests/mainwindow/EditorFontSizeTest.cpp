@@ -39,7 +39,7 @@ TEST(EditorFontSize, HeightsScaleByThePercentageAndTruncateTowardZero) {
 }
 
 // The two windows that are not built yet are reached through their interfaces.
-class InfoWindowSpy final : public TPartInfoWindowFont {
+class InfoWindowSpy final : public TPartInfoWindowFontNone {
 public:
     void SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight) override {
         font = fontHeight;
@@ -47,7 +47,7 @@ public:
     }
     std::int32_t font = 0, item = 0;
 };
-class HintWindowSpy final : public THintWindowFont {
+class HintWindowSpy final : public THintWindowFontNone {
 public:
     void SetMemoFontHeight(std::int32_t fontHeight) override { font = fontHeight; }
     std::int32_t font = 0;

@@ -26,9 +26,9 @@ namespace tallisk {
 namespace {
 
 // Records what the engine hears, as "down x,y", "move x,y", "up x,y".
-class RecordingEngine final : public TBoardEngineLink {
+class RecordingEngine final : public TBoardWithoutToolsLink {
 public:
-    explicit RecordingEngine(TViewPresenter& presenter) : TBoardEngineLink(presenter) {}
+    explicit RecordingEngine(TViewPresenter& presenter) : TBoardWithoutToolsLink(presenter) {}
     bool PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj*) override {
         Log("down", x, y, buttons);
         return true;

@@ -60,7 +60,12 @@ void RealTableTest::DragTheFirstCellUp(int button) {
     ASSERT_TRUE(AwaitButtons(screen, left, top, width, height))
         << "no board with its tool buttons on the screen";
     const QString id = QString::fromStdString(window);
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(kBoardWidth, button), kBoardHeight - test::kButtonSide / 2));
+    // The pen is the tool the board starts with (a click on it, the active tool, would open its
+    // settings panel).
+    if (button != kPenButton) {
+        ASSERT_TRUE(
+            Click(id, test::ButtonCentreX(kBoardWidth, button), kBoardHeight - test::kButtonSide / 2));
+    }
     QThread::msleep(300);
     // The first cell, in the grid's top row around the board's middle.  The first 30 pixels up pass
     // the drag threshold and start the drag; the next 30 raise the number by one a pixel.

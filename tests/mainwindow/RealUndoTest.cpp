@@ -22,7 +22,6 @@ using test::ButtonCentreX;
 using test::ButtonsShown;
 using test::InkAlong;
 using test::kButtonSide;
-using test::kPenButton;
 using test::kRedoButton;
 using test::kUndoButton;
 
@@ -53,7 +52,8 @@ TEST_F(RealUndoTest, UndoTwiceAndRedoOnceLeavesTheFirstLine) {
     const int barY = clientHeight - kButtonSide / 2;
     const int left = clientWidth / 5, right = clientWidth * 4 / 5;
     const int firstY = clientHeight / 4, secondY = clientHeight * 2 / 3;
-    ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kPenButton), barY));
+    // The pen is the tool the board starts with (a click on it, the active tool, would open its
+    // settings panel).
     ASSERT_TRUE(Drag(id, left, right, firstY));
     ASSERT_TRUE(Drag(id, left, right, secondY));
     // Undo takes the second line back, undo again the first; redo brings the first back.

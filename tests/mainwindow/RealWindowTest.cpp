@@ -138,7 +138,8 @@ TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     // Page 1: the pen draws a line, the eraser takes its left part away.
     const int strokeY = clientHeight / 3;
     const int left = clientWidth / 5, right = clientWidth * 4 / 5, middle = clientWidth / 2;
-    ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kPenButton), barTop + kButtonSide / 2));
+    // The pen is the tool the board starts with (a click on it, the active tool, would open its
+    // settings panel).
     ASSERT_TRUE(Drag(id, left, right, strokeY));
     ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kEraserButton), barTop + kButtonSide / 2));
     ASSERT_TRUE(Drag(id, left - 20, middle, strokeY));

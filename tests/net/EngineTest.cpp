@@ -138,14 +138,14 @@ TEST_F(EngineTest, AConnectionThatDidNotProveTheCodeGetsNothingAndChangesNothing
 }
 
 // Lines the message window would show.
-struct MessageLines : FormServices {
+struct SeenMessageLines : TMessageLines::None {
     void QueueMessageLine(const std::string& line) override { lines.push_back(line); }
     std::vector<std::string> lines;
 };
 
 TEST_F(EngineTest, AProvenPeersUnknownKindsAreReportedAndABoardReplacementWaitsForTheUser) {
-    MessageLines messages;
-    InstallFormServices(&messages);
+    SeenMessageLines messages;
+    platform::SlotOf<TMessageLines>().installed = &messages;
     ASSERT_TRUE(Serve(server));
     client.JoinAt(server, server.Net().JoinCode());
     ASSERT_TRUE(TickUntil([&] { return Joined(client); }, server, client));
@@ -184,7 +184,7 @@ TEST_F(EngineTest, AProvenPeersUnknownKindsAreReportedAndABoardReplacementWaitsF
     EXPECT_EQ(ui.boxes.Shown()[0].defaultResult, platform::mrNo);
     EXPECT_TRUE(server.Net().IsServing());
     EXPECT_NE(server.board.FindByPath("R/a"), nullptr);
-    InstallFormServices(nullptr);
+    platform::SlotOf<TMessageLines>().installed = nullptr;
 }
 
 TEST_F(EngineTest, ABusyFirstPortIsTriedThreeTimesASecondApartThenTheSecond) {

@@ -67,7 +67,7 @@ protected:
         return std::count_if(layer.begin(), layer.end(), [](std::uint8_t b) { return b >= 64; });
     }
 
-    struct Window : TBoardWindowServices {
+    struct Window : TBoardWindowServicesNone {
         bool ShowsBoard() override { return true; }
     } window;
     // What the part tree asks of the drawing module about page layers.

@@ -6,7 +6,8 @@
 namespace tallisk::test {
 
 RunTest::RunTest() {
-    InstallFormServices(&forms);
+    platform::SlotOf<TCommonDialogs>().installed = &forms;
+    platform::SlotOf<TMessageLines>().installed = &forms;
     SetMachineServices(&machine);
     SetValDataServices(&values);
     SetChangeHub(&hub);
@@ -49,7 +50,8 @@ RunTest::~RunTest() {
     SetChangeHub(nullptr);
     SetValDataServices(nullptr);
     SetMachineServices(nullptr);
-    InstallFormServices(nullptr);
+    platform::SlotOf<TCommonDialogs>().installed = nullptr;
+    platform::SlotOf<TMessageLines>().installed = nullptr;
     RunShared() = TRunShared{};
 }
 

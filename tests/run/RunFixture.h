@@ -183,7 +183,7 @@ public:
     int position = -1;
 };
 
-class RecordingForms final : public FormServices {
+class RecordingForms final : public TCommonDialogsNone, public TMessageLinesNone {
 public:
     ProgressDialog* Progress() override { return &progress; }
     void QueueMessageLine(const std::string& line) override { lines.push_back(line); }

@@ -29,7 +29,7 @@ inline TPrintKeyHost& PrintKeyHost() { return platform::SlotOf<TPrintKeyHost>().
 
 // The run mode's message window: every line for the user is queued and a timer moves the queue
 // to the text area a few lines at a time.  Made once at start-up, hidden until the first line.
-class TPrintF : public QWidget, public TMessageWindow, public FormServices {
+class TPrintF : public QWidget, public TMessageWindow, public TRunPause, public TMessageLines {
     Q_OBJECT
 public:
     // `engine` is the run engine the buttons and the speed box act on.
