@@ -24,7 +24,9 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program, not the tests: the first run is quick.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tallisk
 	BUILD=$(BUILD) scripts/run $(ARGS)
 
 test: build
@@ -37,10 +39,12 @@ asan: setup
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 bench:
-	@scripts/setup liblua5.4-dev libpixman-1-dev libturbojpeg0-dev libcairo2-dev
+	@scripts/setup liblua5.4-dev libpixman-1-dev libturbojpeg0-dev libcairo2-dev libxtst-dev libxext-dev
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTALLISK_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benches
+	@rm -f $(BENCH_BUILD)/bench.out
+	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" | tee -a $(BENCH_BUILD)/bench.out; done; true
+	@echo "--- goals ---"; grep '^goal ' $(BENCH_BUILD)/bench.out || true
 
 # The fuzz targets with clang and libFuzzer, their seeds made by our own writers, then each target
 # for FUZZ_SECONDS (FUZZ_TARGETS="a b" runs only those).  Prints executions and coverage per target.

@@ -44,12 +44,24 @@ inline double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Milliseconds per run of each side, medians over the rounds.
+// Milliseconds per run of each side, medians over the rounds, and how far the rounds' own ratios
+// lie apart: (largest - smallest) / median, 0 with a single round.
 struct Comparison {
     double Ours = 0;
     double Peer = 0;
+    double Spread = 0;
     double Ratio() const { return Peer > 0 ? Ours / Peer : 0; }
 };
+
+inline double SpreadOf(const std::vector<double>& ours, const std::vector<double>& peer) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size() && i < peer.size(); ++i)
+        if (peer[i] > 0) ratios.push_back(ours[i] / peer[i]);
+    if (ratios.size() < 2) return 0;
+    const double median = Median(ratios);
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    return median > 0 ? (*high - *low) / median : 0;
+}
 
 struct NoPreparation {
     void operator()() const {}
@@ -75,13 +87,24 @@ Comparison Interleave(Ours ours, Peer peer, int rounds, int runs = 1, PrepareOur
             time(prepareOurs, ours, a);
         }
     }
-    return {Median(a), Median(b)};
+    return {Median(a), Median(b), SpreadOf(a, b)};
 }
 
 // "time <name> <ms>", "time <name>_peer <ms>" and "ratio <name> <ours / peer>".
 inline void Print(const char* name, const Comparison& c) {
     std::printf("time %s %.3f\ntime %s_peer %.3f\nratio %s %.3f\n", name, c.Ours, name, c.Peer, name,
                 c.Ratio());
+}
+
+// A row of the goals table: "goal <name> ... met" or "... MISSED".  A missed goal is reported,
+// never a failure of the run.
+inline void Goal(const char* name, double value, double limit, const char* unit = "ms") {
+    std::printf("goal %s: %.3f %s, goal <= %.3f %s: %s\n", name, value, unit, limit, unit,
+                value <= limit ? "met" : "MISSED");
+}
+inline void Goal(const char* name, const Comparison& c, double limit) {
+    std::printf("goal %s: ours %.3f ms, peer %.3f ms, ratio %.3f (spread %.0f%%), goal <= %.2f: %s\n", name,
+                c.Ours, c.Peer, c.Ratio(), c.Spread * 100, limit, c.Ratio() <= limit ? "met" : "MISSED");
 }
 
 }  // namespace tallisk::bench

@@ -1,6 +1,7 @@
-// Ink latency: from a pointer move to the stroke's pixels in the window's backing picture, on a
-// 1920 x 1080 page whose layer already holds 10,000 strokes.  Each sample is one move handled by
-// the engine plus the update cycle's render of the invalidated rectangle into the backing picture.
+// Ink latency inside the engine: from a pointer move to the stroke's pixels in the window's backing
+// picture, on a 1920 x 1080 page whose layer already holds 10,000 strokes.  Each sample is one move
+// handled by the engine plus the render of the invalidated rectangle into the backing picture.  The
+// window-level figure (X events in, screen pixels out) is bench/ink_window.cpp.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "Millis.h"
 #include "board/BoardWindow.h"
 #include "board/LayerPixel.h"
 #include "board/QzExe.h"
@@ -43,6 +45,7 @@ public:
 
 struct Scene {
     Scene() {
+        platform::InstallClock(&clock);
         folder = platform::SystemTempFolder() + "/tallisk-bench-ink";
         platform::MakeDirectories(folder);
         ProgramTempFolder = folder;
@@ -62,16 +65,18 @@ struct Scene {
         engine->PenKind[1] = 1;
         engine->PenSize[1] = 4;  // a 10-pixel pen
         engine->PenColour[1] = 0x00204080;
-        engine->SetTool(ToolPenFirst);
-        // The page already holds many strokes.
+        // The page already holds many strokes.  Each starts with the pen selected and well after the
+        // last release, so that no press lands on a tool button, switches tools or counts as a
+        // second tap.
         std::mt19937 random(7);
         std::uniform_int_distribution<int> x(0, kWidth - 1), y(0, kHeight - 1), step(-30, 30);
         for (int s = 0; s < kStrokes; ++s) {
             int px = x(random), py = y(random);
-            engine->PointerDown(px, py, 1, nullptr);
+            BeginPenStroke(px, py);
             for (int m = 0; m < 4; ++m) {
                 px = std::clamp(px + step(random), 0, kWidth - 1);
                 py = std::clamp(py + step(random), 0, kHeight - 1);
+                clock.Advance(8);
                 engine->PointerMove(px, py, 1, nullptr);
             }
             engine->PointerUp(px, py, 1, nullptr);
@@ -84,6 +89,13 @@ struct Scene {
         board.reset();
         fileM.reset();
         std::system(("rm -rf '" + folder + "'").c_str());
+        platform::InstallClock(nullptr);
+    }
+
+    void BeginPenStroke(int x, int y) {
+        clock.Advance(2000);
+        engine->SetTool(ToolPenFirst);
+        engine->PointerDown(x, y, 1, nullptr);
     }
 
     // One stroke of `moves` moves across the page; the time of each move until its pixels are in
@@ -93,12 +105,19 @@ struct Scene {
         times.reserve(static_cast<std::size_t>(moves));
         double angle = 0;
         int px = kWidth / 2, py = kHeight / 2;
-        engine->PointerDown(px, py, 1, nullptr);
+        BeginPenStroke(px, py);
         engine->RenderPending();
+        if (!IsPenSlot(engine->ActiveTool) || engine->DragState < DragPenFirst ||
+            engine->DragState > DragPenLast) {
+            std::fprintf(stderr, "ink_latency: the measured stroke is not a pen stroke (tool %d, drag %d)\n",
+                         engine->ActiveTool, engine->DragState);
+            std::exit(1);
+        }
         for (int i = 0; i < moves; ++i) {
             angle += 0.05;
             px = std::clamp(px + static_cast<int>(std::lround(4 * std::cos(angle))), 20, kWidth - 20);
             py = std::clamp(py + static_cast<int>(std::lround(3 * std::sin(angle * 0.7))), 20, kHeight - 20);
+            clock.Advance(4);
             const auto start = std::chrono::steady_clock::now();
             engine->PointerMove(px, py, 1, nullptr);
             engine->RenderPending();
@@ -113,6 +132,7 @@ struct Scene {
     }
 
     platform::HeadlessUi ui;
+    platform::FakeClock clock;
     std::string folder;
     std::unique_ptr<TFileM> fileM;
     std::unique_ptr<TObj> board;
@@ -156,6 +176,8 @@ int main(int argc, char** argv) {
     std::printf("ink pixels on the page before the measured stroke: %lld\n", static_cast<long long>(inked));
     std::printf("time ink_latency_p50 %.3f\n", Percentile(times, 0.50));
     std::printf("time ink_latency_p99 %.3f\n", Percentile(times, 0.99));
+    std::printf("time ink_latency_max %.3f\n", *std::max_element(times.begin(), times.end()));
+    tallisk::bench::Goal("ink_engine_p50", Percentile(times, 0.50), 0.1);
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,27 @@
 # A folder is one library: its sources build into it and into nothing else.
 
 set(TALLISK_SRC "${CMAKE_SOURCE_DIR}/src")
+
+# Precompiled headers: every target compiles the standard library (and a test target GoogleTest)
+# once instead of in each source file, about a second of each file's compile time.  Qt stays out
+# of them: a precompiled Qt Widgets is some 400 MB that takes as long to load as its headers take
+# to read.  Off for a check that each file includes what it uses.
+option(TALLISK_PCH "Precompile the standard library and GoogleTest headers per target" ON)
+set(TALLISK_PCH_STD <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map>
+    <memory> <optional> <string> <string_view> <utility> <vector>)
+
+# _tallisk_pch(<target> [TEST])
+function(_tallisk_pch target)
+    cmake_parse_arguments(A "TEST" "" "" ${ARGN})
+    if(NOT TALLISK_PCH)
+        return()
+    endif()
+    set(headers ${TALLISK_PCH_STD})
+    if(A_TEST)
+        list(APPEND headers <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
 set_property(GLOBAL PROPERTY TALLISK_FOLDERS "")
 
 function(_tallisk_closure out)
@@ -83,6 +104,12 @@ function(tallisk_folder name)
     set_property(GLOBAL PROPERTY TALLISK_CLOSURE_${name} "${closure}")
     _tallisk_library(tallisk_${name} ${name} "${TALLISK_SRC}/${name}" "${closure}"
                      LIBS ${A_LIBS} SUBDIRS ${A_SUBDIRS})
+    if(TARGET tallisk_${name})
+        get_target_property(type tallisk_${name} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+            _tallisk_pch(tallisk_${name})
+        endif()
+    endif()
 endfunction()
 
 # Qt Widgets forms of a folder live in <folder>/forms/ and build as tallisk_<folder>_forms.
@@ -111,8 +138,12 @@ function(tallisk_test name)
     if(A_QT)
         target_link_libraries(test_${name} PRIVATE tallisk_testmain_qt)
     else()
-        target_link_libraries(test_${name} PRIVATE GTest::gtest_main)
+        target_link_libraries(test_${name} PRIVATE tallisk_testmain)
     endif()
+    _tallisk_pch(test_${name} TEST)
+    # Test code builds with lighter optimisation and line tables only: it is half of the build's
+    # compile time and none of the program's speed; the libraries under test keep their flags.
+    target_compile_options(test_${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
     set(lock "")
     if(A_SERIAL)
         set(lock RESOURCE_LOCK test_${name})
@@ -140,6 +171,8 @@ endfunction()
 # A fuzz target is fuzz/<name>.cpp with its dictionary fuzz/dict/<name>.dict.  MAX_LEN (default
 # 4096) is the longest input worth trying; it must hold the target's largest seed.  The libFuzzer
 # options for both go into fuzz_<name>.options beside the program, where `make fuzz` reads them.
+# Outside a fuzzing build the target's source goes into the one replay program instead (see
+# fuzz/CMakeLists.txt), under a name of its own.
 function(tallisk_fuzz name)
     cmake_parse_arguments(A "" "MAX_LEN" "DEPS;LIBS" ${ARGN})
     if(NOT A_MAX_LEN)
@@ -149,7 +182,17 @@ function(tallisk_fuzz name)
     if(NOT EXISTS "${dict}")
         message(FATAL_ERROR "The fuzz target '${name}' has no dictionary ${dict}")
     endif()
-    add_executable(fuzz_${name} "${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp")
+    set(source "${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp")
+    set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZ_NAMES ${name})
+    if(NOT TALLISK_FUZZ)
+        set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZ_SOURCES "${source}")
+        set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZ_DEPS ${A_DEPS})
+        set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZ_LIBS ${A_LIBS})
+        set_source_files_properties("${source}" PROPERTIES
+            COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=TalliskReplay_${name}")
+        return()
+    endif()
+    add_executable(fuzz_${name} "${source}")
     foreach(dep IN LISTS A_DEPS)
         target_link_libraries(fuzz_${name} PRIVATE tallisk_${dep})
     endforeach()

@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             img.Row(y)[x] = (x + y) % 3 == 0 ? 0 : 0xFF000000u | static_cast<std::uint32_t>(x * 40 + y * 7);
     img.Row(0)[0] = 0x80FF8040;
     effect.Scale = zoom;
+    // A blur radius is cut to 160 pixels, whose kernel alone takes 100,000 steps to build and
+    // apply: radii up to 8 walk the same code at a fraction of the cost of each input.
+    if (effect.ShadeR > 8) effect.ShadeR %= 9;
     effect.Apply(img);
     return 0;
 }

@@ -28,10 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tallisk::TImg view(24, 24);
     shape->Draw(view, view.PlaceRect, tallisk::TObjMatrix::Identity(), 255, 1, 1, nullptr);
     shape->GetInnerRect();
-    // Keep the rendering small: a line of at most 40 pixels around an inner size below 64.
+    // Keep the rendering small: a line of at most 10 pixels around an inner size below 16 (the
+    // canvas grows by 64 pixels around it, and every pixel of it is scanned for ink).
     const tallisk::TShapeText text = tallisk::TShapeText::Parse(part->Text);
-    if (text.Width < 0 || text.Width > 40) return 0;
-    shape->SetInnerSize(inner % 64, inner / 4, nullptr);
+    if (text.Width < 0 || text.Width > 10) return 0;
+    shape->SetInnerSize(inner % 16, inner / 16, nullptr);
     shape->Draw(view, view.PlaceRect, tallisk::TObjMatrix::Identity(), 128, 1, 1, nullptr);
     return 0;
 }

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "board/QzExe.h"
+#include "board/SettingsFiles.h"
 #include "common/Shortcutfile.h"
 #include "container/MemoryStream.h"
 #include "container/PFile.h"
-#include "parts/Equation.h"
 #include "expr/ExpressionExport.h"
 #include "expr/Prog.h"
 #include "imaging/Effect.h"
@@ -29,8 +30,9 @@
 #include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
 #include "parts/Connector.h"
-#include "parts/Valdata.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
+#include "parts/Valdata.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
@@ -445,6 +447,11 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
     if (!WriteShortcut(shortcut, folder + "/board.desktop", false)) std::exit(1);
     seeds.Add("desktop_shortcut", "application", ReadDiskFile(folder + "/board.desktop"));
 
+    // clipboard_marker: the program's word and a window number, and near misses.
+    seeds.Add("clipboard_marker", "own", "TLSK41943047");
+    seeds.Add("clipboard_marker", "word-only", "TLSK");
+    seeds.Add("clipboard_marker", "path", "TLSK../../tmp/x");
+
     // command_line: a line, or after a zero byte the arguments one by one.
     seeds.Add("command_line", "quoted", "\"/opt/tallisk/tallisk\" \"lesson.jpeg\" /H 3 start.qzs");
     seeds.Add("command_line", "blank", "tallisk my board.qzb /S 2");
@@ -472,7 +479,8 @@ void MetafileSeeds(SeedFolder& seeds) {
               EmfFile(100, 50, 2,
                       {EmfRecord(17, {8}), EmfRecord(9, {200, 100}), EmfRecord(11, {100, 50}),
                        EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), EmfRecord(37, {0x80000008}),
-                       EmfRecord(42, {20, 10, 80, 40}), EmfRecord(86, {0, 0, 9, 9, 3, 0x00000000, 0x00090009, 0x00000009}),
+                       EmfRecord(42, {20, 10, 80, 40}),
+                       EmfRecord(86, {0, 0, 9, 9, 3, 0x00000000, 0x00090009, 0x00000009}),
                        EmfRecord(38, {2, 0, 3, 0, 0x000000FF}), EmfRecord(37, {2}), EmfRecord(27, {1, 1}),
                        EmfRecord(54, {90, 40})}));
 }
@@ -518,9 +526,29 @@ void RecordingSeeds(SeedFolder& seeds) {
     seeds.Add("net_line", "move", fuzz::JoinTwo("", "a/@x1=12.5;"));
     seeds.Add("net_line", "variable", fuzz::JoinTwo("", "a/v#=\"t\";"));
     seeds.Add("net_line", "numbers", fuzz::JoinTwo("", "a/b/@m=-1,2,3;"));
-    seeds.Add("net_line", "blob", fuzz::JoinTwo(std::string(block.View().substr(4)), "a/@RecChangeObjName=D0;"));
+    seeds.Add("net_line", "blob",
+              fuzz::JoinTwo(std::string(block.View().substr(4)), "a/@RecChangeObjName=D0;"));
     seeds.Add("net_line", "errors", fuzz::JoinTwo("", "zz/@x=1; a/@x=-\"s\"; a/@x=D1; a/@x 1;"));
     for (const auto& [name, bytes] : fuzz::NetMessageSeeds()) seeds.Add("net_message", name, bytes);
+}
+
+// Settings files as the engine saves them, and with an older writer's UTF-16 header.
+void SettingsFileSeeds(SeedFolder& seeds, const std::string& folder) {
+    TQzExeDM engine;
+    engine.ResetSettings(false, 0);
+    engine.Settings.BoardSizeW = 800;
+    engine.Settings.BoardSizeH = 600;
+    const std::string path = folder + "/standard.qzs";
+    if (!SaveSettingsFile(engine, path, false)) return;
+    const std::string saved = ReadDiskFile(path);
+    seeds.Add("settings_file", "utf8-header", saved);
+    const std::string header = "QzConfigData 1.0";
+    std::string wide;
+    for (const char c : header) wide += std::string{c, '\0'};
+    const std::uint32_t length = 0x40000000u | static_cast<std::uint32_t>(wide.size());
+    std::string word(4, '\0');
+    for (int i = 0; i < 4; ++i) word[static_cast<std::size_t>(i)] = static_cast<char>(length >> (8 * i));
+    seeds.Add("settings_file", "utf16-header", word + wide + saved.substr(4 + header.size()));
 }
 
 }  // namespace
@@ -547,6 +575,7 @@ int main(int argc, char** argv) {
     TextSeeds(seeds, files.folder);
     MetafileSeeds(seeds);
     RecordingSeeds(seeds);
+    SettingsFileSeeds(seeds, files.folder);
     fuzz::AddTableSeeds([&](const std::string& target, const std::string& name, const std::string& bytes) {
         seeds.Add(target, name, bytes);
     });

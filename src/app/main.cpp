@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // Every pointer sample reaches the board: merged moves would cut corners off a pen stroke.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallisk"));
     // The display scale of the first monitor: its logical DPI against the standard 96.
@@ -32,7 +34,9 @@ int main(int argc, char** argv) {
     if (!engines.Ready()) return EXIT_FAILURE;
 
     // The window shows itself once it has opened the board.
+    QApplication::setQuitOnLastWindowClosed(false);
     tallisk::TMainForRunF window;
+    window.EndsProgramWhenClosed = true;
     const int result = QApplication::exec();
     return result == 0 ? EXIT_SUCCESS : result;
 }

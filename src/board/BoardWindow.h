@@ -20,6 +20,8 @@ struct TBoardCommand {
     TObj* Other = nullptr;
     std::int64_t Value = 0;
     std::string Text;
+    // The number travels as the first argument and `Other` (or nothing) as the second.
+    bool NumberFirst = false;
 };
 
 // The main window's view transform: a view point (x, y) is the board point
@@ -259,5 +261,8 @@ void SetBoardWindowServices(TBoardWindowServices* services);
 
 // Posts a command of the code with its part and number to the main window.
 void PostBoardCommand(std::int32_t code, TObj* part = nullptr, std::int64_t value = 0);
+// Command 66: a text part at the gesture in the style word's look, or `part` edited; the word goes
+// first, as the command's receiver reads it.
+void PostTextPartCommand(std::int64_t style, TObj* part);
 
 }  // namespace tallisk

@@ -1,8 +1,8 @@
 #include "board/LayerStream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "board/LayerPixel.h"
 #include "container/PFile.h"
@@ -172,13 +172,13 @@ void DecodeLayer(TVFile& stream, std::uint8_t* out, std::int64_t count) {
     }
 }
 
+void LayerBufferFree::operator()(std::uint8_t* p) const { std::free(p); }
+
 LayerBuffer NewLayerBuffer(std::int32_t width, std::int32_t height, bool withFlags) {
     if (width <= 0 || height < 0) return nullptr;
     const std::int64_t plane = std::int64_t{width} * (std::int64_t{height} + 2);
     const std::int64_t bytes = withFlags ? 2 * plane + 4 : plane;
-    LayerBuffer buffer(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
-    if (buffer) std::memset(buffer.get(), 0, static_cast<std::size_t>(bytes));
-    return buffer;
+    return LayerBuffer(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes), 1)));
 }
 
 LayerBuffer ReadDrawData(TObj& board, std::int32_t page, std::int32_t& width, std::int32_t& height) {

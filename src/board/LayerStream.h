@@ -12,8 +12,13 @@ namespace tallisk {
 class TObj;
 class TVFile;
 
-// A layer buffer: width x (height + 2) bytes, the two spare rows after the picture.
-using LayerBuffer = std::unique_ptr<std::uint8_t[]>;
+// A layer buffer: width x (height + 2) bytes, the two spare rows after the picture.  Zeroed
+// allocations come from calloc, so that a large one is fresh pages the system maps in as rows are
+// first touched: a layer nobody draws on costs neither zeroing nor memory.
+struct LayerBufferFree {
+    void operator()(std::uint8_t* p) const;
+};
+using LayerBuffer = std::unique_ptr<std::uint8_t[], LayerBufferFree>;
 
 // Layers larger than this are refused when read, so that a damaged header cannot ask for gigabytes.
 inline constexpr std::int32_t kMaxLayerSide = 16384;

@@ -48,6 +48,15 @@ void PostBoardCommand(std::int32_t code, TObj* part, std::int64_t value) {
     BoardWindowServices().PostCommand(command);
 }
 
+void PostTextPartCommand(std::int64_t style, TObj* part) {
+    TBoardCommand command;
+    command.Code = 66;
+    command.Other = part;
+    command.Value = style;
+    command.NumberFirst = true;
+    BoardWindowServices().PostCommand(command);
+}
+
 TQzExeDM::TQzExeDM() {
     DataModuleCreate();
     QzExeDM = this;
@@ -81,6 +90,8 @@ void TQzExeDM::DataModuleCreate() {
 }
 
 void TQzExeDM::DataModuleDestroy() {
+    // The board may have been freed before the engine: nothing here looks at it.
+    Board = nullptr;
     if (LayerCache && LayerCache->RefCount() != 0) LayerCache->Release();
     DropLayerCaches(true);
     DropSnapshot();

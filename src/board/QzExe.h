@@ -22,7 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "board/BoardMenu.h"
 #include "board/BoardSettings.h"
+#include "board/CutLine.h"
+#include "board/CutParts.h"
 #include "board/LayerStream.h"
 #include "board/QzDrawDataCache.h"
 #include "imaging/Rect.h"
@@ -34,6 +37,17 @@ namespace tallisk {
 
 class TImg;
 class TVFile;
+namespace platform {
+struct ClipboardData;
+}
+
+// What a paste brings: the part to place (the owned new part, or the kept copy of this window's
+// own last copy), or local files to bring in as a drop does.
+struct TPastedPart {
+    TObj* Part = nullptr;
+    std::unique_ptr<TObj> Owned;
+    std::vector<std::string> Files;
+};
 
 // The gesture under way (DragState).
 enum TBoardDragState : std::int32_t {
@@ -80,6 +94,35 @@ enum TBoardMenuItem : std::int32_t {
     MenuCopy = 4,
     MenuCut = 5,
     MenuPaste = 6,
+    // The change items of command 26.
+    MenuMag1 = 7,
+    MenuMag2,
+    MenuMag05,
+    MenuMagH,
+    MenuMagV,
+    MenuMag1AndAngle0,
+    MenuAngle0,
+    MenuLeft15,
+    MenuLeft45,
+    MenuLeft90,
+    MenuLeft180,
+    MenuLeft360,
+    MenuRight15,
+    MenuRight45,
+    MenuRight90,
+    MenuRight180,
+    MenuRight360,
+    MenuTr0,
+    MenuTr25,
+    MenuTr50,
+    MenuTr75,
+    MenuTr100,
+    MenuZF,
+    MenuZB,
+    MenuZMF,
+    MenuZMB,
+    MenuZMFAll,
+    MenuZMBAll,
 };
 
 class TQzExeDM {
@@ -149,6 +192,10 @@ public:
     IntRect BoardRectToView(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                             bool markLayer);
     void RenderPending();
+    // While a pen stroke is under way, the rectangle its last segment invalidated is composed and
+    // presented at once, from inside the pointer event, without servicing other messages; the
+    // update cycle still renders whatever else waits.  True when something was presented.
+    bool PresentStrokeNow();
     void RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                          bool fromUpdateCycle);
     void DrawLayerInRect(TImg& image);
@@ -393,6 +440,11 @@ public:
     // A character typed on the board (UTF-16): into `part` when it is a text part, else into a new
     // text part under the pointer styled like the text on the page.
     void KeyCharToTextPart(TObj& part, std::int32_t character);
+    // A new text part "Text" on the parent's current page, a copy of the page's style source for
+    // `kind` on one page, stripped of links, children, script, mouse modes and flags; compiled.
+    TObj& NewTextPartLikePage(TObj& parent, std::int32_t kind);
+    // A window point in the board part's own frame (board units from its centre, y up).
+    void ViewPointInBoard(double x, double y, double& bx, double& by) const;
     // The default text style, made when missing: a "Text" part of no board.
     TObj& DefaultTextStylePart();
 
@@ -403,6 +455,91 @@ public:
     void RestoreStrokeAndCut();
     bool RecogniseStraightStroke();
     void StrokeToLinePart();
+
+    // --- scissors (QzExeScissors.cpp) ---
+    // Mode 0 the lasso in RegionBuffer, 1 the rectangle RegionRect, 2 the shape pen's figure;
+    // `wholeArea` takes the region even when it holds nothing (with mode 1: a picture of what the
+    // rectangle shows), `coverCard` makes a hide or transparent pen's card.  Mode 0 with neither
+    // flag gathers.  True when a part was cut, selected or gathered.
+    bool CutWithScissors(std::int32_t mode, bool wholeArea, bool coverCard);
+    // The screen behind the window under a layer rectangle, and the matrix from output pixels onto it.
+    std::unique_ptr<TImg> CaptureScreenUnderCut(const IntRect& layerRect, const IntRect& out, TDrawMatrix& matrix);
+    // Raises the output resolution to the pixel density of the part and its children in the cut.
+    void PartExtentInRect(TObj& part, const std::uint8_t* region, const IntRect& cut, double sx, double sy,
+                          double& rx, double& ry);
+
+    // --- parts from the drawing layer (QzExeLayerParts.cpp) ---
+    // One image part per separate drawing of the current page (drag mode 4 when movable, else 0).
+    void LayerToImageParts(bool movable);
+    // The drawn pixels over `part` (the region, else its own box) become a child image of `target`
+    // and the whole parts above it copies inside `target`; with `move` they leave the page.  The
+    // count StoreChildrenIntoPage gives.
+    std::int32_t CutLayerIntoImagePart(TObj& target, TObj& part, const std::vector<TCutCandidate>* pairs,
+                                       const std::uint8_t* region, const IntRect* rect, bool move);
+    // A copy placed in a new parent keeps its source's place, turn and size on the board.
+    void ReparentKeepPlacement(TObj& copy, TObj& source);
+    // The cut part becomes a two-page card: page 0 the cover, page 1 what was cut; a click turns it.
+    TObj* MakeCoverCard(TObj& part, const std::uint8_t* region, std::int32_t regionWidth, std::int32_t regionHeight,
+                        double kx, double ky, const IntRect& out, double rx, double ry, bool keepAll);
+
+    // --- straight cuts (QzExeLineCut.cpp) ---
+    // Splits the movable parts a straight scissors line crosses; with none crossed, the page.
+    bool CutPartsAlongLine(TObj* board);
+    bool CutPageAlongLine(TObj& root, const std::uint8_t* plane);
+    // The line from the press point to the last point, in board pixels from the page centre.
+    TCutLine BoardCutLine(bool snap) const;
+
+    // --- the popup menu (QzExeMenu.cpp) ---
+    // The menu's items for its target part (MenuTargetPart): captions, checks, enabled states and
+    // one item per page (at most 4 x (screen height / 20)).
+    std::vector<TMenuItem> BuildPopupMenu(const TMenuState& state);
+    // The chosen item's handler: most post their command for the update cycle.
+    void RunMenuAction(TMenuAction action, std::int64_t tag);
+
+    // --- part transforms (QzExeTransforms.cpp) ---
+    // Command 26: the item's change of scale, angle, alpha or stacking order, reported once per
+    // property from its value before.
+    void ApplyChangeItem(TObj& part, std::int32_t item);
+    // Command 32: bakes the scale (and with MenuApplyMagAndAngle the turn) of the selected part or
+    // the board into its size; another item asks for the size dialog.
+    void ApplyScaleCommand(std::int32_t item);
+    // The size dialog's result: the part's box becomes `rect` (its own frame), reported with the
+    // old and new boxes.
+    void ResizePart(TObj& part, const IntRect& rect);
+    // The selected part when it lies in the board, else MenuPart, else the board.
+    TObj* MenuTargetPart() const;
+
+    // --- clipboard (QzExeClipboard.cpp) ---
+    // Copies the selected part, else the current page with its drawing as parts; `window` the
+    // copying main window's number for the marker.  With `cut` the part leaves its page.
+    bool CopyToClipboard(bool cut, std::uint64_t window);
+    // The part a paste of `data` brings, in the order: files, a web link, a picture (this
+    // window's own copy when the marker names it), text, a metafile.
+    TPastedPart MakePastePart(const platform::ClipboardData& data, std::uint64_t window);
+
+    // --- region pens (QzExeRegionPen.cpp) ---
+    // The hide or transparent pen's release: a tap offers the pen panel, else a band, loop or
+    // stroke region is cut.  `panelKind` the mini panel open at this release, `d2` the squared
+    // distance from the press.
+    void FinishRegionStroke(double x, double y, std::int32_t now, std::int32_t panelKind, std::int64_t d2);
+
+    // --- new text parts and parts by kind (QzExePartEditors.cpp) ---
+    // A text part where the gesture pointed, in the page's text look and the style word's colour,
+    // background and writing direction (0 none); the selected text-like part when there is one.
+    // Its editor opens next (command 2).
+    void AddTextPartAtGesture(std::int64_t style);
+    // Kind 1 a text part, 10 a recording part, into the selected part with `asChild`, else into
+    // the part whose page is shown.  The new part, or null for a kind made elsewhere.
+    TObj* AddPartOfKind(std::int32_t kind, bool asChild);
+    // A recording part "Rec" under the parent, movable, its output "Out" on a connector at its
+    // right edge and an input at its left.
+    TObj& NewRecordingPart(TObj& parent);
+    // The recording button dragged out onto the board: a recording part at the release point, the
+    // handle size inside the window and wholly inside the board.
+    void MakeRecPart();
+    // A drag on the selected part: once it leaves the part, a copy (with the drawings on the
+    // part) is torn off under the board and follows the pointer.
+    void ContinueSelectionDrag(double px, double py, TObj& selected);
 
     // --- the state record ---
     // Board and view.
@@ -535,6 +672,9 @@ public:
     bool StrokeFirstMove = false;
     std::int32_t PageDragState = -1;
     std::int32_t DragState = DragNone;
+    // The last release left DragState consumed (dialog and recording buttons): the next press
+    // starts afresh instead of being swallowed.
+    bool ConsumedByRelease = false;
     TObj* ConnectorPart = nullptr;
     // Points the shape pen's presses placed (negative while an arc point follows the pointer),
     // and the snapped point of the latest press.
@@ -592,6 +732,9 @@ public:
     std::unique_ptr<TObj> TextStylePart;
     std::uint32_t TextStyleFlags = 0;
     TObj* TextPart = nullptr;
+
+    // The deep copy of this window's last copy, without parent: what its own pastes place.
+    std::unique_ptr<TObj> ClipboardPart;
 
     // Parts in progress.
     TObj* LastAddedPart = nullptr;
@@ -660,7 +803,12 @@ private:
     void ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now);
     bool IsStraightLasso(const std::uint8_t* plane, double tolerance) const;
     void CleanUpGesture();
+    void BuildCutRegion(std::int32_t mode, std::uint8_t* plane);
+    // A crossed part loses the cut's inside (a rim stays); a part left without pixels leaves the page.
+    void CutPieceOutOfPart(TObj& part, const std::uint8_t* region, const IntRect& layerRect);
     void DrawMiniPanel(TImg& image, const IntRect& rect);
+    // The run engine's selected part with its frame and handles, over the layer.
+    void DrawFocusFrame(TImg& image);
     void CompleteShapeFigure(TObj& figure);
     void AddShapeFigure(TObj& figure);
     void DropShapeFigure();
@@ -699,6 +847,10 @@ private:
 
 // The part is dragged by the pointer (drag mode 1..5).
 bool IsMovable(const TObj& part);
+
+// The clipboard marker: the program's word followed by the copying window's number in decimal.
+std::string ClipMarkerText(std::uint64_t window);
+bool ParseClipMarker(const std::string& text, std::uint64_t& window);
 
 // The engine while it exists.
 extern TQzExeDM* QzExeDM;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
@@ -209,7 +210,10 @@ void TQzExeDM::BuildToolButtonImages() {
     SuppressMessagePump();
     const std::int32_t count = std::clamp(ButtonCount, 0, ButtonPositions);
     for (std::int32_t i = 0; i < count; ++i) {
-        const auto [normal, pressed] = PositionImages(i);
+        // Plain variables rather than a structured binding: clang 14 cannot capture those.
+        TImg* normal = nullptr;
+        TImg* pressed = nullptr;
+        std::tie(normal, pressed) = PositionImages(i);
         const std::int32_t id = ButtonIds[static_cast<std::size_t>(i)];
         const auto glyphs = [&](std::int32_t a, std::int32_t b) {
             normal->Fill(0);

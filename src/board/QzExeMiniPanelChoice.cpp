@@ -189,7 +189,7 @@ void TQzExeDM::MiniPanelLineChoice(std::int32_t hot) {
     TObj* target =
         MainWindowServices().PartAtPoint((GestureRect.left + GestureRect.right) / 2.0 + view.OriginX,
                                          (GestureRect.top + GestureRect.bottom) / 2.0 + view.OriginY, true);
-    PostBoardCommand(66, target, style);
+    PostTextPartCommand(style, target);
 }
 
 }  // namespace tallisk

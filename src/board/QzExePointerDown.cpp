@@ -174,6 +174,11 @@ bool TQzExeDM::PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons,
     if (!DrawingToolsOn || !ViewImage) return false;
     TBoardWindowServices& window = BoardWindowServices();
     TObj* selected = SimMainServices().FocusPart();
+    if (ConsumedByRelease) {
+        // The dialog's or recorder's button ended with its release; what it opened has closed since.
+        ConsumedByRelease = false;
+        if (DragState == DragConsumed) DragState = DragNone;
+    }
     if (KeypadKind != 0) {
         // The on-screen keypad takes every press while it is open; a press outside closes it.
         PointerX = px;

@@ -209,6 +209,10 @@ bool TQzExeDM::PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons,
             DragState = DragOnSelection;
             SetButtonPressed(ToolEraser, 0);
         }
+    }
+    // Away from the selected part the eraser keeps erasing (the chain below reaches its stroke).
+    if ((DragState == DragOnSelection || DragState == DragCopyOut) && selected) {
+        ContinueSelectionDrag(px, py, *selected);
     } else if (DragState == DragPageSwipe && Board) {
         double shown = DragPagePos;
         if ((PageDragState == 1 && px < PageDragStartX) || (PageDragState == 2 && px > PageDragStartX))

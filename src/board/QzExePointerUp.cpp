@@ -196,8 +196,10 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
                 PostBoardCommand(40);
             }
         }
+        if (MovedBeyondDrag && DragState == DragRecordButton && !StandaloneProgramMode) MakeRecPart();
         SetButtonPressed(DragState == DragDialogButton ? ToolDialog : ToolRecord, 0);
         DragState = DragConsumed;
+        ConsumedByRelease = true;
         PressFlags = 0;
         return true;
     }

@@ -2,9 +2,9 @@
 // layer, the grid and the stroke preview composed over it, rendered rectangle by rectangle.
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "board/BoardGeometry.h"
 #include "board/BoardWindow.h"
@@ -185,6 +185,14 @@ void TQzExeDM::RenderPending() {
     RenderBoardRect(r.left, r.top, r.right, r.bottom, true);
 }
 
+bool TQzExeDM::PresentStrokeNow() {
+    if (!RenderRequested || RenderDepth != 0 || DragState < DragPenFirst || DragState > DragPenLast)
+        return false;
+    const IntRect r = RenderRect;
+    RenderBoardRect(r.left, r.top, r.right, r.bottom, false);
+    return !RenderRequested;
+}
+
 void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                                bool fromUpdateCycle) {
     if (!Board || !ViewImage || !LayerPixels) return;
@@ -241,6 +249,7 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
         }
         BoardWindowServices().DrawDisplayItems(image, r);
         if (!sliding) {
+            DrawFocusFrame(image);
             DrawGrid(image, r, sx, sy);
             DrawPreview(image, r);
         }
@@ -253,6 +262,19 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
     --RenderDepth;
     if (RenderRequested) BoardWindowServices().RequestRepaint();
     if (!fromUpdateCycle) ResumeMessagePump();
+}
+
+void TQzExeDM::DrawFocusFrame(TImg& image) {
+    TObj* focus = SimMainServices().FocusPart();
+    if (!focus || !Board || focus == Board) return;
+    // The image lies in window pixels, the frame is drawn in the board's.
+    const TBoardViewTransform view = BoardWindowServices().ViewTransform();
+    const std::int32_t dx = TruncInt(view.OriginX), dy = TruncInt(view.OriginY);
+    const IntRect kept = image.PlaceRect;
+    image.PlaceRect = {kept.left + dx, kept.top + dy, kept.right + dx, kept.bottom + dy};
+    std::int32_t handleWidth = 0, handleHeight = 0;
+    focus->DrawSelectionFrame(&image, Board, view.ScaleX, view.ScaleY, handleWidth, handleHeight);
+    image.PlaceRect = kept;
 }
 
 void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r) {
@@ -270,7 +292,8 @@ void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r) {
     const ZoomMap m = MakeZoomMap(ViewRect, ViewWidth, ViewHeight, LayerWidth, LayerHeight);
     // Column fractions are 0 everywhere when the step holds no fraction of a layer pixel.
     const bool singleColumns = m.stepX <= 32768 || (m.stepX & 0x7FFF) == 0;
-    std::vector<std::uint8_t> picked(singleColumns ? static_cast<std::size_t>(std::max<std::int64_t>(r.Width(), 0)) : 0);
+    std::vector<std::uint8_t> picked(
+        singleColumns ? static_cast<std::size_t>(std::max<std::int64_t>(r.Width(), 0)) : 0);
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
         const std::int64_t ly = m.Row(y);
         if (ly >= LayerHeight) break;

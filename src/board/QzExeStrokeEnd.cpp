@@ -104,7 +104,7 @@ void TQzExeDM::FinishPenStroke(std::int64_t d2, std::int32_t now, bool panelOpen
             std::int64_t style =
                 (PenColour[slot] & 0xFFFFFFu) | (std::int64_t{PenSize[slot] & 0x3F} << 24) | (1LL << 31);
             if (h > w && MovedBeyondTap) style |= 1LL << 30;
-            PostBoardCommand(66, target, style);
+            PostTextPartCommand(style, target);
             break;
         }
         case PenKindLine:
@@ -125,8 +125,7 @@ void TQzExeDM::FinishPenStroke(std::int64_t d2, std::int32_t now, bool panelOpen
             break;
         case PenKindHide:
         case PenKindTransparent:
-            // The region stroke's finish (a cut of the enclosed area) comes with the scissors; the
-            // ink stays until then.
+            FinishRegionStroke(LastPointX, LastPointY, now, panelOpen ? std::max(MiniPanelKind, 1) : 0, d2);
             break;
         default: {
             const std::int64_t diagonal = w * w + h * h;

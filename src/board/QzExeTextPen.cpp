@@ -136,6 +136,48 @@ TObj* TQzExeDM::NewStyledTextPart(TObj& parent, std::int32_t kind) {
     return part;
 }
 
+void TQzExeDM::ViewPointInBoard(double x, double y, double& bx, double& by) const {
+    const TBoardViewTransform view = BoardWindowServices().ViewTransform();
+    bx = (x + view.OriginX) / (view.ScaleX != 0 ? view.ScaleX : 1);
+    by = -(y + view.OriginY) / (view.ScaleY != 0 ? view.ScaleY : 1);
+    if (!Board || !Board->Parent) return;
+    // Into the board part's own frame, from the frame of the board it sits on.
+    double xs[3] = {0, 1, 0}, ys[3] = {0, 0, 1};
+    Board->PointsToAncestor(Board->Root, xs, ys, 3);
+    const double ax = xs[1] - xs[0], ay = ys[1] - ys[0], bxv = xs[2] - xs[0], byv = ys[2] - ys[0];
+    const double det = ax * byv - bxv * ay;
+    if (std::abs(det) > 1e-12) {
+        const double dx = bx - xs[0], dy = by - ys[0];
+        bx = (dx * byv - bxv * dy) / det;
+        by = (ax * dy - dx * ay) / det;
+    }
+}
+
+TObj& TQzExeDM::NewTextPartLikePage(TObj& parent, std::int32_t kind) {
+    TObj& source = *FindTextStyleSource(&parent, kind, nullptr);
+    auto* typed = new TObj(&parent, source, true, kParentCurrentPage);  // the parent owns it
+    PrepareStyledCopy(*typed, source);
+    typed->Lock = false;
+    typed->Local = false;
+    typed->Clip = false;
+    for (std::int32_t page = typed->PageCount() - 1; page >= 0; --page)
+        if (page != typed->CurPage) typed->DeletePage(page, nullptr);
+    if (typed->GetMouseMode() != 0 || typed->GetMouseParentMode() != 0) {
+        typed->SetMouseMode(0, nullptr);
+        typed->SetMouseParentMode(0, nullptr);
+    }
+    if (NameStem(typed->Name) != kTextName) typed->Rename(kTextName, false);
+    TextStyleFlags |= kCopiedStyleFlag;
+    if (parent.Parent && &source == TextStylePart.get()) {
+        // The default style shows at its nominal size inside a scaled part.
+        const double sx = parent.GetScaleX(), sy = parent.GetScaleY();
+        if (sx != 0) typed->ScaleX /= sx;
+        if (sy != 0) typed->ScaleY /= sy;
+    }
+    CompileNewTextPart(*typed);
+    return *typed;
+}
+
 void TQzExeDM::KeyCharToTextPart(TObj& part, std::int32_t character) {
     if (DragState != DragNone) {
         SwapLayerIfDrawing();
@@ -153,45 +195,12 @@ void TQzExeDM::KeyCharToTextPart(TObj& part, std::int32_t character) {
     platform::AppendUtf8(utf8, static_cast<char32_t>(character));
     const std::int32_t kind = !utf8.empty() && static_cast<unsigned char>(utf8[0]) >= 0x80 ? -1 : 1;
 
-    TObj& source = *FindTextStyleSource(Board, kind, nullptr);
-    auto* typed = new TObj(Board, source, true, kParentCurrentPage);  // the board owns it
-    PrepareStyledCopy(*typed, source);
-    typed->Lock = false;
-    typed->Local = false;
-    typed->Clip = false;
-    for (std::int32_t page = typed->PageCount() - 1; page >= 0; --page)
-        if (page != typed->CurPage) typed->DeletePage(page, nullptr);
-    if (typed->GetMouseMode() != 0 || typed->GetMouseParentMode() != 0) {
-        typed->SetMouseMode(0, nullptr);
-        typed->SetMouseParentMode(0, nullptr);
-    }
-    if (NameStem(typed->Name) != kTextName) typed->Rename(kTextName, false);
-    TextStyleFlags |= kCopiedStyleFlag;
-    if (Board->Parent && &source == TextStylePart.get()) {
-        // The default style shows at its nominal size inside a scaled part.
-        const double sx = Board->GetScaleX(), sy = Board->GetScaleY();
-        if (sx != 0) typed->ScaleX /= sx;
-        if (sy != 0) typed->ScaleY /= sy;
-    }
-    CompileNewTextPart(*typed);
+    TObj* typed = &NewTextPartLikePage(*Board, kind);
 
     std::int32_t cx = 0, cy = 0;
     window.TypingPoint(cx, cy);
-    const TBoardViewTransform view = window.ViewTransform();
-    double bx = (cx + view.OriginX) / (view.ScaleX != 0 ? view.ScaleX : 1);
-    double by = -(cy + view.OriginY) / (view.ScaleY != 0 ? view.ScaleY : 1);
-    if (Board->Parent) {
-        // Into the board part's own frame, from the frame of the board it sits on.
-        double xs[3] = {0, 1, 0}, ys[3] = {0, 0, 1};
-        Board->PointsToAncestor(Board->Root, xs, ys, 3);
-        const double ax = xs[1] - xs[0], ay = ys[1] - ys[0], bxv = xs[2] - xs[0], byv = ys[2] - ys[0];
-        const double det = ax * byv - bxv * ay;
-        if (std::abs(det) > 1e-12) {
-            const double dx = bx - xs[0], dy = by - ys[0];
-            bx = (dx * byv - bxv * dy) / det;
-            by = (ax * dy - dx * ay) / det;
-        }
-    }
+    double bx = 0, by = 0;
+    ViewPointInBoard(cx, cy, bx, by);
     const double f = IsOnToolButton(cx, cy) ? 0.9 : 1.0;
     const double halfW = f * Board->Width / 2.0, halfH = f * Board->Height / 2.0;
     typed->X = std::clamp(bx, -halfW, halfW);

@@ -269,7 +269,11 @@ void TQzExeDM::UpdateGridState() {
 }
 
 void TQzExeDM::ResetDisplayStyles(std::int32_t choice) {
-    if (choice < 0) choice = 2;
+    // A choice whose grid would be wider than any board (the larger style is ten steps) comes only
+    // from a damaged settings record: it gets the standard grid, as a missing choice does.
+    // (A part's box is never wider than 10000 pixels.)
+    constexpr std::int32_t kLargestChoice = (10000 / 10 + 20) / 10;
+    if (choice < 0 || choice > kLargestChoice) choice = 2;
     const std::int32_t base = choice == 0 ? 0 : choice == 1 ? 2 : choice == 2 ? 10 : 10 * choice - 20;
     GridShowsHidden = true;
     struct Style {

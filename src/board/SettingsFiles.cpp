@@ -47,22 +47,13 @@ private:
 bool ReadHeader(TVFile& stream) {
     stream.Seek(0);
     const auto length = static_cast<std::uint32_t>(stream.ReadInt());
-    std::string header;
-    if (length <= kLongestHeader) {
-        header.resize(length);
-        if (stream.Read(header.data(), static_cast<std::int32_t>(length)) !=
-            static_cast<std::int32_t>(length))
-            return false;
-    } else if ((length & kUtf16Header) && (length & ~kUtf16Header) <= kLongestHeader) {
-        // An older writer's UTF-16 header: its characters are ASCII.
-        for (std::uint32_t i = 0; i < (length & ~kUtf16Header); ++i) {
-            std::uint8_t unit[2] = {};
-            if (stream.Read(unit, 2) != 2) return false;
-            header += static_cast<char>(unit[1] == 0 ? unit[0] : 0);
-        }
-    } else {
-        return false;
-    }
+    // An older writer's header is UTF-16 and its length word counts bytes below the flag bits.
+    const bool utf16 = (length & kUtf16Header) && (length & 0x0FFFFFFFu) <= kLongestHeader;
+    if (length > kLongestHeader && !utf16) return false;
+    const std::uint32_t bytes = utf16 ? length & 0x0FFFFFFFu : length;
+    if (stream.GetSize() - stream.GetPosition() < static_cast<std::int32_t>(bytes)) return false;
+    stream.Seek(0);
+    const std::string header = stream.ReadString();
     return header.compare(0, std::char_traits<char>::length(kHeaderMark), kHeaderMark) == 0;
 }
 

@@ -107,9 +107,13 @@ CommandLinePaths ParseCommandLine(const std::string& text, const std::string& pr
         candidate = withFolder(candidate);
         const bool isSettings = LowerExtension(candidate) == ".qzs";
         if (isSettings && result.Settings.empty()) result.Settings = candidate;
-        if (!platform::FileExists(candidate) && !platform::DirectoryExists(candidate)) continue;
+        if (!platform::FileExists(candidate) && !platform::DirectoryExists(candidate)) {
+            if (!isSettings && result.Missing.empty()) result.Missing = candidate;
+            continue;
+        }
         if (isSettings || EqualsIgnoringCase(candidate, programFilePath)) continue;
         result.Document = candidate;
+        result.Missing.clear();
         return result;
     }
     result.Document = fallbackCommand.empty() ? programFilePath : fallbackCommand;
@@ -124,7 +128,12 @@ std::string CommandLineFromArguments(int argc, const char* const* argv) {
         std::string argument = argv[k];
         const bool exists =
             !argument.empty() && (platform::FileExists(argument) || platform::DirectoryExists(argument));
-        if (!exists && !argument.empty() && (argument[0] == '/' || argument[0] == '*')) {
+        // An option is one word after its "/"; a missing file's absolute path has more slashes and
+        // stays a name, so that start-up can say it is missing.
+        const bool option =
+            !argument.empty() &&
+            ((argument[0] == '/' && argument.find('/', 1) == std::string::npos) || argument[0] == '*');
+        if (!exists && option) {
             line += " " + argument;
             continue;
         }

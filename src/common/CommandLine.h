@@ -17,6 +17,9 @@ struct CommandLinePaths {
     std::string Document;
     // The first ".qzs" file named, whether or not it exists; empty when none.
     std::string Settings;
+    // The first document named that does not exist, when no existing one was named: start-up says
+    // so rather than opening another board in its place.
+    std::string Missing;
 };
 
 // Reads the program's whole command line, its first word the program itself.  Relative names are

@@ -127,6 +127,16 @@ int AskYesNoAll(const std::string& text) {
                    platform::mrNo);
 }
 
+bool AskBeforeLaunch(const std::string& text) {
+    return ShowBox(MessageKind::Confirmation, "確認", text, {Yes(), No()}, platform::mrNo, platform::mrNo) ==
+           platform::mrYes;
+}
+
+int AskBeforeLaunchAll(const std::string& text) {
+    return ShowBox(MessageKind::Confirmation, "確認", text, {Yes(), No(), YesToAll()}, platform::mrNo,
+                   platform::mrNo);
+}
+
 void BeginProgress(const std::string& caption, bool cancellable) {
     FormServices& forms = Forms();
     if (g_progress.start == 0) g_progress.start = MsOfDay() | 1;

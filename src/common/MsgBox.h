@@ -18,6 +18,10 @@ bool AskOkCancel(const std::string& text);
 bool AskYesCancel(const std::string& text);
 int AskYesNoCancel(const std::string& text);  // 6 Yes, 7 No, 2 Cancel
 int AskYesNoAll(const std::string& text);     // 6 Yes, 7 No, 10 Yes to all
+// Questions before something is opened or started: "No" is the default, so that Enter pressed
+// without reading starts nothing.
+bool AskBeforeLaunch(const std::string& text);
+int AskBeforeLaunchAll(const std::string& text);  // 6 Yes, 7 No, 10 Yes to all
 
 // The one shared progress task.
 void BeginProgress(const std::string& caption, bool cancellable);

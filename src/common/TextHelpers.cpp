@@ -1,6 +1,7 @@
 #include "common/TextHelpers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "common/FormServices.h"
@@ -146,6 +147,40 @@ void SetRichEditTabs(platform::RichDocument& richEdit) {
 
 void PrintObjectMessage(const std::string* partPath, const std::string& text) {
     MessageLines().QueueMessageLine(partPath ? *partPath + " >> " + text : ">>" + text);
+}
+
+std::string ShownSafely(const std::string& text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        char32_t code = lead;
+        if (lead >= 0xF0 && i + 3 < text.size()) {
+            length = 4;
+            code = (lead & 0x07u) << 18 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 12 |
+                   (static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6 |
+                   (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
+        } else if (lead >= 0xE0 && i + 2 < text.size()) {
+            length = 3;
+            code = (lead & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                   (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        } else if (lead >= 0xC0 && i + 1 < text.size()) {
+            length = 2;
+            code = (lead & 0x1Fu) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+        }
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+        const bool direction = code == 0x061C || code == 0x200E || code == 0x200F ||
+                               (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+        if (control || direction) {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "<U+%04X>", static_cast<unsigned>(code));
+            shown += escaped;
+        } else {
+            shown.append(text, i, length);
+        }
+        i += length;
+    }
+    return shown;
 }
 
 }  // namespace tallisk

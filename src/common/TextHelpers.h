@@ -24,6 +24,11 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b);
 // The text made safe between double quotes of a generated script: \n \r \t \" and \\.
 std::string EscapeText(const std::string& text);
 
+// The text as it may be shown in a question about what will be opened or run: control characters
+// and the characters that turn the direction of text around (which can make "gpj.exe" read as
+// "exe.jpg") are shown as <U+XXXX> instead of acting.
+std::string ShownSafely(const std::string& text);
+
 // The base of a numbered name: blanks trimmed, trailing ASCII digits removed; "_" when nothing is left.
 std::string StripTrailingDigits(const std::string& name);
 

@@ -94,8 +94,10 @@ bool ReadDirectory(const platform::File& file, std::int64_t position, const TDir
             entry.Extents.push_back(TExtent{static_cast<std::int32_t>(start), bytes});
         }
         if (length == 0) continue;
-        if (!options.FromMemory && (entry.Name.empty() || entry.Name[0] == ':' || entry.Name[0] == '*'))
+        if (!options.FromMemory && (entry.Name.empty() || entry.Name[0] == ':' || entry.Name[0] == '*')) {
+            if (options.Skipped && !entry.Name.empty()) options.Skipped->push_back(std::move(entry));
             continue;
+        }
         entries.push_back(std::move(entry));
     }
     return true;

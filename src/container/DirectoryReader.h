@@ -49,6 +49,8 @@ struct TDirectoryReadOptions {
     bool FromMemory = false;
     // An entry with a name length of 0 is dropped instead of failing the directory.
     bool SkipEmptyNames = false;
+    // Entries skipped for a name that begins with ':' or '*' go here when it is given.
+    std::vector<TDirectoryEntry>* Skipped = nullptr;
     // Called every 100 entries.
     void (*Progress)(std::int64_t done, std::int64_t count) = nullptr;
 };

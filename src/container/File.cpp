@@ -60,12 +60,14 @@ TFileM::~TFileM() {
 
 std::unique_ptr<TPFile> TFileM::NewPFile(const std::string& path) {
     auto pfile = std::make_unique<TPFile>(path);
+    pfile->BlockCache = this;
     containers_.push_back(pfile.get());
     return pfile;
 }
 
 std::unique_ptr<TPFile> TFileM::NewPFileFromStream(const TMemoryStream& stream) {
     auto pfile = std::make_unique<TPFile>(stream);
+    pfile->BlockCache = this;
     containers_.push_back(pfile.get());
     return pfile;
 }
@@ -75,6 +77,7 @@ void TFileM::ForgetPFile(TPFile* pfile) {
     if (pfile->MainFile) DropFileBlocks(pfile->MainFile.get(), true);
     if (pfile->TempFile) DropFileBlocks(pfile->TempFile.get(), false);
     containers_.erase(std::remove(containers_.begin(), containers_.end(), pfile), containers_.end());
+    if (pfile->BlockCache == this) pfile->BlockCache = nullptr;
 }
 
 // --- chains -------------------------------------------------------------------------------
@@ -213,10 +216,30 @@ bool TFileM::LoadBlock(Block* block) {
 }
 
 bool TFileM::FlushBlock(Block* block) {
-    const bool ok = block->file &&
-                    block->file->WriteAt(block->index * BlockSize, block->data.get(), BlockSize) == BlockSize;
+    const bool ok = WriteBlockBytes(block, BlockSize);
     if (!ok) ReportWriteError(block->file);
     return ok;
+}
+
+void TFileM::KeepReplacedBytes(platform::File* file, std::int64_t limit, std::vector<TReplacedBytes>* out) {
+    keepFile_ = out ? file : nullptr;
+    keepLimit_ = limit;
+    keepOut_ = out;
+}
+
+bool TFileM::WriteBlockBytes(Block* block, std::int64_t count) {
+    if (!block->file) return false;
+    const std::int64_t at = block->index * BlockSize;
+    if (keepOut_ && block->file == keepFile_ && at < keepLimit_) {
+        TReplacedBytes old;
+        old.Position = at;
+        old.Bytes.resize(static_cast<std::size_t>(std::min(count, keepLimit_ - at)));
+        const auto want = static_cast<std::int64_t>(old.Bytes.size());
+        // Bytes that cannot be kept cannot be put back: the block is not written.
+        if (block->file->ReadAt(at, old.Bytes.data(), want) != want) return false;
+        keepOut_->push_back(std::move(old));
+    }
+    return block->file->WriteAt(at, block->data.get(), count) == count;
 }
 
 void TFileM::ReportWriteError(platform::File* file) {
@@ -344,8 +367,7 @@ bool TFileM::DropFileBlocks(platform::File* file, bool write) {
     for (Block* block : blocks) {
         if (write && (block->in[kDirty] || block->failed)) {
             const bool wasFailed = block->failed;
-            const bool written =
-                block->file->WriteAt(block->index * BlockSize, block->data.get(), BlockSize) == BlockSize;
+            const bool written = WriteBlockBytes(block, BlockSize);
             // A block that failed before has been reported already.
             if (!written && !wasFailed) ReportWriteError(block->file);
             ok = ok && written;
@@ -376,7 +398,7 @@ bool TFileM::WriteBackFile(platform::File* file, std::int64_t end,
         if (block->in[kDirty] || block->failed) {
             const std::int64_t at = block->index * BlockSize;
             const std::int64_t count = std::clamp<std::int64_t>(end - at, 0, BlockSize);
-            if (count > 0 && file->WriteAt(at, block->data.get(), count) != count) {
+            if (count > 0 && !WriteBlockBytes(block, count)) {
                 if (!block->failed) ReportWriteError(file);
                 MarkFailed(block);
                 ok = false;
@@ -422,8 +444,8 @@ void TFileM::FileTimerTimer() {
     ShowPendingErrors();
 }
 
-void TFileM::QueueLaunch(const std::string& file, const std::string& parameters) {
-    launchQueue_.QueueLaunch(file, parameters);
+void TFileM::QueueLaunch(const std::string& file, const std::string& parameters, TLaunchHow how) {
+    launchQueue_.QueueLaunch(file, parameters, how);
 }
 
 bool TFileM::ClipboardHasPasteable() const { return clipboardProbe ? clipboardProbe() : false; }

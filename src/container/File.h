@@ -15,6 +15,12 @@ namespace tallisk {
 class TPFile;
 class TMemoryStream;
 
+// Bytes of a file as they were before a block write replaced them.
+struct TReplacedBytes {
+    std::int64_t Position = 0;
+    std::vector<std::uint8_t> Bytes;
+};
+
 // The block cache module.  Every byte that a container reads from or writes to its main and
 // temporary files passes through here in 64 KB blocks; dirty blocks drain one per run tick.  It
 // also keeps the list of open containers and a scratch container for encoding work.  One exists
@@ -66,13 +72,18 @@ public:
     // start) after each block.  False when a write failed.
     bool WriteBackFile(platform::File* file, std::int64_t end,
                        const std::function<void(int left, int total)>& progress = {});
+    // While set, every block written to `file` first keeps in `out` the bytes of the file below
+    // `limit` that it replaces, so that an update that fails can put the file back as it was.  A
+    // null `out` stops it.
+    void KeepReplacedBytes(platform::File* file, std::int64_t limit, std::vector<TReplacedBytes>* out);
     // Writes the least recently written dirty block; returns how many dirty blocks remain.
     int FlushOneBlock();
     // The step of every run tick: drains one dirty block when more than 15 are waiting, then serves
     // the launch queue.
     void FileTimerTimer();
     // Queues a file to open or a program to start on the launch thread (see TLaunchQueue).
-    void QueueLaunch(const std::string& file, const std::string& parameters);
+    void QueueLaunch(const std::string& file, const std::string& parameters,
+                     TLaunchHow how = TLaunchHow::Decide);
     const TLaunchQueue& LaunchQueue() const { return launchQueue_; }
     // Whether the clipboard holds something the paste commands can take (a probe that the
     // clipboard's owner installs; false without one).
@@ -111,6 +122,9 @@ private:
     // False when the file could not be read (the block then holds zeros).
     bool LoadBlock(Block* block);
     bool FlushBlock(Block* block);
+    // Writes the first `count` bytes of the block to its file (keeping the bytes they replace
+    // when asked to); true when all were written.
+    bool WriteBlockBytes(Block* block, std::int64_t count);
     void FreeBlock(Block* block);
     void ReportWriteError(platform::File* file);
     void MarkFailed(Block* block);
@@ -137,6 +151,9 @@ private:
     std::vector<std::string> pendingErrors_;
     std::vector<TPFile*> containers_;
     std::unique_ptr<TPFile> scratch_;
+    platform::File* keepFile_ = nullptr;
+    std::int64_t keepLimit_ = 0;
+    std::vector<TReplacedBytes>* keepOut_ = nullptr;
     TLaunchQueue launchQueue_;
 };
 

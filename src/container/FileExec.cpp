@@ -65,8 +65,11 @@ LaunchError OpenOrStart(const std::string& path, const std::string& parameters) 
     return platform::OpenWithDefaultApplication(path);
 }
 
-LaunchError Launch(const std::string& file, const std::string& parameters,
-                   platform::DesktopWindows& windows) {
+LaunchError Launch(const std::string& file, const std::string& parameters, platform::DesktopWindows& windows,
+                   TLaunchHow how) {
+    // What the user confirmed is carried out, not decided again.
+    if (how == TLaunchHow::Open) return platform::OpenWithDefaultApplication(file);
+    if (how == TLaunchHow::Start) return platform::StartProgram(file, platform::SplitArguments(parameters));
     // The folder of the parameters, in the file manager.
     if (file == "*")
         return ProgramFolderWindow().Open(parameters, windows, platform::CurrentClock(),
@@ -109,11 +112,11 @@ std::string LaunchFile(const std::string& file, const std::string& parameters) {
 }
 
 std::string LaunchFile(const std::string& file, const std::string& parameters,
-                       platform::DesktopWindows& windows) {
+                       platform::DesktopWindows& windows, TLaunchHow how) {
     if (file.empty()) return {};
     const std::string ext = LowerExtension(file);
     if (ext == ".dll" || ext == ".sys") return {};
-    const char* reason = Reason(Launch(file, Trim(parameters), windows));
+    const char* reason = Reason(Launch(file, Trim(parameters), windows, how));
     if (!reason) return {};
     return std::string("子プロセスの起動に失敗しました。\r\n") + reason + "\r\r" + "ﾌｧｲﾙ名 : " + file + "\r" +
            "引数   : " + parameters;
@@ -174,9 +177,9 @@ void TFileExecTh::Start() {
     LaunchService service = InstalledService();
     // The desktop's windows are taken here, on the thread that installs them.
     if (!service)
-        service = [&windows = platform::CurrentDesktopWindows()](const std::string& file,
-                                                                 const std::string& parameters) {
-            return LaunchFile(file, parameters, windows);
+        service = [&windows = platform::CurrentDesktopWindows()](
+                      const std::string& file, const std::string& parameters, TLaunchHow how) {
+            return LaunchFile(file, parameters, windows, how);
         };
     running_.store(true, std::memory_order_release);
     thread_ = std::thread([this, service = std::move(service)] { Execute(service); });
@@ -189,7 +192,7 @@ void TFileExecTh::WaitFor() {
 void TFileExecTh::Execute(const LaunchService& service) {
     std::string result;
     try {
-        result = service(FileName, Parameters);
+        result = service(FileName, Parameters, How);
     } catch (...) {
         // Nothing may escape a thread body; a launch that threw has launched nothing.
         result.clear();
@@ -200,11 +203,12 @@ void TFileExecTh::Execute(const LaunchService& service) {
 
 TLaunchQueue::~TLaunchQueue() { End(); }
 
-void TLaunchQueue::QueueLaunch(const std::string& file, const std::string& parameters) {
+void TLaunchQueue::QueueLaunch(const std::string& file, const std::string& parameters, TLaunchHow how) {
     for (std::size_t i = 0; i < entries_.size(); i += 2)
-        if (EqualsIgnoringCase(entries_[i], file) && entries_[i + 1] == parameters) return;
+        if (EqualsIgnoringCase(entries_[i], file)) return;
     entries_.push_back(file);
     entries_.push_back(parameters);
+    hows_.push_back(how);
 }
 
 void TLaunchQueue::Step() {
@@ -216,7 +220,10 @@ void TLaunchQueue::Step() {
             thread_->ErrorText.clear();
             ShowErrorBox(text);
         }
-        if (entries_.size() >= 2) entries_.erase(entries_.begin(), entries_.begin() + 2);
+        if (entries_.size() >= 2) {
+            entries_.erase(entries_.begin(), entries_.begin() + 2);
+            hows_.erase(hows_.begin());
+        }
         thread_.reset();
         return;
     }
@@ -224,11 +231,13 @@ void TLaunchQueue::Step() {
     thread_ = std::make_unique<TFileExecTh>();
     thread_->FileName = entries_[0];
     thread_->Parameters = entries_[1];
+    thread_->How = hows_.front();
     thread_->Start();
 }
 
 void TLaunchQueue::End() {
     entries_.clear();
+    hows_.clear();
     thread_.reset();
 }
 

@@ -16,6 +16,10 @@ namespace platform {
 class Clock;
 }
 
+// How a launch goes: decided at launch time by what the file is, or as the user confirmed it (open
+// with the desktop's application, or start as a program), whatever the file has become meanwhile.
+enum class TLaunchHow { Decide, Open, Start };
+
 // Opens a file with the application for it, or starts a program with a parameter text split
 // into arguments (never through a shell).  Refuses ".dll" and ".sys" silently; the file "*"
 // opens the folder named by the parameters.  Returns the Japanese failure text for the user,
@@ -23,7 +27,7 @@ class Clock;
 std::string LaunchFile(const std::string& file, const std::string& parameters);
 // The same with the desktop's windows given: the launch thread takes them when it starts.
 std::string LaunchFile(const std::string& file, const std::string& parameters,
-                       platform::DesktopWindows& windows);
+                       platform::DesktopWindows& windows, TLaunchHow how = TLaunchHow::Decide);
 
 // The folder window of "*" launches: the window of the last folder opened is brought back to the
 // front while it is still shown, instead of opening the folder again.  Where the window manager
@@ -54,7 +58,8 @@ bool IsWebLink(const std::string& text);
 // The launch that the launch thread runs; LaunchFile unless another is installed (the run engine
 // may install a fuller one, tests a scripted one).  Null goes back to LaunchFile.  Install it
 // only while no launch thread runs.
-using LaunchService = std::function<std::string(const std::string& file, const std::string& parameters)>;
+using LaunchService =
+    std::function<std::string(const std::string& file, const std::string& parameters, TLaunchHow how)>;
 void SetLaunchService(LaunchService service);
 
 // One launch on a thread of its own.  The thread writes only its error text and then drops the
@@ -69,6 +74,7 @@ public:
 
     std::string FileName;
     std::string Parameters;
+    TLaunchHow How = TLaunchHow::Decide;
     // Empty, or the launch's failure text once the thread has finished.
     std::string ErrorText;
 
@@ -93,11 +99,12 @@ public:
     TLaunchQueue(const TLaunchQueue&) = delete;
     TLaunchQueue& operator=(const TLaunchQueue&) = delete;
 
-    // Appends the pair unless the same pair is queued already (the file compared without regard
-    // to case, the parameters exactly): one program started twice with other parameters, as Load
-    // does for each board it opens, is two launches.  A pair stays queued while its launch runs,
-    // so the same launch cannot start twice meanwhile.
-    void QueueLaunch(const std::string& file, const std::string& parameters);
+    // Appends the pair unless the file is queued already (compared without regard to case): only
+    // the first pending launch of a program counts, so a board cannot pile up copies of the
+    // program.  A pair stays queued while its launch runs, so the same file cannot start twice
+    // meanwhile.  `how` is carried to the launch.
+    void QueueLaunch(const std::string& file, const std::string& parameters,
+                     TLaunchHow how = TLaunchHow::Decide);
     // One step: starts the first pair when no launch runs, or collects a finished launch (showing
     // its failure text) and takes its pair off the queue.  The next pair starts on a later step.
     void Step();
@@ -111,6 +118,7 @@ public:
 
 private:
     std::vector<std::string> entries_;
+    std::vector<TLaunchHow> hows_;
     std::unique_ptr<TFileExecTh> thread_;
 };
 

@@ -29,6 +29,10 @@ inline constexpr std::int32_t DecoySegmentSize = 4 + DecoySize + 2;
 // The preview must leave room for the decoy segment before 0x10000.
 inline constexpr std::int64_t PreviewLimit = 61434;
 
+// The directory entry that holds the picture of an in-place update until the picture is in its
+// place at the start of the file.  Readers skip names that begin with '*'.
+inline constexpr char PendingPictureName[] = "*PendingPicture";
+
 // Layout 5.70: the container in comment segments of stuffed pieces.
 inline constexpr std::int64_t SegmentPiece = 0x7000;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/MsgBox.h"
+#include "container/DirectoryReader.h"
 #include "container/File.h"
 #include "container/ImageBoard.h"
 #include "container/PFile.h"
@@ -14,6 +15,7 @@ using image_board::ContainerPosition;
 using image_board::Layout571;
 using image_board::LayoutTextSize;
 using image_board::NewestReadableVersion;
+using image_board::TrailerSize;
 using image_board::TrailerTag;
 using image_board::TrailerText;
 using image_board::TrailerTextSize;
@@ -65,12 +67,52 @@ bool TPFile::OpenImageBoard() {
 
 bool TPFile::ReadImageBoard() {
     if (!MainFile) return false;
+    std::vector<TDirectoryEntry> skipped;
     ReadOptions options;
     options.HeaderPosition = ContainerPosition;
     options.MaxVersion = NewestReadableVersion;
     options.WholeHeader = true;
     options.Progress = DirectoryProgress;
-    return ReadContainerWith(options);
+    options.Skipped = &skipped;
+    if (!ReadContainerWith(options)) return false;
+    FinishImageBoardUpdate(skipped);
+    return true;
+}
+
+void TPFile::FinishImageBoardUpdate(const std::vector<TDirectoryEntry>& skipped) {
+    using image_board::PendingPictureName;
+    if (NoWrite || !MainFile) return;
+    bool changed = false;
+    for (const TDirectoryEntry& entry : skipped) {
+        if (entry.Name != PendingPictureName) continue;
+        std::string front;
+        for (const TExtent& e : entry.Extents) {
+            const std::size_t at = front.size();
+            if (e.Length <= 0 || at + static_cast<std::size_t>(e.Length) >= image_board::PreviewLimit) return;
+            front.resize(at + static_cast<std::size_t>(e.Length));
+            if (MainFile->ReadAt(e.Offset, front.data() + at, e.Length) != e.Length) return;
+        }
+        if (front.empty()) break;
+        front += image_board::DecoySegment();
+        std::string now(front.size(), '\0');
+        const auto size = static_cast<std::int64_t>(front.size());
+        if (MainFile->ReadAt(0, now.data(), size) != size || now != front) {
+            if (MainFile->WriteAt(0, front.data(), size) != size) return;
+            changed = true;
+        }
+        break;
+    }
+    // The trailer that ends the directory the header names is the end of the board.
+    const std::int64_t end = std::int64_t{Header.DirectoryOffset()} + Header.DirectorySize() + TrailerSize;
+    std::uint8_t trailer[TrailerSize];
+    if (end > TrailerSize && end < MainFile->Size() &&
+        MainFile->ReadAt(end - TrailerSize, trailer, TrailerSize) == TrailerSize &&
+        std::string(reinterpret_cast<const char*>(trailer), TrailerSize) ==
+            image_board::Trailer(Layout571, LeI32(trailer + 31))) {
+        if (!MainFile->Truncate(end)) return;
+        changed = true;
+    }
+    if (changed) MainFile->Flush();
 }
 
 // The container lies in comment segments from `position` on, each byte 0xFF followed by a

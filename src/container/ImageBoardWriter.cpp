@@ -199,24 +199,30 @@ std::int32_t TPFile::SaveImageBoardInPlace(const TPreviewPicture* preview) {
     if (const std::int32_t placed = PlaceDataInPlace(*this, ContainerPosition, TrailerSize, plan);
         placed != 0)
         return placed;
-    std::string tail = EncodeExtentDirectory(*this);
-    const auto directorySize = static_cast<std::int64_t>(tail.size());
-    tail += Trailer(Layout571, p);
-    const std::int64_t directoryAt = PlaceTail(*this, plan, static_cast<std::int64_t>(tail.size()));
-    if (directoryAt < 0) return 1;
-    // The preview is no part of the board: the file opens as a board whatever state it is in.
-    const std::string decoy = DecoySegment();
-    CacheWrite(MainFile.get(), picture.data(), 0, p);
-    CacheWrite(MainFile.get(), decoy.data(), p, static_cast<std::int64_t>(decoy.size()));
-    TPFileHeader header = Header;
-    header.SetMagic(Magic571);
-    header.SetDirectoryOffset(static_cast<std::int32_t>(directoryAt));
-    header.SetDirectorySize(static_cast<std::int32_t>(directorySize));
+    // The picture lies before the header, so it cannot change in the same write: the directory
+    // keeps a copy of it, which the next open puts in its place should the save end between the
+    // header and the picture.
+    TCommit commit;
+    commit.Front.assign(picture.begin(), picture.end());
+    commit.Front += DecoySegment();
+    TExtraEntry pending{PendingPictureName, {}};
+    if (!PlaceExtraData(*this, plan, commit.Front.substr(0, static_cast<std::size_t>(p)), pending.Extents))
+        return 1;
+    commit.Tail = EncodeExtentDirectory(*this, pending);
+    const auto directorySize = static_cast<std::int64_t>(commit.Tail.size());
+    commit.Tail += Trailer(Layout571, p);
+    commit.TailAt = PlaceTail(*this, plan, static_cast<std::int64_t>(commit.Tail.size()));
+    if (commit.TailAt < 0) return 1;
+    commit.Header = Header;
+    commit.Header.SetMagic(Magic571);
+    commit.Header.SetDirectoryOffset(static_cast<std::int32_t>(commit.TailAt));
+    commit.Header.SetDirectorySize(static_cast<std::int32_t>(directorySize));
+    commit.HeaderAt = ContainerPosition;
+    commit.TrailerSize = TrailerSize;
     const auto progress = [](int left, int total) {
         if (left % 100 == 50) UpdateProgress("書き込み中", 80 * left / total);
     };
-    const bool written =
-        CommitInPlace(*this, plan, header, ContainerPosition, tail, directoryAt, TrailerSize, progress);
+    const bool written = CommitInPlace(*this, plan, commit, progress);
     ContainerVersion = Header.ContainerVersion();
     return written && WriteErrorCount == errors ? 0 : 2;
 }

@@ -113,7 +113,7 @@ TPFile::TPFile(const std::string& path) { OpenOnPath(path); }
 TPFile::TPFile(const TMemoryStream& stream) { OpenFromStream(stream); }
 
 TPFile::~TPFile() {
-    if (FileM) FileM->ForgetPFile(this);
+    if (BlockCache) BlockCache->ForgetPFile(this);
     if (MainFile) {
         if (RecordedLength != -1) MainFile->Truncate(RecordedLength);
         if (!MainFile->Close()) ShowErrorBox("CloseHandle Err at ~TPFile()");
@@ -152,6 +152,8 @@ void TPFile::OpenOnPath(const std::string& path) {
         FailContainer();
         return;
     }
+    // Saves that never finished may have left their replacement files beside the board.
+    if (!path.empty()) platform::RemoveStaleReplacements(path);
     if (!CreateTempFile()) {
         FailContainer();
         return;
@@ -335,6 +337,7 @@ bool TPFile::ReadContainerWith(const ReadOptions& options) {
     read.FromMemory = options.FromMemory;
     read.SkipEmptyNames = options.SkipEmptyNames;
     read.Progress = options.Progress;
+    read.Skipped = options.Skipped;
     std::vector<TDirectoryEntry> entries;
     if (!ReadDirectory(*MainFile, options.DirectoryBase + Header.DirectoryOffset(), read, entries)) {
         // A damaged directory opens as an empty container, quietly.

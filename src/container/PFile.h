@@ -16,6 +16,7 @@ class TObj;
 class TConnector;
 class TValData;
 class TMemoryStream;
+class TFileM;
 struct TPreviewPicture;
 
 // One (offset, length) pair of a virtual file.  A positive length lies in the container's main
@@ -89,6 +90,9 @@ public:
     TPFile& operator=(const TPFile&) = delete;
 
     TObj* Owner = nullptr;
+    // The block cache that made the container and lists it; the container leaves that list when
+    // it goes, whichever of the two goes first.
+    TFileM* BlockCache = nullptr;
     std::string OpenPath;
     std::string CurrentPath;
     std::string TempName;
@@ -197,6 +201,8 @@ private:
         bool RenameOld = false;
         bool SkipEmptyNames = false;
         void (*Progress)(std::int64_t done, std::int64_t count) = nullptr;
+        // Receives the entries skipped for their names (scratch and set-aside streams).
+        std::vector<struct TDirectoryEntry>* Skipped = nullptr;
     };
     void OpenOnPath(const std::string& path);
     void OpenFromStream(const TMemoryStream& stream);
@@ -209,6 +215,11 @@ private:
     bool ReadContainer(std::int64_t base, bool fromMemory);
     bool ReadContainerWith(const ReadOptions& options);
     bool OpenImageBoard();
+    // Ends what an in-place update of this image board left unfinished, before anything else is
+    // read: the picture at the start of the file that the new directory keeps a copy of, and a
+    // file longer than its trailer (grown by an update that never reached its header, or not yet
+    // cut after one that did).
+    void FinishImageBoardUpdate(const std::vector<struct TDirectoryEntry>& skipped);
     bool AdoptEntries(std::vector<struct TDirectoryEntry>& entries, bool renameOld);
     void FailContainer();
     void Detach(Directory::iterator it);

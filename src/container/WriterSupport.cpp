@@ -94,28 +94,46 @@ std::string EncodeFullDirectory(const std::vector<TSaveItem>& items, std::int64_
     return out;
 }
 
-std::string EncodeExtentDirectory(const TPFile& pfile) {
+namespace {
+
+void PutEntry(std::string& out, const std::string& name, const std::vector<TExtent>& extents) {
+    PutI32(out, static_cast<std::int32_t>(name.size()));
+    out += name;
+    std::int32_t pairs = 0;
+    for (const TExtent& e : extents) pairs += e.Bytes() != 0 ? 1 : 0;
+    PutI32(out, pairs * 8);
+    for (const TExtent& e : extents) {
+        if (e.Bytes() == 0) continue;
+        PutI32(out, e.Offset);
+        PutI32(out, e.Bytes());
+    }
+}
+
+}  // namespace
+
+std::string EncodeExtentDirectory(const TPFile& pfile, const TExtraEntry& extra) {
     std::string out;
     std::int32_t count = 0;
     PutI32(out, 0);
     const std::size_t total = pfile.Entries().size();
     std::size_t done = 0;
+    bool extraDone = extra.Name.empty();
     for (const auto& [name, list] : pfile.Entries()) {
         if (done % 100 == 0 && total > 0)
             UpdateProgress("書き込み中", 50 + static_cast<int>(50 * static_cast<std::int64_t>(done) / total));
         ++done;
-        if (Skipped(name)) continue;
-        ++count;
-        PutI32(out, static_cast<std::int32_t>(name.size()));
-        out += name;
-        std::int32_t pairs = 0;
-        for (const TExtent& e : list->Extents) pairs += e.Bytes() != 0 ? 1 : 0;
-        PutI32(out, pairs * 8);
-        for (const TExtent& e : list->Extents) {
-            if (e.Bytes() == 0) continue;
-            PutI32(out, e.Offset);
-            PutI32(out, e.Bytes());
+        if (!extraDone && extra.Name < name) {
+            PutEntry(out, extra.Name, extra.Extents);
+            ++count;
+            extraDone = true;
         }
+        if (Skipped(name) || (!extraDone && name == extra.Name)) continue;
+        ++count;
+        PutEntry(out, name, list->Extents);
+    }
+    if (!extraDone) {
+        PutEntry(out, extra.Name, extra.Extents);
+        ++count;
     }
     for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(static_cast<std::uint32_t>(count) >> (8 * i));
     return out;
@@ -127,7 +145,10 @@ std::int64_t TotalDataBytes(const TPFile& pfile) {
     return total;
 }
 
-platform::File CreateSibling(const std::string& path) { return platform::CreateReplacement(path); }
+platform::File CreateSibling(const std::string& path) {
+    platform::RemoveStaleReplacements(path);
+    return platform::CreateReplacement(path);
+}
 
 bool MoveSiblingOver(platform::File& sibling, const std::string& path) {
     return platform::CommitReplacement(sibling, path);
@@ -229,19 +250,21 @@ void MarkBlocks(std::vector<std::uint8_t>& map, std::int64_t offset, std::int64_
 }
 
 // Everything that the file on disk names stays untouched until the new header is written: the
-// extents of its directory, the directory itself and the trailer at its end.
-void MarkStoredState(TPFile& pfile, std::int64_t headerAt, std::int64_t trailerSize,
-                     std::vector<std::uint8_t>& map) {
+// extents of its directory (scratch entries such as an unfinished picture included), the directory
+// itself and the trailer at its end.
+void MarkStoredState(TPFile& pfile, std::int64_t headerAt, std::int64_t trailerSize, TInPlacePlan& plan) {
     platform::File& file = *pfile.MainFile;
+    std::vector<std::uint8_t>& map = plan.Map;
     const std::int64_t size = file.Size();
-    TPFileHeader stored = pfile.Header;
+    TPFileHeader& stored = plan.StoredHeader;
     if (file.ReadAt(headerAt, stored.Bytes.data(), TPFileHeader::Size) != TPFileHeader::Size)
         stored = pfile.Header;
     const std::int64_t directoryAt = stored.DirectoryOffset();
+    std::vector<TDirectoryEntry> entries;
     TDirectoryReadOptions options;
     options.FileSize = size;
     options.SkipEmptyNames = true;
-    std::vector<TDirectoryEntry> entries;
+    options.Skipped = &entries;
     if (ReadDirectory(file, directoryAt, options, entries))
         for (const TDirectoryEntry& entry : entries)
             for (const TExtent& e : entry.Extents) MarkBlocks(map, e.Offset, e.Length);
@@ -249,22 +272,56 @@ void MarkStoredState(TPFile& pfile, std::int64_t headerAt, std::int64_t trailerS
     if (trailerSize > 0 && size >= trailerSize) MarkBlocks(map, size - trailerSize, trailerSize);
 }
 
-// A failed update: every file gets its extents back (their data are still in the temporary file)
-// and what was placed in the main file's cached blocks is dropped unwritten.
+void StopKeeping() {
+    if (FileM) FileM->KeepReplacedBytes(nullptr, 0, nullptr);
+}
+
+// A failed update: every file gets its extents back (their data are still in the temporary file),
+// what was placed in the main file's cached blocks is dropped unwritten, and the bytes that
+// reached the file are put back, so that it is exactly the file it was.
 void RollBack(TPFile& pfile, TInPlacePlan& plan) {
     for (auto& [list, extents] : plan.Before) {
         list->Extents = std::move(extents);
         ++list->Version;
     }
     plan.Before.clear();
-    if (FileM && pfile.MainFile) FileM->DropFileBlocks(pfile.MainFile.get(), false);
+    StopKeeping();
+    if (!pfile.MainFile) return;
+    platform::File& file = *pfile.MainFile;
+    if (FileM) FileM->DropFileBlocks(&file, false);
+    bool changed = !plan.Replaced.empty();
+    for (auto it = plan.Replaced.rbegin(); it != plan.Replaced.rend(); ++it)
+        file.WriteAt(it->Position, it->Bytes.data(), static_cast<std::int64_t>(it->Bytes.size()));
+    plan.Replaced.clear();
+    if (file.Size() > plan.OldSize) {
+        file.Truncate(plan.OldSize);
+        changed = true;
+    }
+    if (changed) file.Flush();
 }
 
 // Every byte now lies in the main file; the temporary file holds nothing any more.
 void Finish(TPFile& pfile, TInPlacePlan& plan) {
+    StopKeeping();
+    plan.Replaced.clear();
     plan.Before.clear();
     pfile.TempBlockMap.clear();
     if (FileM && pfile.TempFile) FileM->DropFileBlocks(pfile.TempFile.get(), false);
+}
+
+// The next free block for the update's data, marked as used; -1 after the message when the file
+// would grow too large (the update is then undone).
+std::int64_t TakeFreeBlock(TPFile& pfile, TInPlacePlan& plan) {
+    std::int64_t& cursor = plan.Cursor;
+    while (cursor < kMapBlocks && plan.Map[static_cast<std::size_t>(cursor)]) ++cursor;
+    if (cursor >= kMapBlocks || (cursor + 1) * kBlock > INT32_MAX) {
+        RollBack(pfile, plan);
+        ShowErrorBox("ﾌｧｲﾙが大きすぎます");
+        return -1;
+    }
+    plan.Map[static_cast<std::size_t>(cursor)] = kInUse;
+    plan.HighestBlock = std::max(plan.HighestBlock, cursor);
+    return cursor;
 }
 
 }  // namespace
@@ -280,6 +337,8 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
     }
     std::fill(map.begin(), map.begin() + kFirstDataBlock, kReservedForHeader);
     plan.FirstTailBlock = headerAt / kBlock + 1;
+    plan.OldSize = pfile.MainFile->Size();
+    if (FileM) FileM->KeepReplacedBytes(pfile.MainFile.get(), plan.OldSize, &plan.Replaced);
 
     std::int64_t used = 0;
     std::int64_t highest = 0;
@@ -337,10 +396,10 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
             highest = std::max(highest, std::min(LastBlockOf(e.Offset, e.Length), kMapBlocks - 1));
         }
     }
-    MarkStoredState(pfile, headerAt, trailerSize, map);
+    MarkStoredState(pfile, headerAt, trailerSize, plan);
+    plan.HighestBlock = highest;
 
     std::uint8_t buffer[kBlock];
-    std::int64_t cursor = 0;
     std::size_t index = 0;
     const std::size_t count = pfile.Entries().size();
     for (const auto& [name, list] : pfile.Entries()) {
@@ -358,13 +417,8 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
                 continue;
             }
             if (e.Length == 0) continue;
-            while (cursor < kMapBlocks && map[static_cast<std::size_t>(cursor)]) ++cursor;
-            if (cursor >= kMapBlocks || (cursor + 1) * kBlock > INT32_MAX) {
-                RollBack(pfile, plan);
-                ShowErrorBox("ﾌｧｲﾙが大きすぎます");
-                return 1;
-            }
-            map[static_cast<std::size_t>(cursor)] = kInUse;
+            const std::int64_t cursor = TakeFreeBlock(pfile, plan);
+            if (cursor < 0) return 1;
             const std::int64_t bytes = std::min<std::int64_t>(e.Bytes(), kBlock);
             if (!CacheRead(pfile.TempFile.get(), buffer, e.Offset, bytes) ||
                 !CacheWrite(pfile.MainFile.get(), buffer, cursor * kBlock, bytes)) {
@@ -374,13 +428,34 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
             }
             placed.push_back(
                 TExtent{static_cast<std::int32_t>(cursor * kBlock), static_cast<std::int32_t>(bytes)});
-            highest = std::max(highest, cursor);
         }
         list->Extents = std::move(placed);
         ++list->Version;
     }
-    plan.HighestBlock = highest;
     return 0;
+}
+
+bool PlaceExtraData(TPFile& pfile, TInPlacePlan& plan, const std::string& bytes,
+                    std::vector<TExtent>& extents) {
+    extents.clear();
+    for (std::int64_t at = 0; at < static_cast<std::int64_t>(bytes.size()); at += kBlock) {
+        const std::int64_t block = TakeFreeBlock(pfile, plan);
+        if (block < 0) return false;
+        const std::int64_t count =
+            std::min<std::int64_t>(kBlock, static_cast<std::int64_t>(bytes.size()) - at);
+        if (!CacheWrite(pfile.MainFile.get(), bytes.data() + at, block * kBlock, count)) {
+            RollBack(pfile, plan);
+            ShowWriteError(pfile.CurrentPath);
+            return false;
+        }
+        // Blocks that follow each other make one extent.
+        if (!extents.empty() && extents.back().Offset + extents.back().Length == block * kBlock)
+            extents.back().Length += static_cast<std::int32_t>(count);
+        else
+            extents.push_back(
+                TExtent{static_cast<std::int32_t>(block * kBlock), static_cast<std::int32_t>(count)});
+    }
+    return true;
 }
 
 std::int64_t PlaceTail(TPFile& pfile, TInPlacePlan& plan, std::int64_t bytes) {
@@ -401,41 +476,48 @@ std::int64_t PlaceTail(TPFile& pfile, TInPlacePlan& plan, std::int64_t bytes) {
     return first * kBlock;
 }
 
-bool CommitInPlace(TPFile& pfile, TInPlacePlan& plan, const TPFileHeader& header, std::int64_t headerAt,
-                   const std::string& tail, std::int64_t tailAt, std::int64_t trailerSize,
+bool CommitInPlace(TPFile& pfile, TInPlacePlan& plan, const TCommit& commit,
                    const std::function<void(int left, int total)>& progress) {
     platform::File& file = *pfile.MainFile;
-    const std::int64_t oldSize = file.Size();
+    const std::string& tail = commit.Tail;
     const auto size = static_cast<std::int64_t>(tail.size());
-    const std::int64_t end = tailAt + size;
-    const bool grows = trailerSize > 0 && end > oldSize;
+    const std::int64_t end = commit.TailAt + size;
+    const std::int64_t trailerSize = commit.TrailerSize;
+    const bool grows = trailerSize > 0 && end > plan.OldSize;
     const auto failBeforeHeader = [&](bool report) {
         if (report) ReportFailedWrite(pfile);
         RollBack(pfile, plan);
-        // The file ends where it ended, with the trailer it ended with.
-        if (file.Size() > oldSize) file.Truncate(oldSize);
         return false;
     };
-    if (!CacheWrite(&file, tail.data(), tailAt, size)) return failBeforeHeader(true);
+    if (!CacheWrite(&file, tail.data(), commit.TailAt, size)) return failBeforeHeader(true);
     // A board in a picture is found by the trailer at the very end of the file: before the file
     // grows, its new end gets the new trailer.
     if (grows &&
         file.WriteAt(end - trailerSize, tail.data() + size - trailerSize, trailerSize) != trailerSize)
         return failBeforeHeader(true);
-    if (FileM && !FileM->WriteBackFile(&file, std::max(oldSize, end), progress))
+    if (FileM && !FileM->WriteBackFile(&file, std::max(plan.OldSize, end), progress))
         return failBeforeHeader(false);
-    if (!file.Flush() ||
-        file.WriteAt(headerAt, header.Bytes.data(), TPFileHeader::Size) != TPFileHeader::Size)
+    if (!file.Flush()) return failBeforeHeader(true);
+    StopKeeping();
+    if (file.WriteAt(commit.HeaderAt, commit.Header.Bytes.data(), TPFileHeader::Size) != TPFileHeader::Size) {
+        // A header written in part would name neither version.
+        file.WriteAt(commit.HeaderAt, plan.StoredHeader.Bytes.data(), TPFileHeader::Size);
         return failBeforeHeader(true);
+    }
     // From here on the system holds the new version.
-    pfile.Header = header;
+    pfile.Header = commit.Header;
     pfile.RecordedLength = end;
     Finish(pfile, plan);
-    if (!file.Flush() || !file.Truncate(end) || !file.Flush()) {
-        ReportFailedWrite(pfile);
-        return false;
-    }
-    return true;
+    bool ok = file.Flush();
+    // What belongs at the start of the file follows the header at once; should it not arrive,
+    // the next open puts it there from the copy that the directory keeps.
+    if (ok && !commit.Front.empty())
+        ok = file.WriteAt(0, commit.Front.data(), static_cast<std::int64_t>(commit.Front.size())) ==
+                 static_cast<std::int64_t>(commit.Front.size()) &&
+             file.Flush();
+    if (ok && file.Size() > end) ok = file.Truncate(end) && file.Flush();
+    if (!ok) ReportFailedWrite(pfile);
+    return ok;
 }
 
 }  // namespace tallisk::writer_internal

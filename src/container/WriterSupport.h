@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "container/File.h"
 #include "container/PFile.h"
 #include "platform/Files.h"
 
@@ -49,15 +50,13 @@ bool CopyItemData(TPFile& pfile, std::vector<TSaveItem>& items, std::int64_t pos
 
 // A full write's directory: one pair per entry, offsets counted from `base`.
 std::string EncodeFullDirectory(const std::vector<TSaveItem>& items, std::int64_t base);
-// An in-place write's directory: every entry (but the empty and ':' names) with all its extents.
-std::string EncodeExtentDirectory(const TPFile& pfile);
 // The total length of every virtual file.
 std::int64_t TotalDataBytes(const TPFile& pfile);
 
 void PutI32(std::string& out, std::int32_t v);
 
 // A new file beside the file `path` names, open for reading and writing; it vanishes when closed
-// unless it was moved over that file.
+// unless it was moved over that file.  Replacements that earlier saves left there go first.
 platform::File CreateSibling(const std::string& path);
 // Moves the sibling over the file `path` names, with that file's mode and owner, and writes it and
 // the move to the disk; false (the sibling still vanishing) on failure.
@@ -84,7 +83,8 @@ void ReportFailedWrite(TPFile& pfile);
 
 // The in-place updates.  They never write a block that the file on disk still names, and they
 // write the header last, so that the file opens as the old version until the header is on the
-// disk and as the new one from then on.
+// disk and as the new one from then on.  Until then every byte they replace is kept, so that a
+// failure puts the file back exactly as it was.
 struct TInPlacePlan {
     // One byte per block: in use by the update's data, or still named by the file on disk.
     std::vector<std::uint8_t> Map;
@@ -92,10 +92,23 @@ struct TInPlacePlan {
     std::int64_t HighestBlock = 0;
     // The first block after the header.
     std::int64_t FirstTailBlock = 1;
+    // Where the search for a free block goes on.
+    std::int64_t Cursor = 0;
+    // The file's size and header on the disk before the update, and the bytes it replaced.
+    std::int64_t OldSize = 0;
+    TPFileHeader StoredHeader;
+    std::vector<TReplacedBytes> Replaced;
     // The extents of the files whose data were placed, as they were before: a failed update puts
     // them back, and their data are still in the temporary file.
     std::vector<std::pair<std::shared_ptr<ExtentList>, std::vector<TExtent>>> Before;
 };
+
+// A directory entry that the update writes without the container holding it.
+struct TExtraEntry {
+    std::string Name;
+    std::vector<TExtent> Extents;
+};
+
 // Writes the main file's earlier cached changes out, so that a failed update can drop its own.
 void FlushMainFile(TPFile& pfile);
 // Places the temporary data into free blocks of the main file (through the cache); the file's
@@ -103,17 +116,35 @@ void FlushMainFile(TPFile& pfile);
 // after a message (no memory for the block map, the file too large, a failed read or write).
 std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t trailerSize,
                               TInPlacePlan& plan);
+// Places bytes that no virtual file holds into free blocks, like the data; false after a message
+// (the update is then undone).
+bool PlaceExtraData(TPFile& pfile, TInPlacePlan& plan, const std::string& bytes,
+                    std::vector<TExtent>& extents);
+// An in-place write's directory: every entry (but the empty and ':' names) with all its extents,
+// and the extra entry in its place when it has a name.
+std::string EncodeExtentDirectory(const TPFile& pfile, const TExtraEntry& extra = {});
 // Where `bytes` of directory (and trailer) go: the first run of free blocks after the data.  -1
 // after a message when the file would grow too large (the update is then undone).
 std::int64_t PlaceTail(TPFile& pfile, TInPlacePlan& plan, std::int64_t bytes);
-// Ends an update: the tail at `tailAt` and every cached block of the main file written out and
-// synced, then `header` at `headerAt`, synced, then the file cut after the tail.  A file that
-// ends with a trailer of `trailerSize` bytes gets the new one at its new end before it grows.
-// True when it all reached the disk.  When the header could not be written, the container is as
-// it was before the placement; after that, it works on the new version even when a later step
+
+// What ends an update: the new header and where it goes, the directory (with the trailer of
+// `TrailerSize` bytes when the file ends with one) and where it goes, and bytes that belong at the
+// start of the file once the new header is there (an image board's picture).
+struct TCommit {
+    TPFileHeader Header;
+    std::int64_t HeaderAt = 0;
+    std::string Tail;
+    std::int64_t TailAt = 0;
+    std::int64_t TrailerSize = 0;
+    std::string Front;
+};
+// Ends an update: the tail and every cached block of the main file written out and synced, then
+// the header, synced, then the front, synced, then the file cut after the tail.  A file that ends
+// with a trailer gets the new one at its new end before it grows.  True when it all reached the
+// disk.  When the header could not be written the file and the container are as they were before
+// the placement; after that, the container works on the new version even when a later step
 // failed.  `progress` as for TFileM::WriteBackFile.
-bool CommitInPlace(TPFile& pfile, TInPlacePlan& plan, const TPFileHeader& header, std::int64_t headerAt,
-                   const std::string& tail, std::int64_t tailAt, std::int64_t trailerSize,
+bool CommitInPlace(TPFile& pfile, TInPlacePlan& plan, const TCommit& commit,
                    const std::function<void(int left, int total)>& progress = {});
 
 }  // namespace writer_internal

@@ -113,14 +113,14 @@ std::int32_t TPFile::SaveInPlace() {
     PrepareForSave();
     TInPlacePlan plan;
     if (const std::int32_t placed = PlaceDataInPlace(*this, 0, 0, plan); placed != 0) return placed;
-    const std::string directory = EncodeExtentDirectory(*this);
-    const std::int64_t directoryAt = PlaceTail(*this, plan, static_cast<std::int64_t>(directory.size()));
-    if (directoryAt < 0) return 1;
-    TPFileHeader header = Header;
-    header.SetDirectoryOffset(static_cast<std::int32_t>(directoryAt));
-    header.SetDirectorySize(static_cast<std::int32_t>(directory.size()));
-    if (!CommitInPlace(*this, plan, header, 0, directory, directoryAt, 0) || WriteErrorCount != errors)
-        return 1;
+    TCommit commit;
+    commit.Tail = EncodeExtentDirectory(*this);
+    commit.TailAt = PlaceTail(*this, plan, static_cast<std::int64_t>(commit.Tail.size()));
+    if (commit.TailAt < 0) return 1;
+    commit.Header = Header;
+    commit.Header.SetDirectoryOffset(static_cast<std::int32_t>(commit.TailAt));
+    commit.Header.SetDirectorySize(static_cast<std::int32_t>(commit.Tail.size()));
+    if (!CommitInPlace(*this, plan, commit) || WriteErrorCount != errors) return 1;
     return 4 * TotalDataBytes(*this) < RecordedLength ? 4 : 0;
 }
 

@@ -91,9 +91,12 @@ std::int32_t KindCode(TQzNewButton button) {
     }
 }
 
-// Buttons whose dialogs, panels or board tools are not here yet stay disabled: the new-board
-// panel, the board tools' paste and new parts, and the teaching-page builder.
-bool NotYetAvailable(TQzNewButton id) { return id != OpenQzBitBtn && id != CloseBtn; }
+// Buttons whose dialogs or panels are not here yet stay disabled: the new-board panel, the screen
+// picture, sound and table parts, and the teaching-page builder.
+bool NotYetAvailable(TQzNewButton id) {
+    return id != OpenQzBitBtn && id != CloseBtn && id != AddObjFromCBBtn && id != AddTextBitBtn &&
+           id != AddRecObjBtn;
+}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "common/FormServices.h"
 #include "expr/Prog.h"
 #include "parts/Obj.h"
 
@@ -86,8 +87,10 @@ void TProgF::AddCompileError(TObj* part, int position, const std::string& messag
     int column = 1;
     LineAndColumn(part->ExprSource, positions, count, tokenIndex, line, column);
     const int shown = std::min(tokenIndex, count - 1);
-    root->MessageList.push_back(
-        TMessage{FormatMessage("** ｴﾗｰ ** ", *part, line, column, tokens, shown, message), part});
+    std::string text = FormatMessage("** ｴﾗｰ ** ", *part, line, column, tokens, shown, message);
+    // The message window shows it too: a part whose script does not compile must not go unnoticed.
+    MessageLines().QueueMessageLine(text);
+    root->MessageList.push_back(TMessage{std::move(text), part});
 }
 
 void TProgF::AddRecordWarning(TObj* part, const std::string& source, int tokenIndex,

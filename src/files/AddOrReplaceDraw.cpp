@@ -211,14 +211,6 @@ void TakeOverProgram(TObj& part, TObj& board) {
 
 }  // namespace
 
-std::vector<TObj*> PlacedOnCurrentPage(const TObj& part) {
-    std::vector<TObj*> placed;
-    if (part.CurPage < 0 || part.CurPage >= part.PageCount()) return placed;
-    for (const auto& placement : part.PageList[static_cast<std::size_t>(part.CurPage)].Placements)
-        if (placement->Child) placed.push_back(placement->Child);
-    return placed;
-}
-
 TObj* PageToPart(const TAddOrReplaceRequest& request, TObj& source) {
     TObj* boardPtr = request.Board;
     if (!boardPtr || boardPtr->Width <= 0 || boardPtr->Height <= 0) return nullptr;

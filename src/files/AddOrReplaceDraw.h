@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/CutParts.h"
 #include "files/AddOrReplace.h"
 
 namespace tallisk {
 
 class TObj;
 
-// The parts placed on the part's current page, in stacking order.
-std::vector<TObj*> PlacedOnCurrentPage(const TObj& part);
 
 // Code 102: the source (with its children) is painted into the board's current pen layer, then it
 // leaves its parent's current page; a free source loses the parts of its own current page instead.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/BoardGeometry.h"
+#include "board/LayerConversions.h"
 #include "files/AddOrReplace.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
@@ -191,8 +192,8 @@ TObj* AddPartToTarget(const TAddOrReplaceRequest& request, TObj& source, TObj* t
         if (target->Kind == KindRecording && placed->Kind == KindSound)
             NameSoundInRecording(*placed, *target);
         ChangeHub().NotifyObjReplaced(nullptr, placed, -1, nullptr);
-        // A free part's pen layers would become image parts here; the drawing engine offers no
-        // conversion of a foreign board's layers yet, so they stay in its container.
+        // A board brought in whole keeps its handwriting as picture parts of its pages.
+        if (!source.Parent) DrawDataToParts(source, placed, -1);
         ChangeHub().RecordParentChildUndo(*placed, nullptr);
         result = placed;
     }

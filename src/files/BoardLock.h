@@ -2,6 +2,8 @@
 // The board lock: a board that asks for its password before it is used.
 #include <string>
 
+#include "kinds/TextBackgroundFile.h"
+
 namespace tallisk {
 
 class TObj;
@@ -26,5 +28,11 @@ TBoardLockPrompt& BoardLockPrompt();
 // True when the opened board may be used: it asks for no password, the password saved beside its
 // file on this computer opens it, or the user typed the right one.
 bool UnlockBoard(TObj& opened);
+
+// The same lock for a board document loaded as a text part's background.
+class TBackgroundBoardUnlock final : public TBackgroundBoardLock {
+public:
+    bool UnlockBoard(TObj& board) override { return tallisk::UnlockBoard(board); }
+};
 
 }  // namespace tallisk

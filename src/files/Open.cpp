@@ -88,6 +88,8 @@ std::vector<std::string> AskFilesToOpen(const std::string& title) {
         "画像ﾌｧｲﾙ等 (*.jpeg,*.gif,*.bmp,*.dib,*.jpg,*.png)|*.jpeg;*.gif;*.bmp;*.dib;*.jpg;*.png|"
         "全てのﾌｧｲﾙ (*.*)|*";
     request.Multiple = true;
+    // Where boards are loaded from, the documents folder unless the settings name another.
+    request.Folder = ResolveFolderPath(QzExeDM ? QzExeDM->Settings.LoadFolder : std::string(".\\"));
     SetWaitCursor(nullptr, true);
     std::vector<std::string> chosen = platform::FileDialogService().Open(request);
     SetWaitCursor(nullptr, false);

@@ -133,17 +133,21 @@ TLaunchPlan PlanLaunch(const std::string& commandLine, const std::string& argume
 
 std::string LaunchQuestion(const std::string& partPath, const TLaunchPlan& plan, const std::string& asker) {
     std::string text;
-    AppendCut(text, "【" + partPath + "】" + asker + " からの実行要求です。", 71, "\n\n");
-    std::string what = "\"" + plan.Target + "\"";
+    AppendCut(text, "【" + ShownSafely(partPath) + "】" + asker + " からの実行要求です。", 71, "\n\n");
+    std::string what = "\"" + ShownSafely(plan.Target) + "\"";
     if (plan.What == TLaunchPlan::Kind::Start) {
-        what = "\"" + platform::QuoteArgument(plan.Target) +
-               (plan.Arguments.empty() ? "" : " " + plan.Parameters) +
+        what = "\"" + ShownSafely(platform::QuoteArgument(plan.Target)) +
+               (plan.Arguments.empty() ? "" : " " + ShownSafely(plan.Parameters)) +
                "\"をプログラムとして実行してよろしいですか？";
     } else {
         what += "を開いてよろしいですか？";
     }
     AppendCut(text, what, 71, "\n");
     return text;
+}
+
+TLaunchHow HowConfirmed(const TLaunchPlan& plan) {
+    return plan.What == TLaunchPlan::Kind::Start ? TLaunchHow::Start : TLaunchHow::Open;
 }
 
 std::string LaunchMemoKey(const TLaunchPlan& plan) {
@@ -180,11 +184,12 @@ bool RunExitLaunch(const TExitLaunch& exit, const LaunchService& launch) {
         WarnLaunchOutsideBoardFolder(plan);
         return false;
     }
-    if (!AskYesNo(LaunchQuestion(exit.Board, plan, "(ボードの終了時)"))) return false;
+    if (!AskBeforeLaunch(LaunchQuestion(exit.Board, plan, "(ボードの終了時)"))) return false;
+    const TLaunchHow how = HowConfirmed(plan);
     if (launch)
-        launch(plan.Target, plan.Parameters);
+        launch(plan.Target, plan.Parameters, how);
     else
-        LaunchFile(plan.Target, plan.Parameters);
+        LaunchFile(plan.Target, plan.Parameters, platform::CurrentDesktopWindows(), how);
     return true;
 }
 

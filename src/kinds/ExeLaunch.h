@@ -66,6 +66,9 @@ TExitLaunch PlanExitLaunch(const TObj& root);
 // in for LaunchFile.  True when it was launched.
 bool RunExitLaunch(const TExitLaunch& exit, const LaunchService& launch = nullptr);
 
+// How the launch the user said Yes to is carried out: opened or started as the question said.
+TLaunchHow HowConfirmed(const TLaunchPlan& plan);
+
 // The key under which "Yes to all" lets the same launch go without a question for the rest of
 // the run.
 std::string LaunchMemoKey(const TLaunchPlan& plan);

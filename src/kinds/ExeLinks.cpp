@@ -44,8 +44,8 @@ public:
     void SetExecRunMemo(std::int32_t value) override {
         if (SimMainF) SimMainF->ExecRunMemo = value;
     }
-    void QueueLaunch(const std::string& file, const std::string& parameters) override {
-        if (FileM) FileM->QueueLaunch(file, parameters);
+    void QueueLaunch(const std::string& file, const std::string& parameters, TLaunchHow how) override {
+        if (FileM) FileM->QueueLaunch(file, parameters, how);
     }
 };
 

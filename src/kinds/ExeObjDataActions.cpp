@@ -341,13 +341,13 @@ void TExeObjData::Launch(const std::string& commandLine, const std::string& argu
     const std::string key = LaunchMemoKey(plan);
     if (!RunAllowances().count(key)) {
         const std::string who = part.Parent ? part.GetPathBelowRoot() : part.GetPath();
-        const int answer = AskYesNoAll(LaunchQuestion(who, plan));
+        const int answer = AskBeforeLaunchAll(LaunchQuestion(who, plan));
         if (answer == platform::mrYesToAll)
             Allow(key);
         else if (answer != platform::mrYes)
             return;
     }
-    ExeRunServices().QueueLaunch(plan.Target, plan.Parameters);
+    ExeRunServices().QueueLaunch(plan.Target, plan.Parameters, HowConfirmed(plan));
 }
 
 // ---- camera buttons and recordings ------------------------------------------------------------

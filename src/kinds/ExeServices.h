@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "container/FileExec.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
@@ -22,8 +23,10 @@ public:
     // The run's launch memo: 0 at the start of every run, then whatever the launcher kept in it.
     virtual std::int32_t ExecRunMemo() { return memo_; }
     virtual void SetExecRunMemo(std::int32_t value) { memo_ = value; }
-    // Queues a file or program for the launch thread of the block cache.
-    virtual void QueueLaunch(const std::string& /*file*/, const std::string& /*parameters*/) {}
+    // Queues a file or program for the launch thread of the block cache, to be opened or started
+    // as `how` says.
+    virtual void QueueLaunch(const std::string& /*file*/, const std::string& /*parameters*/,
+                             TLaunchHow /*how*/) {}
 
 private:
     std::int32_t memo_ = 0;

@@ -231,8 +231,8 @@ std::unique_ptr<TImg> TShapeObjData::Render(std::int32_t innerWidth, std::int32_
 
 void TShapeObjData::SetInnerSize(std::int32_t innerWidth, std::int32_t innerHeight, TObj* sender) {
     TObj& owner = Owner();
-    if (std::int64_t{innerWidth} == std::int64_t{owner.Width} - 2 * Margin &&
-        std::int64_t{innerHeight} == std::int64_t{owner.Height} - 2 * Margin)
+    if (std::int64_t{innerWidth} == std::int64_t{owner.Width} - 2 * std::int64_t{Margin} &&
+        std::int64_t{innerHeight} == std::int64_t{owner.Height} - 2 * std::int64_t{Margin})
         return;
     const std::string before = BoundsText(owner.GetLocalRect());
     const std::unique_ptr<TImg> image = Render(innerWidth, innerHeight);

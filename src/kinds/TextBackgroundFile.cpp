@@ -21,6 +21,9 @@ namespace {
 // The page argument that places a new child on its parent's current page.
 constexpr std::int32_t kCurrentPage = 0x8000;
 constexpr double kThumbnailSide = 32;
+// Board options of the container header.
+constexpr std::uint32_t kPasswordRequired = 1u << 24;
+constexpr std::uint32_t kImportForbidden = 1u << 28;
 
 std::string StemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
@@ -47,11 +50,25 @@ platform::FileDialogRequest BackgroundFileRequest() {
     return request;
 }
 
+TBackgroundBoardLock& BackgroundBoardLock() { return platform::SlotOf<TBackgroundBoardLock>().Get(); }
+
 std::unique_ptr<TObj> LoadBackgroundFile(const std::string& path) {
     const std::string ext = LowerAscii(std::filesystem::path(path).extension().string());
     if (ext == ".bhn" || ext == ".jpg" || ext == ".jpeg") {
         auto board = std::make_unique<TObj>(path);
-        if (board->Kind != 0 && board->PFile) return board;
+        if (board->Kind != 0 && board->PFile) {
+            const std::uint32_t options = board->PFile->Header.BoardOptions();
+            // A board that forbids being imported gives only its picture, as the import does.
+            if (options & kImportForbidden) {
+                if (ext == ".bhn") {
+                    ShowUnreadable(path);
+                    return nullptr;
+                }
+                return NewPicturePart(StemOf(path), path, ".jpg");
+            }
+            if ((options & kPasswordRequired) && !BackgroundBoardLock().UnlockBoard(*board)) return nullptr;
+            return board;
+        }
         // The container has already told the user that the file is in use.
         if (LastOpenResult == 4) return nullptr;
         return NewPicturePart(StemOf(path), path, ".jpg");

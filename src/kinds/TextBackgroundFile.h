@@ -12,13 +12,30 @@ namespace tallisk {
 
 class TObj;
 
+// The board lock of a board document loaded as a background: the same question the import asks.
+// Owner: the files subsystem.
+class TBackgroundBoardLockNone;
+class TBackgroundBoardLock {
+public:
+    using None = TBackgroundBoardLockNone;
+    virtual ~TBackgroundBoardLock() = default;
+    // True when the board, which asks for its password, may be used.
+    virtual bool UnlockBoard(TObj& board) = 0;
+};
+class TBackgroundBoardLockNone : public TBackgroundBoardLock {
+public:
+    bool UnlockBoard(TObj& /*board*/) override { return false; }
+};
+TBackgroundBoardLock& BackgroundBoardLock();
+
 // The open dialog that asks for a background file.
 platform::FileDialogRequest BackgroundFileRequest();
 
 // The part a background file holds: the root of a board document (".bhn", ".jpg", ".jpeg"), an
-// image part of the picture (".bmp", ".dib", ".png", and a ".jpg" or ".jpeg" that is no board), or
-// an image part with a page per frame (".gif"), named after the file.  Null after an error box when
-// the file cannot be read or is of no such kind.
+// image part of the picture (".bmp", ".dib", ".png", and a ".jpg" or ".jpeg" that is no board, or
+// a board that forbids being imported), or an image part with a page per frame (".gif"), named
+// after the file.  A board that asks for its password is used only once unlocked.  Null after an
+// error box when the file cannot be read or is of no such kind.
 std::unique_ptr<TObj> LoadBackgroundFile(const std::string& path);
 
 // A copy of `background` becomes a child of `owner`: a locked, local 32 x 32 thumbnail at the

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "common/TextHelpers.h"
 #include "container/File.h"
 #include "container/PFile.h"
@@ -253,10 +255,31 @@ void LoadBoardDocument(TObj* part, const std::string& nameText, const std::strin
             return;
         }
     }
-    // The new instance gets an argument vector: the document as one argument, then the script's
-    // parameters split at blanks.  No shell ever sees the text.
-    if (FileM)
-        FileM->QueueLaunch(platform::ProgramFilePath(), platform::QuoteArgument(path) + " " + parameters);
+    if (!FileM) return;
+    const std::string program = platform::ProgramFilePath();
+    // Only the first pending launch of the program counts: a board cannot pile up copies, and a
+    // script that loops on Load asks once.
+    const std::vector<std::string>& queued = FileM->LaunchQueue().Entries();
+    for (std::size_t i = 0; i < queued.size(); i += 2)
+        if (queued[i] == program) return;
+    static bool asking = false;
+    if (asking) return;
+    const std::string who = part ? part->GetPath() : std::string();
+    asking = true;
+    const bool yes = AskBeforeLaunch("【" + ShownSafely(who) + "】(Load関数) からの実行要求です。\n\n\"" +
+                                     ShownSafely(path) + "\"を新しいTalliskで開いてよろしいですか？\n");
+    asking = false;
+    if (!yes) return;
+    // The new copy gets the document as one argument, then the script's words; a word that the
+    // program or the window system would read as an option ("/", "*", "-") is left out, and no
+    // shell ever sees the text.
+    std::vector<std::string> words;
+    for (std::string& word : platform::SplitArguments(parameters))
+        if (!word.empty() && word[0] != '/' && word[0] != '*' && word[0] != '-')
+            words.push_back(std::move(word));
+    FileM->QueueLaunch(
+        program, platform::QuoteArgument(path) + (words.empty() ? "" : " ") + platform::JoinArguments(words),
+        TLaunchHow::Start);
 }
 
 void RegisterDrawCommandHandlers() {

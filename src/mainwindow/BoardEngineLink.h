@@ -59,6 +59,9 @@ public:
                                  std::int32_t viewHeight) = 0;
     virtual void InvalidateBoardRect(const IntRect& rect) = 0;
     virtual void RenderPending() = 0;
+    // Presents the pen stroke's newest segment from inside the pointer event; false when no stroke
+    // waited to be shown.
+    virtual bool PresentStrokeNow() = 0;
     // The part the engine is moving (drawn by the engine, not by the window).
     virtual TObj* MovingPart() = 0;
     virtual bool ShowsConnectors() = 0;
@@ -141,6 +144,7 @@ public:
     bool ApplyPendingZoom() override { return false; }
     void InvalidateBoardRect(const IntRect& /*rect*/) override {}
     void RenderPending() override {}
+    bool PresentStrokeNow() override { return false; }
     TObj* MovingPart() override { return nullptr; }
     bool ShowsConnectors() override { return false; }
     void ZoomAtPoint(bool /*zoomIn*/, std::int32_t /*x*/, std::int32_t /*y*/) override {}

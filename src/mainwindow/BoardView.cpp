@@ -55,10 +55,14 @@ std::uint32_t TBoardView::BoardColour() const {
     return colour | 0xFF000000u;
 }
 
+bool TBoardView::UpdateMustWait() {
+    return UpdateNesting > 0 || WorkNesting > 0 || engine_->BusyCount() != 0 || ApplyingReceivedItems() ||
+           MessagePumpGuard() > 0;
+}
+
 void TBoardView::RunUpdateCycle() {
     if (!ShownPart || Closing) return;
-    if (UpdateNesting > 0 || WorkNesting > 0 || engine_->BusyCount() != 0 || ApplyingReceivedItems() ||
-        MessagePumpGuard() > 0) {
+    if (UpdateMustWait()) {
         BoardUpdatePending = true;
         return;
     }
@@ -67,6 +71,11 @@ void TBoardView::RunUpdateCycle() {
     } else {
         Repaint();
     }
+}
+
+bool TBoardView::PresentStrokeNow() {
+    if (!ShownPart || Closing || UpdateMustWait()) return false;
+    return engine_->PresentStrokeNow();
 }
 
 void TBoardView::DrainCommands() {
@@ -268,6 +277,7 @@ void TBoardView::FormResize(std::int32_t width, std::int32_t height) {
 void TBoardView::RebuildDisplayList() {
     if (!ShownPart) return;
     Display.Clear();
+    ToolPartItems.clear();
     TObj::SetDirtyFlags(*ShownPart, ShownPart->DirtyFlags | DirtyRedraw | DirtyInvalidate);
     BoardUpdatePending = true;
 }

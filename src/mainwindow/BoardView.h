@@ -72,6 +72,9 @@ public:
 
     // One update cycle: drains the queued commands, or, with none queued, repaints what changed.
     void RunUpdateCycle();
+    // From a pointer event: the engine presents the pen stroke's newest segment at once, unless
+    // the update cycle would wait now too.  True when it did.
+    bool PresentStrokeNow();
     // Repaints one client rectangle now.
     void RepaintRegion(const IntRect& rect);
     void AddPendingRepaintRect(const IntRect& rect);
@@ -95,6 +98,7 @@ private:
     TImg repaintScratch_{0, 0};
     std::int32_t repaintNesting_ = 0;
     void DrainCommands();
+    bool UpdateMustWait();
     void Repaint();
     void BeginRepaintPass();
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
@@ -30,6 +31,7 @@
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "files/Folders.h"
+#include "files/Import.h"
 #include "kinds/ExeLaunch.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/ExitPanel.h"
@@ -71,6 +73,21 @@ std::string ExtensionOf(const std::string& path) {
 
 // Below this many bits per pixel the transparent modes show wrong colours.
 constexpr int kFullColourDepth = 24;
+
+// The files start-up opens as boards; a picture becomes a board of its own through the import.
+bool IsBoardExtension(const std::string& ext) {
+    return ext == "bhn" || ext == "jpeg" || ext == "jpg" || ext == "exe" || ext == "qzr" || ext == "upic";
+}
+
+bool IsPictureExtension(const std::string& ext) {
+    return ext == "jpeg" || ext == "jpg" || ext == "bmp" || ext == "dib" || ext == "gif" || ext == "png";
+}
+
+// The main window's command that imports its pending drop list.
+constexpr std::int32_t kCommandImportDrops = 11;
+// Pictures larger than this on either side, or of this many pages, do not become the board.
+constexpr std::int32_t kLargestPictureBoard = 8192;
+constexpr std::int32_t kMostPictureBoardPages = 1000;
 
 // The last saved board, unless it is gone or another instance holds it.
 std::string LastSavedBoard() {
@@ -156,7 +173,11 @@ void TMainForRunF::OpenStartBoard() {
         return opened;
     };
     std::unique_ptr<TObj> board;
-    if (openable(path)) board = open(path);
+    const std::string ext = ExtensionOf(path);
+    if (openable(path) && IsBoardExtension(ext)) board = open(path);
+    // A picture named as the document is the board itself.
+    const bool pictureTried = !board && openable(path) && IsPictureExtension(ext);
+    if (pictureTried) board = PictureAsBoard(path);
     // A board saved as a program runs from the program file itself.
     TStartModes modes;
     bool programBoard = false;
@@ -169,6 +190,14 @@ void TMainForRunF::OpenStartBoard() {
         }
     }
     TNewBoardRequest request;
+    if (!board && !MissingDocumentPath.empty() && (path.empty() || path == programPath)) {
+        // The board asked for is not there: say so and start a new board of its name, never
+        // another board that a later save would overwrite.
+        ShowErrorBox("ﾌｧｲﾙ " + MissingDocumentPath +
+                     " が開けません。\r指定されたファイルが見つかりませんでした。");
+        path = MissingDocumentPath;
+        MissingDocumentPath.clear();
+    }
     if (!board && (path.empty() || path == programPath || IsNewBoardToken(path))) {
         // No document named: the last saved board, unless a new board was asked for.
         if (path == "*****") request = ParseNewBoardRequest(StartCommandLine);
@@ -194,6 +223,12 @@ void TMainForRunF::OpenStartBoard() {
         board->SetSize(w, h, nullptr);
         board->Settings.SetDefaultPageTime(1000);
         if (ExtensionOf(path) != "qzn") DocumentPath.clear();
+        // Any other file named as the document comes onto the new board as the import makes it
+        // (a text, a launcher...); a picture the import already failed to read says so once.
+        if (openable(path) && !pictureTried && ExtensionOf(path) != "qzn") {
+            pendingDrops_ = {path};
+            PostBoardCommand(kCommandImportDrops);
+        }
     } else {
         DocumentPath = path;
         if (!KeepsDocumentPath(board->PFile && board->PFile->NoWrite, programBoard, modes))
@@ -257,6 +292,19 @@ void TMainForRunF::OpenStartBoard() {
     if (SimMainF) SimMainF->BeginRun(root);
     if (NetF) NetF->InitForBoard(&root);
     RebuildCaption();
+}
+
+std::unique_ptr<TObj> TMainForRunF::PictureAsBoard(const std::string& path) {
+    import_.Preloaded.reset();
+    ImportFileAsParts(import_, path, nullptr, 0, 0, 0, true, 0);
+    std::unique_ptr<TObj> part = std::move(import_.Preloaded);
+    if (!part || (part->Kind != KindImage && part->Kind != KindImage8)) return nullptr;
+    if (part->Width > kLargestPictureBoard || part->Height > kLargestPictureBoard) {
+        RefusedPicturePages = part->PageCount();
+        return nullptr;
+    }
+    if (part->PageCount() >= kMostPictureBoardPages) return nullptr;
+    return part;
 }
 
 void TMainForRunF::StartHelperInstance(std::int32_t kind) {
@@ -488,6 +536,7 @@ void TMainForRunF::resizeEvent(QResizeEvent* /*event*/) {
 void TMainForRunF::closeEvent(QCloseEvent* event) {
     if (closeMode_ == 2) {
         event->accept();
+        if (EndsProgramWhenClosed) QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         return;
     }
     if (!FormCloseQuery()) {

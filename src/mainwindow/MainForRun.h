@@ -54,7 +54,16 @@ public:
     // The part this instance edits on behalf of another instance, and that instance's window.
     std::string LinkEditName;
     std::int64_t LinkEditParent = 0;
+    // Closing the window ends the program.  Nothing else does: a message box closed while the
+    // window is not shown yet (a document that cannot be read) must not end it.
+    bool EndsProgramWhenClosed = false;
+    // The pages of a picture named as the document that was too large to become the board.
+    std::int32_t RefusedPicturePages = 0;
     bool CaptionDirty() const { return view_.CaptionDirty; }
+    // Files brought in as a drop of them would be: imported at the pointer by the update cycle.
+    void QueueDroppedFiles(const std::vector<std::string>& files);
+    // How a part the board tools bring is placed on the open board (its board null without one).
+    TAddOrReplaceRequest PlacementRequest();
 
     // --- board options and caption ---
     // The open board's option words as window state; no board, no effect.
@@ -154,6 +163,9 @@ private:
     // The working folders under the documents folder, each made when missing (a failure is
     // reported; the start-up goes on).
     void MakeWorkingFolders();
+    // A picture named as the document, read by the import, as a board of its own; null when it
+    // cannot be read or is too large (RefusedPicturePages then keeps its page count).
+    std::unique_ptr<TObj> PictureAsBoard(const std::string& path);
     // A board that requires its password opens only when it is typed; false when refused.
     bool AskBoardPassword(TObj& root);
     // A screen below full colour is reported; the start-up goes on either way.
@@ -265,6 +277,8 @@ private:
     std::int32_t editorFontSize_ = 15;
     bool penTouch_ = false;
     bool commandLineNamedBoard_ = false;
+    // Set while a pointer event presents the pen's newest segment itself.
+    bool strokeAtOnce_ = false;
     std::string applicationTitle_;
     std::array<std::uint32_t, 256> palette_{};
     std::vector<std::uint32_t> textMask_;

@@ -42,6 +42,15 @@ TImportContext* TMainForRunF::ImportContext() {
     return &import_;
 }
 
+void TMainForRunF::QueueDroppedFiles(const std::vector<std::string>& files) {
+    pendingDrops_.insert(pendingDrops_.end(), files.begin(), files.end());
+    view_.PostCommand(0, 0, 11);
+}
+
+TAddOrReplaceRequest TMainForRunF::PlacementRequest() {
+    return ImportContext() ? import_.Placement : TAddOrReplaceRequest{};
+}
+
 std::string TMainForRunF::SaveBoard() {
     TSaveContext* save = SaveContext();
     return save ? tallisk::SaveBoard(*save) : std::string();

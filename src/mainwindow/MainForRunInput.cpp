@@ -72,8 +72,12 @@ void TMainForRunF::RoutePointer(TRoute route, TPointerSender sender, TMouseButto
             break;
         case TRoute::Up:
             pointer_.FormMouseUp(sender, button, shift, x, y);
-            break;
+            return;
     }
+    // The pen's newest segment goes to the screen from this event, not a run tick later.
+    strokeAtOnce_ = true;
+    view_.PresentStrokeNow();
+    strokeAtOnce_ = false;
 }
 
 void TMainForRunF::mousePressEvent(QMouseEvent* event) {
@@ -183,7 +187,13 @@ void TMainForRunF::leaveEvent(QEvent* /*event*/) {
 // --- hosts ---
 
 void TMainForRunF::ShowBackingRect(const IntRect& rect) {
-    update(QRect(rect.left, rect.top, static_cast<int>(rect.Width()), static_cast<int>(rect.Height())));
+    const QRect r(rect.left, rect.top, static_cast<int>(rect.Width()), static_cast<int>(rect.Height()));
+    // A stroke's segment is painted and flushed to the window system now; the rest waits for the
+    // next paint.
+    if (strokeAtOnce_)
+        repaint(r);
+    else
+        update(r);
 }
 
 void TMainForRunF::ReplayPointerMove() {

@@ -20,6 +20,7 @@ std::string ProgramFolder;
 std::string TempFolder;
 std::string DocumentPath;
 std::string DocumentsFolder;
+std::string MissingDocumentPath;
 std::string SettingsFilePath;
 std::string StartCommandLine;
 
@@ -34,6 +35,7 @@ void TakeCommandLine(int argc, const char* const* argv) {
     const CommandLinePaths paths = ParseCommandLine(StartCommandLine);
     DocumentPath = paths.Document;
     SettingsFilePath = paths.Settings;
+    MissingDocumentPath = paths.Missing;
 }
 
 }  // namespace tallisk

@@ -32,6 +32,8 @@ extern std::string TempFolder;
 extern std::string DocumentPath;
 extern std::string DocumentsFolder;
 extern std::string SettingsFilePath;
+// A document the command line named that does not exist; start-up tells the user.
+extern std::string MissingDocumentPath;
 // The whole command line as start-up reads it (the "*****" new-board request lives there).
 extern std::string StartCommandLine;
 

@@ -135,35 +135,6 @@ public:
     void AddPartOfKind(std::int32_t, bool) override { TellNotAvailable("部品の追加"); }
 };
 
-// The board tools' cuts, panels, menus and clipboard.
-class TBoardToolsNotAvailable final : public TBoardToolCommands {
-public:
-    void ShowPartActionPanel(TObj&, std::int32_t) override { TellNotAvailable("部品の操作パネル"); }
-    void EditLastAddedPart() override { TellNotAvailable("部品の編集"); }
-    void ShowColorDialog() override { TellNotAvailable("色設定"); }
-    void ShowAnimEditor() override { TellNotAvailable("ｱﾆﾒｰｼｮﾝ設定"); }
-    void OpenToolPanel() override { TellNotAvailable("ペンの設定パネル"); }
-    void PasteFromClipboard(TObj*) override { TellNotAvailable("貼付け"); }
-    void ApplyChangeItem(TObj&, std::intptr_t) override { TellNotAvailable("部品の変更"); }
-    void ResizePartDialog(TObj&, std::intptr_t) override { TellNotAvailable("サイズ変更"); }
-    void ApplyScaleCommand(std::intptr_t) override { TellNotAvailable("拡大率の変更"); }
-    void OpenPartEditor(TObj*) override { TellNotAvailable("部品の編集"); }
-    void OpenConnectorEditor(TObj&) override { TellNotAvailable("コネクタ編集"); }
-    bool CutWithScissors(std::int32_t, bool, bool) override {
-        TellNotAvailable("はさみの切取り");
-        return false;
-    }
-    void RestoreStrokeAndCut() override { TellNotAvailable("はさみの切取り"); }
-    void StrokeToLinePart() override { TellNotAvailable("直線の図形化"); }
-    bool ScissorsToolActive() override { return false; }
-    void CutPartsAlongLine(TObj*) override { TellNotAvailable("直線での分割"); }
-    void CopyToClipboard(std::intptr_t) override { TellNotAvailable("コピー"); }
-    void AddTextPartAtGesture(std::intptr_t) override { TellNotAvailable("テキストペン"); }
-    void AddToNextPage(TObj&, TObj*) override { TellNotAvailable("次のページへの追加"); }
-    void ShowAddCameraImage() override { TellNotAvailable("部品としてカメラを追加"); }
-    void ShowPopupMenu(std::int32_t, std::int32_t) override { TellNotAvailable("メニュー"); }
-};
-
 // The board dialogs of the main window: the edit panel, the page list, the button layout.
 class TWindowDialogsNotAvailable final : public TWindowDialogs {
 public:
@@ -219,6 +190,12 @@ public:
     }
 };
 
+// Each entry stands in only where no owner installed its own implementation before.
+template <class T>
+void InstallUnlessOwned(platform::ServiceInstallations& services, std::type_identity_t<T>& implementation) {
+    if (!platform::SlotOf<T>().installed) services.Install<T>(implementation);
+}
+
 }  // namespace
 
 struct TNotAvailableServices::Implementations {
@@ -232,7 +209,6 @@ struct TNotAvailableServices::Implementations {
     TMediaImportNotAvailable mediaImport;
     TMediaExportNotAvailable mediaExport;
     TNewPartsNotAvailable newParts;
-    TBoardToolsNotAvailable boardTools;
     TWindowDialogsNotAvailable windowDialogs;
     TPartEditorsNotAvailable partEditors;
     THintWindowNotAvailable hintWindow;
@@ -246,26 +222,25 @@ TNotAvailableServices::~TNotAvailableServices() = default;
 
 void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services) {
     Implementations& n = *impl_;
-    services.Install<TBoardDialogServices>(n.boardDialogs);
-    services.Install<TBoardEditorServices>(n.boardEditors);
-    services.Install<TBoardMediaServices>(n.boardMedia);
-    services.Install<TBoardWindowModes>(n.windowModes);
-    services.Install<TWindowModeCommands>(n.windowModes);
-    services.Install<TBoardRecordingControl>(n.recording);
-    services.Install<TBoardTransfer>(n.transfer);
-    services.Install<TWindowTransfer>(n.transfer);
-    services.Install<TBoardLockPrompt>(n.boardLock);
-    services.Install<TMediaImportServices>(n.mediaImport);
-    services.Install<TMediaExportServices>(n.mediaExport);
-    services.Install<TNewPartCommands>(n.newParts);
-    services.Install<TBoardToolCommands>(n.boardTools);
-    services.Install<TWindowDialogs>(n.windowDialogs);
-    services.Install<TWindowPartEditors>(n.partEditors);
-    services.Install<TPartInfoWindowFont>(n.partEditors);
-    services.Install<THintWindowFont>(n.hintWindow);
-    services.Install<TWindowMediaServices>(n.media);
-    services.Install<TMediaServiceStep>(n.media);
-    services.Install<TCommonDialogs>(n.commonDialogs);
+    InstallUnlessOwned<TBoardDialogServices>(services, n.boardDialogs);
+    InstallUnlessOwned<TBoardEditorServices>(services, n.boardEditors);
+    InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
+    InstallUnlessOwned<TBoardWindowModes>(services, n.windowModes);
+    InstallUnlessOwned<TWindowModeCommands>(services, n.windowModes);
+    InstallUnlessOwned<TBoardRecordingControl>(services, n.recording);
+    InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
+    InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
+    InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
+    InstallUnlessOwned<TMediaImportServices>(services, n.mediaImport);
+    InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
+    InstallUnlessOwned<TNewPartCommands>(services, n.newParts);
+    InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
+    InstallUnlessOwned<TWindowPartEditors>(services, n.partEditors);
+    InstallUnlessOwned<TPartInfoWindowFont>(services, n.partEditors);
+    InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
+    InstallUnlessOwned<TWindowMediaServices>(services, n.media);
+    InstallUnlessOwned<TMediaServiceStep>(services, n.media);
+    InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
 }
 
 }  // namespace tallisk

@@ -336,15 +336,15 @@ void TPointerRouter::Up(TPointerSender sender, TMouseButton button, std::uint32_
     TObj* under = PartUnderFocusPart(view_.Display, SimMainServices().FocusPart(), bx, by);
     if (DrawingToolsOn || host_.Bordered()) {
         bool stop = false;
-        EngineRelease(sender, x, y, under, stop);
+        EngineRelease(sender, bit, x, y, under, stop);
         if (stop) return;
     }
     (void)panelAtStart;
     RunRelease(sender, button, x, y, under);
 }
 
-void TPointerRouter::EngineRelease(TPointerSender sender, std::int32_t x, std::int32_t y, TObj* under,
-                                   bool& stop) {
+void TPointerRouter::EngineRelease(TPointerSender sender, std::uint8_t released, std::int32_t x,
+                                   std::int32_t y, TObj* under, bool& stop) {
     TBoardEngineLink& engine = view_.Engine();
     TObj* focus = SimMainServices().FocusPart();
     SuppressMessagePump();
@@ -363,7 +363,7 @@ void TPointerRouter::EngineRelease(TPointerSender sender, std::int32_t x, std::i
                  (state == 13 || (state >= 14 && state <= 18 && penSelects) ||
                   (state == 0 && (tool == kToolArrow || tool == kToolScissors))) &&
                  sender != TPointerSender::RunEngine;
-        if (engine.PointerUp(x, y, PressedButtons, view_.ShownPart)) {
+        if (engine.PointerUp(x, y, released, view_.ShownPart)) {
             EndUndoStep();
             engine.PointerHover(x, y, PointerHitPart, HitZone);
             if (!engine.PointerMove(x, y, PressedButtons, PointerHitPart))

@@ -114,7 +114,9 @@ private:
               std::int32_t y);
     void Move(TPointerSender sender, std::uint32_t shift, std::int32_t x, std::int32_t y);
     void Up(TPointerSender sender, TMouseButton button, std::uint32_t shift, std::int32_t x, std::int32_t y);
-    void EngineRelease(TPointerSender sender, std::int32_t x, std::int32_t y, TObj* under, bool& stop);
+    // `released` is the bit of the button let go: the engine acts on choices made with the left one.
+    void EngineRelease(TPointerSender sender, std::uint8_t released, std::int32_t x, std::int32_t y,
+                       TObj* under, bool& stop);
     void RunRelease(TPointerSender sender, TMouseButton button, std::int32_t x, std::int32_t y, TObj* under);
     TObj* Hit(std::int32_t x, std::int32_t y, bool exact);
     bool EngineOwnsPointer() const;

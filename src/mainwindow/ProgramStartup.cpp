@@ -11,6 +11,7 @@
 #include "dialogs/QzExePanel3.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
+#include "files/BoardLock.h"
 #include "files/Folders.h"
 #include "imaging/Animeffect.h"
 #include "imaging/Cursor.h"
@@ -25,6 +26,7 @@
 #include "machine/ExecServices.h"
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
+#include "mainwindow/BoardToolAdapter.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/MainWindowLinks.h"
@@ -108,6 +110,7 @@ TProgramStartup::TProgramStartup() {
     exeKind_ = std::make_unique<TExeKindInstallation>();
     tables_ = StartTables();
     metafiles_ = std::make_unique<platform::QtMetafileService>();
+    backgroundLock_ = std::make_unique<TBackgroundBoardUnlock>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
     if (QGuiApplication::platformName() == "xcb")
@@ -115,6 +118,7 @@ TProgramStartup::TProgramStartup() {
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
+    boardTools_ = std::make_unique<TBoardToolAdapter>(board_->Engine());
     fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
     hints_ = std::make_unique<THintSwitch>();
 
@@ -137,11 +141,13 @@ TProgramStartup::TProgramStartup() {
     exeKind_->InstallInto(services_);
     tables_->InstallInto(services_);
     services_.Install<platform::MetafileService>(*metafiles_);
+    services_.Install<TBackgroundBoardLock>(*backgroundLock_);
     services_.Install<platform::FileIconService>(*fileIcons_);
     if (desktopWindows_) services_.Install<platform::DesktopWindows>(*desktopWindows_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
+    boardTools_->InstallInto(services_);
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);

@@ -13,6 +13,7 @@ class DesktopWindows;
 }  // namespace platform
 
 class TFileM;
+class TBackgroundBoardUnlock;
 class TProgramTempFolder;
 class TAnimEffectDM;
 class TProgF;
@@ -38,6 +39,7 @@ class TRunTextEditor;
 class THintSwitch;
 class TNotAvailableServices;
 class TNetWindowF;
+class TBoardToolAdapter;
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -71,9 +73,11 @@ private:
     std::unique_ptr<TExeKindInstallation> exeKind_;
     std::unique_ptr<TTablesInstallation> tables_;
     std::unique_ptr<platform::QtMetafileService> metafiles_;
+    std::unique_ptr<TBackgroundBoardUnlock> backgroundLock_;
     std::unique_ptr<platform::QtFileIconService> fileIcons_;
     std::unique_ptr<TBoardEngineInstallation> board_;
     std::unique_ptr<TQzExeRunLink> boardRunLink_;
+    std::unique_ptr<TBoardToolAdapter> boardTools_;
     std::unique_ptr<TCommToKXLinkF> hub_;
     std::unique_ptr<TNetWindowF> net_;
     platform::ServiceInstallations services_;

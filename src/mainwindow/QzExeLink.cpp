@@ -50,6 +50,7 @@ TObj* TQzExeLink::MovingPart() { return nullptr; }
 void TQzExeLink::ZoomAtPoint(bool zoomIn, std::int32_t x, std::int32_t y) {
     engine_.ZoomAtPoint(zoomIn, x, y, false);
 }
+bool TQzExeLink::PresentStrokeNow() { return engine_.PresentStrokeNow(); }
 bool TQzExeLink::ShowsConnectors() {
     return engine_.ShapeGridStep() != 0 || (engine_.GridOn && engine_.GridShowsHidden);
 }
@@ -173,11 +174,12 @@ void TBoardWindowLinks::PostCommand(const TBoardCommand& command) {
     if (!MainForRunF) return;
     // The engine names a part and either another part or a number; the queue holds two
     // pointer-sized words, the part first and the other part or the number second.
-    const bool numberFirst = !command.Part && command.Other;
+    const bool numberFirst = command.NumberFirst || (!command.Part && command.Other);
     const std::intptr_t first =
         numberFirst ? static_cast<std::intptr_t>(command.Value) : PartArgument(command.Part);
     const std::intptr_t second =
-        command.Other ? PartArgument(command.Other) : static_cast<std::intptr_t>(command.Value);
+        command.Other ? PartArgument(command.Other)
+                      : command.NumberFirst ? 0 : static_cast<std::intptr_t>(command.Value);
     const auto code = static_cast<std::uint8_t>(command.Code);
     if (command.Text.empty()) {
         MainForRunF->View().PostCommand(first, second, code);

@@ -30,6 +30,7 @@ public:
     void InvalidateBoardRect(const IntRect& rect) override;
     void RenderPending() override;
     TObj* MovingPart() override;
+    bool PresentStrokeNow() override;
     bool ShowsConnectors() override;
     void ZoomAtPoint(bool zoomIn, std::int32_t x, std::int32_t y) override;
 

@@ -17,6 +17,11 @@ public:
     virtual std::int64_t MonotonicMs() const = 0;
     // Waits; a fake clock only moves its time forward.
     virtual void SleepMs(int ms) = 0;
+    // The main loop's timer tick has nothing left to do for `ms`.  The program's clock returns at
+    // once: the thread then waits in the event loop, where the loop's timer brings the next tick
+    // when the time is up and pointer input is handled the moment it arrives, instead of lying
+    // unread behind a sleep.  A fake clock moves forward as for a sleep.
+    virtual void IdleMs(int ms) = 0;
 };
 
 Clock& SystemClock();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tallisk::platform {
@@ -71,6 +72,19 @@ File CreateReplacement(const std::string& path, FileError* error = nullptr);
 // it over the file `path` names and writes the folder to the disk.  False when the file could not
 // be moved, or the move could not be written to the disk.
 bool CommitReplacement(File& replacement, const std::string& path);
+
+// Removes the replacements of the file `path` names that a save which never finished left beside
+// it: files of CreateReplacement's pattern that no open handle holds.  Returns how many went.
+int RemoveStaleReplacements(const std::string& path);
+
+// Tests make the system fail as a full disk or a failing device would.  The hook hears every write,
+// size change and flush of a File before it happens and answers the system error it fails with
+// (ENOSPC, EIO...), or 0 to let it through; nothing of a failed write reaches the file.  It may
+// also end the process there.  An empty hook removes it.
+enum class FileOp { Write, Truncate, Flush };
+using FileFaultHook =
+    std::function<int(FileOp op, const std::string& path, std::int64_t offset, std::int64_t count)>;
+void SetFileFaultHookForTest(FileFaultHook hook);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -541,10 +541,10 @@ bool Metafile::Load(const std::string& bytes) {
         EmfPictureRect(*emf, left, top, right, bottom);
         // The frame in hundredths of a millimetre at 96 pixels per inch.
         const bool frame = emf->FrameRight > emf->FrameLeft && emf->FrameBottom > emf->FrameTop;
-        width_ =
-            frame ? ClampSize((emf->FrameRight - emf->FrameLeft) * 96.0 / 2540.0) : ClampSize(right - left);
-        height_ =
-            frame ? ClampSize((emf->FrameBottom - emf->FrameTop) * 96.0 / 2540.0) : ClampSize(bottom - top);
+        width_ = frame ? ClampSize((static_cast<double>(emf->FrameRight) - emf->FrameLeft) * 96.0 / 2540.0)
+                       : ClampSize(right - left);
+        height_ = frame ? ClampSize((static_cast<double>(emf->FrameBottom) - emf->FrameTop) * 96.0 / 2540.0)
+                        : ClampSize(bottom - top);
         ForEachEmfRecord(bytes, [&](std::uint32_t type, const RecordBytes& b) {
             if (type == 49) ReadPaletteEntries(b, 8, b.U16(6), palette);  // CREATEPALETTE
             if (type == 14)

@@ -51,7 +51,11 @@ void Insert(TRecObjData& r, std::int32_t target, std::int32_t codeWord, std::int
 void GroupWithPrevious(TRecObjData& r) {
     const std::int32_t tick = TRecObjData::CurrentTick();
     if (tick == r.historyTick) {
-        if (r.historyPos >= 3) r.events[static_cast<std::size_t>(r.historyPos) - 2] |= kSameTickBit;
+        // An entry that ended an operation (a stroke whose pointer went up) is never tied to the
+        // next one: on a slow machine the next stroke may well come within the same tick.
+        std::int32_t* previous =
+            r.historyPos >= 3 ? &r.events[static_cast<std::size_t>(r.historyPos) - 2] : nullptr;
+        if (previous && !(*previous & HistoryOperationEndBit)) *previous |= kSameTickBit;
     } else {
         r.historyTick = tick;
     }

@@ -106,7 +106,7 @@ inline std::int32_t RecDoublesKind(std::int32_t n) {
 // 15-bit signed values.
 inline std::int32_t RecPointWord(std::int32_t x, std::int32_t y) {
     const auto cut = [](std::int32_t v) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v + 16384) & 0x7FFF);
+        return static_cast<std::int32_t>((static_cast<std::uint32_t>(v) + 16384u) & 0x7FFF);
     };
     return 0x40000000 + cut(x) * 32768 + cut(y);
 }

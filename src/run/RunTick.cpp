@@ -89,7 +89,7 @@ void TSimMainF::RunTick() {
         if (used >= kTickMs) break;
     }
     const std::int32_t spent = stepped ? used : elapsed;
-    if (spent < kTickMs && !ResyncRequested) platform::CurrentClock().SleepMs(kTickMs - std::max(spent, 0));
+    if (spent < kTickMs && !ResyncRequested) platform::CurrentClock().IdleMs(kTickMs - std::max(spent, 0));
 
     EndTimedTables();
     ServiceDuringWork();

@@ -189,9 +189,11 @@ void TTableObjData::DrawStyledLine(TImg& image, std::int32_t x1, std::int32_t y1
         if (!LinePatternOn(lineType, p)) continue;
         // Rounded half up for falling lines too: the far end is reached whichever way the line goes.
         const std::int64_t b = b1 + FloorDiv(slope * p + 512, 1024);
-        for (std::int64_t o = -(w / 2); o <= (w - 1) / 2; ++o) {
+        // Across the line only what lies inside the picture is walked.
+        const std::int64_t o0 = std::max<std::int64_t>(-(w / 2), -b);
+        const std::int64_t o1 = std::min<std::int64_t>((w - 1) / 2, limitB - 1 - b);
+        for (std::int64_t o = o0; o <= o1; ++o) {
             const std::int64_t at = b + o;
-            if (at < 0 || at >= limitB) continue;
             if (steep) {
                 image.Row(static_cast<std::int32_t>(a))[at] = colour;
             } else {
@@ -214,11 +216,16 @@ void TTableObjData::DrawPolyline(TImg& image, const std::vector<TTablePoint>& po
         const std::int32_t x = Horizontal ? points[n].b : points[n].a;
         const std::int32_t y = Horizontal ? points[n].a : points[n].b;
         if (dash.pen) {
-            for (std::int64_t k = -reach; k <= reach; ++k) {
-                for (std::int64_t j = -reach; j <= reach; ++j) {
+            // Only the part of the round end inside the picture is walked: a width from a damaged
+            // record may reach far beyond it.
+            const std::int64_t k0 = std::max(-reach, -std::int64_t{y});
+            const std::int64_t k1 = std::min(reach, std::int64_t{image.Height} - 1 - y);
+            const std::int64_t j0 = std::max(-reach, -std::int64_t{x});
+            const std::int64_t j1 = std::min(reach, std::int64_t{image.Width} - 1 - x);
+            for (std::int64_t k = k0; k <= k1; ++k) {
+                for (std::int64_t j = j0; j <= j1; ++j) {
                     const std::int64_t px = x + j;
                     const std::int64_t py = y + k;
-                    if (px < 0 || py < 0 || px >= image.Width || py >= image.Height) continue;
                     const std::int64_t r = j * j + k * k;
                     std::uint32_t& pixel = image.Row(static_cast<std::int32_t>(py))[px];
                     if (r < inner) {

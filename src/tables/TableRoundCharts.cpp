@@ -1,6 +1,7 @@
 // The charts outside the category scheme: pies of rings and slices, XY bubbles, and time charts
 // of signal levels and labelled value boxes.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "common/NumberText.h"
@@ -287,12 +288,21 @@ void TTableObjData::DrawTimeChart(TImg& image, const IntRect& margins, const TTa
                             mask = &GetTextMask(image.Width, image.Height);
                             const std::int32_t size =
                                 TruncToInt32(s.fontsize) != 0 ? TruncToInt32(s.fontsize) : 20;
-                            mask->SetFontPoints(s.fontname, size * 18 / 10, s.bold != 0, s.italic != 0);
+                            mask->SetFontPoints(s.fontname, std::int64_t{size} * 18 / 10, s.bold != 0,
+                                                s.italic != 0);
                             half = mask->Measure("Ag").Height / 2;
                         }
-                        mask->DrawClipped({2 * start, 2 * high, 2 * x, 2 * low},
-                                          static_cast<std::int32_t>(2 * start + half / 2),
-                                          static_cast<std::int32_t>(2 * high + lane * 8 / 10 - half), shown);
+                        // The mask has twice the picture's resolution; a lane from a damaged
+                        // record may lie anywhere, so the doubling is done in 64 bits.
+                        const auto fit = [](std::int64_t v) {
+                            return static_cast<std::int32_t>(
+                                std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+                        };
+                        const std::int64_t from = start, upper = high;
+                        mask->DrawClipped({fit(2 * from), fit(2 * upper), fit(2 * std::int64_t{x}),
+                                           fit(2 * std::int64_t{low})},
+                                          fit(2 * from + half / 2), fit(2 * upper + lane * 8 / 10 - half),
+                                          shown);
                     }
                 }
                 DrawPolyline(image, points, d, series);

@@ -34,6 +34,7 @@ public:
         y = pointerY;
     }
     std::uint32_t HeldModifiers() override { return modifiers; }
+    IntRect UsableClientRect() override { return client; }
 
     std::vector<TBoardCommand> commands;
     std::vector<IntRect> presented;
@@ -42,6 +43,7 @@ public:
     TBoardViewTransform view;
     std::int32_t pointerX = 0, pointerY = 0;
     std::uint32_t modifiers = 0;
+    IntRect client;
     // The window's backing picture that presenting copies into.
     std::unique_ptr<TImg> backing;
 };

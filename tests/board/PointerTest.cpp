@@ -72,6 +72,18 @@ TEST_F(PointerTest, EraserStrokeClearsInkAndReportsWithFlagOne) {
     EXPECT_EQ(env.hub.layers.back().flags, 1);
 }
 
+TEST_F(PointerTest, WithAPartSelectedTheEraserStillErasesAwayFromIt) {
+    test::FocusFake run;
+    run.focus = new TObj(env.board.get(), "p", KindControl, 0);
+    std::fill_n(dm.LayerPixels, 200 * 150, 0xFF);
+    dm.SetTool(ToolEraser);
+    dm.PointerDown(20, 120, 1, nullptr);
+    for (std::int32_t x = 25; x <= 60; x += 5) dm.PointerMove(x, 120, 1, nullptr);
+    dm.PointerUp(60, 120, 1, nullptr);
+    EXPECT_EQ(env.Pixel(40, 120), 0) << "the stroke beside the selection erased nothing";
+    EXPECT_EQ(env.Pixel(40, 60), 0xFF);
+}
+
 TEST_F(PointerTest, RightPressSwitchesBetweenPenAndEraser) {
     env.UsePen(ToolPenFirst + 2, PenKindPen, 1, 0);
     EXPECT_TRUE(dm.PointerDown(10, 10, 2, nullptr));
@@ -165,6 +177,32 @@ TEST_F(PointerTest, CustomButtonReleasedWithoutDragPostsItsIdAndGivesTheToolBack
     EXPECT_EQ(env.window.commands[0].Code, 59);
     EXPECT_EQ(env.window.commands[0].Value, 31);
     EXPECT_EQ(dm.ActiveTool, ToolPenFirst);
+}
+
+// The dialog button posts the main panel at its release; once the panel has closed, the very
+// next press on the board draws and the next press on a tool button selects it.
+TEST_F(PointerTest, ThePressAfterTheDialogButtonIsNotSwallowed) {
+    env.UsePen(ToolPenFirst, PenKindPen, 1, 0);
+    dm.ButtonCount = 2;
+    dm.ButtonIds[0] = ToolDialog;
+    dm.ButtonIds[1] = ToolPenFirst + 1;
+    dm.ButtonRects[0] = {0, 0, 40, 40};
+    dm.ButtonRects[1] = {40, 0, 80, 40};
+    dm.ButtonsShown = true;
+    dm.PointerDown(10, 10, 1, nullptr);
+    dm.PointerUp(10, 10, 1, nullptr);
+    ASSERT_EQ(env.window.commands.size(), 1u);
+    EXPECT_EQ(env.window.commands[0].Code, 0) << "the main panel";
+    dm.PointerDown(20, 100, 1, nullptr);
+    for (std::int32_t x = 30; x <= 120; x += 10) dm.PointerMove(x, 100, 1, nullptr);
+    dm.PointerUp(120, 100, 1, nullptr);
+    EXPECT_GE(env.Pixel(70, 100), 64) << "the first stroke after the panel was lost";
+
+    dm.PointerDown(10, 10, 1, nullptr);
+    dm.PointerUp(10, 10, 1, nullptr);
+    dm.PointerDown(60, 10, 1, nullptr);
+    dm.PointerUp(60, 10, 1, nullptr);
+    EXPECT_EQ(dm.ActiveTool, ToolPenFirst + 1) << "the first tool-bar click after the panel was lost";
 }
 
 TEST_F(PointerTest, UndoButtonWithNothingToUndoConsumesThePress) {

@@ -41,6 +41,26 @@ TEST_F(RenderTest, OpaqueLayerPixelShowsThePenColourExactly) {
     EXPECT_EQ(Shown(11, 10), kBoardColour);
 }
 
+// A part selected in the run engine shows its frame and handles over the board and its ink.
+TEST_F(RenderTest, TheSelectedPartShowsItsFrameAroundIt) {
+    test::FocusFake run;
+    TObj* part = new TObj(env.board.get(), "p", KindControl, 0);
+    part->Width = 20;
+    part->Height = 16;
+    env.window.view.OriginX = -32;  // the board's centre in the middle of the view
+    env.window.view.OriginY = -24;
+    env.window.view.ScaleX = env.window.view.ScaleY = 1;
+    // The part covers view pixels 22..41 x 16..31: its frame lies just outside on every side, its
+    // inside stays as it was away from the handles.
+    const std::pair<std::int32_t, std::int32_t> outside[] = {{20, 24}, {43, 24}, {32, 14}, {32, 33}};
+    const std::pair<std::int32_t, std::int32_t> inside[] = {{25, 19}, {38, 29}};
+    for (const auto& [x, y] : outside) EXPECT_EQ(Shown(x, y), kBoardColour) << "before the selection";
+    run.focus = part;
+    for (const auto& [x, y] : outside)
+        EXPECT_NE(Shown(x, y), kBoardColour) << "no frame at " << x << "," << y;
+    for (const auto& [x, y] : inside) EXPECT_EQ(Shown(x, y), kBoardColour) << "the part is covered";
+}
+
 TEST_F(RenderTest, FineDrawingBlendsTheLayerDownToTheView) {
     dm.FineDrawing = true;
     dm.SelectPageLayer();

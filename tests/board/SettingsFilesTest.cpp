@@ -63,6 +63,14 @@ private:
     std::optional<std::string> documentsBefore_;
 };
 
+// A board attached without settings reads the standard settings file: in a test that is never the
+// user's own.
+TEST(TestFolders, TheStandardSettingsFileIsTheTestsOwn) {
+    const std::string own = std::filesystem::temp_directory_path().string() + "/tallisk-test-";
+    EXPECT_EQ(PresetSettingsPath(0).rfind(own, 0), 0u) << PresetSettingsPath(0);
+    EXPECT_EQ(platform::ConfigFolder().rfind(own, 0), 0u) << platform::ConfigFolder();
+}
+
 TEST_F(SettingsFilesTest, AFileIsTheHeaderStringAndTheRecordWithoutTheWindowRectangle) {
     engine.ResetSettings(false, 0);
     engine.Settings.BoardSizeW = 800;
@@ -137,6 +145,29 @@ TEST_F(SettingsFilesTest, AnotherVersionTextIsReadAndAFileWithoutTheHeaderChange
     EXPECT_EQ(other.Settings.SettingsPath, boardFile);
     ASSERT_TRUE(LoadSettingsFile(other, newer, true));
     EXPECT_EQ(other.Settings.HintLevel, 4);
+}
+
+// An older writer's header is UTF-16 whose length word, flagged by bit 30, counts bytes: the record
+// starts right after those bytes.
+TEST_F(SettingsFilesTest, AUtf16HeaderIsFollowedByTheRecordAtItsByteLength) {
+    engine.ResetSettings(false, 2);
+    engine.Settings.BoardSizeW = 800;
+    engine.PenColour[3] = 0x00123456;
+    const std::string body = Record();
+    std::string header;
+    for (const char c : std::string("QzConfigData 1.0")) header += std::string{c, '\0'};
+    const std::string path = env.folder + "/old.qzs";
+    WriteFile(path, ByteWriter().U32(0x40000000u | 32).Bytes() + header + body);
+
+    TQzExeDM other;
+    other.ResetSettings(false, 0);
+    ASSERT_TRUE(LoadSettingsFile(other, path, true));
+    EXPECT_EQ(other.Settings.HintLevel, 4);
+    EXPECT_EQ(other.PenColour[3], 0x00123456u);
+
+    // A length word past what the file holds is no settings file.
+    WriteFile(path, ByteWriter().U32(0x40000000u | 64).Bytes() + header);
+    EXPECT_FALSE(LoadSettingsFile(other, path, true));
 }
 
 TEST_F(SettingsFilesTest, TheStartModeIsReadAndChangedInPlace) {

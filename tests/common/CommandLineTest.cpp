@@ -104,6 +104,29 @@ TEST_F(ParseCommandLineTest, DocumentsAndSettingsFiles) {
     }
 }
 
+// A document named but not there is told apart from no document at all, so that start-up can say
+// so instead of opening another board in its place.
+TEST_F(ParseCommandLineTest, AMissingDocumentIsKeptWhenNoExistingOneIsNamed) {
+    struct Case {
+        const char* rest;
+        const char* missing;  // relative to the folder; empty for none
+    };
+    const Case cases[] = {
+        {" \"missing.jpeg\"", "missing.jpeg"},
+        {" \"missing.jpeg\" \"gone.jpeg\"", "missing.jpeg"},
+        {" \"missing.jpeg\" board.jpeg", ""},
+        {" board.jpeg", ""},
+        {" \"other.qzs\"", ""},
+        {" ****", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rest);
+        const std::string missing = c.missing;
+        EXPECT_EQ(Parse(c.rest).Missing, missing.empty() ? missing : folder_ + "/" + missing);
+    }
+}
+
 TEST_F(ParseCommandLineTest, NewBoardCommandsBecomeTheDocumentOnlyWithoutOne) {
     EXPECT_EQ(Parse(" ****").Document, "****");
     EXPECT_EQ(Parse(" ***** 800 600 title").Document, "*****");
@@ -154,6 +177,13 @@ TEST_F(ParseCommandLineTest, ArgumentsBecomeACommandLineThatNamesTheSameFiles) {
     const CommandLinePaths paths = ParseCommandLine(fromAbsolute);
     EXPECT_EQ(paths.Document, absolute);
     EXPECT_EQ(paths.Settings, folder_ + "/標準設定.qzs");
+
+    // A missing board's absolute path is a name, not an option.
+    const std::string gone = folder_ + "/gone.jpeg";
+    const std::vector<const char*> missing = {"tallisk", "/H1", gone.c_str()};
+    const CommandLinePaths missingPaths = ParseCommandLine(CommandLineFromArguments(3, missing.data()));
+    EXPECT_EQ(missingPaths.Document, self);
+    EXPECT_EQ(missingPaths.Missing, gone);
 }
 
 class InstanceTest : public TempFolderTest {

@@ -43,6 +43,24 @@ TEST(BlockCacheLimits, TooLittleMemoryIsReported) {
     std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
 
+// A container leaves the list of the cache that made it, whichever of the two goes first, also
+// while another cache is the program's current one.
+TEST_F(BlockCacheTest, ContainersAndTheirCacheMayGoInEitherOrder) {
+    auto first = cache_->NewPFile("");
+    {
+        TFileM second(std::uint64_t{8} << 30);
+        ASSERT_EQ(FileM, &second);
+        first.reset();
+        EXPECT_EQ(cache_->OpenContainers().size(), 1u) << "only the scratch container is left";
+        auto outliving = second.NewPFile("");
+        ASSERT_EQ(outliving->BlockCache, &second);
+        first = std::move(outliving);
+    }
+    EXPECT_EQ(first->BlockCache, nullptr) << "the cache that went let its container go";
+    first.reset();
+    EXPECT_EQ(cache_->OpenContainers().size(), 1u);
+}
+
 TEST_F(BlockCacheTest, WriteAcrossABlockBoundaryKeepsTheRestOfBothBlocks) {
     std::string content(3 * kBlock, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);

@@ -28,6 +28,7 @@ public:
         now_ += ms;
         if (onTime) onTime(now_);
     }
+    void IdleMs(int ms) override { SleepMs(ms); }
     std::int64_t Now() const { return now_; }
     std::function<void(std::int64_t)> onTime;
 

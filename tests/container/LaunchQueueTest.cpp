@@ -24,12 +24,13 @@ public:
         std::string file;
         std::string parameters;
         std::thread::id thread;
+        TLaunchHow how;
     };
 
     ScriptedLaunches() {
-        SetLaunchService([this](const std::string& file, const std::string& parameters) {
+        SetLaunchService([this](const std::string& file, const std::string& parameters, TLaunchHow how) {
             std::unique_lock<std::mutex> lock(mutex_);
-            calls_.push_back({file, parameters, std::this_thread::get_id()});
+            calls_.push_back({file, parameters, std::this_thread::get_id(), how});
             changed_.notify_all();
             const std::size_t mine = calls_.size();
             changed_.wait(lock, [&] { return released_ >= mine; });
@@ -115,23 +116,35 @@ TEST(LaunchQueueTest, LaunchesRunOneAtATimeOnTheLaunchThread) {
     EXPECT_TRUE(ui.boxes.Texts().empty());
 }
 
-TEST(LaunchQueueTest, APairIsQueuedOnceButTheSameFileWithOtherParametersIsQueuedAgain) {
+// Only the first pending launch of a file counts, whatever its parameters, so that a board cannot
+// pile up copies of a program; the launch carries the way the user confirmed it.
+TEST(LaunchQueueTest, OnlyTheFirstPendingLaunchOfAFileIsKeptWithHowItWasConfirmed) {
     platform::HeadlessUi ui;
     ScriptedLaunches launches;
     TLaunchQueue queue;
-    queue.QueueLaunch("/Boards/Lesson.JPEG", "1");
+    queue.QueueLaunch("/Boards/Lesson.JPEG", "1", TLaunchHow::Open);
     queue.QueueLaunch("/boards/lesson.jpeg", "1");  // the same file in another case
-    EXPECT_EQ(queue.Entries(), (std::vector<std::string>{"/Boards/Lesson.JPEG", "1"}));
-    queue.QueueLaunch("/boards/lesson.jpeg", "2");
-    queue.QueueLaunch("/Boards/Lesson.JPEG", "\"/a b.jpeg\" 1");
-    const std::vector<std::string> all = {
-        "/Boards/Lesson.JPEG", "1", "/boards/lesson.jpeg", "2", "/Boards/Lesson.JPEG", "\"/a b.jpeg\" 1"};
+    queue.QueueLaunch("/boards/lesson.jpeg", "2");  // other parameters
+    queue.QueueLaunch("/usr/bin/tallisk", "\"/a b.jpeg\"", TLaunchHow::Start);
+    const std::vector<std::string> all = {"/Boards/Lesson.JPEG", "1", "/usr/bin/tallisk", "\"/a b.jpeg\""};
     EXPECT_EQ(queue.Entries(), all);
     queue.Step();
     launches.WaitForCalls(1);
     queue.QueueLaunch("/BOARDS/LESSON.jpeg", "1");  // still queued while it runs
     EXPECT_EQ(queue.Entries(), all);
     launches.Release();
+    WaitUntilIdle(queue);
+    queue.Step();
+    queue.Step();
+    launches.WaitForCalls(2);
+    launches.Release();
+    WaitUntilIdle(queue);
+    queue.Step();
+    const std::vector<ScriptedLaunches::Call> calls = launches.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].how, TLaunchHow::Open);
+    EXPECT_EQ(calls[1].how, TLaunchHow::Start);
+    EXPECT_TRUE(queue.Entries().empty());
 }
 
 TEST(LaunchQueueTest, FailureTextIsShownOnceAfterTheLaunchEnded) {
@@ -278,6 +291,24 @@ TEST_F(OpenerTest, DocumentsOpenWithTheOpenerAndItsFailuresAreReported) {
               "子プロセスの起動に失敗しました。\r\n指定されたファイル名拡張子には､ "
               "アプリケーションが関連付けられていません。\r\rﾌｧｲﾙ名 : " +
                   odd + "\r引数   : ");
+}
+
+// The launch does what the user said Yes to: a file confirmed as a document goes to the opener even
+// when it has become a program meanwhile, and a program confirmed as one is started, never opened.
+TEST_F(OpenerTest, AConfirmedLaunchIsCarriedOutAsConfirmed) {
+    const std::string seen = folder_ + "/seen";
+    Script("xdg-open", "printf '%s' \"$1\" > '" + seen + "'\nexit 0\n");
+    const std::string ran = folder_ + "/ran";
+    const std::string program = Script("lesson.txt", "touch '" + ran + "'\n");
+    EXPECT_EQ(LaunchFile(program, "", platform::CurrentDesktopWindows(), TLaunchHow::Open), "");
+    EXPECT_EQ(platform::ReadWholeFile(seen), program);
+    EXPECT_FALSE(platform::FileExists(ran)) << "a document the user confirmed was run as a program";
+
+    const std::string document = folder_ + "/notes.txt";
+    ASSERT_TRUE(platform::WriteFileAtomically(document, "text"));
+    ASSERT_TRUE(platform::WriteFileAtomically(seen, ""));
+    EXPECT_NE(LaunchFile(document, "", platform::CurrentDesktopWindows(), TLaunchHow::Start), "");
+    EXPECT_EQ(platform::ReadWholeFile(seen), "") << "a program the user confirmed went to the opener";
 }
 
 }  // namespace

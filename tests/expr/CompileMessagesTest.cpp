@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/FormServices.h"
 #include "expr/Prog.h"
 #include "parts/Obj.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
 
 namespace tallisk {
@@ -58,6 +60,26 @@ TEST_F(CompileMessages, LineNamesPartLineColumnAndToken) {
     // "é" is two bytes, so z stands at column 10.
     EXPECT_EQ(Lines(), (std::vector<std::string>{"** ｴﾗｰ ** Board/A (2,10) \"z\" << ｴﾗｰです >>"}));
     EXPECT_EQ(Owners(), (std::vector<TObj*>{a}));
+}
+
+// The message window: every line queued for it.
+class MessageWindowLines : public TMessageLines {
+public:
+    MessageWindowLines() { platform::SlotOf<TMessageLines>().installed = this; }
+    ~MessageWindowLines() override { platform::SlotOf<TMessageLines>().installed = nullptr; }
+    void QueueMessageLine(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+// A part whose script does not compile says so in the message window, not only in the list of the
+// part information window.
+TEST_F(CompileMessages, ACompileErrorReachesTheMessageWindow) {
+    MessageWindowLines window;
+    a->ExprSource = "x = ;";
+    prog.CompileObject(*a, false);
+    ASSERT_FALSE(Lines().empty());
+    EXPECT_EQ(window.lines, Lines());
+    EXPECT_EQ(window.lines[0].rfind("** ｴﾗｰ ** Board/A (1,", 0), 0u) << window.lines[0];
 }
 
 TEST_F(CompileMessages, PositionsOfTheFirstLastAndBeyond) {

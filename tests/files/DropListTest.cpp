@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "FilesTestEnv.h"
+#include "ScopedEnv.h"
 #include "board/BoardNeighbours.h"
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
@@ -213,7 +214,7 @@ TEST_F(DropListTest, APresentationAddsABlankLastPageAndOpensBesideTheBoard) {
 
 // A dropped settings file is read (with its board size) and the settings dialog shows it.
 TEST_F(DropListTest, ASettingsFileIsLoadedAndShown) {
-    ::setenv("XDG_DOCUMENTS_DIR", folder.c_str(), 1);
+    const ScopedEnv documents("XDG_DOCUMENTS_DIR", folder.c_str());
     engine.Settings.BoardSizeW = 1024;
     const std::string settings = folder + "/mine.qzs";
     ASSERT_TRUE(SaveSettingsFile(engine, settings, false));
@@ -222,7 +223,6 @@ TEST_F(DropListTest, ASettingsFileIsLoadedAndShown) {
     EXPECT_EQ(engine.Settings.BoardSizeW, 1024);
     EXPECT_EQ(settingsDialog.shown, 1);
     EXPECT_TRUE(board->Children.empty());
-    ::unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 // With a chosen code other than the add, a shortcut brings its target; with the add, the shortcut

@@ -17,7 +17,7 @@ struct HintCase {
     const char* expected;
 };
 
-// Written out from the dialogs' documented hint tables, character for character.
+// Each control's hint as the dialogs show it, character for character.
 const HintCase kHintCases[] = {
     {kBk, "OkBtn", "OKボタン\n現在の設定を部品に適用してﾀﾞｲｱﾛｸﾞを閉じます。"},
     {kBk, "CancelBtn", "設定をｷｬﾝｾﾙしてﾀﾞｲｱﾛｸﾞを閉じます。"},
@@ -191,7 +191,7 @@ const HintCase kHintCases[] = {
      "ばその設定を使用します。"},
 };
 
-TEST(EditorHintsTest, EveryHintReadsAsDocumented) {
+TEST(EditorHintsTest, EveryControlShowsItsOwnHintText) {
     for (const HintCase& c : kHintCases) {
         const std::vector<ControlHint>& table = c.table == kEditor ? TextEditHints()
                                                 : c.table == kBk   ? TextBkColorEditHints()

@@ -30,10 +30,12 @@ public:
 class RecordingRun final : public TExeRunServices {
 public:
     std::vector<std::pair<std::string, std::string>> launched;
+    std::vector<TLaunchHow> hows;
     std::uint32_t now = 0;
     std::optional<std::uint32_t> SimTime() override { return now; }
-    void QueueLaunch(const std::string& file, const std::string& parameters) override {
+    void QueueLaunch(const std::string& file, const std::string& parameters, TLaunchHow how) override {
         launched.emplace_back(file, parameters);
+        hows.push_back(how);
     }
 };
 
@@ -117,6 +119,22 @@ TEST(ExeLaunchPlanTest, ProgramsGetTheirArgumentsSplitByTheOneRuleAndTheQuestion
     EXPECT_TRUE(document.Parameters.empty());
 }
 
+// Control characters and direction overrides in a name would make the question say something
+// other than what runs ("evil<RLO>txt.exe" reads as "evilexe.txt"): they are shown escaped.
+TEST(ExeLaunchPlanTest, TheQuestionShowsControlAndDirectionCharactersEscaped) {
+    TLaunchPlan plan;
+    plan.What = TLaunchPlan::Kind::Start;
+    plan.Target = "/b/evil\u202Etxt.sh";
+    plan.Arguments = {"a\nb"};
+    plan.Parameters = "\"a\nb\"";
+    std::string question = LaunchQuestion("board/\u2066part\x1B", plan);
+    std::erase(question, '\n');
+    EXPECT_NE(question.find("【board/<U+2066>part<U+001B>】"), std::string::npos) << question;
+    EXPECT_NE(question.find("/b/evil<U+202E>txt.sh"), std::string::npos) << question;
+    EXPECT_NE(question.find("a<U+000A>b"), std::string::npos) << question;
+    EXPECT_EQ(question.find("\u202E"), std::string::npos);
+}
+
 TEST(ExeLaunchPlanTest, TheQuestionIsCutIntoLinesOf71Characters) {
     TLaunchPlan plan;
     plan.What = TLaunchPlan::Kind::Open;
@@ -179,17 +197,21 @@ protected:
 TEST_F(ExeActionsTest, AClickAsksEveryTimeAndYesToAllCoversOnlyThatLaunchForTheRun) {
     Container().CurrentPath = folder.path + "/board.jpeg";
     TObj& part = NewLauncher("x/doc.txt");
-    ui.boxes.Answer(platform::mrNo);
+    // Enter alone answers the question with its default, which starts nothing.
     EXPECT_TRUE(part.KindData->OnLocalUserClick());
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_EQ(ui.boxes.Shown()[0].defaultResult, platform::mrNo);
     EXPECT_TRUE(run.launched.empty()) << "No launches nothing";
+    ui.boxes.Clear();
     ui.boxes.Answer(platform::mrYes);
     part.KindData->OnLocalUserClick();
     ASSERT_EQ(run.launched.size(), 1u);
     EXPECT_EQ(run.launched[0].first, folder.path + "/doc.txt");
+    EXPECT_EQ(run.hows[0], TLaunchHow::Open) << "the document is opened, as the question said";
     ui.boxes.Answer(platform::mrYesToAll);
     part.KindData->OnLocalUserClick();
     const std::size_t asked = ui.boxes.Shown().size();
-    EXPECT_EQ(asked, 3u);
+    EXPECT_EQ(asked, 2u);
     part.KindData->OnLocalUserClick();
     EXPECT_EQ(ui.boxes.Shown().size(), asked) << "Yes to all: the same launch goes without a question";
     EXPECT_EQ(run.launched.size(), 3u);
@@ -265,13 +287,17 @@ TEST_F(ExeActionsTest, TheExitLaunchIsAskedForAndRunsOnlyOnYes) {
         SetVariable(*root, "_ExitCommandArg$", c.arguments);
         const TExitLaunch exit = PlanExitLaunch(*root);
         std::vector<std::pair<std::string, std::string>> launched;
+        std::vector<TLaunchHow> hows;
         const std::size_t before = ui.boxes.Shown().size();
         ui.boxes.Answer(c.answer);
-        const bool ran = RunExitLaunch(exit, [&](const std::string& file, const std::string& parameters) {
-            launched.emplace_back(file, parameters);
-            return std::string();
-        });
+        const bool ran =
+            RunExitLaunch(exit, [&](const std::string& file, const std::string& parameters, TLaunchHow how) {
+                launched.emplace_back(file, parameters);
+                hows.push_back(how);
+                return std::string();
+            });
         ASSERT_EQ(ui.boxes.Shown().size(), before + 1) << c.commandLine;
+        EXPECT_EQ(ui.boxes.Shown().back().defaultResult, platform::mrNo);
         std::string question = ui.boxes.Texts().back();
         EXPECT_EQ(question.rfind("【R】(ボードの終了時) からの実行要求です。\n\n", 0), 0u) << question;
         std::erase(question, '\n');
@@ -281,6 +307,8 @@ TEST_F(ExeActionsTest, TheExitLaunchIsAskedForAndRunsOnlyOnYes) {
             ASSERT_EQ(launched.size(), 1u);
             EXPECT_EQ(launched[0].first, c.target);
             EXPECT_EQ(launched[0].second, c.parameters);
+            EXPECT_EQ(hows[0],
+                      exit.Plan.What == TLaunchPlan::Kind::Start ? TLaunchHow::Start : TLaunchHow::Open);
         } else {
             EXPECT_TRUE(launched.empty());
         }
@@ -292,7 +320,7 @@ TEST_F(ExeActionsTest, TheExitLaunchIsAskedForAndRunsOnlyOnYes) {
 TEST_F(ExeActionsTest, AnExitLaunchOutOfTheBoardFolderIsRefusedAndNoneLeftAsksNothing) {
     Container().CurrentPath = folder.path + "/board.jpeg";
     int launches = 0;
-    const auto count = [&](const std::string&, const std::string&) {
+    const auto count = [&](const std::string&, const std::string&, TLaunchHow) {
         ++launches;
         return std::string();
     };

@@ -196,7 +196,7 @@ TEST_F(FigureRenderTest, ALineToAPointThatIsNotANumberDrawsNothing) {
 
 std::string FixturePath(const std::string& name) {
     const char* folder = std::getenv("TALLISK_FIXTURES");
-    return std::string(folder ? folder : "fixtures") + "/" + name;
+    return std::string(folder ? folder : TALLISK_FIXTURE_FOLDER) + "/" + name;
 }
 
 void ExpectGolden(const TImg& image, const std::string& name) {

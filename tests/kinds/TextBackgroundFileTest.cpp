@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "TextPartEnv.h"
 #include "common/TextHelpers.h"
+#include "container/PFile.h"
 #include "imaging/Image.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/Kinds.h"
@@ -81,6 +83,53 @@ TEST_F(TextBackgroundFileTest, WhatCannotBeReadIsShownAndGivesNothing) {
         EXPECT_EQ(ui.boxes.Texts()[0],
                   std::string(c.shown) + "\r" + path + "\rの読み込みｴﾗｰが発生しました。");
     }
+}
+
+// A board document loaded as a background keeps its import ban and its password, as the import does.
+class ScriptedBackgroundLock final : public TBackgroundBoardLock {
+public:
+    ScriptedBackgroundLock() { platform::SlotOf<TBackgroundBoardLock>().installed = this; }
+    ~ScriptedBackgroundLock() override { platform::SlotOf<TBackgroundBoardLock>().installed = nullptr; }
+    bool UnlockBoard(TObj&) override {
+        ++asked;
+        return unlocks;
+    }
+    bool unlocks = false;
+    int asked = 0;
+};
+
+TEST_F(TextBackgroundFileTest, ABoardKeepsItsImportBanAndItsPassword) {
+    const auto board = [&](const std::string& name, std::uint32_t options) {
+        auto lesson = std::make_unique<TObj>(nullptr, "Lesson", KindImage, -1);
+        lesson->SetSize(40, 30, nullptr);
+        new TObj(lesson.get(), "Inner", KindControl, 0x8000);
+        lesson->PFile->Header.SetBoardOptions(lesson->PFile->Header.BoardOptions() | options);
+        if (options & (1u << 24)) {
+            const char secret[] = "digest";
+            std::copy(secret, secret + sizeof secret, lesson->PFile->Header.RunPassword());
+        }
+        const std::string path = File(name, "");
+        EXPECT_EQ(lesson->SaveAsImageBoard(path), 0);
+        return path;
+    };
+    const auto isBoard = [](const std::unique_ptr<TObj>& loaded) {
+        return loaded && loaded->FindChildByPath("Inner") != nullptr;
+    };
+    EXPECT_TRUE(isBoard(LoadBackgroundFile(board("open.jpeg", 0))));
+
+    // Import forbidden: only the board's picture.
+    const std::unique_ptr<TObj> banned = LoadBackgroundFile(board("banned.jpeg", 1u << 28));
+    ASSERT_NE(banned, nullptr);
+    EXPECT_FALSE(isBoard(banned)) << "a board that forbids import came in whole";
+
+    // A password: the board comes in only once unlocked.
+    const std::string locked = board("locked.jpeg", 1u << 24);
+    EXPECT_EQ(LoadBackgroundFile(locked), nullptr) << "nothing can unlock it without the lock's question";
+    ScriptedBackgroundLock lock;
+    EXPECT_EQ(LoadBackgroundFile(locked), nullptr);
+    EXPECT_EQ(lock.asked, 1);
+    lock.unlocks = true;
+    EXPECT_TRUE(isBoard(LoadBackgroundFile(locked)));
 }
 
 TEST_F(TextBackgroundFileTest, TheChildIsALockedLocalThumbnailAtTheBottomEdge) {

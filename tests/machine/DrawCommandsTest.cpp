@@ -368,15 +368,23 @@ private:
     std::string savedBase_;
 };
 
-TEST_F(DrawCommandLoadTest, ABoardDocumentStartsTheProgramWithThePathAsOneArgument) {
+TEST_F(DrawCommandLoadTest, ABoardDocumentStartsTheProgramWithThePathAsOneArgumentOnceTheUserSaysYes) {
     SetDocumentPaths(folder + "doc/board.jpeg", folder + "elsewhere/board.jpeg");
     Touch(folder + "doc/sub/Next Board.BHN");
-    Load(" sub/Next Board.BHN ", "/P 3");
+    // Asked first, "No" the default: Enter alone starts nothing.
+    Load(" sub/Next Board.BHN ", "");
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_EQ(ui.boxes.Shown()[0].defaultResult, platform::mrNo);
+    EXPECT_NE(ui.boxes.Shown()[0].text.find(folder + "doc/sub/Next Board.BHN"), std::string::npos);
+    EXPECT_TRUE(Queue().empty());
+    // Script words that the new copy or the window system would take as options are left out.
+    ui.boxes.Answer(platform::mrYes);
+    Load(" sub/Next Board.BHN ", "/EditLink*x:1 3 -platformpluginpath /tmp/evil *** \"two words\"");
     EXPECT_TRUE(forms.lines.empty());
     ASSERT_EQ(Queue().size(), 2u);
     EXPECT_EQ(Queue()[0], platform::ProgramFilePath());
     EXPECT_EQ(platform::SplitArguments(Queue()[1]),
-              (std::vector<std::string>{folder + "doc/sub/Next Board.BHN", "/P", "3"}));
+              (std::vector<std::string>{folder + "doc/sub/Next Board.BHN", "3", "two words"}));
 }
 
 TEST_F(DrawCommandLoadTest, RelativeNamesLieInTheFirstExistingDocumentFolder) {
@@ -429,19 +437,18 @@ TEST_F(DrawCommandLoadTest, AFileHeldByAnotherProgramIsNotOpened) {
     EXPECT_TRUE(Queue().empty());
 }
 
-TEST_F(DrawCommandLoadTest, EveryLoadOfOneStepIsLaunchedOnce) {
+TEST_F(DrawCommandLoadTest, OnlyTheFirstPendingLoadStartsACopyAndAsksOnce) {
     SetDocumentPaths(folder + "doc/b.jpeg", "");
     Touch(folder + "doc/one.jpeg");
     Touch(folder + "doc/two.jpeg");
+    ui.boxes.Answer(platform::mrYes);
     Load("one.jpeg", "");
-    Load("two.jpeg", "/P 2");
-    Load("one.jpeg", "");  // the same launch again
-    ASSERT_EQ(Queue().size(), 4u);
+    Load("two.jpeg", "2");
+    Load("one.jpeg", "");
+    EXPECT_EQ(ui.boxes.Shown().size(), 1u) << "the later Loads wait for no question";
+    ASSERT_EQ(Queue().size(), 2u);
     EXPECT_EQ(Queue()[0], platform::ProgramFilePath());
     EXPECT_EQ(platform::SplitArguments(Queue()[1]), std::vector<std::string>{folder + "doc/one.jpeg"});
-    EXPECT_EQ(Queue()[2], platform::ProgramFilePath());
-    EXPECT_EQ(platform::SplitArguments(Queue()[3]),
-              (std::vector<std::string>{folder + "doc/two.jpeg", "/P", "2"}));
 }
 
 }  // namespace

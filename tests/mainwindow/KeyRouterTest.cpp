@@ -13,6 +13,7 @@
 #include "mainwindow/KeyRouter.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/QtKeys.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 namespace {
@@ -247,6 +248,29 @@ TEST(QtKeys, KeysMapToTheBoardsKeyCodes) {
         {Qt::Key_VolumeUp, false, 0},
     };
     for (const QtKeyCase& c : cases) EXPECT_EQ(VirtualKeyOf(c.qt, c.keypad), c.vk) << c.qt;
+}
+
+// A script hears the key that typed a character: digits for the shifted digits, the symbol keys
+// by the character on the key.
+TEST(QtKeys, ShiftedDigitsAndSymbolsReachScriptsByTheirKeysName) {
+    struct Case {
+        int qt;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Qt::Key_Exclam, "1"},     {Qt::Key_QuoteDbl, "2"},    {Qt::Key_ParenRight, "9"},
+        {Qt::Key_Apostrophe, "7"}, {Qt::Key_Semicolon, ";"},   {Qt::Key_Plus, ";"},
+        {Qt::Key_Colon, ":"},      {Qt::Key_Asterisk, ":"},    {Qt::Key_At, "@"},
+        {Qt::Key_QuoteLeft, "@"},  {Qt::Key_BracketLeft, "["}, {Qt::Key_BracketRight, "]"},
+        {Qt::Key_Backslash, "\\"}, {Qt::Key_AsciiCircum, "^"}, {Qt::Key_Equal, "-"},
+        {Qt::Key_Minus, "-"},      {Qt::Key_Less, ","},        {Qt::Key_Question, "/"},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t vk = VirtualKeyOf(c.qt, false);
+        EXPECT_NE(vk, 0) << c.name;
+        EXPECT_EQ(TSimMainF::KeyName(vk), c.name) << c.qt;
+    }
+    EXPECT_EQ(VirtualKeyOf(Qt::Key_Asterisk, true), 0x6A) << "the keypad's own key stays MULTIPLY";
 }
 
 TEST(QtKeys, CtrlLettersTypeControlCharacters) {

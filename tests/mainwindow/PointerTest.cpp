@@ -149,7 +149,7 @@ TEST_F(PointerTest, AStrokeReachesTheEngineInOrderAndCountsAsADragFromTheThresho
     EXPECT_TRUE(pointer_.DragMoved) << "24 pixels is a drag";
     pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 130, 100);
     const std::vector<std::string> expected = {"down 100,100 b1", "move 123,100 b1", "move 124,100 b1",
-                                               "move 130,100 b1", "up 130,100 b0"};
+                                               "move 130,100 b1", "up 130,100 b1"};
     EXPECT_EQ(engine_.heard, expected);
     EXPECT_EQ(pointer_.PressedButtons, 0);
 }
@@ -170,7 +170,7 @@ TEST_F(PointerTest, AShiftPressIsHeldBackAndDeliveredAtTheAnchor) {
     pointer_.FormMouseUp(TPointerSender::Window, mbLeft, ssShift, 40, 40);
     ASSERT_GE(engine_.heard.size(), 2u);
     EXPECT_EQ(engine_.heard.front(), "down 40,40 b1");
-    EXPECT_EQ(engine_.heard.back(), "up 40,40 b0");
+    EXPECT_EQ(engine_.heard.back(), "up 40,40 b1");
     EXPECT_EQ(pointer_.AxisLock, 0);
 }
 
@@ -257,7 +257,7 @@ TEST(MainWindowInput, PenEventsTakeTheMouseRoadWithPressure) {
         QCoreApplication::sendEvent(&window, &release);
         // A release first moves to its point, then releases there.
         const std::vector<std::string> expected = {"down 30,40 b1", "move 60,40 b1", "move 60,40 b1",
-                                                   "up 60,40 b0"};
+                                                   "up 60,40 b1"};
         EXPECT_EQ(engine.heard, expected);
         window.SetEngine(nullptr);
     }

@@ -197,9 +197,16 @@ TEST_F(RealRunTest, ClickingALauncherOpensItsTextFileAfterTheQuestionIsAnsweredY
     const QString id = QString::fromStdString(window_);
     QThread::msleep(300);
     ASSERT_TRUE(Click(id, ClientX(0), ClientY(0)));
-    const std::string box = AwaitWindow("^確認$", 10000);
+    std::string box = AwaitWindow("^確認$", 10000);
     ASSERT_FALSE(box.empty()) << "the click did not ask whether to open the file";
+    // Enter alone takes the default answer, No: nothing opens.
     ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    QThread::msleep(500);
+    EXPECT_FALSE(opener.Ran()) << "Enter on the question opened the file";
+    ASSERT_TRUE(Click(id, ClientX(0), ClientY(0)));
+    box = AwaitWindow("^確認$", 10000);
+    ASSERT_FALSE(box.empty()) << "the second click did not ask";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "alt+y"));
     EXPECT_EQ(opener.AwaitArgument(), notes) << "the desktop opener was not started on the file";
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
 }
@@ -230,7 +237,7 @@ TEST_F(RealRunTest, ClosingABoardAsksBeforeOpeningWhatItsScriptLeftAndYesOpensIt
     const std::string box = AwaitWindow("^確認$", 10000);
     ASSERT_FALSE(box.empty()) << "closing did not ask whether to open what the script left";
     EXPECT_FALSE(opener.Ran()) << "opened before the answer";
-    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_TRUE(Key(QString::fromStdString(box), "alt+y"));
     ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end";
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(opener.AwaitArgument(), notes) << "the desktop opener was not started on the file";

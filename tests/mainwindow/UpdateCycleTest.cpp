@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "WindowTestEnv.h"
+#include "board/BoardGeometry.h"
+#include "board/BoardWindow.h"
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "mainwindow/BoardView.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/QzExeLink.h"
 
 namespace tallisk {
 namespace {
@@ -161,6 +165,65 @@ TEST_F(UpdateCycleTest, PaintRequestsGoToTheEngineWhileTheDrawingToolsAreOn) {
     view_.FormPaint({0, 0, 50, 50});
     EXPECT_EQ(view_.PendingRepaintRect, (IntRect{0, 0, 50, 50}));
     BoardRunning = 0;
+}
+
+// The engine's presentation goes straight to the view, as the main window's does.
+class ViewWindow final : public TBoardWindowServicesNone {
+public:
+    explicit ViewWindow(TBoardView& view) : view_(view) {}
+    void PresentImage(const TImg& image, const IntRect& rect) override { view_.Present(image, rect); }
+    bool ShowsBoard() override { return true; }
+
+private:
+    TBoardView& view_;
+};
+
+TEST_F(UpdateCycleTest, APenSegmentReachesTheWindowFromThePointerEventUnlessTheCycleMustWait) {
+    DrawingToolsOn = true;
+    ViewWindow window(view_);
+    SetBoardWindowServices(&window);
+    {
+        TQzExeDM engine;
+        TQzExeLink link(engine);
+        view_.SetEngine(&link);
+        engine.AttachBoard(view_.BoardRoot.get());
+        TImg parts(IntRect{0, 0, 200, 100});
+        parts.Fill(0xFFFFFFFFu);
+        engine.UpdateViewImage(&parts, 0, 0, 200, 100, 200, 100);
+        engine.RenderPending();
+        engine.PenKind[1] = PenKindPen;
+        engine.PenColour[1] = 0x00204080;
+        engine.SetTool(ToolPenFirst);
+        const auto inkAt = [&](int x) { return view_.Backing->Row(50)[x] != 0xFFFFFFFFu; };
+
+        // Nothing runs the update cycle: the segment shows all the same.
+        engine.PointerDown(20, 50, 1, nullptr);
+        engine.PointerMove(60, 50, 1, nullptr);
+        host_.shown.clear();
+        EXPECT_TRUE(view_.PresentStrokeNow());
+        EXPECT_TRUE(inkAt(40)) << "the segment is not in the window's picture";
+        ASSERT_FALSE(host_.shown.empty());
+        EXPECT_TRUE(RectInside(IntRect{39, 49, 41, 51}, host_.shown.back()));
+        EXPECT_LT(host_.shown.back().Width(), 100) << "more than the segment was presented";
+
+        // Inside another repaint the segment waits for the next cycle, which shows it.
+        engine.PointerMove(120, 50, 1, nullptr);
+        UpdateNesting = 1;
+        EXPECT_FALSE(view_.PresentStrokeNow());
+        UpdateNesting = 0;
+        EXPECT_FALSE(inkAt(100));
+        view_.RunUpdateCycle();
+        EXPECT_TRUE(inkAt(100));
+
+        // Without a stroke under way nothing is presented from the pointer road.
+        engine.PointerUp(120, 50, 1, nullptr);
+        view_.RunUpdateCycle();
+        engine.InvalidateBoardRect(0, 0, 10, 10);
+        EXPECT_FALSE(view_.PresentStrokeNow());
+        view_.SetEngine(nullptr);
+    }
+    SetBoardWindowServices(nullptr);
+    DrawingToolsOn = false;
 }
 
 }  // namespace

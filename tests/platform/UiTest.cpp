@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "platform/headless/Headless.h"
 #include "platform/qt/QtUi.h"
@@ -64,6 +68,43 @@ TEST(QtUi, MessageBoxReturnsTheClickedButtonAndEscapeResult) {
         if (auto* box = QApplication::activeModalWidget()) box->close();
     });
     EXPECT_EQ(boxes.Show(YesNo("閉じますか？")), mrNo);
+}
+
+// A question whose escape answer is none of its buttons (save and exit / exit without saving) is
+// still dismissed by Escape and by its close box, answering the escape result.
+TEST(QtUi, AQuestionWithoutACancelButtonIsDismissedByEscapeAndTheCloseBox) {
+    QtMessageBoxes boxes;
+    MessageBoxRequest request;
+    request.kind = MessageKind::Confirmation;
+    request.title = "終了";
+    request.buttons = {{"保存して、終了", 1}, {"保存なしで、終了", 0}};
+    request.defaultResult = 1;
+    request.escapeResult = -1;
+    const std::function<void(QWidget*)> dismissals[] = {
+        [](QWidget* box) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+        },
+        [](QWidget* box) { box->close(); },
+    };
+    for (const auto& dismiss : dismissals) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            shown = box != nullptr;
+            if (box) dismiss(box);
+        });
+        // A box that ignored the dismissal would block here; this timer ends it with a choice.
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->buttons().front()->click();
+        });
+        rescue.start(2000);
+        EXPECT_EQ(boxes.Show(request), -1);
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST(QtUi, TimerRunsOnTheEventLoop) {

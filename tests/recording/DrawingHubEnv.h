@@ -41,8 +41,9 @@ protected:
     }
 
     // One pen stroke across the board at height y, one user operation of its own run tick.
-    void DrawStroke(std::int32_t y) {
-        ++engine.SimTime;
+    // A stroke across the board at `y`, in a run tick of its own unless `sameTick`.
+    void DrawStroke(std::int32_t y, bool sameTick = false) {
+        if (!sameTick) ++engine.SimTime;
         dm.PenKind[ToolPenFirst - ToolEraser] = PenKindPen;
         dm.PenSize[ToolPenFirst - ToolEraser] = 2;
         dm.PenColour[ToolPenFirst - ToolEraser] = 0x00FF0000;

@@ -74,12 +74,14 @@ TEST_F(RecSnapshotTest, TheSnapshotAndItsMapSurviveTheStream) {
     r.layerSnapshot[6] = 0x10;  // no ink: stored as 0
     r.DrawnAreaMap()[0] = 1;
     r.Save();
+    // Reopening replaces the recorder: its size is taken first.
+    const std::size_t bytes = r.layerSnapshot.size();
 
     TRecObjData& back = Reopen(*rec);
     EXPECT_EQ(back.snapshotWidth, 4);
     EXPECT_EQ(back.snapshotHeight, 3);
     EXPECT_EQ(back.snapshotPage, 2);
-    ASSERT_EQ(back.layerSnapshot.size(), r.layerSnapshot.size());
+    ASSERT_EQ(back.layerSnapshot.size(), bytes);
     EXPECT_EQ(back.layerSnapshot[5], 0x90);
     EXPECT_EQ(back.layerSnapshot[6], 0);
     EXPECT_EQ(back.DrawnAreaMap()[0], 1);

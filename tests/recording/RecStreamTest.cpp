@@ -86,6 +86,8 @@ TEST_F(RecStreamTest, SavedAndLoadedRecorderKeepsEveryField) {
     r.pendingPage = 2;
     r.state = RecPaused;
     r.Save();
+    // Reopening replaces the recorder: what the new one must hold is taken first.
+    const std::vector<std::int32_t> events = r.events;
 
     TRecObjData& back = Reopen(*rec);
     EXPECT_EQ(back.recordText, "// text\r\n");
@@ -93,7 +95,7 @@ TEST_F(RecStreamTest, SavedAndLoadedRecorderKeepsEveryField) {
     ASSERT_EQ(back.warnings->size(), 1u);
     EXPECT_EQ((*back.warnings)[0].Text, "** 警告 ** 1");
     EXPECT_EQ((*back.warnings)[0].TokenLength, 3);
-    EXPECT_EQ(back.events, r.events);
+    EXPECT_EQ(back.events, events);
     EXPECT_EQ(back.valueCapacity, 1024);
     EXPECT_EQ(back.valuePool[0], 0.5);
     EXPECT_EQ(back.stringPool, (std::vector<std::string>{"文字"}));

@@ -175,6 +175,20 @@ TEST_F(StrokeUndoTest, UndoAndRedoOfAStroke) {
     EXPECT_EQ(Layer(0), first);
 }
 
+// A slow machine runs fewer ticks: a second stroke may come before the next one.
+TEST_F(StrokeUndoTest, StrokesOfOneTickAreStillUndoneOneAtATime) {
+    DrawStroke(20);
+    const std::vector<std::uint8_t> first = Layer(0);
+    DrawStroke(50, true);
+    ASSERT_GT(Ink(Layer(0)), Ink(first));
+    Step(true);
+    EXPECT_EQ(Layer(0), first) << "the first stroke went with the second";
+    Step(true);
+    EXPECT_EQ(Ink(Layer(0)), 0);
+    Step(false);
+    EXPECT_EQ(Layer(0), first) << "the redo brought more than the first stroke back";
+}
+
 TEST_F(StrokeUndoTest, StrokesAreUndoneOnThePagesTheyWereDrawnOn) {
     DrawStroke(20);
     ShowPage(1);

@@ -2,12 +2,21 @@
 
 #include <QApplication>
 
+#include "TestFolders.h"
+
 // main() for test binaries that need a QApplication: without a display Qt would abort, so the
-// offscreen platform is chosen unless the caller picked one.
+// offscreen platform is chosen unless the caller picked one.  The user's own folders are kept out
+// of the tests.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    tallisk::test::RedirectUserFolders();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    tallisk::test::RemoveRedirectedFolders();
+    return result;
 }

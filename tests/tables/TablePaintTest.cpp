@@ -59,7 +59,7 @@ TEST(TableStyledLine, WidthAddsRowsAroundTheCentreAndPatternsLeaveGaps) {
     EXPECT_TRUE(StyledLine(-50, -5, 100, -5, 3, 1).empty());
 }
 
-TEST(TableLinePattern, FollowsTheDocumentedPeriods) {
+TEST(TableLinePattern, EachDashedTypeLeavesItsGaps) {
     const std::pair<int, std::vector<int>> offs[] = {
         {3, {2, 3, 6, 7}}, {4, {16, 17, 18, 22, 23, 24}}, {5, {16, 18, 22, 24, 28, 30}}};
     for (const auto& [type, positions] : offs) {
@@ -154,6 +154,18 @@ void PlainBand(TImg& image, int x1, int y1, int x2, int y2, int w, std::uint32_t
         }
         if (a == to) break;
     }
+}
+
+// A width from a damaged record is far wider than any picture: the line and its round ends cover
+// the picture, and drawing them walks no more than the picture's pixels.
+TEST_F(TablePaint, ALineWiderThanAnyPictureCoversItAtOnce) {
+    EXPECT_EQ(StyledLine(0, 15, 39, 15, 2000000000, 1).size(), 40u * 30u);
+    TTableDisplay disp = TTableDisplay::Defaults();
+    disp.linetype = 1;
+    disp.linewidth = 2000000000;
+    TImg image(40, 30);
+    Data().DrawPolyline(image, {{20, 15}, {25, 15}}, disp, 0);
+    EXPECT_EQ(Inked(image).size(), 40u * 30u);
 }
 
 TEST_F(TablePaint, SegmentsColourTheSamePixelsAsThePlainBandRule) {

@@ -21,7 +21,7 @@ std::uint32_t FloatBits(float f) {
     return v;
 }
 
-// A settings record from the documented offsets.
+// A settings record written byte by byte at its fields' offsets.
 std::string SettingsRecord(std::int32_t version, std::uint32_t fontSizeBits) {
     ByteWriter w;
     w.I32(version).Raw(platform::Utf8ToCp932("ＭＳ ゴシック")).PadTo(68);
@@ -34,7 +34,7 @@ std::string SettingsRecord(std::int32_t version, std::uint32_t fontSizeBits) {
     return w.Bytes();
 }
 
-// A display record from the documented offsets: a bar chart over columns 1..2 with titles.
+// A display record written byte by byte at its fields' offsets: a bar chart over columns 1..2 with titles.
 std::string DisplayRecord() {
     ByteWriter w;
     w.I32(3).I32(1).I32(3).I32(1).I32(0).I32(4).I32(0).U8(1).PadTo(32);
@@ -62,7 +62,7 @@ std::string StoredTable(std::uint32_t fontSizeBits) {
 
 class TableStream : public TableEnv {};
 
-TEST_F(TableStream, ANewTableHasTheDefaultsAndSavesThemInTheDocumentedWords) {
+TEST_F(TableStream, ANewTableHasTheDefaultsAndSavesThemInTheirWords) {
     TTableObjData& d = Data(AddTable());
     EXPECT_EQ(d.colcount, 2);
     EXPECT_EQ(d.rowcount, 5);

@@ -433,8 +433,12 @@ bool TTextEditF::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TTextEditF::GripEvent(QEvent* event) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    // Only mouse events are read as such: the grip also hears paint, enter, hover and the like.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    switch (type) {
         case QEvent::MouseMove: {
             if (gripDragging_) {
                 const QPoint d = mouse->globalPosition().toPoint() - gripPress_;

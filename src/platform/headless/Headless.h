@@ -17,6 +17,7 @@ public:
     std::int64_t UnixMs() const override { return unixMs_; }
     std::int64_t MonotonicMs() const override { return monotonicMs_; }
     void SleepMs(int ms) override { Advance(ms); }
+    void IdleMs(int ms) override { Advance(ms); }
 
     void Advance(std::int64_t ms);
     void SetMsOfDay(std::int32_t ms) { msOfDay_ = ms; }

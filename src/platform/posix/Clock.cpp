@@ -30,6 +30,7 @@ public:
     void SleepMs(int ms) override {
         if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
+    void IdleMs(int /*ms*/) override {}
 };
 
 Clock* g_installed = nullptr;

@@ -1,10 +1,12 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,6 +19,20 @@
 
 namespace tallisk::platform {
 namespace {
+
+FileFaultHook& FaultHook() {
+    static FileFaultHook hook;
+    return hook;
+}
+
+// The error a test makes this operation fail with, set in errno; 0 when it may go ahead.
+int InjectedFault(FileOp op, const std::string& path, std::int64_t offset, std::int64_t count) {
+    const FileFaultHook& hook = FaultHook();
+    if (!hook) return 0;
+    const int error = hook(op, path, offset, count);
+    if (error != 0) errno = error;
+    return error;
+}
 
 FileError ErrorFromErrno(int err) {
     switch (err) {
@@ -216,6 +232,7 @@ std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::int64_t count)
 
 std::int64_t File::WriteAt(std::int64_t offset, const void* buffer, std::int64_t count) {
     if (fd_ < 0 || offset < 0 || count < 0) return -1;
+    if (InjectedFault(FileOp::Write, path_, offset, count) != 0) return -1;
     const auto* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
@@ -229,9 +246,12 @@ std::int64_t File::WriteAt(std::int64_t offset, const void* buffer, std::int64_t
     return done;
 }
 
-bool File::Truncate(std::int64_t length) { return fd_ >= 0 && length >= 0 && ::ftruncate(fd_, length) == 0; }
+bool File::Truncate(std::int64_t length) {
+    return fd_ >= 0 && length >= 0 && InjectedFault(FileOp::Truncate, path_, length, 0) == 0 &&
+           ::ftruncate(fd_, length) == 0;
+}
 
-bool File::Flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool File::Flush() { return fd_ >= 0 && InjectedFault(FileOp::Flush, path_, 0, 0) == 0 && ::fsync(fd_) == 0; }
 
 bool File::Close() {
     if (fd_ < 0) return true;
@@ -269,8 +289,16 @@ File CreateTempFile(const std::string& folder, const std::string& prefix, FileEr
             if (last != FileError::Exists) break;
             continue;
         }
-        // Nobody else can know the new name yet, so the lock is ours at once.
+        // Nobody but a cleaner of stale files can know the new name yet, so the lock is ours at
+        // once; a cleaner that took the file before the lock has removed the name: try another.
         ::flock(fd, LOCK_EX | LOCK_NB);
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+            held.st_ino != named.st_ino) {
+            ::close(fd);
+            continue;
+        }
         file.fd_ = fd;
         file.path_ = path;
         file.deleteOnClose_ = true;
@@ -310,6 +338,45 @@ bool CommitReplacement(File& replacement, const std::string& path) {
     replacement.path_ = target;
     return SyncFolder(FolderOf(target));
 }
+
+int RemoveStaleReplacements(const std::string& path) {
+    const std::string target = ResolveLinks(path);
+    const std::string folder = FolderOf(target);
+    const std::string prefix = "." + BaseNameOf(target) + "-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    const auto ours = [&prefix](const std::string& name) {
+        // The prefix, four upper-case hexadecimal digits and ".tmp", as CreateTempFile names them.
+        if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            return false;
+        for (std::size_t i = prefix.size(); i < prefix.size() + 4; ++i)
+            if (!std::isdigit(static_cast<unsigned char>(name[i])) && (name[i] < 'A' || name[i] > 'F'))
+                return false;
+        return true;
+    };
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!ours(name)) continue;
+        const std::string stale = folder + "/" + name;
+        const int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A save in progress holds its replacement locked; only a file nobody holds is left over,
+        // and only the file just locked may go (not one moved onto the name meanwhile).
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(stale.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino && ::unlink(stale.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+void SetFileFaultHookForTest(FileFaultHook hook) { FaultHook() = std::move(hook); }
 
 bool FileExists(const std::string& path) {
     struct stat st {};

@@ -1,22 +1,53 @@
 #include "platform/qt/QtUi.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace tallisk::platform {
 namespace {
 
 QMessageBox::Icon IconFor(MessageKind kind) {
     switch (kind) {
-        case MessageKind::Error: return QMessageBox::Critical;
-        case MessageKind::Information: return QMessageBox::Information;
-        case MessageKind::Warning: return QMessageBox::Warning;
-        case MessageKind::Confirmation: return QMessageBox::Question;
+        case MessageKind::Error:
+            return QMessageBox::Critical;
+        case MessageKind::Information:
+            return QMessageBox::Information;
+        case MessageKind::Warning:
+            return QMessageBox::Warning;
+        case MessageKind::Confirmation:
+            return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
+
+// A box whose escape answer is none of its buttons (the exit question's "cancel") still ends on
+// Escape and on its window's close box; QMessageBox alone would ignore both.
+class AnswerBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool dismissable = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (dismissable && event->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (dismissable) {
+            QDialog::closeEvent(event);
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
 
 class QtTimer final : public Timer {
 public:
@@ -40,14 +71,16 @@ private:
 }  // namespace
 
 int QtMessageBoxes::Show(const MessageBoxRequest& request) {
-    QMessageBox box(IconFor(request.kind), QString::fromStdString(request.title),
-                    QString::fromStdString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
+    AnswerBox box(IconFor(request.kind), QString::fromStdString(request.title),
+                  QString::fromStdString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
+    box.dismissable = std::none_of(request.buttons.begin(), request.buttons.end(),
+                                   [&](const MessageButton& b) { return b.result == request.escapeResult; });
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     int chosen = request.escapeResult;
     std::vector<std::pair<QAbstractButton*, int>> buttons;
     for (const auto& button : request.buttons) {
         const auto role = button.result == mrCancel || button.result == mrNo ? QMessageBox::RejectRole
-                                                                            : QMessageBox::AcceptRole;
+                                                                             : QMessageBox::AcceptRole;
         QPushButton* b = box.addButton(QString::fromStdString(button.label), role);
         buttons.emplace_back(b, button.result);
         if (button.result == request.defaultResult) box.setDefaultButton(b);

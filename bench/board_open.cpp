@@ -1,0 +1,222 @@
+// Opening a board to its first page on screen: the part tree read from the file, the first page's
+// parts drawn and the drawing engine's view of that page (its layer over the parts) presented, for a
+// board of 1 page and one of 500 pages, each page a 1920 x 1080 picture with strokes on its layer.
+// The 500-page board must open as fast as the 1-page one: only what the first page shows is read.
+// Run with `--peak <board>` it opens that board once and prints what the open added to the peak
+// memory (a fresh process, so that the boards written here do not count).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Millis.h"
+#include "board/BoardWindow.h"
+#include "board/LayerStream.h"
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "container/File.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
+#include "parts/Obj.h"
+#include "parts/ObjData.h"
+#include "platform/Files.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+using namespace tallisk;
+
+constexpr std::int32_t kWidth = 1920, kHeight = 1080;
+
+// The window's backing picture: presenting copies the composed rectangle into it.
+class BackingWindow final : public TBoardWindowServices {
+public:
+    BackingWindow() : backing(IntRect{0, 0, kWidth, kHeight}) {}
+    void PresentImage(const TImg& image, const IntRect& rect) override {
+        for (std::int32_t y = rect.top; y < rect.bottom; ++y)
+            std::memcpy(backing.Row(y) + rect.left, image.Row(y - rect.top),
+                        static_cast<std::size_t>(rect.Width()) * 4);
+    }
+    bool ShowsBoard() override { return true; }
+    TImg backing;
+};
+
+// Smooth shading with grain, so that the stored JPEG pages are as large as photos'.
+TImg Picture(int page) {
+    TImg picture(kWidth, kHeight);
+    std::uint32_t seed = 977u * static_cast<std::uint32_t>(page + 1);
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint32_t* row = picture.Row(y);
+        for (int x = 0; x < kWidth; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const auto grain = static_cast<std::uint32_t>(seed >> 29);
+            row[x] = 0xFF000000u | ((x / 8 + page * 13 + grain) & 0xFF) << 16 |
+                     ((y / 5 + grain) & 0xFF) << 8 | ((x + y) / 16 & 0xFF);
+        }
+    }
+    return picture;
+}
+
+// A page layer with a few strokes across it.
+std::vector<std::uint8_t> Strokes(std::int32_t width, std::int32_t height, int page) {
+    std::vector<std::uint8_t> layer(static_cast<std::size_t>(width) * (height + 2), 0);
+    for (int s = 0; s < 12; ++s) {
+        const int y0 = (s * 97 + page * 31) % (height - 40) + 20;
+        for (int x = 20; x < width - 20; ++x) {
+            const int y = y0 + static_cast<int>(15 * std::sin((x + s * 50) / 60.0));
+            for (int t = -2; t <= 2; ++t)
+                layer[static_cast<std::size_t>(y + t) * width + x] =
+                    static_cast<std::uint8_t>(0xC0 | (s % 4));
+        }
+    }
+    return layer;
+}
+
+void WriteBoard(const std::string& path, int pages) {
+    TObj board(nullptr, "open", KindImage, 0);
+    board.SetSize(kWidth, kHeight, nullptr);
+    while (board.PageCount() < pages) board.InsertPage(board.PageCount(), "", -1);
+    // Every page stores the same picture bytes (encoding 500 distinct ones would take minutes);
+    // what matters is their number and size.
+    const TImg picture = Picture(0);
+    for (int p = 0; p < pages; ++p) board.KindData->SetPageImage(p, picture, nullptr);
+    board.KindData->Recompress(85);
+    std::int32_t lw = 0, lh = 0;
+    LayerSizeRule(&board, false, lw, lh);
+    for (int p = 0; p < pages; ++p) {
+        const std::vector<std::uint8_t> layer = Strokes(lw, lh, p);
+        WriteDrawData(board, p, lw, lh, layer.data());
+    }
+    if (board.SaveAsImageBoard(path) != 0) {
+        std::fprintf(stderr, "board_open: the %d-page board could not be saved\n", pages);
+        std::exit(1);
+    }
+}
+
+// The open as the main window does it: the part tree, the page's parts drawn, the engine's view.
+struct Opening {
+    BackingWindow window;
+    std::unique_ptr<TObj> board;
+    std::unique_ptr<TQzExeDM> engine;
+    TImg parts{IntRect{0, 0, kWidth, kHeight}};
+
+    void Open(const std::string& path) {
+        board = std::make_unique<TObj>(path);
+        parts.Fill(0xFFFFFFFFu);
+        board->RenderPage(board.get(), parts, -1, 1, 1);
+        engine = std::make_unique<TQzExeDM>();
+        engine->AttachBoard(board.get());
+        engine->UpdateViewImage(&parts, 0, 0, kWidth, kHeight, kWidth, kHeight);
+        engine->RenderPending();
+    }
+    void Close() {
+        engine.reset();
+        board.reset();
+    }
+};
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int PeakMode(const std::string& path) {
+    platform::HeadlessUi ui;
+    TFileM cache;
+    RegisterImageKind();
+    DrawingToolsOn = true;
+    Opening opening;
+    SetBoardWindowServices(&opening.window);
+    // What the open adds to the process's peak: the program's own code and caches do not count.
+    const long before = PeakKilobytes();
+    opening.Open(path);
+    std::printf("%ld\n", PeakKilobytes() - before);
+    opening.Close();
+    SetBoardWindowServices(nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tallisk::bench;
+    std::string folder = platform::SystemTempFolder() + "/tallisk-bench-open-XXXXXX";
+    if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) {
+        ProgramTempFolder = std::string(mkdtemp(folder.data()));
+        const int code = PeakMode(argv[2]);
+        std::system(("rm -rf '" + folder + "'").c_str());
+        return code;
+    }
+    PinToOneCore();
+    if (!mkdtemp(folder.data())) return 1;
+    ProgramTempFolder = folder + "/temp";
+    const std::string one = folder + "/one.jpeg", many = folder + "/many.jpeg";
+    platform::HeadlessUi ui;
+    std::int64_t manyBytes = 0;
+    {
+        TFileM cache;
+        RegisterImageKind();
+        WriteBoard(one, 1);
+        WriteBoard(many, 500);
+        struct stat st {};
+        if (stat(many.c_str(), &st) == 0) manyBytes = st.st_size;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    int code = 0;
+    {
+        TFileM cache;
+        DrawingToolsOn = true;
+        Opening opening;
+        SetBoardWindowServices(&opening.window);
+        opening.Open(one);
+        if (opening.window.backing.PixelAt(kWidth / 2, kHeight / 2) == 0) {
+            std::fprintf(stderr, "board_open: the opened board was not drawn\n");
+            code = 1;
+        }
+        opening.Close();
+        const Comparison c = Interleave([&] { opening.Open(many); }, [&] { opening.Open(one); }, 7, 1,
+                                        [&] { opening.Close(); }, [&] { opening.Close(); });
+        opening.Close();
+        SetBoardWindowServices(nullptr);
+        std::printf(
+            "time board_open_500_pages %.3f\ntime board_open_1_page %.3f\nratio board_open_500_to_1 %.3f\n",
+            c.Ours, c.Peer, c.Ratio());
+        Goal("board_open_1_page", c.Peer, 150);
+        Goal("board_open_500_pages", c.Ours, 150);
+        Goal("board_open_500_to_1", c, 1.2);
+    }
+
+    // Peak memory of a fresh process that opens the 500-page board.
+    std::int32_t lw = 0, lh = 0;
+    {
+        TObj sized(nullptr, "size", KindImage, 0);
+        sized.SetSize(kWidth, kHeight, nullptr);
+        LayerSizeRule(&sized, false, lw, lh);
+    }
+    const std::string command = std::string("'") + argv[0] + "' --peak '" + many + "'";
+    if (std::FILE* child = popen(command.c_str(), "r")) {
+        long kilobytes = 0;
+        if (std::fscanf(child, "%ld", &kilobytes) == 1) {
+            // One page's layers: the layer with its flag plane, the snapshot and the work plane.
+            const double layers = 4.0 * lw * (lh + 2);
+            const double limit = 1.5 * (static_cast<double>(manyBytes) + layers) / (1024.0 * 1024.0);
+            std::printf("time board_open_500_pages_peak_mib %.1f\n", kilobytes / 1024.0);
+            Goal("board_open_500_pages_peak_memory", kilobytes / 1024.0, limit, "MiB");
+        }
+        pclose(child);
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+    return code;
+}

@@ -1,0 +1,64 @@
+#include "board/LayerConversions.h"
+
+#include <algorithm>
+
+#include "board/CutParts.h"
+#include "board/LayerPixel.h"
+#include "board/LayerStream.h"
+#include "container/PFile.h"
+#include "container/VFile.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+#include "parts/ObjData.h"
+#include "parts/Services.h"
+
+namespace tallisk {
+
+TObj* DrawDataToParts(TObj& board, TObj* target, std::int32_t page) {
+    if (board.Parent) return nullptr;
+    if (!target) target = &board;
+    const double boardPos = board.PagePos, targetPos = target->PagePos;
+    TObj* last = nullptr;
+    const std::int32_t first = page < 0 ? 0 : page, end = page < 0 ? board.PageCount() : page + 1;
+    for (std::int32_t k = first; k < end; ++k) {
+        std::int32_t w = 0, h = 0;
+        LayerBuffer layer = ReadDrawData(board, k, w, h);
+        if (!layer || w <= 0 || h <= 0) continue;
+        IntRect box{w, h, -1, -1};
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < w; ++x)
+                if (IsDrawn(layer[static_cast<std::size_t>(y) * w + x])) {
+                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                           std::max(box.bottom, y)};
+                }
+        if (box.right < box.left) continue;
+        TImg ink(box.right - box.left + 1, box.bottom - box.top + 1);
+        for (std::int32_t y = box.top; y <= box.bottom; ++y)
+            for (std::int32_t x = box.left; x <= box.right; ++x)
+                ink.Row(y - box.top)[x - box.left] =
+                    LayerPixelToArgb(layer[static_cast<std::size_t>(y) * w + x]);
+        layer.reset();
+        if (k < target->PageCount() && target->CurPage != k) target->SetPagePosQuiet(k);
+        TObj& part = *new TObj(target, "$DrawImage", KindImage, 0x8000);
+        MarkImagePageFirst(part);
+        part.Settings.MouseByte() = 0;
+        ProgServices().CompileObject(part, false);
+        ProgServices().RecompileReferrers(part);
+        part.SetSize(ink.Width, ink.Height, nullptr);
+        if (part.KindData) part.KindData->SetPageImage(0, ink, nullptr);
+        const double scaleX = static_cast<double>(target->Width) / w,
+                     scaleY = static_cast<double>(target->Height) / h;
+        part.SetScaleX(scaleX);
+        part.SetScaleY(scaleY);
+        part.SetX(((box.left + box.right + 1) / 2.0 - w / 2.0) * scaleX);
+        part.SetY((h / 2.0 - (box.top + box.bottom + 1) / 2.0) * scaleY);
+        last = &part;
+        // Only the pages converted here lose their ink.
+        if (target == &board && board.PFile) TVFile(board.PFile.get(), LayerStreamName(k)).Clear();
+    }
+    if (target->PagePos != targetPos) target->SetPagePosQuiet(targetPos);
+    if (board.PagePos != boardPos) board.SetPagePosQuiet(boardPos);
+    return last;
+}
+
+}  // namespace tallisk

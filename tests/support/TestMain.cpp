@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include "TestFolders.h"
+
+// main() for test binaries without Qt: the user's own folders are kept out of the tests.
+int main(int argc, char** argv) {
+    tallisk::test::RedirectUserFolders();
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    tallisk::test::RemoveRedirectedFolders();
+    return result;
+}
