@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "board/BoardSettings.h"
+#include "common/FormServices.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
 #include "net/NetJobs.h"
@@ -320,6 +321,9 @@ void TNetF::CloseConnections() {
     reload_.clear();
     objSendQueue_.clear();
     problem_ = false;
+    HideRemotePointers();
+    pointers_.clear();
+    lastPointerTime_ = 0;
     if (wasOn) host_.SharingChanged();
 }
 
@@ -331,6 +335,24 @@ void TNetF::WriteSharingInfoFile() {
     std::ofstream out(infoFilePath_, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (out) infoFileWritten_ = infoFilePath_;
+}
+
+bool TNetF::SwitchHeldPageFile(const std::string& boardPath) {
+    if (infoFileWritten_.empty() || !std::filesystem::exists(infoFileWritten_)) return false;
+    const std::string moved = ChangeExtension(boardPath, ".qzn");
+    if (moved == infoFileWritten_) return true;
+    std::error_code failed;
+    // Another board's file at the new name is never replaced; the old file and its path stay.
+    if (std::filesystem::exists(moved) ||
+        !std::filesystem::copy_file(infoFileWritten_, moved, std::filesystem::copy_options::none, failed) ||
+        failed) {
+        MessageLines().QueueMessageLine("ﾌｧｲﾙの書き込みに失敗しました。" + moved);
+        return false;
+    }
+    std::filesystem::remove(infoFileWritten_, failed);
+    infoFileWritten_ = moved;
+    infoFilePath_ = moved;
+    return true;
 }
 
 void TNetF::DeleteOwnSharingInfoFile() {
@@ -396,12 +418,14 @@ void TNetF::RememberPeer(const std::string& address, std::int32_t port) {
 void TNetF::HoldPage() {
     if (settings_.NetPauseAfterAction == 0 || pageHold_) return;
     pageHold_ = true;
+    host_.SharingChanged();  // the page-number button shows the hold
 }
 
 void TNetF::ReleasePageHold() {
     if (!pageHold_) return;
     pageHold_ = false;
     deferredPage_ = -1;
+    host_.SharingChanged();
 }
 
 std::vector<TNetRow> TNetF::Rows() const {

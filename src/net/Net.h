@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/Rect.h"
 #include "net/NetClientData.h"
 #include "net/NetWire.h"
 #include "platform/Sockets.h"
@@ -22,6 +23,7 @@
 
 namespace tallisk {
 
+class TImg;
 class TObj;
 class TRecArrayData;
 struct TBoardSettings;
@@ -98,6 +100,9 @@ public:
     void CloseConnections();
     void Step();
     std::int32_t StatusWord();
+    // The board was saved under a new path: the sharing information file this board wrote moves
+    // beside it.  False (the old file kept) when the copy could not be written.
+    bool SwitchHeldPageFile(const std::string& boardPath);
 
     std::int32_t SharingState() const { return state_; }
     bool IsServing() const { return state_ == ShareServing; }
@@ -176,6 +181,20 @@ public:
     void AddReplyButton();
     static bool HasReplyButton(TObj& board);
 
+    // --- the other machines' pointers (NetPointers.cpp) ---
+    // A peer's pointer event: board units from the centre, Y upward; the blob names its machine
+    // and the page id it was made on.  X of 9999 hides the marker.
+    void ApplyRemotePointer(std::int32_t x, std::int32_t y, const TRecArrayData* blob);
+    void HideRemotePointers();
+    void DrawRemotePointers(TImg& image, const IntRect& clip) const;
+    struct TRemotePointer {
+        std::int32_t owner = 0;
+        std::int32_t x = 9999, y = 9999;
+        // The view pixels its marker covers; empty while it is not drawn.
+        IntRect drawn;
+    };
+    const std::vector<TRemotePointer>& RemotePointers() const { return pointers_; }
+
     // The open board, or pages in it, came from another machine.
     bool BoardFromPeer() const { return boardFromPeer_; }
 
@@ -220,6 +239,10 @@ private:
     bool AddressLocked(const std::string& address);
     void SendDiscoveryRequests();
     void StepJobs();
+    void StepRemotePointers();
+    IntRect PointerViewRect(std::int32_t x, std::int32_t y) const;
+    // Holds pages from the peers after a local page change and releases them after the pause.
+    void StepPageHold();
     // --- NetRequest.cpp ---
     void AddDialledPeer(platform::TSocket socket, const std::string& address, std::int32_t port,
                         std::int32_t number);
@@ -288,6 +311,11 @@ private:
     TObj* receivingPart_ = nullptr;
     bool pageHold_ = false;
     std::int32_t deferredPage_ = -1;
+    // The page shown at the end of the last exchange step, and when this board last turned a page.
+    std::int32_t shownPage_ = -1;
+    std::int64_t lastLocalPage_ = 0;
+    std::vector<TRemotePointer> pointers_;
+    std::int64_t lastPointerTime_ = 0;
 
     // Discovery: the reply socket, the boards that answered, and the answers given per address
     // in the current second.
@@ -325,6 +353,9 @@ private:
     std::string infoFileWritten_;
     std::string infoFilePath_;
 };
+
+// The drawing tools' code a pointer event carries instead of a position (X below -15000).
+std::optional<std::int32_t> RemotePointerToolCode(std::int32_t x);
 
 // The one engine of the program, set while it exists.
 extern TNetF* NetF;

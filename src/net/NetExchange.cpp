@@ -427,13 +427,29 @@ void TNetF::SendOwnEvents() {
     if (recorder->events.empty()) recorder->ClearEvents();
 }
 
-void TNetF::ExchangeStep() {
-    if (pageHold_ && settings_.NetPauseAfterAction == 0) ReleasePageHold();
+void TNetF::StepPageHold() {
+    const std::int64_t now = Now();
+    // A page this board turned to since the last step is the user's (or its scripts') own: pages
+    // from the peers wait for a while.
+    if (board_ && IsActive() && shownPage_ >= 0 && board_->CurPage != shownPage_) {
+        lastLocalPage_ = now;
+        HoldPage();
+    }
+    const std::int32_t pause = settings_.NetPauseAfterAction;
+    if (pageHold_ && pause >= 0 && now - lastLocalPage_ >= std::int64_t{pause} * 1000) {
+        // The pause is over: the last page a peer turned to is shown now.
+        pageHold_ = false;
+        host_.SharingChanged();
+    }
     if (!pageHold_ && deferredPage_ >= 0) {
         if (board_ && deferredPage_ != board_->CurPage && deferredPage_ < board_->PageCount())
             board_->ChangePagePos(ReceiveRecorder(), -1, deferredPage_);
         deferredPage_ = -1;
     }
+}
+
+void TNetF::ExchangeStep() {
+    StepPageHold();
     switch (state_) {
         case ShareServeRequested:
         case ShareTryingPorts:
@@ -474,6 +490,8 @@ void TNetF::ExchangeStep() {
     for (const TNetBuffer& data : stored) transfer.ApplyStoredData(*data, IsClientConnected());
     transfer.ReloadParts();
     if (!objSendQueue_.empty()) FlushObjSendQueue();
+    shownPage_ = board_ ? board_->CurPage : -1;
+    StepRemotePointers();
     const std::int64_t now = Now();
     if (now - lastPhaseStep_ >= kPhaseStepMs) {
         lastPhaseStep_ = now;

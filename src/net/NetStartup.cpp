@@ -38,6 +38,9 @@ public:
     void ReleasePageHold() override { net_.ReleasePageHold(); }
     void QueueObjForSend(TObj& part) override { net_.QueueObjForSend(part); }
     void UnqueueObjForSend(TObj& part) override { net_.UnqueueObjForSend(part); }
+    void DrawRemotePointers(TImg& image, const IntRect& clip) override {
+        net_.DrawRemotePointers(image, clip);
+    }
 
     // --- TRunSharing ---
     TSharingResult RequestSend(TObj& part, const std::string& text) override {
@@ -58,6 +61,7 @@ public:
     // --- TBoardNetServices ---
     std::int32_t StatusWord() override { return net_.StatusWord(); }
     bool UpdatesPaused() override { return net_.PageHold(); }
+    void SwitchHeldPageFile(const std::string& boardPath) override { net_.SwitchHeldPageFile(boardPath); }
 
     // --- TTextShareServices ---
     TObj* ApplyingPart() override { return net_.ReceivingPart(); }

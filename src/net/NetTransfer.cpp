@@ -263,8 +263,12 @@ void TNetTransfer::ApplyReceivedEvents() {
             ApplyZoom(*recorder, e.line.substr(6));
             continue;
         }
-        // Remote pointers are not shown on this board.
-        if (StartsWith(e.line, "@m=")) continue;
+        if (StartsWith(e.line, "@m=")) {
+            std::int32_t x = 0, y = 0;
+            if (std::sscanf(e.line.c_str() + 3, "%d,%d", &x, &y) == 2)
+                net_.ApplyRemotePointer(x, y, e.holder.get());
+            continue;
+        }
         if (net_.pageHold_ &&
             (StartsWith(e.line, "@p=") || StartsWith(e.line, "@PageUID") || StartsWith(e.line, "@run=")))
             continue;

@@ -3,10 +3,12 @@
 // microphone recorder and the sound parts) and the board sharing.  Neither owner is built yet:
 // each interface does nothing and answers "none" until the program's start-up installs its
 // owner's implementation (platform::SlotOf<T>().installed; null restores the default).
+#include "imaging/Rect.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
+class TImg;
 class TObj;
 
 // Not built yet: the media will own it.  The microphone recorder that gives recording parts a
@@ -55,6 +57,8 @@ public:
     // The queue of parts whose whole contents go to the peers.
     virtual void QueueObjForSend(TObj& /*part*/) {}
     virtual void UnqueueObjForSend(TObj& /*part*/) {}
+    // The other machines' pointers over the board view, drawn into the view pixels of `clip`.
+    virtual void DrawRemotePointers(TImg& /*image*/, const IntRect& /*clip*/) {}
 };
 
 inline TRecordingMedia& RecordingMedia() { return platform::SlotOf<TRecordingMedia>().Get(); }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QThread>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -191,13 +190,27 @@ TEST_F(RealSharingTest, AStrokeOnTheServingBoardShowsOnTheBoardThatJoinedWithIts
     ASSERT_TRUE(Click(idA, ButtonCentreX(kBoardWidth, kPenButton), kBoardHeight - kButtonSide / 2));
     const int row = kBoardHeight / 4, left = kBoardWidth / 5, right = kBoardWidth * 4 / 5;
     ASSERT_TRUE(Drag(idA, left, right, row));
-    QThread::msleep(500);
     Raise(idB, bx, by);
     const int span = right - left;
     EXPECT_TRUE(test::WaitFor([&] { return InkOnScreen(bx + left, bx + right, by + row) > span / 2; }, 10000))
         << "the stroke drawn on A does not show on B";
-    TImg screen(1, 1);
-    Screenshot(screen);
+
+    // B's pointer over an empty spot of its board shows as a marker at that spot on A.
+    const int px = kBoardWidth / 4, py = kBoardHeight * 3 / 4;
+    Raise(idA, ax, ay);
+    TImg before(1, 1);
+    ASSERT_TRUE(Screenshot(before));
+    const std::uint32_t empty = before.Row(ay + py)[ax + px];
+    Xdotool({"mousemove", "--window", idB, QString::number(px - 20), QString::number(py)});
+    Xdotool({"mousemove", "--window", idB, QString::number(px), QString::number(py)});
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            TImg screen(1, 1);
+            return Screenshot(screen) && !Near(screen.Row(ay + py)[ax + px], empty) &&
+                   Near(screen.Row(ay + py)[ax + px + 40], before.Row(ay + py)[ax + px + 40]);
+        },
+        2500))
+        << "B's pointer does not show on A";
 }
 
 }  // namespace
