@@ -39,7 +39,7 @@ asan: setup
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 bench:
-	@scripts/setup liblua5.4-dev libpixman-1-dev libturbojpeg0-dev libcairo2-dev libxtst-dev libxext-dev
+	@scripts/setup liblua5.4-dev libpixman-1-dev libturbojpeg0-dev libcairo2-dev libxtst-dev libxext-dev ffmpeg
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTALLISK_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benches
 	@rm -f $(BENCH_BUILD)/bench.out

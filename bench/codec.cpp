@@ -3,11 +3,11 @@
 #include "platform/Codec.h"
 
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <cstdio>
 #include <string>
 
+#include "IconvPeer.h"
 #include "Millis.h"
 
 namespace {
@@ -18,18 +18,7 @@ std::string Sample() {
     return s;
 }
 
-std::string PeerConvert(const std::string& in) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    std::string out(in.size() * 3, '\0');
-    char* inPtr = const_cast<char*>(in.data());
-    size_t inLeft = in.size();
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+std::string PeerConvert(const std::string& in) { return tallisk::bench::IconvToUtf8(in, "CP932"); }
 
 void BM_Ours(benchmark::State& state) {
     const std::string in = Sample();

@@ -25,12 +25,12 @@ using namespace tallisk;
 
 constexpr std::int32_t kLines = 10000;
 
-struct Shown final : TMainWindowServices {
+struct Shown final : TMainWindowServicesNone {
     TObj* board = nullptr;
     TObj* OpenBoard() override { return board; }
 };
 
-struct Receiving final : TNetServices {
+struct Receiving final : TNetServicesNone {
     TObj* receive = nullptr;
     bool Exists() override { return true; }
     TObj* ReceiveRecorder() override { return receive; }

@@ -33,7 +33,7 @@ public:
 };
 
 // The run engine runs the board the undo history names.
-class Running final : public TSimMainServices {
+class Running final : public TSimMainServicesNone {
 public:
     TObj* board = nullptr;
     TObj* CurrentPart() override { return board; }

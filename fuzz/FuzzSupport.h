@@ -3,6 +3,7 @@
 // block cache large enough that eviction never interferes with a run, a limit on picture sizes,
 // and the few steps that put fuzz bytes where a reader expects them.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,14 +24,18 @@
 
 namespace tallisk::fuzz {
 
-// A new folder under the system's temporary folder, removed with everything in it when the object
-// goes.  Targets keep theirs in a function-local static, so the removal runs at the exit() with
-// which libFuzzer ends a run.
+// A new folder in memory (or under the system's temporary folder where there is no memory file
+// system), removed with everything in it when the object goes.  Settings and saves flush to disk
+// as the program's own do; on a disk that cost tens of milliseconds per input.  Targets keep
+// theirs in a function-local static, so the removal runs at the exit() with which libFuzzer ends
+// a run.
 class FuzzFolder {
 public:
     // `name` becomes part of the folder's name.
     explicit FuzzFolder(const std::string& name) {
-        std::string pattern = platform::SystemTempFolder() + "/tallisk-fuzz-" + name + "-XXXXXX";
+        const char* const memory = "/dev/shm";
+        const std::string base = ::access(memory, W_OK | X_OK) == 0 ? memory : platform::SystemTempFolder();
+        std::string pattern = base + "/tallisk-fuzz-" + name + "-XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();
         path = pattern;
     }

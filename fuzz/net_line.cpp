@@ -22,7 +22,7 @@ namespace {
 
 using namespace tallisk;
 
-struct Shown : TMainWindowServices {
+struct Shown : TMainWindowServicesNone {
     TObj* board = nullptr;
     TObj* OpenBoard() override { return board; }
 };

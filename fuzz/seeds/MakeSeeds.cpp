@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "MediaSeeds.h"
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
 #include "common/Shortcutfile.h"
@@ -35,11 +36,13 @@
 #include "parts/Valdata.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
+#include "platform/InstanceChannel.h"
 #include "platform/Settings.h"
 // The metafile tests' writer of small WMF and EMF files.
 #include "../../tests/kinds/MetafileBytes.h"
 #include "recording/RecObjData.h"
 #include "recording/RecordingKind.h"
+#include "seeds/DrawnSeeds.h"
 #include "seeds/TableSeeds.h"
 #include "NetMessageSeeds.h"
 
@@ -130,7 +133,7 @@ std::string StoredPicture(TPFile& scratch, TImg& image, std::int32_t quality) {
 }
 
 // The program writer copies a player; a small file of our own stands in for it.
-class SeedPlayer : public TProgramWriterServices {
+class SeedPlayer : public TProgramWriterServicesNone {
 public:
     explicit SeedPlayer(std::string folder) : folder_(std::move(folder)) {
         fuzz::WriteWholeFile(folder_ + "/" + FullProgramName,
@@ -291,6 +294,7 @@ void BoardSeeds(SeedFolder& seeds, TObj& board, const std::string& folder) {
                       Byte(239) + fuzz::JoinTwo(VirtualFile(*board.PFile, path + "!0"),
                                                 VirtualFile(*board.PFile, path + "!1")));
             seeds.Add("rtf_reader", part.Name, text->Rtf);
+            seeds.Add("typed_text", part.Name, text->GetPlainText());
         }
     });
 }
@@ -461,9 +465,21 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
         "800\0*camera\0boards";
     seeds.Add("command_line", "arguments", std::string(kArguments, sizeof kArguments - 1));
 
+    // instance_frames: the first byte cuts the stream into pieces of that many bytes (0: whole).
+    seeds.Add("instance_frames", "stop", std::string(1, '\0') + platform::EncodeInstanceFrame(1799, ""));
+    seeds.Add("instance_frames", "two-in-pieces",
+              std::string(1, '\3') + platform::EncodeInstanceFrame(1, "1") +
+                  platform::EncodeInstanceFrame(1808, "板のテキスト"));
+    seeds.Add("instance_frames", "cut-short", std::string(1, '\0') + platform::EncodeInstanceFrame(1808, "abc").substr(0, 9));
+    seeds.Add("instance_frames", "over-long", std::string(1, '\0') + std::string("\x01\x00\x01\x00\x03\x00\x00\x00", 8));
+
     const std::string japanese = "授業の板 ｱｲｳｴｵ ～＼ 半角";
     seeds.Add("codec", "utf8", japanese);
     seeds.Add("codec", "cp932", platform::Utf8ToCp932(japanese));
+    seeds.Add("http_reply", "shift-jis",
+              "<head><meta charset=Shift_JIS></head>\r\n" + platform::Utf8ToCp932(japanese) + "\r\nend");
+    seeds.Add("http_reply", "euc-jp", "<p>charset=EUC-JP</p>\n\xA4\xA2\xA4\xA4\n\xA4");
+    seeds.Add("http_reply", "utf-8", "<head>charset=UTF-8</head>\n" + japanese + "\r\r\n");
 }
 
 // metafile: the small pictures of the metafile part tests.
@@ -576,9 +592,16 @@ int main(int argc, char** argv) {
     MetafileSeeds(seeds);
     RecordingSeeds(seeds);
     SettingsFileSeeds(seeds, files.folder);
-    fuzz::AddTableSeeds([&](const std::string& target, const std::string& name, const std::string& bytes) {
+    const auto add = [&](const std::string& target, const std::string& name, const std::string& bytes) {
         seeds.Add(target, name, bytes);
-    });
+    };
+    fuzz::AddTableSeeds(add);
+    RegisterDrawnKinds();
+    {
+        TObj drawnRoot(nullptr, "R", KindControl, 0);
+        fuzz::AddDrawnSeeds(add, drawnRoot);
+    }
+    fuzz::AddMediaSeeds(add);
     // A writer that failed said so in a message box.
     if (!files.ui.boxes.Texts().empty()) {
         for (const std::string& box : files.ui.boxes.Texts())

@@ -5,11 +5,6 @@
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/ProgramStartup.h"
-#include "platform/qt/QtCursor.h"
-#include "platform/qt/QtRichText.h"
-#include "platform/qt/QtScreen.h"
-#include "platform/qt/QtTextRaster.h"
-#include "platform/qt/QtUi.h"
 
 int main(int argc, char** argv) {
     // Window pixels are device pixels: sizes and tolerances scale by the board's own display percentage.
@@ -25,11 +20,7 @@ int main(int argc, char** argv) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         tallisk::SetDisplayScalePercent(static_cast<int>(screen->logicalDotsPerInch() * 100 / 96));
     tallisk::TakeCommandLine(argc, argv);
-    tallisk::platform::InstallQtUi();
-    tallisk::platform::InstallQtTextRaster();
-    tallisk::platform::InstallQtRichText();
-    tallisk::platform::InstallQtCursors();
-    tallisk::platform::InstallQtScreen();
+    tallisk::InstallQtPlatform();
     tallisk::TProgramStartup engines;
     if (!engines.Ready()) return EXIT_FAILURE;
 

@@ -79,11 +79,18 @@ public:
     virtual void TogglePartInfo(TObj* part) = 0;
     // Shows the part search window; with `toggle` a shown window hides instead.
     virtual void ShowPartSearch(bool toggle) = 0;
+    // The colour dialog on a part's colours (or the board's), modal; the edit is one undo step.
+    virtual void EditPartColors(TObj& target) = 0;
+    // The connector editor on a part, modal; figure mode edits a figure part's outline points.
+    // Either way the edit is one undo step.
+    virtual void EditConnectors(TObj& part, bool figureMode) = 0;
 };
 class TBoardEditorServicesNone : public TBoardEditorServices {
 public:
     void TogglePartInfo(TObj*) override {}
     void ShowPartSearch(bool) override {}
+    void EditPartColors(TObj&) override {}
+    void EditConnectors(TObj&, bool) override {}
 };
 
 // The media: the camera capture behind a capture page.

@@ -4,6 +4,7 @@
 
 #include "board/FigureParts.h"
 #include "board/QzExe.h"
+#include "board/ValueFigure.h"
 #include "imaging/Cursor.h"
 #include "imaging/Image.h"
 #include "kinds/DrawObjData.h"
@@ -11,13 +12,22 @@
 #include "kinds/PenObjData.h"
 #include "kinds/StrokeFigures.h"
 #include "machine/BoardCommandServices.h"
+#include "machine/ValuePartServices.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "tables/TableServices.h"
+#include "tables/TableKeypad.h"
 
 namespace tallisk {
 
 // The engine's side of the interfaces the lower folders call.
-class TQzExeLinks final : public TDrawingModuleServices, public TScriptPenLayer, public TFigureParts {
+class TQzExeLinks final : public TDrawingModuleServices,
+                          public TScriptPenLayer,
+                          public TFigureParts,
+                          public TTableBoardServices,
+                          public TToolButtonBar,
+                          public TValuePartBoard,
+                          public TTableKeypad {
 public:
     explicit TQzExeLinks(TQzExeDM& engine) : engine_(engine) {}
     TQzExeLinks(const TQzExeLinks&) = delete;
@@ -80,6 +90,13 @@ public:
         engine_.DrawScriptLine(x0, y0, x1, y1, colour, width);
     }
 
+    // --- the board settings tables read ---
+    bool ShowButtonsLonger() override { return !engine_.Settings.ShortCalcButtonDown; }
+
+    // --- the on-board tool-button bar, for the script command "tool" ---
+    void ShowToolButtons(bool shown, bool force) override { engine_.ShowToolButtons(shown, force); }
+    void RefreshToolButtons() override { engine_.RefreshToolButtons(); }
+
     // --- figure parts made from strokes ---
     TObj* MakeLinePart(TObj& board, const std::vector<std::int32_t>& points, std::int32_t layerWidth,
                        std::int32_t layerHeight, std::int32_t marker, double diameter,
@@ -131,6 +148,12 @@ public:
         data->Save();
     }
 
+    // --- the value parts ---
+    TObj& ValuePartToPenFigure(TObj& part) override { return tallisk::ValuePartToPenFigure(engine_, part); }
+    bool AddConnectorInTable() override { return engine_.Settings.AddConnectorInTable; }
+    // --- the tables' keypad ---
+    void ShowKeypad(TObj& part, std::int32_t kind) override { engine_.ShowKeypad(part, kind < 0 ? kind : -1); }
+
 private:
     static TDrawObjData* Figure(TObj& part) { return dynamic_cast<TDrawObjData*>(part.KindData.get()); }
 
@@ -151,6 +174,10 @@ void TBoardEngineInstallation::InstallInto(platform::ServiceInstallations& servi
     services.Install<TDrawingModuleServices>(*links_);
     services.Install<TScriptPenLayer>(*links_);
     services.Install<TFigureParts>(*links_);
+    services.Install<TTableBoardServices>(*links_);
+    services.Install<TToolButtonBar>(*links_);
+    services.Install<TValuePartBoard>(*links_);
+    services.Install<TTableKeypad>(*links_);
     // The cursors ask for the active tool through a plain function, not a service slot.
     SetActiveToolSource([] { return QzExeDM ? QzExeDM->ActiveTool : -1; });
 }

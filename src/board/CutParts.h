@@ -1,6 +1,8 @@
 #pragma once
 // Small part operations that the cuts and the part makers of the board tools share.
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,17 @@ std::uint32_t DocumentBackground(const TObj& part);
 // The transparent-pen tint: covers the visible pixels of `mask` with `colour` at `opacity`,
 // weighted by the mask's alpha.
 void TintByMask(TImg& image, const TImg& mask, std::uint32_t colour, std::int32_t opacity);
+
+// Bakes the part's scale (`scale`) or turn into its size, reported as code 61 for undo.
+void BakePart(TObj& part, bool scale);
+
+// The separate groups of set pixels of a width x height picture on a grid of 4 x 4 pixel cells:
+// a cell holding a set pixel reaches the cells within `reach` (row offset d reaches columns
+// -reach[|d|]..reach[|d|]), and reached cells that touch form one group.  Each group's pixel box;
+// `labels` the group number (from 1) of each cell, the grid bordered by two cells.
+std::vector<IntRect> PixelGroups(std::int32_t width, std::int32_t height,
+                                 const std::function<bool(std::int32_t, std::int32_t)>& isSet,
+                                 std::span<const std::int32_t> reach, std::vector<std::int32_t>& labels);
 
 // The opacity of a hide or transparent pen's size code 0..7.
 std::int32_t CoverOpacity(std::int32_t penSize);

@@ -1,6 +1,7 @@
 #include "board/LayerConversions.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "board/CutParts.h"
 #include "board/LayerPixel.h"
@@ -59,6 +60,39 @@ TObj* DrawDataToParts(TObj& board, TObj* target, std::int32_t page) {
     if (target->PagePos != targetPos) target->SetPagePosQuiet(targetPos);
     if (board.PagePos != boardPos) board.SetPagePosQuiet(boardPos);
     return last;
+}
+
+void PartsToDrawData(TObj& holder, TObj& board) {
+    const std::int32_t w = board.Width, h = board.Height;
+    if (w <= 0 || h <= 0) return;
+    const double holderPos = holder.PagePos;
+    TImg image(w, h);
+    std::vector<std::uint8_t> layer(static_cast<std::size_t>(w) * h);
+    // The nearest level of each channel over an empty byte.
+    const auto level = [](std::uint32_t v) { return (3 * v + 127) / 255; };
+    for (std::int32_t page = 0; page < holder.PageCount(); ++page) {
+        std::vector<TObj*> ink;
+        for (const auto& placement : holder.PageList[static_cast<std::size_t>(page)].Placements)
+            if (placement->Child && placement->Child->Name.starts_with("$DrawImage"))
+                ink.push_back(placement->Child);
+        if (ink.empty()) continue;
+        if (holder.CurPage != page) holder.SetPagePosQuiet(page);
+        image.Fill(0);
+        for (TObj* part : ink) part->RenderPage(&holder, image, part->PagePos, 1.0, 1.0);
+        for (TObj* part : ink) part->RemoveFromParent(page, nullptr);
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < w; ++x) {
+                const std::uint32_t pixel = image.Row(y)[x];
+                const std::uint32_t alpha = level(pixel >> 24);
+                layer[static_cast<std::size_t>(y) * w + x] =
+                    (pixel >> 24) == 0
+                        ? 0
+                        : PackLayerPixel(alpha, level(pixel & 0xFFu), level((pixel >> 8) & 0xFFu),
+                                         level((pixel >> 16) & 0xFFu));
+            }
+        WriteDrawData(board, page, w, h, layer.data());
+    }
+    if (holder.PagePos != holderPos) holder.SetPagePosQuiet(holderPos);
 }
 
 }  // namespace tallisk

@@ -12,4 +12,8 @@ class TObj;
 // converted pages are emptied.  The last part made, or null.
 TObj* DrawDataToParts(TObj& board, TObj* target, std::int32_t page);
 
+// The "$DrawImage" parts of each page of `holder` go back into the board's layer of that page (at
+// the board's size; the page's stored layer is replaced) and leave the page.
+void PartsToDrawData(TObj& holder, TObj& board);
+
 }  // namespace tallisk

@@ -129,6 +129,12 @@ bool TQzExeDM::IsZoomed() const {
 }
 
 void TQzExeDM::AttachBoard(TObj* board) {
+    // The keypad types into a table of the board it was opened on.
+    KeypadKind = 0;
+    KeypadImage.reset();
+    KeypadPart = nullptr;
+    KeypadKey = -1;
+    KeypadText.clear();
     AttachMainBoard(board);
     const std::int32_t start = BoardWindowServices().OpenMenuShown()                   ? ToolArrow
                                : StartTool >= ToolScissors && StartTool <= ToolPenLast ? StartTool

@@ -336,6 +336,8 @@ public:
     void QzDialogMItemClick();
     void PrintMItemClick();
     void ColorEditMItemClick();
+    // Command 5: the colour dialog on the selected part, the menu's part or the board.
+    void ShowColorDialog();
     void ConnectorEditMItemClick();
     void AnimMItemClick();
     // `toggle` hides a shown search window; without it the window is always shown.
@@ -463,7 +465,8 @@ public:
     // flag gathers.  True when a part was cut, selected or gathered.
     bool CutWithScissors(std::int32_t mode, bool wholeArea, bool coverCard);
     // The screen behind the window under a layer rectangle, and the matrix from output pixels onto it.
-    std::unique_ptr<TImg> CaptureScreenUnderCut(const IntRect& layerRect, const IntRect& out, TDrawMatrix& matrix);
+    std::unique_ptr<TImg> CaptureScreenUnderCut(const IntRect& layerRect, const IntRect& out,
+                                                TDrawMatrix& matrix);
     // Raises the output resolution to the pixel density of the part and its children in the cut.
     void PartExtentInRect(TObj& part, const std::uint8_t* region, const IntRect& cut, double sx, double sy,
                           double& rx, double& ry);
@@ -479,8 +482,9 @@ public:
     // A copy placed in a new parent keeps its source's place, turn and size on the board.
     void ReparentKeepPlacement(TObj& copy, TObj& source);
     // The cut part becomes a two-page card: page 0 the cover, page 1 what was cut; a click turns it.
-    TObj* MakeCoverCard(TObj& part, const std::uint8_t* region, std::int32_t regionWidth, std::int32_t regionHeight,
-                        double kx, double ky, const IntRect& out, double rx, double ry, bool keepAll);
+    TObj* MakeCoverCard(TObj& part, const std::uint8_t* region, std::int32_t regionWidth,
+                        std::int32_t regionHeight, double kx, double ky, const IntRect& out, double rx,
+                        double ry, bool keepAll);
 
     // --- straight cuts (QzExeLineCut.cpp) ---
     // Splits the movable parts a straight scissors line crosses; with none crossed, the page.
@@ -531,6 +535,9 @@ public:
     // Kind 1 a text part, 10 a recording part, into the selected part with `asChild`, else into
     // the part whose page is shown.  The new part, or null for a kind made elsewhere.
     TObj* AddPartOfKind(std::int32_t kind, bool asChild);
+    // Where a new part goes: into the focused part when `asChild`, else the shown part or the
+    // board; null without a board.  The run selection is cleared.
+    TObj* NewPartParent(bool asChild);
     // A recording part "Rec" under the parent, movable, its output "Out" on a connector at its
     // right edge and an input at its left.
     TObj& NewRecordingPart(TObj& parent);
@@ -540,6 +547,37 @@ public:
     // A drag on the selected part: once it leaves the part, a copy (with the drawings on the
     // part) is torn off under the board and follows the pointer.
     void ContinueSelectionDrag(double px, double py, TObj& selected);
+
+    // --- the board picture to parts and the eraser's clearing (QzExeBoardImageParts.cpp,
+    // QzExeClearLayer.cpp) --- One movable part per separate blob of the board's page picture (a board that
+    // is a picture), the page's background parts burned in first; the picture ends empty.
+    void BoardImageToParts();
+    // The eraser's actions on the shown page: 1 the layer, 2 take back the last layer edit, 3 the
+    // layer, the parts and the background, 5 the background parts and picture, 7 front and back
+    // exchanged, 8 the undo data, 10 the layer and all parts but background ones, 11 the
+    // parts set as page background.
+    void ClearFrontLayer(std::int32_t type);
+    void ClearBackgroundPicture();
+    void ExchangeFrontAndBack();
+
+    // --- the part action panel's work (QzExePartActions.cpp) ---
+    // A copy under the same parent, 8 right and 8 down, movable, compiled and reported; null for
+    // a part without a parent.
+    TObj* DuplicatePart(TObj& part);
+    // The part also on its parent's next page (made at the end) in its present place; the
+    // parent turns to that page.
+    void PlacePartOnNextPage(TObj& part);
+    // The part on every page of its parent in its present place.
+    void PlacePartOnEveryPage(TObj& part);
+    void BeginPlacing(TObj& parent);
+    // The part off every page of its parent, undoable.
+    void RemovePartFromEveryPage(TObj& part);
+    // `act` on the part; for the board on every part placed on its shown page.
+    void ForPartOrPageParts(TObj& part, const std::function<void(TObj&)>& act);
+    // The shown page's drawing layer holds no ink.
+    bool FrontLayerEmpty();
+    // The shown part's current picture is blank (true for parts that are not pictures).
+    bool BackgroundEmpty(TObj* current);
 
     // --- the state record ---
     // Board and view.
@@ -724,8 +762,15 @@ public:
     std::int32_t MiniPanelTime = 0;
     std::array<IntRect, 10> MiniPanelRects{};
     TObj* MenuPart = nullptr;
+    // The on-screen keypad: 0 closed, 3 numeric, 4 kana; its picture placed in view pixels, the
+    // table it types into, the last key pressed since it opened (-1 none) and the text typed.
     std::int32_t KeypadKind = 0;
     std::unique_ptr<TImg> KeypadImage;
+    TObj* KeypadPart = nullptr;
+    std::int32_t KeypadKey = -1;
+    std::string KeypadText;
+    // The press went to the keypad: its release does too.
+    bool KeypadPressed = false;
 
     // Typing: the default text style part (a root of its own), bit 0x1000000 of the style flags
     // once a text part was made as a copy of a style source, and the part typed into last.
@@ -777,6 +822,17 @@ public:
     bool UseRecPointerCBox = false;
     bool UseRecXYADiffValueCBox = false;
 
+    // --- the on-screen keypad ---
+    // A negative key opens the keypad for the table (-1 numeric, else kana); a key index draws
+    // that key pressed and answers the text it types.
+    std::string ShowKeypad(TObj& part, std::int32_t key);
+    // A press at (x, y) in view pixels inside the keypad.
+    void KeypadInput(std::int32_t x, std::int32_t y);
+    void ReleaseKeypadKey();
+    void CloseKeypad();
+    // The pitch of the on-board tool buttons in board units.
+    std::int32_t ToolButtonSizeOnBoard();
+
 private:
     // Writes a cache entry into its stream; the decoded page kept for thumbnails goes with it.
     void SaveEntry(TQzDrawDataCache& entry);
@@ -807,6 +863,10 @@ private:
     // A crossed part loses the cut's inside (a rim stays); a part left without pixels leaves the page.
     void CutPieceOutOfPart(TObj& part, const std::uint8_t* region, const IntRect& layerRect);
     void DrawMiniPanel(TImg& image, const IntRect& rect);
+    void DrawKeypad(TImg& image, const IntRect& rect);
+    double KeypadPitch() const;
+    void DrawKeypadKey(std::int32_t index, bool pressed, double pitch);
+    IntRect KeypadKeyRect(std::int32_t index) const;
     // The run engine's selected part with its frame and handles, over the layer.
     void DrawFocusFrame(TImg& image);
     void CompleteShapeFigure(TObj& figure);

@@ -461,7 +461,7 @@ void TQzExeDM::DrawRecButton(std::int32_t time, bool invalidate) {
     if (!scratch.HasBuffer()) return;
     if (time == -2 || time == -1) {
         DrawToolIcon(scratch, time == -2 ? 3 : 2, false);
-    } else if (ChangeHub().IsRecordingArmed()) {
+    } else if (BoardRecording().IsRecordingArmed()) {
         // Armed but not started: the recording part's own picture.
         TImg icon(32, 32);
         if (CursorDM && CursorDM->CopyShareIcon(20, icon)) {

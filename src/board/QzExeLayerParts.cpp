@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
+#include <span>
 
 #include "board/BoardWindow.h"
 #include "board/CutParts.h"
@@ -87,21 +89,21 @@ std::int32_t CoverOpacity(std::int32_t penSize) {
     return kCoverOpacity[static_cast<std::size_t>(penSize & 7)];
 }
 
-std::vector<IntRect> DrawingGroups(const std::uint8_t* layer, std::int32_t width, std::int32_t height,
-                                   std::vector<std::int32_t>& labels) {
+std::vector<IntRect> PixelGroups(std::int32_t width, std::int32_t height,
+                                 const std::function<bool(std::int32_t, std::int32_t)>& isSet,
+                                 std::span<const std::int32_t> reach, std::vector<std::int32_t>& labels) {
     const std::int32_t gw = width / 4 + 4, gh = height / 4 + 4;
+    const auto radius = static_cast<std::int32_t>(reach.size()) - 1;
     std::vector<std::uint8_t> grid(static_cast<std::size_t>(gw) * gh, 0);
     labels.assign(grid.size(), 0);
-    static constexpr std::array<std::int32_t, 5> reach{4, 4, 4, 3, 2};
     const auto at = [&](std::int32_t cx, std::int32_t cy) { return static_cast<std::size_t>(cy) * gw + cx; };
     std::vector<std::uint8_t> found(grid.size(), 0);
     for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = layer + std::int64_t{y} * width;
         for (std::int32_t x = 0; x < width; ++x) {
             const std::int32_t cx = x / 4 + 2, cy = y / 4 + 2;
-            if (!found[at(cx, cy)] && IsDrawn(row[x])) {
+            if (!found[at(cx, cy)] && isSet(x, y)) {
                 found[at(cx, cy)] = 1;
-                for (std::int32_t dy = -4; dy <= 4; ++dy) {
+                for (std::int32_t dy = -radius; dy <= radius; ++dy) {
                     const std::int32_t r = reach[static_cast<std::size_t>(std::abs(dy))];
                     for (std::int32_t dx = -r; dx <= r; ++dx) {
                         const std::int32_t u = cx + dx, v = cy + dy;
@@ -109,7 +111,7 @@ std::vector<IntRect> DrawingGroups(const std::uint8_t* layer, std::int32_t width
                     }
                 }
             }
-            // One drawn pixel is enough for a cell: on to the next cell.
+            // One set pixel is enough for a cell: on to the next cell.
             if (found[at(cx, cy)]) x = (x / 4) * 4 + 3;
         }
     }
@@ -140,8 +142,7 @@ std::vector<IntRect> DrawingGroups(const std::uint8_t* layer, std::int32_t width
             IntRect ink{width, height, -1, -1};
             for (std::int32_t y = pixels.top; y <= pixels.bottom; ++y)
                 for (std::int32_t x = pixels.left; x <= pixels.right; ++x)
-                    if (IsDrawn(layer[std::int64_t{y} * width + x]) &&
-                        labels[at(x / 4 + 2, y / 4 + 2)] == label) {
+                    if (isSet(x, y) && labels[at(x / 4 + 2, y / 4 + 2)] == label) {
                         ink.left = std::min(ink.left, x);
                         ink.top = std::min(ink.top, y);
                         ink.right = std::max(ink.right, x);
@@ -151,6 +152,16 @@ std::vector<IntRect> DrawingGroups(const std::uint8_t* layer, std::int32_t width
                                                    : IntRect{});
         }
     return groups;
+}
+
+std::vector<IntRect> DrawingGroups(const std::uint8_t* layer, std::int32_t width, std::int32_t height,
+                                   std::vector<std::int32_t>& labels) {
+    // A drawn pixel reaches a rounded disc of four cells.
+    static constexpr std::array<std::int32_t, 5> reach{4, 4, 4, 3, 2};
+    return PixelGroups(
+        width, height,
+        [&](std::int32_t x, std::int32_t y) { return IsDrawn(layer[std::int64_t{y} * width + x]); }, reach,
+        labels);
 }
 
 void TQzExeDM::LayerToImageParts(bool movable) {

@@ -4,7 +4,9 @@
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
+#include "parts/Obj.h"
 #include "parts/Services.h"
 #include "run/RunUnits.h"
 
@@ -20,10 +22,30 @@ void TQzExeDM::ColorEditMItemClick() {
     if (!StandaloneProgramMode) PostBoardCommand(5);
 }
 
+void TQzExeDM::ShowColorDialog() {
+    TObj* target = SimMainServices().FocusPart();
+    if (!target) target = MenuPart;
+    if (!target || !Board || (target != Board && !Board->ContainsPart(target))) target = Board;
+    if (!target) return;
+    const bool allowed = target == Board ? DrawingToolsOn
+                                         : target->IsImageLike() || target->Kind == KindDraw ||
+                                               target->Kind == KindControl || target->Kind == KindRecording ||
+                                               target->Kind == KindText || target->Kind == KindSound ||
+                                               target->Kind == KindMidi || target->Kind == KindTable;
+    if (!allowed) return;
+    BusyHook(true);
+    BoardEditorServices().EditPartColors(*target);
+    BusyHook(false);
+}
+
 void TQzExeDM::ConnectorEditMItemClick() {
     if (StandaloneProgramMode) return;
     TObj* selected = SimMainServices().FocusPart();
-    PostBoardCommand(35, selected ? selected : Board);
+    // The command takes its part as the second argument.
+    TBoardCommand command;
+    command.Code = 35;
+    command.Other = selected ? selected : Board;
+    BoardWindowServices().PostCommand(command);
 }
 
 void TQzExeDM::AnimMItemClick() {
@@ -67,8 +89,7 @@ void TQzExeDM::RedoMItemClick() { ChangeHub().RequestRedo(); }
 
 void TQzExeDM::ClearDrawDataMItemClick() {
     if (StandaloneProgramMode) return;
-    EraseWholeLayer();
-    ChangeHub().EndUndoStep();
+    ClearFrontLayer(1);
 }
 
 void TQzExeDM::ToolBtnMItemClick() {

@@ -127,6 +127,14 @@ void TQzExeDM::InsertBoardPage(TObj* part, bool copy, bool go) {
             from.CopyTo(to);
         }
         part->InsertPageCopy(n + 1, "", id);
+        if (n >= 0 && n + 1 < part->PageCount()) {
+            // The copy shows the same parts, timed as the page it copies.
+            const auto& from = part->PageList[static_cast<std::size_t>(n)].Placements;
+            auto& to = part->PageList[static_cast<std::size_t>(n + 1)].Placements;
+            for (const auto& placement : from) to.push_back(std::make_unique<TPlacement>(*placement));
+            part->SetPageTime(n + 1, part->GetPageTime(n));
+            part->SetPageAnimEffect(n + 1, part->GetPageAnimEffect(n));
+        }
         part->StoreChildrenIntoPage(n + 1);
         part->AdjustChildPageRefs(-1, n + 1);
     } else {

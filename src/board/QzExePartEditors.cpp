@@ -126,13 +126,20 @@ void TQzExeDM::MakeRecPart() {
     ChangeHub().NotifyObjReplaced(nullptr, &made, -1, nullptr);
 }
 
-TObj* TQzExeDM::AddPartOfKind(std::int32_t kind, bool asChild) {
+TObj* TQzExeDM::NewPartParent(bool asChild) {
     if (!Board) return nullptr;
     TSimMainServices& run = SimMainServices();
     TObj* parent = asChild ? run.FocusPart() : nullptr;
     if (!parent) parent = run.CurrentPart();
     if (!parent) parent = Board;
     run.SelectRunObject(nullptr);
+    return parent;
+}
+
+TObj* TQzExeDM::AddPartOfKind(std::int32_t kind, bool asChild) {
+    TObj* parent = NewPartParent(asChild);
+    if (!parent) return nullptr;
+    TSimMainServices& run = SimMainServices();
     TObj* made = nullptr;
     if (kind == kTextKind) {
         made = &NewTextPartLikePage(*parent, 0);

@@ -184,7 +184,11 @@ bool TQzExeDM::PointerDown(std::int32_t x, std::int32_t y, std::int32_t buttons,
         PointerX = px;
         PointerY = py;
         MovedBeyondTap = MovedBeyondDrag = false;
-        if (!KeypadImage || !KeypadImage->PlaceRect.Contains(TruncInt(px), TruncInt(py))) KeypadKind = 0;
+        KeypadPressed = KeypadImage && KeypadImage->PlaceRect.Contains(TruncInt(px), TruncInt(py));
+        if (KeypadPressed)
+            KeypadInput(TruncInt(px), TruncInt(py));
+        else
+            CloseKeypad();
         return true;
     }
     if (ActiveTool == ToolScissors && selected) {

@@ -86,8 +86,9 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     if (ActiveTool == ToolScissors && selected && MiniPanelHot >= 0) PressFlags = 1;
     const std::int32_t now = MsOfDay();
     ExtendStrokeTail(TruncInt(px), TruncInt(py), now);
-    if (KeypadKind != 0) {
-        KeypadKind = 0;
+    if (KeypadPressed || KeypadKind != 0) {
+        if (KeypadPressed && KeypadKind != 0) ReleaseKeypadKey();
+        KeypadPressed = false;
         window.ClearButtonSet();
         return true;
     }
@@ -190,8 +191,8 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
                 PostBoardCommand(0);
             } else if (!BoardRecordingControl().BoardRecordingRunning()) {
                 BoardRecordingControl().StartBoardRecording();
-            } else if (ChangeHub().IsRecordingArmed()) {
-                ChangeHub().StartArmedRecording();
+            } else if (BoardRecording().IsRecordingArmed()) {
+                BoardRecording().StartArmedRecording();
             } else {
                 PostBoardCommand(40);
             }

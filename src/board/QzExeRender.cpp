@@ -255,6 +255,7 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
         }
         DrawButtonBar(image, r);
         DrawMiniPanel(image, r);
+        DrawKeypad(image, r);
         ChangeHub().DrawPlayersInRect(image, r);
         if (fromUpdateCycle) ServiceDuringWork();
         BoardWindowServices().PresentImage(image, r);

@@ -8,6 +8,7 @@
 #include "board/BoardGeometry.h"
 #include "board/LayerPixel.h"
 #include "board/QzExe.h"
+#include "common/Globals.h"
 #include "imaging/Image.h"
 
 namespace tallisk {
@@ -150,6 +151,37 @@ void TQzExeRunLink::ZoomMenu(ZoomItem item) {
     }
     engine_.ZoomAtPoint(item == ZoomIn, static_cast<std::int32_t>(engine_.PointerX),
                         static_cast<std::int32_t>(engine_.PointerY), true);
+}
+
+void TQzExeRunLink::RefreshDialogButton() { engine_.RefreshDialogButton(); }
+
+bool TQzExeRunLink::PinchZoomEnabled() { return engine_.Settings.PinchZoom; }
+
+bool TQzExeRunLink::SelectByPointer() { return engine_.SelectByPen; }
+
+bool TQzExeRunLink::PenDrawsOverParts() {
+    if (!IsPenSlot(engine_.ActiveTool)) return false;
+    const auto slot = static_cast<std::size_t>(engine_.ActiveTool - ToolEraser);
+    const std::int32_t kind = engine_.PenKind[slot];
+    return (kind == PenKindPen || kind == PenKindBucket) && (engine_.PenOptions[slot] & 0x10) != 0;
+}
+
+bool TQzExeRunLink::ToolHoldsDrag() {
+    // Only while the tools are in use: without them a board's parts drag whatever tool was last
+    // chosen.
+    return tallisk::DrawingToolsOn && (engine_.ActiveTool == ToolEraser || IsPenSlot(engine_.ActiveTool));
+}
+
+bool TQzExeRunLink::DrawingToolsOn() { return tallisk::DrawingToolsOn; }
+
+void TQzExeRunLink::ClosePanels() {
+    engine_.CloseMiniPanel();
+    engine_.KeypadKind = 0;
+}
+
+void TQzExeRunLink::ForgetWorkingPartsBut(TObj* part) {
+    if (engine_.MenuPart != part) engine_.MenuPart = nullptr;
+    if (engine_.TextPart != part) engine_.TextPart = nullptr;
 }
 
 }  // namespace tallisk

@@ -34,8 +34,17 @@ public:
     IntRect ZoomRect() override;
     void RestoreZoomRect(const IntRect& rect) override;
     void EndPageDrag(bool flag) override;
+    void RefreshDialogButton() override;
     // The grid's step in board pixels while the board shows one.
     double GridSpacing() override;
+    // The board settings and tool state that the run engine's pointer and selection read.
+    bool PinchZoomEnabled() override;
+    bool SelectByPointer() override;
+    bool PenDrawsOverParts() override;
+    bool ToolHoldsDrag() override;
+    bool DrawingToolsOn() override;
+    void ClosePanels() override;
+    void ForgetWorkingPartsBut(TObj* part) override;
     // The run-mode keys: page keys follow the board setting; zoom keys act as the zoom menu items.
     bool KeyPagingEnabled() override;
     void ZoomMenu(ZoomItem item) override;

@@ -220,10 +220,10 @@ bool TQzExeDM::CutWithScissors(std::int32_t mode, bool wholeArea, bool coverCard
     }
 
     for (const TCutCandidate& c : work.candidates) PartExtentInRect(*c.Part, region, cut, sx, sy, rx, ry);
-    const bool desktop = RenderWindowServices().IsDesktopPageShown(-1);
+    const bool desktop = PageKindServices().IsDesktopPageShown(-1);
     if (background) {
         if (TObj* back =
-                RenderWindowServices().PageBackgroundPart(board.Root ? board.Root->CurPage : board.CurPage)) {
+                PageKindServices().PageBackgroundPart(board.Root ? board.Root->CurPage : board.CurPage)) {
             rx = std::max(rx, static_cast<double>(back->Width) / board.Width);
             ry = std::max(ry, static_cast<double>(back->Height) / board.Height);
         } else if (desktop && ViewImage) {

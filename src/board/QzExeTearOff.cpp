@@ -5,6 +5,7 @@
 #include "board/BoardWindow.h"
 #include "board/CutParts.h"
 #include "board/QzExe.h"
+#include "machine/ValuePartServices.h"
 #include "parts/Services.h"
 #include "run/SimMain.h"
 
@@ -34,6 +35,8 @@ void TQzExeDM::ContinueSelectionDrag(double px, double py, TObj& selected) {
         TObj::DeleteUnusedConnectors(copy, nullptr);
         ReparentKeepPlacement(copy, selected);
         ChangeHub().NotifyObjReplaced(nullptr, &copy, -1, nullptr);
+        // A value part torn out of the part whose variables it shows keeps showing them.
+        if (copy.Kind == KindTable) ValueParts().RetargetValuePart(copy, selected);
         const double pagePos = copy.PagePos;
         TakeIntoRun(copy);
         if (copy.PagePos != pagePos) copy.SetPagePosQuiet(pagePos);

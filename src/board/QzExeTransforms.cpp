@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "board/BoardWindow.h"
+#include "board/CutParts.h"
 #include "board/QzExe.h"
 #include "common/MsgBox.h"
 #include "parts/Services.h"
@@ -19,13 +20,6 @@ std::string RectText(const IntRect& r) {
     char text[64];
     std::snprintf(text, sizeof text, "%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
     return text;
-}
-
-void Bake(TObj& part, bool scale) {
-    BeginProgress((scale ? "拡大縮小の適用 - " : "回転の適用 - ") + part.Name, false);
-    ChangeHub().NotifyTextCommand(part, kBakeCode, scale ? "1" : "0", nullptr, -1, "");
-    part.BakeScaleOrRotation(scale, nullptr);
-    BeginProgress("", false);
 }
 
 // The turn of an item in radians, counter-clockwise positive; 0 for other items.
@@ -94,7 +88,7 @@ void TQzExeDM::ApplyChangeItem(TObj& part, std::int32_t item) {
             reportY = true;
             break;
         case MenuApplyMag:
-            Bake(part, true);
+            BakePart(part, true);
             reportX = reportY = true;
             break;
         case MenuMag1AndAngle0:
@@ -107,8 +101,8 @@ void TQzExeDM::ApplyChangeItem(TObj& part, std::int32_t item) {
             reportAngle = true;
             break;
         case MenuApplyMagAndAngle:
-            Bake(part, true);
-            Bake(part, false);
+            BakePart(part, true);
+            BakePart(part, false);
             reportX = reportY = reportAngle = true;
             break;
         case MenuTr0:
@@ -168,6 +162,13 @@ void TQzExeDM::ResizePart(TObj& part, const IntRect& rect) {
     const std::string before = RectText(part.GetLocalRect());
     part.SetBoundsRect(rect.left, rect.top, rect.right, rect.bottom, nullptr);
     ChangeHub().NotifyTextCommand(part, kResizeCode, RectText(part.GetLocalRect()), nullptr, -1, before);
+    BeginProgress("", false);
+}
+
+void BakePart(TObj& part, bool scale) {
+    BeginProgress((scale ? "拡大縮小の適用 - " : "回転の適用 - ") + part.Name, false);
+    ChangeHub().NotifyTextCommand(part, kBakeCode, scale ? "1" : "0", nullptr, -1, "");
+    part.BakeScaleOrRotation(scale, nullptr);
     BeginProgress("", false);
 }
 

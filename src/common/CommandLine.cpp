@@ -134,6 +134,13 @@ std::string CommandLineFromArguments(int argc, const char* const* argv) {
             !argument.empty() &&
             ((argument[0] == '/' && argument.find('/', 1) == std::string::npos) || argument[0] == '*');
         if (!exists && option) {
+            // A password given as /P would stand in the process list for every user to read: it
+            // is dropped here, and the board asks for it in its dialog.
+            if (argument.size() >= 2 && argument[0] == '/' && (argument[1] == 'P' || argument[1] == 'p')) {
+                // "/P word": the word is the password, not a document to look for.
+                if (argument.size() == 2) ++k;
+                continue;
+            }
             line += " " + argument;
             continue;
         }

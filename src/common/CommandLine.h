@@ -30,7 +30,7 @@ CommandLinePaths ParseCommandLine(const std::string& commandLine, const std::str
 
 // The command line that ParseCommandLine reads, made from the arguments the program was started
 // with: the program's own path first, then each argument in double quotes, except options ("/"
-// and "*" words that name no existing file).  An argument that names a file or folder relative
+// and "*" words that name no existing file; a "/P" password is left out).  An argument that names a file or folder relative
 // to the current folder is made absolute, since the command line looks up relative names in
 // the program's folder.
 std::string CommandLineFromArguments(int argc, const char* const* argv);

@@ -1,5 +1,6 @@
 #include "common/Globals.h"
 
+#include "common/Colors.h"
 #include "platform/Files.h"
 
 namespace tallisk {
@@ -15,5 +16,11 @@ std::int32_t WorkNesting = 0;
 std::uint8_t BoardRunning = 0;
 bool BoardUpdatePending = false;
 bool RunInProgress = false;
+std::array<std::uint32_t, 256> ColorSamples = [] {
+    std::array<std::uint32_t, 256> samples{};
+    for (int i = 0; i < 256; ++i) samples[static_cast<std::size_t>(i)] = FixedPaletteColor(i);
+    return samples;
+}();
+std::int32_t MinVisibleAlpha = 2;
 
 }  // namespace tallisk

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -33,5 +34,10 @@ extern std::uint8_t BoardRunning;
 extern bool BoardUpdatePending;
 // Set while a run is in progress; ServiceDuringWork yields the processor now and then meanwhile.
 extern bool RunInProgress;
+// The colour dialog's 256 samples (0x00RRGGBB), the fixed palette at start-up; the user may
+// replace them for the run of the program.  They are not stored.
+extern std::array<std::uint32_t, 256> ColorSamples;
+// The smallest alpha that still shows a pixel on this display: 2 with 32-bit colour, 5 otherwise.
+extern std::int32_t MinVisibleAlpha;
 
 }  // namespace tallisk

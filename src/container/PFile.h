@@ -239,15 +239,26 @@ inline constexpr char PlayerProgramName[] = "tallisk-player";
 // BoardOptions bit: copy the small player instead of the full program.
 inline constexpr std::uint32_t BoardOptionPlayer = 1u << 27;
 
+class TProgramWriterServicesNone;
 // What the writer of self-running programs asks of the running program.  The main window
 // installs its implementation at start-up.
 class TProgramWriterServices {
 public:
+    using None = TProgramWriterServicesNone;
     virtual ~TProgramWriterServices() = default;
-    virtual std::string RunningProgramPath();
-    virtual std::string ProgramFolder();
+    virtual std::string RunningProgramPath() = 0;
+    virtual std::string ProgramFolder() = 0;
     // The container of the main window's board, or null.
-    virtual const TPFile* MainBoardContainer() { return nullptr; }
+    virtual const TPFile* MainBoardContainer() = 0;
+};
+
+// TProgramWriterServices's quiet answer: does nothing and answers "none".
+class TProgramWriterServicesNone : public TProgramWriterServices {
+public:
+    // The program that runs and its folder, as the platform names them.
+    std::string RunningProgramPath() override;
+    std::string ProgramFolder() override;
+    const TPFile* MainBoardContainer() override { return nullptr; }
 };
 void InstallProgramWriterServices(TProgramWriterServices* services);
 TProgramWriterServices& ProgramWriterServices();

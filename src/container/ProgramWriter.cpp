@@ -55,11 +55,13 @@ std::int64_t CopyPlayer(const platform::File& player, platform::File& target) {
 
 }  // namespace
 
-std::string TProgramWriterServices::RunningProgramPath() { return platform::ProgramFilePath(); }
+std::string TProgramWriterServicesNone::RunningProgramPath() { return platform::ProgramFilePath(); }
 
-std::string TProgramWriterServices::ProgramFolder() { return platform::ProgramFolder(); }
+std::string TProgramWriterServicesNone::ProgramFolder() { return platform::ProgramFolder(); }
 
-void InstallProgramWriterServices(TProgramWriterServices* s) { platform::SlotOf<TProgramWriterServices>().installed = s; }
+void InstallProgramWriterServices(TProgramWriterServices* s) {
+    platform::SlotOf<TProgramWriterServices>().installed = s;
+}
 
 TProgramWriterServices& ProgramWriterServices() { return platform::SlotOf<TProgramWriterServices>().Get(); }
 
@@ -75,7 +77,8 @@ TProgramPlayer ChooseProgramPlayer(const TPFile& pfile) {
         return player;
     }
     const bool small = (pfile.Header.BoardOptions() & BoardOptionPlayer) != 0;
-    player.Path = ProgramWriterServices().ProgramFolder() + "/" + (small ? PlayerProgramName : FullProgramName);
+    player.Path =
+        ProgramWriterServices().ProgramFolder() + "/" + (small ? PlayerProgramName : FullProgramName);
     if (!platform::FileExists(player.Path)) player.Path = running;
     return player;
 }

@@ -51,7 +51,11 @@ QPixmap Thumbnail(TObj& part, int w, int h, QColor background) {
 TQzExePanel3F::TQzExePanel3F(QWidget* owner) : QDialog(owner) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    dropPanel_ = new QWidget(this);
+    outer->addWidget(dropPanel_);
+    auto* layout = new QVBoxLayout(dropPanel_);
     auto* grid = new QGridLayout;
     // The buttons in rows of the panel; the layout decides which are shown.
     static constexpr TDropPanelButton kRows[][3] = {
@@ -62,30 +66,33 @@ TQzExePanel3F::TQzExePanel3F(QWidget* owner) : QDialog(owner) {
     for (int row = 0; row < 5; ++row)
         for (int column = 0; column < 3; ++column) {
             const TDropPanelButton id = kRows[row][column];
-            auto* button = new QPushButton(this);
+            auto* button = new QPushButton(dropPanel_);
             buttons_[static_cast<std::size_t>(id)] = button;
             grid->addWidget(button, row, column);
             connect(button, &QAbstractButton::clicked, this, [this, id] { Press(id); });
         }
     layout->addLayout(grid);
     auto* pictures = new QHBoxLayout;
-    auto* source = new QPushButton(this);
+    auto* source = new QPushButton(dropPanel_);
     source->setIconSize(QSize(72, 72));
     buttons_[SrcImgBitBtn] = source;
     connect(source, &QAbstractButton::clicked, this, [this] { Press(SrcImgBitBtn); });
     pictures->addWidget(source);
-    target_ = new QLabel(this);
+    target_ = new QLabel(dropPanel_);
     target_->setFixedSize(96, 72);
     pictures->addWidget(target_);
     layout->addLayout(pictures);
-    BackColorToTrColorCBox = new QCheckBox(QString::fromUtf8("背景色を透明"), this);
-    AdjustBrightCBox = new QCheckBox(QString::fromUtf8("外側を透明"), this);
+    BackColorToTrColorCBox = new QCheckBox(QString::fromUtf8("背景色を透明"), dropPanel_);
+    AdjustBrightCBox = new QCheckBox(QString::fromUtf8("外側を透明"), dropPanel_);
     layout->addWidget(BackColorToTrColorCBox);
     layout->addWidget(AdjustBrightCBox);
-    auto* close = new QPushButton(this);
+    auto* close = new QPushButton(dropPanel_);
     buttons_[DropObjCanclelBtn] = close;
     connect(close, &QAbstractButton::clicked, this, [this] { Press(DropObjCanclelBtn); });
     layout->addWidget(close);
+    objEditPanel_ = new QWidget(this);
+    outer->addWidget(objEditPanel_);
+    BuildActionButtons();
 
     mouseCheck_ = new QTimer(this);
     mouseCheck_->setInterval(100);
@@ -100,6 +107,8 @@ void TQzExePanel3F::ResetState() {
     PanelMode = 0;
     SubMode = 0;
     ResultCode = -1;
+    TextEditObj = nullptr;
+    MediaEditObj = nullptr;
 }
 
 void TQzExePanel3F::BuildAddReplaceLayout() {
@@ -139,17 +148,23 @@ void TQzExePanel3F::Press(TDropPanelButton button) {
 
 void TQzExePanel3F::showEvent(QShowEvent* event) {
     ResultCode = -1;
-    if (PanelMode == AddReplaceMode) BuildAddReplaceLayout();
-    for (const TDropPanelButton id : {DragBitBtnNew, DragBitBtnObj, DragBitBtnImg})
-        if (Button(id)->isVisible() && Button(id)->isEnabled()) {
-            Button(id)->setFocus();
-            break;
-        }
-    adjustSize();
-    TPlacedQDialog placed(*this);
-    PlaceDialogAt(placed, placed.Width() / 4, 20);
+    dropPanel_->setVisible(PanelMode == AddReplaceMode);
+    objEditPanel_->setVisible(PanelMode == PartActionMode);
+    if (PanelMode == PartActionMode) {
+        ShowPartActionPanel();
+    } else {
+        if (PanelMode == AddReplaceMode) BuildAddReplaceLayout();
+        for (const TDropPanelButton id : {DragBitBtnNew, DragBitBtnObj, DragBitBtnImg})
+            if (Button(id)->isVisible() && Button(id)->isEnabled()) {
+                Button(id)->setFocus();
+                break;
+            }
+        adjustSize();
+        TPlacedQDialog placed(*this);
+        PlaceDialogAt(placed, placed.Width() / 4, 20);
+        if (layout_.ClosesByPointer) mouseCheck_->start();
+    }
     closer_.Shown(MsOfDay());
-    if (layout_.ClosesByPointer) mouseCheck_->start();
     QDialog::showEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dialogs/AddReplaceLayout.h"
+#include "dialogs/PartActionLayout.h"
 #include "dialogs/QzDialogRules.h"
 
 class QAbstractButton;
@@ -22,6 +23,7 @@ public:
     explicit TQzExePanel3F(QWidget* owner = nullptr);
     ~TQzExePanel3F() override;
 
+    static constexpr std::int32_t PartActionMode = 6;
     static constexpr std::int32_t AddReplaceMode = 7;
 
     void ResetState();
@@ -30,11 +32,25 @@ public:
     // A button of the panel pressed: its code is left in ResultCode and the panel closes.
     void Press(TDropPanelButton button);
 
+    // The part action panel: its buttons for `EditObj` (the page when it is `CurrentObj`).
+    void BuildPartActionLayout();
+    void PressAction(TPartActionButton button);
+    QAbstractButton* ActionButton(TPartActionButton id) const {
+        return actionButtons_[static_cast<std::size_t>(id)];
+    }
+    const TPartActionLayout& ActionLayout() const { return actionLayout_; }
+
     std::int32_t PanelMode = 0;
     std::int32_t SubMode = 0;
     std::int32_t ResultCode = -1;
     TAddReplaceParts Parts;  // the current, target and source parts (CurrentObj, TargetObj, SourceObj)
     TAddReplaceOptions Options;
+    // The part action panel's part and the shown part; the part whose editor the text button asks for.
+    TObj* EditObj = nullptr;
+    TObj* CurrentObj = nullptr;
+    TObj* TextEditObj = nullptr;
+    TObj* MediaEditObj = nullptr;
+    TPartActionFacts ActionFacts;
 
     QAbstractButton* Button(TDropPanelButton id) const { return buttons_[static_cast<std::size_t>(id)]; }
     QCheckBox* BackColorToTrColorCBox = nullptr;
@@ -48,6 +64,13 @@ protected:
 private:
     void MouseCheck();
     void ShowThumbnails();
+    void BuildActionButtons();
+    void ShowPartActionPanel();
+
+    QWidget* dropPanel_ = nullptr;
+    QWidget* objEditPanel_ = nullptr;
+    std::array<QAbstractButton*, PartActionButtonCount> actionButtons_{};
+    TPartActionLayout actionLayout_;
 
     std::array<QAbstractButton*, DropPanelButtonCount> buttons_{};
     QLabel* target_ = nullptr;

@@ -92,10 +92,10 @@ std::int32_t KindCode(TQzNewButton button) {
 }
 
 // Buttons whose dialogs or panels are not here yet stay disabled: the new-board panel, the screen
-// picture, sound and table parts, and the teaching-page builder.
+// picture and table parts, and the teaching-page builder.
 bool NotYetAvailable(TQzNewButton id) {
     return id != OpenQzBitBtn && id != CloseBtn && id != AddObjFromCBBtn && id != AddTextBitBtn &&
-           id != AddRecObjBtn;
+           id != AddRecObjBtn && id != AddSoundObjBtn;
 }
 
 }  // namespace

@@ -13,25 +13,36 @@ class TProgF;
 // The filter both file dialogs show.
 inline constexpr const char* kExpressionFileFilter = "ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt";
 
+class TExpressionFileDialogsNone;
 // The two file dialogs of the expression file, which the forms layer runs.  Each returns the
 // chosen file's path, or the empty text when the user cancelled (and, until the forms layer
 // installs its implementation, always).  While a dialog is shown the implementation records it
 // as the main window's current dialog and restores the previous one when it closes.
 class TExpressionFileDialogs {
 public:
+    using None = TExpressionFileDialogsNone;
     virtual ~TExpressionFileDialogs() = default;
     // Brings the main window to the front first.
     virtual std::string RunSaveDialog(const std::string& /*title*/, const std::string& /*folder*/,
-                                      const std::string& /*fileName*/) {
+                                      const std::string& /*fileName*/) = 0;
+    virtual std::string RunOpenDialog(const std::string& /*title*/, const std::string& /*folder*/,
+                                      const std::string& /*fileName*/) = 0;
+};
+
+// TExpressionFileDialogs's quiet answer: does nothing and answers "none".
+class TExpressionFileDialogsNone : public TExpressionFileDialogs {
+public:
+    std::string RunSaveDialog(const std::string& /*title*/, const std::string& /*folder*/,
+                              const std::string& /*fileName*/) override {
         return {};
     }
-    virtual std::string RunOpenDialog(const std::string& /*title*/, const std::string& /*folder*/,
-                                      const std::string& /*fileName*/) {
+    std::string RunOpenDialog(const std::string& /*title*/, const std::string& /*folder*/,
+                              const std::string& /*fileName*/) override {
         return {};
     }
 };
 TExpressionFileDialogs& ExpressionFileDialogs();
-// Null restores the default.
+// Null restores the quiet answer.
 void SetExpressionFileDialogs(TExpressionFileDialogs* dialogs);
 
 // The local date and time written into the file's header.

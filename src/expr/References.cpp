@@ -84,7 +84,7 @@ TProgF::RefTarget TProgF::ResolvePartReference(std::int32_t kind, TObj& part, co
             // Position properties of the running or recorded board are plain variables there.
             const bool position = (id >= sysvar::X && id <= sysvar::Mx) || id == sysvar::My;
             TObj* running = CompilerRunEngine().CurrentRoot();
-            TObj* recording = ChangeHub().RecordingBoard();
+            TObj* recording = BoardRecording().RecordingBoard();
             if (position && ((running && &parent == running) || (recording && &parent == recording))) {
                 id = 0;
                 return {nullptr, AddByReferenceVariable(parent, name)};

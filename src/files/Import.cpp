@@ -260,6 +260,10 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
             part = LoadCsv(path);
         } else if (IsLauncherFile(ext)) {
             part = NewLauncher(path);
+        } else if (ext == ".mid") {
+            part = MediaImportServices().ImportMidi(path);
+        } else if (ext == ".wav" && (part = MediaImportServices().ImportSound(path))) {
+            // A WAV file that our reader cannot take goes on to the movie importer.
         } else if (!ext.empty()) {
             BeginProgress("", false);
             TMediaImportServices::Result movie = MediaImportServices().ImportMovie(path);

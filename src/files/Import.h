@@ -26,10 +26,15 @@ public:
         bool HadStream = false;      // the file held a video or an audio stream
     };
     virtual Result ImportMovie(const std::string& path) = 0;
+    // ".wav" and ".mid": a sound or MIDI part read from the file; null when it cannot be read.
+    virtual std::unique_ptr<TObj> ImportSound(const std::string& path) = 0;
+    virtual std::unique_ptr<TObj> ImportMidi(const std::string& path) = 0;
 };
 class TMediaImportServicesNone : public TMediaImportServices {
 public:
     Result ImportMovie(const std::string&) override { return {}; }
+    std::unique_ptr<TObj> ImportSound(const std::string&) override { return nullptr; }
+    std::unique_ptr<TObj> ImportMidi(const std::string&) override { return nullptr; }
 };
 TMediaImportServices& MediaImportServices();
 

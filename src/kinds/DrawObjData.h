@@ -38,16 +38,25 @@ struct TFigureEntry {
     double Length = 0;
 };
 
+class TStrokeEndServicesNone;
 // What a stroke end asks of the main window: the part of the figure's parent under the end, in
 // tenths of a pixel of the page's drawing layer (a x b pixels), found by the board's hit test
 // with the figure left out (the run engine's wire connector set to `end`).  The main window
-// installs its implementation at start-up; until then no part is found.
+// installs its implementation at start-up; its quiet answer finds no part.
 class TStrokeEndServices {
 public:
+    using None = TStrokeEndServicesNone;
     virtual ~TStrokeEndServices() = default;
     virtual TObj* PartUnderStrokeEnd(TObj& /*figure*/, TConnector& /*end*/, std::int32_t /*x*/,
                                      std::int32_t /*y*/, std::int32_t /*layerWidth*/,
-                                     std::int32_t /*layerHeight*/) {
+                                     std::int32_t /*layerHeight*/) = 0;
+};
+
+// TStrokeEndServices's quiet answer: does nothing and answers "none".
+class TStrokeEndServicesNone : public TStrokeEndServices {
+public:
+    TObj* PartUnderStrokeEnd(TObj& /*figure*/, TConnector& /*end*/, std::int32_t /*x*/, std::int32_t /*y*/,
+                             std::int32_t /*layerWidth*/, std::int32_t /*layerHeight*/) override {
         return nullptr;
     }
 };

@@ -31,6 +31,13 @@ public:
     void StopExeDevice(TObj& part) override {
         if (TExeObjData* data = ExeData(part)) data->StopDevice();
     }
+    void FreeRunPicture(TObj& part) override {
+        if (TExeObjData* data = ExeData(part)) {
+            data->DropImageCache();
+        } else if (IsImageKind(part.Kind) && part.KindData) {
+            part.KindData->DropPixelCache();
+        }
+    }
     void SendTextToDevice(TObj& part, std::int32_t id) override {
         if (TExeObjData* data = ExeData(part)) data->SendTextToDevice(id);
     }

@@ -180,17 +180,26 @@ private:
     Drawn drawn_;
 };
 
+class TImageKindServicesNone;
 // What image parts need of the run engine; the run engine installs it at start-up.
 class TImageKindServices {
 public:
+    using None = TImageKindServicesNone;
     virtual ~TImageKindServices() = default;
     // Starts the part's page animation with its default settings (the board runs).
-    virtual void StartAnimation(TObj& /*part*/) {}
+    virtual void StartAnimation(TObj& /*part*/) = 0;
     // The run tick count of the current run; none without a run engine.
-    virtual std::optional<std::int32_t> RunTickCount() { return std::nullopt; }
+    virtual std::optional<std::int32_t> RunTickCount() = 0;
+};
+
+// TImageKindServices's quiet answer: does nothing and answers "none".
+class TImageKindServicesNone : public TImageKindServices {
+public:
+    void StartAnimation(TObj& /*part*/) override {}
+    std::optional<std::int32_t> RunTickCount() override { return std::nullopt; }
 };
 TImageKindServices& ImageKindServices();
-// Null restores the default.
+// Null restores the quiet answer.
 void SetImageKindServices(TImageKindServices* services);
 
 // Loads a JPEG, BMP or PNG picture by the extension given (lower case); a failure is shown with the

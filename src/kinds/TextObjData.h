@@ -36,15 +36,25 @@ struct TTextBkColorData {
     std::int32_t ShadowColor = static_cast<std::int32_t>(0xFF000000u);
 };
 
+class TTextShareServicesNone;
 // What text parts need of the board sharing: the part being applied from a linked machine, whether
 // sharing runs, and the queue of parts whose contents go to the peers.  The sharing registers its
-// implementation at start-up (SetTextShareServices); the default shares nothing.
+// implementation at start-up (SetTextShareServices); the quiet answer shares nothing.
 class TTextShareServices {
 public:
+    using None = TTextShareServicesNone;
     virtual ~TTextShareServices() = default;
-    virtual TObj* ApplyingPart() { return nullptr; }
-    virtual bool SharingActive() { return false; }
-    virtual void QueueObjForSend(TObj& /*part*/) {}
+    virtual TObj* ApplyingPart() = 0;
+    virtual bool SharingActive() = 0;
+    virtual void QueueObjForSend(TObj& /*part*/) = 0;
+};
+
+// TTextShareServices's quiet answer: does nothing and answers "none".
+class TTextShareServicesNone : public TTextShareServices {
+public:
+    TObj* ApplyingPart() override { return nullptr; }
+    bool SharingActive() override { return false; }
+    void QueueObjForSend(TObj& /*part*/) override {}
 };
 TTextShareServices& TextShareServices();
 void SetTextShareServices(TTextShareServices* services);

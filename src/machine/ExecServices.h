@@ -9,9 +9,9 @@ class TObj;
 class TValData;
 class TExecDM;
 
-// What the machine reads of the folders above it, one interface per owner.  Each does nothing by
-// default and answers "none"; the program's start-up installs the implementation of each built
-// owner (Set...; null restores the default).
+// What the machine reads of the folders above it, one interface per owner.  The program's start-up
+// installs each owner's implementation, or the main window's "not available" one (Set...; null
+// restores the quiet answer, which does nothing and answers "none").
 
 // Values that the run engine and the main window own and the machine reads (and, for the pending
 // error and the key flag, writes).  They stay at their zero values until those folders set them.
@@ -59,35 +59,61 @@ struct TContact {
     std::int32_t Click = 0;
 };
 
+class TMachineRunEngineNone;
 // Owner: the run engine (its changed-value set is in TSimMainServices of the part tree).
 class TMachineRunEngine {
 public:
+    using None = TMachineRunEngineNone;
     virtual ~TMachineRunEngine() = default;
-    virtual TContact CurrentContact() { return {}; }
+    virtual TContact CurrentContact() = 0;
     // The current contact's position in the part's own frame (y up), axis 0 = x, 1 = y.
-    virtual double PointerPosInObject(TObj& /*part*/, int /*axis*/) { return 0; }
+    virtual double PointerPosInObject(TObj& /*part*/, int /*axis*/) = 0;
     // The message window clears its pending lines when too many wait, to show an error.
-    virtual void MakeRoomForError() {}
+    virtual void MakeRoomForError() = 0;
     // The pause state and the pause toggle.
-    virtual bool IsRunPaused() { return false; }
-    virtual void TogglePause() {}
+    virtual bool IsRunPaused() = 0;
+    virtual void TogglePause() = 0;
     // Clicks the part in run mode through the current pointer contact, the contact's current
     // part cleared around the click; nothing when there is no contact.
-    virtual void PressThroughContact(TObj& /*part*/) {}
+    virtual void PressThroughContact(TObj& /*part*/) = 0;
 };
 
-// Not built yet: the part editors' object information window will own it.
+// TMachineRunEngine's quiet answer: does nothing and answers "none".
+class TMachineRunEngineNone : public TMachineRunEngine {
+public:
+    TContact CurrentContact() override { return {}; }
+    double PointerPosInObject(TObj& /*part*/, int /*axis*/) override { return 0; }
+    void MakeRoomForError() override {}
+    bool IsRunPaused() override { return false; }
+    void TogglePause() override {}
+    void PressThroughContact(TObj& /*part*/) override {}
+};
+
+class TMachineInfoWindowNone;
+// Owner: the part editors' object information window.
 class TMachineInfoWindow {
 public:
+    using None = TMachineInfoWindowNone;
     virtual ~TMachineInfoWindow() = default;
-    virtual bool Exists() { return false; }
-    virtual void SetCaption(const std::string& /*caption*/) {}
+    virtual bool Exists() = 0;
+    virtual void SetCaption(const std::string& /*caption*/) = 0;
     // Makes the window when missing and lists the machine's active runs with the suffix.
-    virtual void ShowRunStack(TExecDM& /*machine*/, std::int32_t /*depth*/, const std::string& /*suffix*/) {}
+    virtual void ShowRunStack(TExecDM& /*machine*/, std::int32_t /*depth*/,
+                              const std::string& /*suffix*/) = 0;
     // Appends the value to the running statement's trace line when the watch list holds it.
     // `value` is set for a variable, `part` for a property (its id in the flags word).
     virtual void TraceWatchedValue(TExecDM& /*machine*/, const std::string& /*name*/, std::int32_t /*flags*/,
-                                   TValData* /*value*/, TObj* /*part*/, std::int32_t /*height*/) {}
+                                   TValData* /*value*/, TObj* /*part*/, std::int32_t /*height*/) = 0;
+};
+
+// TMachineInfoWindow's quiet answer: does nothing and answers "none".
+class TMachineInfoWindowNone : public TMachineInfoWindow {
+public:
+    bool Exists() override { return false; }
+    void SetCaption(const std::string& /*caption*/) override {}
+    void ShowRunStack(TExecDM& /*machine*/, std::int32_t /*depth*/, const std::string& /*suffix*/) override {}
+    void TraceWatchedValue(TExecDM& /*machine*/, const std::string& /*name*/, std::int32_t /*flags*/,
+                           TValData* /*value*/, TObj* /*part*/, std::int32_t /*height*/) override {}
 };
 
 // The source of a run: a part (events), a variable (changes) or nothing.
@@ -96,29 +122,51 @@ struct RunSource {
     TValData* Value = nullptr;
 };
 
-// Not built yet: the table parts will own it.  The cells the machine reads and writes.
+class TMachineTablesNone;
+// Owner: the table parts.  The cells the machine reads and writes.
 class TMachineTables {
 public:
+    using None = TMachineTablesNone;
     virtual ~TMachineTables() = default;
     // A table part's cell list (column after column); null when the part has no table data.
-    virtual std::vector<std::string>* TableCells(TObj& /*part*/) { return nullptr; }
-    virtual std::int32_t TableColumns(TObj& /*part*/) { return 0; }
-    virtual std::int32_t TableRows(TObj& /*part*/) { return 0; }
+    virtual std::vector<std::string>* TableCells(TObj& /*part*/) = 0;
+    virtual std::int32_t TableColumns(TObj& /*part*/) = 0;
+    virtual std::int32_t TableRows(TObj& /*part*/) = 0;
     // The table's cells were written: redraw and notify.
-    virtual void TableCellsChanged(TObj& /*part*/, TObj* /*sender*/) {}
+    virtual void TableCellsChanged(TObj& /*part*/, TObj* /*sender*/) = 0;
     // The table's cells become the texts, one column, and the change is notified.
-    virtual void SetTableCells(TObj& /*table*/, const std::vector<std::string>& /*texts*/, TObj* /*source*/) {
-    }
+    virtual void SetTableCells(TObj& /*table*/, const std::vector<std::string>& /*texts*/,
+                               TObj* /*source*/) = 0;
     // A cell fed through connectors changed: the table solves the change back into its sources.
-    virtual void ReadTableConnectorInputs(TObj& /*table*/) {}
+    virtual void ReadTableConnectorInputs(TObj& /*table*/) = 0;
 };
 
-// Not built yet: the execution parts of the part kinds will own it.
+// TMachineTables's quiet answer: does nothing and answers "none".
+class TMachineTablesNone : public TMachineTables {
+public:
+    std::vector<std::string>* TableCells(TObj& /*part*/) override { return nullptr; }
+    std::int32_t TableColumns(TObj& /*part*/) override { return 0; }
+    std::int32_t TableRows(TObj& /*part*/) override { return 0; }
+    void TableCellsChanged(TObj& /*part*/, TObj* /*sender*/) override {}
+    void SetTableCells(TObj& /*table*/, const std::vector<std::string>& /*texts*/,
+                       TObj* /*source*/) override {}
+    void ReadTableConnectorInputs(TObj& /*table*/) override {}
+};
+
+class TMachineKindsNone;
+// Owner: the execution parts of the part kinds.
 class TMachineKinds {
 public:
+    using None = TMachineKindsNone;
     virtual ~TMachineKinds() = default;
     // An execution part's text property was stored by a script.
-    virtual void SendTextToDevice(TObj& /*part*/, std::int32_t /*id*/) {}
+    virtual void SendTextToDevice(TObj& /*part*/, std::int32_t /*id*/) = 0;
+};
+
+// TMachineKinds's quiet answer: does nothing and answers "none".
+class TMachineKindsNone : public TMachineKinds {
+public:
+    void SendTextToDevice(TObj& /*part*/, std::int32_t /*id*/) override {}
 };
 
 TMachineRunEngine& MachineRunEngine();

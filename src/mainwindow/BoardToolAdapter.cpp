@@ -1,16 +1,24 @@
 #include "mainwindow/BoardToolAdapter.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <algorithm>
 
+#include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
+#include "common/FormServices.h"
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "container/File.h"
+#include "dialogs/PartActionLayout.h"
+#include "dialogs/QzExePanel3.h"
 #include "files/AddOrReplace.h"
+#include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/MainForRun.h"
-#include "mainwindow/NotAvailable.h"
+#include "media/forms/MediaInstallation.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "parts/Services.h"
@@ -52,10 +60,6 @@ bool TBoardToolAdapter::GrabBehindView(const IntRect& view, TImg& image) {
     return true;
 }
 
-void TBoardToolAdapter::ShowPartActionPanel(TObj& /*part*/, std::int32_t /*mode*/) {
-    TellNotAvailable("部品の操作パネル");
-}
-
 void TBoardToolAdapter::EditLastAddedPart() {
     TObj* part = engine_.LastAddedPart;
     TObj* board = engine_.Board;
@@ -75,13 +79,16 @@ void TBoardToolAdapter::EditLastAddedPart() {
     engine_.PopupMiniPanel(part, x, y);
 }
 
-void TBoardToolAdapter::ShowColorDialog() { TellNotAvailable("色の編集"); }
+void TBoardToolAdapter::ShowColorDialog() { engine_.ShowColorDialog(); }
 
-void TBoardToolAdapter::ShowAnimEditor() { TellNotAvailable("アニメーションの設定"); }
+void TBoardToolAdapter::ShowAnimEditor() {
+    if (StandaloneProgramMode) return;
+    TObj* part = SimMainServices().FocusPart();
+    if (!InBoard(part)) part = engine_.Board;
+    if (part) WindowPartEditors().ShowAnimEditorFor(*part);
+}
 
-// The tool panels (the pen palette on a second press of the active pen, the scissors' panel) come
-// with their own dialogs.
-void TBoardToolAdapter::OpenToolPanel() { TellNotAvailable("ペンの設定パネル"); }
+void TBoardToolAdapter::OpenToolPanel() { BoardToolDialogs().OpenToolPanel(); }
 
 void TBoardToolAdapter::PasteFromClipboard(TObj* /*source*/) {
     TPastedPart paste = engine_.MakePastePart(platform::CurrentClipboard().Take(), WindowNumber());
@@ -99,26 +106,29 @@ void TBoardToolAdapter::PasteFromClipboard(TObj* /*source*/) {
     BoardWindowServices().RepeatPointerMove();
 }
 
-void TBoardToolAdapter::ApplyChangeItem(TObj& /*part*/, std::intptr_t /*item*/) {
-    TellNotAvailable("部品の変換");
+void TBoardToolAdapter::ApplyChangeItem(TObj& part, std::intptr_t item) {
+    engine_.ApplyChangeItem(part, static_cast<std::int32_t>(item));
 }
 
-void TBoardToolAdapter::ResizePartDialog(TObj& /*part*/, std::intptr_t /*item*/) {
-    TellNotAvailable("サイズの変更");
+void TBoardToolAdapter::ResizePartDialog(TObj& part, std::intptr_t item) {
+    IntRect rect;
+    if (BoardToolDialogs().AskPartBounds(part, item, rect)) engine_.ResizePart(part, rect);
 }
 
-void TBoardToolAdapter::ApplyScaleCommand(std::intptr_t /*item*/) { TellNotAvailable("倍率の適用"); }
+void TBoardToolAdapter::ApplyScaleCommand(std::intptr_t item) {
+    engine_.ApplyScaleCommand(static_cast<std::int32_t>(item));
+}
 
 void TBoardToolAdapter::OpenPartEditor(TObj* part) {
     if (StandaloneProgramMode) return;
     if (!part) part = SimMainServices().FocusPart();
     if (part && part != engine_.Board) {
-        // The kinds' own editors come with their kinds; text is edited here.
-        if (part->Kind == KindSound) return TellNotAvailable("音の編集");
-        if (part->Kind == KindRecording) return TellNotAvailable("記録の編集");
-        if (part->Kind == KindDraw) return TellNotAvailable("図形の編集");
-        if (part->Kind == KindTable) return TellNotAvailable("表の編集");
-        if (IsCameraPart(*part)) return TellNotAvailable("カメラの設定");
+        // The kinds' own editors; text is edited here.
+        if (part->Kind == KindSound) return media_.EditSoundPart(*part);
+        if (part->Kind == KindRecording) return RecordingPartEditor().EditRecordingPart(*part);
+        if (part->Kind == KindDraw) return BoardEditorServices().EditConnectors(*part, true);
+        if (part->Kind == KindTable) return TablePartEditors().EditTablePart(*part);
+        if (IsCameraPart(*part)) return MediaPartEditors().EditCameraPart(*part);
     }
     std::int32_t x = 0, y = 0;
     BoardWindowServices().PointerClientPoint(x, y);
@@ -126,7 +136,7 @@ void TBoardToolAdapter::OpenPartEditor(TObj* part) {
     engine_.AddTextPartAtGesture(0);
 }
 
-void TBoardToolAdapter::OpenConnectorEditor(TObj& /*part*/) { TellNotAvailable("コネクタの編集"); }
+void TBoardToolAdapter::OpenConnectorEditor(TObj& part) { BoardEditorServices().EditConnectors(part, false); }
 
 bool TBoardToolAdapter::CutWithScissors(std::int32_t mode, bool wholeArea, bool coverCard) {
     return engine_.CutWithScissors(mode, wholeArea, coverCard);
@@ -147,21 +157,46 @@ void TBoardToolAdapter::CopyToClipboard(std::intptr_t item) {
 
 void TBoardToolAdapter::AddTextPartAtGesture(std::intptr_t style) { engine_.AddTextPartAtGesture(style); }
 
-void TBoardToolAdapter::AddToNextPage(TObj& /*container*/, TObj* /*part*/) {
-    TellNotAvailable("次のページへ追加");
+void TBoardToolAdapter::AddToNextPage(TObj& container, TObj* part) {
+    if (!part || !MainForRunF) return;
+    std::int32_t next = container.CurPage + 1;
+    if (next >= container.PageCount()) engine_.InsertBoardPage(&container, false, false);
+    // At the page limit the last page takes the part.
+    next = std::min(next, container.PageCount() - 1);
+    engine_.RefreshPart = nullptr;
+    container.ChangePagePos(nullptr, -1, next);
+    if (part->Parent == &container && part->FindPlacement(next)) return;
+    TAddOrReplaceRequest request = MainForRunF->PlacementRequest();
+    TQzExePanel3F* panel = panelSource_ ? &panelSource_->Panel() : nullptr;
+    request.BackgroundFlags = panel ? (panel->BackColorToTrColorCBox->isChecked() ? 1 : 0) |
+                                          (panel->AdjustBrightCBox->isChecked() ? 2 : 0)
+                                    : 0;
+    std::int32_t x = 0, y = 0;
+    BoardWindowServices().PointerClientPoint(x, y);
+    TObj* added =
+        request.Board ? AddOrReplaceParts(request, part, &container, AddAtCentreAndSelect, x, y) : nullptr;
+    if (added && panel && panel->isVisible()) panel->Parts.Source = added;
+    if (added && &container != engine_.Board) {
+        added->SetMouseDragMode(0, nullptr);
+        container.SetMouseMode(1, nullptr);
+    }
+    BeginProgress("", false);
 }
 
-void TBoardToolAdapter::ShowAddCameraImage() { TellNotAvailable("カメラ画像の追加"); }
+void TBoardToolAdapter::ShowAddCameraImage() { MediaPartEditors().AddCameraImage(); }
 
 void TBoardToolAdapter::AddPartOfKind(std::int32_t kind, bool asChildOfSelected) {
     switch (kind) {
         case 3:
-            return TellNotAvailable("ｻｳﾝﾄﾞ");
+            if (TObj* parent = engine_.NewPartParent(asChildOfSelected)) media_.AddSoundPart(*parent);
+            return;
         case 5:
         case 8:
-            return TellNotAvailable("画面");
+            MediaPartEditors().AddScreenPart(kind, asChildOfSelected);
+            break;
         case 6:
-            return TellNotAvailable("表ｸﾞﾗﾌ");
+            TablePartEditors().AddTablePart(asChildOfSelected);
+            break;
         default:
             break;
     }
@@ -169,8 +204,44 @@ void TBoardToolAdapter::AddPartOfKind(std::int32_t kind, bool asChildOfSelected)
     if (kind != 1 && MainForRunF) MainForRunF->activateWindow();
 }
 
-void TBoardToolAdapter::ShowPopupMenu(std::int32_t /*x*/, std::int32_t /*y*/) {
-    TellNotAvailable("メニュー");
+void TBoardToolAdapter::ShowPopupMenu(std::int32_t x, std::int32_t y) {
+    if (!MainForRunF) return;
+    TMenuState state;
+    if (const QScreen* screen = MainForRunF->screen()) state.ScreenHeight = screen->geometry().height();
+    state.Paused = RunPause().RunPaused();
+    state.Pasteable = platform::CurrentClipboard().HasPasteable();
+    state.HintLevel = BoardWindowModes().HintLevel();
+    QMenu menu(MainForRunF);
+    AddMenuItems(menu, engine_.BuildPopupMenu(state));
+    const QAction* chosen = menu.exec(MainForRunF->mapToGlobal(QPoint(x, y)));
+    if (!chosen) return;
+    const auto [action, tag] = chosen->data().value<QPair<int, qlonglong>>();
+    engine_.RunMenuAction(static_cast<TMenuAction>(action), tag);
+}
+
+void TBoardToolAdapter::AddMenuItems(QMenu& menu, const std::vector<TMenuItem>& items) {
+    for (const TMenuItem& item : items) {
+        if (item.IsSeparator()) {
+            menu.addSeparator();
+            continue;
+        }
+        const QString caption = QString::fromStdString(item.Caption);
+        if (!item.Items.empty()) {
+            QMenu* sub = menu.addMenu(caption);
+            sub->setEnabled(item.Enabled);
+            AddMenuItems(*sub, item.Items);
+            continue;
+        }
+        QAction* action = menu.addAction(caption);
+        action->setEnabled(item.Enabled);
+        action->setCheckable(item.Checked);
+        action->setChecked(item.Checked);
+        if (!item.Shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.Shortcut)));
+        action->setToolTip(QString::fromStdString(item.Hint));
+        action->setData(QVariant::fromValue(QPair<int, qlonglong>(item.Action, item.Tag)));
+        if (item.Default) menu.setDefaultAction(action);
+    }
+    menu.setToolTipsVisible(true);
 }
 
 }  // namespace tallisk

@@ -13,6 +13,7 @@
 #include "files/NamedTextPart.h"
 #include "files/Open.h"
 #include "files/Save.h"
+#include "machine/BoardCommandServices.h"
 #include "mainwindow/BoardEngineLink.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/Connector.h"
@@ -364,10 +365,10 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             if (InBoard(part2)) CreateNamedTextPart(*host_.BoardRoot(), *part2, command.Text);
             break;
         case 84:
-            if (part2) WindowRunEngine().CardTextCommand(*part2, command.Text, command.Argument1);
+            if (InBoard(part2)) WindowRunEngine().CardTextCommand(*part2, command.Text, command.Argument1);
             break;
         case 85:
-            WindowDialogs().OpenButtonLayoutByName(command.Text);
+            ToolButtonDialog().PressToolByKey(command.Text);
             break;
         case 86:
             tools.ShowAddCameraImage();

@@ -6,9 +6,11 @@
 
 #include "common/Globals.h"
 #include "imaging/Image.h"
-#include "parts/Connector.h"
+#include "kinds/DrawObjData.h"
+#include "kinds/ToolObjData.h"
 #include "mainwindow/DisplayList.h"
 #include "mainwindow/MainWindowState.h"
+#include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "parts/Services.h"
@@ -77,7 +79,7 @@ std::int16_t BoxZone(const TObj& part, const TDisplayItem& item, const TLocal& p
     const double my = context.FrameHandleHeight * sy;
     auto iw = static_cast<std::int32_t>(part.Width - 2 * mx);
     auto ih = static_cast<std::int32_t>(part.Height - 2 * my);
-    if (part.Kind == KindDraw && HitKindQueries().FigureKind(const_cast<TObj&>(part)) == 2) {
+    if (part.Kind == KindDraw && FigureIsLine(part)) {
         const std::int32_t h = HandleSize();
         iw = std::max(iw, static_cast<std::int32_t>(2 * h * sx));
         ih = std::max(ih, static_cast<std::int32_t>(2 * h * sy));
@@ -119,34 +121,42 @@ const TDisplayItem* ItemOf(const std::vector<TDisplayItem*>& items, const TObj* 
 
 }  // namespace
 
-bool THitKindQueries::TableHasInputEnabled(TObj& table) {
-    return table.KindData && table.KindData->HasInputEnabled();
-}
+bool TableHasInputEnabled(TObj& table) { return table.KindData && table.KindData->HasInputEnabled(); }
 
-bool THitKindQueries::TableIsInteractiveAt(TObj& table, std::int32_t x, std::int32_t y, bool shown) {
+bool TableIsInteractiveAt(TObj& table, std::int32_t x, std::int32_t y, bool shown) {
     TTableObjData* data = TableData(table);
     return data && data->HitTest(x, y, shown);
 }
 
-bool THitKindQueries::TableHasButtonDisplay(TObj& table) {
+bool TableHasButtonDisplay(TObj& table) {
     const TTableObjData* data = TableData(table);
     return data && data->HasButtonDisplay();
 }
 
-std::int32_t THitKindQueries::TableFirstDisplayType(TObj& table) {
+std::int32_t TableFirstDisplayType(TObj& table) {
     const TTableObjData* data = TableData(table);
     return data ? data->FirstDisplayType() : -1;
 }
 
-bool THitKindQueries::TableAcceptsDroppedParts(TObj& table) {
+bool TableAcceptsDroppedParts(TObj& table) {
     const TTableObjData* data = TableData(table);
     return data && data->AcceptsDrop();
+}
+
+std::int32_t ToolHitCodeAt(TObj& tool, std::int32_t x, std::int32_t y) {
+    auto* data = tool.Kind == KindTool ? dynamic_cast<TToolObjData*>(tool.KindData.get()) : nullptr;
+    return data ? TToolObjData::HitCodeForZone(data->HitZone(x, y)) : 0;
+}
+
+bool FigureIsLine(const TObj& figure) {
+    const auto* data =
+        figure.Kind == KindDraw ? dynamic_cast<const TDrawObjData*>(figure.KindData.get()) : nullptr;
+    return data && data->Points.size() == 2;
 }
 
 TObj* HitTestParts(const TDisplayList& list, const THitContext& context, double x, double y,
                    std::int16_t& zone, TConnector* connector, bool exact) {
     if (context.SlideClickArrow) return nullptr;
-    THitKindQueries& kinds = HitKindQueries();
     const TExpandedList expanded(list);
     const auto& items = expanded.Items();
     const std::int32_t h = HandleSize();
@@ -206,19 +216,17 @@ TObj* HitTestParts(const TDisplayList& list, const THitContext& context, double 
         if (!connector && (context.DragMoved || candidate == focus || (focus && candidate->Parent == focus) ||
                            context.ScissorsTool || candidate->Kind == KindControl)) {
             d = candidate->HitTest(list.ShownPart, p.x, p.y, 0, item.Transform) ? 0 : kNoPixelTest;
-        } else if (!(acting->GetMouseMode() == 0 &&
-                     !(IsTable(acting) && kinds.TableHasInputEnabled(*acting)) &&
+        } else if (!(acting->GetMouseMode() == 0 && !(IsTable(acting) && TableHasInputEnabled(*acting)) &&
                      (DragMode(*acting) == 0 || DragMode(*acting) > 5))) {
             d = PixelDistance(list, item, x, y);
         }
         if (candidate->Kind == KindTool) {
-            const std::int32_t code = kinds.ToolHitCodeAt(*candidate, static_cast<std::int32_t>(p.x),
-                                                          static_cast<std::int32_t>(p.y));
+            const std::int32_t code =
+                ToolHitCodeAt(*candidate, static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y));
             if (code == 0) continue;
-            static constexpr std::int16_t kToolZones[] = {0, 1, 6, 8, 3};
             best = acting;
             toolAnswer = true;
-            toolZone = kToolZones[std::clamp(code, 0, 4)];
+            toolZone = static_cast<std::int16_t>(code);
             bestIsCandidate = acting == candidate;
             break;
         }
@@ -238,8 +246,7 @@ TObj* HitTestParts(const TDisplayList& list, const THitContext& context, double 
             d += kPenalty;
         if (best && IsTable(candidate) && !candidate->ContainsPart(focus) && candidate->ContainsPart(best)) {
             const TDisplayItem* bestItem = ItemOf(items, best);
-            if (kinds.TableHasButtonDisplay(*candidate) || !bestItem ||
-                !HasPoint(list, *bestItem, x, y, -1)) {
+            if (TableHasButtonDisplay(*candidate) || !bestItem || !HasPoint(list, *bestItem, x, y, -1)) {
                 best = acting;
                 bestIsCandidate = acting == candidate;
             }
@@ -270,8 +277,8 @@ TObj* HitTestParts(const TDisplayList& list, const THitContext& context, double 
     }
     const TLocal p = ToLocal(*item, x, y);
     if (IsTable(best) && !focus && !connector && bestIsCandidate &&
-        kinds.TableIsInteractiveAt(*best, static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y),
-                                   best == list.ShownPart)) {
+        TableIsInteractiveAt(*best, static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y),
+                             best == list.ShownPart)) {
         zone = ZoneTable;
         return best;
     }
@@ -289,7 +296,6 @@ TObj* HitTestParts(const TDisplayList& list, const THitContext& context, double 
 }
 
 TObj* FindDropTargetPart(const TDisplayList& list, TObj* dragged, double x, double y, bool nibble) {
-    THitKindQueries& kinds = HitKindQueries();
     const TExpandedList expanded(list);
     const auto& items = expanded.Items();
     TObj* answer = nullptr;
@@ -303,10 +309,9 @@ TObj* FindDropTargetPart(const TDisplayList& list, TObj* dragged, double x, doub
                 if (HasPoint(list, **it, x, y, 0)) return part;
                 continue;
             }
-            if (!IsTable(part) || !kinds.TableAcceptsDroppedParts(*part) || !HasPoint(list, **it, x, y, 0))
+            if (!IsTable(part) || !TableAcceptsDroppedParts(*part) || !HasPoint(list, **it, x, y, 0))
                 continue;
-        } else if (!IsTable(part) || !kinds.TableAcceptsDroppedParts(*part) ||
-                   kinds.TableFirstDisplayType(*part) != 0) {
+        } else if (!IsTable(part) || !TableAcceptsDroppedParts(*part) || TableFirstDisplayType(*part) != 0) {
             continue;
         }
         if (!answer) {

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ServiceSlot.h"
-
 namespace tallisk {
 
 class TObj;
@@ -21,25 +19,19 @@ enum THitZone : std::int16_t {
     ZoneFirstConnector = 12,
 };
 
-// What the queries ask of table/graph parts and tool parts.  Table parts answer from their kind
-// data (a part of another kind answers no and display type -1); the tool kind installs its
-// answers, until then tool images are never hit.
-class THitKindQueries {
-public:
-    virtual ~THitKindQueries() = default;
-    virtual bool TableHasInputEnabled(TObj& table);
-    // An input display lies under the local point; `shown`: the table is the shown board itself.
-    virtual bool TableIsInteractiveAt(TObj& table, std::int32_t x, std::int32_t y, bool shown);
-    virtual bool TableHasButtonDisplay(TObj& table);
-    virtual std::int32_t TableFirstDisplayType(TObj& table);
-    virtual bool TableAcceptsDroppedParts(TObj& table);
-    // The alpha class of the tool image's pixel at the local point: 0 none, 2/3/4 alpha 255/254/253,
-    // 1 any other alpha.
-    virtual std::int32_t ToolHitCodeAt(TObj& /*tool*/, std::int32_t /*x*/, std::int32_t /*y*/) { return 0; }
-    // Figure parts: the figure kind (2 a line).
-    virtual std::int32_t FigureKind(TObj& /*figure*/) { return 0; }
-};
-inline THitKindQueries& HitKindQueries() { return platform::SlotOf<THitKindQueries>().Get(); }
+// What the queries ask of table/graph parts, tool parts and figures.  A part of another kind
+// answers no (display type -1).
+bool TableHasInputEnabled(TObj& table);
+// An input display lies under the local point; `shown`: the table is the shown board itself.
+bool TableIsInteractiveAt(TObj& table, std::int32_t x, std::int32_t y, bool shown);
+bool TableHasButtonDisplay(TObj& table);
+std::int32_t TableFirstDisplayType(TObj& table);
+bool TableAcceptsDroppedParts(TObj& table);
+// The hit code a tool part's handle map gives at the local point (origin at the centre, y down):
+// 0 not hit, 1 move, 6 turn, 8 scale, 3 turn and scale.
+std::int32_t ToolHitCodeAt(TObj& tool, std::int32_t x, std::int32_t y);
+// A figure part that is a single straight line.
+bool FigureIsLine(const TObj& figure);
 
 // The window and engine state a query depends on.
 struct THitContext {

@@ -1,5 +1,7 @@
 #include "mainwindow/MainForRun.h"
 
+#include "mainwindow/PartEditorsLink.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 #include <cstring>
 
 #include "board/BoardWindow.h"
+#include "board/LayerConversions.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
@@ -131,6 +134,7 @@ void TMainForRunF::FormCreate() {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     createdAt_ = MsOfDay();
     instanceMutex_ = CreateInstanceMutex(static_cast<std::uint64_t>(winId()));
+    ListenToOtherInstances();
     if (g_startTimerUsed) return;
     g_startTimerUsed = true;
     startTimer_ = new QTimer(this);
@@ -247,6 +251,9 @@ void TMainForRunF::OpenStartBoard() {
         view_.SetEngine(engineLink_.get());
     }
     ApplyBoardOptions();
+    // Ink kept as "$DrawImage" parts goes back into the pen layers.
+    PartsToDrawData(root, root);
+    const std::int32_t animationRequest = ApplyPageOptions(root);
     if (StandaloneProgramMode) setAcceptDrops(false);
     if (DrawingToolsOn && !RuntimeOnlyBoard) {
         if (!SettingsFilePath.empty()) view_.Engine().UseSettingsFile(SettingsFilePath);
@@ -272,8 +279,9 @@ void TMainForRunF::OpenStartBoard() {
     QSize client(root.Width, root.Height);
     if (const QScreen* s = screen()) client = client.boundedTo(s->availableGeometry().size() - QSize(16, 48));
     resize(client.expandedTo(QSize(1, 1)));
-    // Without the drawing tools the board is all there is: it sits in the middle of the work area.
-    if ((!DrawingToolsOn || RuntimeOnlyBoard) && !view_.OverlayMode)
+    // Without the drawing tools the board is all there is: it sits in the middle of the work area,
+    // as it does when the command line asks for it.
+    if ((!DrawingToolsOn || RuntimeOnlyBoard || startPlacement_ > 0) && !view_.OverlayMode)
         if (const QScreen* s = screen()) {
             const QRect work = s->availableGeometry();
             move(work.x() + (work.width() - frameGeometry().width()) / 2,
@@ -291,6 +299,7 @@ void TMainForRunF::OpenStartBoard() {
     ChangeHub().ClearUndoHistory();
     if (SimMainF) SimMainF->BeginRun(root);
     if (NetF) NetF->InitForBoard(&root);
+    StartRequestedAnimation(root, animationRequest);
     RebuildCaption();
 }
 
@@ -507,8 +516,9 @@ void TMainForRunF::CloseBoard() {
         [this] { ResetInputState(); });
 }
 
-void TMainForRunF::ForgetPart(TObj* part, TObj* /*replacement*/, std::int32_t /*page*/) {
+void TMainForRunF::ForgetPart(TObj* part, TObj* replacement, std::int32_t /*page*/) {
     if (!part) return;
+    ForgetPartInEditors(*part, replacement);
     view_.Display.ForgetPart(part);
     pointer_.ForgetPart(part);
     if (part->ContainsPart(SimMainServices().FocusPart())) SimMainServices().SelectRunObject(nullptr);
@@ -556,12 +566,6 @@ void TMainForRunF::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void TMainForRunF::ToggleFullScreen() {
-    if (isFullScreen()) {
-        showNormal();
-    } else {
-        showFullScreen();
-    }
-}
+void TMainForRunF::ToggleFullScreen() { SetWindowMode(isFullScreen() ? kWindowFramed : kWindowFullScreen); }
 
 }  // namespace tallisk

@@ -14,8 +14,10 @@
 #include "mainwindow/BoardOptions.h"
 #include "mainwindow/BoardView.h"
 #include "mainwindow/CommandDispatcher.h"
+#include "mainwindow/InstanceMessages.h"
 #include "mainwindow/KeyRouter.h"
 #include "mainwindow/PointerRouter.h"
+#include "mainwindow/WindowModes.h"
 #include "mainwindow/Stylus.h"
 #include "run/TouchData.h"
 
@@ -87,6 +89,30 @@ public:
     // Empties the current page of the board before its picture is replaced: the parts shown over
     // the picture leave the page and the picture becomes transparent, as one undoable change.
     void ClearBoardPageForReplace();
+    // --- window modes, monitors and the slide show ---
+    // 0 framed, 2 full screen on the window's monitor, 4 framed and kept on top, 7 framed and
+    // placed anew (a second request puts it back); afterwards the mode reads 0, 2 or 4.
+    void SetWindowMode(std::int32_t mode);
+    std::int32_t WindowMode() const { return windowMode_; }
+    // The framed window's bounds (frame included): the kept ones while their title bar lies on
+    // the work area, else the board's size centred there.  Kept in the board tools' settings.
+    QRect DefaultWindowBounds();
+    // The monitors and their work areas: the count; index below 0 is the window's own monitor,
+    // an index outside the count copies nothing.
+    std::int32_t MonitorByIndex(std::int32_t index, QRect* monitor, QRect* work);
+    // 0 with one monitor; else the monitor the settings choose, or the one the window lies on most.
+    std::int32_t WindowMonitorIndex();
+    // Plays the pages at the settings' time per page, full screen unless told to stay.
+    void StartSlideShow();
+    void EndSlideShow();
+    bool SlideShowRunning() const { return slideShow_; }
+    // The help file in the program's folder, with the desktop's viewer.
+    void ShowHelp();
+    // The last text another instance sent this window (nothing reads it yet).
+    const std::string& ReceivedText() const { return receivedText_; }
+    TInstanceMessages& InstanceMessages() { return messages_; }
+    // The other instances' borderless windows are asked to minimise.
+    void MinimizeOtherInstances();
     // Read by the pen-tablet module.
     void SetPenTouchFlag(bool on) { penTouch_ = on; }
     bool PenTouchFlag() const { return penTouch_; }
@@ -168,6 +194,13 @@ private:
     std::unique_ptr<TObj> PictureAsBoard(const std::string& path);
     // A board that requires its password opens only when it is typed; false when refused.
     bool AskBoardPassword(TObj& root);
+    // The command line's page options on the freshly opened board: pages rearranged or shuffled,
+    // speed, volume and window placement preset.  Answers the page-animation request (-2 none).
+    std::int32_t ApplyPageOptions(TObj& root);
+    // The page animation the command line asked for (-1 stop, 0 or more start, -2 none).
+    void StartRequestedAnimation(TObj& root, std::int32_t request);
+    // The handlers of the messages other instances send, and the socket they reach them by.
+    void ListenToOtherInstances();
     // A screen below full colour is reported; the start-up goes on either way.
     void CheckColourDepth();
     void StartTimerTimer();
@@ -264,6 +297,13 @@ private:
     // 2 once the run has ended and the next close really closes.
     std::int32_t closeMode_ = 0;
     InstanceMutex instanceMutex_;
+    TInstanceMessages messages_;
+    std::int32_t windowMode_ = 0;
+    QRect alternateBounds_;
+    bool slideShow_ = false;
+    std::vector<TPageTime> slideShowTimes_;
+    std::int32_t slideShowBar_ = 0;
+    std::string receivedText_;
     std::int32_t createdAt_ = 0;
     // The file operations' view of the window, brought up to the open board on every request.
     TSaveContext save_;
@@ -279,6 +319,8 @@ private:
     bool commandLineNamedBoard_ = false;
     // Set while a pointer event presents the pen's newest segment itself.
     bool strokeAtOnce_ = false;
+    // The command line's window placement: 0 none, 1 centred, 2 centred without a frame.
+    std::int32_t startPlacement_ = 0;
     std::string applicationTitle_;
     std::array<std::uint32_t, 256> palette_{};
     std::vector<std::uint32_t> textMask_;

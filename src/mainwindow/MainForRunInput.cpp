@@ -293,8 +293,8 @@ void TMainForRunF::SetRunSpeed(std::int32_t percent) {
 
 void TMainForRunF::SetMidiVolume(std::int32_t percent) { WindowMediaServices().SetMidiVolume(percent); }
 
-bool TMainForRunF::RecordingArmed() { return ChangeHub().IsRecordingArmed(); }
+bool TMainForRunF::RecordingArmed() { return BoardRecording().IsRecordingArmed(); }
 
-void TMainForRunF::StartArmedRecording() { ChangeHub().StartArmedRecording(); }
+void TMainForRunF::StartArmedRecording() { BoardRecording().StartArmedRecording(); }
 
 }  // namespace tallisk

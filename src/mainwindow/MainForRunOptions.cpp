@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "board/LayerConversions.h"
 #include "common/Colors.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
@@ -143,6 +144,7 @@ void TMainForRunF::SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindo
     TObj& board = *root;
     view_.SetBoard(std::move(root));
     DocumentPath = board.PFile && !board.PFile->Failed() ? board.PFile->CurrentPath : std::string();
+    PartsToDrawData(board, board);
     view_.FormResize(width(), height());
     view_.Engine().AttachBoard(&board);
     view_.Engine().SetWindowSize(board.Width, board.Height);

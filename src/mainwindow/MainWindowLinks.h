@@ -1,7 +1,8 @@
 #pragma once
 // The main window's side of the lower folders' service interfaces: what the part tree, the
-// renderer, the save, the script commands and the drawing engine ask of the window.  Each call
-// reaches the main window while it exists and does nothing otherwise.
+// renderer, the save, the compiler, the script commands, the figures and tables and the drawing
+// engine ask of the window.  Each call reaches the main window while it exists and does nothing
+// otherwise (no window, nothing to act on).
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,7 @@ class TBoardWindowLinks;
 class TRunWindowLinks;
 class TRunEnginePointerLinks;
 class TMainWindowForms;
+class TWindowModesLink;
 
 // Holds the implementations; the program's start-up installs them into its ordered list.
 class TMainWindowInstallation {
@@ -32,6 +34,7 @@ private:
     std::unique_ptr<TRunWindowLinks> run_;
     std::unique_ptr<TRunEnginePointerLinks> runPointer_;
     std::unique_ptr<TMainWindowForms> forms_;
+    std::unique_ptr<TWindowModesLink> modes_;
     // The image allocation's hook that this installation replaced, put back when it goes.
     std::function<void()> previousReleaseHook_;
 };

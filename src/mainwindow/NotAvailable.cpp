@@ -1,15 +1,29 @@
 #include "mainwindow/NotAvailable.h"
 
+#include <set>
+
 #include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
 #include "dialogs/QzNew.h"
+#include "expr/ExpressionExport.h"
 #include "files/BoardLock.h"
 #include "files/Import.h"
 #include "files/Save.h"
+#include "kinds/ExeServices.h"
+#include "kinds/TextObjData.h"
+#include "machine/BoardCommandServices.h"
+#include "machine/ExecServices.h"
+#include "machine/RunCommandServices.h"
+#include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/WindowNeighbours.h"
+#include "parts/ObjRender.h"
+#include "parts/Services.h"
+#include "recording/RecordingNeighbours.h"
+#include "run/RunNeighbours.h"
+#include "tables/TableServices.h"
 
 namespace tallisk {
 
@@ -40,48 +54,11 @@ public:
     void RunObjMenuCommand(TObj&, std::int32_t) override { TellNotAvailable("部品の操作の切替え"); }
 };
 
-// The part editors: the part information and part search windows.
-class TBoardEditorsNotAvailable final : public TBoardEditorServices {
-public:
-    void TogglePartInfo(TObj*) override { TellNotAvailable("部品情報"); }
-    void ShowPartSearch(bool) override { TellNotAvailable("部品検索"); }
-};
-
 // The camera capture behind a capture page: no capture runs.
 class TBoardMediaNotAvailable final : public TBoardMediaServices {
 public:
     bool CameraCaptureLive() override { return false; }
     void CaptureIntoPage() override { TellNotAvailable("カメラ"); }
-};
-
-// The window modes: no overlay and no slide show run; page snapshots are made by the program.
-class TWindowModesNotAvailable final : public TBoardWindowModes, public TWindowModeCommands {
-public:
-    bool TransparentMode() override { return false; }
-    void RefreshOverlayPicture() override {}
-    std::uint32_t MinimumPixelValue() override { return 0; }
-    void NudgePointer() override {}
-    void SetOverlayInput(bool) override {}
-    void SetOverlayMode(bool on) override {
-        if (on) TellNotAvailable("透明ページの重ね表示");
-    }
-    void RestartOverlayPageTiming() override {}
-    void MakePageSnapshot() override {}
-    bool SlideShowRunning() override { return false; }
-    void EndSlideShow() override {}
-    // The level is kept for the menu's switch; no hint window shows it.
-    std::int32_t HintLevel() override { return hintLevel_; }
-    void SetHintLevel(std::int32_t level) override { hintLevel_ = level; }
-
-    void ShowHelp() override { TellNotAvailable("ヘルプ"); }
-    void SetWindowMode(std::intptr_t) override { TellNotAvailable("表示モードの切替え"); }
-    void MakePageSnapshotIfMissing() override {}
-    void SwitchPageKind(std::intptr_t) override { TellNotAvailable("ページの背景の切替え"); }
-    void StartSlideShow() override { TellNotAvailable("スライドショー"); }
-    void ShowRunTimeMenu(std::int32_t, std::int32_t) override { TellNotAvailable("メニュー"); }
-
-private:
-    std::int32_t hintLevel_ = 0;
 };
 
 // The board recording: none runs.
@@ -116,23 +93,38 @@ public:
     }
 };
 
-// Movies and sounds: nothing is read, and the import makes the file a launcher that opens it with
-// the desktop's own program, which the user sees.
-class TMediaImportNotAvailable final : public TMediaImportServices {
-public:
-    Result ImportMovie(const std::string&) override { return {}; }
-};
-
 // Pictures and movies of the board: the save reports that this is not available yet.
 class TMediaExportNotAvailable final : public TMediaExportServices {
 public:
     Result Export(const std::string&, TObj&, bool) override { return Result::NotAvailable; }
 };
 
-// The new/add dialog greys these buttons out; a press that still comes says so.
-class TNewPartsNotAvailable final : public TNewPartCommands {
+// The board tools' dialogs: the tool panels and the size dialog.
+class TBoardToolDialogsNotAvailable final : public TBoardToolDialogs {
 public:
-    void AddPartOfKind(std::int32_t, bool) override { TellNotAvailable("部品の追加"); }
+    void OpenToolPanel() override { TellNotAvailable("ペンの設定パネル"); }
+    bool AskPartBounds(TObj&, std::intptr_t, IntRect&) override {
+        TellNotAvailable("サイズの変更");
+        return false;
+    }
+};
+
+// The media's part editors and makers.
+class TMediaPartEditorsNotAvailable final : public TMediaPartEditors {
+public:
+    void EditSoundPart(TObj&) override { TellNotAvailable("音の編集"); }
+    void EditCameraPart(TObj&) override { TellNotAvailable("カメラの設定"); }
+    void AddSoundPart(bool) override { TellNotAvailable("ｻｳﾝﾄﾞ"); }
+    void AddScreenPart(std::int32_t, bool) override { TellNotAvailable("画面"); }
+    void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
+};
+
+// The editors of recording and table parts.
+class TKindEditorsNotAvailable final : public TRecordingPartEditor, public TTablePartEditors {
+public:
+    void EditRecordingPart(TObj&) override { TellNotAvailable("記録の編集"); }
+    void EditTablePart(TObj&) override { TellNotAvailable("表の編集"); }
+    void AddTablePart(bool) override { TellNotAvailable("表ｸﾞﾗﾌ"); }
 };
 
 // The board dialogs of the main window: the edit panel, the page list, the button layout.
@@ -142,40 +134,15 @@ public:
     void TogglePageList() override { TellNotAvailable("ページ一覧"); }
     void ShowRunModeEditPanel() override { TellNotAvailable("新規"); }
     void OpenButtonLayout(std::intptr_t) override { TellNotAvailable("ボタン配置"); }
-    void OpenButtonLayoutByName(const std::string&) override { TellNotAvailable("ボタン配置"); }
     // After a snapshot the page list would show it again: no list is open.
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override { TellNotAvailable("メニュー"); }
-};
-
-// The part editors: the animation settings and the script editor.
-class TPartEditorsNotAvailable final : public TWindowPartEditors, public TPartInfoWindowFont {
-public:
-    void ShowAnimEditorFor(TObj&) override { TellNotAvailable("ｱﾆﾒｰｼｮﾝ設定"); }
-    void ExportExpressions() override { TellNotAvailable("関係式の書出し"); }
-    void ImportExpressions() override { TellNotAvailable("関係式の読込み"); }
-    // No script editor shows a script after a compile.
-    void RefreshExpression(TObj&) override {}
-    // No information window takes the editor font.
-    void SetEditorFont(std::int32_t, std::int32_t) override {}
 };
 
 // The hint window: no window takes its font.
 class THintWindowNotAvailable final : public THintWindowFont {
 public:
     void SetMemoFontHeight(std::int32_t) override {}
-};
-
-// The media: sound, MIDI and camera.
-class TMediaNotAvailable final : public TWindowMediaServices, public TMediaServiceStep {
-public:
-    // No MIDI output exists to take the volume; the window shows the volume itself.
-    void SetMidiVolume(std::int32_t) override {}
-    void CreateCameraPart(TObj&) override { TellNotAvailable("カメラ"); }
-    void CameraRecordingToImage(TObj&) override { TellNotAvailable("カメラの録画"); }
-    // Between steps of long work: no mixer and no microphone to serve.
-    void RefillSoundOutput() override {}
-    void DrainMicrophoneBuffers() override {}
 };
 
 // The progress and input dialogs: long work runs without a progress dialog; asking for a name or
@@ -196,24 +163,142 @@ void InstallUnlessOwned(platform::ServiceInstallations& services, std::type_iden
     if (!platform::SlotOf<T>().installed) services.Install<T>(implementation);
 }
 
+// --- owners of the lower folders' interfaces ---
+
+// The box once per program run, for functions that a board's pages and scripts reach again and
+// again (a sound on every page, a fetch in every step).
+class TToldOnce {
+public:
+    void Tell(const std::string& function) {
+        if (told_.insert(function).second) TellNotAvailable(function);
+    }
+
+private:
+    std::set<std::string> told_;
+};
+
+// The base of the implementations that tell once.
+class TTellsOnce {
+public:
+    explicit TTellsOnce(TToldOnce& once) : once_(once) {}
+
+protected:
+    void TellOnce(const std::string& function) { once_.Tell(function); }
+
+private:
+    TToldOnce& once_;
+};
+
+// The part information window, the animation settings window and their script and run-engine
+// entries: no window exists, so nothing is shown or refreshed.
+class TNoInfoWindow final : public TCommandInfoWindow::None,
+                            public TMachineInfoWindow::None,
+                            public TRunEditors::None {};
+
+// The media: sound, MIDI and the camera dialog.  A page that starts a sound or a MIDI part says
+// once that it cannot play.
+class TNoMedia final : public TRunMedia::None, private TTellsOnce {
+public:
+    using TTellsOnce::TTellsOnce;
+    void StartSoundPlayback(TObj& /*part*/) override { TellOnce("サウンドの再生"); }
+    void StartMidiPlayback(TObj& /*part*/) override { TellOnce("MIDIの再生"); }
+};
+
+// The microphone that recording parts record sound with: recordings go on without sound.
+class TNoRecordingSound final : public TRecordingMedia::None {};
+
+// The camera client and the camera recording of execution parts.
+class TNoCamera final : public TExeCameraClient, public TExeMainWindow, private TTellsOnce {
+public:
+    using TTellsOnce::TTellsOnce;
+    void HandleCameraObj(std::int32_t code, TExeObjData& /*data*/) override {
+        // Code 1 connects a camera part: the one a person meets.
+        if (code == 1) TellOnce("カメラ");
+    }
+    void EndCameraRecording(TObj& /*part*/) override { TellOnce("カメラ録画の画像化"); }
+};
+
+// The serial ports of execution parts and the run engine's serial step.
+class TNoSerial final : public TExeSerialModule, public TRunSerial::None, private TTellsOnce {
+public:
+    using TTellsOnce::TTellsOnce;
+    void OpenPort(TObj& /*part*/, const std::string& /*portText*/) override { TellOnce("シリアル通信"); }
+    void ClosePort(TObj& /*part*/) override {}
+    void QueueTextByte(TObj& /*part*/) override {}
+};
+
+// The web fetches of scripts.
+class TNoScriptHttp final : public TScriptHttp, private TTellsOnce {
+public:
+    using TTellsOnce::TTellsOnce;
+    void ScriptHttpGet(TObj& /*part*/, const std::string& /*url*/,
+                       const THttpFetchLimits& /*limits*/) override {
+        TellOnce("Webからのデータ取得");
+    }
+};
+
+// The page list window: it never exists.
+class TNoPageList final : public TPageListServices::None {};
+
+// The window's page kinds and window modes: plain pages in a plain window, no overlay, no mouse
+// check beyond the window's own, no presentation link and no remote-control port.
+class TNoWindowModes final : public TPageKindServices::None,
+                             public TWindowModeServices::None,
+                             public TPresentationLink::None,
+                             public TRemoteControl::None {};
+
+// The board recording of the record button: nothing is armed or recorded.
+class TNoBoardRecording final : public TBoardRecordingServices::None {};
+
+// The board popup menu: no menu holds a pause item to check.
+class TNoBoardMenu final : public TRunBoardMenu::None {};
+
+// The tool-button layout dialog's script operations ("Tool" with a button key) and command 85.
+class TNoToolButtonDialog final : public TToolButtonDialog, private TTellsOnce {
+public:
+    using TTellsOnce::TTellsOnce;
+    void ShowToolByKey(const std::string& /*key*/) override { Tell(); }
+    void SetPenTypeByKey(const std::string& /*key*/, const std::string& /*text*/) override { Tell(); }
+    void SetPenSizeByKey(const std::string& /*key*/, const std::string& /*text*/) override { Tell(); }
+    void SetPenColorByKey(const std::string& /*key*/, const std::string& /*text*/) override { Tell(); }
+    void PressToolByKey(const std::string& /*key*/) override { Tell(); }
+
+private:
+    void Tell() { TellOnce("スクリプトからの道具ボタン操作"); }
+};
+
+// The file dialogs of the expression export and import: reached only through those commands,
+// which say themselves that they are not available; a dialog answers as cancelled.
+class TNoExpressionFileDialogs final : public TExpressionFileDialogs::None {};
+
 }  // namespace
 
 struct TNotAvailableServices::Implementations {
     TBoardDialogsNotAvailable boardDialogs;
-    TBoardEditorsNotAvailable boardEditors;
     TBoardMediaNotAvailable boardMedia;
-    TWindowModesNotAvailable windowModes;
     TBoardRecordingNotAvailable recording;
     TTransferNotAvailable transfer;
     TBoardLockNotAvailable boardLock;
-    TMediaImportNotAvailable mediaImport;
     TMediaExportNotAvailable mediaExport;
-    TNewPartsNotAvailable newParts;
+    TBoardToolDialogsNotAvailable toolDialogs;
+    TMediaPartEditorsNotAvailable mediaEditors;
+    TKindEditorsNotAvailable kindEditors;
     TWindowDialogsNotAvailable windowDialogs;
-    TPartEditorsNotAvailable partEditors;
     THintWindowNotAvailable hintWindow;
-    TMediaNotAvailable media;
     TCommonDialogsNotAvailable commonDialogs;
+    TToldOnce once;
+    TNoInfoWindow infoWindow;
+    TNoMedia runMedia{once};
+    TNoRecordingSound recordingSound;
+    TNoCamera camera{once};
+    TNoSerial serial{once};
+    TNoScriptHttp scriptHttp{once};
+    TNoPageList pageList;
+    TNoWindowModes pageAndWindowModes;
+    TNoBoardRecording boardRecording;
+    TNoBoardMenu boardMenu;
+    TNoToolButtonDialog toolButtonDialog{once};
+    TNoExpressionFileDialogs expressionFileDialogs;
 };
 
 TNotAvailableServices::TNotAvailableServices() : impl_(std::make_unique<Implementations>()) {}
@@ -223,24 +308,38 @@ TNotAvailableServices::~TNotAvailableServices() = default;
 void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services) {
     Implementations& n = *impl_;
     InstallUnlessOwned<TBoardDialogServices>(services, n.boardDialogs);
-    InstallUnlessOwned<TBoardEditorServices>(services, n.boardEditors);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
-    InstallUnlessOwned<TBoardWindowModes>(services, n.windowModes);
-    InstallUnlessOwned<TWindowModeCommands>(services, n.windowModes);
     InstallUnlessOwned<TBoardRecordingControl>(services, n.recording);
     InstallUnlessOwned<TBoardTransfer>(services, n.transfer);
     InstallUnlessOwned<TWindowTransfer>(services, n.transfer);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
-    InstallUnlessOwned<TMediaImportServices>(services, n.mediaImport);
     InstallUnlessOwned<TMediaExportServices>(services, n.mediaExport);
-    InstallUnlessOwned<TNewPartCommands>(services, n.newParts);
+    InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
+    InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
+    InstallUnlessOwned<TRecordingPartEditor>(services, n.kindEditors);
+    InstallUnlessOwned<TTablePartEditors>(services, n.kindEditors);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
-    InstallUnlessOwned<TWindowPartEditors>(services, n.partEditors);
-    InstallUnlessOwned<TPartInfoWindowFont>(services, n.partEditors);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
-    InstallUnlessOwned<TWindowMediaServices>(services, n.media);
-    InstallUnlessOwned<TMediaServiceStep>(services, n.media);
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
+    InstallUnlessOwned<TCommandInfoWindow>(services, n.infoWindow);
+    InstallUnlessOwned<TMachineInfoWindow>(services, n.infoWindow);
+    InstallUnlessOwned<TRunEditors>(services, n.infoWindow);
+    InstallUnlessOwned<TRunMedia>(services, n.runMedia);
+    InstallUnlessOwned<TRecordingMedia>(services, n.recordingSound);
+    InstallUnlessOwned<TExeCameraClient>(services, n.camera);
+    InstallUnlessOwned<TExeMainWindow>(services, n.camera);
+    InstallUnlessOwned<TExeSerialModule>(services, n.serial);
+    InstallUnlessOwned<TRunSerial>(services, n.serial);
+    InstallUnlessOwned<TScriptHttp>(services, n.scriptHttp);
+    InstallUnlessOwned<TPageListServices>(services, n.pageList);
+    InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
+    InstallUnlessOwned<TWindowModeServices>(services, n.pageAndWindowModes);
+    InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
+    InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);
+    InstallUnlessOwned<TBoardRecordingServices>(services, n.boardRecording);
+    InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
+    InstallUnlessOwned<TToolButtonDialog>(services, n.toolButtonDialog);
+    InstallUnlessOwned<TExpressionFileDialogs>(services, n.expressionFileDialogs);
 }
 
 }  // namespace tallisk

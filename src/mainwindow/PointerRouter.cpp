@@ -229,7 +229,7 @@ void TPointerRouter::Move(TPointerSender sender, std::uint32_t shift, std::int32
                 for (; p && p->Parent; p = p->Parent) {
                     const bool table = p->Kind == KindTable;
                     if ((p->GetMouseMode() != 0 && !table) || (DragModeOf(*p) >= 1 && DragModeOf(*p) <= 5) ||
-                        (table && HitKindQueries().TableHasInputEnabled(*p))) {
+                        (table && TableHasInputEnabled(*p))) {
                         PointerHitPart = p;
                         break;
                     }

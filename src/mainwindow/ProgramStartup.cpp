@@ -29,20 +29,31 @@
 #include "mainwindow/BoardToolAdapter.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
+#include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
+#include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/TextEditorLink.h"
+#include "mainwindow/WindowNeighbours.h"
+#include "media/forms/MediaInstallation.h"
+#include "net/LinksStartup.h"
 #include "net/forms/NetWindow.h"
 #include "parts/Connector.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
 #include "platform/Files.h"
+#include "platform/qt/QtCursor.h"
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtFileIcons.h"
 #include "platform/qt/QtMetafile.h"
+#include "platform/qt/QtRichText.h"
+#include "platform/qt/QtScreen.h"
+#include "platform/qt/QtTextRaster.h"
+#include "platform/qt/QtUi.h"
 #include "platform/x11/X11DesktopWindows.h"
+#include "platform/x11/X11ScreenPixels.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
 #include "run/RunKeys.h"
@@ -57,6 +68,13 @@
 namespace tallisk {
 
 namespace {
+
+// Away from X no program may read the screen: every pixel reads as none, and the eyedropper says
+// it cannot pick a colour there.
+class UnreadableScreen final : public platform::ScreenPixels {
+public:
+    std::optional<std::uint32_t> PixelAt(std::int32_t /*x*/, std::int32_t /*y*/) override { return std::nullopt; }
+};
 
 // What image parts ask of the run engine: animations of imported pictures and the run's step count.
 class TRunImageKindServices : public TImageKindServices {
@@ -87,6 +105,27 @@ private:
 
 }  // namespace
 
+void InstallQtPlatform() {
+    platform::InstallQtUi();
+    platform::InstallQtTextRaster();
+    platform::InstallQtRichText();
+    platform::InstallQtCursors();
+    platform::InstallQtScreen();
+}
+
+// The media's side of the window: the MIDI output follows the volume keys.  Cameras have an owner of
+// their own, not built yet.
+class TMediaWindowLinks final : public TWindowMediaServices {
+public:
+    explicit TMediaWindowLinks(TMediaInstallation& media) : media_(media) {}
+    void SetMidiVolume(std::int32_t percent) override { media_.SetMidiVolume(percent); }
+    void CreateCameraPart(TObj& /*board*/) override { TellNotAvailable("カメラ"); }
+    void CameraRecordingToImage(TObj& /*part*/) override { TellNotAvailable("カメラの録画"); }
+
+private:
+    TMediaInstallation& media_;
+};
+
 TProgramStartup::TProgramStartup() {
     BaseFolder = ProgramBaseFolder(SettingsFilePath, platform::UserDocumentsFolder());
     tempFolder_ = std::make_unique<TProgramTempFolder>();
@@ -113,12 +152,20 @@ TProgramStartup::TProgramStartup() {
     backgroundLock_ = std::make_unique<TBackgroundBoardUnlock>();
     fileIcons_ = std::make_unique<platform::QtFileIconService>();
     // The window manager's window list exists only on X.
-    if (QGuiApplication::platformName() == "xcb")
+    if (QGuiApplication::platformName() == "xcb") {
         desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
+        screenPixels_ = std::make_unique<platform::X11ScreenPixels>();
+    } else {
+        desktopWindows_ = std::make_unique<platform::UnlistedDesktopWindows>();
+        screenPixels_ = std::make_unique<UnreadableScreen>();
+    }
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
     boardRunLink_ = std::make_unique<TQzExeRunLink>(board_->Engine());
-    boardTools_ = std::make_unique<TBoardToolAdapter>(board_->Engine());
+    // Sound, MIDI, the microphone and movie import; the mixer reads the window's volume.
+    media_ = std::make_unique<TMediaInstallation>(
+        [] { return MainForRunF ? MainForRunF->Keys().VolumeCell : 100; }, ForwardEditorKey);
+    boardTools_ = std::make_unique<TBoardToolAdapter>(board_->Engine(), *media_);
     fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
     hints_ = std::make_unique<THintSwitch>();
 
@@ -143,7 +190,8 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::MetafileService>(*metafiles_);
     services_.Install<TBackgroundBoardLock>(*backgroundLock_);
     services_.Install<platform::FileIconService>(*fileIcons_);
-    if (desktopWindows_) services_.Install<platform::DesktopWindows>(*desktopWindows_);
+    services_.Install<platform::DesktopWindows>(*desktopWindows_);
+    services_.Install<platform::ScreenPixels>(*screenPixels_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
@@ -151,6 +199,9 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);
+    media_->InstallInto(services_);
+    mediaWindow_ = std::make_unique<TMediaWindowLinks>(*media_);
+    services_.Install<TWindowMediaServices>(*mediaWindow_);
     // The change hub comes after every other long-lived engine: it reads the drawing engine.
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
     services_.Install<TChangeHub>(*hub_);
@@ -158,11 +209,15 @@ TProgramStartup::TProgramStartup() {
     // The board sharing: its engine and window, after the change hub it sends from.
     net_ = std::make_unique<TNetWindowF>(board_->Engine().Settings);
     net_->InstallInto(services_);
+    services_.Install<TRunChangeHub>(*hub_);
     // The text editor reports its edits to the change hub.
     textEditors_ = std::make_unique<TTextEditorLink>();
     services_.Install<TWindowEditors>(*textEditors_);
     runTextEditor_ = std::make_unique<TRunTextEditorLinks>(*textEditors_);
     services_.Install<TRunTextEditor>(*runTextEditor_);
+    // The part editors: information window, part search and the other editors of parts.
+    partEditors_ = std::make_unique<TPartEditorsLink>();
+    partEditors_->InstallInto(services_);
     // The message window takes every line printed during a run.
     printF_ = std::make_unique<TPrintF>(*engine_);
     runUnits_->SetMessageWindow(printF_.get());
@@ -173,10 +228,14 @@ TProgramStartup::TProgramStartup() {
     // The add/replace panel asks what becomes of dropped files.
     dropDialogs_ = std::make_unique<TDropDialogsF>();
     services_.Install<TDropDialogs>(*dropDialogs_);
+    boardTools_->UsePanel(*dropDialogs_);
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     services_.Install<TRunTextToTable>(*textToTable_);
+    services_.Install<TValueParts>(*textToTable_);
     cursorDM_ = std::make_unique<TCursorDM>();
+    links_ = std::make_unique<TLinksInstallation>();
+    links_->InstallInto(services_);
     // Last, what the program cannot do yet: every owner not built tells the user so.
     notAvailable_ = std::make_unique<TNotAvailableServices>();
     notAvailable_->InstallInto(services_);
@@ -184,6 +243,7 @@ TProgramStartup::TProgramStartup() {
 }
 
 TProgramStartup::~TProgramStartup() {
+    links_->Stop();
     cursorDM_.reset();
     // The message window goes before the run engine it acts on, its slots emptied first.
     platform::SlotOf<TRunPause>().installed = nullptr;
@@ -195,9 +255,13 @@ TProgramStartup::~TProgramStartup() {
     engine_.reset();
     services_.RemoveAll();
     notAvailable_.reset();
+    mediaWindow_.reset();
+    media_.reset();
+    links_.reset();
     dropDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();
+    partEditors_.reset();
     textEditors_.reset();
     net_.reset();
     hub_.reset();
@@ -221,6 +285,7 @@ TProgramStartup::~TProgramStartup() {
     fileM_.reset();
     // After the file module: its launch thread may still be looking for a folder window.
     desktopWindows_.reset();
+    screenPixels_.reset();
 }
 
 }  // namespace tallisk

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "platform/ScreenPixels.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
@@ -31,6 +32,7 @@ class TMainWindowInstallation;
 class TBoardEngineInstallation;
 class TCommToKXLinkF;
 class TTextEditorLink;
+class TPartEditorsLink;
 class TPrintF;
 class TMessageWindowFontLink;
 class TDropDialogsF;
@@ -39,7 +41,14 @@ class TRunTextEditor;
 class THintSwitch;
 class TNotAvailableServices;
 class TNetWindowF;
+class TMediaInstallation;
+class TMediaWindowLinks;
+class TLinksInstallation;
 class TBoardToolAdapter;
+
+// The platform's user-interface services the program runs on (Qt's widgets, text, rich text,
+// cursors and screens): installed by main() before the engines start.
+void InstallQtPlatform();
 
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
@@ -60,6 +69,7 @@ public:
 private:
     std::unique_ptr<TProgramTempFolder> tempFolder_;
     std::unique_ptr<platform::DesktopWindows> desktopWindows_;
+    std::unique_ptr<platform::ScreenPixels> screenPixels_;
     std::unique_ptr<TFileM> fileM_;
     std::unique_ptr<TAnimEffectDM> animEffect_;
     std::unique_ptr<TProgF> prog_;
@@ -87,10 +97,14 @@ private:
     std::unique_ptr<TDropDialogsF> dropDialogs_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTextEditorLink> textEditors_;
+    std::unique_ptr<TPartEditorsLink> partEditors_;
     std::unique_ptr<TRunTextEditor> runTextEditor_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
     std::unique_ptr<THintSwitch> hints_;
+    std::unique_ptr<TLinksInstallation> links_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;
+    std::unique_ptr<TMediaInstallation> media_;
+    std::unique_ptr<TMediaWindowLinks> mediaWindow_;
     bool ready_ = false;
 };
 

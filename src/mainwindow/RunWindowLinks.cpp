@@ -1,9 +1,5 @@
 #include "mainwindow/RunWindowLinks.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
@@ -67,44 +63,32 @@ bool TRunWindowLinks::BorderlessUnmaximized() {
 
 bool TRunWindowLinks::OverlayWindow() { return MainForRunF && MainForRunF->View().OverlayMode; }
 
+std::int32_t TRunWindowLinks::LeftPressTime() { return MainForRunF ? MainForRunF->Pointer().PressTime : 0; }
+std::int32_t TRunWindowLinks::LeftReleaseTime() {
+    return MainForRunF ? MainForRunF->Pointer().ReleaseTime : 0;
+}
+// A press that moved, or whose release was made for it, is no click.
+bool TRunWindowLinks::NoClick() { return MainForRunF && MainForRunF->Pointer().DragMoved; }
+void TRunWindowLinks::SetNoClick() {
+    if (MainForRunF) MainForRunF->Pointer().DragMoved = true;
+}
+
 void TRunEnginePointerLinks::SetMouseOver(TObj& part, bool on) {
     if (SimMainF) SimMainF->SetMouseOver(&part, on);
 }
 void TRunEnginePointerLinks::SnapDroppedConnector(TConnector& connector) {
     if (SimMainF) SimMainF->SnapDroppedConnector(connector);
 }
-void TRunEnginePointerLinks::CardTextCommand(TObj& part, const std::string& text, std::intptr_t /*value*/) {
-    ApplyTextCommand(part, text);
+void TRunEnginePointerLinks::PostTextCommand(TObj* part, TObj* second, const std::string& text,
+                                             std::int32_t code) {
+    if (MainForRunF)
+        MainForRunF->View().PostTextCommand(PartArgument(part), PartArgument(second), text,
+                                            static_cast<std::uint8_t>(code));
 }
 
-void ApplyTextCommand(TObj& part, const std::string& text) {
-    constexpr std::uint8_t kCloseCommand = 10;
-    const auto startsWith = [&](const char* prefix) { return text.rfind(prefix, 0) == 0; };
-    if (text == "Quit") {
-        if (MainForRunF && MainForRunF->View().Commands.CountQueuedCommands(0, 0, kCloseCommand) == 0)
-            MainForRunF->PostCommand(0, 0, kCloseCommand);
-        return;
-    }
-    // The network link's words: no sharing runs here, and a script's message is not the user's.
-    if (text == "Send" || startsWith("Send,") || startsWith("Recive,") || startsWith("Connect,")) return;
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double number = std::strtod(begin, &end);
-    if (end == begin || *end != '\0' || !std::isfinite(number)) return;
-    const bool relative = text[0] == '+' || text[0] == '-';
-    if (SimMainF) {
-        if (part.Settings.GlideRunning() != 0)
-            SimMainF->StopGotoPage(part);
-        else if (part.Settings.AnimRunning())
-            SimMainF->StopAnimation(part, nullptr);
-    }
-    const double last = std::max(part.PageCount() - 1, 0);
-    if (text.find('.') != std::string::npos) {
-        part.SetPagePos(std::clamp(relative ? part.PagePos + number : number, 0.0, last));
-        return;
-    }
-    const double target = std::clamp(std::trunc(relative ? part.CurPage + number : number), 0.0, last);
-    part.ChangePagePos(nullptr, -1, target);
+void TRunEnginePointerLinks::CardTextCommand(TObj& part, const std::string& text, std::intptr_t /*value*/) {
+    // The run engine's part messages keep their limits: no unasked Quit while shared, known peers only.
+    if (SimMainF) SimMainF->RunPartMessage(part, text);
 }
 
 void TRunEnginePointerLinks::RunDeferredClick(TObj& part) {

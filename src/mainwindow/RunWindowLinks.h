@@ -2,13 +2,15 @@
 // The run engine and the main window as each sees the other for run-mode pointer input: the
 // window's view, hit tests, drop targets, contacts and command queue for the engine, and the
 // engine's pointer services for the window's commands and touch input.
+#include "machine/BoardCommandServices.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "run/RunNeighbours.h"
+#include "tables/TableServices.h"
 
 namespace tallisk {
 
 // The window's side; answers "none" while no main window exists.
-class TRunWindowLinks final : public TRunMainWindow {
+class TRunWindowLinks final : public TRunMainWindow, public TTableWindowServices {
 public:
     bool Exists() override;
     TContactList* Contacts() override;
@@ -26,21 +28,23 @@ public:
     bool PointerAtEdge() override;
     bool BorderlessUnmaximized() override;
     bool OverlayWindow() override;
+
+    // The pointer state that tables read to tell a click.
+    std::int32_t LeftPressTime() override;
+    std::int32_t LeftReleaseTime() override;
+    bool NoClick() override;
+    void SetNoClick() override;
 };
 
-// The engine's pointer services and card commands for the window's commands; the engine's keys
-// and touch contacts are not here.
-class TRunEnginePointerLinks final : public TWindowRunEngine {
+// The engine's pointer services and card commands for the window's commands, and the scripts'
+// posts into the window's command queue; the engine's keys and touch contacts are not here.
+class TRunEnginePointerLinks final : public TWindowRunEngine, public TMainWindowCommands {
 public:
+    void PostTextCommand(TObj* part, TObj* second, const std::string& text, std::int32_t code) override;
     void SetMouseOver(TObj& part, bool on) override;
     void SnapDroppedConnector(TConnector& connector) override;
     void RunDeferredClick(TObj& part) override;
     void CardTextCommand(TObj& part, const std::string& text, std::intptr_t value) override;
 };
-
-// A script's "message" to a part: "+n" and "-n" turn its page by n, a number goes to that page (a
-// "." in it sets the page position itself), a running animation or glide stopped first; "Quit"
-// ends the run unless that is queued already.  The network link's words have no link here.
-void ApplyTextCommand(TObj& part, const std::string& text);
 
 }  // namespace tallisk

@@ -27,7 +27,7 @@ public:
     virtual void SnapDroppedConnector(TConnector& connector) = 0;
     // Command 90: the click (17) handlers of a part, run once a run step has passed since the click.
     virtual void RunDeferredClick(TObj& part) = 0;
-    // Command 84: a script's card command.
+    // Command 84: a script's message to a part, run by the run engine.
     virtual void CardTextCommand(TObj& part, const std::string& text, std::intptr_t value) = 0;
 };
 class TWindowRunEngineNone : public TWindowRunEngine {
@@ -149,7 +149,6 @@ public:
     virtual void TogglePageList() = 0;
     virtual void ShowRunModeEditPanel() = 0;
     virtual void OpenButtonLayout(std::intptr_t buttonId) = 0;
-    virtual void OpenButtonLayoutByName(const std::string& name) = 0;
     virtual void RefreshAfterSnapshot() = 0;
     // The board's popup menu of the open menu (board-file operations) for a part.
     virtual void ShowOpenMenuPopup(TObj& part) = 0;
@@ -160,7 +159,6 @@ public:
     void TogglePageList() override {}
     void ShowRunModeEditPanel() override {}
     void OpenButtonLayout(std::intptr_t) override {}
-    void OpenButtonLayoutByName(const std::string&) override {}
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override {}
 };

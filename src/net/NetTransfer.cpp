@@ -283,7 +283,7 @@ void TNetTransfer::ApplyReceivedEvents() {
 void TNetTransfer::ApplyDrawing(TRecObjData& recorder, TObj& board, std::unique_ptr<TRecArrayData> holder) {
     const std::int32_t page = board.FindPageById(holder->pageId);
     if (page < 0 || page >= board.PageCount()) return;
-    ChangeHub().RequestSegmentCut(board, 1);
+    BoardRecording().RequestSegmentCut(board, 1);
     recorder.ResetDecodedEvents();
     recorder.events = {recorder.PartIndex(board), reccode::Drawing, RecValueWord(RecBlob, 0)};
     recorder.blobs.push_back(std::move(holder));

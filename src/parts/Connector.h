@@ -24,22 +24,34 @@ enum ConnectorKind : std::uint8_t {
 // The connector editor's label of a kind ("接続用ｺﾈｸﾀ（自動）" ...); empty for other values.
 const char* ConnectorKindLabel(std::uint8_t kind);
 
+class TConnectorFlowHooksNone;
 // Owner: the script machine.  What links and part moves ask of its value flow and connector
-// geometry.  Each does nothing by default; the program's start-up installs the machine's
-// implementation (SetConnectorFlowHooks; null restores the default).
+// geometry.  The program's start-up installs the machine's implementation (SetConnectorFlowHooks;
+// null restores the quiet answer, which does nothing).
 class TConnectorFlowHooks {
 public:
+    using None = TConnectorFlowHooksNone;
     virtual ~TConnectorFlowHooks() = default;
     // Pushes property `code` of `part` into `target` (100 carries the constant 0).
-    virtual void PushPartProperty(TConnector& /*target*/, TObj& /*part*/, std::int32_t /*code*/) {}
+    virtual void PushPartProperty(TConnector& /*target*/, TObj& /*part*/, std::int32_t /*code*/) = 0;
     // After a link was made: brings the values on the connector's side up to date.
-    virtual void RefreshAfterLink(TConnector& /*connector*/) {}
+    virtual void RefreshAfterLink(TConnector& /*connector*/) = 0;
     // After a link was cut: recomputes what the connector receives, given the driving variable
     // it had before and the connector that was cut away.
     virtual void RefreshAfterUnlink(TConnector& /*connector*/, TValData* /*before*/,
-                                    TConnector& /*removed*/) {}
+                                    TConnector& /*removed*/) = 0;
     // After the connector moved with its part: drags the parts pinned to it along.
-    virtual void MoveLinkedPorts(TConnector& /*connector*/, TObj* /*source*/) {}
+    virtual void MoveLinkedPorts(TConnector& /*connector*/, TObj* /*source*/) = 0;
+};
+
+// TConnectorFlowHooks's quiet answer: does nothing and answers "none".
+class TConnectorFlowHooksNone : public TConnectorFlowHooks {
+public:
+    void PushPartProperty(TConnector& /*target*/, TObj& /*part*/, std::int32_t /*code*/) override {}
+    void RefreshAfterLink(TConnector& /*connector*/) override {}
+    void RefreshAfterUnlink(TConnector& /*connector*/, TValData* /*before*/,
+                            TConnector& /*removed*/) override {}
+    void MoveLinkedPorts(TConnector& /*connector*/, TObj* /*source*/) override {}
 };
 TConnectorFlowHooks& ConnectorFlowHooks();
 void SetConnectorFlowHooks(TConnectorFlowHooks* hooks);

@@ -161,7 +161,8 @@ TObj::TObj(TObj* newParent, TObj& source, bool adopt, std::int32_t page) {
             if (adopt && source.Root && source.Root->PFile) PFile->Header = source.Root->PFile->Header;
         }
     }
-    if (ChangeHub().Exists() && ChangeHub().RecordingBoard() && Root == ChangeHub().RecordingBoard())
+    if (ChangeHub().Exists() && BoardRecording().RecordingBoard() &&
+        Root == BoardRecording().RecordingBoard())
         source.LinkedCopy = this;
     PageTimes = source.PageTimes;
     PageEffects = source.PageEffects;

@@ -182,11 +182,12 @@ void MaskOutsideParent(TImg& temp, const TObjMatrix& parent, std::int32_t width,
 
 // The desktop behind a transparent page of the shown board, under everything else.
 void DrawDesktopBehind(TObj& part, TImg& image, std::int32_t page) {
-    if (MainWindowServices().OpenBoard() != &part || !RenderWindowServices().IsDesktopPageShown(page)) return;
+    TPageKindServices& pageKinds = PageKindServices();
+    if (MainWindowServices().OpenBoard() != &part || !pageKinds.IsDesktopPageShown(page)) return;
     TDrawingModuleServices& module = DrawingModuleServices();
     if (module.RenderingView()) return;
     const TImg* view = module.ViewImage();
-    const TImg* desktop = module.DesktopImage();
+    const TImg* desktop = pageKinds.DesktopImage();
     if (!view || !desktop || view->Width != image.Width || view->Height != image.Height) return;
     desktop->DrawOnto(image, image.PlaceRect, 255);
 }
@@ -196,6 +197,7 @@ std::int32_t PageOf(double pagePos) { return static_cast<std::int32_t>(std::trun
 }  // namespace
 
 TRenderWindowServices& RenderWindowServices() { return platform::SlotOf<TRenderWindowServices>().Get(); }
+TPageKindServices& PageKindServices() { return platform::SlotOf<TPageKindServices>().Get(); }
 TRunViewServices& RunViewServices() { return platform::SlotOf<TRunViewServices>().Get(); }
 void SetRenderWindowServices(TRenderWindowServices* services) {
     platform::SlotOf<TRenderWindowServices>().installed = services;
@@ -469,7 +471,7 @@ void TObj::RenderPageToImage(TImg& image, std::int32_t page) {
 
 void TObj::DrawPageBackground(TObj* reference, TImg& image, double vx, double vy, std::int32_t page) {
     if (MainWindowServices().OpenBoard() != this) return;
-    TObj* background = RenderWindowServices().PageBackgroundPart(page);
+    TObj* background = PageKindServices().PageBackgroundPart(page);
     if (!background || background == this || background->Width <= 0 || background->Height <= 0) return;
     background->Parent = this;
     const double rx = static_cast<double>(Width) / background->Width;

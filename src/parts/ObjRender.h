@@ -35,21 +35,49 @@ extern bool TextHighQuality;
 // symbol only there.
 extern const TImg* IconRenderTarget;
 
-// What rendering and geometry ask of the folders above the part tree.  Each interface does nothing
-// by default; the owner registers its implementation at start-up (null restores the default).  The
+// What rendering and geometry ask of the folders above the part tree.  The owner registers its
+// implementation at start-up (null restores the quiet answer, which does nothing).  The
 // drawing module's interface, TDrawingModuleServices, is in parts/Services.h.
 
+class TRenderWindowServicesNone;
 // The main window's part in drawing pages and laying out its view.
 class TRenderWindowServices {
 public:
+    using None = TRenderWindowServicesNone;
     virtual ~TRenderWindowServices() = default;
-    // The page (-1 the current one) shows the desktop behind the window.
-    virtual bool IsDesktopPageShown(std::int32_t /*page*/) { return false; }
-    // The part that supplies the page's background (owned by the main window, without parent).
-    virtual TObj* PageBackgroundPart(std::int32_t /*page*/) { return nullptr; }
-    virtual void FormResize() {}
-    virtual void ComputeViewTransform() {}
+    virtual void FormResize() = 0;
+    virtual void ComputeViewTransform() = 0;
 };
+
+// TRenderWindowServices's quiet answer: does nothing and answers "none".
+class TRenderWindowServicesNone : public TRenderWindowServices {
+public:
+    void FormResize() override {}
+    void ComputeViewTransform() override {}
+};
+
+class TPageKindServicesNone;
+// Owner: the main window's page kinds (the desktop, a file or the camera behind a page).
+class TPageKindServices {
+public:
+    using None = TPageKindServicesNone;
+    virtual ~TPageKindServices() = default;
+    // The page (-1 the current one) shows the desktop behind the window.
+    virtual bool IsDesktopPageShown(std::int32_t page) = 0;
+    // The capture of the desktop behind the window, or null.
+    virtual const TImg* DesktopImage() = 0;
+    // The part that supplies the page's background (owned by the main window, without parent).
+    virtual TObj* PageBackgroundPart(std::int32_t page) = 0;
+};
+
+// TPageKindServices's quiet answer: plain pages.
+class TPageKindServicesNone : public TPageKindServices {
+public:
+    bool IsDesktopPageShown(std::int32_t /*page*/) override { return false; }
+    const TImg* DesktopImage() override { return nullptr; }
+    TObj* PageBackgroundPart(std::int32_t /*page*/) override { return nullptr; }
+};
+TPageKindServices& PageKindServices();
 
 // The run engine's view area: fractions 0..1 of the board.
 struct TViewArea {
@@ -60,10 +88,18 @@ struct TViewArea {
     double Bottom = 1;
 };
 
+class TRunViewServicesNone;
 class TRunViewServices {
 public:
+    using None = TRunViewServicesNone;
     virtual ~TRunViewServices() = default;
-    virtual TViewArea ViewArea() { return {}; }
+    virtual TViewArea ViewArea() = 0;
+};
+
+// TRunViewServices's quiet answer: does nothing and answers "none".
+class TRunViewServicesNone : public TRunViewServices {
+public:
+    TViewArea ViewArea() override { return {}; }
 };
 
 TRenderWindowServices& RenderWindowServices();

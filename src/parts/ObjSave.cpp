@@ -96,7 +96,7 @@ private:
 
 void StopRecordingsAndCards(TObj& part) {
     part.ResetRecordingsOnPage(false);
-    SaveServices().ResetAllCards();
+    SimMainServices().ResetAllCards();
 }
 
 // An existing target must open for writing now.
@@ -224,10 +224,6 @@ std::int32_t CallWriter(TObj& root, bool& whole, Writer&& writer) {
 
 }  // namespace
 
-TSaveServices& SaveServices() { return platform::SlotOf<TSaveServices>().Get(); }
-
-void SetSaveServices(TSaveServices* services) { platform::SlotOf<TSaveServices>().installed = services; }
-
 std::int32_t RecompressQuality(std::uint32_t saveOptions) {
     if (!(saveOptions & 0x10000u)) return -1;
     return std::max(0, 100 - 5 * static_cast<std::int32_t>(saveOptions & 0xFFu));
@@ -252,7 +248,7 @@ std::int32_t TObj::SaveDocument(const std::string& path, bool fast, std::int32_t
     {
         SaveScope scope;
         scope.RaiseNesting();
-        playersStopped = SaveServices().StopPlayers();
+        playersStopped = ChangeHub().StopAllPlayers();
         if (PFile->ContainerVersion != 1000) fast = false;
         scope.KeepSelection();
         const bool ownProgress = !IsProgressRunning();
@@ -261,7 +257,7 @@ std::int32_t TObj::SaveDocument(const std::string& path, bool fast, std::int32_t
             BeginProgress(caption, false);
             UpdateProgress(caption, -1);
         }
-        SaveServices().StopRecordersIn(*this, target);
+        ChangeHub().StopRecordersIn(*this, target);
         WriteLayersAndSettings(*this);
         StoreIcon(*this);
         if (quality != -1) {
@@ -305,11 +301,11 @@ std::int32_t SaveBoardWith(TObj& board, const std::string& path, BoardPicture ki
     scope.KeepSelection();
     BeginProgress("保存中 - " + board.Name, false);
     scope.WaitCursor();
-    SaveServices().StopRecordersIn(board, path);
+    ChangeHub().StopRecordersIn(board, path);
     WriteLayersAndSettings(board);
     const std::unique_ptr<TImg> image =
         kind == BoardPicture::None ? nullptr : RenderBoardPicture(board, kind == BoardPicture::Preview);
-    SaveServices().UpdateBoardIfRunning();
+    MainWindowServices().UpdateBoardIfRunning();
     scope.RaiseNesting();
     std::vector<std::string> setAside;
     bool whole = false;
@@ -384,7 +380,7 @@ std::int32_t SavePartFile(TObj& copy, const std::string& path, TObj& boardRoot) 
         const bool ownProgress = !IsProgressRunning();
         BeginProgress("保存中 - " + copy.Name, false);
         scope.WaitCursor();
-        SaveServices().StopRecordersIn(copy, path);
+        ChangeHub().StopRecordersIn(copy, path);
         if (DrawingToolsOn && boardRoot.PFile) {
             for (std::int32_t page = 0; page < copy.PageCount(); ++page) {
                 const std::string name = "DrawData." + std::to_string(page);
@@ -394,7 +390,7 @@ std::int32_t SavePartFile(TObj& copy, const std::string& path, TObj& boardRoot) 
                 from.CopyTo(to);
             }
         }
-        SaveServices().UpdateBoardIfRunning();
+        MainWindowServices().UpdateBoardIfRunning();
         StoreIcon(copy);
         scope.RaiseNesting();
         // Without recompression there is nothing to set aside, and nothing that can fail.

@@ -204,7 +204,7 @@ void TObj::RemoveFromParent(std::int32_t page, TObj* sender) {
     if (page == -2) page = parent->CurPage;
     if (page == -3) page = -1;
     if (Kind == KindSound && parent->Kind == KindRecording) page = -1;
-    if (IsUserSender(sender)) ChangeHub().RequestSegmentCut(*this, 1);
+    if (IsUserSender(sender)) BoardRecording().RequestSegmentCut(*this, 1);
     SetDirtyFlags(*this, DirtyFlags | DirtyAll);
     if (page != -1 && !HasOtherPlacement(page)) page = -1;
     PageListServices().OnObjChanged(*this, page);
@@ -247,7 +247,7 @@ TObj* TObj::ReplaceWithCopy(TObj& source, bool keepLook, TObj* sender) {
     if (!Parent || &source == this) return this;
     TObj* parent = Parent;
     if (BoardRunning && (Settings.RunFlags() & 0x10)) SimMainServices().DeactivateObjectTree(*this);
-    if (IsUserSender(sender)) ChangeHub().RequestSegmentCut(*this, 1);
+    if (IsUserSender(sender)) BoardRecording().RequestSegmentCut(*this, 1);
     const std::string oldName = Name;
     std::unique_ptr<TObj> snapshot(new TObj(nullptr, *this, true, -1));
     const bool lock = Lock, local = Local, clip = Clip;

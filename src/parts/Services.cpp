@@ -7,7 +7,7 @@ namespace tallisk {
 
 using platform::SlotOf;
 
-void TSimMainServices::DeferObjectDelete(std::unique_ptr<TObj> part, TObj* /*sender*/) { part.reset(); }
+void TSimMainServicesNone::DeferObjectDelete(std::unique_ptr<TObj> part, TObj* /*sender*/) { part.reset(); }
 
 TProgServices& ProgServices() { return SlotOf<TProgServices>().Get(); }
 TMachineServices& MachineServices() { return SlotOf<TMachineServices>().Get(); }
@@ -17,6 +17,9 @@ TDrawingModuleServices& DrawingModuleServices() { return SlotOf<TDrawingModuleSe
 TPageListServices& PageListServices() { return SlotOf<TPageListServices>().Get(); }
 TNetServices& NetServices() { return SlotOf<TNetServices>().Get(); }
 TChangeHub& ChangeHub() { return SlotOf<TChangeHub>().Get(); }
+TWindowModeServices& WindowModeServices() { return SlotOf<TWindowModeServices>().Get(); }
+TRemoteControl& RemoteControl() { return SlotOf<TRemoteControl>().Get(); }
+TBoardRecordingServices& BoardRecording() { return SlotOf<TBoardRecordingServices>().Get(); }
 
 void SetProgServices(TProgServices* services) { SlotOf<TProgServices>().installed = services; }
 void SetMachineServices(TMachineServices* services) { SlotOf<TMachineServices>().installed = services; }

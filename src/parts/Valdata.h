@@ -32,27 +32,42 @@ enum : std::uint8_t {
     ValGathered = 0x80,         // work mark of the equation solver
 };
 
+class TValDataServicesNone;
 // Owner: the script machine.  What a variable asks of it: the text of a number, change
 // propagation and the run-time error report (the changed-value set is the run engine's, in
-// TSimMainServices).  Each does nothing by default; the program's start-up installs the machine's
-// implementation (SetValDataServices; null restores the default).
+// TSimMainServices).  The program's start-up installs the machine's implementation
+// (SetValDataServices; null restores the quiet answer, which does nothing).
 class TValDataServices {
 public:
+    using None = TValDataServicesNone;
     virtual ~TValDataServices() = default;
     // The text of a double wherever a number is shown as text; empty while no machine is there.
-    virtual std::string NumberText(double /*value*/) { return {}; }
+    virtual std::string NumberText(double /*value*/) = 0;
     // The script machine, for reports made outside a run that names one.
-    virtual TExecDM* ScriptMachine() { return nullptr; }
+    virtual TExecDM* ScriptMachine() = 0;
     virtual void ReportRuntimeError(TExecDM* /*machine*/, TObj* /*part*/, std::int32_t /*kind*/,
-                                    const std::string& /*text*/) {}
+                                    const std::string& /*text*/) = 0;
     // The script machine: runs the value's dependents and pushes it through its connectors.
-    virtual void NotifyChanged(TValData& /*value*/, std::int32_t /*cause*/) {}
+    virtual void NotifyChanged(TValData& /*value*/, std::int32_t /*cause*/) = 0;
     // The script machine: takes a property of a part into the value (and notifies).
     virtual void SetFromObjectProperty(TValData& /*value*/, TObj& /*part*/, std::int32_t /*id*/,
-                                       std::int32_t /*cause*/) {}
+                                       std::int32_t /*cause*/) = 0;
     // The script machine: checks the code a board read gave the part and its descendants before
     // any of it may run.
-    virtual void CheckStoredCode(TObj& /*part*/) {}
+    virtual void CheckStoredCode(TObj& /*part*/) = 0;
+};
+
+// TValDataServices's quiet answer: does nothing and answers "none".
+class TValDataServicesNone : public TValDataServices {
+public:
+    std::string NumberText(double /*value*/) override { return {}; }
+    TExecDM* ScriptMachine() override { return nullptr; }
+    void ReportRuntimeError(TExecDM* /*machine*/, TObj* /*part*/, std::int32_t /*kind*/,
+                            const std::string& /*text*/) override {}
+    void NotifyChanged(TValData& /*value*/, std::int32_t /*cause*/) override {}
+    void SetFromObjectProperty(TValData& /*value*/, TObj& /*part*/, std::int32_t /*id*/,
+                               std::int32_t /*cause*/) override {}
+    void CheckStoredCode(TObj& /*part*/) override {}
 };
 TValDataServices& ValDataServices();
 void SetValDataServices(TValDataServices* services);

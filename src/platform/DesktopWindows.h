@@ -12,21 +12,35 @@ namespace tallisk::platform {
 // A top-level window of the desktop; 0 is none.
 using WindowId = std::uint64_t;
 
+class UnlistedDesktopWindows;
 class DesktopWindows {
 public:
+    // The quiet answer is the display that lists no windows.
+    using None = UnlistedDesktopWindows;
     virtual ~DesktopWindows() = default;
     // True when the window manager lists its client windows and tells the active one.
-    virtual bool Available() { return false; }
+    virtual bool Available() = 0;
     // The client windows the window manager manages, minimised ones included.
-    virtual std::vector<WindowId> ClientWindows() { return {}; }
+    virtual std::vector<WindowId> ClientWindows() = 0;
     // The window that has the focus; 0 when none or unknown.
-    virtual WindowId ActiveWindow() { return 0; }
+    virtual WindowId ActiveWindow() = 0;
     // True while the window still exists and is shown or only minimised (the window manager still
     // manages it); false once it was closed.
-    virtual bool IsVisible(WindowId /*window*/) { return false; }
+    virtual bool IsVisible(WindowId /*window*/) = 0;
     // Shows the window normally (a minimised one comes back), keeps it above other windows and
     // gives it the focus, without moving or sizing it.  False when it could not be asked for.
-    virtual bool BringToFront(WindowId /*window*/) { return false; }
+    virtual bool BringToFront(WindowId /*window*/) = 0;
+};
+
+// A display without a window manager that lists its windows (another windowing system, or none):
+// nothing is listed and nothing can be brought to the front.
+class UnlistedDesktopWindows final : public DesktopWindows {
+public:
+    bool Available() override { return false; }
+    std::vector<WindowId> ClientWindows() override { return {}; }
+    WindowId ActiveWindow() override { return 0; }
+    bool IsVisible(WindowId /*window*/) override { return false; }
+    bool BringToFront(WindowId /*window*/) override { return false; }
 };
 
 inline DesktopWindows& CurrentDesktopWindows() { return SlotOf<DesktopWindows>().Get(); }

@@ -17,16 +17,25 @@ struct FileDialogRequest {
     bool Multiple = false;
 };
 
-// The file dialogs of the program.  The default answers as a cancelled dialog does; the program's
-// start-up installs the window system's, tests install scripted answers.
+class FileDialogsNone;
+// The file dialogs of the program.  The quiet answer answers as a cancelled dialog does; the
+// program's start-up installs the window system's, tests install scripted answers.
 class FileDialogs {
 public:
+    using None = FileDialogsNone;
     virtual ~FileDialogs() = default;
     // The chosen files (one unless `Multiple`); empty when cancelled.
-    virtual std::vector<std::string> Open(const FileDialogRequest& /*request*/) { return {}; }
+    virtual std::vector<std::string> Open(const FileDialogRequest& /*request*/) = 0;
     // The chosen file name; empty when cancelled.  `filterIndex` (1-based) is the filter entry shown
     // first and comes back as the entry chosen.
-    virtual std::string Save(const FileDialogRequest& /*request*/, std::int32_t& /*filterIndex*/) {
+    virtual std::string Save(const FileDialogRequest& /*request*/, std::int32_t& /*filterIndex*/) = 0;
+};
+
+// FileDialogs's quiet answer: does nothing and answers "none".
+class FileDialogsNone : public FileDialogs {
+public:
+    std::vector<std::string> Open(const FileDialogRequest& /*request*/) override { return {}; }
+    std::string Save(const FileDialogRequest& /*request*/, std::int32_t& /*filterIndex*/) override {
         return {};
     }
 };

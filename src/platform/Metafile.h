@@ -63,17 +63,26 @@ private:
     std::vector<std::uint32_t> palette_;
 };
 
+class MetafileServiceNone;
 // The window system's side of metafiles: painting shapes and the clipboard's vector picture.
 // Start-up installs the window system's implementation; without it nothing paints and the
 // clipboard has no metafile.
 class MetafileService {
 public:
+    using None = MetafileServiceNone;
     virtual ~MetafileService() = default;
     // Paints shapes onto a 32-bit bitmap (blue, green, red, alpha bytes, not premultiplied) with
     // anti-aliasing, over what is there.  False when nothing can paint here.
-    virtual bool Paint(Bitmap& /*target*/, const std::vector<MetafileShape>& /*shapes*/) { return false; }
+    virtual bool Paint(Bitmap& /*target*/, const std::vector<MetafileShape>& /*shapes*/) = 0;
     // The clipboard's vector picture as WMF or EMF bytes; empty when it offers none.
-    virtual std::string ClipboardMetafile() { return {}; }
+    virtual std::string ClipboardMetafile() = 0;
+};
+
+// MetafileService's quiet answer: does nothing and answers "none".
+class MetafileServiceNone : public MetafileService {
+public:
+    bool Paint(Bitmap& /*target*/, const std::vector<MetafileShape>& /*shapes*/) override { return false; }
+    std::string ClipboardMetafile() override { return {}; }
 };
 
 inline MetafileService& CurrentMetafileService() { return SlotOf<MetafileService>().Get(); }

@@ -21,13 +21,8 @@ namespace tallisk::platform {
 // The quiet answer is only the slot's fallback and the base of tests' neighbours: the program
 // installs a real implementation, or the explicit "not available" one of the main window, for
 // every slot it uses.  The start-up completeness check reads the list below to prove it.
-template <class T, class = void>
-struct QuietAnswerOf {
-    // An interface not yet written in the pure form is its own quiet answer.
-    using type = T;
-};
 template <class T>
-struct QuietAnswerOf<T, std::void_t<typename T::None>> {
+struct QuietAnswerOf {
     using type = typename T::None;
 };
 
@@ -62,6 +57,7 @@ struct SlotListing {
 
 template <class T>
 ServiceSlot<T>& SlotOf() {
+    static_assert(std::is_abstract_v<T>, "a service interface declares its methods pure");
     static_assert(std::is_base_of_v<T, typename QuietAnswerOf<T>::type>,
                   "an interface's quiet answer derives from the interface");
     // Naming the listing here lists the slot at load time in every program that can use it.

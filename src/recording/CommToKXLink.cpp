@@ -5,6 +5,8 @@
 
 #include "board/QzExe.h"
 #include "common/MsgBox.h"
+#include "container/PFile.h"
+#include "container/VFile.h"
 #include "imaging/Cursor.h"
 #include "imaging/Image.h"
 #include "machine/Exec.h"
@@ -141,8 +143,8 @@ void TCommToKXLinkF::NotifyPropertyChanged(TObj& part, std::int32_t code, TObj* 
     const bool runBoard = &part == RunBoard();
     ForEachRecorder([&](TObj& recordPart, TRecObjData& r) {
         if (recordPart.Parent != &part && !IsNotMachine(source)) return;
-        if (RecordingBoard() && recordPart.Root == RecordingBoard() && runBoard &&
-            (code == kPageCode || code == kPageIdCode || code == kPageIdNextCode))
+        if (BoardRecording().RecordingBoard() && recordPart.Root == BoardRecording().RecordingBoard() &&
+            runBoard && (code == kPageCode || code == kPageIdCode || code == kPageIdNextCode))
             return;
         if (!IsRunClockCode(code)) RecordChange(r, &part, nullptr, code, oldValue, source);
     });
@@ -213,6 +215,14 @@ void TCommToKXLinkF::NotifyObjVFileChanged(TObj& part, const std::string& suffix
     if (TRecObjData* send = SendRecorder(); send && IsNotReceived(source))
         SendStream(*send, part, suffix, file);
     if (PageListServices().Exists()) PageListServices().OnObjVFileChanged(part, suffix);
+}
+
+void TCommToKXLinkF::NotifyObjVFileChanged(TObj& part, const std::string& fileName, TObj* source) {
+    TPFile* container = part.Root ? part.Root->PFile.get() : nullptr;
+    const std::size_t bang = fileName.rfind('!');
+    if (!container || bang == std::string::npos) return;
+    TVFile file(container, fileName);
+    NotifyObjVFileChanged(part, fileName.substr(bang), file, source);
 }
 
 void TCommToKXLinkF::RecordObjInfoUndo(TObj& part, TObj* source) {
@@ -340,7 +350,8 @@ void TCommToKXLinkF::StopAllRecorders() {
 void TCommToKXLinkF::StopRecordersIn(TObj& part, const std::string& /*name*/) {
     std::vector<TObj*> inside;
     for (TObj* r : recorders_.Slots())
-        if (r && part.ContainsPart(r) && (!RecordingBoard() || r->Root != RecordingBoard()))
+        if (r && part.ContainsPart(r) &&
+            (!BoardRecording().RecordingBoard() || r->Root != BoardRecording().RecordingBoard()))
             inside.push_back(r);
     for (TObj* r : inside)
         if (TRecObjData* rec = RecorderOfPart(r)) tallisk::EndRecording(*rec);
@@ -383,6 +394,13 @@ void TCommToKXLinkF::StopPlayersHiddenByPage(TObj& part, std::int32_t page) {
             player->KindData->Stop();
     }
     players_.DropEmptySlots();
+}
+
+void TCommToKXLinkF::OnPageChanged(std::int32_t /*leftPage*/) {
+    // The page list marks the page now shown; the caption shows the new page number.
+    if (TObj* board = ShownBoard(); board && PageListServices().Exists())
+        PageListServices().OnCurrentPageChanged(board->CurPage);
+    MainWindowServices().RequestTitleRefresh();
 }
 
 void TCommToKXLinkF::SuspendPlayersForExport(bool begin) {

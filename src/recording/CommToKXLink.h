@@ -13,6 +13,7 @@
 #include "imaging/Rect.h"
 #include "parts/Services.h"
 #include "recording/RecorderHub.h"
+#include "run/RunNeighbours.h"
 
 namespace tallisk {
 
@@ -42,7 +43,7 @@ private:
     std::vector<TObj*> slots_;
 };
 
-class TCommToKXLinkF final : public TChangeHub, public TRecorderHub {
+class TCommToKXLinkF final : public TChangeHub, public TRecorderHub, public TRunChangeHub {
 public:
     static constexpr std::int32_t RequestUndoStep = 0x40000001;
     static constexpr std::int32_t RequestRedoStep = 0x40000002;
@@ -80,6 +81,7 @@ public:
     void NotifyObjImageChanged(TObj& part, const TImg& image, std::int32_t page, TObj* source,
                                const TImg* oldImage) override;
     void NotifyObjVFileChanged(TObj& part, const std::string& suffix, TVFile& file, TObj* source) override;
+    void NotifyObjVFileChanged(TObj& part, const std::string& fileName, TObj* source) override;
     void RecordObjInfoUndo(TObj& part, TObj* source) override;
     void NotifyObjInfoChanged(TObj& part, TObj* source) override;
     void NotifyObjRenamed(const std::string& oldName, TObj& part, TObj* source) override;
@@ -117,6 +119,9 @@ public:
     void StopPlayersInside(TObj& part) override;
     void StopPlayersHiddenByPage(TObj& part, std::int32_t page) override;
     void SuspendPlayersForExport(bool begin) override;
+    // What the run engine asks of the hub beyond the part tree's entries.
+    void StopInnerRecordings(TObj& part) override { StopPlayersInside(part); }
+    void OnPageChanged(std::int32_t leftPage) override;
     void OnPartContentsReceived(std::int32_t /*value*/) override {}
     void Tick() override;
     void DrawPlayersInRect(TImg& image, const IntRect& rect) override;

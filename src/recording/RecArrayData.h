@@ -99,6 +99,9 @@ public:
     // Kind 9: the new part saved as a board (nothing when the part went), then the path of the
     // part on the board shown in the main window.
     void CapturePart(TObj* oldPart, TObj* newPart);
+    // Kind 9 for the undo history: the part as it was before the change (nothing when the change
+    // added it), with the same path, so that exchanging the entry gives the old part back.
+    void CaptureReplacedPart(TObj* oldPart, TObj* newPart);
     // Kind 9 received from a peer: the saved part replaces the part at the path, or joins the
     // path's parent on the page with that id; a blob without a part removes the part.
     void ApplyPart(TObj& start, std::int32_t targetPageId, TObj* source);
@@ -134,6 +137,8 @@ public:
     bool ReadNetBlock(const std::uint8_t* buffer, std::int32_t length);
 
 private:
+    // `saved` (one of the two, or null) as a board, then the path of whichever is on the shown board.
+    void CaptureWholePart(TObj* oldPart, TObj* newPart, TObj* saved);
     void ApplyWholePart(TObj& start, std::int32_t targetPageId, TObj* source, bool swap);
     // The payload's size in bytes for kinds other than 3; -1 for a damaged range list.
     std::int64_t PayloadBytes() const;

@@ -46,6 +46,8 @@ bool Inside(const TObj* base, const TObj* part);
 std::int32_t AddImageBlob(TRecObjData& r, TObj& part, const TImg& image, std::int32_t page);
 std::int32_t AddStreamBlob(TRecObjData& r, TObj& part, const std::string& suffix, TVFile& file);
 std::int32_t AddPartBlob(TRecObjData& r, TObj* oldPart, TObj* newPart, std::int32_t pageId);
+// The undo history's form: the part as it was before the change.
+std::int32_t AddReplacedPartBlob(TRecObjData& r, TObj* oldPart, TObj* newPart, std::int32_t pageId);
 std::int32_t AddPageListBlob(TRecObjData& r, TObj& board, std::int32_t from, std::int32_t to);
 // A pen-layer change of page `page` inside `rect` (layer pixels, null the whole layer): the
 // pixels the layer's flags mark, taken from `pixels` (null: the layer itself).  0 when no pixel is

@@ -34,6 +34,13 @@ std::int32_t AddPartBlob(TRecObjData& r, TObj* oldPart, TObj* newPart, std::int3
     return AddBlob(r, std::move(blob));
 }
 
+std::int32_t AddReplacedPartBlob(TRecObjData& r, TObj* oldPart, TObj* newPart, std::int32_t pageId) {
+    auto blob = std::make_unique<TRecArrayData>();
+    blob->CaptureReplacedPart(oldPart, newPart);
+    blob->pageId = pageId;
+    return AddBlob(r, std::move(blob));
+}
+
 std::int32_t AddPageListBlob(TRecObjData& r, TObj& board, std::int32_t from, std::int32_t to) {
     auto blob = std::make_unique<TRecArrayData>();
     blob->CapturePageList(board, from, to);

@@ -141,7 +141,8 @@ void StoreRenameUndo(TRecObjData& r, const std::string& oldName, TObj& part) {
 
 void StorePartReplacedUndo(TRecObjData& r, TObj* oldPart, TObj* newPart, std::int32_t pageId) {
     if (!oldPart && newPart && (newPart->Settings.DragByte() & 7) == 7) return;
-    Insert(r, RecBoardTarget, CodeWord(pageId, 90), capture::AddPartBlob(r, oldPart, newPart, pageId));
+    Insert(r, RecBoardTarget, CodeWord(pageId, 90),
+           capture::AddReplacedPartBlob(r, oldPart, newPart, pageId));
 }
 
 void StorePageListUndo(TRecObjData& r, TObj& board, std::int32_t from, std::int32_t to) {

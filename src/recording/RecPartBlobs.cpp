@@ -139,6 +139,15 @@ bool TRecArrayData::ApplyVirtualFile(TObj& start, TObj* /*source*/) {
 }
 
 void TRecArrayData::CapturePart(TObj* oldPart, TObj* newPart) {
+    if (newPart) RecordingNet().UnqueueObjForSend(*newPart);
+    CaptureWholePart(oldPart, newPart, newPart);
+}
+
+void TRecArrayData::CaptureReplacedPart(TObj* oldPart, TObj* newPart) {
+    CaptureWholePart(oldPart, newPart, oldPart);
+}
+
+void TRecArrayData::CaptureWholePart(TObj* oldPart, TObj* newPart, TObj* saved) {
     Clear();
     kind = BlobPart;
     TObj* shown = MainWindowServices().OpenBoard();
@@ -147,14 +156,13 @@ void TRecArrayData::CapturePart(TObj* oldPart, TObj* newPart) {
         path = newPart->GetPathPrefix();
     else if (oldPart && shown && oldPart->Root == shown)
         path = oldPart->GetPathPrefix();
-    if (newPart) {
-        RecordingNet().UnqueueObjForSend(*newPart);
+    if (saved) {
         TMemoryStream stream;
-        if (newPart->Parent) {
-            TObj copy(nullptr, *newPart, false, 0);
+        if (saved->Parent) {
+            TObj copy(nullptr, *saved, false, 0);
             copy.SaveToStream(stream, 100);
         } else {
-            newPart->SaveToStream(stream, 100);
+            saved->SaveToStream(stream, 100);
         }
         data.assign(stream.Data(), stream.Data() + stream.Size());
     }

@@ -30,6 +30,13 @@ public:
     void StopRecording(TObj& part) override {
         if (TRecObjData* recorder = RecorderOf(part)) recorder->Stop();
     }
+    void ReloadRecordText(TObj& part) override {
+        if (TRecObjData* recorder = RecorderOf(part)) recorder->CompileRecordText();
+    }
+    bool RecordingFinished(TObj& part) override {
+        const TRecObjData* recorder = RecorderOf(part);
+        return recorder && recorder->state == RecStopped;
+    }
     std::string* RecordText(TObj& part) override {
         TRecObjData* recorder = RecorderOf(part);
         return recorder ? &recorder->recordText : nullptr;

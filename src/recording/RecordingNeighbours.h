@@ -1,8 +1,8 @@
 #pragma once
 // What the recorders ask of the subsystems above them, one interface per owner: the media (the
-// microphone recorder and the sound parts) and the board sharing.  Neither owner is built yet:
-// each interface does nothing and answers "none" until the program's start-up installs its
-// owner's implementation (platform::SlotOf<T>().installed; null restores the default).
+// microphone recorder and the sound parts) and the board sharing.  The program's start-up installs
+// each owner's implementation, or the main window's "not available" one
+// (platform::SlotOf<T>().installed; null restores the quiet answer, which does nothing).
 #include "imaging/Rect.h"
 #include "platform/ServiceSlot.h"
 
@@ -11,54 +11,88 @@ namespace tallisk {
 class TImg;
 class TObj;
 
-// Not built yet: the media will own it.  The microphone recorder that gives recording parts a
+class TRecordingMediaNone;
+// Owner: the media.  The microphone recorder that gives recording parts a
 // sound track, and the voices of sound parts (kind 10).
 class TRecordingMedia {
 public:
+    using None = TRecordingMediaNone;
     virtual ~TRecordingMedia() = default;
     // The record part's recorder starts taking the microphone stream.
-    virtual void AddListener(TObj& /*recordPart*/) {}
+    virtual void AddListener(TObj& /*recordPart*/) = 0;
     // Ends the record part's sound track and gives the part the recorded sound.
-    virtual void RemoveListener(TObj& /*recordPart*/) {}
+    virtual void RemoveListener(TObj& /*recordPart*/) = 0;
     // Pauses the microphone when nobody needs it.
-    virtual void PauseIfIdle(TObj& /*recordPart*/) {}
+    virtual void PauseIfIdle(TObj& /*recordPart*/) = 0;
     // Opens the microphone when the record part needs it.
-    virtual void Resume(TObj& /*recordPart*/) {}
+    virtual void Resume(TObj& /*recordPart*/) = 0;
     // Zeroes the microphone's sample clock.
-    virtual void ResetClock() {}
+    virtual void ResetClock() = 0;
     // The "Sound" part of a board recording's microphone track, and its end.
-    virtual TObj* BeginSoundPart(TObj& /*recordingBoard*/) { return nullptr; }
-    virtual void EndSoundPart() {}
+    virtual TObj* BeginSoundPart(TObj& /*recordingBoard*/) = 0;
+    virtual void EndSoundPart() = 0;
     // A sound part stops its voice unless it is marked to run on.
-    virtual void StopSoundPlayback(TObj& /*sound*/) {}
+    virtual void StopSoundPlayback(TObj& /*sound*/) = 0;
     // A sound part's wave: whether it has one, and silencing it with its play position kept
     // (`suspend` false resumes it).
-    virtual bool HasWave(TObj& /*sound*/) { return false; }
-    virtual bool WavePlaying(TObj& /*sound*/) { return false; }
-    virtual void SuspendWave(TObj& /*sound*/, bool /*suspend*/) {}
+    virtual bool HasWave(TObj& /*sound*/) = 0;
+    virtual bool WavePlaying(TObj& /*sound*/) = 0;
+    virtual void SuspendWave(TObj& /*sound*/, bool /*suspend*/) = 0;
 };
 
-// Not built yet: the board sharing will own it.  The receive recorder itself is the part tree's
+// TRecordingMedia's quiet answer: does nothing and answers "none".
+class TRecordingMediaNone : public TRecordingMedia {
+public:
+    void AddListener(TObj& /*recordPart*/) override {}
+    void RemoveListener(TObj& /*recordPart*/) override {}
+    void PauseIfIdle(TObj& /*recordPart*/) override {}
+    void Resume(TObj& /*recordPart*/) override {}
+    void ResetClock() override {}
+    TObj* BeginSoundPart(TObj& /*recordingBoard*/) override { return nullptr; }
+    void EndSoundPart() override {}
+    void StopSoundPlayback(TObj& /*sound*/) override {}
+    bool HasWave(TObj& /*sound*/) override { return false; }
+    bool WavePlaying(TObj& /*sound*/) override { return false; }
+    void SuspendWave(TObj& /*sound*/, bool /*suspend*/) override {}
+};
+
+class TRecordingNetNone;
+// Owner: the board sharing.  The receive recorder itself is the part tree's
 // `TNetServices::ReceiveRecorder`.
 class TRecordingNet {
 public:
+    using None = TRecordingNetNone;
     virtual ~TRecordingNet() = default;
     // Board sharing runs (the sharing flag is set and the send recorder exists).
-    virtual bool SharingActive() { return false; }
+    virtual bool SharingActive() = 0;
     // The hidden record part "RecForSend" whose recorder queues the changes for the peers.
-    virtual TObj* SendRecorder() { return nullptr; }
+    virtual TObj* SendRecorder() = 0;
     // The part whose update is being received right now (its changes are not queued again).
-    virtual TObj* ReceivingPart() { return nullptr; }
+    virtual TObj* ReceivingPart() = 0;
     // The page-hold flag, and the receive recorder part's hold flag (received view and page
     // changes are held back while it is set).
-    virtual bool PageHold() { return false; }
-    virtual bool ReceiveHold() { return false; }
-    virtual void ReleasePageHold() {}
+    virtual bool PageHold() = 0;
+    virtual bool ReceiveHold() = 0;
+    virtual void ReleasePageHold() = 0;
     // The queue of parts whose whole contents go to the peers.
-    virtual void QueueObjForSend(TObj& /*part*/) {}
-    virtual void UnqueueObjForSend(TObj& /*part*/) {}
+    virtual void QueueObjForSend(TObj& /*part*/) = 0;
+    virtual void UnqueueObjForSend(TObj& /*part*/) = 0;
     // The other machines' pointers over the board view, drawn into the view pixels of `clip`.
-    virtual void DrawRemotePointers(TImg& /*image*/, const IntRect& /*clip*/) {}
+    virtual void DrawRemotePointers(TImg& /*image*/, const IntRect& /*clip*/) = 0;
+};
+
+// TRecordingNet's quiet answer: does nothing and answers "none".
+class TRecordingNetNone : public TRecordingNet {
+public:
+    bool SharingActive() override { return false; }
+    TObj* SendRecorder() override { return nullptr; }
+    TObj* ReceivingPart() override { return nullptr; }
+    bool PageHold() override { return false; }
+    bool ReceiveHold() override { return false; }
+    void ReleasePageHold() override {}
+    void QueueObjForSend(TObj& /*part*/) override {}
+    void UnqueueObjForSend(TObj& /*part*/) override {}
+    void DrawRemotePointers(TImg& /*image*/, const IntRect& /*clip*/) override {}
 };
 
 inline TRecordingMedia& RecordingMedia() { return platform::SlotOf<TRecordingMedia>().Get(); }

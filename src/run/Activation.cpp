@@ -136,7 +136,7 @@ void TSimMainF::ChangeObjectPage(TObj* part, std::int32_t leftPage) {
     if (part == Root) {
         RunBoard().OnBoardPageSwitch(*part, leftPage);
         RunChangeHub().OnPageChanged(leftPage);
-        if (part->CurPage == leftPage + 1) RunMainWindow().LinkedPageStep();
+        if (part->CurPage == leftPage + 1) PresentationLink().LinkedPageStep();
         if (ExportRunning) TObj::SetDirtyFlags(*part, part->DirtyFlags | DirtyAll);
     }
     if (leftPage < 0 || leftPage >= part->PageCount())

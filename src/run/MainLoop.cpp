@@ -105,7 +105,8 @@ void TSimMainF::RunLoopBody() {
         LoopBusy = false;
         return;
     }
-    if (main.OverlayCaptureMode()) main.OverlayCaptureStep();
+    TWindowModeServices& modes = WindowModeServices();
+    if (modes.OverlayCaptureMode()) modes.OverlayCaptureStep();
     if (RunMedia().CameraExists())
         ServiceOrReport([] { RunMedia().CameraServiceStep(); }, "カメラのエラーが発生しました。.",
                         OnFailure::KeepSharing);
@@ -113,12 +114,12 @@ void TSimMainF::RunLoopBody() {
     if (net.Exists() && BoardRunning)
         ServiceOrReport([&] { net.SendStep(); }, "ネットワークのエラー(2)が発生しました。",
                         OnFailure::CloseSharing);
-    if (main.HasRemoteControl()) {
+    if (TRemoteControl& remote = RemoteControl(); remote.HasRemoteControl()) {
         try {
-            main.RemoteControlStep();
+            remote.RemoteControlStep();
         } catch (...) {
             // Once more before the message; a second failure ends the tick through the guard.
-            main.RemoteControlStep();
+            remote.RemoteControlStep();
             ShowErrorBox("リモートコントロールのエラーが発生しました。");
             main.ResetInputState();
         }
@@ -127,7 +128,7 @@ void TSimMainF::RunLoopBody() {
         LastServiceTime = MsOfDay();
         if (RunEditors().InfoWindowExists() && RunEditors().InfoWindowVisible())
             RunEditors().InfoWindowUpdateValues();
-        main.MouseCheckTimerTimer();
+        modes.MouseCheckTimerTimer();
     }
     if (ResyncRequested) {
         // The time before a run start, speed change or pause change makes no steps.
@@ -289,7 +290,7 @@ void TSimMainF::ForgetRunPart(TObj& part) {
     std::erase(TimedTables, &part);
     std::erase(RelinkedParts, &part);
     if (RunEditors().InfoWindowExists() && RunEditors().InfoWindowPart() == &part)
-        RunEditors().InfoWindowSetObj(Root != &part ? Root : nullptr);
+        RunEditors().ShowExprPosition(Root != &part ? Root : nullptr, -1, 0);
     if (&part == SelectedPart) {
         DropSelection();
     }

@@ -77,8 +77,8 @@ void TSimMainF::SelectAndReveal(TObj* part) {
 
 void TSimMainF::ShowPartInEditors(TObj* part) {
     if (!part) part = Root;
-    if (RunEditors().InfoWindowExists() && RunEditors().InfoWindowVisible())
-        RunEditors().InfoWindowSetObj(part);
+    // The editors' windows that show follow the selection; hidden ones are left alone.
+    RunEditors().InfoWindowSetObj(part);
 }
 
 TObj* TSimMainF::FindPointerTarget(TObj* top, TObj* hit) {

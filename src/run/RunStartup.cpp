@@ -8,6 +8,7 @@
 #include "platform/Codec.h"
 #include "run/RunUnits.h"
 #include "run/SimMain.h"
+#include "run/TouchData.h"
 
 namespace tallisk {
 
@@ -21,6 +22,18 @@ double TSimMainLinks::PointerPosInObject(TObj& part, int axis) {
 void TSimMainLinks::MakeRoomForError() { SimMainUnits().MakeRoomForError(); }
 bool TSimMainLinks::IsRunPaused() { return engine_.Paused; }
 void TSimMainLinks::TogglePause() { engine_.TogglePause(); }
+
+void TSimMainLinks::PressThroughContact(TObj& part) {
+    // The click goes through the current contact with its current part set aside, so that the
+    // click is the part's own and not a drag of what the contact holds.
+    TTouchData& contact = engine_.GetCurrentContact();
+    TObj* const held = contact.Part;
+    contact.Part = nullptr;
+    engine_.ClickObject(part, -1, nullptr, &contact);
+    contact.Part = held;
+}
+
+void TSimMainLinks::ResetAllCards() { engine_.ResetAllCards(); }
 
 void TSimMainLinks::ForgetObj(TObj& part) { engine_.ForgetRunPart(part); }
 TObj* TSimMainLinks::FocusPart() { return engine_.SelectedPart; }

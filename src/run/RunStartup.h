@@ -38,6 +38,7 @@ public:
     void MakeRoomForError() override;
     bool IsRunPaused() override;
     void TogglePause() override;
+    void PressThroughContact(TObj& part) override;
 
     // --- part tree ---
     void ForgetObj(TObj& part) override;
@@ -58,6 +59,7 @@ public:
     void DropRunImage(TObj& part) override;
     void ChangeObjectPage(TObj& part, std::int32_t oldPage) override;
     void RefreshAutoAnimation(TObj& part, TObj* sender) override;
+    void ResetAllCards() override;
 
     // --- compiler ---
     TObj* CurrentRoot() override;
@@ -81,8 +83,7 @@ private:
     TSimMainF& engine_;
 };
 
-// The engine's built units as the folders above it reach them; the units not built yet keep their
-// do-nothing defaults.
+// The engine's units as the folders above it reach them.
 class TSimMainUnitLinks final : public TSimMainUnits {
 public:
     explicit TSimMainUnitLinks(TSimMainF& engine) : engine_(engine) {}

@@ -115,14 +115,14 @@ void TSimMainF::RunStep() {
             }
         }
     }
-    TMainWindowServices& main = MainWindowServices();
-    if (std::int32_t counter = main.RecordingStepCounter(); counter >= 0) {
-        if (!ChangeHub().IsSegmentStartPending()) {
+    TBoardRecordingServices& recording = BoardRecording();
+    if (std::int32_t counter = recording.RecordingStepCounter(); counter >= 0) {
+        if (!recording.IsSegmentStartPending()) {
             ++counter;
-            main.SetRecordingStepCounter(counter);
+            recording.SetRecordingStepCounter(counter);
         }
         if (counter % 100 == 0) BoardToolServices().DrawRecButton(counter, true);
-        if (counter >= kRecordingLimit) main.StopBoardRecording();
+        if (counter >= kRecordingLimit) recording.StopBoardRecording();
     }
     FlushChangedValues();
     RunEventHandlers(StepHandlers, StepEvent);

@@ -180,8 +180,7 @@ void TSimMainF::ResetRun(bool keepTimer, bool keepBoard) {
         DropSelection();
     }
     BoardRunning = 0;
-    TMainWindowServices& main = MainWindowServices();
-    if (main.RecordingStepCounter() >= 0) main.StopBoardRecording();
+    if (BoardRecording().RecordingStepCounter() >= 0) BoardRecording().StopBoardRecording();
     if (Root) StopRunStateTree(*Root);
     if (DrawingToolsOn) BoardToolServices().SetPageButtonHighlight(false);
     if (HasDeferredOps()) RunDeferredOperations();
@@ -196,7 +195,7 @@ void TSimMainF::ResetRun(bool keepTimer, bool keepBoard) {
     StopRequested = false;
     PublishRunState();
     RunMedia().ClearMix();
-    if (!keepTimer && !keepBoard) main.CloseBoard();
+    if (!keepTimer && !keepBoard) MainWindowServices().CloseBoard();
 }
 
 void TSimMainF::RequestStop() {
@@ -235,7 +234,7 @@ void TSimMainF::TogglePause() {
     Paused = !Paused;
     SimMainUnits().SetPauseButton(Paused);
     RunEditors().SetAnimWindowPauseButton(Paused);
-    BoardToolServices().SetPauseMenuChecked(Paused);
+    RunBoardMenu().SetPauseMenuChecked(Paused);
     TMainWindowServices& main = MainWindowServices();
     main.RequestTitleRefresh();
     if (!main.SessionEnding()) {

@@ -206,10 +206,9 @@ std::string TTableObjData::FirstCellText() const { return Cells.empty() ? std::s
 // --- change reporting ---
 
 void TTableObjData::MarkChanged(TObj* source, bool formatTest) {
-    TTableServices& services = TableServices();
-    if (services.ShowButtonsLonger() && HasButtonDisplay() && HeldButton == 0) {
+    if (TableBoardServices().ShowButtonsLonger() && HasButtonDisplay() && HeldButton == 0) {
         HeldButtonDown = TruncToInt32(CellNumber(0, 0));
-        HeldButton = services.RunStepCount();
+        HeldButton = TableServices().RunStepCount();
     }
     if (formatTest && Displays.size() == 1 && Displays.front()->disptype == 0) {
         const std::string format = Trim(Displays.front()->yscalefmt);

@@ -11,6 +11,7 @@
 #include "machine/ValueConv.h"
 #include "parts/Obj.h"
 #include "platform/Codec.h"
+#include "tables/TableKeypad.h"
 #include "tables/TableObjData.h"
 #include "tables/TableServices.h"
 
@@ -322,10 +323,10 @@ bool TTableObjData::Press(double x, double y, bool force, std::int32_t pressX, s
 }
 
 bool TTableObjData::HandleMouseUp(double x, double y, std::int32_t pointerX, std::int32_t pointerY) {
-    TTableServices& services = TableServices();
+    TTableWindowServices& window = TableWindowServices();
     auto shortClick = [&] {
-        return !services.NoClick() &&
-               std::int64_t{services.LeftReleaseTime()} <= std::int64_t{services.LeftPressTime()} + kClickMs;
+        return !window.NoClick() &&
+               std::int64_t{window.LeftReleaseTime()} <= std::int64_t{window.LeftPressTime()} + kClickMs;
     };
     if (Editing) {
         EndCellEdit(true);
@@ -347,8 +348,8 @@ bool TTableObjData::HandleMouseUp(double x, double y, std::int32_t pointerX, std
         Pressed = false;
         return false;
     }
-    if (hit->disptype == 0 && Pressed && shortClick() && !services.RunSelection() && !Displays.empty())
-        services.ShowKeypad(Owner(), Displays.front()->yscalealign == 2 ? -1 : -2);
+    if (hit->disptype == 0 && Pressed && shortClick() && !TableServices().RunSelection() && !Displays.empty())
+        TableKeypad().ShowKeypad(Owner(), Displays.front()->yscalealign == 2 ? -1 : -2);
     Pressed = false;
     return true;
 }

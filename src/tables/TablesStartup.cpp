@@ -76,7 +76,24 @@ public:
         return table && table->HandleKey(x, y, key, character, shift, keyUp);
     }
     // Showing or hiding a table's page in run mode leaves its cells, selection, pending edit and
-    // cached picture as they are (the engine's default hooks), so the part comes back as it went.
+    // cached picture as they are, so the part comes back as it went.
+    void TableActivate(TObj& /*part*/) override {}
+    void TableDeactivate(TObj& /*part*/) override {}
+    // A part dropped on a table in run mode: the cells as lines, and the cells filled from lines.
+    std::vector<std::string> TableCellLines(TObj& part) override {
+        TTableObjData* table = TableData(part);
+        return table ? table->Cells : std::vector<std::string>();
+    }
+    void FillTableCells(TObj& part, const std::vector<std::string>& lines, TObj* source) override {
+        if (TTableObjData* table = TableData(part)) {
+            table->SetCellsFromStrings(&lines, nullptr, source);
+            table->ReadConnectorInputs();
+        }
+    }
+    bool TableHasKind4Port(TObj& part) override {
+        return std::any_of(part.Connectors.begin(), part.Connectors.end(),
+                           [](const auto& connector) { return connector->Kind == 4; });
+    }
     bool TableTakesInput(TObj& part) override {
         TTableObjData* table = TableData(part);
         return table && table->HasInputEnabled();
@@ -105,7 +122,7 @@ public:
     }
 };
 
-// What table parts ask of the run engine and the main window, from what those offer today.
+// What table parts ask of the run engine (and of the part tree it runs).
 class TTableNeighbours final : public TTableServices {
 public:
     std::int32_t RunStepCount() override {

@@ -7,6 +7,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "tables/TableObjData.h"
+#include "tables/ValueObj.h"
 
 namespace tallisk {
 
@@ -54,13 +55,19 @@ void TTextToTable::TextPartToTable(TObj& part) {
         part.FitSizeToRect(r.left, r.top, r.right, r.bottom, nullptr);
     }
     const bool inTable = part.Parent && part.Parent->Kind == KindTable;
-    // A single line or a calculation would become a value part, which this program does not make:
-    // the text stays.
-    if (!inTable && CountTableLines(content) > 1)
+    if (!inTable && CountTableLines(content) > 1) {
         ToTable(part, content);
-    else if (!wasVertical)
-        return;
+    } else {
+        // A single line or a calculation comes alive as a value part.
+        TValueObjF worker;
+        worker.ConvertTextPart(part);
+    }
     ChangeHub().NotifyObjReplaced(before.get(), &part, -1, nullptr);
+}
+
+void TTextToTable::RetargetValuePart(TObj& moved, TObj& source) {
+    TValueObjF worker;
+    worker.RetargetValuePart(moved, source);
 }
 
 void TTextToTable::ToTable(TObj& part, const std::string& content) {
@@ -69,10 +76,12 @@ void TTextToTable::ToTable(TObj& part, const std::string& content) {
     const std::string oldName = part.Name;
     part.Rename("Table", false);
     ChangeHub().NotifyObjRenamed(oldName, part, nullptr);
-    part.ChangeKind(KindTable, nullptr);
+    // The part itself as the sender: the conversion reports the whole replacement at its end.
+    part.ChangeKind(KindTable, &part);
     auto* table = dynamic_cast<TTableObjData*>(part.KindData.get());
     if (!table) return;
-    table->ImportCsvFile("*" + content, fontSize * 80 / 100, static_cast<std::uint32_t>(colour), font);
+    // Fields are separated by commas or blanks: "1 2 3" is three cells.
+    table->ImportText(content, fontSize * 80 / 100, static_cast<std::uint32_t>(colour), font);
     AddLabel(part, fontSize, colour);
 }
 

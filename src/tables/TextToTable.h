@@ -1,16 +1,19 @@
 #pragma once
-// Turning a running board's text part into a table part: the run engine's keys and the board's
-// menu hand the part over, and the table parts make the table of the text.
+// Turning a running board's text part into a table or value part: the run engine's keys and the
+// board's menu hand the part over.  The pointer handling hands over value parts moved out of their
+// part.
 #include <cstdint>
 #include <string>
 
+#include "machine/ValuePartServices.h"
 #include "run/RunKeys.h"
 
 namespace tallisk {
 
-class TTextToTable final : public TRunTextToTable {
+class TTextToTable final : public TRunTextToTable, public TValueParts {
 public:
     void TextPartToTable(TObj& part) override;
+    void RetargetValuePart(TObj& moved, TObj& source) override;
 
 private:
     // The part becomes a table named "Table" filled from the text's lines, with a caption.

@@ -48,7 +48,7 @@ public:
     std::unique_ptr<TImg> backing;
 };
 
-class RecordingHub final : public TChangeHub {
+class RecordingHub final : public TChangeHubNone {
 public:
     struct Layer {
         std::int32_t page;
@@ -77,7 +77,7 @@ public:
 };
 
 // The run engine's selection, and the part under its current contact.
-class FocusFake final : public TSimMainServices {
+class FocusFake final : public TSimMainServicesNone {
 public:
     FocusFake() { SetSimMainServices(this); }
     ~FocusFake() override { SetSimMainServices(nullptr); }

@@ -162,7 +162,7 @@ public:
     std::uint32_t fill = 0;
 };
 
-class PartAtFake final : public TMainWindowServices {
+class PartAtFake final : public TMainWindowServicesNone {
 public:
     PartAtFake() { SetMainWindowServices(this); }
     ~PartAtFake() override { SetMainWindowServices(nullptr); }

@@ -24,7 +24,7 @@ namespace {
 using test::EngineEnv;
 using test::FocusFake;
 
-class CommandHub final : public TChangeHub {
+class CommandHub final : public TChangeHub::None {
 public:
     bool Exists() override { return true; }
     void NotifyTextCommand(TObj&, std::int32_t code, const std::string& text, TObj*, std::int32_t,

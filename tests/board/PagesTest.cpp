@@ -15,7 +15,7 @@ namespace {
 using test::BoardEnv;
 using test::EngineEnv;
 
-class OpenBoardFake final : public TMainWindowServices {
+class OpenBoardFake final : public TMainWindowServicesNone {
 public:
     explicit OpenBoardFake(TObj* board) : board_(board) { SetMainWindowServices(this); }
     ~OpenBoardFake() override { SetMainWindowServices(nullptr); }

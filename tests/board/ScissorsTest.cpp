@@ -20,7 +20,7 @@ using test::EngineEnv;
 using test::FocusFake;
 
 // Layer reports and added parts in the order the hub hears them.
-class OrderHub final : public TChangeHub {
+class OrderHub final : public TChangeHub::None {
 public:
     bool Exists() override { return true; }
     void NotifyLayerDrawn(std::int32_t, const IntRect* rect, TObj*, std::int32_t) override {

@@ -79,7 +79,7 @@ TEST_F(SnapshotTest, ChangedBandMapsToTheWindow) {
 }
 
 TEST_F(SnapshotTest, ReportsMarkNeighboursAndClearFlagsAfterTheHubSawThem) {
-    struct FlagSpy final : TChangeHub {
+    struct FlagSpy final : TChangeHubNone {
         TQzExeDM* dm = nullptr;
         std::uint8_t seenCentre = 0, seenNeighbour = 0;
         IntRect rect;

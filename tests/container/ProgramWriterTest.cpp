@@ -18,7 +18,7 @@ std::int32_t LeI32(const std::string& bytes, std::size_t at) {
 }
 
 // The running program and its folder as the test sets them up.
-class FakeProgram : public TProgramWriterServices {
+class FakeProgram : public TProgramWriterServicesNone {
 public:
     std::string RunningProgramPath() override { return running; }
     std::string ProgramFolder() override { return folder; }

@@ -22,7 +22,7 @@ namespace tallisk::test {
 constexpr std::int32_t End(std::uint32_t token) { return static_cast<std::int32_t>(0x80000000u | token); }
 
 // Records every statement run that the compiler asks of the machine.
-class RecordingMachine : public TMachineServices {
+class RecordingMachine : public TMachineServicesNone {
 public:
     struct Run {
         TObj* Part;
@@ -37,7 +37,9 @@ public:
 };
 
 // What the compiler asks of the run engine, the main window and the part kinds, recorded.
-class RecordingHost : public TCompilerRunEngine, public TCompilerMainWindow, public TCompilerKinds {
+class RecordingHost : public TCompilerRunEngineNone,
+                      public TCompilerMainWindowNone,
+                      public TCompilerKindsNone {
 public:
     TObj* Root = nullptr;
     std::vector<std::pair<std::int32_t, std::int32_t>> Inserted;

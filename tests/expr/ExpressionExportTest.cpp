@@ -16,7 +16,7 @@ const std::string kRule(70, ':');
 std::string Header(const std::string& path) { return "::::::::::\"[ " + path + " ]\"::::"; }
 
 // The file dialogs answer with a fixed path.
-class FixedDialogs : public TExpressionFileDialogs {
+class FixedDialogs : public TExpressionFileDialogsNone {
 public:
     std::string path;
     std::vector<std::string> titles;

@@ -48,7 +48,7 @@ public:
 };
 
 // The board's pages as the drawing module adds them: after the current one, shown.
-class PageInserter final : public TDrawingModuleServices {
+class PageInserter final : public TDrawingModuleServicesNone {
 public:
     PageInserter() { SetDrawingModuleServices(this); }
     ~PageInserter() override { SetDrawingModuleServices(nullptr); }

@@ -25,7 +25,7 @@
 
 namespace tallisk::test {
 
-class WrittenHub final : public TChangeHub {
+class WrittenHub final : public TChangeHubNone {
 public:
     std::vector<std::string> log;
     void NotifyObjReplaced(TObj* oldPart, TObj* newPart, std::int32_t, TObj*) override {

@@ -5,7 +5,7 @@
 namespace tallisk::test {
 namespace {
 
-class StyleSource final : public TDrawingModuleServices {
+class StyleSource final : public TDrawingModuleServicesNone {
 public:
     TObj* FindTextStyleSource(TObj*, std::int32_t, TObj*) override { return style; }
     TObj* style = nullptr;

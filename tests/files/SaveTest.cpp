@@ -190,7 +190,7 @@ constexpr std::uint32_t kRuntimeOnly = 1u << 27;
 // folder, so the written file is that stand-in followed by the board.
 class StandaloneSave : public SaveTest {
 protected:
-    class StandInPlayer final : public TProgramWriterServices {
+    class StandInPlayer final : public TProgramWriterServicesNone {
     public:
         explicit StandInPlayer(std::string folder) : folder_(std::move(folder)) {
             InstallProgramWriterServices(this);

@@ -129,7 +129,7 @@ TEST_F(BoardTest, FirstPageShowsPageZeroAndTheTextAndLooksTheSameAfterReopening)
 }
 
 // The drawing module's page insertion as far as a part is concerned: a copy of the current page.
-class PageCopyingModule : public TDrawingModuleServices {
+class PageCopyingModule : public TDrawingModuleServicesNone {
 public:
     PageCopyingModule() { SetDrawingModuleServices(this); }
     ~PageCopyingModule() override { SetDrawingModuleServices(nullptr); }

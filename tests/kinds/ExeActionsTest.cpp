@@ -21,13 +21,13 @@
 namespace tallisk::test {
 namespace {
 
-class ShownBoard final : public TMainWindowServices {
+class ShownBoard final : public TMainWindowServicesNone {
 public:
     TObj* board = nullptr;
     TObj* OpenBoard() override { return board; }
 };
 
-class RecordingRun final : public TExeRunServices {
+class RecordingRun final : public TExeRunServicesNone {
 public:
     std::vector<std::pair<std::string, std::string>> launched;
     std::vector<TLaunchHow> hows;
@@ -39,7 +39,7 @@ public:
     }
 };
 
-class SerialRecorder final : public TExeSerialModule {
+class SerialRecorder final : public TExeSerialModuleNone {
 public:
     std::vector<std::string> opened;
     void OpenPort(TObj&, const std::string& portText) override { opened.push_back(portText); }

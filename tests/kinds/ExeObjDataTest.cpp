@@ -28,13 +28,13 @@ bool Near(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-class ShownBoard final : public TMainWindowServices {
+class ShownBoard final : public TMainWindowServicesNone {
 public:
     TObj* board = nullptr;
     TObj* OpenBoard() override { return board; }
 };
 
-class SteppedRun final : public TExeRunServices {
+class SteppedRun final : public TExeRunServicesNone {
 public:
     std::uint32_t now = 0;
     std::optional<std::uint32_t> SimTime() override { return now; }
@@ -119,7 +119,7 @@ TEST_F(ExeTest, PixelQueriesClampToThePictureAndFollowTheWorkingImage) {
 
 // A desktop whose icon for every path is half transparent, half red at alpha 128, with one green
 // pixel; it records the path it was asked about.
-class HalfIcons final : public platform::FileIconService {
+class HalfIcons final : public platform::FileIconServiceNone {
 public:
     bool IconOf(const std::string& path, std::int32_t size, platform::Bitmap& icon) override {
         asked = path;

@@ -7,19 +7,19 @@
 
 #include "DrawnKindsEnv.h"
 #include "expr/Prog.h"
-#include "parts/Services.h"
-#include "platform/ServiceSlot.h"
 #include "kinds/DrawObjData.h"
 #include "kinds/PaintObjData.h"
 #include "kinds/PenObjData.h"
 #include "kinds/StrokeFigures.h"
 #include "parts/Connector.h"
+#include "parts/Services.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk::test {
 namespace {
 
 // Every stroke end lies on the part the test names.
-class EndsOnPart final : public TStrokeEndServices {
+class EndsOnPart final : public TStrokeEndServicesNone {
 public:
     TObj* part = nullptr;
     int asked = 0;
@@ -190,6 +190,32 @@ TEST_F(FigureStrokeTest, WireTypesGiveTheirArrowsAndScripts) {
     for (int i = 0; i < 3; ++i) Figure(three).SetPoint(i, 1, i, 0);
     Figure(three).MakeWire(1);
     EXPECT_TRUE(three.Children.empty()) << "only two-point figures become wires";
+}
+
+// A store part's figure gets its ring at its first point, pinned, drawn with a solid copy of the
+// figure's pen.
+TEST_F(FigureStrokeTest, TheInputAndOutputRingSitsPinnedOnTheFirstPoint) {
+    TObj& part = NewFigure();
+    TObj& pen = *new TObj(&part, "Pen", KindPen, 0);
+    DataOf<TPenObjData>(pen).TipShape = 2;
+    Figure(part).SetPoint(0, 1, -30, 12);
+    Figure(part).SetPoint(1, 1, 30, 0);
+    Figure(part).AddInputOutputFigure();
+    TObj* ring = Child(part, "InputAndOutput");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->Kind, KindDraw);
+    EXPECT_EQ(ring->X, -30);
+    EXPECT_EQ(ring->Y, -12);
+    EXPECT_TRUE(ring->Lock);
+    EXPECT_EQ(ring->Settings.MouseByte(), 0);
+    TObj* copy = Child(*ring, "Pen");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(DataOf<TPenObjData>(*copy).TipShape, 0) << "the ring draws solid";
+    // The ring stays where it is on the figure's page.
+    ASSERT_FALSE(part.PageList.empty());
+    bool placed = false;
+    for (const auto& placement : part.PageList[0].Placements) placed = placed || placement->Child == ring;
+    EXPECT_TRUE(placed);
 }
 
 TEST_F(FigureStrokeTest, AlignToMainAxisTurnsOnlyElongatedFigures) {

@@ -222,7 +222,7 @@ TEST_F(ImageImport, GifFromAFile) {
 
 // --- camera recordings ---
 
-struct FakeRunClock final : TImageKindServices {
+struct FakeRunClock final : TImageKindServicesNone {
     std::optional<std::int32_t> RunTickCount() override { return ticks; }
     std::optional<std::int32_t> ticks;
 };

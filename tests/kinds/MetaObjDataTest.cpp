@@ -134,7 +134,7 @@ TEST_F(MetaTest, ARecolouredPictureSurvivesTheSave) {
 }
 
 TEST_F(MetaTest, AChangeFromALinkedMachineIsNotSentBack) {
-    class Sharing final : public TTextShareServices {
+    class Sharing final : public TTextShareServicesNone {
     public:
         TObj* applying = nullptr;
         int queued = 0;

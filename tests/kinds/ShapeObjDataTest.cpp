@@ -12,7 +12,7 @@
 namespace tallisk::test {
 namespace {
 
-class RecordingHub final : public TChangeHub {
+class RecordingHub final : public TChangeHubNone {
 public:
     int replaced = 0;
     std::vector<std::string> commands;

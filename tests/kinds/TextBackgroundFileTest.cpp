@@ -150,7 +150,7 @@ TEST_F(TextBackgroundFileTest, TheChildIsALockedLocalThumbnailAtTheBottomEdge) {
 }
 
 // Keeps the parts the change hub was told about.
-class CountingHub final : public TChangeHub {
+class CountingHub final : public TChangeHubNone {
 public:
     int replaced = 0;
     std::size_t oldChildren = 0;

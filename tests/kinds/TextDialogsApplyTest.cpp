@@ -10,7 +10,7 @@ namespace tallisk::test {
 namespace {
 
 // Keeps what the replaced part looked like when the change reached the hub.
-class ReplaceHub final : public TChangeHub {
+class ReplaceHub final : public TChangeHubNone {
 public:
     int replaced = 0;
     TObj* newPart = nullptr;

@@ -24,7 +24,7 @@
 namespace tallisk::test {
 namespace {
 
-class FormHub final : public TChangeHub {
+class FormHub final : public TChangeHubNone {
 public:
     std::vector<std::string> replacedOldTexts;
     void NotifyObjReplaced(TObj* oldPart, TObj*, std::int32_t, TObj*) override {
@@ -226,7 +226,7 @@ TEST_F(TextEditFormatTest, ClearingTakesTheDefaultTextPartsLookAndKeepsTheText) 
 }
 
 // Writes down each switch of the application's hints.
-class RecordedHints final : public platform::HintService {
+class RecordedHints final : public platform::HintServiceNone {
 public:
     std::vector<bool> calls;
     void SuppressHints(bool on) override { calls.push_back(on); }

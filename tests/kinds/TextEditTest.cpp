@@ -10,7 +10,7 @@
 namespace tallisk::test {
 namespace {
 
-class EditHub final : public TChangeHub {
+class EditHub final : public TChangeHubNone {
 public:
     std::vector<std::string> replacedOldTexts;
     std::vector<TObj*> added;
@@ -93,13 +93,13 @@ TEST_F(TextEditTest, AnEmptyEditorTakesTheLookOfThePartLastEdited) {
     EXPECT_EQ(data->GetFontColor(), Data().GetFontColor());
 }
 
-class SelectionSpy final : public TSimMainServices {
+class SelectionSpy final : public TSimMainServicesNone {
 public:
     std::vector<TObj*> selected;
     void SelectRunObject(TObj* part) override { selected.push_back(part); }
 };
 
-class TableSpy final : public TRunTextToTable {
+class TableSpy final : public TRunTextToTableNone {
 public:
     std::vector<TObj*> converted;
     void TextPartToTable(TObj& part) override { converted.push_back(&part); }

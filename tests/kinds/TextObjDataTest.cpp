@@ -190,7 +190,7 @@ TEST_F(TextPartTest, LongTextIsCutTo2048CharactersAndTheUserToldOnce) {
     EXPECT_EQ(Data().GetText().size(), 2048u);
 }
 
-class FakeShare : public TTextShareServices {
+class FakeShare : public TTextShareServicesNone {
 public:
     TObj* applying = nullptr;
     bool active = false;
@@ -384,7 +384,7 @@ TEST_F(TextPartTest, ImportOfStarGivesAnEmptyTextInTheStylePartsLook) {
 
 // The drawing module's choice of a model text part and the main window's open board, noting the
 // board each search was made on.
-class StyleSourceServices final : public TBoardToolServices, public TMainWindowServices {
+class StyleSourceServices final : public TDrawingModuleServicesNone, public TMainWindowServicesNone {
 public:
     TObj* FindTextStyleSource(TObj* board, std::int32_t kind, TObj* excluded) override {
         searched.push_back(board);

@@ -22,7 +22,7 @@ std::string Raw(std::initializer_list<std::uint32_t> pixels) {
     return out;
 }
 
-class CountingHub final : public TChangeHub {
+class CountingHub final : public TChangeHubNone {
 public:
     int properties = 0;
     void NotifyPropertyChanged(TObj&, std::int32_t, TObj*, const void*, std::int32_t) override {

@@ -13,7 +13,7 @@ namespace tallisk::test {
 namespace {
 
 // Table cells kept per part, the presses and the recorder state the flow asks for.
-class FakeTables : public TMachineTables, public TCommandRecording, public TMachineRunEngine {
+class FakeTables : public TMachineTablesNone, public TCommandRecordingNone, public TMachineRunEngineNone {
 public:
     std::vector<std::string>* TableCells(TObj& part) override {
         auto it = cells.find(&part);
@@ -307,7 +307,7 @@ TEST_F(ConnectorFlowTest, APageChangeReachesTheVariablesOverThePart) {
 }
 
 // The page changes a part reports to the change hub, as the new page positions.
-class PageLog : public TChangeHub {
+class PageLog : public TChangeHubNone {
 public:
     void NotifyPropertyChanged(TObj& part, std::int32_t code, TObj*, const void*, std::int32_t) override {
         if (code == 131) pages.push_back(part.PagePos);

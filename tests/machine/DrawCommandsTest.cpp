@@ -32,7 +32,7 @@ struct Stamp {
     std::int32_t alpha;
 };
 
-class StampRecorder : public TDrawStampService {
+class StampRecorder : public TDrawStampServiceNone {
 public:
     void AddDrawStamp(TObj& part, double x, double y, std::int32_t alpha) override {
         stamps.push_back({&part, x, y, alpha});

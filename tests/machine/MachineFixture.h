@@ -37,7 +37,7 @@ public:
 };
 
 // The run engine's changed-value set and its flush at a run step.
-class TestRunEngine : public TSimMainServices {
+class TestRunEngine : public TSimMainServicesNone {
 public:
     void AddChangedValue(TValData& value) override {
         for (TValData* v : set)

@@ -175,7 +175,7 @@ TEST_F(OperandsTest, DataLinesReadAsAList) {
     EXPECT_EQ(empty.DataList, std::vector<std::string>{""});
 }
 
-class FakeTable : public TMachineTables {
+class FakeTable : public TMachineTablesNone {
 public:
     std::vector<std::string>* TableCells(TObj& part) override {
         return part.Kind == KindTable ? &cells : nullptr;

@@ -277,7 +277,7 @@ TEST_F(OperatorsTest, TracePrintIsSilentForOtherBoards) {
 TEST_F(OperatorsTest, RunControlFunctions) {
     // The pause belongs to the run engine, the window to the main window.
     std::vector<std::string> calls;
-    struct Engine : TMachineRunEngine {
+    struct Engine : TMachineRunEngineNone {
         explicit Engine(std::vector<std::string>& log) : calls(log) {}
         bool paused = false;
         std::vector<std::string>& calls;
@@ -287,7 +287,7 @@ TEST_F(OperatorsTest, RunControlFunctions) {
             calls.push_back("toggle");
         }
     } runEngine(calls);
-    struct Window : TCommandMainWindow {
+    struct Window : TCommandMainWindowNone {
         explicit Window(std::vector<std::string>& log) : calls(log) {}
         std::vector<std::string>& calls;
         void ReleaseLeftButton() override { calls.push_back("release"); }

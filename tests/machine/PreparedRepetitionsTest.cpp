@@ -104,7 +104,7 @@ struct Outcome {
 
 // The changes handed on to undo, recording and the peers, by the variable's elements' address (the
 // part is made anew for each run).
-class ChangeLog : public TChangeHub {
+class ChangeLog : public TChangeHubNone {
 public:
     void NotifyVariableChanged(TValData& value, TObj*) override { Add("changed", value); }
     void NotifyVariableQueued(TValData& value, TObj*) override { Add("queued", value); }

@@ -186,7 +186,7 @@ TEST_F(PropagateTest, CommitCopiesOnlyMarkedElements) {
     EXPECT_FALSE(v.CommitNext());
 }
 
-class RecordingHub : public TChangeHub {
+class RecordingHub : public TChangeHubNone {
 public:
     void NotifyVariableChanged(TValData& value, TObj* sender) override {
         changed.emplace_back(&value, sender);

@@ -11,7 +11,7 @@ namespace tallisk::test {
 namespace {
 
 // The run engine and the change hub, writing one line per call into one log.
-class LoggingRunEngine : public TCommandRunEngine {
+class LoggingRunEngine : public TCommandRunEngineNone {
 public:
     explicit LoggingRunEngine(std::vector<std::string>& log) : log_(log) {}
     void StartAnimation(TObj& part, std::int32_t count, std::int32_t waitMs, TObj* sender) override {
@@ -30,7 +30,7 @@ private:
     std::vector<std::string>& log_;
 };
 
-class LoggingHub : public TChangeHub {
+class LoggingHub : public TChangeHubNone {
 public:
     explicit LoggingHub(std::vector<std::string>& log) : log_(log) {}
     void NotifyPropertyChanged(TObj& part, std::int32_t code, TObj* source, const void* oldValue,

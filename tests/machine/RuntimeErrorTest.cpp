@@ -5,7 +5,7 @@
 namespace tallisk::test {
 namespace {
 
-class RecordingInfoWindow : public TMachineInfoWindow {
+class RecordingInfoWindow : public TMachineInfoWindowNone {
 public:
     void ShowRunStack(TExecDM&, std::int32_t depth, const std::string& suffix) override {
         stacks.push_back(std::to_string(depth) + suffix);

@@ -8,7 +8,7 @@
 namespace tallisk::test {
 namespace {
 
-class FakeMainWindow : public TCommandMainWindow {
+class FakeMainWindow : public TCommandMainWindowNone {
 public:
     TObj* FindPartAboveOrBelow(TObj& part, bool above) override {
         asked.emplace_back(&part, above);
@@ -19,7 +19,7 @@ public:
     std::vector<std::pair<TObj*, bool>> asked;
 };
 
-class FakeCommandQueue : public TMainWindowCommands {
+class FakeCommandQueue : public TMainWindowCommandsNone {
 public:
     void PostTextCommand(TObj* part, TObj* second, const std::string& text, std::int32_t code) override {
         posted.push_back({part, second, text, code});
@@ -33,7 +33,7 @@ public:
     std::vector<Posted> posted;
 };
 
-class FakeRunEngine : public TCommandRunEngine {
+class FakeRunEngine : public TCommandRunEngineNone {
 public:
     void DeferRecompile(TObj& part, TObj* caller) override { recompiles.emplace_back(&part, caller); }
     void DeferRecordReload(TObj& part, TObj* caller) override { reloads.emplace_back(&part, caller); }
@@ -45,7 +45,7 @@ public:
     std::vector<std::string> cards;
 };
 
-class FakeInfoWindow : public TCommandInfoWindow {
+class FakeInfoWindow : public TCommandInfoWindowNone {
 public:
     TObj* GetObj() override { return shown; }
     void MarkForRefresh() override { ++refreshes; }
@@ -53,7 +53,7 @@ public:
     int refreshes = 0;
 };
 
-class FakeTables : public TCommandTables {
+class FakeTables : public TCommandTablesNone {
 public:
     std::int32_t SetProperty(TObj&, const std::string& keyword, std::int32_t display,
                              const std::string& value, bool) override {
@@ -71,13 +71,13 @@ public:
     std::vector<std::string> sets;
 };
 
-class FakeRecording : public TCommandRecording {
+class FakeRecording : public TCommandRecordingNone {
 public:
     std::string* RecordText(TObj& part) override { return part.Kind == KindRecording ? &text : nullptr; }
     std::string text;
 };
 
-class FakeToolButtons : public TToolButtonBar {
+class FakeToolButtons : public TToolButtonBarNone {
 public:
     void ShowToolButtons(bool shown, bool) override { shows.push_back(shown); }
     std::vector<bool> shows;

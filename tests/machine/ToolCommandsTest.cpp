@@ -24,7 +24,7 @@ std::ostream& operator<<(std::ostream& out, const DrawnLine& l) {
 }
 
 // A pen layer of 200 × 100 pixels.
-class LayerFake : public TScriptPenLayer {
+class LayerFake : public TScriptPenLayerNone {
 public:
     bool LayerSize(std::int32_t& width, std::int32_t& height) override {
         width = 200;
@@ -39,7 +39,7 @@ public:
 };
 
 // Every call of the tool bar, the tool dialog and the main window's queue, as text.
-class ToolCalls : public TToolButtonBar, public TToolButtonDialog, public TMainWindowCommands {
+class ToolCalls : public TToolButtonBarNone, public TToolButtonDialogNone, public TMainWindowCommandsNone {
 public:
     void ShowToolButtons(bool shown, bool force) override {
         calls.push_back("ShowToolButtons " + std::to_string(shown) + " " + std::to_string(force));
@@ -68,7 +68,7 @@ struct Fetch {
     THttpFetchLimits limits;
 };
 
-class HttpFake : public TScriptHttp {
+class HttpFake : public TScriptHttpNone {
 public:
     void ScriptHttpGet(TObj& part, const std::string& url, const THttpFetchLimits& limits) override {
         fetches.push_back({&part, url, limits});

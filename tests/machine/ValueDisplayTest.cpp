@@ -8,7 +8,7 @@
 namespace tallisk::test {
 namespace {
 
-class TableKinds : public TMachineTables {
+class TableKinds : public TMachineTablesNone {
 public:
     std::vector<std::string> cells{"a", "b\"c", "", "d", "e", "f"};
     std::vector<std::string>* TableCells(TObj& part) override {

@@ -16,7 +16,7 @@
 namespace tallisk {
 namespace {
 
-class HubSpy final : public TChangeHub {
+class HubSpy final : public TChangeHubNone {
 public:
     void ClearUndoHistory() override { ++undoCleared; }
     void NotifyObjImageChanged(TObj& part, const TImg& image, std::int32_t page, TObj*,
@@ -46,7 +46,7 @@ public:
     std::int32_t width = 0, height = 0, zoomWidth = 0;
 };
 
-class FocusSpy final : public TSimMainServices {
+class FocusSpy final : public TSimMainServicesNone {
 public:
     TObj* FocusPart() override { return focus; }
     TObj* focus = nullptr;

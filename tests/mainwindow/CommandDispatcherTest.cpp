@@ -109,14 +109,14 @@ public:
     std::vector<TObj*> clicked;
 };
 
-class FakeSelection final : public TSimMainServices {
+class FakeSelection final : public TSimMainServicesNone {
 public:
     TObj* FocusPart() override { return focus; }
     void SelectRunObject(TObj* part) override { focus = part; }
     TObj* focus = nullptr;
 };
 
-class FakeHub final : public TChangeHub {
+class FakeHub final : public TChangeHubNone {
 public:
     void NotifyObjRenamed(const std::string& oldName, TObj& part, TObj* source) override {
         renames.push_back(oldName + ">" + part.Name);
@@ -126,7 +126,7 @@ public:
     std::vector<TObj*> sources;
 };
 
-class FakeNet final : public TRecordingNet {
+class FakeNet final : public TRecordingNetNone {
 public:
     void ReleasePageHold() override { ++releases; }
     std::int32_t releases = 0;

@@ -90,16 +90,18 @@ TEST_F(ScriptMessageTest, TurnsThePartsPageByOrToTheNumberItCarries) {
         {"-9", 0},
         // A fraction sets the page position itself.
         {"1.5", 1.5},
-        // Words that are not page moves change nothing.
+        // Words that are not page moves change no page; the sharing's own word asks the board
+        // sharing, which says once that it is not available; other words, in any case, do nothing.
         {"Send", 1.5},
-        {"Connect,10.0.0.1", 1.5},
+        {"Send", 1.5},
+        {"send", 1.5},
         {"next", 1.5},
     };
     for (const auto& step : steps) {
         Post(kCardText, step.text);
         EXPECT_DOUBLE_EQ(Board().PagePos, step.page) << "after \"" << step.text << "\"";
     }
-    EXPECT_TRUE(env_.ui.boxes.Shown().empty());
+    EXPECT_EQ(env_.ui.boxes.Texts(), std::vector<std::string>{"「ボードの共有」は、まだ使用出来ません。"});
 }
 
 // A board that hides run errors and shows arithmetic ones hands both switches to the scripts.
@@ -262,11 +264,7 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         const char* function;
     } asks[] = {
         {19, "印刷"},
-        {21, "ヘルプ"},
-        {28, "関係式の書出し"},
-        {29, "関係式の読込み"},
-        {33, "表示モードの切替え"},
-        {73, "スライドショー"},
+        {64, "ページの背景の切替え"},
         {65, "カメラ"},
     };
     for (const auto& ask : asks) {

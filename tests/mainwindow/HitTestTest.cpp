@@ -4,6 +4,7 @@
 
 #include "WindowTestEnv.h"
 #include "common/Globals.h"
+#include "kinds/ToolObjData.h"
 #include "mainwindow/BoardView.h"
 #include "mainwindow/HitTest.h"
 #include "mainwindow/MainWindowState.h"
@@ -23,7 +24,7 @@ public:
     void ReplayPointerMove() override {}
 };
 
-class FocusServices final : public TSimMainServices {
+class FocusServices final : public TSimMainServicesNone {
 public:
     TObj* FocusPart() override { return focus; }
     TObj* focus = nullptr;
@@ -81,6 +82,33 @@ TEST_F(HitTestTest, PixelsDecideBetweenOverlappingParts) {
     EXPECT_EQ(zone, ZoneBody);
     // Board (10, 0): both opaque, the tie keeps the upper part.
     EXPECT_EQ(HitAt(10, 0, zone), upper);
+}
+
+TEST_F(HitTestTest, AToolPartIsHitWhereItsHandleMapSaysWithTheZoneOfTheGrip) {
+    RegisterToolKind();
+    // A 40 x 40 tool whose handle map turns in the left half and moves in the right half, with a
+    // transparent top row where it is not hit at all.
+    TImg map(40, 40);
+    for (std::int32_t y = 1; y < 40; ++y)
+        for (std::int32_t x = 0; x < 40; ++x) map.Row(y)[x] = x < 20 ? 0xFF000000u : 0x80000000u;
+    TObj* tool = new TObj(board_, "tool", KindTool, 0);
+    tool->SetSize(40, 40, nullptr);
+    dynamic_cast<TToolObjData&>(*tool->KindData).HandleMap.WriteRaw(map);
+    Repaint();
+    struct Case {
+        double x, y;
+        TObj* part;
+        std::int16_t zone;
+    };
+    // Board points, y down from the board's centre: the top row lies at y = -20.
+    for (const Case c : {Case{-10, 0, tool, 6}, Case{10, 0, tool, 1}, Case{10, -20, nullptr, ZoneNone}}) {
+        std::int16_t zone = 0;
+        EXPECT_EQ(HitAt(c.x, c.y, zone), c.part) << c.x << "," << c.y;
+        EXPECT_EQ(zone, c.zone) << c.x << "," << c.y;
+    }
+    board_->RemovePlacementsOf(tool);
+    board_->DetachChild(tool);
+    UnregisterKindData(KindTool);
 }
 
 TEST_F(HitTestTest, WithoutPixelTestsTheTopmostBoxWins) {
@@ -185,15 +213,14 @@ TEST_F(HitTestTest, TablesAnswerTheDropAndInputQueries) {
         EXPECT_EQ(FindDropTargetPart(view_.Display, nullptr, 0, 0, false),
                   c.takesDrops && c.type == 0 ? table : nullptr)
             << what;
-        THitKindQueries& queries = HitKindQueries();
-        EXPECT_EQ(queries.TableFirstDisplayType(*table), c.type) << what;
-        EXPECT_EQ(queries.TableHasButtonDisplay(*table), c.type == 8) << what;
+        EXPECT_EQ(TableFirstDisplayType(*table), c.type) << what;
+        EXPECT_EQ(TableHasButtonDisplay(*table), c.type == 8) << what;
         // The display covers the part less the margins; input displays are interactive there.
-        EXPECT_EQ(queries.TableIsInteractiveAt(*table, 0, 0, false), c.input) << what;
-        EXPECT_FALSE(queries.TableIsInteractiveAt(*table, 49, 29, false)) << what;
+        EXPECT_EQ(TableIsInteractiveAt(*table, 0, 0, false), c.input) << what;
+        EXPECT_FALSE(TableIsInteractiveAt(*table, 49, 29, false)) << what;
         // A part of another kind answers no.
-        EXPECT_FALSE(queries.TableAcceptsDroppedParts(*card)) << what;
-        EXPECT_EQ(queries.TableFirstDisplayType(*card), -1) << what;
+        EXPECT_FALSE(TableAcceptsDroppedParts(*card)) << what;
+        EXPECT_EQ(TableFirstDisplayType(*card), -1) << what;
         for (TObj* part : {card, table}) {
             board_->RemovePlacementsOf(part);
             board_->DetachChild(part);

@@ -30,11 +30,14 @@ protected:
         EXPECT_EQ(board->SaveAsImageBoard(file), 0);
         return file;
     }
-    // A drag with the left button through the points (client pixels), in steps of at most 10.
-    bool Stroke(const std::vector<std::pair<int, int>>& points) {
-        QStringList args = {
-            "mousemove", "--window", id, QString::number(points[0].first), QString::number(points[0].second),
-            "mousedown", "1"};
+    // The pointer through the points (client pixels) in steps of at most 10, pressing the left
+    // button at the first and releasing it at the last when asked.
+    bool Move(const std::vector<std::pair<int, int>>& points, bool press, bool release) {
+        QStringList args = {"mousemove", "--window", id, QString::number(points[0].first),
+                            QString::number(points[0].second)};
+        if (press)
+            args << "mousedown"
+                 << "1";
         for (std::size_t i = 1; i < points.size(); ++i) {
             const auto [x0, y0] = points[i - 1];
             const auto [x1, y1] = points[i];
@@ -44,16 +47,25 @@ protected:
                      << "--window" << id << QString::number(x0 + (x1 - x0) * s / steps)
                      << QString::number(y0 + (y1 - y0) * s / steps);
         }
-        args << "mouseup"
-             << "1";
+        if (release)
+            args << "mouseup"
+                 << "1";
         return Xdotool(args).has_value();
     }
-    // Waits until the screen pixel at client (x, y) is not white.
+    // A drag with the left button through the points.
+    bool Stroke(const std::vector<std::pair<int, int>>& points) { return Move(points, true, true); }
+    // Waits until a screen pixel within 2 of client (x, y) is not white.
     bool AwaitMarked(int windowX, int windowY, int x, int y) {
+        const auto marked = [&] {
+            for (int v = windowY + y - 2; v <= windowY + y + 2; ++v)
+                for (int u = windowX + x - 2; u <= windowX + x + 2; ++u)
+                    if ((screen.Row(v)[u] & 0xFFFFFFu) != 0xFFFFFFu) return true;
+            return false;
+        };
         return WaitFor(
             [&] {
-                return Screenshot(screen) && screen.Width > windowX + x && screen.Height > windowY + y &&
-                       (screen.Row(windowY + y)[windowX + x] & 0xFFFFFFu) != 0xFFFFFFu;
+                return Screenshot(screen) && screen.Width > windowX + x + 2 &&
+                       screen.Height > windowY + y + 2 && marked();
             },
             10000);
     }
@@ -77,23 +89,36 @@ protected:
     TImg screen{1, 1};
 };
 
-// Needs the mini panel's choice to reach the engine at the release on the panel.
-TEST_F(RealCuttingTest, DISABLED_AStraightStrokeOutAndBackBecomesALinePart) {
+// A straight stroke out and back offers the line panel above its release; its first button makes
+// the stroke a line part.
+TEST_F(RealCuttingTest, AStraightStrokeOutAndBackBecomesALinePart) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     QProcess program;
     ProgramStop stop{program};
     ASSERT_NO_FATAL_FAILURE(OpenBlankBoard(program));
 
     // Out to the right and back: a straight stroke released near its start offers the line panel
-    // above the release point (its first button's centre 20 left of it and 60 up); that button
+    // above the release point (its first button's centre 20 left of it and 63 up); that button
     // makes the stroke a line part.
-    ASSERT_TRUE(Stroke({{100, 200}, {300, 200}, {110, 200}}));
-    // The panel closes by itself after 3 seconds: no screenshot loop, a short wait for the
-    // release to be handled.
-    QThread::msleep(400);
-    ASSERT_TRUE(Click(id, 90, 140));
-    // The stroke leaves the layer and the line shows as a part.
-    ASSERT_TRUE(WaitFor([&] { return Screenshot(screen); }, 5000));
+    // The turn is reached before the way back starts: the window takes only the newest of the
+    // moves waiting for it.
+    ASSERT_TRUE(Move({{100, 200}, {300, 200}}, true, false));
+    ASSERT_TRUE(AwaitMarked(wx, wy, 296, 200)) << "the stroke did not reach its turn";
+    ASSERT_TRUE(Move({{300, 200}, {110, 212}}, false, true));
+    // The line drawn on the button.
+    ASSERT_TRUE(AwaitMarked(wx, wy, 89, 149)) << "the line panel did not show";
+    QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-screen-" +
+                    QString::number(QCoreApplication::applicationPid()) + ".png",
+                QString(TALLISK_SHOT_FOLDER) + "/real-line-panel.png");
+    ASSERT_TRUE(Click(id, 89, 149));
+    // The panel closes and the stroke shows as a part.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Screenshot(screen) && (screen.Row(wy + 149)[wx + 70] & 0xFFFFFFu) == 0xFFFFFFu &&
+                   (screen.Row(wy + 149)[wx + 89] & 0xFFFFFFu) == 0xFFFFFFu;
+        },
+        5000))
+        << "the line panel stayed";
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
     TObj saved(path);
@@ -109,8 +134,8 @@ TEST_F(RealCuttingTest, DISABLED_AStraightStrokeOutAndBackBecomesALinePart) {
     }
 }
 
-// In the real program the saved board has been seen without the cut piece; open.
-TEST_F(RealCuttingTest, DISABLED_ALassoedStrokeBecomesAPictureThatIsCopiedToTheClipboard) {
+// A lasso around a stroke cuts it into a selected picture part, which Ctrl+C copies.
+TEST_F(RealCuttingTest, ALassoedStrokeBecomesAPictureThatIsCopiedToTheClipboard) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     QProcess program;
     ProgramStop stop{program};
@@ -120,18 +145,28 @@ TEST_F(RealCuttingTest, DISABLED_ALassoedStrokeBecomesAPictureThatIsCopiedToTheC
     ASSERT_TRUE(Stroke({{400, 150}, {500, 160}}));
     ASSERT_TRUE(AwaitMarked(wx, wy, 450, 155));
     ASSERT_TRUE(Click(id, BarButtonX(width, kScissorsButton), BarButtonY(height)));
-    ASSERT_TRUE(Stroke({{370, 120}, {530, 120}, {530, 190}, {370, 190}, {370, 135}}));
-    // The cut piece is selected.
-    QThread::msleep(800);
-    // Copy: the clipboard offers the picture and the program's own type.
-    ASSERT_TRUE(Key(id, "ctrl+c"));
-    QThread::msleep(500);
-    const auto targets = Run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"});
-    ASSERT_TRUE(targets.has_value()) << "xclip could not read the clipboard";
-    {
-        EXPECT_NE(targets->find("image/png"), std::string::npos) << *targets;
-        EXPECT_NE(targets->find("application/x-tallisk-clip"), std::string::npos) << *targets;
+    // The lasso goes on from each corner once the window has drawn its trace there: the window
+    // takes only the newest of the moves waiting for it, and a lost corner would change the loop.
+    const std::vector<std::pair<int, int>> corners = {
+        {370, 120}, {530, 120}, {530, 190}, {370, 190}, {370, 135}};
+    ASSERT_TRUE(Move({corners[0]}, true, false));
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+        ASSERT_TRUE(Move({corners[i - 1], corners[i]}, false, false));
+        ASSERT_TRUE(AwaitMarked(wx, wy, corners[i].first, corners[i].second)) << "no trace at corner " << i;
     }
+    ASSERT_TRUE(Move({corners.back()}, false, true));
+    // Copy once the cut piece is selected: the clipboard offers the picture and the program's own
+    // type.
+    std::optional<std::string> targets;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (!Key(id, "ctrl+c")) return false;
+            targets = Run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}, 2000);
+            return targets && targets->find("application/x-tallisk-clip") != std::string::npos;
+        },
+        10000))
+        << "nothing was copied: " << targets.value_or("(xclip failed)");
+    EXPECT_NE(targets->find("image/png"), std::string::npos) << *targets;
     ASSERT_TRUE(Screenshot(screen));
     QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-screen-" +
                     QString::number(QCoreApplication::applicationPid()) + ".png",
@@ -149,6 +184,48 @@ TEST_F(RealCuttingTest, DISABLED_ALassoedStrokeBecomesAPictureThatIsCopiedToTheC
     LayerBuffer layer = ReadDrawData(saved, 0, w, h);
     if (layer) {
         EXPECT_EQ(InkAlong(layer, w, 410, 490, 155), 0) << "the stroke left the layer";
+    }
+}
+
+// With nothing chosen, Delete opens the action panel on the page; its copy button (the next after
+// the delete button that holds the focus) adds a copy of the page after it and shows it.
+TEST_F(RealCuttingTest, TheActionPanelOnThePageCopiesThePage) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    QProcess program;
+    ProgramStop stop{program};
+    path = MakeBoard(kBoardWidth, kBoardHeight);
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, wx, wy, width, height));
+    id = QString::fromStdString(window);
+    ASSERT_TRUE(AwaitButtons(screen, wx, wy, width, height));
+
+    std::string panel;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (!Key(id, "Delete")) return false;
+            panel = AwaitWindow("^編集 - \\(ボード\\)$", 1500);
+            return !panel.empty();
+        },
+        10000))
+        << "the action panel did not open on the page";
+    ASSERT_TRUE(Screenshot(screen));
+    QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-screen-" +
+                    QString::number(QCoreApplication::applicationPid()) + ".png",
+                QString(TALLISK_SHOT_FOLDER) + "/real-action-panel.png");
+    const QString panelId = QString::fromStdString(panel);
+    ASSERT_TRUE(Key(panelId, "Tab"));
+    ASSERT_TRUE(Key(panelId, "space"));
+    ASSERT_TRUE(WaitFor([&] { return AwaitWindow("^編集 - ", 200).empty(); }, 5000)) << "the panel stayed";
+    // The window's caption names the shown page of two.
+    ASSERT_FALSE(AwaitWindow("\\(1/2\\)", 5000).empty()) << "the copied page is not shown";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    ASSERT_EQ(saved.PageCount(), 2);
+    for (std::int32_t page = 0; page < 2; ++page) {
+        const auto& placements = saved.PageList[static_cast<std::size_t>(page)].Placements;
+        ASSERT_EQ(placements.size(), 1u) << "page " << page;
+        EXPECT_EQ(placements[0]->Child->Name, "green") << "page " << page;
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include "WindowTestEnv.h"
 #include "common/Globals.h"
+#include "editors/EditorsInstallation.h"
+#include "editors/HintEdit.h"
 #include "imaging/Image.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/ProgramStartup.h"
@@ -60,6 +62,17 @@ TEST_F(MessageWindowInProgram, AClickedLineSelectsThePartItNames) {
     DrawingToolsOn = false;
     print.OpenLine("board/Ball");
     EXPECT_EQ(SimMainF->SelectedPart, nullptr);
+}
+
+TEST_F(MessageWindowInProgram, AClickedLineShowsTheNamedScriptLineInTheInformationWindow) {
+    ball->ExprSource = "a = 1;\nbb=cc+1";
+    auto* editors = dynamic_cast<TEditorsInstallation*>(&platform::SlotOf<TRunEditors>().Get());
+    ASSERT_NE(editors, nullptr);
+    engines.PrintF()->OpenLine("-- > board/Ball(2) error");
+    THintEditF* info = editors->InfoWindowIfMade();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetObj(), ball);
+    EXPECT_EQ(info->EquMemo()->textCursor().selectedText(), QStringLiteral("bb=cc+1"));
 }
 
 TEST_F(MessageWindowInProgram, KeysInTheTextAreaReachTheBoardAndCtrlASelectsAll) {

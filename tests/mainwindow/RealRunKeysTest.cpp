@@ -60,7 +60,7 @@ TEST(TextToTable, LinesCountUpToTheFirstCalculationSign) {
 }
 
 // Shift+Enter on a selected text part of several lines: the part becomes a table named "Table"
-// with the text's cells and a caption "@D" just left of it; a single line stays a text part.
+// with the text's cells and a caption "@D" just left of it; a single line becomes a value part.
 TEST(TextToTable, ShiftEnterTurnsTheSelectedTextPartIntoATable) {
     test::WindowTestEnv env(test::TBlockCache::FromStartUp);
     TProgramStartup engines;
@@ -81,7 +81,8 @@ TEST(TextToTable, ShiftEnterTurnsTheSelectedTextPartIntoATable) {
         EXPECT_EQ(key, 0);
     };
     shiftEnter(single);
-    EXPECT_EQ(single.Kind, KindText);
+    EXPECT_EQ(single.Kind, KindTable) << "a single line becomes a value part";
+    EXPECT_EQ(single.ExprSource.find("if(@d){ @@x=1; }"), 0u) << single.ExprSource;
     shiftEnter(memo);
     ASSERT_EQ(memo.Kind, KindTable);
     EXPECT_EQ(memo.Name, "Table");

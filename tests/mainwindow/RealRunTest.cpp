@@ -1,7 +1,10 @@
 // The real program under its own X server runs a board: a pupil clicks a button part whose script
 // counts into a text part, drags a part across the board (the saved board shows both), and clicks a
-// launcher that opens its text file through the desktop opener once the question is answered.
+// launcher that opens its text file through the desktop opener once the question is answered; a
+// button's script fetches a page from a web server of the test's own into a text part, and a
+// launcher of a program starts it only after the user said yes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QProcess>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "../net/LocalHttpServer.h"
 #include "RealWindowEnv.h"
 #include "expr/Prog.h"
 #include "imaging/Image.h"
@@ -241,6 +245,97 @@ TEST_F(RealRunTest, ClosingABoardAsksBeforeOpeningWhatItsScriptLeftAndYesOpensIt
     ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end";
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(opener.AwaitArgument(), notes) << "the desktop opener was not started on the file";
+}
+
+TEST_F(RealRunTest, AButtonFetchesAPageIntoATextPart) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    test::LocalHttpServer server;
+    // A Japanese page in Shift-JIS: "授業" on its last line.
+    server.Route("/lesson", {200, "Content-Type: text/html\r\n",
+                             "<head><meta charset=Shift_JIS></head>\r\nline two\r\n\x8e\xf6\x8b\xc6\r\n"});
+    const std::string path = env_.Folder() + "/fetch.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "fetch";
+        TObj* button =
+            test::WindowTestEnv::AddPicture(*board, "Button", test::Solid(80, 60, 0xFF2040C0u), -250, 0);
+        button->Settings.MouseByte() = 1;
+        button->ExprSource = "if (@mouseclick) { @Page@httpget(\"" + server.Url("/lesson") + "\"); }";
+        TObj* text = new TObj(board.get(), "Page", KindText, 0);
+        text->X = 100;
+        text->ApplyX(false, nullptr);
+        // The text follows the part's data lines: each line in turn, the last one staying.
+        text->ExprSource = "@t = @d;";
+        Compile(*board);
+        ASSERT_FALSE(button->CodeList.empty());
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(Open(program, path));
+    const QString id = QString::fromStdString(window_);
+    QThread::msleep(300);
+    ASSERT_TRUE(Click(id, ClientX(-250), ClientY(0)));
+    ASSERT_TRUE(test::WaitFor([&] { return server.Requests() == 1; }, 10000)) << "the click fetched nothing";
+    // The result is applied on the board's next timer steps, within 100 ms of its arrival.
+    QThread::msleep(1500);
+    TImg screen(1, 1);
+    ASSERT_TRUE(Screenshot(screen));
+    screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-links-fetch.png", false);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    TObj* page = saved.FindChildByPath("Page");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->DataList,
+              (std::vector<std::string>{"<head><meta charset=Shift_JIS></head>", "line two", "授業"}));
+    EXPECT_EQ(page->Text, "授業");
+}
+
+TEST_F(RealRunTest, ALauncherStartsItsProgramOnlyAfterYes) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/start.jpeg";
+    const std::string marks = env_.Folder() + "/ran.txt";
+    const std::string stub = env_.Folder() + "/stub.sh";
+    std::ofstream(stub) << "#!/bin/sh\necho ran >> '" << marks << "'\n";
+    ::chmod(stub.c_str(), 0700);
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "start";
+        TObj* launcher = new TObj(board.get(), "Stub", KindExe, 0);
+        launcher->SetSize(80, 60, nullptr);
+        launcher->Settings.MouseByte() = 1;
+        launcher->ExprSource = "_CommandLine$ = \"stub.sh\";";
+        Compile(*board);
+        ASSERT_FALSE(launcher->CodeList.empty());
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    const auto runs = [&] {
+        std::ifstream in(marks);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    };
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(Open(program, path));
+    const QString id = QString::fromStdString(window_);
+    QThread::msleep(300);
+    ASSERT_TRUE(Click(id, ClientX(0), ClientY(0)));
+    std::string box = AwaitWindow("^確認$", 10000);
+    ASSERT_FALSE(box.empty()) << "the click did not ask before starting the program";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    QThread::msleep(800);
+    EXPECT_EQ(runs(), 0) << "Enter on the question started the program";
+    ASSERT_TRUE(Click(id, ClientX(0), ClientY(0)));
+    box = AwaitWindow("^確認$", 10000);
+    ASSERT_FALSE(box.empty()) << "the second click did not ask";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "alt+y"));
+    EXPECT_TRUE(test::WaitFor([&] { return runs() >= 1; }, 10000)) << "はい did not start the program";
+    QThread::msleep(500);
+    EXPECT_EQ(runs(), 1);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
 }
 
 }  // namespace

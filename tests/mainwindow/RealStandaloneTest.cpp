@@ -17,7 +17,7 @@ constexpr std::uint32_t kRed = 0xFFD02020u;
 constexpr int kDialogButton = 0;  // the first button of the default tool bar
 
 // The program a saved board copies is the one the tests start.
-class BuiltProgram final : public TProgramWriterServices {
+class BuiltProgram final : public TProgramWriterServicesNone {
 public:
     BuiltProgram() { InstallProgramWriterServices(this); }
     ~BuiltProgram() override { InstallProgramWriterServices(nullptr); }

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kArrowButton = 6;
-constexpr int kPenButton = 8;
 
 class RealTableTest : public test::RealWindowTest {
 protected:
@@ -53,20 +51,10 @@ void RealTableTest::DragTheFirstCellUp(int button) {
     test::ProgramStop stop{program};
     std::string window;
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, button, window, left, top, width, height));
     ASSERT_EQ(width, kBoardWidth);
     ASSERT_EQ(height, kBoardHeight);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height))
-        << "no board with its tool buttons on the screen";
     const QString id = QString::fromStdString(window);
-    // The pen is the tool the board starts with (a click on it, the active tool, would open its
-    // settings panel).
-    if (button != kPenButton) {
-        ASSERT_TRUE(
-            Click(id, test::ButtonCentreX(kBoardWidth, button), kBoardHeight - test::kButtonSide / 2));
-    }
-    QThread::msleep(300);
     // The first cell, in the grid's top row around the board's middle.  The first 30 pixels up pass
     // the drag threshold and start the drag; the next 30 raise the number by one a pixel.
     const QString x = QString::number(kBoardWidth / 2 - 100 + 10);
@@ -105,6 +93,7 @@ void RealTableTest::DragTheFirstCellUp(int button) {
                          "1"})
                     .has_value());
     QThread::msleep(300);
+    TImg screen(1, 1);
     ASSERT_TRUE(Screenshot(screen));
     ASSERT_GE(screen.Width, left + kBoardWidth);
     ASSERT_GE(screen.Height, top + kBoardHeight);
@@ -134,8 +123,8 @@ void RealTableTest::DragTheFirstCellUp(int button) {
 // not become a drag of the whole part; neither may the pen draw over the cell instead.
 TEST_F(RealTableTest, DraggingANumberCellUpRaisesItByThePointersDistance) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    for (const int button : {kArrowButton, kPenButton}) {
-        SCOPED_TRACE(button == kArrowButton ? "arrow tool" : "pen");
+    for (const int button : {test::kArrowButton, test::kPenButton}) {
+        SCOPED_TRACE(button == test::kArrowButton ? "arrow tool" : "pen");
         ASSERT_NO_FATAL_FAILURE(DragTheFirstCellUp(button));
     }
 }

@@ -202,6 +202,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
         ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
     }
+    // Starts the program on the board `path`, waits until the board shows with its tool buttons and
+    // chooses the tool of bar button `button`.  Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenBoardWithTool(QProcess& program, const std::string& path, int button, std::string& window,
+                           int& x, int& y, int& width, int& height);
     // Closes the window; closing asks whether to save, and the default answer saves and ends the
     // program.  Use under ASSERT_NO_FATAL_FAILURE.
     void CloseSaving(QProcess& program, const std::string& window) {
@@ -231,6 +235,7 @@ struct ProgramStop {
 constexpr int kButtonSide = 50;
 constexpr int kButtonCount = 14;
 constexpr int kEraserButton = 7;
+constexpr int kArrowButton = 6;
 constexpr int kPenButton = 8;
 constexpr int kUndoButton = 3;
 constexpr int kRedoButton = 4;
@@ -276,6 +281,18 @@ inline std::int32_t InkAlong(const LayerBuffer& layer, std::int32_t width, std::
     for (std::int32_t x = std::max(x0, 0); x < std::min(x1, width); ++x)
         n += IsDrawn(layer[std::size_t(y) * width + x]) ? 1 : 0;
     return n;
+}
+
+inline void RealWindowTest::OpenBoardWithTool(QProcess& program, const std::string& path, int button,
+                                              std::string& window, int& x, int& y, int& width, int& height) {
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board with its tool buttons on the screen";
+    // The pen is the tool the board starts with: a click on the active tool opens its settings panel.
+    if (button == kPenButton) return;
+    ASSERT_TRUE(
+        Click(QString::fromStdString(window), ButtonCentreX(width, button), height - kButtonSide / 2));
+    QThread::msleep(300);
 }
 
 }  // namespace tallisk::test

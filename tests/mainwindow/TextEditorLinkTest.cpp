@@ -38,7 +38,7 @@ TEST(TextEditorLink, OpensOnAPartAndTheCloseCommandAppliesAndHides) {
 }
 
 // The drawing module's style source: its default text part is the one asked for without a board.
-class DefaultTextPart final : public TDrawingModuleServices {
+class DefaultTextPart final : public TDrawingModuleServicesNone {
 public:
     TObj* model = nullptr;
     TObj* FindTextStyleSource(TObj* board, std::int32_t, TObj*) override { return board ? nullptr : model; }

@@ -35,7 +35,7 @@ TEST(WindowServices, StartUpInstallsThemAndTheyReachTheWindow) {
 
         // Saving asks the window for an update cycle: the queued command runs.
         window.PostCommand(0, 0, 40);
-        SaveServices().UpdateBoardIfRunning();
+        MainWindowServices().UpdateBoardIfRunning();
         EXPECT_TRUE(window.View().Commands.Empty());
         BoardRunning = 0;
     }

@@ -51,11 +51,11 @@ public:
 
 class NetSide {
 public:
-    struct Shown : TMainWindowServices {
+    struct Shown : TMainWindowServices::None {
         TObj* board = nullptr;
         TObj* OpenBoard() override { return board; }
     };
-    struct Running : TSimMainServices {
+    struct Running : TSimMainServices::None {
         TObj* board = nullptr;
         TObj* CurrentPart() override { return board; }
     };

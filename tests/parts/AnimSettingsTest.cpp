@@ -237,7 +237,7 @@ TEST_F(AnimSettings, PerPageEffectKeywords) {
     EXPECT_EQ(Get("animeffectparam", 9), "7");
 }
 
-class RecordingErrors final : public TValDataServices {
+class RecordingErrors final : public TValDataServicesNone {
 public:
     std::vector<std::pair<std::int32_t, std::string>> reports;
     void ReportRuntimeError(TExecDM*, TObj*, std::int32_t kind, const std::string& text) override {

@@ -230,7 +230,7 @@ TEST_F(Bake, SavedFocusConnectorsOfThePartFollowUntilAnotherPartsEntry) {
     foreign.RelX = 2;
     later.Owner = part;
     later.RelX = 2;
-    struct Saved final : TSimMainServices {
+    struct Saved final : TSimMainServicesNone {
         std::vector<TConnector*> list;
         std::vector<TConnector*> SavedFocusConnectorsToEdit() override { return list; }
     } saved;

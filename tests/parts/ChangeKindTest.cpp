@@ -43,7 +43,7 @@ struct BoxData final : TKindData {
     }
 };
 
-struct ReplacedHub final : TChangeHub {
+struct ReplacedHub final : TChangeHubNone {
     int replaced = 0;
     void NotifyObjReplaced(TObj* oldPart, TObj* newPart, std::int32_t page, TObj*) override {
         replaced += oldPart && newPart && page == -1;
@@ -54,7 +54,8 @@ class ChangeKindTest : public ::testing::Test {
 protected:
     ChangeKindTest() {
         for (std::int32_t kind : {KindImage, KindImage8, KindExe})
-            RegisterKindData(kind, [](TObj& o) -> std::unique_ptr<TKindData> { return std::make_unique<BoxData>(o); });
+            RegisterKindData(
+                kind, [](TObj& o) -> std::unique_ptr<TKindData> { return std::make_unique<BoxData>(o); });
         SetChangeHub(&hub);
         root.PFile = FileM->NewPFile("");
         root.PFile->Owner = &root;

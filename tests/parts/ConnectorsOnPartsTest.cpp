@@ -315,7 +315,7 @@ TEST_F(Relinking, OldLinksStayOnASharedPageUnlessBothPartsRun) {
 }
 
 TEST_F(ConnectorsOnParts, MovingAPartHandsItsConnectorsAndTheSenderOn) {
-    struct Hooks : TConnectorFlowHooks {
+    struct Hooks : TConnectorFlowHooksNone {
         void MoveLinkedPorts(TConnector& c, TObj* source) override { moved.emplace_back(&c, source); }
         std::vector<std::pair<TConnector*, TObj*>> moved;
     } hooks;

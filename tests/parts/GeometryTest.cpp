@@ -272,7 +272,7 @@ TEST_F(Geometry, EffectiveAlphaWhileEditing) {
     EXPECT_EQ(local->GetEffectiveAlpha(parent), 255);
 }
 
-struct RunFakes : TSimMainServices, TDrawingModuleServices {
+struct RunFakes : TSimMainServicesNone, TDrawingModuleServicesNone {
     TObj* focus = nullptr;
     std::int32_t tool = -1;
     bool grid = false;
@@ -398,7 +398,8 @@ TEST_F(Geometry, SizeChanges) {
 TEST_F(Geometry, TransformAtAPagePosition) {
     root.PageList.emplace_back();
     TObj* part = Child(root, KindControl, 4, 4, 0, 0);
-    root.PageList[1].Placements.push_back(std::make_unique<TPlacement>(TPlacement{part, 0, -1, 100, 0, 2, 2}));
+    root.PageList[1].Placements.push_back(
+        std::make_unique<TPlacement>(TPlacement{part, 0, -1, 100, 0, 2, 2}));
     TObjMatrix m;
     double sx, sy, angle;
     std::int32_t alpha;

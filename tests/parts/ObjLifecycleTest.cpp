@@ -17,7 +17,7 @@ struct HubCall {
     std::int32_t page;
 };
 
-class SpyHub final : public TChangeHub {
+class SpyHub final : public TChangeHubNone {
 public:
     bool Exists() override { return true; }
     void NotifyObjReplaced(TObj* oldPart, TObj* newPart, std::int32_t page, TObj* /*source*/) override {

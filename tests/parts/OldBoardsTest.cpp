@@ -14,7 +14,7 @@
 namespace tallisk::test {
 namespace {
 
-class UpgradeRecorder final : public TProgServices {
+class UpgradeRecorder final : public TProgServicesNone {
 public:
     UpgradeRecorder() { SetProgServices(this); }
     ~UpgradeRecorder() override { SetProgServices(nullptr); }

@@ -10,7 +10,9 @@ namespace tallisk::test {
 namespace {
 
 // The change hub, the run engine and the value flow as links call them, in one list.
-class RecordingConnectorServices : public TChangeHub, public TSimMainServices, public TConnectorFlowHooks {
+class RecordingConnectorServices : public TChangeHubNone,
+                                   public TSimMainServicesNone,
+                                   public TConnectorFlowHooksNone {
 public:
     void RecordConnectorUndo(TObj& part, TObj*) override { calls.push_back("undo " + part.Name); }
     void NotifyConnectorChanged(TObj& part, TObj*) override { calls.push_back("changed " + part.Name); }

@@ -13,7 +13,7 @@ namespace tallisk::test {
 namespace {
 
 // The machine's and the run engine's sides of variables.
-class RecordingValServices : public TValDataServices, public TSimMainServices {
+class RecordingValServices : public TValDataServicesNone, public TSimMainServicesNone {
 public:
     // Addresses only: the values are being destroyed when the removals come.
     void AddChangedValue(TValData& v) override { added.push_back(Address(&v)); }

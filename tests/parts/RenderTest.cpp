@@ -215,7 +215,7 @@ TEST_F(Render, PartsBelowStopAtTheStopPart) {
     EXPECT_EQ(img.PixelAt(7, 2), White);
 }
 
-struct BackgroundWindow final : TMainWindowServices, TRenderWindowServices {
+struct BackgroundWindow final : TMainWindowServicesNone, TPageKindServicesNone {
     TObj* board = nullptr;
     TObj* background = nullptr;
     TObj* OpenBoard() override { return board; }
@@ -230,12 +230,13 @@ TEST_F(Render, PageBackgroundOfTheShownBoardIsFittedUnderTheParts) {
     BackgroundWindow window;
     window.board = &root;
     window.background = &background;
-    SetMainWindowServices(&window);
-    SetRenderWindowServices(&window);
     TImg img = Board();
-    root.RenderPage(&root, img, -1, 1, 1);
-    SetMainWindowServices(nullptr);
-    SetRenderWindowServices(nullptr);
+    {
+        platform::ServiceInstallations installed;
+        installed.Install<TMainWindowServices>(window);
+        installed.Install<TPageKindServices>(window);
+        root.RenderPage(&root, img, -1, 1, 1);
+    }
     EXPECT_EQ(img.PixelAt(-10, -5), 0xFF808080u);
     EXPECT_EQ(img.PixelAt(9, 4), 0xFF808080u);
     EXPECT_EQ(img.PixelAt(-6, 0), Blue);

@@ -32,7 +32,7 @@ public:
 };
 
 // The running program and the program folder as the test sets them up.
-class FakeProgram : public TProgramWriterServices {
+class FakeProgram : public TProgramWriterServicesNone {
 public:
     std::string RunningProgramPath() override { return running; }
     std::string ProgramFolder() override { return folder; }

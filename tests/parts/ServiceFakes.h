@@ -28,7 +28,7 @@ struct Call {
     std::int32_t to = 0;
 };
 
-class FakeHub final : public TChangeHub {
+class FakeHub final : public TChangeHubNone {
 public:
     std::vector<Call> calls;
 
@@ -104,7 +104,7 @@ public:
 
 // Runs nothing; notes which handler entries ran for which event, and answers the connector
 // questions the way a test sets them up.
-class FakeMachine final : public TMachineServices {
+class FakeMachine final : public TMachineServicesNone {
 public:
     struct Run {
         TObj* part;
@@ -131,7 +131,7 @@ public:
     }
 };
 
-class FakeNet final : public TNetServices {
+class FakeNet final : public TNetServicesNone {
 public:
     std::int32_t machine = 0;
     bool connected = false;
@@ -140,7 +140,7 @@ public:
     bool IsClientConnected() override { return connected; }
 };
 
-class FakeTools final : public TBoardToolServices {
+class FakeTools final : public TDrawingModuleServicesNone {
 public:
     std::int32_t tool = -1;
     std::vector<std::string> calls;
@@ -150,7 +150,7 @@ public:
     void SelectPageLayer() override { calls.push_back("select"); }
 };
 
-class FakeSimMain final : public TSimMainServices {
+class FakeSimMain final : public TSimMainServicesNone {
 public:
     TObj* focus = nullptr;
     TObj* current = nullptr;
@@ -161,7 +161,7 @@ public:
     void RefreshAutoAnimation(TObj& part, TObj*) override { refreshed.push_back(&part); }
 };
 
-class FakeMainWindow final : public TMainWindowServices {
+class FakeMainWindow final : public TMainWindowServicesNone {
 public:
     TObj* board = nullptr;
     TObj* OpenBoard() override { return board; }

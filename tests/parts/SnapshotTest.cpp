@@ -11,7 +11,7 @@
 namespace tallisk::test {
 namespace {
 
-class CountingCompiler final : public TProgServices {
+class CountingCompiler final : public TProgServicesNone {
 public:
     std::vector<std::pair<TObj*, bool>> compiled;
     void CompileObject(TObj& part, bool run) override { compiled.emplace_back(&part, run); }

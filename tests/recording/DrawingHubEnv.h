@@ -72,7 +72,7 @@ protected:
         bool ShowsBoard() override { return true; }
     } window;
     // What the part tree asks of the drawing module about page layers.
-    struct Layers : TDrawingModuleServices {
+    struct Layers : TDrawingModuleServicesNone {
         explicit Layers(TQzExeDM& engine) : dm(engine) {}
         void DropLayerCaches(bool discard) override { dm.DropLayerCaches(discard); }
         void ClearLayerUnsaved() override { dm.LayerDirty = false; }

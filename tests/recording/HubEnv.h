@@ -15,21 +15,21 @@ namespace tallisk::test {
 
 class HubEnv : public RecordingEnv {
 protected:
-    struct Shown : TMainWindowServices {
+    struct Shown : TMainWindowServicesNone {
         TObj* board = nullptr;
         TObj* OpenBoard() override { return board; }
     };
-    struct Running : TSimMainServices {
+    struct Running : TSimMainServicesNone {
         TObj* board = nullptr;
         TObj* CurrentPart() override { return board; }
     };
-    struct Sharing : TRecordingNet {
+    struct Sharing : TRecordingNetNone {
         TObj* send = nullptr;
         bool on = true;
         bool SharingActive() override { return on; }
         TObj* SendRecorder() override { return send; }
     };
-    struct Receiving : TNetServices {
+    struct Receiving : TNetServicesNone {
         TObj* receive = nullptr;
         bool Exists() override { return true; }
         TObj* ReceiveRecorder() override { return receive; }

@@ -96,7 +96,7 @@ TEST_F(RecPartBlobTest, AWholePartIsSavedAsABoardOfItsOwn) {
 }
 
 // Notes the image changes the hub is told of.
-class ImageNotes final : public TChangeHub {
+class ImageNotes final : public TChangeHubNone {
 public:
     std::vector<std::pair<TObj*, std::int32_t>> images;
     void NotifyObjImageChanged(TObj& part, const TImg& /*image*/, std::int32_t page, TObj* /*source*/,

@@ -183,12 +183,12 @@ TEST_F(RecPlacementTest, ABlobNamingNoPartOrWithBadWordsChangesNothing) {
 }
 
 TEST_F(RecPlacementTest, ThePageListHearsOfTheChangedPagesAndTheShowingFlagFollowsTheBoardsPage) {
-    struct Shown : TMainWindowServices {
+    struct Shown : TMainWindowServicesNone {
         TObj* board = nullptr;
         TObj* OpenBoard() override { return board; }
     } shown;
     shown.board = root.get();
-    struct Pages : TPageListServices {
+    struct Pages : TPageListServicesNone {
         bool Exists() override { return true; }
         void InvalidatePage(std::int32_t page) override { invalidated.push_back(page); }
         void OnObjChanged(TObj& /*part*/, std::int32_t /*page*/) override { ++entries; }

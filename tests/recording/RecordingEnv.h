@@ -26,7 +26,7 @@ namespace tallisk::test {
 
 // Notes every call a recorder makes, so that a test sees which recording and playback steps the
 // recorder's own state machine asked for.
-class NotingHub : public TRecorderHub {
+class NotingHub : public TRecorderHubNone {
 public:
     std::vector<std::string> calls;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -151,6 +152,55 @@ TEST_F(UndoTest, AWholePartEntryReplacesThePartWithTheSavedOne) {
     blob.SwapPart(*root, Hub().UndoPart());
     ASSERT_NE(FindP(*root), nullptr);
     EXPECT_EQ(FindP(*root)->X, 99) << "the refilled entry gives back the part it replaced";
+}
+
+// A part replaced in one user operation, as the conversions and editors report it: undo gives the
+// part as it was, redo the part it became.
+TEST_F(UndoTest, UndoOfAReplacedPartGivesThePartAsItWasAndRedoAsItBecame) {
+    part->X = 7;
+    part->Text = "typed";
+    const auto before = std::make_unique<TObj>(nullptr, *part, false, -1);
+    part->X = 99;
+    part->Text = "converted";
+    ++engine.SimTime;
+    Hub().NotifyObjReplaced(before.get(), part, -1, nullptr);
+    Hub().EndUndoStep();
+
+    Step(true);
+    ASSERT_NE(FindP(*root), nullptr);
+    EXPECT_EQ(FindP(*root)->X, 7);
+    EXPECT_EQ(FindP(*root)->Text, "typed") << "one undo brings the old part back";
+    EXPECT_NE(FindP(*root)->FindPlacement(root->CurPage), nullptr);
+    Step(false);
+    ASSERT_NE(FindP(*root), nullptr);
+    EXPECT_EQ(FindP(*root)->X, 99);
+    EXPECT_EQ(FindP(*root)->Text, "converted");
+}
+
+TEST_F(UndoTest, UndoOfAnAddedPartRemovesItAndRedoAddsItAgain) {
+    part->X = 42;
+    ++engine.SimTime;
+    Hub().NotifyObjReplaced(nullptr, part, -1, nullptr);
+    Hub().EndUndoStep();
+    Step(true);
+    EXPECT_EQ(FindP(*root), nullptr);
+    Step(false);
+    ASSERT_NE(FindP(*root), nullptr);
+    EXPECT_EQ(FindP(*root)->X, 42);
+}
+
+TEST_F(UndoTest, ASharedReplacementSendsThePartAsItBecame) {
+    sharing.on = true;
+    part->X = 7;
+    const auto before = std::make_unique<TObj>(nullptr, *part, false, -1);
+    part->X = 99;
+    Hub().NotifyObjReplaced(before.get(), part, -1, nullptr);
+    ASSERT_GT(SentCount(), 0u);
+    // A peer whose board still holds the old part gets the new one from the sent entry.
+    part->X = 7;
+    Rec(*send).blobs.back()->ApplyPart(*root, root->GetPageId(root->CurPage), nullptr);
+    ASSERT_NE(FindP(*root), nullptr);
+    EXPECT_EQ(FindP(*root)->X, 99);
 }
 
 class StrokeUndoTest : public DrawingHubEnv {

@@ -57,7 +57,7 @@ TEST_F(ActivationTest, DispanimPartAnimatesOnlyWhileShown) {
 }
 
 TEST_F(ActivationTest, SoundsStopWhenTheyLeaveExceptThoseARecordingPlays) {
-    struct Media final : TRunMedia {
+    struct Media final : TRunMediaNone {
         void StopSoundPlayback(TObj& part) override { stopped.push_back(part.Name); }
         std::vector<std::string> stopped;
     } media;

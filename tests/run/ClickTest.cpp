@@ -5,7 +5,7 @@
 namespace tallisk::test {
 namespace {
 
-class CommandWindow final : public TRunMainWindow {
+class CommandWindow final : public TRunMainWindowNone {
 public:
     void PostCommand(std::int32_t code, TObj* first, std::intptr_t) override {
         posted.emplace_back(code, first);

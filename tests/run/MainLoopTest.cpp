@@ -168,7 +168,7 @@ TEST_F(RunTest, NetworkErrorIsShownAndSharingClosedAndTheTickGoesOn) {
 
 TEST_F(RunTest, FailureElsewhereInTheTickClearsTheBusyFlagQuietly) {
     // The main window's contact lists fail while a step drags the held parts.
-    struct Window final : TRunMainWindow {
+    struct Window final : TRunMainWindowNone {
         TContactList* Contacts() override {
             if (armed) throw std::runtime_error("broken");
             return nullptr;

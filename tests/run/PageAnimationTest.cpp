@@ -8,7 +8,7 @@ namespace tallisk::test {
 namespace {
 
 // The main window's deferred command queue as part messages see it.
-class CommandQueue final : public TRunMainWindow {
+class CommandQueue final : public TRunMainWindowNone {
 public:
     void PostCommand(std::int32_t code, TObj*, std::intptr_t) override { posted.push_back(code); }
     std::int32_t CountQueuedCommands(std::int32_t code, TObj*, std::intptr_t) override {
@@ -18,7 +18,7 @@ public:
 };
 
 // The sharing's requests; it takes every one.
-class FakeSharing final : public TRunSharing {
+class FakeSharing final : public TRunSharingNone {
 public:
     TSharingResult RequestSend(TObj&, const std::string& text) override { return Take("send " + text); }
     TSharingResult RequestReceive(TObj&, const std::string& text) override { return Take("receive " + text); }

@@ -307,7 +307,7 @@ TEST_F(PointerTest, AToolPartThatIsNotSelectedIsDraggedByItsOwnKind) {
 }
 
 // A table that takes every press in its input area and records the points it was given.
-class InputTable final : public TRunTables {
+class InputTable final : public TRunTablesNone {
 public:
     bool TableTakesInput(TObj&) override { return true; }
     std::int32_t TableFirstDisplayType(TObj&) override { return firstDisplayType; }
@@ -398,7 +398,7 @@ TEST_F(PointerTest, TheEndOfALinksGlideFollowsTheLinkOnInParentMode8Only) {
 }
 
 // The main window's answer whether it is an overlay window.
-class OverlayQuery final : public TRunMainWindow {
+class OverlayQuery final : public TRunMainWindowNone {
 public:
     bool OverlayWindow() override { return overlay; }
     bool overlay = false;

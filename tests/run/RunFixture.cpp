@@ -12,6 +12,8 @@ RunTest::RunTest() {
     SetValDataServices(&values);
     SetChangeHub(&hub);
     SetMainWindowServices(&mainWindow);
+    platform::SlotOf<TBoardRecordingServices>().installed = &mainWindow;
+    platform::SlotOf<TWindowModeServices>().installed = &mainWindow;
     SetNetServices(&net);
     SetProgServices(&prog);
     platform::SlotOf<TSimMainUnits>().installed = &units;
@@ -47,6 +49,8 @@ RunTest::~RunTest() {
     SetProgServices(nullptr);
     SetNetServices(nullptr);
     SetMainWindowServices(nullptr);
+    platform::SlotOf<TWindowModeServices>().installed = nullptr;
+    platform::SlotOf<TBoardRecordingServices>().installed = nullptr;
     SetChangeHub(nullptr);
     SetValDataServices(nullptr);
     SetMachineServices(nullptr);

@@ -40,7 +40,7 @@ struct RunRecord {
     bool operator==(const RunRecord&) const = default;
 };
 
-class RecordingMachine final : public TMachineServices {
+class RecordingMachine final : public TMachineServicesNone {
 public:
     void RunCode(TObj& part, std::int32_t entry, TObj* cause, std::int32_t event) override {
         runs.push_back({&part, entry, cause, event, RunShared().KeyUpText});
@@ -51,7 +51,7 @@ public:
 };
 
 // The variables' link to the machine: notifications are recorded.
-class RecordingValues final : public TValDataServices {
+class RecordingValues final : public TValDataServicesNone {
 public:
     void NotifyChanged(TValData& v, std::int32_t cause) override {
         notified.emplace_back(&v, cause);
@@ -61,7 +61,7 @@ public:
     std::function<void(TValData&)> onNotify;
 };
 
-class RecordingHub final : public TChangeHub {
+class RecordingHub final : public TChangeHubNone {
 public:
     bool Exists() override { return true; }
     void NotifyPropertyChanged(TObj& part, std::int32_t code, TObj* source, const void*,
@@ -74,15 +74,16 @@ public:
         request = NoRequest;
     }
     void Tick() override { ++ticks; }
-    bool IsSegmentStartPending() override { return holds; }
     std::vector<std::tuple<TObj*, std::int32_t, TObj*>> properties;
     std::int32_t request = NoRequest;
     int dispatched = 0;
     int ticks = 0;
-    bool holds = false;
 };
 
-class RecordingMainWindow final : public TMainWindowServices {
+// The main window with its board recording and its periodic mouse check.
+class RecordingMainWindow final : public TMainWindowServicesNone,
+                                  public TBoardRecordingServicesNone,
+                                  public TWindowModeServicesNone {
 public:
     void CloseBoard() override { ++closed; }
     void ResetInputState() override { ++inputResets; }
@@ -100,13 +101,15 @@ public:
     void ForgetPart(TObj* part, TObj*, std::int32_t, TObj*) override { forgotten.push_back(part); }
     TObj* PartAtPoint(double, double, bool) override { return under; }
     void MouseCheckTimerTimer() override { ++mouseChecks; }
+    bool IsSegmentStartPending() override { return holds; }
     int closed = 0, inputResets = 0, captionRefreshes = 0, updates = 0, recordingStops = 0, mouseChecks = 0;
     std::int32_t recording = -1;
+    bool holds = false;
     std::vector<TObj*> forgotten;
     TObj* under = nullptr;
 };
 
-class RecordingNet final : public TNetServices {
+class RecordingNet final : public TNetServicesNone {
 public:
     bool Exists() override { return exists; }
     std::vector<std::string>* PendingReceived() override { return exists ? &pending : nullptr; }
@@ -123,7 +126,7 @@ public:
 };
 
 // The engine's units that are not built yet: selection and dragging.
-class RecordingUnits final : public TSimMainUnits {
+class RecordingUnits final : public TSimMainUnitsNone {
 public:
     void SelectRunObject(TObj* part) override { events.push_back(part ? "select" : "unselect"); }
     void DragObject(std::int32_t x, std::int32_t y, TTouchData& contact) override {
@@ -138,7 +141,7 @@ public:
 };
 
 // The part kinds, the table parts and the recording parts in one record.
-class RecordingKinds final : public TRunKinds, public TRunTables, public TRunRecording {
+class RecordingKinds final : public TRunKindsNone, public TRunTablesNone, public TRunRecordingNone {
 public:
     std::uint32_t TableStepStamp(TObj& part) override { return stamps[&part]; }
     void EndTableMoment(TObj& part) override {
@@ -155,7 +158,7 @@ public:
     bool tableTakesKeys = false;
 };
 
-class RecordingProg final : public TProgServices {
+class RecordingProg final : public TProgServicesNone {
 public:
     void CompileObject(TObj& part, bool run) override { compiled.emplace_back(&part, run); }
     std::vector<std::pair<TObj*, bool>> compiled;

@@ -12,7 +12,7 @@ constexpr std::uint32_t kShift = 1, kAlt = 2, kCtrl = 4;
 constexpr std::int32_t kEnter = 13, kPageUp = 33, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38, kRight = 39,
                        kDown = 40;
 
-class RecordingKeyBoard final : public TRunKeyBoard, public TRunTextToTable {
+class RecordingKeyBoard final : public TRunKeyBoardNone, public TRunTextToTableNone {
 public:
     bool KeyPagingEnabled() override { return paging; }
     void ZoomMenu(ZoomItem item) override { zooms.push_back(item); }
@@ -31,7 +31,7 @@ public:
     std::vector<TObj*> converted;
 };
 
-class RecordingCommands final : public TRunMainWindow {
+class RecordingCommands final : public TRunMainWindowNone {
 public:
     void PostCommand(std::int32_t code, TObj*, std::intptr_t) override { posted.push_back(code); }
     std::vector<std::int32_t> posted;

@@ -142,7 +142,7 @@ TEST_F(RunTest, AfterARunTheNextRunFiresTheDateHandlersAgain) {
 }
 
 TEST_F(RunTest, PauseHoldsTheMediaAndResynchronises) {
-    struct Media final : TRunMedia {
+    struct Media final : TRunMediaNone {
         std::vector<std::string> calls;
         void PauseSound(bool p) override { calls.push_back(p ? "sound off" : "sound on"); }
         bool MidiExists() override { return true; }

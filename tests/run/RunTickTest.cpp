@@ -282,10 +282,10 @@ TEST_F(RunTest, BoardRecordingClockCountsStepsAndStopsAtItsLimit) {
     mainWindow.recording = 5;
     StepsOfTick();
     EXPECT_EQ(mainWindow.recording, 6);
-    hub.holds = true;  // held between two record-button segments
+    mainWindow.holds = true;  // held between two record-button segments
     StepsOfTick();
     EXPECT_EQ(mainWindow.recording, 6);
-    hub.holds = false;
+    mainWindow.holds = false;
     mainWindow.recording = 599'899;
     StepsOfTick();
     EXPECT_EQ(mainWindow.recordingStops, 1);

@@ -7,7 +7,7 @@ namespace {
 
 // The drop targets the main window finds under the press and the release points, and the table
 // parts' cells.
-class DropWorld final : public TRunMainWindow, public TRunTables {
+class DropWorld final : public TRunMainWindowNone, public TRunTablesNone {
 public:
     TObj* FindDropTargetPart(TObj*, double x, double y, bool) override {
         return x == releaseX && y == releaseY ? atRelease : atPress;

@@ -6,7 +6,7 @@ namespace tallisk::test {
 namespace {
 
 // The main window's contact lists and the board view's zoom, as the drawing engine answers it.
-class TouchWindow final : public TRunMainWindow, public TRunBoard {
+class TouchWindow final : public TRunMainWindowNone, public TRunBoardNone {
 public:
     TContactList* Contacts() override { return &contacts; }
     TObj* HitTestParts(double, double, std::int16_t& zone) override {
@@ -218,7 +218,7 @@ namespace tallisk::test {
 namespace {
 
 // The page layer's side of "@Draw": a 20 × 10 layer whose stamps are recorded.
-class StampBoard final : public TRunBoard {
+class StampBoard final : public TRunBoardNone {
 public:
     bool LayerSize(std::int32_t& width, std::int32_t& height) override {
         width = 20;

@@ -16,7 +16,9 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
+#include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
+#include "tables/TableKeypad.h"
 #include "tables/TableObjData.h"
 #include "tables/TableServices.h"
 
@@ -31,7 +33,7 @@ struct HubCall {
     std::string file;
 };
 
-class RecordingHub final : public TChangeHub {
+class RecordingHub final : public TChangeHubNone {
 public:
     std::vector<HubCall> calls;
     bool Exists() override { return true; }
@@ -53,13 +55,16 @@ public:
 };
 
 // Counts the handler runs that firing an event on a part causes.
-class RecordingMachine final : public TMachineServices {
+class RecordingMachine final : public TMachineServicesNone {
 public:
     std::vector<std::int32_t> events;
     void RunCode(TObj&, std::int32_t, TObj*, std::int32_t event) override { events.push_back(event); }
 };
 
-class FakeTableServices : public TTableServices {
+class FakeTableServices : public TTableServicesNone,
+                          public TTableWindowServicesNone,
+                          public TTableBoardServicesNone,
+                          public TTableKeypadNone {
 public:
     std::int32_t step = 0;
     bool longer = false;
@@ -98,12 +103,15 @@ protected:
         BoardRunning = 0;
         SetChangeHub(&hub);
         SetMachineServices(&machine);
-        SetTableServices(&services);
+        installed.Install<TTableServices>(services);
+        installed.Install<TTableWindowServices>(services);
+        installed.Install<TTableBoardServices>(services);
+        installed.Install<TTableKeypad>(services);
         root = std::make_unique<TObj>(nullptr, "R", 5, 0);
     }
     ~TableEnv() override {
         root.reset();
-        SetTableServices(nullptr);
+        installed.RemoveAll();
         SetMachineServices(nullptr);
         SetChangeHub(nullptr);
         UnregisterKindData(KindTable);
@@ -162,6 +170,7 @@ protected:
     RecordingHub hub;
     RecordingMachine machine;
     FakeTableServices services;
+    platform::ServiceInstallations installed;
     std::unique_ptr<TObj> root;
     TObj* table = nullptr;
 

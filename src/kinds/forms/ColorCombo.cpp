@@ -1,9 +1,9 @@
 #include "kinds/forms/ColorCombo.h"
 
-#include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
 
+#include "common/ColorPick.h"
 #include "common/Colors.h"
 #include "kinds/EditorRules.h"
 
@@ -50,9 +50,8 @@ void TColorComboBox::Choose(int entry) {
     if (filling_) return;
     if (entry == 8) {
         hidePopup();
-        const QColor picked = QColorDialog::getColor(QColor::fromRgb(colour_), window(), caption_);
         // Cancelling keeps the previous colour, which is applied again.
-        if (picked.isValid()) colour_ = picked.rgb() & 0xFFFFFF;
+        ColorPick().PickColor(colour_, caption_.toStdString());
     } else if (entry >= 0 && entry < 8) {
         colour_ = ColorComboColor(entry);
     }

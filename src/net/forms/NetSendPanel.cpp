@@ -179,6 +179,9 @@ void TNetWindowF::BuildProgressPanel() {
 void TNetWindowF::ShowPanel(QWidget* panel) {
     for (QWidget* p : {connectionPanel_, sendPanel_, progressPanel_})
         if (p) p->setVisible(p == panel);
+    // Enter presses the shown panel's own default button: the window holds one default at a time.
+    if (panel == connectionPanel_) startBtn_->setDefault(true);
+    if (panel == sendPanel_) send1PageToAllBtn_->setDefault(true);
     adjustSize();
     // The window keeps its centre and stays inside the screen's work area.
     if (isVisible())

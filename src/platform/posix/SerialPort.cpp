@@ -122,6 +122,12 @@ std::unique_ptr<SerialPort> OpenSerialPort(const std::string& device, std::int32
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fail(std::strerror(errno));
     auto port = std::make_unique<TermiosPort>(fd);
+    // The device opened must be the one checked, not whatever the name was switched to meanwhile.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != info.st_rdev)
+        return fail("not a serial device");
+    // No other program may open the port while we hold it: two writers would interleave bytes.
+    if (::ioctl(fd, TIOCEXCL) != 0) return fail(std::strerror(errno));
     termios settings{};
     if (::isatty(fd) != 1 || ::tcgetattr(fd, &settings) != 0) return fail("not a serial device");
     ::cfmakeraw(&settings);

@@ -176,7 +176,7 @@ void TPrintF::OpenLine(const std::string& line) {
     TObj* board = MainWindowServices().OpenBoard();
     TObj* part = board && !target.path.empty() ? board->FindByPath(target.path.c_str()) : nullptr;
     if (!part || !DrawingToolsOn) return;
-    RunEditors().InfoWindowSetObj(part);
+    RunEditors().ShowExprPosition(part, target.position, 1);
     if (part != engine_.SelectedPart) engine_.SelectAndReveal(part);
 }
 

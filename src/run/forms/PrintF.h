@@ -17,13 +17,22 @@ namespace tallisk {
 
 class TSimMainF;
 
+class TPrintKeyHostNone;
 // Owner: the main window.  Keys typed in the message window reach the board's key routing, so that
 // the board's keys work while the window has the focus.
 class TPrintKeyHost {
 public:
+    using None = TPrintKeyHostNone;
     virtual ~TPrintKeyHost() = default;
-    virtual void ForwardKeyDown(const QKeyEvent& /*event*/) {}
-    virtual void ForwardKeyPress(const QKeyEvent& /*event*/) {}
+    virtual void ForwardKeyDown(const QKeyEvent& /*event*/) = 0;
+    virtual void ForwardKeyPress(const QKeyEvent& /*event*/) = 0;
+};
+
+// TPrintKeyHost's quiet answer: does nothing and answers "none".
+class TPrintKeyHostNone : public TPrintKeyHost {
+public:
+    void ForwardKeyDown(const QKeyEvent& /*event*/) override {}
+    void ForwardKeyPress(const QKeyEvent& /*event*/) override {}
 };
 inline TPrintKeyHost& PrintKeyHost() { return platform::SlotOf<TPrintKeyHost>().Get(); }
 

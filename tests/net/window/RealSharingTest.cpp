@@ -13,7 +13,6 @@ namespace {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
-using test::kPenButton;
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -185,9 +184,9 @@ TEST_F(RealSharingTest, AStrokeOnTheServingBoardShowsOnTheBoardThatJoinedWithIts
         test::WaitFor([&] { return Shows(bx + kBoardWidth / 2, by + kBoardHeight / 2, kGreen); }, 15000))
         << "B did not get A's board";
 
-    // A stroke across A's board, above the picture, shows on B.
+    // A stroke across A's board, above the picture, shows on B.  The pen is the tool a board starts
+    // with (pressing it again would open its panel).
     Raise(idA, ax, ay);
-    ASSERT_TRUE(Click(idA, ButtonCentreX(kBoardWidth, kPenButton), kBoardHeight - kButtonSide / 2));
     const int row = kBoardHeight / 4, left = kBoardWidth / 5, right = kBoardWidth * 4 / 5;
     ASSERT_TRUE(Drag(idA, left, right, row));
     Raise(idB, bx, by);

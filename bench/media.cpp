@@ -1,0 +1,159 @@
+// The mixer's block of 512 frames for 1, 64 and 1023 voices (one block must take well under its
+// 11.6 ms on one core), how long a volume change or a stop takes to reach the output, and a movie
+// import against ffmpeg decoding the same clip.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tests/media/TestClip.h"
+#include "Millis.h"
+#include "container/File.h"
+#include "container/PFile.h"
+#include "container/VFile.h"
+#include "kinds/Kinds.h"
+#include "media/MovieImport.h"
+#include "media/MovieSource.h"
+#include "media/Soundobjdata.h"
+#include "media/Wave.h"
+#include "parts/Obj.h"
+#include "platform/headless/FakeSound.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+using namespace tallisk;
+
+struct Mixer {
+    platform::HeadlessUi ui;
+    TFileM fileM{std::uint64_t{1} << 32};
+    std::unique_ptr<TPFile> container = fileM.NewPFile("");
+    platform::FakeSoundDevices devices;
+    std::unique_ptr<TWaveM> mixer;
+    std::vector<std::unique_ptr<TVFile>> streams;
+    std::vector<std::unique_ptr<TWaveData>> voices;
+
+    explicit Mixer(int count) {
+        platform::SlotOf<platform::SoundDevices>().installed = &devices;
+        mixer = std::make_unique<TWaveM>();
+        for (int i = 0; i < count; ++i) {
+            streams.push_back(std::make_unique<TVFile>(container.get(), "v" + std::to_string(i) + "!0"));
+            TWaveHeader h;
+            h.Format.Channels = 1;
+            h.Format.SamplesPerSec = 22050;
+            h.Format.BitsPerSample = 16;
+            std::vector<std::int16_t> pcm(22050 * 3);
+            for (std::size_t k = 0; k < pcm.size(); ++k)
+                pcm[k] = static_cast<std::int16_t>((k * 37 + i) % 2000);
+            h.PcmLength = static_cast<std::int32_t>(pcm.size() * 2);
+            h.Write(*streams.back());
+            streams.back()->Write(pcm.data(), h.PcmLength);
+            voices.push_back(std::make_unique<TWaveData>(streams.back().get(), nullptr));
+            voices.back()->Loop = true;
+            voices.back()->Play(0);
+        }
+    }
+    ~Mixer() {
+        voices.clear();
+        mixer.reset();
+        platform::SlotOf<platform::SoundDevices>().installed = nullptr;
+    }
+    // One block heard: the pump mixes one new block for every voice.
+    void Block() {
+        devices.outputs.front()->Advance(TWaveM::BlockBytes);
+        mixer->WaveTimerTimer();
+    }
+};
+
+double ChildMillis() {
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+}
+
+void BM_MixerBlock(benchmark::State& state) {
+    Mixer m(static_cast<int>(state.range(0)));
+    for (auto _ : state) m.Block();
+}
+BENCHMARK(BM_MixerBlock)->Arg(1)->Arg(64)->Arg(1023);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tallisk::bench;
+    PinToOneCore();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    for (int count : {1, 64, 1023}) {
+        Mixer m(count);
+        std::vector<double> times;
+        for (int i = 0; i < 50; ++i) times.push_back(Millis([&] { m.Block(); }, 1));
+        std::printf("time mixer_block_%d %.3f\n", count, Median(times));
+    }
+    {
+        // Blocks between a stop and the first block that no longer carries the voice, times a
+        // block's length: the change is heard that much later.
+        Mixer m(1);
+        for (int i = 0; i < 10; ++i) m.Block();
+        const std::int32_t heard = m.mixer->PlayBlock();
+        m.voices[0]->Stop(false, true);
+        std::int32_t first = -1;
+        for (std::int32_t b = 0; b < 256 && first < 0; ++b) {
+            const std::int16_t* block = m.mixer->Block(heard + b);
+            if (std::abs(block[2 * 511]) < 64) first = b;
+        }
+        std::printf("time change_to_output %.1f\n", first * 512 * 1000.0 / 44100);
+    }
+
+    // A 60-second 1280 x 720 clip with sound, imported as the import dialog does by default.
+    const std::string clip = "/tmp/tallisk-bench-clip.avi";
+    test::ClipSpec spec;
+    spec.width = 1280;
+    spec.height = 720;
+    spec.fps = 10;
+    spec.frames = 600;
+    spec.audioRate = 44100;
+    spec.seconds = 60;
+    spec.compressed = true;
+    if (!test::WriteClip(clip, spec)) return 1;
+    platform::HeadlessUi ui;
+    TFileM fileM{std::uint64_t{1} << 32};
+    RegisterImageKind();
+    RegisterSoundKind();
+    std::vector<double> ours, peer;
+    for (int round = 0; round < 3; ++round) {
+        auto runOurs = [&] {
+            const double start = ProcessMillis();
+            TMovieSource source;
+            if (source.Open(clip)) {
+                TMovieImportChoice choice{source.StartTime(), source.StopTime(), DefaultFramesPerSecond(60),
+                                          true, false};
+                TMovieImportResult r = ImportMovieParts(source, "clip", choice, {});
+                benchmark::DoNotOptimize(r.Part.get());
+            }
+            ours.push_back(ProcessMillis() - start);
+        };
+        auto runPeer = [&] {
+            const double start = ChildMillis();
+            const int rc =
+                std::system(("ffmpeg -v quiet -threads 1 -i " + clip + " -f null - </dev/null").c_str());
+            if (rc != 0) std::printf("warning: ffmpeg failed\n");
+            peer.push_back(ChildMillis() - start);
+        };
+        if (round % 2 == 0) {
+            runOurs();
+            runPeer();
+        } else {
+            runPeer();
+            runOurs();
+        }
+    }
+    Print("movie_import", {Median(ours), Median(peer)});
+    std::remove(clip.c_str());
+    return 0;
+}

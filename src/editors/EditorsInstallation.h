@@ -1,0 +1,101 @@
+#pragma once
+// The part editors as the rest of the program reaches them: the information window, the part
+// search and the find dialog, made on first use with the main window as owner.
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "board/BoardNeighbours.h"
+#include "common/ColorPick.h"
+#include "editors/HintEdit.h"
+#include "expr/ExpressionExport.h"
+#include "machine/ExecServices.h"
+#include "machine/RunCommandServices.h"
+#include "platform/ServiceSlot.h"
+#include "run/RunNeighbours.h"
+
+class QWidget;
+
+namespace tallisk {
+
+class TFindObjF;
+class TConnectorEditF;
+
+class TEditorsInstallation final : public TRunEditors,
+                                   public TMachineInfoWindow,
+                                   public TCommandInfoWindow,
+                                   public TExpressionFileDialogs,
+                                   public TBoardEditorServices,
+                                   public TColorPick,
+                                   public THintEditHost {
+public:
+    TEditorsInstallation();
+    ~TEditorsInstallation() override;
+    TEditorsInstallation(const TEditorsInstallation&) = delete;
+    TEditorsInstallation& operator=(const TEditorsInstallation&) = delete;
+
+    void InstallInto(platform::ServiceInstallations& services);
+
+    // The windows, made when first needed; null until then (the ...IfMade forms).
+    THintEditF& InfoWindow();
+    TFindObjF& SearchWindow();
+    THintEditF* InfoWindowIfMade() const { return info_.get(); }
+    TFindObjF* SearchWindowIfMade() const { return search_.get(); }
+    TConnectorEditF& ConnectorEditor();
+    // A part leaves the board: no window keeps it.
+    void ForgetPart(TObj& part);
+
+    // TRunEditors
+    bool InfoWindowExists() override { return info_ != nullptr; }
+    bool InfoWindowVisible() override;
+    TObj* InfoWindowPart() override;
+    void InfoWindowSetObj(TObj* part) override;
+    void ShowExprPosition(TObj* part, std::int32_t line, std::int32_t column) override;
+    void InfoWindowUpdateValues() override;
+    void InfoWindowRefreshText() override;
+    void SetAnimWindowPauseButton(bool down) override;
+
+    // TMachineInfoWindow
+    bool Exists() override { return info_ != nullptr; }
+    void SetCaption(const std::string& caption) override;
+    void ShowRunStack(TExecDM& machine, std::int32_t depth, const std::string& suffix) override;
+    void TraceWatchedValue(TExecDM& machine, const std::string& name, std::int32_t flags, TValData* value,
+                           TObj* part, std::int32_t height) override;
+
+    // TCommandInfoWindow
+    TObj* GetObj() override;
+    void MarkForRefresh() override;
+
+    // TExpressionFileDialogs
+    std::string RunSaveDialog(const std::string& title, const std::string& folder,
+                              const std::string& fileName) override;
+    std::string RunOpenDialog(const std::string& title, const std::string& folder,
+                              const std::string& fileName) override;
+
+    // TBoardEditorServices
+    void TogglePartInfo(TObj* part) override;
+    void ShowPartSearch(bool toggle) override;
+    void EditPartColors(TObj& target) override;
+    void EditConnectors(TObj& part, bool figureMode) override;
+
+    // TColorPick
+    bool PickColor(std::uint32_t& colour, const std::string& caption) override;
+
+    // The main window's update cycle, run at once: the colour dialog's live repaint.
+    std::function<void()> RepaintBoard;
+
+    // THintEditHost
+    void ShowPartInSearch(TObj& part) override;
+    void ShowPartSearch() override { ShowPartSearch(false); }
+    void ShowMessageWindow() override;
+    void QueueMessageLine(const std::string& line) override;
+
+private:
+    QWidget* Owner() const;
+
+    std::unique_ptr<THintEditF> info_;
+    std::unique_ptr<TFindObjF> search_;
+    std::unique_ptr<TConnectorEditF> connectors_;
+};
+
+}  // namespace tallisk

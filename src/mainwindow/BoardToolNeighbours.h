@@ -1,0 +1,88 @@
+#pragma once
+// What the board tools' commands ask of the dialogs and editors of other folders: the colour,
+// size and tool dialogs, and the editors and makers of the part kinds.  One interface per owner;
+// each owner installs its implementation at start-up.
+#include <cstdint>
+
+#include "imaging/Rect.h"
+#include "platform/ServiceSlot.h"
+
+namespace tallisk {
+
+class TObj;
+
+// The board dialogs: the tool panels and the size dialog.
+class TBoardToolDialogsNone;
+class TBoardToolDialogs {
+public:
+    using None = TBoardToolDialogsNone;
+    virtual ~TBoardToolDialogs() = default;
+    // The panel of the active tool (the pen palette, the eraser's and the scissors' panels).
+    virtual void OpenToolPanel() = 0;
+    // The size dialog for the part's box in its own frame (`item` the menu's resize item); false
+    // when cancelled.
+    virtual bool AskPartBounds(TObj& part, std::intptr_t item, IntRect& rect) = 0;
+};
+class TBoardToolDialogsNone : public TBoardToolDialogs {
+public:
+    void OpenToolPanel() override {}
+    bool AskPartBounds(TObj&, std::intptr_t, IntRect&) override { return false; }
+};
+inline TBoardToolDialogs& BoardToolDialogs() { return platform::SlotOf<TBoardToolDialogs>().Get(); }
+
+// The media's part editors and makers: sounds, the camera and screen cuts.
+class TMediaPartEditorsNone;
+class TMediaPartEditors {
+public:
+    using None = TMediaPartEditorsNone;
+    virtual ~TMediaPartEditors() = default;
+    virtual void EditSoundPart(TObj& part) = 0;
+    virtual void EditCameraPart(TObj& part) = 0;
+    // A new sound part recorded in the sound editor, into the selected part with `asChild`.
+    virtual void AddSoundPart(bool asChild) = 0;
+    // A screen cut (kind 5) or screen recording (kind 8) made into a part.
+    virtual void AddScreenPart(std::int32_t kind, bool asChild) = 0;
+    // A still picture from the camera added to the board.
+    virtual void AddCameraImage() = 0;
+};
+class TMediaPartEditorsNone : public TMediaPartEditors {
+public:
+    void EditSoundPart(TObj&) override {}
+    void EditCameraPart(TObj&) override {}
+    void AddSoundPart(bool) override {}
+    void AddScreenPart(std::int32_t, bool) override {}
+    void AddCameraImage() override {}
+};
+inline TMediaPartEditors& MediaPartEditors() { return platform::SlotOf<TMediaPartEditors>().Get(); }
+
+// The recording's editor of a recording part's settings and contents.
+class TRecordingPartEditorNone;
+class TRecordingPartEditor {
+public:
+    using None = TRecordingPartEditorNone;
+    virtual ~TRecordingPartEditor() = default;
+    virtual void EditRecordingPart(TObj& part) = 0;
+};
+class TRecordingPartEditorNone : public TRecordingPartEditor {
+public:
+    void EditRecordingPart(TObj&) override {}
+};
+inline TRecordingPartEditor& RecordingPartEditor() { return platform::SlotOf<TRecordingPartEditor>().Get(); }
+
+// The tables' settings dialog, for a table part and for a new one.
+class TTablePartEditorsNone;
+class TTablePartEditors {
+public:
+    using None = TTablePartEditorsNone;
+    virtual ~TTablePartEditors() = default;
+    virtual void EditTablePart(TObj& part) = 0;
+    virtual void AddTablePart(bool asChild) = 0;
+};
+class TTablePartEditorsNone : public TTablePartEditors {
+public:
+    void EditTablePart(TObj&) override {}
+    void AddTablePart(bool) override {}
+};
+inline TTablePartEditors& TablePartEditors() { return platform::SlotOf<TTablePartEditors>().Get(); }
+
+}  // namespace tallisk

@@ -1,0 +1,208 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "common/MsgBox.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
+#include "parts/Obj.h"
+#include "platform/Files.h"
+#include "platform/Launch.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+
+namespace {
+
+// At most this many monitors are counted.
+constexpr std::int32_t kMostMonitors = 31;
+
+TQzExeDM* ToolsEngine() { return DrawingToolsOn ? QzExeDM : nullptr; }
+
+QRect FromIntRect(const IntRect& r) {
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+IntRect ToIntRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+}  // namespace
+
+std::int32_t TMainForRunF::MonitorByIndex(std::int32_t index, QRect* monitor, QRect* work) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const auto count = static_cast<std::int32_t>(std::min<qsizetype>(screens.size(), kMostMonitors));
+    if (index < 0) index = WindowMonitorIndex();
+    if (index >= 0 && index < count) {
+        const QScreen* s = screens[index];
+        if (monitor) *monitor = s->geometry();
+        if (work) *work = s->availableGeometry();
+    }
+    return count;
+}
+
+std::int32_t TMainForRunF::WindowMonitorIndex() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const auto count = static_cast<std::int32_t>(std::min<qsizetype>(screens.size(), kMostMonitors));
+    if (count <= 1) return 0;
+    if (const TQzExeDM* engine = ToolsEngine()) {
+        const std::int32_t chosen = engine->Settings.Monitor - 1;
+        if (chosen >= 0 && chosen < count) return chosen;
+    }
+    std::vector<QRect> monitors;
+    for (std::int32_t i = 0; i < count; ++i) monitors.push_back(screens[i]->geometry());
+    return MonitorIndexForRect(monitors, frameGeometry());
+}
+
+QRect TMainForRunF::DefaultWindowBounds() {
+    QRect work;
+    MonitorByIndex(WindowMonitorIndex(), nullptr, &work);
+    if (work.isEmpty()) work = QRect(0, 0, 1024, 768);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    TQzExeDM* engine = ToolsEngine();
+    QRect bounds =
+        engine && !engine->Settings.WindowRect.IsEmpty() ? FromIntRect(engine->Settings.WindowRect) : QRect();
+    // Kept bounds whose title bar is off the work area are as good as none.
+    if (!bounds.isEmpty() &&
+        !QRect(bounds.topLeft(), QSize(bounds.width(), std::max(frame.height(), 1))).intersects(work))
+        bounds = QRect();
+    if (bounds.isEmpty()) {
+        const TObj* board = BoardRoot();
+        const QSize client = FramedBoardSize(board ? QSize(board->Width, board->Height) : size(),
+                                             DrawingToolsOn != 0, frame, work.size());
+        const QSize outer = client + frame;
+        bounds = QRect(work.left() + (work.width() - outer.width()) / 2,
+                       work.top() + (work.height() - outer.height()) / 2, outer.width(), outer.height());
+    }
+    if (engine) engine->Settings.WindowRect = ToIntRect(bounds);
+    return bounds;
+}
+
+void TMainForRunF::SetWindowMode(std::int32_t mode) {
+    QRect monitor, work;
+    MonitorByIndex(WindowMonitorIndex(), &monitor, &work);
+    const std::int32_t previous = windowMode_;
+    TQzExeDM* engine = ToolsEngine();
+    const auto placeFrame = [&](const QRect& outer) {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (frameGeometry() == outer) return;
+        move(outer.topLeft());
+        resize(outer.size() - frame);
+    };
+    if (mode == kWindowFramed || mode == kWindowOnTop || mode == kWindowPlacedAnew) {
+        const IntRect kept = engine ? engine->Settings.WindowRect : IntRect{};
+        if (isFullScreen() || isMaximized()) showNormal();
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        if (engine) engine->Settings.WindowRect = kept;
+        QRect bounds;
+        if (mode != kWindowPlacedAnew) {
+            bounds = DefaultWindowBounds();
+            if (!bounds.intersects(work) || !work.contains(bounds.adjusted(21, 21, -21, -21)))
+                mode = kWindowPlacedAnew;
+        }
+        if (mode == kWindowPlacedAnew) {
+            // A fresh placement; asked again with nothing moved since, the window goes back.
+            if (engine) engine->Settings.WindowRect = {};
+            const QRect fresh = DefaultWindowBounds();
+            if (frameGeometry() != fresh) {
+                alternateBounds_ = engine && !kept.IsEmpty() ? FromIntRect(kept) : frameGeometry();
+                placeFrame(fresh);
+            } else if (!alternateBounds_.isEmpty()) {
+                placeFrame(alternateBounds_);
+                if (engine) engine->Settings.WindowRect = ToIntRect(alternateBounds_);
+            }
+            mode = kWindowFramed;
+        } else {
+            placeFrame(bounds);
+        }
+        setWindowFlag(Qt::WindowStaysOnTopHint, mode == kWindowOnTop);
+        show();
+        if (mode == kWindowOnTop) raise();
+    } else if (mode == kWindowFullScreen) {
+        MinimizeOtherInstances();
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        if (QScreen* s = QGuiApplication::screens().value(WindowMonitorIndex())) {
+            if (windowHandle()) windowHandle()->setScreen(s);
+            setGeometry(monitor);
+        }
+        showFullScreen();
+        if (previous != kWindowFullScreen && engine) engine->ResetZoom();
+    } else {
+        return;
+    }
+    windowMode_ = mode;
+    if (engine) {
+        engine->BuildToolButtonImages();
+        engine->LayoutToolButtons();
+    }
+    if (view_.ShownPart) TObj::SetDirtyFlags(*view_.ShownPart, view_.ShownPart->DirtyFlags | DirtyAll);
+}
+
+void TMainForRunF::StartSlideShow() {
+    TQzExeDM* engine = ToolsEngine();
+    TObj* root = BoardRoot();
+    const std::int32_t options = engine ? engine->Settings.SlideShowOptions : 0;
+    const std::int32_t interval = options & 0xFFFF;
+    const bool fullScreen = (options & 0x10000) == 0;
+    if (slideShow_) EndSlideShow();
+    slideShow_ = true;
+    slideShowBar_ = engine ? engine->BarDisplay : 0;
+    slideShowTimes_.clear();
+    if (interval > 1 && root) {
+        for (std::int32_t page = 0; page < root->PageCount(); ++page) {
+            slideShowTimes_.push_back({root->GetPageId(page), root->GetPageTime(page)});
+            root->SetPageTime(page, (interval - 1) * 500);
+        }
+    }
+    if (engine) engine->SetTool(ToolArrow);
+    if (fullScreen) {
+        SetWindowMode(kWindowFullScreen);
+        // The buttons stay hidden during the show.
+        if (engine && engine->BarDisplay != 1) engine->BarDisplay += 0x100;
+    }
+    if (interval != 0 && root && SimMainF) {
+        SimMainF->StopGotoPage(*root);
+        if (root->Settings.AnimRunning()) {
+            SimMainF->StopAnimation(*root, nullptr);
+        } else {
+            SimMainF->DeactivateObjectTree(root);
+            SimMainF->ActivateObjectTree(root);
+            SimMainF->StartAnimation(*root, -1, -1, nullptr);
+        }
+    }
+    if (engine) engine->RefreshPageNumberButton();
+}
+
+void TMainForRunF::EndSlideShow() {
+    if (!slideShow_) return;
+    slideShow_ = false;
+    TQzExeDM* engine = ToolsEngine();
+    TObj* root = BoardRoot();
+    if (root) {
+        for (const TPageTime& kept : slideShowTimes_)
+            if (const std::int32_t page = root->FindPageById(kept.PageId); page >= 0)
+                root->SetPageTime(page, kept.Ms);
+    }
+    slideShowTimes_.clear();
+    if (engine) {
+        engine->BarDisplay = slideShowBar_;
+        if (slideShowBar_ != 1) engine->ShowToolButtons(true, true);
+    }
+    if (root && SimMainF) {
+        SimMainF->StopGotoPage(*root);
+        if (root->Settings.AnimRunning()) SimMainF->StopAnimation(*root, nullptr);
+    }
+    SetWindowMode(kWindowFramed);
+    if (engine) engine->RefreshPageNumberButton();
+}
+
+void TMainForRunF::ShowHelp() {
+    if (!DrawingToolsOn && !view_.OpenMenuShown) return;
+    const std::string path = platform::ProgramFolder() + "/Tallisk_Help.html";
+    if (!platform::FileExists(path)) {
+        ShowErrorBox("Helpﾌｧｲﾙ " + path + " がないため、Helpを起動出来ません。");
+        return;
+    }
+    platform::OpenWithDefaultApplication(path);
+}
+
+}  // namespace tallisk

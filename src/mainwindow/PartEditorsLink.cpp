@@ -1,0 +1,54 @@
+#include "mainwindow/PartEditorsLink.h"
+
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/NotAvailable.h"
+
+namespace tallisk {
+
+namespace {
+
+TPartEditorsLink* current = nullptr;
+
+}  // namespace
+
+TPartEditorsLink::TPartEditorsLink() {
+    current = this;
+    editors_.RepaintBoard = [] {
+        if (MainForRunF) MainForRunF->RunUpdateCycle();
+    };
+}
+
+TPartEditorsLink::~TPartEditorsLink() {
+    if (current == this) current = nullptr;
+}
+
+void TPartEditorsLink::InstallInto(platform::ServiceInstallations& services) {
+    editors_.InstallInto(services);
+    services.Install<TPartInfoWindowFont>(*this);
+    services.Install<TWindowPartEditors>(*this);
+}
+
+void TPartEditorsLink::SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight) {
+    editors_.InfoWindow().SetEditorFont(fontHeight, itemHeight);
+}
+
+void ForgetPartInEditors(TObj& part, TObj* newParent) {
+    if (current && !newParent) current->Editors().ForgetPart(part);
+}
+
+void TPartEditorsLink::ShowAnimEditorFor(TObj& /*part*/) { TellNotAvailable("ｱﾆﾒｰｼｮﾝ設定"); }
+
+void TPartEditorsLink::ExportExpressions() {
+    if (THintEditF* info = editors_.InfoWindowIfMade()) info->ExportExpressions();
+}
+
+void TPartEditorsLink::ImportExpressions() {
+    if (THintEditF* info = editors_.InfoWindowIfMade()) info->ImportExpressions();
+}
+
+void TPartEditorsLink::RefreshExpression(TObj& part) {
+    THintEditF* info = editors_.InfoWindowIfMade();
+    if (info && info->isVisible() && info->GetObj() == &part) info->ReloadExpression();
+}
+
+}  // namespace tallisk

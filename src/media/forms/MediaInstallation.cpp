@@ -1,0 +1,165 @@
+#include "media/forms/MediaInstallation.h"
+
+#include "common/FormServices.h"
+#include "files/Import.h"
+#include "media/MediaParts.h"
+#include "media/Midi.h"
+#include "media/Midiobjdata.h"
+#include "media/RecSoundForRec.h"
+#include "media/Soundobjdata.h"
+#include "media/Wave.h"
+#include "media/forms/DShow.h"
+#include "media/forms/SoundEdit.h"
+#include "parts/Obj.h"
+#include "platform/alsa/AlsaSound.h"
+#include "recording/RecordingNeighbours.h"
+#include "run/RunNeighbours.h"
+
+namespace tallisk {
+
+class TMediaLinks final : public TRunMedia,
+                          public TRecordingMedia,
+                          public TMediaImportServices,
+                          public TMediaServiceStep {
+public:
+    explicit TMediaLinks(TRecSoundForRecF& microphone) : microphone_(microphone) {}
+
+    // --- the run engine ---
+    void ClearMix() override {
+        if (WaveM) WaveM->StopOutput();
+    }
+    void PauseSound(bool paused) override {
+        if (WaveM) WaveM->Pause(paused);
+    }
+    void ResyncVoices() override {
+        if (WaveM) WaveM->ApplyRunSpeed();
+    }
+    void StartSoundPlayback(TObj& part) override {
+        if (TSoundObjData* sound = SoundDataOf(part)) sound->StartPlayback();
+    }
+    void StartMidiPlayback(TObj& part) override {
+        if (TMidiObjData* midi = MidiDataOf(part)) midi->StartPlayback();
+    }
+    void StopSoundPlayback(TObj& part) override {
+        if (TSoundObjData* sound = SoundDataOf(part)) sound->StopPlayback(true);
+    }
+    bool MidiExists() override { return MidiM != nullptr; }
+    void PauseMidi(bool paused) override {
+        if (MidiM) MidiM->Pause(paused);
+    }
+    void ResyncTempo() override {
+        if (MidiM) MidiM->ApplyRunSpeed();
+    }
+    void StopMidiIfPlaying(TObj& part) override {
+        if (TMidiObjData* midi = MidiDataOf(part)) midi->StopIfPlaying();
+    }
+    // Cameras come with their own owner; until then no camera dialog exists to service.
+    bool CameraExists() override { return false; }
+    void CameraServiceStep() override {}
+
+    // --- the recorders ---
+    void AddListener(TObj& recordPart) override { microphone_.AddListener(recordPart); }
+    void RemoveListener(TObj& recordPart) override { microphone_.RemoveListener(recordPart); }
+    void PauseIfIdle(TObj& /*recordPart*/) override { microphone_.PauseIfIdle(); }
+    void Resume(TObj& /*recordPart*/) override { microphone_.Resume(); }
+    void ResetClock() override { microphone_.ResetClock(); }
+    TObj* BeginSoundPart(TObj& recordingBoard) override {
+        microphone_.BeginSoundPart(recordingBoard);
+        return nullptr;
+    }
+    void EndSoundPart() override { microphone_.EndSoundPart(); }
+    bool HasWave(TObj& sound) override {
+        TSoundObjData* data = SoundDataOf(sound);
+        return data && data->Voice();
+    }
+    bool WavePlaying(TObj& sound) override {
+        TSoundObjData* data = SoundDataOf(sound);
+        return data && data->Voice() && data->Voice()->Playing();
+    }
+    void SuspendWave(TObj& sound, bool suspend) override {
+        TSoundObjData* data = SoundDataOf(sound);
+        if (data && data->Voice()) data->Voice()->Suspend(suspend);
+    }
+
+    // --- file import ---
+    Result ImportMovie(const std::string& path) override {
+        TDShowF dialog;
+        Result result;
+        result.Part = dialog.ImportMedia(path, false);
+        result.HadStream = dialog.HasVideo || dialog.HasAudio;
+        return result;
+    }
+    std::unique_ptr<TObj> ImportSound(const std::string& path) override {
+        return MakeSoundPartFromWav(path, microphone_.FormatCode);
+    }
+    std::unique_ptr<TObj> ImportMidi(const std::string& path) override { return MakeMidiPartFromFile(path); }
+
+    // --- between steps of long work and on each run tick ---
+    // The mixer writes the blocks the output has played; the microphone hands over its buffers.
+    void RefillSoundOutput() override {
+        if (WaveM) WaveM->WaveTimerTimer();
+    }
+    void DrainMicrophoneBuffers() override { microphone_.DrainBuffers(); }
+
+private:
+    TRecSoundForRecF& microphone_;
+};
+
+namespace {
+
+class TWindowVolume final : public TWaveMEnvironment {
+public:
+    explicit TWindowVolume(std::function<std::int32_t()> read) : read_(std::move(read)) {}
+    std::int32_t MasterVolume() override { return read_ ? read_() : -1; }
+
+private:
+    std::function<std::int32_t()> read_;
+};
+
+platform::AlsaSoundDevices& AlsaDevices() {
+    static platform::AlsaSoundDevices devices;
+    return devices;
+}
+
+}  // namespace
+
+TMediaInstallation::TMediaInstallation(std::function<std::int32_t()> masterVolume,
+                                       std::function<bool(const QKeyEvent&)> editorKeys)
+    : window_(std::make_unique<TWindowVolume>(std::move(masterVolume))), editorKeys_(std::move(editorKeys)) {
+    RegisterSoundKind();
+    RegisterMidiKind();
+    mixer_ = std::make_unique<TWaveM>();
+    microphone_ = std::make_unique<TRecSoundForRecF>();
+    links_ = std::make_unique<TMediaLinks>(*microphone_);
+}
+
+TMediaInstallation::~TMediaInstallation() {
+    DestroyMidiM();
+    links_.reset();
+    microphone_.reset();
+    mixer_.reset();
+    UnregisterMidiKind();
+    UnregisterSoundKind();
+}
+
+void TMediaInstallation::InstallInto(platform::ServiceInstallations& services) {
+    services.Install<platform::SoundDevices>(AlsaDevices());
+    services.Install<TWaveMEnvironment>(*window_);
+    services.Install<TRunMedia>(*links_);
+    services.Install<TRecordingMedia>(*links_);
+    services.Install<TMediaImportServices>(*links_);
+    services.Install<TMediaServiceStep>(*links_);
+}
+
+void TMediaInstallation::SetMidiVolume(std::int32_t /*percent*/) {
+    // The player reads the window's master volume itself and applies it with the part's volume.
+    if (MidiM) MidiM->SetVolume(MidiM->RequestedLeft(), MidiM->RequestedRight());
+}
+
+void TMediaInstallation::AddSoundPart(TObj& parent) {
+    TSoundEditF::AddNewSoundPart(parent, microphone_->FormatCode, editorKeys_);
+}
+
+void TMediaInstallation::EditSoundPart(TObj& part) { TSoundEditF::EditPart(part, editorKeys_); }
+
+}  // namespace tallisk

@@ -1,0 +1,251 @@
+// The information window and the part search on a small running board: edits go through the
+// part's setters and the change hub, the live refresh leaves typing alone, a search lists and cycles.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <numbers>
+
+#include "common/Globals.h"
+#include "editors/FindObj.h"
+#include "editors/FindObjRules.h"
+#include "editors/HintEdit.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "run/RunNeighbours.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+namespace {
+
+// A key pressed and released on a control, as the window system delivers it.
+void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &release);
+}
+
+class CountingHub final : public TChangeHubNone {
+public:
+    bool Exists() override { return true; }
+    void NotifyPropertyChanged(TObj& /*part*/, std::int32_t code, TObj* /*source*/, const void* /*old*/,
+                               std::int32_t /*page*/) override {
+        codes.push_back(code);
+    }
+    void RecordObjInfoUndo(TObj& /*part*/, TObj* /*source*/) override { ++recorded; }
+    void NotifyObjInfoChanged(TObj& /*part*/, TObj* /*source*/) override { ++notified; }
+    void EndUndoStep() override { ++steps; }
+    std::vector<std::int32_t> codes;
+    int recorded = 0, notified = 0, steps = 0;
+};
+
+class CommandLog final : public TRunMainWindowNone {
+public:
+    void PostCommand(std::int32_t code, TObj* first, std::intptr_t /*second*/) override {
+        posted.emplace_back(code, first);
+    }
+    std::vector<std::pair<std::int32_t, TObj*>> posted;
+};
+
+class QuietHost final : public THintEditHost {
+public:
+    void ShowPartInSearch(TObj& part) override { shownInSearch = &part; }
+    void ShowPartSearch() override {}
+    void ShowMessageWindow() override {}
+    void QueueMessageLine(const std::string& line) override { lines.push_back(line); }
+    TObj* shownInSearch = nullptr;
+    std::vector<std::string> lines;
+};
+
+class InfoWindowTest : public ::testing::Test {
+protected:
+    InfoWindowTest() {
+        platform::SlotOf<TChangeHub>().installed = &hub;
+        platform::SlotOf<TRunMainWindow>().installed = &commands;
+        board = std::make_unique<TObj>(nullptr, "Board", KindControl, -1);
+        part = new TObj(board.get(), "ball", KindControl, -1);
+        part->X = 123.4;
+        part->Width = 50;
+        part->Height = 0;
+        engine = std::make_unique<TSimMainF>();
+        engine->Root = board.get();
+        BoardRunning = 1;
+        window = std::make_unique<THintEditF>(host, nullptr);
+        window->show();
+        window->SetObj(part);
+    }
+    ~InfoWindowTest() override {
+        window.reset();
+        BoardRunning = 0;
+        engine.reset();
+        board.reset();
+        platform::SlotOf<TRunMainWindow>().installed = nullptr;
+        platform::SlotOf<TChangeHub>().installed = nullptr;
+    }
+    void Type(THintField field, const char* text) {
+        window->Field(field)->setText(text);
+        window->ApplyField(field);
+    }
+
+    CountingHub hub;
+    CommandLog commands;
+    QuietHost host;
+    std::unique_ptr<TObj> board;
+    TObj* part = nullptr;
+    std::unique_ptr<TSimMainF> engine;
+    std::unique_ptr<THintEditF> window;
+};
+
+TEST_F(InfoWindowTest, FieldsApplyThroughTheLinkedSettersAsUndoSteps) {
+    EXPECT_EQ(window->Field(THintField::X)->text(), "  123.4");
+    PressKey(window->Field(THintField::X), Qt::Key_Up);
+    EXPECT_EQ(part->X, 124);
+    EXPECT_EQ(hub.codes, std::vector<std::int32_t>{2});
+    EXPECT_EQ(hub.steps, 1);
+
+    Type(THintField::Angle, "90");
+    EXPECT_DOUBLE_EQ(part->Angle, std::numbers::pi / 2);
+    Type(THintField::Alpha, "300");
+    EXPECT_EQ(part->Alpha, 255);
+    Type(THintField::Width, "100");
+    EXPECT_EQ(part->ScaleX, 2);
+    // A part without height keeps its scale instead of getting an infinite one.
+    Type(THintField::Height, "10");
+    EXPECT_EQ(part->ScaleY, 1);
+}
+
+TEST_F(InfoWindowTest, LiveRefreshLeavesAFocusedFieldAlone) {
+    QLineEdit* x = window->Field(THintField::X);
+    x->setFocus();
+    QApplication::processEvents();
+    if (!x->hasFocus()) GTEST_SKIP() << "the window system gives no focus";
+    x->setText("9");
+    part->X = 5;
+    window->UpdateDispTimerTimer();
+    EXPECT_EQ(x->text(), "9");
+    EXPECT_EQ(window->Field(THintField::Y)->text(), "    0.0");
+}
+
+TEST_F(InfoWindowTest, ExpressionCommitAndBuildPostTheCompileCommand) {
+    window->EquMemo()->setPlainText("a = 1;   ");
+    window->CommitExpression();
+    EXPECT_EQ(part->ExprSource, "a = 1;");
+    EXPECT_EQ(window->EquMemo()->toPlainText(), "a = 1;");
+    ASSERT_EQ(commands.posted.size(), 1u);
+    EXPECT_EQ(commands.posted[0], std::make_pair(58, part));
+    EXPECT_EQ(hub.recorded, 1);
+    EXPECT_EQ(hub.notified, 1);
+
+    // Unchanged, Ctrl+Enter still asks for a compile and run, and records nothing.
+    PressKey(window->EquMemo(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(commands.posted.size(), 2u);
+    EXPECT_EQ(hub.recorded, 1);
+}
+
+TEST_F(InfoWindowTest, FlagsAndPagesAreRecordedWithTheHub) {
+    window->LockBox()->click();
+    EXPECT_TRUE(part->Lock);
+    EXPECT_EQ(hub.recorded, 1);
+    EXPECT_EQ(hub.notified, 1);
+
+    part->InsertPage(1, "two", part->NewPageId());
+    window->PageBox()->setEditText("0:first");
+    window->ApplyPageEntry();
+    EXPECT_EQ(part->GetPageName(0), "first");
+    EXPECT_EQ(hub.codes.back(), 102);
+}
+
+TEST_F(InfoWindowTest, ADeletedPartIsForgotten) {
+    window->ForgetPart(*part);
+    EXPECT_EQ(window->GetObj(), nullptr);
+}
+
+TEST_F(InfoWindowTest, GoToEntriesLeadToTheParentSiblingsAndChildrenTheyName) {
+    auto* sibling = new TObj(board.get(), "Lamp", KindControl, -1);
+    auto* child = new TObj(part, "Wheel", KindControl, -1);
+    struct Case {
+        const char* caption;
+        TObj* target;
+    };
+    const Case cases[] = {
+        {"@@x へ移動", board.get()},  {"@lamp@on へ移動", sibling}, {"wheel@r へ移動", child},
+        {"(Lamp#2) へ移動", sibling}, {"(Lamp) へ移動", nullptr},   {"<@Lamp> へ移動", sibling},
+        {"<Wheel> へ移動", child},    {"<@@> へ移動", board.get()}, {"@Nobody@x へ移動", nullptr},
+        {"speed へ移動", part},
+    };
+    for (const Case& c : cases) {
+        host.shownInSearch = nullptr;
+        window->GoToEntry(c.caption);
+        EXPECT_EQ(host.shownInSearch, c.target) << c.caption;
+    }
+}
+
+class FocusOn final : public TSimMainServicesNone {
+public:
+    TObj* FocusPart() override { return focus; }
+    TObj* focus = nullptr;
+};
+
+TEST_F(InfoWindowTest, TheSearchForgetsADeletedPartAndEverythingInsideItEvenWhileHidden) {
+    auto* child = new TObj(part, "Wheel", KindControl, -1);
+    FocusOn selection;
+    selection.focus = child;
+    platform::SlotOf<TSimMainServices>().installed = &selection;
+    TFindObjF search(nullptr);
+    search.show();
+    ASSERT_EQ(search.CurrentPart(), child);
+    search.Search();
+    ASSERT_EQ(search.ShownOrder(), std::vector<TObj*>{child});
+    search.hide();
+    search.ForgetPart(*part);
+    EXPECT_EQ(search.CurrentPart(), nullptr);
+    EXPECT_EQ(search.ShownOrder(), std::vector<TObj*>{nullptr});
+    platform::SlotOf<TSimMainServices>().installed = nullptr;
+}
+
+TEST(PartSearch, EmptyKeywordListsEveryPartRootFirstAndCaseIsIgnored) {
+    TObj board(nullptr, "Board", KindControl, -1);
+    auto* a = new TObj(&board, "Apple", KindControl, -1);
+    auto* b = new TObj(a, "leaf", KindControl, -1);
+    b->Memo = "note GREEN";
+    auto* c = new TObj(&board, "cherry", KindControl, -1);
+    EXPECT_EQ(CollectMatches(board, ""), (std::vector<TObj*>{&board, a, b, c}));
+    EXPECT_EQ(CollectMatches(board, "green"), (std::vector<TObj*>{b}));
+    // The parent's name is searched too.
+    EXPECT_EQ(CollectMatches(board, "APPLE"), (std::vector<TObj*>{a, b}));
+    // Sorting by memo puts parts without one last, in search order.
+    EXPECT_EQ(SortMatches({a, b, c}, 5), (std::vector<TObj*>{b, a, c}));
+}
+
+TEST(PartSearch, HistoryKeepsTwentyOneNewestFirst) {
+    QStringList history;
+    for (int i = 0; i < 22; ++i) history = AddToHistory(history, QString("k%1").arg(i));
+    EXPECT_EQ(history.size(), 21);
+    EXPECT_EQ(history.first(), "k21");
+    history = AddToHistory(history, "K3");
+    EXPECT_EQ(history.first(), "K3");
+    EXPECT_EQ(history.count("k3") + history.count("K3"), 1);
+}
+
+TEST(PartSearch, RepeatedClicksCycleThroughThePagesShowingThePart) {
+    TObj board(nullptr, "Board", KindControl, -1);
+    for (int i = 1; i < 6; ++i) board.InsertPage(i, "", board.NewPageId());
+    auto* part = new TObj(&board, "p", KindControl, 2);
+    board.PageList[5].Placements.push_back(std::make_unique<TPlacement>());
+    board.PageList[5].Placements.back()->Child = part;
+    board.CurPage = 0;
+    EXPECT_EQ(NextPageShowing(board, *part, false), 2);
+    board.CurPage = 2;
+    EXPECT_EQ(NextPageShowing(board, *part, true), 5);
+    board.CurPage = 5;
+    EXPECT_EQ(NextPageShowing(board, *part, true), 2);
+}
+
+}  // namespace
+}  // namespace tallisk

@@ -1,0 +1,147 @@
+// The real program under its own X server: a person selects a part with F2, types a new X into the
+// part information window and a script into its expression memo, builds it with Ctrl+Enter, and
+// saves; or takes both edits back with the tool bar's undo before saving.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace {
+
+using test::ButtonCentreX;
+using test::kButtonSide;
+using test::kUndoButton;
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+
+class RealPartInfoTest : public test::RealWindowTest {
+protected:
+    // Opens the board, edits the green picture through the information window and leaves the
+    // window's id in `id`; the screenshot after the build in `screen`.
+    void EditThroughInfoWindow(QProcess& program, std::string& window, QString& id, TImg& screen) {
+        path_ = MakeBoard(kBoardWidth, kBoardHeight);
+        int x = 0, y = 0, width = 0, height = 0;
+        // The arrow: under a pen the pointer draws, so that a part without a mouse mode is not the
+        // part under it.
+        ASSERT_NO_FATAL_FAILURE(
+            OpenBoardWithTool(program, path_, test::kArrowButton, window, x, y, width, height));
+        id = QString::fromStdString(window);
+        clientX_ = x;
+        clientY_ = y;
+        // F2 with nothing selected takes the part under the pointer: the picture in the middle.
+        ASSERT_TRUE(
+            Xdotool({"mousemove", "--window", id, QString::number(width / 2), QString::number(height / 2)}));
+        ASSERT_TRUE(Key(id, "F2"));
+        const std::string info = AwaitWindow("^部品情報", 10000);
+        ASSERT_FALSE(info.empty()) << "F2 did not open the part information window";
+        const QString infoId = QString::fromStdString(info);
+        // Below the board, so that the screenshot shows the picture.
+        ASSERT_TRUE(Xdotool({"windowmove", "--sync", infoId, "0", QString::number(y + height + 20)}));
+        // The window opens with the name box focused; the X field follows the page box and the
+        // three flags.
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(Key(infoId, "Tab"));
+        ASSERT_TRUE(Key(infoId, "ctrl+a"));
+        ASSERT_TRUE(Xdotool({"type", "--window", infoId, "200"}));
+        ASSERT_TRUE(Key(infoId, "Return"));
+        // The expression memo fills the upper right of the window.
+        const auto geometry = Xdotool({"getwindowgeometry", "--shell", infoId});
+        ASSERT_TRUE(geometry.has_value());
+        int ix = 0, iy = 0, iw = 0, ih = 0;
+        std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &ix, &iy, &iw, &ih);
+        ASSERT_TRUE(Click(infoId, iw * 3 / 4, ih / 5));
+        ASSERT_TRUE(Xdotool({"type", "--window", infoId, "@mx = 2;"}));
+        ASSERT_TRUE(Key(infoId, "ctrl+Return"));
+        // The picture moves right by 200 and doubles its width: 160 green pixels centred at 600.
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                if (!Screenshot(screen)) return false;
+                return GreenRun(screen, clientY_ + height / 2 - 10) > 150;
+            },
+            10000))
+            << "the picture did not take the new position and scale";
+    }
+    // The longest run of green pixels (the stored picture is a JPEG's, so no exact colour; the selection
+    // frame tints its handle zones blue) on the screen row, read clear of the frame's middle line; its
+    // centre in client pixels in `centre_`.  Gaps of a few pixels do not end a run.
+    int GreenRun(const TImg& screen, int row) {
+        int best = 0, run = 0, gap = 0;
+        for (int x = 0; x < screen.Width; ++x) {
+            const std::uint32_t p = screen.Row(row)[x];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (g > r + 40) {
+                run += gap + 1;
+                gap = 0;
+            } else if (run > 0 && gap < 4) {
+                ++gap;
+                continue;
+            } else {
+                run = gap = 0;
+            }
+            if (run > best) {
+                best = run;
+                centre_ = x - clientX_ - run / 2;
+            }
+        }
+        return best;
+    }
+    const TObj* Green(const TObj& board) {
+        for (const auto& child : board.Children)
+            if (child && child->Name == "green") return child.get();
+        return nullptr;
+    }
+
+    std::string path_;
+    int clientX_ = 0, clientY_ = 0, centre_ = 0;
+};
+
+TEST_F(RealPartInfoTest, TypedPositionAndBuiltScriptReachTheBoardAndTheSavedFile) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    QString id;
+    TImg screen(1, 1);
+    ASSERT_NO_FATAL_FAILURE(EditThroughInfoWindow(program, window, id, screen));
+    EXPECT_NEAR(centre_, kBoardWidth / 2 + 200, 3);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path_);
+    const TObj* green = Green(saved);
+    ASSERT_NE(green, nullptr);
+    EXPECT_EQ(green->X, 200);
+    EXPECT_EQ(green->ExprSource, "@mx = 2;");
+}
+
+TEST_F(RealPartInfoTest, TwoUndosTakeBackTheScriptAndThePosition) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    QString id;
+    TImg screen(1, 1);
+    ASSERT_NO_FATAL_FAILURE(EditThroughInfoWindow(program, window, id, screen));
+    const int barY = kBoardHeight - kButtonSide / 2;
+    for (int i = 0; i < 2; ++i) {
+        QThread::msleep(300);
+        ASSERT_TRUE(Click(id, ButtonCentreX(kBoardWidth, kUndoButton), barY));
+    }
+    QThread::msleep(300);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path_);
+    const TObj* green = Green(saved);
+    ASSERT_NE(green, nullptr);
+    EXPECT_EQ(green->X, 0);
+    EXPECT_EQ(green->ExprSource, "");
+}
+
+}  // namespace
+}  // namespace tallisk

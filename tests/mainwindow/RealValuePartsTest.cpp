@@ -1,0 +1,193 @@
+// The real program under its own X server: a pupil types calculations onto the running board and
+// presses Shift+Enter; the texts come alive as a display with an input, and as a range button.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "RealWindowEnv.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
+#include "kinds/TextObjData.h"
+#include "parts/Obj.h"
+#include "tables/TableObjData.h"
+
+namespace tallisk {
+namespace {
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+
+class RealValuePartsTest : public test::RealWindowTest {
+protected:
+    RealValuePartsTest() {
+        RegisterTableKind();
+        RegisterTextKind();
+    }
+    ~RealValuePartsTest() override {
+        UnregisterKindData(KindText);
+        UnregisterKindData(KindTable);
+    }
+
+    // Opens the board and waits for its buttons.  Use under ASSERT_NO_FATAL_FAILURE.
+    void Open(QProcess& program, const std::string& path) {
+        int width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window_, left_, top_, width, height));
+        ASSERT_EQ(width, kBoardWidth);
+        ASSERT_EQ(height, kBoardHeight);
+        ASSERT_TRUE(AwaitButtons(screen_, left_, top_, width, height)) << "no board with its buttons";
+    }
+    // Waits until the screen inside the client rectangle around (x, y) differs from what it showed.
+    bool AwaitChangeAround(int x, int y, int radius) { return AwaitChangeAround(x, y, radius, radius); }
+    bool AwaitChangeAround(int x, int y, int rx, int ry) {
+        TImg before(screen_);
+        const auto differs = [&] {
+            if (!Screenshot(screen_) || screen_.Width != before.Width || screen_.Height != before.Height)
+                return false;
+            for (int py = std::max(0, y - ry); py < std::min(kBoardHeight, y + ry); ++py)
+                for (int px = std::max(0, x - rx); px < std::min(kBoardWidth, x + rx); ++px)
+                    if (screen_.Row(top_ + py)[left_ + px] != before.Row(top_ + py)[left_ + px]) return true;
+            return false;
+        };
+        return test::WaitFor(differs, 5000);
+    }
+    // Types the text at the client point and presses Shift+Enter.
+    bool TypeAndCalculate(int x, int y, const QString& text) {
+        const QString id = QString::fromStdString(window_);
+        return Xdotool({"mousemove", "--window", id, QString::number(x), QString::number(y)}).has_value() &&
+               Xdotool({"windowfocus", "--sync", id, "type", "--delay", "80", text}).has_value() &&
+               AwaitChangeAround(x, y, 120) && Key(id, "shift+Return") && AwaitChangeAround(x, y, 200);
+    }
+    // A part's centre in client pixels (the board fills the window at scale 1).
+    static int ClientX(const TObj& part) { return kBoardWidth / 2 + static_cast<int>(part.X); }
+    static int ClientY(const TObj& part) { return kBoardHeight / 2 - static_cast<int>(part.Y); }
+    static TObj* FindByScript(TObj& board, const std::string& script) {
+        for (auto& child : board.Children)
+            if (child->ExprSource == script) return child.get();
+        return nullptr;
+    }
+
+    std::string window_;
+    int left_ = 0, top_ = 0;
+    TImg screen_{1, 1};
+};
+
+TEST_F(RealValuePartsTest, TypedCalculationsComeAliveAndKeepTheirScripts) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    const std::string display = "@d,@d=@@b*2;\r\n";
+    const std::string input = "@d=@@b;\r\n@@b=@d;\r\n@d=@@b;\r\n";
+    const std::string range =
+        "if(start){\r\n  @@x=loop;\r\n}\r\nif(@d){\r\n  loop=1,start=1;\r\n  (loop<(10))?loop#=loop+1:\r\n"
+        "  ((@mx>0)?@d=0:loop#=1);\r\n}else{\r\n  start=0;\r\n}\r\n";
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        ASSERT_NO_FATAL_FAILURE(Open(program, path));
+        ASSERT_TRUE(TypeAndCalculate(250, 80, "b*2")) << "the display did not appear";
+        ASSERT_TRUE(TypeAndCalculate(120, 440, "x = 1, 10")) << "the range button did not appear";
+        ASSERT_TRUE(TypeAndCalculate(620, 340, "x")) << "the display of x did not appear";
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+    }
+    int bx = 0, by = 0, boxX = 0, boxY = 0, shownX = 0, shownY = 0, xX = 0, xY = 0;
+    {
+        TObj saved(path);
+        ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+        TObj* shown = FindByScript(saved, display);
+        TObj* b = FindByScript(saved, input);
+        TObj* box = FindByScript(saved, range);
+        ASSERT_NE(shown, nullptr) << "no display of b*2";
+        ASSERT_NE(b, nullptr) << "no input part for b";
+        ASSERT_NE(box, nullptr) << "no range button";
+        EXPECT_EQ(b->Name, "b");
+        EXPECT_LT(b->Y, shown->Y) << "the input stands below the display";
+        TObj* x = FindByScript(saved, "@d=@@x;\r\n@@x=@d;\r\n@d=@@x;\r\n");
+        ASSERT_NE(x, nullptr) << "no display of x";
+        bx = ClientX(*b), by = ClientY(*b), boxX = ClientX(*box), boxY = ClientY(*box);
+        xX = ClientX(*x), xY = ClientY(*x);
+        shownX = ClientX(*shown), shownY = ClientY(*shown);
+    }
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        ASSERT_NO_FATAL_FAILURE(Open(program, path));
+        const QString id = QString::fromStdString(window_);
+        ASSERT_TRUE(Click(id, bx, by));
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "3"}).has_value());
+        ASSERT_TRUE(Key(id, "Return"));
+        // The number stands at the cell's right end: the whole row of the display is watched.
+        const bool changed = AwaitChangeAround(shownX, shownY, kBoardWidth, 30);
+        const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-value-parts.png";
+        screen_.SavePngFile(shot.toStdString(), false);
+        ASSERT_TRUE(changed) << "the display did not change";
+        // The tick starts the count, one run step at a time; at its end the box clears its tick
+        // again while x's display shows the last number.
+        const TImg before(screen_);
+        const auto region = [&](const TImg& image, int cx, int cy, int rx, int ry) {
+            std::vector<std::uint32_t> pixels;
+            for (int py = cy - ry; py < cy + ry; ++py)
+                for (int px = cx - rx; px < cx + rx; ++px) pixels.push_back(image.Row(top_ + py)[left_ + px]);
+            return pixels;
+        };
+        ASSERT_TRUE(Click(id, boxX, boxY));
+        const bool ended = test::WaitFor(
+            [&] {
+                return Screenshot(screen_) &&
+                       region(screen_, boxX, boxY, 15, 15) == region(before, boxX, boxY, 15, 15) &&
+                       region(screen_, xX, xY, 150, 30) != region(before, xX, xY, 150, 30);
+            },
+            8000);
+        screen_.SavePngFile((QString(TALLISK_SHOT_FOLDER) + "/real-value-parts-range.png").toStdString(),
+                            false);
+        ASSERT_TRUE(ended) << "the count did not run to its end";
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+    }
+    {
+        TObj saved(path);
+        ASSERT_NE(saved.Kind, KindBare);
+        TObj* shown = FindByScript(saved, display);
+        TObj* b = FindByScript(saved, input);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(TableData(*b)->CellText(0, 0), "3");
+        EXPECT_EQ(TableData(*shown)->CellText(0, 0), "6");
+        EXPECT_EQ(saved.GetVariableText("x"), "10");
+    }
+}
+
+TEST_F(RealValuePartsTest, OneUndoBringsTheTypedTextBack) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        ASSERT_NO_FATAL_FAILURE(Open(program, path));
+        const QString id = QString::fromStdString(window_);
+        ASSERT_TRUE(TypeAndCalculate(300, 200, "y")) << "the display of y did not appear";
+        ASSERT_TRUE(Click(id, test::ButtonCentreX(kBoardWidth, test::kUndoButton),
+                          kBoardHeight - test::kButtonSide / 2));
+        const bool undone = AwaitChangeAround(300, 200, 200);
+        screen_.SavePngFile((QString(TALLISK_SHOT_FOLDER) + "/real-value-parts-undone.png").toStdString(),
+                            false);
+        ASSERT_TRUE(undone) << "undo changed nothing where the display stood";
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+    }
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    EXPECT_EQ(FindByScript(saved, "@d=@@y;\r\n@@y=@d;\r\n@d=@@y;\r\n"), nullptr)
+        << "the display is still there";
+    TObj* typed = nullptr;
+    for (auto& child : saved.Children)
+        if (child->Kind == KindText) typed = child.get();
+    ASSERT_NE(typed, nullptr) << "the typed text part did not come back";
+    auto* text = dynamic_cast<TTextObjData*>(typed->KindData.get());
+    ASSERT_NE(text, nullptr);
+    std::string content = text->GetPlainText();
+    while (!content.empty() && (content.back() == '\r' || content.back() == '\n')) content.pop_back();
+    EXPECT_EQ(content, "y");
+}
+
+}  // namespace
+}  // namespace tallisk

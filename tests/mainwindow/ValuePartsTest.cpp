@@ -1,0 +1,329 @@
+// Text typed on a running board comes alive: displays, inputs, check boxes, buttons, range buttons,
+// function and store parts, with the exact scripts boards carry.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WindowTestEnv.h"
+#include "board/QzExe.h"
+#include "expr/Prog.h"
+#include "kinds/TextObjData.h"
+#include "machine/ExecServices.h"
+#include "machine/TypedText.h"
+#include "machine/ValuePartServices.h"
+#include "mainwindow/ProgramStartup.h"
+#include "parts/Connector.h"
+#include "parts/Obj.h"
+#include "platform/Codec.h"
+#include "run/RunKeys.h"
+#include "run/SimMain.h"
+#include "tables/TableObjData.h"
+#include "tables/TextToTable.h"
+#include "tables/ValueObj.h"
+
+namespace tallisk {
+namespace {
+
+class ValuePartsTest : public ::testing::Test {
+protected:
+    ValuePartsTest() : env_(test::TBlockCache::FromStartUp) {
+        board_ = std::make_unique<TObj>(nullptr, "Board", KindControl, -1);
+        board_->SetSize(800, 600, nullptr);
+        RunShared().CurrentRoot = board_.get();
+        SimMainF->BeginRun(*board_);
+    }
+    ~ValuePartsTest() override {
+        SimMainF->ResetRun(true, true);
+        RunShared().CurrentRoot = nullptr;
+    }
+
+    TObj& Text(TObj& parent, const std::string& name, const std::string& text) {
+        TObj& part = *new TObj(&parent, name, KindText, 0x8000);
+        dynamic_cast<TTextObjData&>(*part.KindData).SetText(platform::Utf8ToUtf16(text), 20, nullptr);
+        return part;
+    }
+    // Types the text into a new text part and hands it to the conversion as Shift+Enter does.
+    TObj& Typed(const std::string& text, TObj* parent = nullptr) {
+        TObj& part = Text(parent ? *parent : *board_, "Text", text);
+        RunTextToTable().TextPartToTable(part);
+        return part;
+    }
+    TObj* Child(TObj& parent, const std::string& name) {
+        for (auto& child : parent.Children)
+            if (child->Name == name) return child.get();
+        return nullptr;
+    }
+    static TTableObjData& Table(TObj& part) { return dynamic_cast<TTableObjData&>(*part.KindData); }
+    static std::string Shown(TObj& part) { return part.KindData ? part.KindData->GetPlainText() : ""; }
+
+    test::WindowTestEnv env_;
+    TProgramStartup engines_;
+    std::unique_ptr<TObj> board_;
+};
+
+TEST(TypedText, NumbersAgainstTheLoneNameBecomeProductsAndWordsAreJoined) {
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    const std::pair<const char*, const char*> cases[] = {
+        {"2@", "2*@"},
+        {"@3", "@*3"},
+        {"2@x", "2*@*x"},
+        {"x@y", "x*@*y"},
+        {"foo@bar", "foo@bar"},
+        {"@x", "@x"},
+        {"a b", "a !!b"},
+        {"a = 1\r\nb = 2", "a = 1\r\n,b = 2"},
+        {"x = 1,\r\nif(x){y = 2}", "x = 1;\r\nif(x){y = 2}"},
+        {"y = c ? 1\r\nz = 2", "y = c ? 1:\"\"\r\n,z = 2"},
+        {"y = c ? 1\r\n: 2", "y = c ? 1\r\n: 2"},
+        {"y = c ? 1; z = 2", "y = c ? 1:\"\"; z = 2"},
+    };
+    for (const auto& [typed, normalized] : cases)
+        EXPECT_EQ(NormalizeTypedText(nullptr, typed), normalized) << typed;
+}
+
+TEST(TypedText, OnlyWholeDigitCharactersLookNumeric) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},
+        {"1", true},
+        {"x", true},
+        {"12", true},
+        {"-1.5", true},
+        {"e5", true},
+        {"1e5", false},
+        {"5x", true},
+        {"ab", false},
+        // U+4E30 and U+FF10: a character whose low byte reads as a digit is still no digit.
+        {"丰1", false},
+        {"０1", false},
+        {"1丰", true},
+    };
+    for (const auto& [text, numeric] : cases) EXPECT_EQ(TypedLooksNumeric(text), numeric) << text;
+}
+
+TEST(TypedText, ReferencesAreToldApartByTheirAtSigns) {
+    EXPECT_EQ(ClassifyReference("@@v "), TReferenceClass::Parent);
+    EXPECT_EQ(ClassifyReference("@P@v"), TReferenceClass::Sibling);
+    EXPECT_EQ(ClassifyReference("@x"), TReferenceClass::OwnSystem);
+    EXPECT_EQ(ClassifyReference("c@v"), TReferenceClass::Child);
+    EXPECT_EQ(ClassifyReference("v"), TReferenceClass::Plain);
+}
+
+TEST_F(ValuePartsTest, ANameBecomesAnInputBoundToTheBoardsVariable) {
+    ASSERT_TRUE(engines_.Ready());
+    TObj& part = Typed("a");
+    ASSERT_EQ(part.Kind, KindTable);
+    EXPECT_EQ(part.Name, "a");
+    EXPECT_EQ(part.ExprSource, "@d=@@a;\r\n@@a=@d;\r\n@d=@@a;\r\n");
+    EXPECT_NE(Table(part).Displays[0]->wallcolor1, 0xffff80u);
+    EXPECT_EQ(part.Width, 4 * part.Height);
+    EXPECT_EQ(part.Alpha, 192);
+    TObj* label = Child(part, "Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(Shown(*label), "a");
+    EXPECT_LT(label->X, 0) << "the label stands on the left";
+    ASSERT_EQ(part.Connectors.size(), 1u);
+    EXPECT_EQ(part.Connectors[0]->Kind, FixInput);
+}
+
+TEST_F(ValuePartsTest, AnExpressionBecomesAComputedDisplayWithAnInputForEachName) {
+    ASSERT_TRUE(engines_.Ready());
+    TObj& display = Typed("b*2");
+    ASSERT_EQ(display.Kind, KindTable);
+    EXPECT_EQ(display.ExprSource, "@d,@d=@@b*2;\r\n");
+    EXPECT_EQ(Table(display).Displays[0]->inputenablemode, 0);
+    EXPECT_EQ(Table(display).Displays[0]->wallcolor1 & 0xFFFFFFu, 0xffff80u);
+    ASSERT_EQ(display.Connectors.size(), 1u);
+    EXPECT_EQ(display.Connectors[0]->Kind, FixOutput);
+    TObj* input = Child(*board_, "b");
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->ExprSource, "@d=@@b;\r\n@@b=@d;\r\n@d=@@b;\r\n");
+    EXPECT_LT(input->Y, display.Y) << "the input stands below the display";
+    // Typing 3 into b's input shows 6 in the display.
+    const std::vector<std::string> three{"3"};
+    Table(*input).SetCellsFromStrings(&three, nullptr, nullptr);
+    SimMainF->RunTick();
+    EXPECT_EQ(Table(display).CellText(0, 0), "6");
+    // A second display of b finds b's input on the page and makes none.
+    const std::size_t parts = board_->Children.size();
+    Typed("b+1");
+    EXPECT_EQ(board_->Children.size(), parts + 1) << "the display only, no second input for b";
+}
+
+TEST_F(ValuePartsTest, AssignmentsBecomeCheckBoxesAndRangesCountOneRunStepAtATime) {
+    ASSERT_TRUE(engines_.Ready());
+    TObj& five = Typed("a = 5");
+    ASSERT_EQ(five.Kind, KindTable);
+    EXPECT_EQ(Table(five).Displays[0]->disptype, 7);
+    EXPECT_EQ(five.Width, five.Height);
+    EXPECT_EQ(five.ExprSource, "if(@d){ @@a = 5; }\r\nelse{(#@@a== 5)?@@a =\"\";}\r\n@d=&=(@@a== 5);\r\n");
+    TObj* label = Child(five, "Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(Shown(*label), "a = 5");
+    EXPECT_GT(label->X, 0) << "a check box's label stands on its right";
+
+    TObj& one = Typed("c = 1");
+    ASSERT_NE(Child(one, "Label"), nullptr);
+    EXPECT_EQ(Shown(*Child(one, "Label")), "c");
+
+    TObj& range = Typed("x = 1, 10");
+    EXPECT_EQ(Table(range).Displays[0]->disptype, 7);
+    EXPECT_EQ(
+        range.ExprSource,
+        "if(start){\r\n  @@x=loop;\r\n}\r\nif(@d){\r\n  loop=1,start=1;\r\n  (loop<(10))?loop#=loop+1:\r\n"
+        "  ((@mx>0)?@d=0:loop#=1);\r\n}else{\r\n  start=0;\r\n}\r\n");
+    ASSERT_NE(Child(range, "Label"), nullptr);
+    EXPECT_EQ(Child(range, "Label")->ExprSource, kMirrorScript);
+}
+
+TEST_F(ValuePartsTest, TwoLinesBecomeAPushButtonLabelledByTheFirst) {
+    ASSERT_TRUE(engines_.Ready());
+    TObj& go = Typed("Go\r\nx = x + 1");
+    ASSERT_EQ(go.Kind, KindTable);
+    EXPECT_EQ(go.Name, "Go");
+    EXPECT_EQ(Table(go).Displays[0]->disptype, 8);
+    EXPECT_EQ(go.Settings.MouseByte(), 2);
+    EXPECT_EQ(go.ExprSource, "if(@d){\r\n\r\n@@x = @@x + 1;\r\n}\r\n");
+    ASSERT_NE(Child(go, "Label"), nullptr);
+    EXPECT_EQ(Shown(*Child(go, "Label")), "Go");
+    TObj* expression = Child(go, "Text");
+    ASSERT_NE(expression, nullptr);
+    EXPECT_GT(expression->X, 0) << "the statements stand right of the button";
+
+    // Lines of plain words make a table when typed on the board; the generator itself makes a
+    // button that hands them to the parent.
+    TObj& words = Text(*board_, "Text", "Say\r\nhello \"you\" there");
+    TValueObjF worker;
+    worker.ConvertTextPart(words);
+    EXPECT_EQ(words.ExprSource, "if(@d){ @@set(\"Message\",\"hello \\\"you\\\" there\"); }\r\n");
+
+    TObj& unnamed = Typed("\r\nx = 2");
+    EXPECT_EQ(unnamed.Name, "b0") << "an empty first line takes a free name";
+}
+
+TEST_F(ValuePartsTest, OwnAndSiblingReferencesAndFailures) {
+    ASSERT_TRUE(engines_.Ready());
+    EXPECT_EQ(Typed("@foo").ExprSource, "@d=foo;\r\nfoo=@d;\r\n@d=foo;\r\n");
+    EXPECT_EQ(Typed("@x").ExprSource, "@d=@x;\r\n@x=@d;\r\n@d=@x;\r\n");
+    TObj& sibling = Typed("pan@bar");
+    EXPECT_EQ(sibling.ExprSource, "@d=@pan@bar;\r\n@pan@bar=@d;\r\n@d=@pan@bar;\r\n");
+    TObj* foo = Child(*board_, "pan");
+    ASSERT_NE(foo, nullptr);
+    EXPECT_EQ(foo->Kind, KindText) << "the named part is made so that the reference compiles";
+
+    const std::size_t before = board_->Children.size();
+    TObj& broken = Typed("(a");
+    EXPECT_EQ(broken.Kind, KindText);
+    EXPECT_EQ(board_->Children.size(), before + 1) << "the typed part only: the trial copy never stays";
+    TObj* error = Child(broken, "Label");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(Shown(*error).rfind(" syntax error \r\n", 0), 0u) << Shown(*error);
+    // Typing again first removes the old error label.
+    RunTextToTable().TextPartToTable(broken);
+    std::int32_t labels = 0;
+    for (auto& child : broken.Children) labels += child->Name.rfind("Label", 0) == 0;
+    EXPECT_EQ(labels, 1);
+
+    TObj& empty = Typed("");
+    EXPECT_EQ(empty.Kind, KindTable);
+    EXPECT_EQ(empty.ExprSource, "");
+    ASSERT_NE(Child(empty, "Label"), nullptr);
+    EXPECT_EQ(Shown(*Child(empty, "Label")), "@D");
+}
+
+TEST_F(ValuePartsTest, FunctionAndStorePartsPassValuesAlongTheirConnectors) {
+    ASSERT_TRUE(engines_.Ready());
+    TObj& box = *new TObj(board_.get(), "Box", KindControl, 0x8000);
+    for (const double x : {-20.0, 20.0}) {
+        auto connector = std::make_unique<TConnector>();
+        connector->Owner = &box;
+        connector->Kind = Deform;
+        connector->RelX = x;
+        connector->Radius = 10;
+        box.Connectors.push_back(std::move(connector));
+    }
+    Typed("@*2", &box);
+    EXPECT_EQ(box.ExprSource, "if(@p||(@PageCount==1)){ Out#=In*2; }\r\n");
+    EXPECT_EQ(box.Connectors[0]->GetVariableName(), "In");
+    EXPECT_EQ(box.Connectors[1]->GetVariableName(), "Out");
+
+    TObj& store = Typed("*");
+    EXPECT_EQ(store.Kind, KindDraw);
+    EXPECT_EQ(
+        store.ExprSource,
+        "(in!=\"\")?(t1#=0);\r\n@MouseClick?(t1=1);\t\nif(@p||(@PageCount==1)){\r\n  if(t1){\r\n"
+        "    in1=#in;c=0;c|=(in1!=0);c?(out=\"\")\r\n  }else{\r\n    c?(in=\"\",out=in1)\r\n  }\r\n}\r\n"
+        "t1?(t1#=t1-1);\r\n");
+    EXPECT_EQ(store.Settings.MouseByte() & 0x0F, 1);
+    EXPECT_NE(Child(store, "InputAndOutput"), nullptr);
+    EXPECT_NE(Child(store, "Pen"), nullptr);
+
+    TObj& product = Typed("a@b");
+    EXPECT_EQ(product.Kind, KindDraw);
+    EXPECT_EQ(product.ExprSource, "if(@p||(@PageCount==1)){ Out#=@@a*In*@@b; }\r\n");
+}
+
+TEST_F(ValuePartsTest, TheConnectorSettingDecidesAndAButtonsConnectorSitsOnTop) {
+    ASSERT_TRUE(engines_.Ready());
+    ASSERT_NE(QzExeDM, nullptr);
+    QzExeDM->Settings.AddConnectorInTable = false;
+    EXPECT_TRUE(Typed("q").Connectors.empty());
+    QzExeDM->Settings.AddConnectorInTable = true;
+    TObj& button = Typed("Go\r\nq = 1");
+    ASSERT_EQ(button.Connectors.size(), 1u);
+    EXPECT_EQ(button.Connectors[0]->RelY, -(button.Height / 2));
+}
+
+TEST_F(ValuePartsTest, FreeSiblingNamesGoOnPastAThousand) {
+    ASSERT_TRUE(engines_.Ready());
+    TObj& part = Text(*board_, "p", "x");
+    EXPECT_EQ(TValueObjF::FreeSiblingName(part), "b0");
+    Text(*board_, "b0", "0");
+    Text(*board_, "b1", "1");
+    EXPECT_EQ(TValueObjF::FreeSiblingName(part), "b2");
+    for (int i = 2; i <= 1000; ++i) new TObj(board_.get(), "b" + std::to_string(i), KindControl, 0x8000);
+    EXPECT_EQ(TValueObjF::FreeSiblingName(part), "b1001");
+}
+
+TEST_F(ValuePartsTest, AValuePartMovedOutOfItsPartKeepsNamingTheSameVariable) {
+    ASSERT_TRUE(engines_.Ready());
+    TObj& holder = *new TObj(board_.get(), "P", KindControl, 0x8000);
+    holder.SetSize(400, 300, nullptr);
+    holder.ExprSource = "v = 7;\r\n";
+    ProgF->CompileObject(holder, true);
+    TObj& inner = Text(holder, "Text", "v");
+    RunTextToTable().TextPartToTable(inner);
+    ASSERT_EQ(inner.Kind, KindTable);
+    ASSERT_EQ(inner.ExprSource, "@d=@@v;\r\n@@v=@d;\r\n@d=@@v;\r\n");
+    TObj& moved = *new TObj(board_.get(), inner, true, 0x8000);
+    TObj* label = Child(moved, "Label");
+    ASSERT_NE(label, nullptr);
+    const double innerEdge = label->X + label->Width * label->GetScaleX() / 2;
+    ValueParts().RetargetValuePart(moved, inner);
+    EXPECT_EQ(moved.ExprSource, "@d=@P@v;\r\n@P@v=@d;\r\n@d=@P@v;\r\n");
+    EXPECT_EQ(Shown(*label), "P@v");
+    EXPECT_NEAR(label->X + label->Width * label->GetScaleX() / 2, innerEdge, 1) << "the inner edge stays";
+    EXPECT_EQ(Table(moved).CellText(0, 0), "7");
+
+    // A script naming a sibling's variable stays as it is.
+    TObj& other = *new TObj(&holder, "Other", KindTable, 0x8000);
+    other.ExprSource = "@d=@@v+@Q@w;\r\n";
+    TObj& copy = *new TObj(board_.get(), other, true, 0x8000);
+    ValueParts().RetargetValuePart(copy, other);
+    EXPECT_EQ(copy.ExprSource, "@d=@@v+@Q@w;\r\n");
+}
+
+TEST_F(ValuePartsTest, LinesOfNumbersBecomeATableWithAColumnPerNumber) {
+    ASSERT_TRUE(engines_.Ready());
+    TObj& part = Typed("1 2 3\r\n4,5,6");
+    ASSERT_EQ(part.Kind, KindTable);
+    EXPECT_EQ(part.Name, "Table");
+    EXPECT_EQ(Table(part).colcount, 3);
+    EXPECT_EQ(Table(part).rowcount, 2);
+    EXPECT_EQ(Table(part).CellText(2, 1), "6");
+}
+
+}  // namespace
+}  // namespace tallisk

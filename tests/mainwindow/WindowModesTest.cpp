@@ -1,0 +1,159 @@
+// The window's modes: the framed size a board gets, the monitor a rectangle belongs to, mode 7's
+// fresh placement and its way back, full screen and the slide show's page times.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <string>
+
+#include "WindowTestEnv.h"
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/ProgramStartup.h"
+#include "mainwindow/QzExeLink.h"
+#include "mainwindow/WindowModes.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace {
+
+TEST(FramedBoardSize, WidensSmallBoardsAndShrinksLargeOnes) {
+    struct Case {
+        QSize board;
+        bool tools;
+        QSize frame, work, expected;
+    };
+    const Case cases[] = {
+        {{320, 240}, true, {0, 0}, {1920, 1080}, {640, 480}},
+        {{320, 240}, false, {0, 0}, {1920, 1080}, {320, 240}},
+        {{640, 200}, true, {0, 0}, {1920, 1080}, {1536, 480}},
+        {{400, 600}, true, {0, 0}, {1920, 1080}, {640, 960}},
+        // Three quarters fit.
+        {{1600, 1000}, false, {0, 0}, {1280, 800}, {1200, 750}},
+        // Neither the whole nor three quarters: halved, then it fits with the frame.
+        {{2000, 1500}, false, {10, 30}, {1280, 800}, {1000, 750}},
+        // Halving stops after twenty rounds.
+        {{1 << 30, 1 << 30}, false, {0, 0}, {100, 100}, {1024, 1024}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.board.width()) + "x" + std::to_string(c.board.height()));
+        EXPECT_EQ(FramedBoardSize(c.board, c.tools, c.frame, c.work), c.expected);
+    }
+}
+
+TEST(MonitorIndexForRect, TheMonitorSharingMostOfTheRectangle) {
+    const std::vector<QRect> one{{0, 0, 1920, 1080}};
+    const std::vector<QRect> two{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    EXPECT_EQ(MonitorIndexForRect(one, {1800, 10, 400, 300}), 0);
+    EXPECT_EQ(MonitorIndexForRect(one, {5000, 5000, 10, 10}), 0);
+    EXPECT_EQ(MonitorIndexForRect(two, {1800, 10, 400, 300}), 1);
+    EXPECT_EQ(MonitorIndexForRect(two, {1720, 10, 400, 300}), 0);  // a tie keeps the earlier
+    EXPECT_EQ(MonitorIndexForRect(two, {-500, -500, 10, 10}), 0);
+}
+
+// The program's engines and its window on a board of `pages` pages with the drawing tools.
+class WindowModesTest : public ::testing::Test {
+protected:
+    WindowModesTest() {
+        EXPECT_TRUE(engines_.Ready());
+        DrawingToolsOn = true;
+        auto board = test::WindowTestEnv::NewBoard(320, 240);
+        for (std::int32_t page = 1; page < 3; ++page) board->InsertPage(page, "", board->NewPageId());
+        window.View().SetBoard(std::move(board));
+        window.SetEngine(&link_);
+        link_.AttachBoard(window.BoardRoot());
+        BoardRunning = 1;
+        env_.ui.boxes.Clear();
+    }
+    ~WindowModesTest() override {
+        window.SetEngine(nullptr);
+        window.View().Closing = true;
+        BoardRunning = 0;
+        DrawingToolsOn = false;
+    }
+    QRect Work() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    test::WindowTestEnv env_{test::TBlockCache::FromStartUp};
+    TProgramStartup engines_;
+    TMainForRunF window;
+    TQzExeLink link_{*QzExeDM};
+};
+
+TEST_F(WindowModesTest, APlacementAnewGoesBackWhenAskedAgain) {
+    // One monitor here: every query answers monitor 0.
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    EXPECT_EQ(window.WindowMonitorIndex(), 0);
+    QRect monitor;
+    EXPECT_EQ(window.MonitorByIndex(-1, &monitor, nullptr), 1);
+    EXPECT_EQ(monitor, QGuiApplication::primaryScreen()->geometry());
+    QRect untouched(1, 2, 3, 4);
+    EXPECT_EQ(window.MonitorByIndex(5, &untouched, nullptr), 1);
+    EXPECT_EQ(untouched, QRect(1, 2, 3, 4));
+
+    window.show();
+    window.setGeometry(10, 10, 200, 150);
+    const QRect first = window.frameGeometry();
+    window.SetWindowMode(kWindowPlacedAnew);
+    EXPECT_EQ(window.WindowMode(), kWindowFramed);
+    // The 320 x 240 board with the drawing tools: 640 x 480 centred on the work area.
+    EXPECT_EQ(window.size(), QSize(640, 480));
+    EXPECT_EQ(window.frameGeometry().center().x(), Work().center().x());
+    window.SetWindowMode(kWindowPlacedAnew);
+    EXPECT_EQ(window.frameGeometry(), first);
+
+    // Kept bounds with the title bar off the work area are replaced by fresh ones.
+    QzExeDM->Settings.WindowRect = {-5000, -5000, -4000, -4200};
+    const QRect fresh = window.DefaultWindowBounds();
+    EXPECT_TRUE(Work().contains(fresh));
+    EXPECT_EQ(fresh.size() - (window.frameGeometry().size() - window.size()), QSize(640, 480));
+}
+
+TEST_F(WindowModesTest, FullScreenCoversTheMonitorAndFramedComesBack) {
+    window.show();
+    window.SetWindowMode(kWindowFullScreen);
+    EXPECT_EQ(window.WindowMode(), kWindowFullScreen);
+    EXPECT_TRUE(window.isFullScreen());
+    window.SetWindowMode(kWindowOnTop);
+    EXPECT_FALSE(window.isFullScreen());
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window.WindowMode(), kWindowOnTop);
+    window.SetWindowMode(kWindowFramed);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(WindowModesTest, ASlideShowTimesEveryPageAndGivesTheTimesBack) {
+    TObj& board = *window.BoardRoot();
+    board.SetPageTime(0, 3000);
+    board.SetPageTime(2, 7000);
+    const std::int32_t kept[3] = {board.GetPageTime(0), board.GetPageTime(1), board.GetPageTime(2)};
+    // Interval index 3, staying in the window's mode.
+    QzExeDM->Settings.SlideShowOptions = 3 | 0x10000;
+    window.show();
+    window.StartSlideShow();
+    EXPECT_TRUE(window.SlideShowRunning());
+    for (std::int32_t page = 0; page < 3; ++page) EXPECT_EQ(board.GetPageTime(page), 1000) << page;
+    EXPECT_FALSE(window.isFullScreen());
+    EXPECT_EQ(QzExeDM->ActiveTool, ToolArrow);
+    window.EndSlideShow();
+    EXPECT_FALSE(window.SlideShowRunning());
+    for (std::int32_t page = 0; page < 3; ++page) EXPECT_EQ(board.GetPageTime(page), kept[page]) << page;
+
+    // Full screen unless told to stay; the framed window comes back at the end.
+    QzExeDM->Settings.SlideShowOptions = 1;
+    window.StartSlideShow();
+    EXPECT_TRUE(window.isFullScreen());
+    window.EndSlideShow();
+    EXPECT_FALSE(window.isFullScreen());
+}
+
+TEST_F(WindowModesTest, AMissingHelpFileIsReported) {
+    window.ShowHelp();
+    ASSERT_EQ(env_.ui.boxes.Texts().size(), 1u);
+    EXPECT_NE(env_.ui.boxes.Texts()[0].find("がないため、Helpを起動出来ません。"), std::string::npos);
+    EXPECT_NE(env_.ui.boxes.Texts()[0].find("Tallisk_Help.html"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tallisk

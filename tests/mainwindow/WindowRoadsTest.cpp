@@ -1,0 +1,135 @@
+// What scripts, strokes and saves ask of the folders above them reaches the program's own
+// implementations once it has started: part messages and tool words go through the main window's
+// command queue, a name a script meets among a part's children becomes a text part, a wire's ends
+// give the parts under them a port, and a save puts the card exercises' layouts away.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WindowTestEnv.h"
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "expr/Prog.h"
+#include "kinds/StrokeFigures.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/ProgramStartup.h"
+#include "parts/Connector.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "run/CardData.h"
+#include "run/SimMain.h"
+
+namespace tallisk {
+namespace {
+
+class WindowRoads : public ::testing::Test {
+protected:
+    WindowRoads() {
+        window_.resize(320, 240);
+        window_.View().SetBoard(test::WindowTestEnv::NewBoard(320, 240));
+        board_ = window_.BoardRoot();
+    }
+    ~WindowRoads() override { BoardRunning = 0; }
+
+    // A part of the open board with `pages` pages and the script, compiled and run once.
+    TObj& Scripted(const std::string& name, const std::string& script, std::int32_t pages = 1) {
+        TObj& part = *new TObj(board_, name, KindControl, 0);
+        while (part.PageCount() < pages) part.InsertPage(part.PageCount(), "", part.NewPageId());
+        part.ExprSource = script;
+        ProgF->CompileObject(part, true);
+        return part;
+    }
+    // The window's update cycle while the board runs: its queued commands are carried out.
+    void RunQueuedCommands() {
+        BoardRunning = 1;
+        MainWindowServices().UpdateBoardIfRunning();
+        BoardRunning = 0;
+    }
+
+    test::WindowTestEnv env_{test::TBlockCache::FromStartUp};
+    TProgramStartup engines_;
+    TMainForRunF window_;
+    TObj* board_ = nullptr;
+};
+
+TEST_F(WindowRoads, APartMessageTurnsThePartThroughTheWindowsCommandQueue) {
+    ASSERT_TRUE(engines_.Ready());
+    TObj& part = Scripted("p", "@Set(\"message\", \"2.0\");", 3);
+    // Nothing happens while the script runs: the message waits in the window's queue.
+    EXPECT_EQ(part.PagePos, 0.0);
+    EXPECT_FALSE(window_.View().Commands.Empty());
+    RunQueuedCommands();
+    EXPECT_EQ(part.PagePos, 2.0);
+    EXPECT_TRUE(window_.View().Commands.Empty());
+}
+
+TEST_F(WindowRoads, PressingAToolButtonByItsWordSaysOnceThatItCannotBeDoneYet) {
+    ASSERT_TRUE(engines_.Ready());
+    Scripted("a", "@Set(\"tool\", \"pageup\");");
+    Scripted("b", "@Set(\"tool\", \"pagedown\");");
+    RunQueuedCommands();
+    EXPECT_EQ(env_.ui.boxes.Texts(),
+              std::vector<std::string>{"「スクリプトからの道具ボタン操作」は、まだ使用出来ません。"});
+}
+
+TEST_F(WindowRoads, ASiblingAScriptNamesIsMadeAsATextPart) {
+    ASSERT_TRUE(engines_.Ready());
+    TObj& reader = Scripted("reader", "s = @pp@v;");
+    EXPECT_FALSE(board_->MessageList.empty());
+    EXPECT_EQ(board_->FindChildByPath("pp"), nullptr);
+    RunQueuedCommands();
+    TObj* made = board_->FindChildByPath("pp");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Kind, KindText);
+    EXPECT_EQ(made->Parent, reader.Parent);
+}
+
+TEST_F(WindowRoads, SavingABoardPutsTheCardExercisesHomePlacesAway) {
+    ASSERT_TRUE(engines_.Ready());
+    auto& card = *SimMainF->Cards.emplace_back(std::make_unique<TCardData>(*SimMainF));
+    card.HomeX = THomeList{{"box", 100}};
+    card.HomeY = THomeList{{"box", 200}};
+    ASSERT_EQ(board_->SaveAsImageBoard(env_.Folder() + "/cards.png"), 0);
+    EXPECT_TRUE(card.HomeX->empty());
+    EXPECT_TRUE(card.HomeY->empty());
+}
+
+TEST(WindowRoadsWithTools, AWiresEndsGiveThePartsUnderThemAPortEach) {
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TMainForRunF window;
+    // A blank 320 x 240 board opened with the drawing tools, as from the command line.
+    ASSERT_EQ(test::WindowTestEnv::NewBoard(320, 240)->SaveAsImageBoard(env.Folder() + "/wires.jpeg"), 0);
+    window.resize(320, 240);
+    window.ProgramFile = env.Folder() + "/tallisk";
+    DocumentPath = env.Folder() + "/wires.jpeg";
+    window.OpenStartBoard();
+    TObj* board = window.BoardRoot();
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(QzExeDM, nullptr);
+    TObj* left = test::WindowTestEnv::AddPicture(*board, "left", test::Solid(40, 40, 0xFFFF0000u), -100, 0);
+    TObj* right = test::WindowTestEnv::AddPicture(*board, "right", test::Solid(40, 40, 0xFF0000FFu), 100, 0);
+    TObj* apart = test::WindowTestEnv::AddPicture(*board, "apart", test::Solid(40, 40, 0xFF00FF00u), 0, 80);
+    window.View().RunUpdateCycle();
+    QzExeDM->SelectPageLayer();
+    const std::int32_t a = QzExeDM->LayerWidth, b = QzExeDM->LayerHeight;
+    ASSERT_GT(a, 0);
+    // From the left part's centre to the right part's, in tenths of a layer pixel.
+    const auto tenths = [](double boardPixel, std::int32_t layer, std::int32_t size) {
+        return static_cast<std::int32_t>(boardPixel * layer / size * 10);
+    };
+    const std::vector<std::int32_t> stroke = {tenths(60, a, 320), tenths(120, b, 240), tenths(260, a, 320),
+                                              tenths(120, b, 240)};
+    TObj* wire = MakeLinePartFromStroke(*board, stroke, a, b, 1, 4.0, 0xFF000000u);
+    ASSERT_NE(wire, nullptr);
+    EXPECT_EQ(left->Connectors.size(), 1u);
+    EXPECT_EQ(right->Connectors.size(), 1u);
+    EXPECT_TRUE(apart->Connectors.empty());
+}
+
+}  // namespace
+}  // namespace tallisk
