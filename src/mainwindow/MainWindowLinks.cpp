@@ -195,7 +195,6 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TBoardWindowServices>(*board_);
     services.Install<TRunMainWindow>(*run_);
     services.Install<TWindowRunEngine>(*runPointer_);
-    services.Install<TMainWindowCommands>(*runPointer_);
     services.Install<FormServices>(*forms_);
     services.Install<TBoardWindowModes>(*modes_);
     services.Install<TWindowModeCommands>(*modes_);

@@ -7,7 +7,6 @@
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
 #include "dialogs/QzNew.h"
-#include "expr/ExpressionExport.h"
 #include "files/BoardLock.h"
 #include "files/Import.h"
 #include "files/Save.h"
@@ -189,24 +188,6 @@ private:
     TToldOnce& once_;
 };
 
-// The part information window, the animation settings window and their script and run-engine
-// entries: no window exists, so nothing is shown or refreshed.
-class TNoInfoWindow final : public TCommandInfoWindow::None,
-                            public TMachineInfoWindow::None,
-                            public TRunEditors::None {};
-
-// The media: sound, MIDI and the camera dialog.  A page that starts a sound or a MIDI part says
-// once that it cannot play.
-class TNoMedia final : public TRunMedia::None, private TTellsOnce {
-public:
-    using TTellsOnce::TTellsOnce;
-    void StartSoundPlayback(TObj& /*part*/) override { TellOnce("サウンドの再生"); }
-    void StartMidiPlayback(TObj& /*part*/) override { TellOnce("MIDIの再生"); }
-};
-
-// The microphone that recording parts record sound with: recordings go on without sound.
-class TNoRecordingSound final : public TRecordingMedia::None {};
-
 // The camera client and the camera recording of execution parts.
 class TNoCamera final : public TExeCameraClient, public TExeMainWindow, private TTellsOnce {
 public:
@@ -216,25 +197,6 @@ public:
         if (code == 1) TellOnce("カメラ");
     }
     void EndCameraRecording(TObj& /*part*/) override { TellOnce("カメラ録画の画像化"); }
-};
-
-// The serial ports of execution parts and the run engine's serial step.
-class TNoSerial final : public TExeSerialModule, public TRunSerial::None, private TTellsOnce {
-public:
-    using TTellsOnce::TTellsOnce;
-    void OpenPort(TObj& /*part*/, const std::string& /*portText*/) override { TellOnce("シリアル通信"); }
-    void ClosePort(TObj& /*part*/) override {}
-    void QueueTextByte(TObj& /*part*/) override {}
-};
-
-// The web fetches of scripts.
-class TNoScriptHttp final : public TScriptHttp, private TTellsOnce {
-public:
-    using TTellsOnce::TTellsOnce;
-    void ScriptHttpGet(TObj& /*part*/, const std::string& /*url*/,
-                       const THttpFetchLimits& /*limits*/) override {
-        TellOnce("Webからのデータ取得");
-    }
 };
 
 // The page list window: it never exists.
@@ -267,10 +229,6 @@ private:
     void Tell() { TellOnce("スクリプトからの道具ボタン操作"); }
 };
 
-// The file dialogs of the expression export and import: reached only through those commands,
-// which say themselves that they are not available; a dialog answers as cancelled.
-class TNoExpressionFileDialogs final : public TExpressionFileDialogs::None {};
-
 }  // namespace
 
 struct TNotAvailableServices::Implementations {
@@ -287,18 +245,12 @@ struct TNotAvailableServices::Implementations {
     THintWindowNotAvailable hintWindow;
     TCommonDialogsNotAvailable commonDialogs;
     TToldOnce once;
-    TNoInfoWindow infoWindow;
-    TNoMedia runMedia{once};
-    TNoRecordingSound recordingSound;
     TNoCamera camera{once};
-    TNoSerial serial{once};
-    TNoScriptHttp scriptHttp{once};
     TNoPageList pageList;
     TNoWindowModes pageAndWindowModes;
     TNoBoardRecording boardRecording;
     TNoBoardMenu boardMenu;
     TNoToolButtonDialog toolButtonDialog{once};
-    TNoExpressionFileDialogs expressionFileDialogs;
 };
 
 TNotAvailableServices::TNotAvailableServices() : impl_(std::make_unique<Implementations>()) {}
@@ -321,16 +273,8 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
-    InstallUnlessOwned<TCommandInfoWindow>(services, n.infoWindow);
-    InstallUnlessOwned<TMachineInfoWindow>(services, n.infoWindow);
-    InstallUnlessOwned<TRunEditors>(services, n.infoWindow);
-    InstallUnlessOwned<TRunMedia>(services, n.runMedia);
-    InstallUnlessOwned<TRecordingMedia>(services, n.recordingSound);
     InstallUnlessOwned<TExeCameraClient>(services, n.camera);
     InstallUnlessOwned<TExeMainWindow>(services, n.camera);
-    InstallUnlessOwned<TExeSerialModule>(services, n.serial);
-    InstallUnlessOwned<TRunSerial>(services, n.serial);
-    InstallUnlessOwned<TScriptHttp>(services, n.scriptHttp);
     InstallUnlessOwned<TPageListServices>(services, n.pageList);
     InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TWindowModeServices>(services, n.pageAndWindowModes);
@@ -339,7 +283,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardRecordingServices>(services, n.boardRecording);
     InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
     InstallUnlessOwned<TToolButtonDialog>(services, n.toolButtonDialog);
-    InstallUnlessOwned<TExpressionFileDialogs>(services, n.expressionFileDialogs);
 }
 
 }  // namespace tallisk

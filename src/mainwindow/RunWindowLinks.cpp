@@ -79,13 +79,6 @@ void TRunEnginePointerLinks::SetMouseOver(TObj& part, bool on) {
 void TRunEnginePointerLinks::SnapDroppedConnector(TConnector& connector) {
     if (SimMainF) SimMainF->SnapDroppedConnector(connector);
 }
-void TRunEnginePointerLinks::PostTextCommand(TObj* part, TObj* second, const std::string& text,
-                                             std::int32_t code) {
-    if (MainForRunF)
-        MainForRunF->View().PostTextCommand(PartArgument(part), PartArgument(second), text,
-                                            static_cast<std::uint8_t>(code));
-}
-
 void TRunEnginePointerLinks::CardTextCommand(TObj& part, const std::string& text, std::intptr_t /*value*/) {
     // The run engine's part messages keep their limits: no unasked Quit while shared, known peers only.
     if (SimMainF) SimMainF->RunPartMessage(part, text);

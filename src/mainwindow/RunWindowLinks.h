@@ -36,11 +36,10 @@ public:
     void SetNoClick() override;
 };
 
-// The engine's pointer services and card commands for the window's commands, and the scripts'
-// posts into the window's command queue; the engine's keys and touch contacts are not here.
-class TRunEnginePointerLinks final : public TWindowRunEngine, public TMainWindowCommands {
+// The engine's pointer services and card commands for the window's commands; the engine's keys and
+// touch contacts are not here.
+class TRunEnginePointerLinks final : public TWindowRunEngine {
 public:
-    void PostTextCommand(TObj* part, TObj* second, const std::string& text, std::int32_t code) override;
     void SetMouseOver(TObj& part, bool on) override;
     void SnapDroppedConnector(TConnector& connector) override;
     void RunDeferredClick(TObj& part) override;

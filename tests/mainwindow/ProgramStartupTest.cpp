@@ -268,7 +268,9 @@ TEST(ProgramStartup, TheTextEditorsCalculationMakesATableOfAMultiLineTextPart) {
         edit.Calculate();
         EXPECT_EQ(part->Kind, c.kind) << part->Text;
         ASSERT_NE(TableData(*part), nullptr);
-        if (part->Name == "Table") EXPECT_EQ(TableData(*part)->rowcount, 3);
+        if (part->Name == "Table") {
+            EXPECT_EQ(TableData(*part)->rowcount, 3);
+        }
         edit.SetTarget(nullptr);
     }
 }

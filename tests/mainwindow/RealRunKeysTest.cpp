@@ -1,5 +1,5 @@
 // The real program under its own X server: a running board whose picture has a key handler
-// script; the person presses Right three times and A once, and saves.
+// script; the person presses Right three times, A and "+" once, and saves.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -29,7 +29,9 @@ using test::ButtonsShown;
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr const char* kKeyScript = "if(@keydown==\"RIGHT\"){@x=@x+10;}\nif(@keydown==\"A\"){@y=@y+100;}\n";
+// The "+" key is the Japanese keyboard's shifted ";" key: a script hears it by that key's name.
+constexpr const char* kKeyScript =
+    "if(@keydown==\"RIGHT\"){@x=@x+10;}\nif(@keydown==\"A\"){@y=@y+100;}\nif(@keydown==\";\"){@x=@x+1;}\n";
 
 // The same script on the program's engines without a window: the keys reach it by their names.
 TEST(RunKeysProgram, KeyHandlerScriptsTakeKeysByName) {
@@ -158,7 +160,7 @@ TEST_F(RealRunKeysTest, KeyHandlerScriptMovesItsPartByKeyName) {
 
     // The pointer rests on the empty board, away from the picture and the tool bar.
     ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "100", "100"}).has_value());
-    for (const char* key : {"Right", "Right", "Right", "a"}) {
+    for (const char* key : {"Right", "Right", "Right", "a", "plus"}) {
         ASSERT_TRUE(Key(id, key));
         QThread::msleep(200);
     }
@@ -172,7 +174,7 @@ TEST_F(RealRunKeysTest, KeyHandlerScriptMovesItsPartByKeyName) {
         if (child->Name == "green") picture = child.get();
     ASSERT_NE(picture, nullptr);
     // Each key ran the handler with its name and once more with "-1", which moves nothing.
-    EXPECT_DOUBLE_EQ(picture->X, 30);
+    EXPECT_DOUBLE_EQ(picture->X, 31) << "a shifted symbol key did not reach the handler";
     EXPECT_DOUBLE_EQ(picture->Y, 100);
 }
 
