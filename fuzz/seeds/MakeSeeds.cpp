@@ -44,6 +44,7 @@
 #include "recording/RecordingKind.h"
 #include "seeds/DrawnSeeds.h"
 #include "seeds/TableSeeds.h"
+#include "NetMessageSeeds.h"
 
 namespace tallisk {
 namespace {
@@ -549,6 +550,7 @@ void RecordingSeeds(SeedFolder& seeds) {
     seeds.Add("net_line", "blob",
               fuzz::JoinTwo(std::string(block.View().substr(4)), "a/@RecChangeObjName=D0;"));
     seeds.Add("net_line", "errors", fuzz::JoinTwo("", "zz/@x=1; a/@x=-\"s\"; a/@x=D1; a/@x 1;"));
+    for (const auto& [name, bytes] : fuzz::NetMessageSeeds()) seeds.Add("net_message", name, bytes);
 }
 
 // Settings files as the engine saves them, and with an older writer's UTF-16 header.

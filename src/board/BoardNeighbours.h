@@ -57,12 +57,15 @@ public:
     virtual std::int32_t StatusWord() = 0;
     // Receiving of updates is paused on this board.
     virtual bool UpdatesPaused() = 0;
+    // The open board was saved under a new path: the sharing information file follows it.
+    virtual void SwitchHeldPageFile(const std::string& boardPath) = 0;
 };
 class TBoardNetServicesNone : public TBoardNetServices {
 public:
     bool Exists() override { return false; }
     std::int32_t StatusWord() override { return 0; }
     bool UpdatesPaused() override { return false; }
+    void SwitchHeldPageFile(const std::string&) override {}
 };
 
 // The part editors: the part information and part search windows.

@@ -102,6 +102,11 @@ bool AskYesNo(const std::string& text) {
            platform::mrYes;
 }
 
+bool AskYesNoDefaultNo(const std::string& text) {
+    return ShowBox(MessageKind::Confirmation, "確認", text, {Yes(), No()}, platform::mrNo, platform::mrNo) ==
+           platform::mrYes;
+}
+
 bool AskOkCancel(const std::string& text) {
     return ShowBox(MessageKind::Confirmation, "確認", text, {Ok(), Cancel()}, platform::mrOk,
                    platform::mrCancel) == platform::mrOk;

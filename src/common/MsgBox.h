@@ -12,6 +12,8 @@ void ShowInfoBox(const std::string& text);
 void ShowWarningBox(const std::string& text);
 bool ShowNoticeBox(const std::string& text);
 bool AskYesNo(const std::string& text);
+// Yes / No with No as the default: for what another machine asks of this one.
+bool AskYesNoDefaultNo(const std::string& text);
 bool AskOkCancel(const std::string& text);
 bool AskYesCancel(const std::string& text);
 int AskYesNoCancel(const std::string& text);  // 6 Yes, 7 No, 2 Cancel

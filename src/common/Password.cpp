@@ -77,9 +77,21 @@ bool IsBoardPasswordDigest(const std::string& stored) {
 
 std::string HashBoardPassword(const std::string& password) {
     if (password.empty() || IsBoardPasswordDigest(password)) return password;
+    return DigestWithSalt(password, NewPasswordSalt());
+}
+
+std::string NewPasswordSalt() {
     unsigned char salt[kSaltBytes];
     if (RAND_bytes(salt, kSaltBytes) != 1) throw std::runtime_error("no random salt");
-    return DigestWithSalt(password, Base64Url(salt, kSaltBytes));
+    return Base64Url(salt, kSaltBytes);
+}
+
+std::string DigestPasswordWithSalt(const std::string& password, const std::string& salt) {
+    return DigestWithSalt(password, salt);
+}
+
+std::string BoardPasswordSalt(const std::string& stored) {
+    return IsBoardPasswordDigest(stored) ? stored.substr(sizeof kDigestTag - 1, kSaltChars) : std::string();
 }
 
 bool CheckBoardPassword(const std::string& password, const std::string& stored) {

@@ -19,5 +19,12 @@ bool IsBoardPasswordDigest(const std::string& stored);
 // Whether `password` opens a board whose stored password is `stored`: its digest, or for boards
 // written before digests the password in clear.  An empty stored password asks for nothing.
 bool CheckBoardPassword(const std::string& password, const std::string& stored);
+// The digest of `password` with the given salt text (as the stored form carries it), and the salt
+// of a stored digest (empty for anything else).  Two machines that share only the salt derive the
+// same key from the same password.
+std::string DigestPasswordWithSalt(const std::string& password, const std::string& salt);
+std::string BoardPasswordSalt(const std::string& stored);
+// A new random salt text of the stored form's length.
+std::string NewPasswordSalt();
 
 }  // namespace tallisk

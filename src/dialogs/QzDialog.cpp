@@ -38,7 +38,6 @@ struct ButtonText {
 // Commands whose dialogs, panels or subsystems are not here yet stay disabled.
 bool NotYetAvailable(TQzDialogButton id) {
     switch (id) {
-        case SendBtn:
         case ConfigBtn:
         case PageBackQzBtn:
         case PageBackPCBtn:
@@ -47,7 +46,6 @@ bool NotYetAvailable(TQzDialogButton id) {
         case TopMostWindowBtn:
         case FullScreenBtn:
         case GridDispBtn:
-        case SendToNetBtn:
         case HideOrShowToolBtn:
         case HintDispBtn:
         case HelpBtn:
@@ -163,6 +161,8 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     connect(Button(SaveAsBtn), &QAbstractButton::clicked, this, [this] { SaveAsBtnClick(); });
     connect(Button(ExitBtn), &QAbstractButton::clicked, this, [this] { ExitBtnClick(); });
     connect(Button(PrintBtn), &QAbstractButton::clicked, this, [this] { PrintBtnClick(); });
+    connect(Button(SendToNetBtn), &QAbstractButton::clicked, this, [this] { SendToNetBtnClick(); });
+    connect(Button(SendBtn), &QAbstractButton::clicked, this, [this] { SendBtnClick(); });
     connect(Button(PageBackFileBtn), &QAbstractButton::clicked, this, [this] { PageBackFileBtnClick(); });
     connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
 
@@ -276,6 +276,18 @@ void TQzDialogF::ExitBtnClick() {
 void TQzDialogF::PrintBtnClick() {
     hide();
     PostBoardCommand(CommandPrint);
+    reject();
+}
+
+void TQzDialogF::SendToNetBtnClick() {
+    hide();
+    host_.ShowSharingDialog();
+    reject();
+}
+
+void TQzDialogF::SendBtnClick() {
+    hide();
+    host_.ShowSendDialog();
     reject();
 }
 

@@ -33,6 +33,10 @@ public:
     virtual void PostCommand(std::intptr_t argument1, std::intptr_t argument2, std::uint8_t code) = 0;
     // The main window's exit choice: 1 "保存して、終了", 0 "保存なしで、終了", -1 no choice.
     virtual std::int32_t AskSaveBeforeExit() = 0;
+    // The sharing window "ネットワーク接続", shown modally.
+    virtual void ShowSharingDialog() = 0;
+    // The sharing window's send panel "送受信", shown modally.
+    virtual void ShowSendDialog() = 0;
 };
 // No window: nothing open, nothing posted, no choice.
 class TQzDialogHostNone : public TQzDialogHost {
@@ -42,6 +46,8 @@ public:
     std::int32_t AutoSaveMode() override { return 0; }
     void PostCommand(std::intptr_t, std::intptr_t, std::uint8_t) override {}
     std::int32_t AskSaveBeforeExit() override { return -1; }
+    void ShowSharingDialog() override {}
+    void ShowSendDialog() override {}
 };
 
 class TQzDialogF final : public QDialog {
@@ -62,6 +68,10 @@ public:
     void SaveAsBtnClick();
     void ExitBtnClick();
     void PrintBtnClick();
+    // "共有": the sharing window.
+    void SendToNetBtnClick();
+    // "送受信": the send panel of the sharing window.
+    void SendBtnClick();
     // The page background "ファイル": the chosen files are imported onto the board.
     void PageBackFileBtnClick();
 

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <memory>
 
+#include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/CommandLine.h"
@@ -144,6 +145,7 @@ std::string SaveBoard(TSaveContext& context) {
         target = platform::FileDialogService().Save(request, filterIndex);
         if (!target.empty()) {
             if (FileExtension(target).empty()) target += ".jpeg";
+            BoardNetServices().SwitchHeldPageFile(target);
             documentPath = target;
         }
         PumpMessages();
@@ -240,14 +242,20 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
         part->RenderPage(part, image, -1.0, 1.0, 1.0);
         if (!image.SavePngFile(path, true)) ShowErrorBox("ファイルの保存エラーが発生しました。");
     } else if (FileExtension(path) == ".qzr") {
-        if (isBoard) documentPath = path;
+        if (isBoard) {
+            documentPath = path;
+            BoardNetServices().SwitchHeldPageFile(path);
+        }
         MainWindowServices().RequestTitleRefresh();
         BeginProgress("ﾌｧｲﾙ保存中 - " + path, false);
         part->SaveDocument(path, true, 100);
         BeginProgress("", false);
     } else {
         path = WithoutExtension(path) + ".jpeg";
-        if (isBoard && type == SaveTypeBoard) documentPath = path;
+        if (isBoard && type == SaveTypeBoard) {
+            documentPath = path;
+            BoardNetServices().SwitchHeldPageFile(path);
+        }
         MainWindowServices().RequestTitleRefresh();
         WriteSettingsRecord();
         BeginProgress("ﾌｧｲﾙ保存中 - " + path, false);

@@ -41,6 +41,7 @@
 #include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/QzExeLink.h"
 #include "mainwindow/StartupChoice.h"
+#include "net/Net.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
@@ -297,6 +298,7 @@ void TMainForRunF::OpenStartBoard() {
     view_.Engine().RestoreStoredZoom();
     ChangeHub().ClearUndoHistory();
     if (SimMainF) SimMainF->BeginRun(root);
+    if (NetF) NetF->InitForBoard(&root);
     StartRequestedAnimation(root, animationRequest);
     RebuildCaption();
 }

@@ -313,6 +313,8 @@ private:
     TQzDialogInputs Inputs() override;
     std::int32_t AutoSaveMode() override { return view_.Engine().AutoSaveMode(); }
     std::int32_t AskSaveBeforeExit() override;
+    void ShowSharingDialog() override;
+    void ShowSendDialog() override;
 
     // First, so that the records outlive the parts the board view frees.
     TContactList contacts_;

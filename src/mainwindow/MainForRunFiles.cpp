@@ -6,6 +6,7 @@
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/StartupChoice.h"
+#include "net/forms/NetWindow.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -72,5 +73,13 @@ TQzDialogInputs TMainForRunF::Inputs() {
 }
 
 std::int32_t TMainForRunF::AskSaveBeforeExit() { return tallisk::AskSaveBeforeExit(); }
+
+void TMainForRunF::ShowSharingDialog() {
+    if (NetWindow) NetWindow->ShowSharingDialog(false);
+}
+
+void TMainForRunF::ShowSendDialog() {
+    if (NetWindow) NetWindow->ShowSendDialog();
+}
 
 }  // namespace tallisk

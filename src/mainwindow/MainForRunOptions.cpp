@@ -17,6 +17,7 @@
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/WindowTempFolder.h"
+#include "net/Net.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
@@ -148,8 +149,11 @@ void TMainForRunF::SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindo
     view_.Engine().AttachBoard(&board);
     view_.Engine().SetWindowSize(board.Width, board.Height);
     if (SimMainF) SimMainF->BeginRun(board);
-    // The peers of the old board are not the new board's.
-    NetServices().CloseConnections();
+    // The peers of the old board are not the new board's: a serving board serves the new one.
+    if (NetF)
+        NetF->BoardChanged(&board);
+    else
+        NetServices().CloseConnections();
     if (restoreWindow && Bordered()) {
         showNormal();
         view_.Engine().ClearWindowRect();

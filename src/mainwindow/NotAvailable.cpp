@@ -53,14 +53,6 @@ public:
     void RunObjMenuCommand(TObj&, std::int32_t) override { TellNotAvailable("部品の操作の切替え"); }
 };
 
-// The network sharing: no sharing exists, the buttons show none.
-class TBoardNetNotAvailable final : public TBoardNetServices {
-public:
-    bool Exists() override { return false; }
-    std::int32_t StatusWord() override { return 0; }
-    bool UpdatesPaused() override { return false; }
-};
-
 // The camera capture behind a capture page: no capture runs.
 class TBoardMediaNotAvailable final : public TBoardMediaServices {
 public:
@@ -189,29 +181,6 @@ public:
     void EndCameraRecording(TObj& /*part*/) override { TellOnce("カメラ録画の画像化"); }
 };
 
-// The board sharing on the class network: no peers, nothing sent or received.  A part message that
-// asks the sharing to send, fetch or connect says once that it cannot.
-class TNoSharing final : public TNetServices::None,
-                         public TExeSharing::None,
-                         public TTextShareServices::None,
-                         public TRecordingNet::None,
-                         public TRunSharing,
-                         private TTellsOnce {
-public:
-    using TTellsOnce::TTellsOnce;
-    TSharingResult RequestSend(TObj& /*part*/, const std::string& /*text*/) override { return Refuse(); }
-    TSharingResult RequestReceive(TObj& /*part*/, const std::string& /*text*/) override { return Refuse(); }
-    TSharingResult RequestConnect(TObj& /*part*/, const std::string& /*text*/) override { return Refuse(); }
-    bool Sharing() override { return false; }
-    bool KnownPeer(const std::string& /*address*/, std::int32_t /*port*/) override { return false; }
-
-private:
-    TSharingResult Refuse() {
-        TellOnce("ボードの共有");
-        return TSharingResult::Refused;
-    }
-};
-
 // The page list window: it never exists.
 class TNoPageList final : public TPageListServices::None {};
 
@@ -245,7 +214,6 @@ private:
 
 struct TNotAvailableServices::Implementations {
     TBoardDialogsNotAvailable boardDialogs;
-    TBoardNetNotAvailable boardNet;
     TBoardMediaNotAvailable boardMedia;
     TDragOutNotAvailable dragOut;
     TBoardLockNotAvailable boardLock;
@@ -257,7 +225,6 @@ struct TNotAvailableServices::Implementations {
     TCommonDialogsNotAvailable commonDialogs;
     TToldOnce once;
     TNoCamera camera{once};
-    TNoSharing sharing{once};
     TNoPageList pageList;
     TNoWindowModes pageAndWindowModes;
     TNoRecordEndPanel recordEndPanel;
@@ -272,7 +239,6 @@ TNotAvailableServices::~TNotAvailableServices() = default;
 void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services) {
     Implementations& n = *impl_;
     InstallUnlessOwned<TBoardDialogServices>(services, n.boardDialogs);
-    InstallUnlessOwned<TBoardNetServices>(services, n.boardNet);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
     InstallUnlessOwned<TWindowPartDragOut>(services, n.dragOut);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
@@ -284,11 +250,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
     InstallUnlessOwned<TExeCameraClient>(services, n.camera);
     InstallUnlessOwned<TExeMainWindow>(services, n.camera);
-    InstallUnlessOwned<TNetServices>(services, n.sharing);
-    InstallUnlessOwned<TExeSharing>(services, n.sharing);
-    InstallUnlessOwned<TTextShareServices>(services, n.sharing);
-    InstallUnlessOwned<TRecordingNet>(services, n.sharing);
-    InstallUnlessOwned<TRunSharing>(services, n.sharing);
     InstallUnlessOwned<TPageListServices>(services, n.pageList);
     InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "board/BoardStartup.h"
+#include "board/QzExe.h"
 #include "board/QzExeRunLink.h"
 #include "common/Globals.h"
 #include "container/File.h"
@@ -40,6 +41,7 @@
 #include "mainwindow/WindowNeighbours.h"
 #include "media/forms/MediaInstallation.h"
 #include "net/LinksStartup.h"
+#include "net/forms/NetWindow.h"
 #include "parts/Connector.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
@@ -210,6 +212,9 @@ TProgramStartup::TProgramStartup() {
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
     services_.Install<TChangeHub>(*hub_);
     services_.Install<TRecorderHub>(*hub_);
+    // The board sharing: its engine and window, after the change hub it sends from.
+    net_ = std::make_unique<TNetWindowF>(board_->Engine().Settings);
+    net_->InstallInto(services_);
     services_.Install<TRunChangeHub>(*hub_);
     services_.Install<TBoardRecordingServices>(hub_->BoardRecorder());
     services_.Install<TBoardRecordingControl>(hub_->BoardRecorder());
@@ -273,6 +278,7 @@ TProgramStartup::~TProgramStartup() {
     runTextEditor_.reset();
     partEditors_.reset();
     textEditors_.reset();
+    net_.reset();
     hub_.reset();
     hints_.reset();
     fileDialogs_.reset();

@@ -43,6 +43,7 @@ class TRunTextEditor;
 class THintSwitch;
 class THintWindow;
 class TNotAvailableServices;
+class TNetWindowF;
 class TMediaInstallation;
 class TMediaWindowLinks;
 class TLinksInstallation;
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<TQzExeRunLink> boardRunLink_;
     std::unique_ptr<TBoardToolAdapter> boardTools_;
     std::unique_ptr<TCommToKXLinkF> hub_;
+    std::unique_ptr<TNetWindowF> net_;
     platform::ServiceInstallations services_;
     std::unique_ptr<TCursorDM> cursorDM_;
     std::unique_ptr<TPrintF> printF_;

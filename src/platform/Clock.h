@@ -12,6 +12,9 @@ public:
     virtual std::int32_t MsOfDay() const = 0;
     // Milliseconds since the Unix epoch.
     virtual std::int64_t UnixMs() const = 0;
+    // Milliseconds of a clock that never jumps nor wraps (not at midnight, not when the wall
+    // clock is set): the measure for waits and time-outs.
+    virtual std::int64_t MonotonicMs() const = 0;
     // Waits; a fake clock only moves its time forward.
     virtual void SleepMs(int ms) = 0;
     // The main loop's timer tick has nothing left to do for `ms`.  The program's clock returns at
@@ -27,5 +30,6 @@ Clock& CurrentClock();
 void InstallClock(Clock* clock);
 
 inline std::int32_t MsOfDay() { return CurrentClock().MsOfDay(); }
+inline std::int64_t MonotonicMs() { return CurrentClock().MonotonicMs(); }
 
 }  // namespace tallisk::platform

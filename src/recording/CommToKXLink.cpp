@@ -480,7 +480,9 @@ void TCommToKXLinkF::ResetPointerTracking() {
 }
 
 void TCommToKXLinkF::TrackPointer() {
-    if (!RecordsPointer() || !engine_ || !engine_->ViewImage) return;
+    // The pointer goes to the recordings that keep it and to the peers of a shared board.
+    TRecObjData* send = SendRecorder();
+    if ((!RecordsPointer() && !send) || !engine_ || !engine_->ViewImage) return;
     TObj* shown = ShownBoard();
     if (!shown) return;
     std::int32_t px = NoPointer, py = NoPointer;
@@ -506,12 +508,14 @@ void TCommToKXLinkF::TrackPointer() {
         LastPointerX = px;
         LastPointerY = py;
         ForEachRecorder([&](TObj&, TRecObjData& r) { RecordPointer(r, *shown, px, py); });
+        if (send) SendPointer(*send, *shown, px, py);
     }
 }
 
 void TCommToKXLinkF::DrawPlayersInRect(TImg& image, const IntRect& rect) {
     for (TObj* part : players_.Slots())
         if (TRecObjData* r = RecorderOfPart(part)) DrawPointerInRect(*r, image, rect);
+    RecordingNet().DrawRemotePointers(image, rect);
 }
 
 void TCommToKXLinkF::DrawPlayersToFrame(TImg& image) {

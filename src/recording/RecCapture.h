@@ -36,6 +36,8 @@ void RecordView(TRecObjData& r, const TViewFractions& view, TObj* source);
 void SendChange(TRecObjData& r, TObj* part, TValData* variable, std::int32_t flagOrCode, std::int32_t page);
 void SendDrawing(TRecObjData& r, const IntRect* rect, std::int32_t page);
 void SendView(TRecObjData& r, const TViewFractions& view);
+// This machine's pointer over the shown page of the shown board (x below -15000: a tool code).
+void SendPointer(TRecObjData& r, TObj& board, std::int32_t x, std::int32_t y);
 void SendImage(TRecObjData& r, TObj& part, const TImg& image, std::int32_t page);
 void SendSettings(TRecObjData& r, TObj& part);
 void SendStream(TRecObjData& r, TObj& part, const std::string& suffix, TVFile& file);

@@ -129,6 +129,10 @@ void SendView(TRecObjData& r, const TViewFractions& view) {
     Append(r, r.PartIndex(*board), CodeWord(NoPage, 52), r.EncodeDoubles(view.data(), 4));
 }
 
+void SendPointer(TRecObjData& r, TObj& board, std::int32_t x, std::int32_t y) {
+    Append(r, r.PartIndex(board), CodeWord(capture::PageIdOf(board, board.CurPage), 55), RecPointWord(x, y));
+}
+
 void SendImage(TRecObjData& r, TObj& part, const TImg& image, std::int32_t page) {
     Append(r, r.PartIndex(part), CodeWord(capture::PageIdOf(part, page), 91),
            capture::AddImageBlob(r, part, image, page));

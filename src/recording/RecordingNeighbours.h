@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "imaging/Rect.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
+class TImg;
 class TObj;
 
 class TRecordingMediaNone;
@@ -78,6 +80,8 @@ public:
     // The queue of parts whose whole contents go to the peers.
     virtual void QueueObjForSend(TObj& /*part*/) = 0;
     virtual void UnqueueObjForSend(TObj& /*part*/) = 0;
+    // The other machines' pointers over the board view, drawn into the view pixels of `clip`.
+    virtual void DrawRemotePointers(TImg& /*image*/, const IntRect& /*clip*/) = 0;
 };
 
 // TRecordingNet's quiet answer: does nothing and answers "none".
@@ -91,6 +95,7 @@ public:
     void ReleasePageHold() override {}
     void QueueObjForSend(TObj& /*part*/) override {}
     void UnqueueObjForSend(TObj& /*part*/) override {}
+    void DrawRemotePointers(TImg& /*image*/, const IntRect& /*clip*/) override {}
 };
 
 class TRecordEndPanelNone;

@@ -7,6 +7,7 @@
 #include "common/MsgBox.h"
 #include "common/NumberText.h"
 #include "parts/Obj.h"
+#include "platform/Sockets.h"
 #include "run/RunNeighbours.h"
 #include "run/SimMain.h"
 
@@ -20,19 +21,18 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A board's script names the peer ("Send,address,port"): one the sharing discovered or the user
-// confirmed is reached at once, any other only when the user says yes now.  Without a peer the
-// sharing's own peers are meant.
+// A board's script names the peer ("Send,address:port"): one the sharing discovered or the user
+// confirmed is reached at once, any other only when the user says yes now ("No" is the default).
+// A text whose peer cannot be read reaches nobody.  Without a peer the send panel opens.
 bool PeerAllowed(TRunSharing& sharing, const std::string& text) {
-    const std::size_t first = text.find(',');
-    if (first == std::string::npos) return true;
-    const std::size_t second = text.find(',', first + 1);
-    const std::string address =
-        text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-    const std::string port = second == std::string::npos ? std::string() : text.substr(second + 1);
-    if (sharing.KnownPeer(address, TruncToInt32(TextToNumber(port)))) return true;
-    return AskYesNo("ボードのスクリプトが " + address + ":" + port +
-                    " との通信を求めています。許可しますか？");
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return true;
+    std::string address;
+    std::int32_t port = 0;
+    if (!platform::SockParseTarget(text.substr(comma + 1), address, port)) return false;
+    if (sharing.KnownPeer(address, port)) return true;
+    return AskYesNoDefaultNo("ボードのスクリプトが " + address + ":" + std::to_string(port) +
+                             " との通信を求めています。許可しますか？");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class StepClock : public platform::Clock {
 public:
     std::int32_t MsOfDay() const override { return static_cast<std::int32_t>(now_ % 86400000); }
     std::int64_t UnixMs() const override { return now_; }
+    std::int64_t MonotonicMs() const override { return now_; }
     void SleepMs(int ms) override {
         now_ += ms;
         if (onTime) onTime(now_);

@@ -126,6 +126,9 @@ public:
     std::int32_t AutoSaveMode() override { return autoSave; }
     std::int32_t AskSaveBeforeExit() override { return exitChoice; }
     TOpenContext* OpenContext() override { return &open; }
+    void ShowSharingDialog() override { ++sharingShown; }
+    void ShowSendDialog() override { ++sendShown; }
+    int sharingShown = 0, sendShown = 0;
     void PostCommand(std::intptr_t argument1, std::intptr_t argument2, std::uint8_t code) override {
         posted.push_back({code, argument1, argument2});
     }

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+#include <QWidget>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,18 +94,30 @@ TEST_F(ScriptMessageTest, TurnsThePartsPageByOrToTheNumberItCarries) {
         {"-9", 0},
         // A fraction sets the page position itself.
         {"1.5", 1.5},
-        // Words that are not page moves change no page; the sharing's own word asks the board
-        // sharing, which says once that it is not available; other words, in any case, do nothing.
+        // Words that are not page moves change no page; the sharing's own word opens the sharing
+        // window's send panel; other words, in any case, do nothing.
         {"Send", 1.5},
         {"Send", 1.5},
         {"send", 1.5},
         {"next", 1.5},
     };
+    // The window a word opens, as the person sees it, closed again at once.
+    std::vector<std::string> opened;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* shown = QApplication::activeModalWidget()) {
+            opened.push_back(shown->windowTitle().toStdString());
+            shown->close();
+        }
+    });
+    closer.start();
     for (const auto& step : steps) {
         Post(kCardText, step.text);
         EXPECT_DOUBLE_EQ(Board().PagePos, step.page) << "after \"" << step.text << "\"";
     }
-    EXPECT_EQ(env_.ui.boxes.Texts(), std::vector<std::string>{"「ボードの共有」は、まだ使用出来ません。"});
+    EXPECT_EQ(opened, (std::vector<std::string>{"送受信", "送受信"}));
+    EXPECT_TRUE(env_.ui.boxes.Texts().empty());
 }
 
 // A board that hides run errors and shows arithmetic ones hands both switches to the scripts.

@@ -201,23 +201,31 @@ TEST_F(PageTest, SharingRequestsGoToKnownPeersAndOthersOnlyWithTheUsersYes) {
     TObj& part = PagedPart(2);
     engine->BeginRun(*board);
     engine->RunPartMessage(part, "Send");
-    engine->RunPartMessage(part, "Recive,10.0.0.5,4000");
-    engine->RunPartMessage(part, "Connect,10.0.0.5,4000");
-    EXPECT_EQ(sharing.requests, (std::vector<std::string>{"send Send", "receive Recive,10.0.0.5,4000",
-                                                          "connect Connect,10.0.0.5,4000"}));
+    engine->RunPartMessage(part, "Recive,10.0.0.5:4000");
+    engine->RunPartMessage(part, "Connect,10.0.0.5:4000");
+    EXPECT_EQ(sharing.requests, (std::vector<std::string>{"send Send", "receive Recive,10.0.0.5:4000",
+                                                          "connect Connect,10.0.0.5:4000"}));
     EXPECT_TRUE(ui.boxes.Shown().empty());
 
-    // A peer the sharing does not know: the user is asked, and a no stops the request.
+    // A peer the sharing does not know: the user is asked ("No" the default), and a no stops it.
     sharing.known = false;
     sharing.requests.clear();
     ui.boxes.Answer(7);
-    engine->RunPartMessage(part, "Connect,203.0.113.9,80");
+    engine->RunPartMessage(part, "Connect,203.0.113.9:80");
     EXPECT_TRUE(sharing.requests.empty());
     ui.boxes.Answer(6);
-    engine->RunPartMessage(part, "Send,203.0.113.9,80");
-    EXPECT_EQ(sharing.requests, std::vector<std::string>{"send Send,203.0.113.9,80"});
+    engine->RunPartMessage(part, "Send,203.0.113.9:80");
+    EXPECT_EQ(sharing.requests, std::vector<std::string>{"send Send,203.0.113.9:80"});
     ASSERT_EQ(ui.boxes.Shown().size(), 2u);
-    EXPECT_NE(ui.boxes.Texts()[0].find("203.0.113.9"), std::string::npos);
+    EXPECT_NE(ui.boxes.Texts()[0].find("203.0.113.9:80"), std::string::npos);
+    EXPECT_EQ(ui.boxes.Shown()[0].defaultResult, platform::mrNo);
+
+    // A peer text that does not read as address:port reaches nobody, unasked.
+    sharing.requests.clear();
+    for (const char* text : {"Send,203.0.113.9,80", "Recive,:80", "Connect,203.0.113.9:8x"})
+        engine->RunPartMessage(part, text);
+    EXPECT_TRUE(sharing.requests.empty());
+    EXPECT_EQ(ui.boxes.Shown().size(), 2u);
 }
 
 TEST_F(PageTest, ExportRunAdvancesToWholeStepsAndGivesTheLiveRunBack) {

@@ -11,6 +11,7 @@ constexpr std::int64_t kDayMs = 86'400'000;
 void FakeClock::Advance(std::int64_t ms) {
     ++sleeps_;
     unixMs_ += ms;
+    monotonicMs_ += ms;
     msOfDay_ = static_cast<std::int32_t>(((msOfDay_ + ms) % kDayMs + kDayMs) % kDayMs);
 }
 

@@ -15,6 +15,7 @@ public:
         : msOfDay_(msOfDay), unixMs_(unixMs) {}
     std::int32_t MsOfDay() const override { return msOfDay_; }
     std::int64_t UnixMs() const override { return unixMs_; }
+    std::int64_t MonotonicMs() const override { return monotonicMs_; }
     void SleepMs(int ms) override { Advance(ms); }
     void IdleMs(int ms) override { Advance(ms); }
 
@@ -25,6 +26,7 @@ public:
 private:
     std::int32_t msOfDay_;
     std::int64_t unixMs_;
+    std::int64_t monotonicMs_ = 1'000'000;
     int sleeps_ = 0;
     friend class HeadlessTimers;
 };

@@ -1,0 +1,95 @@
+#include "net/NetClientData.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tallisk {
+namespace {
+
+// How much the body buffer grows at most per read: what one socket call moves.
+constexpr std::int32_t kGrowStep = platform::kSockChunk;
+
+}  // namespace
+
+void TFrameReader::Reset() {
+    headerBytes_ = 0;
+    expected_ = 0;
+    body_.clear();
+    body_.shrink_to_fit();
+}
+
+TFrameReader::TResult TFrameReader::Step(platform::TSocket socket, std::vector<std::uint8_t>& message,
+                                         bool& moved) {
+    for (;;) {
+        if (headerBytes_ < 4) {
+            const std::int32_t n = platform::SockReceive(socket, header_ + headerBytes_, 4 - headerBytes_);
+            if (n == 0) return TResult::Idle;
+            if (n < 0) return TResult::Closed;
+            moved = true;
+            headerBytes_ += n;
+            if (headerBytes_ < 4) continue;
+            const std::uint32_t header = ReadWord(header_);
+            if (!FrameHeaderAcceptable(header)) return TResult::Malformed;
+            expected_ = FrameLength(header);
+            body_.assign(header_, header_ + 4);
+        }
+        const auto have = static_cast<std::int32_t>(body_.size());
+        if (have < expected_) {
+            const std::int32_t want = std::min(expected_ - have, kGrowStep);
+            body_.resize(static_cast<std::size_t>(have + want));
+            const std::int32_t n = platform::SockReceive(socket, body_.data() + have, want);
+            body_.resize(static_cast<std::size_t>(have + std::max(n, 0)));
+            if (n == 0) return TResult::Idle;
+            if (n < 0) return TResult::Closed;
+            moved = true;
+            // A command's letter decides how long it may be.
+            if (FrameKind(ReadWord(body_.data())) == NetCommand && have < 5 && body_.size() >= 5 &&
+                !CommandLengthAcceptable(body_.data(), expected_))
+                return TResult::Malformed;
+            if (static_cast<std::int32_t>(body_.size()) < expected_) continue;
+        }
+        message = std::move(body_);
+        body_.clear();
+        headerBytes_ = 0;
+        expected_ = 0;
+        return TResult::Message;
+    }
+}
+
+void TSendQueue::DropUnstarted() {
+    if (queue_.empty()) return;
+    const bool started = position_ > 0;
+    TNetBuffer head = queue_.front();
+    queue_.clear();
+    if (started) queue_.push_back(std::move(head));
+}
+
+bool TSendQueue::Pump(platform::TSocket socket, bool& moved) {
+    while (!queue_.empty()) {
+        const std::vector<std::uint8_t>& head = *queue_.front();
+        if (position_ < head.size()) {
+            const std::int32_t n = platform::SockSend(socket, head.data() + position_,
+                                                      static_cast<std::int32_t>(head.size() - position_));
+            if (n < 0) return false;
+            if (n == 0) return true;
+            moved = true;
+            position_ += static_cast<std::size_t>(n);
+            if (position_ < head.size()) continue;
+        }
+        queue_.pop_front();
+        position_ = 0;
+    }
+    return true;
+}
+
+std::int32_t TNetClientData::PumpSend(bool& moved) {
+    if (sendState < 1 || !connected) return sendState;
+    if (!send.Pump(socket, moved)) {
+        connected = false;
+        return sendState;
+    }
+    if (send.Empty()) sendState = 0;
+    return sendState;
+}
+
+}  // namespace tallisk

@@ -1,0 +1,95 @@
+#pragma once
+// TNetClientData: one TCP connection of the sharing to another machine, with the reader that
+// puts its messages together and the queue it sends from.  TFrameReader is shared with the
+// client's own link to its server.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "net/NetJoinProof.h"
+#include "net/NetWire.h"
+#include "platform/Sockets.h"
+
+namespace tallisk {
+
+// Reads messages from a socket: the header first, then a buffer that grows with the bytes that
+// arrive (a peer that announces a large message and sends little never makes it allocate much).
+class TFrameReader {
+public:
+    enum class TResult { Idle, Message, Closed, Malformed };
+    // Reads until a message is complete or nothing more is there now; a complete message is moved
+    // into `message`.  `moved` tells whether any byte arrived.
+    TResult Step(platform::TSocket socket, std::vector<std::uint8_t>& message, bool& moved);
+    void Reset();
+
+private:
+    std::uint8_t header_[4] = {};
+    std::int32_t headerBytes_ = 0;
+    std::int32_t expected_ = 0;
+    std::vector<std::uint8_t> body_;
+};
+
+// The sending side of one connection: whole messages in order, each sent over as many calls as
+// the socket needs.
+class TSendQueue {
+public:
+    void Push(TNetBuffer message) { queue_.push_back(std::move(message)); }
+    // Drops every message not yet started.
+    void DropUnstarted();
+    bool Empty() const { return queue_.empty(); }
+    std::size_t Size() const { return queue_.size(); }
+    // Bytes of the head message already sent.
+    std::size_t Position() const { return position_; }
+    // Sends what the socket takes now; false on a send error.  `moved` tells whether any byte went.
+    bool Pump(platform::TSocket socket, bool& moved);
+    void Clear() {
+        queue_.clear();
+        position_ = 0;
+    }
+
+private:
+    std::deque<TNetBuffer> queue_;
+    std::size_t position_ = 0;
+};
+
+class TNetClientData {
+public:
+    TNetClientData(platform::TSocket s, std::int64_t now) : socket(s), lastReceive(now), created(now) {}
+    ~TNetClientData() { platform::SockClose(socket); }
+    TNetClientData(const TNetClientData&) = delete;
+    TNetClientData& operator=(const TNetClientData&) = delete;
+
+    void Queue(TNetBuffer message) {
+        send.Push(std::move(message));
+        sendState = 1;
+    }
+    // Sends what the socket takes now; returns the send state.  A send error drops the peer.
+    std::int32_t PumpSend(bool& moved);
+
+    platform::TSocket socket;
+    TFrameReader reader;
+    TSendQueue send;
+    // 0 nothing queued, 1 data queued.
+    std::int32_t sendState = 0;
+    std::int32_t peerNumber = 0;
+    bool connected = true;
+    // The peer answered the join challenge: it may receive the board and change it.
+    bool proven = false;
+    // The peer is sent its last messages and then dropped (a refusal, a quit).
+    bool closing = false;
+    bool dialledByUs = false;
+    // A peer a job dialled: it gets the whole board once this board serves.
+    bool awaitsBoard = false;
+    TJoinNonce nonce{};
+    std::int64_t lastReceive = 0;
+    std::int64_t created = 0;
+    std::string address;
+    std::int32_t port = 0;
+    std::string hostName;
+    std::int32_t pageId = -1;
+    // Stream names the peer asked for, answered by the exchange step.
+    std::vector<std::string> requested;
+};
+
+}  // namespace tallisk

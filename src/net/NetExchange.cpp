@@ -1,0 +1,508 @@
+// The moving part of the sharing: each tick the server accepts, reads, relays and answers its
+// peers, and each side sends its own changes and applies what arrived.
+#include <algorithm>
+
+#include "board/BoardSettings.h"
+#include "common/MsgBox.h"
+#include "container/MemoryStream.h"
+#include "net/Net.h"
+#include "net/NetTransfer.h"
+#include "parts/Obj.h"
+#include "platform/Clock.h"
+#include "recording/RecArrayData.h"
+#include "recording/RecObjData.h"
+#include "recording/RecordingKind.h"
+
+namespace tallisk {
+namespace {
+
+constexpr std::size_t kMaxPeers = 2047;
+constexpr std::int32_t kProofFailuresBeforeLock = 5;
+constexpr std::int64_t kProofLockMs = 60000;
+constexpr std::int64_t kPhaseStepMs = 200;
+
+std::int32_t KindOf(const std::vector<std::uint8_t>& message) { return FrameKind(ReadWord(message.data())); }
+char LetterOf(const std::vector<std::uint8_t>& message) {
+    return message.size() >= 5 ? static_cast<char>(message[4]) : '\0';
+}
+
+void AdvancePhase(std::int32_t& phase, bool& seen) {
+    if (seen)
+        phase = phase >= 3 ? 1 : phase + 1;
+    else if (phase != 0)
+        phase = phase >= 3 ? 0 : phase + 1;
+    seen = false;
+}
+
+}  // namespace
+
+// --- the serving side ---
+
+void TNetF::ServerStep() {
+    StepJobs();
+    AcceptPeer();
+    ReceiveUdp();
+    // A board joined on request still reads the connections made to it: a new request or a join.
+    const std::int32_t state = state_;
+    if (state != ShareServing && state != ShareClientOnRequest) return;
+    for (std::size_t i = 0; i < peers_.size(); ++i) {
+        if (peers_[i] && peers_[i]->connected) ReceivePeer(*peers_[i]);
+        if (state_ != state || request_) break;
+    }
+    if (request_) {
+        AcceptConnectionRequest();
+        return;
+    }
+    if (state_ != ShareServing && state_ != ShareClientOnRequest) return;
+    bool moved = false;
+    for (auto& p : peers_)
+        if (p && p->connected) {
+            if (p->awaitsBoard && state_ == ShareServing) {
+                p->awaitsBoard = false;
+                TNetTransfer(*this).SendWholeBoard(*p);
+            }
+            p->PumpSend(moved);
+            // A refused or quitting peer goes once its last message is out.
+            if (p->closing && p->sendState == 0) p->connected = false;
+        }
+    sentActivity_ |= moved;
+    for (std::size_t i = 0; i < peers_.size(); ++i) {
+        if (!peers_[i]) continue;
+        if (!peers_[i]->connected) {
+            DropPeer(i);
+            continue;
+        }
+        TNetTransfer transfer(*this);
+        for (const std::string& name : peers_[i]->requested) transfer.ServeStreamRequest(name, *peers_[i]);
+        peers_[i]->requested.clear();
+    }
+}
+
+bool TNetF::AddressLocked(const std::string& address) {
+    const auto it = failures_.find(address);
+    return it != failures_.end() && it->second.lockedUntil > Now();
+}
+
+void TNetF::NoteFailedProof(const std::string& address) {
+    TFailures& f = failures_[address];
+    if (++f.count >= kProofFailuresBeforeLock) {
+        f.count = 0;
+        f.lockedUntil = Now() + kProofLockMs;
+    }
+}
+
+void TNetF::AcceptPeer() {
+    const platform::TSocket s = sock_.SockAccept();
+    if (s == platform::NoSocket) return;
+    const std::string address = sock_.SockLastAcceptedAddress();
+    if ((state_ != ShareServing && state_ != ShareClientOnRequest) || AddressLocked(address)) {
+        platform::SockClose(s);
+        return;
+    }
+    auto slot = std::find(peers_.begin(), peers_.end(), nullptr);
+    if (slot == peers_.end()) {
+        if (peers_.size() >= kMaxPeers) {
+            platform::SockClose(s);
+            return;
+        }
+        slot = peers_.insert(peers_.end(), nullptr);
+    }
+    auto peer = std::make_unique<TNetClientData>(s, Now());
+    peer->address = address;
+    peer->port = own_.port;
+    peer->peerNumber = static_cast<std::int32_t>(slot - peers_.begin()) + 1;
+    // The peer proves the join code before it gets anything of the board.
+    peer->nonce = NewJoinNonce();
+    peer->Queue(MakeBuffer(MakeJoinChallenge(peer->nonce, secret_.salt)));
+    *slot = std::move(peer);
+}
+
+void TNetF::DropPeer(std::size_t slot) {
+    if (slot < peers_.size()) peers_[slot].reset();
+    while (!peers_.empty() && !peers_.back()) peers_.pop_back();
+}
+
+void TNetF::ReceivePeer(TNetClientData& peer) {
+    std::vector<std::uint8_t> message;
+    for (;;) {
+        bool moved = false;
+        const TFrameReader::TResult r = peer.reader.Step(peer.socket, message, moved);
+        if (moved) {
+            receivedActivity_ = true;
+            peer.lastReceive = Now();
+        }
+        if (r == TFrameReader::TResult::Idle) break;
+        if (r != TFrameReader::TResult::Message) {
+            peer.connected = false;
+            return;
+        }
+        const std::int32_t kind = KindOf(message);
+        const auto length = static_cast<std::int32_t>(message.size());
+        if (kind == NetCommand && length == 4) {
+            peer.connected = false;
+            return;
+        }
+        if (kind == NetCommand && length == 5 && LetterOf(message) == 'O') {
+            peer.Queue(MakeBuffer(MakeCommand('K')));
+            continue;
+        }
+        if (kind == NetCommand && LetterOf(message) == 'C') {
+            HandleConnectionRequest(peer, message);
+            if (request_ || !peer.connected || peer.closing) return;
+            continue;
+        }
+        if (!peer.proven) {
+            HandleUnprovenMessage(peer, message);
+            if (!peer.connected || peer.closing) return;
+            continue;
+        }
+        // Joined on request, this board takes nothing else from the connections made to it.
+        if (state_ != ShareServing) continue;
+        const TNetBuffer buffer = MakeBuffer(std::move(message));
+        if (IsRelayed(buffer->data(), length)) RelayToOthers(peer, buffer);
+        if (HandlePeerMessage(peer, buffer)) {
+            peer.connected = false;
+            return;
+        }
+        if (state_ != ShareServing) return;
+    }
+    // A peer silent for long: a newer connection from the same machine replaces it.
+    if (Now() - peer.lastReceive > std::int64_t{TimeoutSeconds()} * 2000) {
+        const bool twin = std::any_of(peers_.begin(), peers_.end(), [&](const auto& p) {
+            return p && p.get() != &peer && p->connected && p->address == peer.address;
+        });
+        if (twin)
+            peer.connected = false;
+        else
+            problem_ = true;
+    }
+}
+
+void TNetF::HandleUnprovenMessage(TNetClientData& peer, const std::vector<std::uint8_t>& message) {
+    const std::int32_t kind = KindOf(message);
+    if (kind == NetCommand) {
+        switch (LetterOf(message)) {
+            case 'A':
+                HandleProofAnswer(peer, message);
+                return;
+            case 'P':
+            case 'S':
+            case 'R':
+                HandlePushCommand(&peer, message);
+                return;
+            default:
+                return;
+        }
+    }
+    if (kind == 2 || kind > NetChangeEvent) ReportUnknownKind(kind);
+    // Anything else of an unproven peer is neither applied nor relayed.
+}
+
+void TNetF::HandleProofAnswer(TNetClientData& peer, const std::vector<std::uint8_t>& message) {
+    if (!AddressLocked(peer.address) &&
+        CheckJoinAnswer(secret_.key, peer.nonce, message.data(), static_cast<std::int32_t>(message.size()))) {
+        peer.proven = true;
+        failures_.erase(peer.address);
+        // A board joined on request that another board joins serves again, keeping that peer.
+        if (state_ == ShareClientOnRequest) ServeAgainFromRequest();
+        TNetTransfer(*this).SendWholeBoard(peer);
+        host_.SharingChanged();
+        return;
+    }
+    NoteFailedProof(peer.address);
+    peer.Queue(MakeBuffer(MakeRefusal('P')));
+    peer.closing = true;
+}
+
+void TNetF::RelayToOthers(TNetClientData& from, const TNetBuffer& message) {
+    for (auto& p : peers_)
+        if (p && p.get() != &from && p->connected && p->proven && !p->closing) p->Queue(message);
+}
+
+void TNetF::QueueToPeers(const TNetBuffer& message) {
+    for (auto& p : peers_)
+        if (p && p->connected && p->proven && !p->closing) p->Queue(message);
+}
+
+bool TNetF::HandlePeerMessage(TNetClientData& peer, const TNetBuffer& buffer) {
+    const std::vector<std::uint8_t>& message = *buffer;
+    const auto length = static_cast<std::int32_t>(message.size());
+    switch (KindOf(message)) {
+        case NetCommand:
+            if (LetterOf(message) == 'P' || LetterOf(message) == 'S' || LetterOf(message) == 'R') {
+                HandlePushCommand(&peer, message);
+                return LetterOf(message) != 'R';
+            }
+            return false;
+        case NetBoardRequest:
+            TNetTransfer(*this).SendWholeBoard(peer);
+            return false;
+        case NetTextLines: {
+            const std::string text(message.begin() + 4, message.end());
+            TNetTransfer transfer(*this);
+            for (std::string& line : SplitTextLines(text)) {
+                if (line[0] == '?')
+                    transfer.HandlePeerTextRequest(peer, line);
+                else if (std::find(peer.requested.begin(), peer.requested.end(), line) ==
+                         peer.requested.end())
+                    peer.requested.push_back(std::move(line));
+            }
+            return false;
+        }
+        case NetStoredData:
+            // From a peer only the update blocks of existing parts are taken.
+            storedData_.push_back(buffer);
+            return false;
+        case NetChangeEvent:
+            UnpackEvent(message.data(), length);
+            return false;
+        case NetWholeBoard:
+            return false;
+        default:
+            ReportUnknownKind(KindOf(message));
+            return false;
+    }
+}
+
+void TNetF::ReportUnknownKind(std::int32_t kind) {
+    MessageLines().QueueMessageLine("ﾈｯﾄﾜｰｸ通信ｴﾗｰ(受信コマンド不明)が発生しました。" + std::to_string(kind));
+}
+
+void TNetF::HandlePushCommand(TNetClientData* peer, const std::vector<std::uint8_t>& message) {
+    const char letter = LetterOf(message);
+    const bool proven = peer && peer->proven;
+    const std::string from = peer ? peer->address : std::string("?");
+    if (asking_) return;
+    std::string question;
+    if (letter == 'R')
+        question = from + " が表示中のページを要求しています。ページを送信しますか？";
+    else if (letter == 'P')
+        question = from + " からページが送られてきました。現在のページの後に追加しますか？";
+    else if (letter == 'S' && message.size() > 5 && message[5] == 'O')
+        question = from + " からボードが送られてきました。開いているボードを置き換えますか？";
+    else if (letter == 'S' && message.size() > 5 && message[5] == 'P')
+        question = from + " からページが送られてきました。現在のページの後に追加しますか？";
+    else
+        return;
+    // What a machine that did not prove the code asks, and a whole board replacing ours, needs
+    // the user's yes.
+    const bool replace = letter == 'S' && message[5] == 'O';
+    if (!proven || replace) {
+        asking_ = true;
+        const bool yes = AskYesNoDefaultNo(question);
+        asking_ = false;
+        if (!yes) return;
+    }
+    TNetTransfer transfer(*this);
+    if (letter == 'R') {
+        if (peer) transfer.SendShownPage(*peer);
+        return;
+    }
+    transfer.ApplyPushedBoard(message.data() + 8, static_cast<std::int64_t>(message.size()) - 8,
+                              letter == 'S' && message[5] == 'O');
+}
+
+// --- the client side ---
+
+void TNetF::QueueToServer(std::vector<std::uint8_t> message) {
+    clientSend_.Push(MakeBuffer(std::move(message)));
+}
+
+void TNetF::ClientSend() {
+    bool moved = false;
+    if (!clientSend_.Pump(sock_.Current(), moved)) sock_.SockCloseCurrent();
+    sentActivity_ |= moved;
+}
+
+void TNetF::ClientReceive() {
+    const std::int64_t now = Now();
+    const std::int64_t n = TimeoutSeconds();
+    if (now - lastKeepAlive_ > n * 1000) {
+        QueueToServer(MakeCommand('O'));
+        lastKeepAlive_ = now;
+    }
+    if (settings_.NetAutoReconnect && now - lastReceive_ > n * 3000) {
+        // A silent server: the next tick reconnects.  The board that asked this one to join
+        // cannot be dialled back; it is given more time.
+        if (state_ == ShareClientOnRequest) {
+            lastReceive_ = lastKeepAlive_ = now;
+        } else {
+            sock_.SockCloseCurrent();
+            return;
+        }
+    }
+    std::vector<std::uint8_t> message;
+    while (sock_.SockHasCurrent() && IsClientConnected()) {
+        bool moved = false;
+        const TFrameReader::TResult r = clientReader_.Step(sock_.Current(), message, moved);
+        if (moved) {
+            receivedActivity_ = true;
+            lastReceive_ = Now();
+        }
+        if (r == TFrameReader::TResult::Idle) break;
+        if (r != TFrameReader::TResult::Message) {
+            sock_.SockCloseCurrent();
+            break;
+        }
+        HandleServerMessage(message);
+    }
+}
+
+void TNetF::HandleServerMessage(const std::vector<std::uint8_t>& message) {
+    const auto length = static_cast<std::int32_t>(message.size());
+    switch (KindOf(message)) {
+        case NetCommand:
+            if ((length < 5 || LetterOf(message) == 'Q') && state_ == ShareClientOnRequest) {
+                // The board that asked this one to join lets it go: it serves again.
+                StartServing();
+            } else if (length < 5 || LetterOf(message) == 'Q') {
+                CloseConnections();
+            } else if (LetterOf(message) == 'N') {
+                if (const std::optional<TJoinChallenge> c = ParseJoinChallenge(message.data(), length))
+                    QueueToServer(MakeJoinAnswer(JoinKeyFor(clientCode_, c->salt), c->nonce));
+            }
+            return;
+        case NetRefusal:
+            if (length >= 5 && LetterOf(message) == 'P') {
+                CloseConnections();
+                ShowInfoBox("パスワードが一致しないため、接続出来ません。");
+            } else {
+                ShowErrorBox(
+                    "接続先のアプリケーションのバージョンが異なるため接続出来ません。\n"
+                    "両方を最新版にアップデートしてから接続して下さい。");
+            }
+            return;
+        case NetStoredData:
+            storedData_.push_back(MakeBuffer(message));
+            return;
+        case NetWholeBoard:
+            QueueToServer(MakeTextLines("?Zoom."));
+            QueueToServer(MakeTextLines("?Pointer."));
+            TNetTransfer(*this).ApplyWholeBoard(message.data(), length);
+            return;
+        case NetChangeEvent:
+            UnpackEvent(message.data(), length);
+            return;
+        default:
+            ReportUnknownKind(KindOf(message));
+            return;
+    }
+}
+
+void TNetF::UnpackEvent(const std::uint8_t* message, std::int32_t length) {
+    std::optional<TChangeEvent> e = ParseChangeEvent(message, length);
+    if (!e) return;
+    TReceivedEvent received;
+    received.line = std::move(e->line);
+    if (e->NeedsHolder()) {
+        received.holder = std::make_unique<TRecArrayData>();
+        if (e->hasBlock && !received.holder->ReadNetBlock(e->block, e->blockLength)) return;
+        received.holder->pageId = static_cast<std::int32_t>(e->subIndex);
+        received.holder->machine = e->machine;
+    }
+    events_.push_back(std::move(received));
+}
+
+// --- both sides ---
+
+void TNetF::SendOwnEvents() {
+    TRecObjData* recorder = sendRecorder_ ? RecorderOf(*sendRecorder_) : nullptr;
+    if (!recorder) return;
+    const bool toPeers = state_ == ShareServing && PeerCount() > 0;
+    const bool toServer = IsClientConnected() && machine_ > 0;
+    while (recorder->events.size() >= 3) {
+        TMemoryStream stream;
+        const std::int32_t flags = recorder->EncodeFirstEvent(stream);
+        // Flags 0 are also the page id 0: an event was written when the stream holds it.
+        if (stream.Size() > 0 && flags != -1 && (toPeers || toServer)) {
+            std::vector<std::uint8_t> message =
+                MakeChangeEvent(static_cast<std::uint32_t>(flags), machine_, stream.View());
+            if (toPeers)
+                QueueToPeers(MakeBuffer(std::move(message)));
+            else
+                QueueToServer(std::move(message));
+        }
+        recorder->events.erase(recorder->events.begin(), recorder->events.begin() + 3);
+    }
+    if (recorder->events.empty()) recorder->ClearEvents();
+}
+
+void TNetF::StepPageHold() {
+    const std::int64_t now = Now();
+    // A page this board turned to since the last step is the user's (or its scripts') own: pages
+    // from the peers wait for a while.
+    if (board_ && IsActive() && shownPage_ >= 0 && board_->CurPage != shownPage_) {
+        lastLocalPage_ = now;
+        HoldPage();
+    }
+    const std::int32_t pause = settings_.NetPauseAfterAction;
+    if (pageHold_ && pause >= 0 && now - lastLocalPage_ >= std::int64_t{pause} * 1000) {
+        // The pause is over: the last page a peer turned to is shown now.
+        pageHold_ = false;
+        host_.SharingChanged();
+    }
+    if (!pageHold_ && deferredPage_ >= 0) {
+        if (board_ && deferredPage_ != board_->CurPage && deferredPage_ < board_->PageCount())
+            board_->ChangePagePos(ReceiveRecorder(), -1, deferredPage_);
+        deferredPage_ = -1;
+    }
+}
+
+void TNetF::ExchangeStep() {
+    StepPageHold();
+    switch (state_) {
+        case ShareServeRequested:
+        case ShareTryingPorts:
+        case ShareJoinRequested:
+        case ShareConnecting:
+        case ShareConnectingAgain:
+            Step();
+            break;
+        case ShareServing:
+            RedialSilentPeer();
+            SendOwnEvents();
+            break;
+        case ShareClientOnRequest:
+            if (!sock_.SockHasCurrent()) {
+                StartServing();
+                break;
+            }
+            [[fallthrough]];
+        case ShareClient:
+            if (!sock_.SockHasCurrent()) {
+                // The link went: join the same server again.
+                const TNetServerInfo target = own_;
+                const std::string code = clientCode_;
+                JoinServer(target, code);
+                break;
+            }
+            SendOwnEvents();
+            ClientSend();
+            ClientReceive();
+            break;
+        default:
+            break;
+    }
+    TNetTransfer transfer(*this);
+    if (!events_.empty()) transfer.ApplyReceivedEvents();
+    std::vector<TNetBuffer> stored;
+    stored.swap(storedData_);
+    for (const TNetBuffer& data : stored) transfer.ApplyStoredData(*data, IsClientConnected());
+    transfer.ReloadParts();
+    if (!objSendQueue_.empty()) FlushObjSendQueue();
+    shownPage_ = board_ ? board_->CurPage : -1;
+    StepRemotePointers();
+    const std::int64_t now = Now();
+    if (now - lastPhaseStep_ >= kPhaseStepMs) {
+        lastPhaseStep_ = now;
+        AdvancePhase(receivePhase_, receivedActivity_);
+        AdvancePhase(sendPhase_, sentActivity_);
+        const std::int32_t word = StatusWord();
+        if (word != lastStatus_) {
+            lastStatus_ = word;
+            host_.SharingChanged();
+        }
+    }
+}
+
+}  // namespace tallisk

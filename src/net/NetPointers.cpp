@@ -1,0 +1,100 @@
+// The other machines' pointers: each pointer event of a peer moves its marker over the page it
+// was made on; markers over another page are not drawn, and all hide when the peers' pointers
+// have been still for three seconds.
+#include <algorithm>
+#include <cmath>
+
+#include "board/QzExe.h"
+#include "imaging/Image.h"
+#include "net/Net.h"
+#include "parts/Obj.h"
+#include "recording/RecArrayData.h"
+
+namespace tallisk {
+namespace {
+
+constexpr std::int32_t kHiddenPointer = 9999;
+constexpr std::int64_t kPointerHideMs = 3000;
+constexpr std::int32_t kMarkerSize = 16;
+
+// Marker colours by owner, so that two pupils' pointers are told apart.
+IntRect Shrunk(const IntRect& r, std::int32_t by) {
+    return {r.left + by, r.top + by, r.right - by, r.bottom - by};
+}
+
+constexpr std::uint32_t kMarkerColours[] = {0xFFE03030u, 0xFF3060E0u, 0xFF30A040u,
+                                            0xFFE0A020u, 0xFFA040C0u, 0xFF20A0A0u};
+
+}  // namespace
+
+std::optional<std::int32_t> RemotePointerToolCode(std::int32_t x) {
+    if (x >= -15000) return std::nullopt;
+    return -15001 - x;
+}
+
+IntRect TNetF::PointerViewRect(std::int32_t x, std::int32_t y) const {
+    if (!board_ || !QzExeDM || !QzExeDM->ViewImage) return {};
+    const IntRect& view = QzExeDM->ViewRect;
+    const TImg& image = *QzExeDM->ViewImage;
+    if (view.Width() <= 0 || view.Height() <= 0 || image.Width <= 0) return {};
+    const double zx = static_cast<double>(image.Width) / view.Width();
+    const double zy = static_cast<double>(image.Height) / view.Height();
+    const auto cx = static_cast<std::int32_t>(std::lround((x + board_->Width / 2 - view.left) * zx));
+    const auto cy = static_cast<std::int32_t>(std::lround((board_->Height / 2 - y - view.top) * zy));
+    const std::int32_t half = kMarkerSize / 2;
+    return {cx - half - 1, cy - half - 1, cx + half + 1, cy + half + 1};
+}
+
+void TNetF::ApplyRemotePointer(std::int32_t x, std::int32_t y, const TRecArrayData* blob) {
+    // A tool code of the other machine's drawing tools: this board's tools have no use for it.
+    if (RemotePointerToolCode(x)) return;
+    if (!blob || !board_) return;
+    const std::int32_t owner = blob->machine + 1;
+    auto slot = std::find_if(pointers_.begin(), pointers_.end(),
+                             [&](const TRemotePointer& p) { return p.owner == owner; });
+    if (slot == pointers_.end()) {
+        TRemotePointer added;
+        added.owner = owner;
+        slot = pointers_.insert(pointers_.end(), added);
+    }
+    if (!slot->drawn.IsEmpty() && QzExeDM) QzExeDM->InvalidateBoardRect(slot->drawn);
+    slot->x = x;
+    slot->y = y;
+    slot->drawn = {};
+    const bool visible = x < kHiddenPointer && blob->pageId == board_->GetPageId(board_->CurPage);
+    if (!visible) return;
+    lastPointerTime_ = Now();
+    slot->drawn = PointerViewRect(x, y);
+    if (!slot->drawn.IsEmpty() && QzExeDM) QzExeDM->InvalidateBoardRect(slot->drawn);
+}
+
+void TNetF::HideRemotePointers() {
+    for (TRemotePointer& p : pointers_) {
+        p.x = p.y = kHiddenPointer;
+        if (!p.drawn.IsEmpty() && QzExeDM) QzExeDM->InvalidateBoardRect(p.drawn);
+        p.drawn = {};
+    }
+}
+
+void TNetF::StepRemotePointers() {
+    if (lastPointerTime_ != 0 && Now() - lastPointerTime_ >= kPointerHideMs) {
+        HideRemotePointers();
+        lastPointerTime_ = 0;
+    }
+}
+
+void TNetF::DrawRemotePointers(TImg& image, const IntRect& clip) const {
+    for (const TRemotePointer& p : pointers_) {
+        if (p.drawn.IsEmpty()) continue;
+        const IntRect marker = Shrunk(p.drawn, 1);
+        if (std::max(marker.left, clip.left) >= std::min(marker.right, clip.right) ||
+            std::max(marker.top, clip.top) >= std::min(marker.bottom, clip.bottom))
+            continue;
+        const std::uint32_t colour =
+            kMarkerColours[static_cast<std::size_t>(p.owner) % std::size(kMarkerColours)];
+        image.FillEllipse(marker, 0xFFFFFFFFu);
+        image.FillEllipse(Shrunk(marker, 2), colour);
+    }
+}
+
+}  // namespace tallisk

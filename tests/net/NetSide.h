@@ -1,0 +1,112 @@
+#pragma once
+// One sharing board of a test or benchmark: its own board, settings and engine, with the services
+// the program would install for it installed while it runs its tick, as if it ran in a program of
+// its own.  Sides in one process talk over loopback.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/BoardSettings.h"
+#include "container/File.h"
+#include "container/PFile.h"
+#include "net/Net.h"
+#include "net/NetStartup.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "platform/ServiceSlot.h"
+#include "platform/Sockets.h"
+
+namespace tallisk::test {
+
+// Ports nothing on this machine listens on.
+inline std::int32_t FreeNetPort(std::int32_t from) {
+    for (std::int32_t port = from; port < from + 2000; ++port) {
+        platform::TSockets probe;
+        const platform::TSocket udp = platform::SockOpenDatagramPort(port, "127.0.0.1");
+        const bool free = udp != platform::NoSocket && probe.SockListen(port, "127.0.0.1") == 0;
+        platform::SockClose(udp);
+        if (free) return port;
+    }
+    return 0;
+}
+
+class TypedCodeHost final : public TNetHost {
+public:
+    std::optional<std::string> AskJoinCode(const std::string&) override { return code; }
+    void SharingChanged() override { ++changes; }
+    void ShowJobProgress(const std::string& caption, const std::string& text, std::int32_t) override {
+        captions.push_back(caption);
+        if (!text.empty()) texts.push_back(text);
+    }
+    void AppendJobLog(const std::string& line) override { log.push_back(line); }
+    void JobEnded(bool closeWhenDone) override { ended.push_back(closeWhenDone); }
+    void ShowSendDialog() override { ++sendDialogs; }
+    void ShowSendProgress() override { ++progressShown; }
+    std::optional<std::string> code;
+    int changes = 0, sendDialogs = 0, progressShown = 0;
+    std::vector<std::string> captions, texts, log;
+    std::vector<bool> ended;
+};
+
+class NetSide {
+public:
+    struct Shown : TMainWindowServices::None {
+        TObj* board = nullptr;
+        TObj* OpenBoard() override { return board; }
+    };
+    struct Running : TSimMainServices::None {
+        TObj* board = nullptr;
+        TObj* CurrentPart() override { return board; }
+    };
+
+    explicit NetSide(std::int32_t firstPort) : board(nullptr, "R", KindControl, 0) {
+        board.PFile = FileM->NewPFile("");
+        board.PFile->Owner = &board;
+        board.Width = 400;
+        board.Height = 300;
+        settings.NetPorts = {firstPort, firstPort + 1, firstPort + 2, firstPort + 3};
+        installation = std::make_unique<TNetInstallation>(host, settings);
+        Net().SetLocalAddress("127.0.0.1");
+        shown.board = running.board = &board;
+        Use();
+        Net().InitForBoard(&board);
+    }
+    ~NetSide() {
+        Use();
+        Net().CloseConnections();
+        slots.RemoveAll();
+        installation.reset();
+    }
+
+    TNetF& Net() { return installation->Engine(); }
+    // Installs this side's services, as its own program would have them.
+    void Use() {
+        slots.RemoveAll();
+        installation->InstallInto(slots);
+        slots.Install<TMainWindowServices>(shown);
+        slots.Install<TSimMainServices>(running);
+    }
+    void Tick() {
+        Use();
+        Net().ServerStep();
+        Net().ExchangeStep();
+    }
+    void JoinAt(const NetSide& server, const std::string& code) {
+        Use();
+        TNetServerInfo target;
+        target.addressText = "127.0.0.1";
+        target.port = server.installation->Engine().ServingPort();
+        Net().JoinServer(target, code);
+    }
+
+    TBoardSettings settings;
+    TypedCodeHost host;
+    TObj board;
+    Shown shown;
+    Running running;
+    std::unique_ptr<TNetInstallation> installation;
+    platform::ServiceInstallations slots;
+};
+
+}  // namespace tallisk::test

@@ -1,0 +1,113 @@
+// What a sharing board keeps of its own: the page its user turned to holds against the peers' page
+// turns for the configured pause, and the sharing information file follows the board when it is
+// saved under another name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "NetEnv.h"
+
+namespace tallisk::test {
+namespace {
+
+struct SeenLines : TMessageLines::None {
+    void QueueMessageLine(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+class PageHoldTest : public NetEnv {
+protected:
+    PageHoldTest() : port(FreeNetPort(49000)), server(port), client(port + 10) {
+        while (server.board.PageCount() < 3)
+            server.board.InsertPage(server.board.PageCount(), "", server.board.NewPageId());
+    }
+    bool Joined() { return client.Net().IsClientConnected() && client.board.PageCount() == 3; }
+    // A page turned by the side's own user.
+    void TurnTo(NetSide& side, std::int32_t page) {
+        side.Use();
+        side.board.ChangePagePos(nullptr, -1, page);
+    }
+
+    std::int32_t port;
+    NetSide server, client;
+};
+
+TEST_F(PageHoldTest, ALocalPageTurnHoldsThePeersPageTurnsForThePause) {
+    struct Case {
+        std::int32_t pause;
+        std::int64_t waitMs;
+        bool heldAfterWait;
+    };
+    // -1 holds until the user releases it; 0 never holds; otherwise the pause in seconds.
+    const Case cases[] = {{3, 3000, false}, {3, 2999, true}, {-1, 120000, true}, {0, 0, false}};
+    ASSERT_TRUE(Serve(server));
+    client.JoinAt(server, server.Net().JoinCode());
+    ASSERT_TRUE(TickUntil([&] { return Joined(); }, server, client));
+    TickTimes(5, server, client);
+    EXPECT_FALSE(client.Net().PageHold()) << "the board the server sent is no page turn of the user";
+    std::int32_t page = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pause);
+        client.settings.NetPauseAfterAction = c.pause;
+        page = (page + 1) % 3;
+        TurnTo(client, page);
+        client.Tick();
+        EXPECT_EQ(client.Net().PageHold(), c.pause != 0);
+        ui.clock.Advance(c.waitMs);
+        client.Tick();
+        EXPECT_EQ(client.Net().PageHold(), c.heldAfterWait);
+        // The user's own page choice (the page list) ends any hold.
+        client.Net().ReleasePageHold();
+        EXPECT_FALSE(client.Net().PageHold());
+        ui.clock.Advance(10000);
+        client.Tick();
+    }
+}
+
+TEST_F(PageHoldTest, TheSharingInfoFileMovesWithTheBoardButNeverOverAnotherBoardsFile) {
+    SeenLines messages;
+    platform::SlotOf<TMessageLines>().installed = &messages;
+    const std::filesystem::path dir = std::filesystem::path(platform::SystemTempFolder()) / "tallisk-net-qzn";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    server.settings.NetWriteShareFile = true;
+    server.board.PFile->CurrentPath = (dir / "lesson.jpeg").string();
+    server.Use();
+    server.Net().InitForBoard(&server.board);
+    ASSERT_TRUE(Serve(server));
+    ASSERT_TRUE(std::filesystem::exists(dir / "lesson.qzn"));
+    std::ifstream in(dir / "lesson.qzn", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+
+    // Saved under a new name: the file moves beside it, byte for byte.
+    EXPECT_TRUE(server.Net().SwitchHeldPageFile((dir / "renamed.jpeg").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "lesson.qzn"));
+    std::ifstream moved(dir / "renamed.qzn", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(moved)), std::istreambuf_iterator<char>()),
+              written);
+    moved.close();
+
+    // Another board's file at the next name stays, and so does this board's own.
+    {
+        std::ofstream other(dir / "taken.qzn", std::ios::binary);
+        other << "other";
+    }
+    EXPECT_FALSE(server.Net().SwitchHeldPageFile((dir / "taken.jpeg").string()));
+    EXPECT_TRUE(std::filesystem::exists(dir / "renamed.qzn"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "taken.qzn"), 5u);
+    ASSERT_EQ(messages.lines.size(), 1u);
+    EXPECT_EQ(messages.lines[0], "ﾌｧｲﾙの書き込みに失敗しました。" + (dir / "taken.qzn").string());
+
+    // Stopping deletes the file this board wrote, where it now is, and nothing else.
+    server.Net().CloseConnections();
+    EXPECT_FALSE(std::filesystem::exists(dir / "renamed.qzn"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "taken.qzn"));
+    platform::SlotOf<TMessageLines>().installed = nullptr;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tallisk::test

@@ -1,0 +1,216 @@
+// Two copies of the program on one screen, each with its own settings and runtime folders, as two
+// machines in a classroom: one serves its board with a typed code, the other joins it at
+// 127.0.0.1:55089 and shows what is drawn on the first.  A wrong code changes nothing.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <string>
+
+#include "RealWindowEnv.h"
+
+namespace tallisk {
+namespace {
+
+using test::ButtonCentreX;
+using test::kButtonSide;
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+constexpr int kDialogButton = 0;
+// From the command dialog's first focused button to "共有", in its focus order.
+constexpr int kTabsToShare = 6;
+constexpr std::uint32_t kGreen = 0xFF20A040u;
+constexpr std::uint32_t kBlue = 0xFF2040E0u;
+const QString kMainTitle = "^(Tallisk|.* \\([0-9]+/[0-9]+\\) .*)$";
+
+bool Near(std::uint32_t pixel, std::uint32_t colour) {
+    const auto channel = [](std::uint32_t v, int shift) { return static_cast<int>((v >> shift) & 0xFF); };
+    for (int shift : {0, 8, 16})
+        if (std::abs(channel(pixel, shift) - channel(colour, shift)) > 40) return false;
+    return true;
+}
+
+class RealSharingTest : public test::RealWindowTest {
+protected:
+    // A board with a picture of its own colour in the middle.
+    std::string Board(const std::string& name, std::uint32_t colour) {
+        const std::string path = env_.Folder() + "/" + name + ".jpeg";
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = name;
+        test::WindowTestEnv::AddPicture(*board, "picture", test::Solid(80, 60, colour), 0, 0);
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
+    }
+    // Starts a copy of the program as a machine of its own: its own settings and runtime folders.
+    void StartMachine(QProcess& program, const std::string& name, const std::string& board) {
+        QProcessEnvironment e = Environment();
+        const std::string home = env_.Folder() + "/" + name;
+        for (const char* sub : {"/config", "/runtime", "/documents"})
+            QDir().mkpath(QString::fromStdString(home + sub));
+        QFile::setPermissions(QString::fromStdString(home + "/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        e.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/config"));
+        e.insert("XDG_RUNTIME_DIR", QString::fromStdString(home + "/runtime"));
+        e.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(home + "/documents"));
+        // Discovery stays on this machine.
+        e.insert("TALLISK_DISCOVERY_ADDRESS", "127.0.0.1");
+        program.setProcessEnvironment(e);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(TALLISK_BINARY, {QString::fromStdString(board)});
+        ASSERT_TRUE(program.waitForStarted(5000));
+    }
+    // The main window of the program with that process id, moved to (x, y).
+    std::string MachineWindow(const QProcess& program, int x, int y) {
+        std::string id;
+        test::WaitFor(
+            [&] {
+                const auto found = Xdotool({"search", "--all", "--onlyvisible", "--pid",
+                                            QString::number(program.processId()), "--name", kMainTitle});
+                if (found && !found->empty()) id = found->substr(0, found->find('\n'));
+                return !id.empty();
+            },
+            15000);
+        if (!id.empty())
+            Xdotool(
+                {"windowmove", "--sync", QString::fromStdString(id), QString::number(x), QString::number(y)});
+        return id;
+    }
+    // Brings a window to the front; where its client area lies on the screen.
+    void Raise(const QString& id, int& x, int& y) {
+        Xdotool({"windowraise", id});
+        Xdotool({"windowfocus", "--sync", id});
+        const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
+        if (geometry) std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
+    }
+    // Opens the sharing window from the command dialog's "共有"; its id.
+    std::string OpenSharing(const QString& board) {
+        Xdotool({"windowraise", board});
+        Xdotool({"windowfocus", "--sync", board});
+        std::string dialog;
+        // After a box has closed, the window lets the first press go by.
+        for (int tries = 0; tries < 3 && dialog.empty(); ++tries) {
+            Click(board, ButtonCentreX(kBoardWidth, kDialogButton), kBoardHeight - kButtonSide / 2);
+            dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
+        }
+        if (dialog.empty()) return {};
+        QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
+        for (int i = 0; i < kTabsToShare; ++i) keys << "Tab";
+        keys << "space";
+        Xdotool(keys);
+        return AwaitWindow("^ネットワーク接続", 5000);
+    }
+    void TypeInto(const std::string& window, const QString& text) {
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(window), "key", "ctrl+a", "type", "--delay",
+                 "20", text});
+    }
+    // Whether the screen shows a colour over most of a square around (x, y).
+    bool Shows(int x, int y, std::uint32_t colour) {
+        TImg screen(1, 1);
+        if (!Screenshot(screen) || x + 10 >= screen.Width || y + 10 >= screen.Height) return false;
+        int hits = 0;
+        for (int dy = -10; dy <= 10; dy += 5)
+            for (int dx = -10; dx <= 10; dx += 5) hits += Near(screen.Row(y + dy)[x + dx], colour) ? 1 : 0;
+        return hits >= 20;
+    }
+    // Dark pixels along a screen row between two columns.
+    int InkOnScreen(int x0, int x1, int y) {
+        TImg screen(1, 1);
+        if (!Screenshot(screen)) return 0;
+        int n = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t p = screen.Row(y + dy)[x];
+                n += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 200 ? 1 : 0;
+            }
+        return n;
+    }
+};
+
+TEST_F(RealSharingTest, AStrokeOnTheServingBoardShowsOnTheBoardThatJoinedWithItsCode) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string pathA = Board("teacher", kGreen), pathB = Board("pupil", kBlue);
+    QProcess a, b;
+    test::ProgramStop stopA{a}, stopB{b};
+    ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", pathA));
+    const std::string windowA = MachineWindow(a, 0, 0);
+    ASSERT_FALSE(windowA.empty()) << "the serving board did not show";
+    ASSERT_NO_FATAL_FAILURE(StartMachine(b, "b", pathB));
+    const std::string windowB = MachineWindow(b, 200, 150);
+    ASSERT_FALSE(windowB.empty()) << "the joining board did not show";
+    const QString idA = QString::fromStdString(windowA), idB = QString::fromStdString(windowB);
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    Raise(idB, bx, by);
+    ASSERT_TRUE(
+        test::WaitFor([&] { return Shows(bx + kBoardWidth / 2, by + kBoardHeight / 2, kBlue); }, 10000))
+        << "B's own picture at " << bx << "," << by << " A at " << windowA << " B " << windowB;
+
+    // A serves with the code the teacher typed.
+    Raise(idA, ax, ay);
+    std::string sharing = OpenSharing(idA);
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on A";
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Tab"});
+    TypeInto(sharing, "123456");
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ネットワーク接続", 300).empty(); }, 5000));
+
+    // B joins with a wrong code first: it is told so and its board stays its own.
+    Raise(idB, bx, by);
+    sharing = OpenSharing(idB);
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on B";
+    TypeInto(sharing, "127.0.0.1:55089");
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
+    std::string code = AwaitWindow("^接続コード$", 5000);
+    ASSERT_FALSE(code.empty()) << "B was not asked for the code";
+    TypeInto(code, "999999");
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(code), "key", "Return"});
+    const std::string refused = AwaitWindow("^情報$", 10000);
+    ASSERT_FALSE(refused.empty()) << "a wrong code was not refused";
+    Key(QString::fromStdString(refused), "Return");
+    Raise(idB, bx, by);
+    EXPECT_TRUE(
+        test::WaitFor([&] { return Shows(bx + kBoardWidth / 2, by + kBoardHeight / 2, kBlue); }, 3000))
+        << "B's board changed";
+
+    // Then with the right code: B shows A's board.
+    sharing = OpenSharing(idB);
+    ASSERT_FALSE(sharing.empty());
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
+    code = AwaitWindow("^接続コード$", 5000);
+    ASSERT_FALSE(code.empty());
+    TypeInto(code, "123456");
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(code), "key", "Return"});
+    Raise(idB, bx, by);
+    ASSERT_TRUE(
+        test::WaitFor([&] { return Shows(bx + kBoardWidth / 2, by + kBoardHeight / 2, kGreen); }, 15000))
+        << "B did not get A's board";
+
+    // A stroke across A's board, above the picture, shows on B.  The pen is the tool a board starts
+    // with (pressing it again would open its panel).
+    Raise(idA, ax, ay);
+    const int row = kBoardHeight / 4, left = kBoardWidth / 5, right = kBoardWidth * 4 / 5;
+    ASSERT_TRUE(Drag(idA, left, right, row));
+    Raise(idB, bx, by);
+    const int span = right - left;
+    EXPECT_TRUE(test::WaitFor([&] { return InkOnScreen(bx + left, bx + right, by + row) > span / 2; }, 10000))
+        << "the stroke drawn on A does not show on B";
+
+    // B's pointer over an empty spot of its board shows as a marker at that spot on A.
+    const int px = kBoardWidth / 4, py = kBoardHeight * 3 / 4;
+    Raise(idA, ax, ay);
+    TImg before(1, 1);
+    ASSERT_TRUE(Screenshot(before));
+    const std::uint32_t empty = before.Row(ay + py)[ax + px];
+    Xdotool({"mousemove", "--window", idB, QString::number(px - 20), QString::number(py)});
+    Xdotool({"mousemove", "--window", idB, QString::number(px), QString::number(py)});
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            TImg screen(1, 1);
+            return Screenshot(screen) && !Near(screen.Row(ay + py)[ax + px], empty) &&
+                   Near(screen.Row(ay + py)[ax + px + 40], before.Row(ay + py)[ax + px + 40]);
+        },
+        2500))
+        << "B's pointer does not show on A";
+}
+
+}  // namespace
+}  // namespace tallisk
