@@ -172,6 +172,7 @@ void TTableConfigF::BuildSettingsTabs(QTabWidget* tabs) {
     g->addWidget(new QLabel("色"), 5, 0);
     g->addWidget(Colour("BkColor1CBox"), 5, 1);
     g->addWidget(Colour("BkColor2CBox"), 5, 2);
+    g->setRowStretch(6, 1);
     tabs->addTab(text, "文字・余白・背景");
 
     auto* lines = new QWidget;
@@ -198,6 +199,7 @@ void TTableConfigF::BuildSettingsTabs(QTabWidget* tabs) {
     l->addWidget(List("HSubLineCountCBox", counts), row, 1);
     l->addWidget(new QLabel("縦副線の数"), row + 1, 0);
     l->addWidget(List("VSubLineCountCBox", counts), row + 1, 1);
+    l->setRowStretch(row + 2, 1);
     tabs->addTab(lines, "枠・格子");
 }
 
