@@ -6,6 +6,7 @@
 
 #include "common/FormServices.h"
 #include "common/Globals.h"
+#include "editors/AnimEdit.h"
 #include "editors/ColorEditDialog.h"
 #include "editors/ConnectorEdit.h"
 #include "editors/FindObj.h"
@@ -51,6 +52,11 @@ void TEditorsInstallation::EditPartColors(TObj& target) {
     if (info_) info_->UpdateFromObj();
 }
 
+TAnimEditF& TEditorsInstallation::AnimWindow() {
+    if (!anim_) anim_ = std::make_unique<TAnimEditF>(Owner());
+    return *anim_;
+}
+
 TConnectorEditF& TEditorsInstallation::ConnectorEditor() {
     if (!connectors_) connectors_ = std::make_unique<TConnectorEditF>(Owner());
     return *connectors_;
@@ -91,6 +97,7 @@ void TEditorsInstallation::ForgetPart(TObj& part) {
     if (connectors_) connectors_->ForgetPart(part);
     if (info_) info_->ForgetPart(part);
     if (search_) search_->ForgetPart(part);
+    if (anim_) anim_->ForgetPart(part);
 }
 
 bool TEditorsInstallation::InfoWindowVisible() { return info_ && info_->isVisible(); }
@@ -116,7 +123,13 @@ void TEditorsInstallation::InfoWindowRefreshText() {
     if (info_) info_->ReloadExpression();
 }
 
-void TEditorsInstallation::SetAnimWindowPauseButton(bool /*down*/) {}
+void TEditorsInstallation::SetAnimWindowPauseButton(bool down) {
+    if (anim_) anim_->SetPauseButton(down);
+}
+
+void TEditorsInstallation::AnimWindowSetObj(TObj* part) {
+    if (anim_ && anim_->isVisible()) anim_->SetObj(part);
+}
 
 void TEditorsInstallation::SetCaption(const std::string& caption) {
     if (info_) info_->setWindowTitle(QString::fromStdString(caption));

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace tallisk {
 
+class TAnimEditF;
 class TFindObjF;
 class TConnectorEditF;
 
@@ -42,6 +43,8 @@ public:
     THintEditF* InfoWindowIfMade() const { return info_.get(); }
     TFindObjF* SearchWindowIfMade() const { return search_.get(); }
     TConnectorEditF& ConnectorEditor();
+    TAnimEditF& AnimWindow();
+    TAnimEditF* AnimWindowIfMade() const { return anim_.get(); }
     // A part leaves the board: no window keeps it.
     void ForgetPart(TObj& part);
 
@@ -54,6 +57,7 @@ public:
     void InfoWindowUpdateValues() override;
     void InfoWindowRefreshText() override;
     void SetAnimWindowPauseButton(bool down) override;
+    void AnimWindowSetObj(TObj* part) override;
 
     // TMachineInfoWindow
     bool Exists() override { return info_ != nullptr; }
@@ -96,6 +100,7 @@ private:
     std::unique_ptr<THintEditF> info_;
     std::unique_ptr<TFindObjF> search_;
     std::unique_ptr<TConnectorEditF> connectors_;
+    std::unique_ptr<TAnimEditF> anim_;
 };
 
 }  // namespace tallisk

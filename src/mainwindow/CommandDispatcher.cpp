@@ -184,7 +184,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             WindowModeCommands().ShowHelp();
             break;
         case 23:
-            if (part2) WindowPartEditors().ShowAnimEditorFor(*part2);
+            WindowPartEditors().DeleteAnimPages(part2);
             break;
         case 24:
             tools.OpenToolPanel();

@@ -1,7 +1,7 @@
 #include "mainwindow/PartEditorsLink.h"
 
+#include "editors/AnimEdit.h"
 #include "mainwindow/MainForRun.h"
-#include "mainwindow/NotAvailable.h"
 
 namespace tallisk {
 
@@ -36,7 +36,13 @@ void ForgetPartInEditors(TObj& part, TObj* newParent) {
     if (current && !newParent) current->Editors().ForgetPart(part);
 }
 
-void TPartEditorsLink::ShowAnimEditorFor(TObj& /*part*/) { TellNotAvailable("ｱﾆﾒｰｼｮﾝ設定"); }
+void TPartEditorsLink::ShowAnimEditorFor(TObj& part) { editors_.AnimWindow().ShowForPart(part); }
+
+void TPartEditorsLink::DeleteAnimPages(TObj* part) {
+    TAnimEditF& window = editors_.AnimWindow();
+    if (!window.GetObj() && part) window.SetObj(part);
+    window.DeleteSelectedPages();
+}
 
 void TPartEditorsLink::ExportExpressions() {
     if (THintEditF* info = editors_.InfoWindowIfMade()) info->ExportExpressions();

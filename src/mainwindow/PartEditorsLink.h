@@ -25,6 +25,7 @@ public:
     // TWindowPartEditors: command 23, commands 28 and 29 of the information window, and the
     // reload of its expression after command 58 compiled the part.
     void ShowAnimEditorFor(TObj& part) override;
+    void DeleteAnimPages(TObj* part) override;
     void ExportExpressions() override;
     void ImportExpressions() override;
     void RefreshExpression(TObj& part) override;

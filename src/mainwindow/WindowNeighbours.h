@@ -196,6 +196,9 @@ public:
     using None = TWindowPartEditorsNone;
     virtual ~TWindowPartEditors() = default;
     virtual void ShowAnimEditorFor(TObj& part) = 0;
+    // The page-delete command: the animation window (made if missing, on the part when it shows
+    // none) deletes its selected pages.
+    virtual void DeleteAnimPages(TObj* part) = 0;
     virtual void ExportExpressions() = 0;
     virtual void ImportExpressions() = 0;
     // The script editor shows the part's script again after it was compiled.
@@ -204,6 +207,7 @@ public:
 class TWindowPartEditorsNone : public TWindowPartEditors {
 public:
     void ShowAnimEditorFor(TObj&) override {}
+    void DeleteAnimPages(TObj*) override {}
     void ExportExpressions() override {}
     void ImportExpressions() override {}
     void RefreshExpression(TObj&) override {}

@@ -235,6 +235,8 @@ public:
     // The shown part was recompiled: its expression text must be shown again.
     virtual void InfoWindowRefreshText() = 0;
     virtual void SetAnimWindowPauseButton(bool /*down*/) = 0;
+    // The animation window, while shown, follows the selection.
+    virtual void AnimWindowSetObj(TObj* part) = 0;
 };
 
 // TRunEditors's quiet answer: does nothing and answers "none".
@@ -248,6 +250,7 @@ public:
     void InfoWindowUpdateValues() override {}
     void InfoWindowRefreshText() override {}
     void SetAnimWindowPauseButton(bool /*down*/) override {}
+    void AnimWindowSetObj(TObj* /*part*/) override {}
 };
 
 class TRunChangeHubNone;

@@ -79,6 +79,7 @@ void TSimMainF::ShowPartInEditors(TObj* part) {
     if (!part) part = Root;
     // The editors' windows that show follow the selection; hidden ones are left alone.
     RunEditors().InfoWindowSetObj(part);
+    RunEditors().AnimWindowSetObj(part);
 }
 
 TObj* TSimMainF::FindPointerTarget(TObj* top, TObj* hit) {
