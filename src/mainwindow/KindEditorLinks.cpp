@@ -1,15 +1,15 @@
 #include "mainwindow/KindEditorLinks.h"
 
-#include "mainwindow/NotAvailable.h"
 #include "parts/Services.h"
 #include "recording/forms/RecEdit.h"
 #include "tables/forms/AddTableObj.h"
+#include "tables/forms/TableConfig.h"
 #include "tables/forms/TableEdit.h"
 
 namespace tallisk {
 
 void TTableEditorLinks::EditTablePart(TObj& part) {
-    EditTableData(part, [](TObj&) { TellNotAvailable("表ｸﾞﾗﾌ設定"); });
+    EditTableData(part, [](TObj& table) { EditTableSettings(table); });
 }
 
 void TTableEditorLinks::AddTablePart(bool asChild) {
