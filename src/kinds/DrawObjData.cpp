@@ -83,7 +83,9 @@ void TDrawObjData::ReportLoadError(bool once) {
         if (file->HasFile(kReportedMarker)) return;
         TVFile marker(file, kReportedMarker);
     }
-    ShowErrorBox(std::string(kLoadError) + "\r\"" + owner.GetPath() + "\"\r");
+    std::string message = kLoadError;
+    message.append("\r\"").append(owner.GetPath()).append("\"\r");
+    ShowErrorBox(message);
 }
 
 void TDrawObjData::Load() { LoadRecord(false); }

@@ -151,7 +151,8 @@ void TNetF::AnswerDiscovery(const TDiscoveryRequest& request, std::uint32_t from
 
 void TNetF::SendAddressProbe() {
     if (udp_ == platform::NoSocket || (own_.address & 0xFF) != 0) return;
-    std::string text = std::string(kAddressProbe) + "\n" + instanceId_;
+    std::string text = kAddressProbe;
+    text.append("\n").append(instanceId_);
     text.push_back('\0');
     platform::SockSendDatagram(udp_, own_.port, text.data(), static_cast<std::int32_t>(text.size()),
                                discoveryAddress_);

@@ -109,7 +109,9 @@ TEST(HintClosing, AJitterKeepsTheHintOnceAndARealMoveClosesIt) {
         EXPECT_FALSE(tracker.LaidOutAt({50, 50})) << "laid out twice at one point";
         const bool first = tracker.PointerMoved(c.first);
         EXPECT_EQ(first, c.firstCloses);
-        if (!first) EXPECT_EQ(tracker.PointerMoved(c.second), c.secondCloses);
+        if (!first) {
+            EXPECT_EQ(tracker.PointerMoved(c.second), c.secondCloses);
+        }
     }
 }
 

@@ -75,7 +75,7 @@ protected:
         int best = 0, run = 0, gap = 0;
         for (int x = 0; x < screen.Width; ++x) {
             const std::uint32_t p = screen.Row(row)[x];
-            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF;
             if (g > r + 40) {
                 run += gap + 1;
                 gap = 0;

@@ -61,7 +61,9 @@ TEST_F(RealTableSettingsTest, ADisplayTypeChosenInTheSettingsIsSaved) {
     // "表示設定" is the first button of the editor's tool row, at its upper left.
     ASSERT_TRUE(Click(editorId, 40, 22));
     const std::string settings = AwaitWindow("^表ｸﾞﾗﾌ設定 - Scores$", 10000);
-    if (settings.empty()) ASSERT_NO_FATAL_FAILURE(Shoot("real-table-settings-missing"));
+    if (settings.empty()) {
+        ASSERT_NO_FATAL_FAILURE(Shoot("real-table-settings-missing"));
+    }
     ASSERT_FALSE(settings.empty()) << "the display settings did not open";
     const QString settingsId = QString::fromStdString(settings);
     // The type buttons start with the table's own; the next one is the line chart.

@@ -21,8 +21,8 @@ protected:
 TEST_F(TablesStartup, InstallsTheTableServicesAndTakesThemAwayAgain) {
     {
         std::unique_ptr<TTablesInstallation> tables = StartTables();
-        platform::ServiceInstallations installed;
-        tables->InstallInto(installed);
+        platform::ServiceInstallations tableServices;
+        tables->InstallInto(tableServices);
         TObj& part = AddTable();
         TTableObjData* data = TableData(part);
         ASSERT_NE(data, nullptr);

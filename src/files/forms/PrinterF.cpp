@@ -438,10 +438,16 @@ void TPrinterF::UpdatePreview() {
     rendering_ = true;
     const std::string printerName =
         printer_ ? PrinterHost().PrinterNames()[static_cast<std::size_t>(printerIndex_)] : "";
-    setWindowTitle(Q("印刷 - " + board_->Name +
-                     (noPrinter_ ? std::string(" (") + kNoPrinterText + ")"
-                                 : " (印刷先 " + printerName + " " + std::to_string(paper_.WidthMm) + "x" +
-                                       std::to_string(paper_.HeightMm) + "mm)")));
+    std::string title = "印刷 - ";
+    title.append(board_->Name);
+    if (noPrinter_) {
+        title.append(" (").append(kNoPrinterText).append(")");
+    } else {
+        title.append(" (印刷先 ").append(printerName).append(" ");
+        title.append(std::to_string(paper_.WidthMm)).append("x").append(std::to_string(paper_.HeightMm));
+        title.append("mm)");
+    }
+    setWindowTitle(Q(title));
     PrinterNameEdit->setText(noPrinter_ ? Q(kNoPrinterText) : Q(printerName));
     OutputNumEdit->setValue(settings_.Copies);
     ZoomScrollBar->setValue(static_cast<int>(zoom_ * 100 + 0.5));
