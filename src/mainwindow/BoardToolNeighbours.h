@@ -27,16 +27,14 @@ public:
 };
 inline TBoardToolDialogs& BoardToolDialogs() { return platform::SlotOf<TBoardToolDialogs>().Get(); }
 
-// The media's part editors and makers: sounds, the camera and screen cuts.
+// The media's part editors and makers of the camera and screen cuts (sound parts go to the media
+// directly).
 class TMediaPartEditorsNone;
 class TMediaPartEditors {
 public:
     using None = TMediaPartEditorsNone;
     virtual ~TMediaPartEditors() = default;
-    virtual void EditSoundPart(TObj& part) = 0;
     virtual void EditCameraPart(TObj& part) = 0;
-    // A new sound part recorded in the sound editor, into the selected part with `asChild`.
-    virtual void AddSoundPart(bool asChild) = 0;
     // A screen cut (kind 5) or screen recording (kind 8) made into a part.
     virtual void AddScreenPart(std::int32_t kind, bool asChild) = 0;
     // A still picture from the camera added to the board.
@@ -44,9 +42,7 @@ public:
 };
 class TMediaPartEditorsNone : public TMediaPartEditors {
 public:
-    void EditSoundPart(TObj&) override {}
     void EditCameraPart(TObj&) override {}
-    void AddSoundPart(bool) override {}
     void AddScreenPart(std::int32_t, bool) override {}
     void AddCameraImage() override {}
 };

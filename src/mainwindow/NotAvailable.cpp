@@ -101,9 +101,7 @@ public:
 // The media's part editors and makers.
 class TMediaPartEditorsNotAvailable final : public TMediaPartEditors {
 public:
-    void EditSoundPart(TObj&) override { TellNotAvailable("音の編集"); }
     void EditCameraPart(TObj&) override { TellNotAvailable("カメラの設定"); }
-    void AddSoundPart(bool) override { TellNotAvailable("ｻｳﾝﾄﾞ"); }
     void AddScreenPart(std::int32_t, bool) override { TellNotAvailable("画面"); }
     void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
 };
