@@ -12,6 +12,7 @@ extern "C" {
 #include <cstring>
 
 #include "imaging/Image.h"
+#include "media/AvHandles.h"
 
 namespace tallisk {
 
@@ -20,22 +21,11 @@ namespace {
 struct FormatCloser {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScaleFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct ResampleFree {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
+using av::FrameFree;
+using av::PacketFree;
+using av::ResampleFree;
+using av::ScaleFree;
+using CodecPtr = std::unique_ptr<AVCodecContext, av::CodecFree>;
 
 // Demuxers that read other files named inside the chosen one.
 bool NamesOtherFiles(const char* demuxer) {

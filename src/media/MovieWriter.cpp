@@ -12,6 +12,7 @@ extern "C" {
 #include <vector>
 
 #include "imaging/Image.h"
+#include "media/AvHandles.h"
 
 namespace tallisk {
 
@@ -23,18 +24,10 @@ struct FormatFree {
         avformat_free_context(f);
     }
 };
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScaleFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
+using av::CodecFree;
+using av::FrameFree;
+using av::PacketFree;
+using av::ScaleFree;
 
 AVCodecID VideoCodec(TMovieFormat f) {
     return f == TMovieFormat::Avi ? AV_CODEC_ID_MSVIDEO1 : AV_CODEC_ID_WMV2;
