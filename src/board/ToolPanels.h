@@ -21,21 +21,34 @@ struct TPenPanelValues {
     std::int32_t Options = 0;
 };
 
-class TToolPanelsNone;
-class TToolPanels {
+// The pen panel (the pen palette); the pen dialogs own it.
+class TPenPanelNone;
+class TPenPanel {
 public:
-    using None = TToolPanelsNone;
-    virtual ~TToolPanels() = default;
+    using None = TPenPanelNone;
+    virtual ~TPenPanel() = default;
     // Shows the pen panel modally with `values`, and leaves its answer there.
     virtual void ShowPenPanel(TPenPanelValues& values) = 0;
+};
+class TPenPanelNone : public TPenPanel {
+public:
+    void ShowPenPanel(TPenPanelValues& values) override { values.Result = -1; }
+};
+inline TPenPanel& PenPanel() { return platform::SlotOf<TPenPanel>().Get(); }
+
+// The scissors panel; the multi-panel dialog owns it.
+class TScissorsPanelNone;
+class TScissorsPanel {
+public:
+    using None = TScissorsPanelNone;
+    virtual ~TScissorsPanel() = default;
     // Shows the scissors panel modally: the tag of the button chosen, -1 when cancelled.
     virtual std::int32_t ShowScissorsPanel() = 0;
 };
-class TToolPanelsNone : public TToolPanels {
+class TScissorsPanelNone : public TScissorsPanel {
 public:
-    void ShowPenPanel(TPenPanelValues& values) override { values.Result = -1; }
     std::int32_t ShowScissorsPanel() override { return -1; }
 };
-inline TToolPanels& ToolPanels() { return platform::SlotOf<TToolPanels>().Get(); }
+inline TScissorsPanel& ScissorsPanel() { return platform::SlotOf<TScissorsPanel>().Get(); }
 
 }  // namespace tallisk

@@ -86,12 +86,15 @@ public:
 
 // The tool settings panels: a second press on a tool's button says that its panel is missing, and
 // the tool stays as it was.
-class TToolPanelsNotAvailable final : public TToolPanels {
+class TPenPanelNotAvailable final : public TPenPanel {
 public:
     void ShowPenPanel(TPenPanelValues& values) override {
         TellNotAvailable(values.EraserMode ? "消しゴムの設定パネル" : "ペンの設定パネル");
         values.Result = -1;
     }
+};
+class TScissorsPanelNotAvailable final : public TScissorsPanel {
+public:
     std::int32_t ShowScissorsPanel() override {
         TellNotAvailable("はさみの設定パネル");
         return -1;
@@ -216,7 +219,8 @@ struct TNotAvailableServices::Implementations {
     TDragOutNotAvailable dragOut;
     TBoardLockNotAvailable boardLock;
     TBoardToolDialogsNotAvailable toolDialogs;
-    TToolPanelsNotAvailable toolPanels;
+    TPenPanelNotAvailable penPanel;
+    TScissorsPanelNotAvailable scissorsPanel;
     TMediaPartEditorsNotAvailable mediaEditors;
     TWindowDialogsNotAvailable windowDialogs;
     THintWindowNotAvailable hintWindow;
@@ -241,7 +245,8 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TWindowPartDragOut>(services, n.dragOut);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
-    InstallUnlessOwned<TToolPanels>(services, n.toolPanels);
+    InstallUnlessOwned<TPenPanel>(services, n.penPanel);
+    InstallUnlessOwned<TScissorsPanel>(services, n.scissorsPanel);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);

@@ -45,7 +45,7 @@ void TBoardToolAdapter::OpenToolPanel() {
         values.Kind = engine_.CurrentPenKind();
         values.Size = engine_.PenSize[slot];
         values.Options = engine_.PenOptions[slot];
-        ToolPanels().ShowPenPanel(values);
+        PenPanel().ShowPenPanel(values);
         if (values.Result != -1) {
             engine_.PenColour[slot] = SwapRedBlue(values.Colour);
             engine_.PenKind[slot] = static_cast<std::int8_t>(values.Kind);
@@ -62,13 +62,13 @@ void TBoardToolAdapter::OpenToolPanel() {
         values.EraserMode = true;
         values.Kind = 0;
         values.Size = engine_.PenSize[slot];
-        ToolPanels().ShowPenPanel(values);
+        PenPanel().ShowPenPanel(values);
         if (values.Result != -1) engine_.ClearFrontLayer(values.Result);
         engine_.PenKind[slot] = static_cast<std::int8_t>(values.Kind);
         engine_.PenSize[slot] = values.Size;
         engine_.WriteExeConfig(nullptr);
     } else if (tool == ToolScissors && !StandaloneProgramMode) {
-        const std::int32_t answer = ToolPanels().ShowScissorsPanel();
+        const std::int32_t answer = ScissorsPanel().ShowScissorsPanel();
         // What the answer starts runs to its end before other messages are handled.
         SuppressMessagePump();
         try {

@@ -26,7 +26,7 @@ namespace {
 constexpr std::uint8_t kToolPanelCommand = 24;
 
 // The panel a person would answer: it records what it was shown and answers as told.
-class TAnsweringPanels final : public TToolPanelsNone {
+class TAnsweringPanels final : public TPenPanel, public TScissorsPanel {
 public:
     void ShowPenPanel(TPenPanelValues& values) override {
         shownPen.push_back(values);
@@ -52,17 +52,22 @@ protected:
         DrawingToolsOn = true;
         QzExeDM->AttachBoard(&Board());
         env_.ui.boxes.Clear();
-        kept_ = platform::SlotOf<TToolPanels>().installed;
+        keptPen_ = platform::SlotOf<TPenPanel>().installed;
+        keptScissors_ = platform::SlotOf<TScissorsPanel>().installed;
     }
     ~ToolPanelTest() override {
-        platform::SlotOf<TToolPanels>().installed = kept_;
+        platform::SlotOf<TPenPanel>().installed = keptPen_;
+        platform::SlotOf<TScissorsPanel>().installed = keptScissors_;
         window.View().Closing = true;
         BoardRunning = 0;
         DrawingToolsOn = false;
         StandaloneProgramMode = false;
     }
     TObj& Board() { return *window.BoardRoot(); }
-    void AnswerWith(TAnsweringPanels& panels) { platform::SlotOf<TToolPanels>().installed = &panels; }
+    void AnswerWith(TAnsweringPanels& panels) {
+        platform::SlotOf<TPenPanel>().installed = &panels;
+        platform::SlotOf<TScissorsPanel>().installed = &panels;
+    }
     void SecondPress(std::int32_t tool) {
         QzExeDM->SetTool(tool);
         window.PostCommand(0, 0, kToolPanelCommand);
@@ -73,7 +78,8 @@ protected:
     test::WindowTestEnv env_{test::TBlockCache::FromStartUp};
     TProgramStartup engines_;
     TMainForRunF window;
-    TToolPanels* kept_ = nullptr;
+    TPenPanel* keptPen_ = nullptr;
+    TScissorsPanel* keptScissors_ = nullptr;
 };
 
 // A pen slot's panel sees the slot's colour in pixel order; an answer changes the slot, a cancel
