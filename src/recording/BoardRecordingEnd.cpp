@@ -53,7 +53,7 @@ bool TBoardRecorder::EndBoardRecording() {
         const std::string caption =
             "記録終了 - " + std::to_string(board_->PageCount()) + "ﾍﾟｰｼﾞ " + RecordingDurationText(clock_);
         clock_ = 0;
-        choice = RecordEndPanel().Ask(caption);
+        choice = RecordEndPanel().Ask(caption, hub_.Engine()->Settings.RecSound).Choice;
         panelShown = true;
         if (choice == kSaveMovie || choice == kSaveGif) {
             // Movies and GIF animations of recordings are made by the media, not built yet.

@@ -99,22 +99,39 @@ public:
 };
 
 class TRecordEndPanelNone;
+// What the record-end panel answers: the pressed button's choice (-1 dropped, 0 saved and played,
+// 1 a movie, 2 saved, 3 a GIF animation, 4..9 placed as record parts) and its three check boxes.
+struct TRecordEndAnswer {
+    std::int32_t Choice = -1;
+    // Keep the microphone's sound parts in the recordings.
+    bool UseSound = true;
+    // Placed record parts get an output connector and move to their parent's corner.
+    bool AddConnector = true;
+    // Placed record parts lose their final wait, so that repeating plays on without a pause.
+    bool AdjustLoopTime = false;
+};
+
 // Owner: the board dialogs' edit panel.  The record-end panel that asks what becomes of a board
-// recording: -1 dropped, 0 saved and played, 1 a movie, 2 saved, 3 a GIF animation, 4..9 placed as
-// record parts.
+// recording; `useSound` is the sound box's value as the panel opens.  The panel keeps its other
+// boxes between calls.
 class TRecordEndPanel {
 public:
     using None = TRecordEndPanelNone;
     virtual ~TRecordEndPanel() = default;
     virtual bool Available() = 0;
-    virtual std::int32_t Ask(const std::string& /*caption*/) = 0;
+    virtual TRecordEndAnswer Ask(const std::string& caption, bool useSound) = 0;
 };
 
 // TRecordEndPanel's quiet answer: no panel, the recording is saved as a file.
 class TRecordEndPanelNone : public TRecordEndPanel {
 public:
     bool Available() override { return false; }
-    std::int32_t Ask(const std::string& /*caption*/) override { return 2; }
+    TRecordEndAnswer Ask(const std::string& /*caption*/, bool useSound) override {
+        TRecordEndAnswer answer;
+        answer.Choice = 2;
+        answer.UseSound = useSound;
+        return answer;
+    }
 };
 
 inline TRecordEndPanel& RecordEndPanel() { return platform::SlotOf<TRecordEndPanel>().Get(); }
