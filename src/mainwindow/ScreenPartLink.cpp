@@ -1,5 +1,6 @@
 #include "mainwindow/ScreenPartLink.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>

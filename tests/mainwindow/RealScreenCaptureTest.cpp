@@ -61,7 +61,7 @@ TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
     QProcess other;
     test::ProgramStop stopOther{other};
     ASSERT_NO_FATAL_FAILURE(ShowRedWindow(other, 300, 200));
-    const std::string path = MakeBoard(640, 480);
+    const std::string path = MakeBoard(960, 640);
     QProcess program;
     test::ProgramStop stop{program};
     std::string window;
@@ -106,7 +106,7 @@ TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
 
 TEST_F(RealScreenCaptureTest, ARecordingStoppedWithEscHasPagesAndACursorPart) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
-    const std::string path = MakeBoard(640, 480);
+    const std::string path = MakeBoard(960, 640);
     QProcess program;
     test::ProgramStop stop{program};
     std::string window;
