@@ -51,7 +51,7 @@ protected:
     // the board's own picture).
     TObj* AddedImage(TObj& saved) {
         for (auto& child : saved.Children)
-            if (child->Kind == KindImage && child->Name != "green") return child.get();
+            if (IsImageKind(child->Kind) && child->Name != "green") return child.get();
         return nullptr;
     }
 };
@@ -95,7 +95,9 @@ TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
     TObj* part = AddedImage(saved);
-    ASSERT_NE(part, nullptr) << "no picture was added";
+    std::string seen;
+    for (auto& child : saved.Children) seen += child->Name + "/" + std::to_string(child->Kind) + " ";
+    ASSERT_NE(part, nullptr) << "no picture was added: " << seen;
     EXPECT_NEAR(part->Width, 100, 3);
     EXPECT_NEAR(part->Height, 80, 3);
     std::unique_ptr<TImg> picture = part->KindData->ReadPageImage(0, part->Width, part->Height);

@@ -181,6 +181,7 @@ void TRecScreenF::SelectEntry(const QString& text) {
 void TRecScreenF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    AreaComboBox->setFocus();
     QComboBox* mouse = start_->MouseBhnComboBox;
     if (mouse->count() == 0)
         for (const char* item : {"なし", "ﾏｳｽ", "ﾏｳｽ（音入り）", "ﾏｳｽ大", "ﾏｳｽ大（音入り）"}) mouse->addItem(Q(item));
