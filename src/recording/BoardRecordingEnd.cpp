@@ -53,12 +53,17 @@ bool TBoardRecorder::EndBoardRecording() {
         const std::string caption =
             "記録終了 - " + std::to_string(board_->PageCount()) + "ﾍﾟｰｼﾞ " + RecordingDurationText(clock_);
         clock_ = 0;
-        choice = RecordEndPanel().Ask(caption);
+        choice = RecordEndPanel().Ask(caption, hub_.Engine()->Settings.RecSound).Choice;
         panelShown = true;
         if (choice == kSaveMovie || choice == kSaveGif) {
             // Movies and GIF animations of recordings are made by the media, not built yet.
             ShowInfoBox(std::string("「") + (choice == kSaveMovie ? "動画" : "GIF") +
                         "」は、まだ使用出来ません。");
+            choice = kSaveFile;
+        } else if (choice > kSaveGif) {
+            // Placing the segments as record parts is not built yet: the recording is kept as a
+            // file rather than lost.
+            ShowInfoBox("「記録部品の配置」は、まだ使用出来ません。");
             choice = kSaveFile;
         }
         if (choice < kSaveAndPlay || choice > kSaveGif) {

@@ -98,23 +98,37 @@ public:
     void DrawRemotePointers(TImg& /*image*/, const IntRect& /*clip*/) override {}
 };
 
+// What the record-end panel answers: the choice -1 dropped, 0 saved and played, 1 a movie, 2 saved,
+// 3 a GIF animation, 4..9 placed as record parts; and its three check boxes.
+struct TRecordEndAnswer {
+    std::int32_t Choice = -1;
+    bool KeepSound = true;        // "音声"
+    bool AddConnectors = true;    // "ｺﾈｸﾀ"
+    bool AdjustLoopTime = false;  // "繰返しの時間を調整"
+};
+
 class TRecordEndPanelNone;
 // Owner: the board dialogs' edit panel.  The record-end panel that asks what becomes of a board
-// recording: -1 dropped, 0 saved and played, 1 a movie, 2 saved, 3 a GIF animation, 4..9 placed as
-// record parts.
+// recording.
 class TRecordEndPanel {
 public:
     using None = TRecordEndPanelNone;
     virtual ~TRecordEndPanel() = default;
     virtual bool Available() = 0;
-    virtual std::int32_t Ask(const std::string& /*caption*/) = 0;
+    // `keepSound` is the board's record-sound setting, the sound box's first state.
+    virtual TRecordEndAnswer Ask(const std::string& /*caption*/, bool /*keepSound*/) = 0;
 };
 
 // TRecordEndPanel's quiet answer: no panel, the recording is saved as a file.
 class TRecordEndPanelNone : public TRecordEndPanel {
 public:
     bool Available() override { return false; }
-    std::int32_t Ask(const std::string& /*caption*/) override { return 2; }
+    TRecordEndAnswer Ask(const std::string& /*caption*/, bool keepSound) override {
+        TRecordEndAnswer answer;
+        answer.Choice = 2;
+        answer.KeepSound = keepSound;
+        return answer;
+    }
 };
 
 inline TRecordEndPanel& RecordEndPanel() { return platform::SlotOf<TRecordEndPanel>().Get(); }
