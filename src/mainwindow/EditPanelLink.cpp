@@ -176,7 +176,7 @@ void TEditPanelLink::DeletePageOrPart(TObj& part, std::int32_t code) {
     std::int32_t page = part.CurPage;
     if (code == 127)
         for (std::int32_t i = 0; i < part.PageCount(); ++i)
-            if (part.PageList[static_cast<std::size_t>(i)].Text == "TrPage") {
+            if (part.GetPageName(i) == "TrPage") {
                 page = i;
                 break;
             }

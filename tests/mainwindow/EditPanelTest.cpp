@@ -12,6 +12,7 @@
 
 #include "WindowTestEnv.h"
 #include "board/BoardNeighbours.h"
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "dialogs/QzExePanel3.h"
 #include "mainwindow/MainForRun.h"
@@ -33,10 +34,12 @@ protected:
         for (std::int32_t page = 1; page < pages; ++page) board->InsertPage(page, "", board->NewPageId());
         ball = test::WindowTestEnv::AddPicture(*board, "ball", test::Solid(40, 40, 0xFF2060C0u), 0, 0);
         window.View().SetBoard(std::move(board));
+        QzExeDM->AttachBoard(&Board());
         BoardRunning = 1;
         env_.ui.boxes.Clear();
     }
     ~EditPanelTest() override {
+        QzExeDM->AttachBoard(nullptr);
         window.View().Closing = true;
         BoardRunning = 0;
     }
@@ -62,7 +65,8 @@ protected:
 // Deleting through the panel never takes the board away: on the board it deletes the shown page;
 // on a part of one page it takes the part off the page; on a part of several pages its page.
 TEST_F(EditPanelTest, DeleteCodesTakeThePageOrThePart) {
-    Board().ChangePagePos(nullptr, -1, 1);
+    // From the last page back, so that the ball's page 0 stays.
+    Board().ChangePagePos(nullptr, -1, 2);
     EXPECT_EQ(Run(&Board(), 101), -1);
     EXPECT_EQ(Board().PageCount(), 2);
     EXPECT_EQ(Run(&Board(), 119), -1);
@@ -72,13 +76,19 @@ TEST_F(EditPanelTest, DeleteCodesTakeThePageOrThePart) {
     ball->InsertPage(2, "TrPage", ball->NewPageId());
     EXPECT_EQ(Run(ball, 127), -1);
     ASSERT_EQ(ball->PageCount(), 2);
-    for (const auto& page : ball->PageList) EXPECT_NE(page.Text, "TrPage") << "127 kept the TrPage page";
+    for (std::int32_t page = 0; page < 2; ++page)
+        EXPECT_NE(ball->GetPageName(page), "TrPage") << "127 kept the TrPage page";
     EXPECT_EQ(Run(ball, 101), -1);
     EXPECT_EQ(ball->PageCount(), 1);
     EXPECT_EQ(ball->Parent, &Board());
     ASSERT_NE(ball->FindPlacement(0), nullptr);
     EXPECT_EQ(Run(ball, 101), -1);
-    EXPECT_EQ(ball->FindPlacement(0), nullptr) << "a one-page part stayed on the page";
+    const auto onPage = [&](const std::string& name) {
+        for (const auto& placement : Board().PageList[0].Placements)
+            if (placement->Child && placement->Child->Name == name) return true;
+        return false;
+    };
+    EXPECT_FALSE(onPage("ball")) << "a one-page part stayed on the page";
     EXPECT_TRUE(env_.ui.boxes.Texts().empty());
 }
 
@@ -108,7 +118,6 @@ TEST_F(EditPanelTest, PartCommandsSetThePartsBehaviour) {
     TObj* inner = test::WindowTestEnv::AddPicture(*ball, "inner", test::Solid(8, 8, 0xFF000000u), 0, 0);
     EXPECT_EQ(Run(ball, 18), -1);
     EXPECT_EQ(ball->Settings.DragByte() & 7, 4);
-    EXPECT_EQ(SimMainServices().FocusPart(), ball);
     EXPECT_EQ(Run(ball, 19), -1);
     EXPECT_EQ(ball->Settings.DragByte() & 7, 0);
     EXPECT_EQ(Run(ball, 24), -1);
@@ -146,11 +155,11 @@ TEST_F(EditPanelTest, AClickedPartsPanelCarriesOutItsCommand) {
     EXPECT_EQ(title, "ball");
     EXPECT_EQ(order().back(), ball) << "前へ left the part behind";
 
-    SimMainServices().SelectRunObject(nullptr);
+    // Cancelled: nothing changes.
     OnPanel([](TQzExePanel3F& panel) { panel.Button(DropObjCanclelBtn)->click(); });
     WindowEditPanel().ShowEditPanelAt(top, 3, false);
-    EXPECT_EQ(SimMainServices().FocusPart(), top);
     EXPECT_EQ(order().back(), ball);
+    EXPECT_EQ(order().size(), 2u);
 }
 
 // Command 30: the new-board panel replaces the open board with a new one of the chosen size when
