@@ -10,8 +10,7 @@ namespace tallisk {
 class TImg;
 class TObj;
 
-// The board dialogs (the button layout dialog, the settings dialog, the page-edit dialog and the
-// edit panel).
+// The board dialogs (the button layout dialog, the settings dialog and the page-edit dialog).
 class TBoardDialogServicesNone;
 class TBoardDialogServices {
 public:
@@ -29,8 +28,6 @@ public:
     // (start, end, and the target of a move or the interval of a shuffle).  False when cancelled.
     virtual bool EditPages(std::int32_t& operation, std::int32_t& start, std::int32_t& end,
                            std::int32_t& third) = 0;
-    // One part command of the edit panel (24 and 25 switch a part's clicks off and on).
-    virtual void RunObjMenuCommand(TObj& part, std::int32_t command) = 0;
 };
 class TBoardDialogServicesNone : public TBoardDialogServices {
 public:
@@ -39,7 +36,23 @@ public:
     bool SettingsDialogShown() override { return false; }
     void ShowSettingsDialog() override {}
     bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
-    void RunObjMenuCommand(TObj&, std::int32_t) override {}
+};
+
+// Owner: the edit panel.  Its direct part commands (mouse behaviour, colours, page controls,
+// deleting pages or parts, z order, the information window).
+class TBoardPartCommandsNone;
+class TBoardPartCommands {
+public:
+    using None = TBoardPartCommandsNone;
+    virtual ~TBoardPartCommands() = default;
+    // Carries out `command` on `part` (24 and 25 switch a part's clicks on and off).  Returns the
+    // code the add operation is to run next, or -1 when the command was carried out here or there
+    // is nothing to do.
+    virtual std::int32_t RunObjMenuCommand(TObj* part, std::int32_t command, std::int32_t code) = 0;
+};
+class TBoardPartCommandsNone : public TBoardPartCommands {
+public:
+    std::int32_t RunObjMenuCommand(TObj*, std::int32_t, std::int32_t) override { return -1; }
 };
 
 // The operations of the page-edit dialog.
@@ -111,6 +124,7 @@ public:
 };
 
 TBoardDialogServices& BoardDialogServices();
+TBoardPartCommands& BoardPartCommands();
 TBoardNetServices& BoardNetServices();
 TBoardEditorServices& BoardEditorServices();
 TBoardMediaServices& BoardMediaServices();

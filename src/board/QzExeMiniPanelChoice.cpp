@@ -117,11 +117,11 @@ void TQzExeDM::MiniPanelPartChoice(TObj& part, std::int32_t hot) {
         } else {
             const std::uint8_t m = part.Settings.Bytes[5];
             if (m == 0) {
-                BoardDialogServices().RunObjMenuCommand(part, 24);
+                BoardPartCommands().RunObjMenuCommand(&part, 24, 24);
             } else if (m >= 16) {
                 part.SetMouseParentMode(0, nullptr);
             } else {
-                BoardDialogServices().RunObjMenuCommand(part, 25);
+                BoardPartCommands().RunObjMenuCommand(&part, 25, 25);
                 part.SetMouseParentMode(7, nullptr);
             }
         }

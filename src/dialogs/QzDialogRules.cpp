@@ -42,9 +42,10 @@ void TFloatingPanelCloser::Shown(std::int32_t msOfDay) {
 }
 
 bool TFloatingPanelCloser::Tick(std::int32_t msOfDay, const IntRect& bounds, std::int32_t cursorX,
-                                std::int32_t cursorY, bool rightPressed) {
+                                std::int32_t cursorY, bool rightPressed, bool leftHeld) {
     if (MsBetween(msOfDay, shownAt_) < 750) return false;
     if (entered_) {
+        if (leftHeld) return false;
         const IntRect grown{bounds.left - 32, bounds.top - 32, bounds.right + 32, bounds.bottom + 32};
         return !grown.Contains(cursorX, cursorY) || rightPressed;
     }

@@ -59,13 +59,14 @@ TQzDialogView ComputeQzDialogView(const TQzDialogInputs& inputs);
 
 // The rule of the floating panels opened at the pointer: once the pointer has been inside, leaving
 // the bounds grown by 32 pixels or pressing the right button closes the panel; never during the
-// first 750 ms after showing.  One Tick per 100 ms timer step.
+// first 750 ms after showing.  One Tick per 100 ms timer step.  Panels that take drops (the edit
+// panel, the pen palette) pass `leftHeld`: once entered, they stay while the left button is held.
 class TFloatingPanelCloser {
 public:
     void Shown(std::int32_t msOfDay);
     // True when the panel should close now.
     bool Tick(std::int32_t msOfDay, const IntRect& bounds, std::int32_t cursorX, std::int32_t cursorY,
-              bool rightPressed);
+              bool rightPressed, bool leftHeld = false);
 
 private:
     bool entered_ = false;

@@ -15,7 +15,10 @@
 
 #include "common/Globals.h"
 #include "common/TimeOfDay.h"
+#include "board/BoardWindow.h"
+#include "board/QzExe.h"
 #include "common/forms/QtFormScaling.h"
+#include "dialogs/EditPanelRules.h"
 #include "dialogs/PlacedQDialog.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
@@ -93,6 +96,12 @@ TQzExePanel3F::TQzExePanel3F(QWidget* owner) : QDialog(owner) {
     objEditPanel_ = new QWidget(this);
     outer->addWidget(objEditPanel_);
     BuildActionButtons();
+    recEndPanel_ = new QWidget(this);
+    outer->addWidget(recEndPanel_);
+    BuildRecordEndPanel();
+    newQzPanel_ = new QWidget(this);
+    outer->addWidget(newQzPanel_);
+    BuildNewBoardPanel();
 
     mouseCheck_ = new QTimer(this);
     mouseCheck_->setInterval(100);
@@ -142,16 +151,79 @@ void TQzExePanel3F::ShowThumbnails() {
 }
 
 void TQzExePanel3F::Press(TDropPanelButton button) {
+    if (button == AddObjBtn) {
+        AddContinuously();
+        return;
+    }
+    if (button == SrcImgBitBtn) {
+        AddToNextPage();
+        return;
+    }
+    const std::int32_t code = layout_.Buttons[static_cast<std::size_t>(button)].Code;
+    if (button == DragMoveBtn3 && code == 101 && Parts.Source && Parts.Source->Kind == KindTable) {
+        // The table's own settings, edited here; nothing is left for the opener.
+        if (EditTableSettings) EditTableSettings(*Parts.Source);
+        ResultCode = -1;
+        accept();
+        return;
+    }
     ResultCode = PressedCode(layout_, button, Parts);
+    accept();
+}
+
+void TQzExePanel3F::AddContinuously() {
+    const TContinuousAdd step = ContinuousAddStep(Parts, AddCount);
+    Button(DragBitBtnNew)->setText(QString::fromStdString(step.Caption));
+    TBoardCommand command;
+    command.Code = step.Command;
+    command.Part = step.Part;
+    command.Other = step.Other;
+    BoardWindowServices().PostCommand(command);
+    // The panel stays for the next press; the pointer may now close it.
+    mouseCheck_->start();
+    ResultCode = -1;
+}
+
+void TQzExePanel3F::AddToNextPage() {
+    switch (NextPageAddOf(Parts)) {
+        case TNextPageAdd::CopyShownPage: {
+            TObj& page = *Parts.Current;
+            if (QzExeDM) QzExeDM->InsertBoardPage(&page, true, true);
+            TObj::SetDirtyFlags(page, static_cast<std::uint8_t>(page.DirtyFlags | 0x73));
+            break;
+        }
+        case TNextPageAdd::ToSourcesParent:
+        case TNextPageAdd::ToTarget: {
+            TBoardCommand command;
+            command.Code = 72;
+            command.Part = Parts.Source;
+            command.Other = NextPageAddOf(Parts) == TNextPageAdd::ToTarget ? Parts.Target : Parts.Source->Parent;
+            if (command.Part && command.Other) BoardWindowServices().PostCommand(command);
+            break;
+        }
+    }
+    ResultCode = -1;
     accept();
 }
 
 void TQzExePanel3F::showEvent(QShowEvent* event) {
     ResultCode = -1;
+    AddCount = 2;
     dropPanel_->setVisible(PanelMode == AddReplaceMode);
     objEditPanel_->setVisible(PanelMode == PartActionMode);
+    recEndPanel_->setVisible(PanelMode == RecordEndMode);
+    newQzPanel_->setVisible(PanelMode == NewBoardMode);
     if (PanelMode == PartActionMode) {
         ShowPartActionPanel();
+    } else if (PanelMode == RecordEndMode || PanelMode == NewBoardMode) {
+        // These two close only by their buttons.
+        if (PanelMode == RecordEndMode)
+            ShowRecordEndPanel();
+        else
+            ShowNewBoardPanel();
+        adjustSize();
+        TPlacedQDialog placed(*this);
+        PlaceDialog(placed);
     } else {
         if (PanelMode == AddReplaceMode) BuildAddReplaceLayout();
         for (const TDropPanelButton id : {DragBitBtnNew, DragBitBtnObj, DragBitBtnImg})
@@ -176,13 +248,14 @@ void TQzExePanel3F::hideEvent(QHideEvent* event) {
 
 void TQzExePanel3F::MouseCheck() {
     if (!isVisible() || !isEnabled()) return;
-    // A held left button keeps the panel: the user may be dragging onto it.
-    if (QApplication::mouseButtons() & Qt::LeftButton) return;
     const QRect frame = frameGeometry();
     const QPoint cursor = QCursor::pos();
     const IntRect bounds{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
-    const bool right = QApplication::mouseButtons() & Qt::RightButton;
-    if (closer_.Tick(MsOfDay(), bounds, cursor.x(), cursor.y(), right)) reject();
+    const Qt::MouseButtons buttons = QApplication::mouseButtons();
+    // A held left button keeps the panel: the user may be dragging onto it.
+    if (closer_.Tick(MsOfDay(), bounds, cursor.x(), cursor.y(), buttons & Qt::RightButton,
+                     buttons & Qt::LeftButton))
+        reject();
 }
 
 TDropDialogsF::TDropDialogsF() = default;

@@ -1,10 +1,12 @@
 #pragma once
-// TQzExePanel3F: the small stay-on-top panel that asks what to do with a part that was dropped,
-// dragged or clicked (the add/replace panel).  Every button leaves an operation code in ResultCode
-// and closes; the opener carries the code out.  One long-lived panel, reset before each showing.
+// TQzExePanel3F: the small stay-on-top panel of four faces: the part action panel, the add/replace
+// panel (what to do with a part that was dropped, dragged or clicked), the record-end panel and the
+// new-board panel.  Every button leaves a code in ResultCode and closes; the opener carries the
+// code out.  One long-lived panel, reset before each showing.
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "dialogs/AddReplaceLayout.h"
@@ -13,6 +15,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QTimer;
 
@@ -25,12 +28,18 @@ public:
 
     static constexpr std::int32_t PartActionMode = 6;
     static constexpr std::int32_t AddReplaceMode = 7;
+    static constexpr std::int32_t RecordEndMode = 8;
+    static constexpr std::int32_t NewBoardMode = 9;
 
     void ResetState();
     // Lays out the buttons for the three parts (called when the panel is shown).
     void BuildAddReplaceLayout();
     // A button of the panel pressed: its code is left in ResultCode and the panel closes.
     void Press(TDropPanelButton button);
+    // The continuous-add button's count, shown in the plain-add button's caption.
+    std::int32_t AddCount = 2;
+    // Tag 101 on a table part opens its table settings, which the opener provides.
+    std::function<void(TObj&)> EditTableSettings;
 
     // The part action panel: its buttons for `EditObj` (the page when it is `CurrentObj`).
     void BuildPartActionLayout();
@@ -57,6 +66,21 @@ public:
     QCheckBox* AdjustBrightCBox = nullptr;
     const TAddReplaceLayout& Layout() const { return layout_; }
 
+    // The record-end panel: its buttons by the code they leave (-1 the cancel button), its boxes.
+    QAbstractButton* RecordEndButton(std::int32_t code) const;
+    QCheckBox* UseRecSoundCBox = nullptr;
+    QCheckBox* AddConnectorToRecObjCBox = nullptr;
+    QCheckBox* AdjustTimeForLoopPlayCBox = nullptr;
+    std::string Caption;  // the record-end panel's title, set by its opener
+
+    // The new-board panel: the size list, its replace box and what OK chose.
+    QComboBox* QzSizeCBox = nullptr;
+    QCheckBox* ClearAllPageCBox = nullptr;
+    QAbstractButton* ChangeNewQzOKBtn = nullptr;
+    std::int32_t NewBoardWidth = 0;
+    std::int32_t NewBoardHeight = 0;
+    bool NewBoardAccepted = false;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -66,8 +90,18 @@ private:
     void ShowThumbnails();
     void BuildActionButtons();
     void ShowPartActionPanel();
+    void BuildRecordEndPanel();
+    void BuildNewBoardPanel();
+    void ShowRecordEndPanel();
+    void ShowNewBoardPanel();
+    void AddContinuously();
+    void AddToNextPage();
+    void ChangeNewQzOKBtnClick();
 
     QWidget* dropPanel_ = nullptr;
+    QWidget* recEndPanel_ = nullptr;
+    QWidget* newQzPanel_ = nullptr;
+    std::array<QAbstractButton*, 11> recEndButtons_{};
     QWidget* objEditPanel_ = nullptr;
     std::array<QAbstractButton*, PartActionButtonCount> actionButtons_{};
     TPartActionLayout actionLayout_;

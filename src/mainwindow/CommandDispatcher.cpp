@@ -104,8 +104,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             TObj* part = part1 ? part1 : host_.BoardRoot();
             if (!InBoard(part)) break;
             if (command.Argument2 < 4) {
-                host_.CursorPoint(x, y);
-                WindowDialogs().ShowEditPanelAt(*part, x, y);
+                WindowEditPanel().ShowEditPanelAt(part, static_cast<std::int32_t>(command.Argument2), false);
             } else {
                 tools.ShowPartActionPanel(*part, static_cast<std::int32_t>(command.Argument2 - 5));
             }
@@ -205,7 +204,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             WindowPartEditors().ImportExpressions();
             break;
         case 30:
-            WindowDialogs().ShowRunModeEditPanel();
+            WindowEditPanel().ShowRunModeEditPanel();
             break;
         case 31:
             if (TOpenContext* open = host_.OpenContext()) ShowAddFilesDialog(*open);
@@ -356,7 +355,8 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             host_.SetCurrentBoard(part2);
             break;
         case 72:
-            if (part1) tools.AddToNextPage(*part1, part2);
+            // The part first, its host second.
+            if (part2 && part1) tools.AddToNextPage(*part2, part1);
             break;
         case 73:
             WindowModeCommands().StartSlideShow();

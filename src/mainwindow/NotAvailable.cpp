@@ -36,7 +36,7 @@ namespace {
 // Queries answer as the missing function's own greyed-out road does, and what the program calls
 // by itself (between steps, after a compile, on every page turn) stays quiet: no box every tick.
 
-// The board dialogs: button layout, settings, page edit and the edit panel's part commands.
+// The board dialogs: button layout, settings and page edit.
 class TBoardDialogsNotAvailable final : public TBoardDialogServices {
 public:
     // The custom buttons of the layout dialog draw as empty buttons without a hint.
@@ -50,7 +50,6 @@ public:
         TellNotAvailable("ページ編集");
         return false;
     }
-    void RunObjMenuCommand(TObj&, std::int32_t) override { TellNotAvailable("部品の操作の切替え"); }
 };
 
 // The camera capture behind a capture page: no capture runs.
@@ -108,12 +107,10 @@ public:
     void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
 };
 
-// The board dialogs of the main window: the edit panel, the page list, the button layout.
+// The board dialogs of the main window: the page list, the button layout.
 class TWindowDialogsNotAvailable final : public TWindowDialogs {
 public:
-    void ShowEditPanelAt(TObj&, std::int32_t, std::int32_t) override { TellNotAvailable("編集パネル"); }
     void TogglePageList() override { TellNotAvailable("ページ一覧"); }
-    void ShowRunModeEditPanel() override { TellNotAvailable("新規"); }
     void OpenButtonLayout(std::intptr_t) override { TellNotAvailable("ボタン配置"); }
     // After a snapshot the page list would show it again: no list is open.
     void RefreshAfterSnapshot() override {}
@@ -190,9 +187,6 @@ class TNoWindowModes final : public TPageKindServices::None,
                              public TPresentationLink::None,
                              public TRemoteControl::None {};
 
-// The record-end panel: a board recording is saved as a recording file without asking.
-class TNoRecordEndPanel final : public TRecordEndPanel::None {};
-
 // The board popup menu: no menu holds a pause item to check.
 class TNoBoardMenu final : public TRunBoardMenu::None {};
 
@@ -228,7 +222,6 @@ struct TNotAvailableServices::Implementations {
     TNoCamera camera{once};
     TNoPageList pageList;
     TNoWindowModes pageAndWindowModes;
-    TNoRecordEndPanel recordEndPanel;
     TNoBoardMenu boardMenu;
     TNoToolButtonDialog toolButtonDialog{once};
 };
@@ -256,7 +249,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);
-    InstallUnlessOwned<TRecordEndPanel>(services, n.recordEndPanel);
     InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
     InstallUnlessOwned<TToolButtonDialog>(services, n.toolButtonDialog);
 }

@@ -185,7 +185,7 @@ TObj* TBoardToolAdapter::CarryOutPartAction(std::int32_t code, TObj& part, std::
             break;
         case 24:
         case 25:
-            onPartOrPage([code](TObj& one) { BoardDialogServices().RunObjMenuCommand(one, code); });
+            onPartOrPage([code](TObj& one) { BoardPartCommands().RunObjMenuCommand(&one, code, code); });
             break;
         case 26:
             OpenConnectorEditor(part);

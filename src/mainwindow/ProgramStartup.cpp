@@ -27,6 +27,7 @@
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
 #include "mainwindow/BoardToolAdapter.h"
+#include "mainwindow/EditPanelLink.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/HintWindow.h"
@@ -243,6 +244,9 @@ TProgramStartup::TProgramStartup() {
     dropDialogs_ = std::make_unique<TDropDialogsF>();
     services_.Install<TDropDialogs>(*dropDialogs_);
     boardTools_->UsePanel(*dropDialogs_);
+    // The same panel opens at a clicked part, for a new board and at the end of a board recording.
+    editPanel_ = std::make_unique<TEditPanelLink>(board_->Engine(), *dropDialogs_);
+    editPanel_->InstallInto(services_);
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     tableEditors_ = std::make_unique<TTableEditorLinks>();
@@ -279,6 +283,7 @@ TProgramStartup::~TProgramStartup() {
     mediaWindow_.reset();
     media_.reset();
     links_.reset();
+    editPanel_.reset();
     dropDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();

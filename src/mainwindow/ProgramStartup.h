@@ -39,6 +39,7 @@ class TPartEditorsLink;
 class TPrintF;
 class TMessageWindowFontLink;
 class TDropDialogsF;
+class TEditPanelLink;
 class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<TPrintF> printF_;
     std::unique_ptr<TMessageWindowFontLink> printFont_;
     std::unique_ptr<TDropDialogsF> dropDialogs_;
+    std::unique_ptr<TEditPanelLink> editPanel_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTableEditorLinks> tableEditors_;
     std::unique_ptr<TRecordEditorLink> recordEditor_;

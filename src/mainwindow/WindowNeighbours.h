@@ -151,15 +151,32 @@ public:
     void BeginPartDragOut(TObj&) override {}
 };
 
+// Owner: the edit panel.  The add/replace panel at the pointer (command 1 with a kind below 4) and
+// the new-board panel (command 30).
+class TWindowEditPanelNone;
+class TWindowEditPanel {
+public:
+    using None = TWindowEditPanelNone;
+    virtual ~TWindowEditPanel() = default;
+    // Kinds: 0 the run engine's selected part is the target, 1 a new or pasted part (`paste` says
+    // which), 5 the part is its own target, 7 the selected part is the target, others the board.
+    // A null part stands for the shown board.
+    virtual void ShowEditPanelAt(TObj* part, std::int32_t kind, bool paste) = 0;
+    virtual void ShowRunModeEditPanel() = 0;
+};
+class TWindowEditPanelNone : public TWindowEditPanel {
+public:
+    void ShowEditPanelAt(TObj*, std::int32_t, bool) override {}
+    void ShowRunModeEditPanel() override {}
+};
+
 // Owner: the board dialogs.
 class TWindowDialogsNone;
 class TWindowDialogs {
 public:
     using None = TWindowDialogsNone;
     virtual ~TWindowDialogs() = default;
-    virtual void ShowEditPanelAt(TObj& part, std::int32_t x, std::int32_t y) = 0;
     virtual void TogglePageList() = 0;
-    virtual void ShowRunModeEditPanel() = 0;
     virtual void OpenButtonLayout(std::intptr_t buttonId) = 0;
     virtual void RefreshAfterSnapshot() = 0;
     // The board's popup menu of the open menu (board-file operations) for a part.
@@ -167,9 +184,7 @@ public:
 };
 class TWindowDialogsNone : public TWindowDialogs {
 public:
-    void ShowEditPanelAt(TObj&, std::int32_t, std::int32_t) override {}
     void TogglePageList() override {}
-    void ShowRunModeEditPanel() override {}
     void OpenButtonLayout(std::intptr_t) override {}
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override {}
@@ -254,6 +269,7 @@ inline TBoardToolCommands& BoardToolCommands() { return platform::SlotOf<TBoardT
 inline TWindowTransfer& WindowTransfer() { return platform::SlotOf<TWindowTransfer>().Get(); }
 inline TWindowPartDragOut& WindowPartDragOut() { return platform::SlotOf<TWindowPartDragOut>().Get(); }
 inline TWindowDialogs& WindowDialogs() { return platform::SlotOf<TWindowDialogs>().Get(); }
+inline TWindowEditPanel& WindowEditPanel() { return platform::SlotOf<TWindowEditPanel>().Get(); }
 inline TWindowEditors& WindowEditors() { return platform::SlotOf<TWindowEditors>().Get(); }
 inline TWindowPartEditors& WindowPartEditors() { return platform::SlotOf<TWindowPartEditors>().Get(); }
 inline TWindowRunEngine& WindowRunEngine() { return platform::SlotOf<TWindowRunEngine>().Get(); }

@@ -1,0 +1,99 @@
+#include "dialogs/EditPanelRules.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+#include "parts/Obj.h"
+
+namespace tallisk {
+
+TContinuousAdd ContinuousAddStep(const TAddReplaceParts& parts, std::int32_t& addCount) {
+    TContinuousAdd step;
+    const std::string count = std::to_string(addCount++);
+    if (parts.Target && parts.Target != parts.Current) {
+        step.Caption = "子部品を追加 (" + count + ")";
+        step.Command = 49;
+        step.Part = parts.Source;
+        step.Other = parts.Target;
+    } else {
+        step.Caption = "部品を追加 (" + count + ")";
+        step.Command = 1;
+        step.Part = parts.Source;
+    }
+    return step;
+}
+
+TNextPageAdd NextPageAddOf(const TAddReplaceParts& parts) {
+    if (parts.Current && parts.Current == parts.Target && parts.Target == parts.Source)
+        return TNextPageAdd::CopyShownPage;
+    if (parts.Source && parts.Current == parts.Target && parts.Source->Root == parts.Current)
+        return TNextPageAdd::ToSourcesParent;
+    return TNextPageAdd::ToTarget;
+}
+
+namespace {
+
+// The leading decimal number of `text` from `at`, 0 without one.
+std::int32_t LeadingNumber(const std::string& text, std::size_t at) {
+    std::int64_t value = 0;
+    bool any = false;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        any = true;
+        // Beyond any board size: stop growing rather than overflow.
+        value = std::min<std::int64_t>(value * 10 + (text[at] - '0'), 1 << 30);
+    }
+    return any ? static_cast<std::int32_t>(value) : 0;
+}
+
+constexpr const char* kSizeItems[] = {
+    "0x0 (全画面)",         "640x480",              "800x600",
+    "400x225",              "800x450",              "594x420 (横用紙)",
+    "891x630 (横用紙)",     "1181x840 (横用紙)",    "1485x1050 (横用紙)",
+    "1782x1260 (横用紙)",   "420x594 (縦用紙)",     "630x891 (縦用紙)",
+    "840x1181 (縦用紙)",    "1050x1485 (縦用紙)",   "1260x1782 (縦用紙)",
+    "[サイズ入力] (ｶｽﾀﾑ)",
+};
+
+}  // namespace
+
+void ParseBoardSizeText(const std::string& text, std::int32_t& width, std::int32_t& height) {
+    width = LeadingNumber(text, 0);
+    const std::size_t x = text.find('x');
+    height = x == std::string::npos ? 0 : LeadingNumber(text, x + 1);
+}
+
+std::string NewBoardParameter(std::int32_t width, std::int32_t height, const std::string& name) {
+    return "***** " + std::to_string(width) + " " + std::to_string(height) + " " + name;
+}
+
+const char* const* NewBoardSizeItems(std::int32_t& count) {
+    count = static_cast<std::int32_t>(std::size(kSizeItems));
+    return kSizeItems;
+}
+
+void ClampPanelPoint(std::int32_t& x, std::int32_t& y, std::int32_t clientWidth, std::int32_t clientHeight,
+                     bool onToolButton, std::int32_t w1, std::int32_t h1) {
+    x = std::clamp(x, 0, std::max(clientWidth, 0));
+    y = std::clamp(y, 0, std::max(clientHeight, 0));
+    if (!onToolButton) return;
+    x = std::min(std::max(x, w1), clientWidth - w1);
+    y = std::min(std::max(y, h1), clientHeight - h1);
+}
+
+TObj* EditPanelTarget(std::int32_t kind, TObj* part, TObj* shownBoard, TObj* selected) {
+    if (kind == 5) return part;
+    if (kind != 0) return shownBoard;
+    return selected ? selected : shownBoard;
+}
+
+TObj* EditPanelShownTarget(std::int32_t kind, TObj* target, TObj* selected) {
+    return kind == 7 && selected ? selected : target;
+}
+
+bool PageLimitRefuses(std::int32_t code, std::int32_t targetPages) {
+    const bool addsPages = code == 115 || code == 116 || code == 117 || code == 120;
+    return addsPages && targetPages >= 1000;
+}
+
+}  // namespace tallisk
