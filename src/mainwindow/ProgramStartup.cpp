@@ -8,6 +8,7 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
+#include "dialogs/QzExePanel.h"
 #include "dialogs/QzExePanel3.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
@@ -237,6 +238,9 @@ TProgramStartup::TProgramStartup() {
     dropDialogs_ = std::make_unique<TDropDialogsF>();
     services_.Install<TDropDialogs>(*dropDialogs_);
     boardTools_->UsePanel(*dropDialogs_);
+    // The pen palette answers a second press on the active pen or the eraser.
+    penPalettes_ = std::make_unique<TPenPalettes>();
+    services_.Install<TPenPanel>(*penPalettes_);
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     tableEditors_ = std::make_unique<TTableEditorLinks>();
@@ -273,6 +277,7 @@ TProgramStartup::~TProgramStartup() {
     mediaWindow_.reset();
     media_.reset();
     links_.reset();
+    penPalettes_.reset();
     dropDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();
