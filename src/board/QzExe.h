@@ -499,6 +499,9 @@ public:
     std::vector<TMenuItem> BuildPopupMenu(const TMenuState& state);
     // The chosen item's handler: most post their command for the update cycle.
     void RunMenuAction(TMenuAction action, std::int64_t tag);
+    // The window layout and page background that a dialog or button left pending go to the main
+    // window as its commands 33 and 64, and are pending no more.
+    void PostPendingWindowRequests();
 
     // --- part transforms (QzExeTransforms.cpp) ---
     // Command 26: the item's change of scale, angle, alpha or stacking order, reported once per
@@ -785,6 +788,10 @@ public:
     TObj* LastAddedPart = nullptr;
     TObj* RefreshPart = nullptr;
     TPlacement RefreshPlacement;
+    // What the window-mode buttons ask for, carried past the closing of their dialog (-1 none):
+    // the window layout and the page kind.
+    std::int32_t PendingLayout = -1;
+    std::int32_t PendingPageKind = -1;
 
     // Settings (the board settings record fills them).
     TBoardSettings Settings;

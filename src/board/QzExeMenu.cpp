@@ -1,6 +1,7 @@
 // The board's popup menu: pages, tool buttons, text, clipboard, stacking order, transparency,
 // turns, magnification and the view and edit windows, prepared for the part it acts on.
 #include <algorithm>
+#include <utility>
 
 #include "board/BoardKeys.h"
 #include "board/BoardMenu.h"
@@ -266,6 +267,11 @@ void TQzExeDM::RunMenuAction(TMenuAction action, std::int64_t tag) {
         case ActNone:
             break;
     }
+}
+
+void TQzExeDM::PostPendingWindowRequests() {
+    if (PendingLayout != -1) PostBoardCommand(33, nullptr, std::exchange(PendingLayout, -1));
+    if (PendingPageKind != -1) PostBoardCommand(64, nullptr, std::exchange(PendingPageKind, -1));
 }
 
 }  // namespace tallisk

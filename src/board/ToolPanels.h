@@ -14,7 +14,8 @@ struct TPenPanelValues {
     bool EraserMode = false;
     // -1 in; -1 out when cancelled, for the eraser the clearing action chosen (1, 3, 5, 7, 8).
     std::int32_t Result = -1;
-    // Pixel order 0x00RRGGBB.
+    // The panel's colour order 0x00BBGGRR (red in the low byte): the slot's colour with red and
+    // blue exchanged.
     std::uint32_t Colour = 0;
     std::int32_t Kind = 0;
     std::int32_t Size = 0;

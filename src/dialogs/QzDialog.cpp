@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "board/BoardWindow.h"
+#include "board/QzExe.h"
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
@@ -39,12 +40,7 @@ struct ButtonText {
 bool NotYetAvailable(TQzDialogButton id) {
     switch (id) {
         case ConfigBtn:
-        case PageBackQzBtn:
-        case PageBackPCBtn:
         case PageBackCameraBtn:
-        case NormalWindowBtn:
-        case TopMostWindowBtn:
-        case FullScreenBtn:
         case GridDispBtn:
         case HideOrShowToolBtn:
         case HintDispBtn:
@@ -164,6 +160,8 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     connect(Button(SendToNetBtn), &QAbstractButton::clicked, this, [this] { SendToNetBtnClick(); });
     connect(Button(SendBtn), &QAbstractButton::clicked, this, [this] { SendBtnClick(); });
     connect(Button(PageBackFileBtn), &QAbstractButton::clicked, this, [this] { PageBackFileBtnClick(); });
+    for (const TQzDialogButton id : {PageBackQzBtn, PageBackPCBtn, NormalWindowBtn, TopMostWindowBtn, FullScreenBtn})
+        connect(Button(id), &QAbstractButton::clicked, this, [this, id] { WindowModeBtnClick(id); });
     connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
 
     mouseCheck_ = new QTimer(this);
@@ -188,6 +186,8 @@ void TQzDialogF::Refresh() {
 }
 
 void TQzDialogF::showEvent(QShowEvent* event) {
+    // Nothing is pending until a button of this showing asks for it.
+    if (QzExeDM) QzExeDM->PendingLayout = QzExeDM->PendingPageKind = -1;
     adjustSize();
     TPlacedQDialog placed(*this);
     PlaceDialogAt(placed, placed.Width() / 3, placed.Height() / 4);
@@ -235,6 +235,19 @@ void TQzDialogF::PageBackFileBtnClick() {
     const std::vector<std::string> chosen = AskFilesToOpen("ファイルを開く");
     if (TOpenContext* context = host_.OpenContext(); context && !chosen.empty())
         QueueDroppedFileList(*context, chosen);
+    reject();
+}
+
+void TQzDialogF::WindowModeBtnClick(TQzDialogButton button) {
+    // Only recorded here: whoever showed the dialog hands the requests to the main window once the
+    // dialog has gone.
+    if (QzExeDM) {
+        TWindowRequest request{QzExeDM->PendingLayout, QzExeDM->PendingPageKind};
+        RequestWindowMode(button, host_.Inputs().WindowLayout, request);
+        QzExeDM->PendingLayout = request.Layout;
+        QzExeDM->PendingPageKind = request.PageKind;
+    }
+    hide();
     reject();
 }
 

@@ -74,6 +74,9 @@ public:
     void SendBtnClick();
     // The page background "ファイル": the chosen files are imported onto the board.
     void PageBackFileBtnClick();
+    // The page backgrounds "白板" and "透明" and the window modes "通常", "前面" and "全画面": the
+    // board tools keep the request until the dialog has gone.
+    void WindowModeBtnClick(TQzDialogButton button);
 
 protected:
     void showEvent(QShowEvent* event) override;

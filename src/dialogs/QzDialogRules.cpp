@@ -36,6 +36,32 @@ TQzDialogView ComputeQzDialogView(const TQzDialogInputs& in) {
     return view;
 }
 
+void RequestWindowMode(TQzDialogButton button, std::int32_t windowLayout, TWindowRequest& request) {
+    switch (button) {
+        case PageBackQzBtn:
+            request.PageKind = 0;
+            break;
+        case PageBackPCBtn:
+            request.PageKind = 1;
+            break;
+        case NormalWindowBtn:
+            // Already normal: back to the standard window size.
+            request.Layout = windowLayout == 0 ? 7 : 0;
+            request.PageKind = 0;
+            break;
+        case TopMostWindowBtn:
+            request.Layout = 4;
+            request.PageKind = 0;
+            break;
+        case FullScreenBtn:
+            // The page keeps its background.
+            request.Layout = 2;
+            break;
+        default:
+            break;
+    }
+}
+
 void TFloatingPanelCloser::Shown(std::int32_t msOfDay) {
     entered_ = false;
     shownAt_ = msOfDay;

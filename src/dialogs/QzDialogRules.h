@@ -41,6 +41,8 @@ struct TQzDialogInputs {
     bool ClientConnected = false;     // sharing is connected to another board as a client
     bool Borderless = false;          // the main window is full screen
     bool StayOnTop = false;
+    // The main window's layout: 0 normal, 2 full screen, 4 in front of other windows.
+    std::int32_t WindowLayout = 0;
     bool StandaloneProgram = false;
     std::string DocumentPath;
     bool GridShown = false;
@@ -56,6 +58,15 @@ struct TQzDialogView {
 };
 
 TQzDialogView ComputeQzDialogView(const TQzDialogInputs& inputs);
+
+// What a page-background or window-mode button asks of the main window once the dialog has gone:
+// a window layout (0 normal, 2 full screen, 4 in front, 7 normal at the standard size) and a page
+// kind (0 board, 1 transparent); -1 leaves either as it was.
+struct TWindowRequest {
+    std::int32_t Layout = -1;
+    std::int32_t PageKind = -1;
+};
+void RequestWindowMode(TQzDialogButton button, std::int32_t windowLayout, TWindowRequest& request);
 
 // The rule of the floating panels opened at the pointer: once the pointer has been inside, leaving
 // the bounds grown by 32 pixels or pressing the right button closes the panel; never during the

@@ -8,7 +8,9 @@
 #include "board/BoardWindow.h"
 #include "common/forms/QtFormScaling.h"
 #include "container/File.h"
+#include "common/MsgBox.h"
 #include "dialogs/PlacedQDialog.h"
+#include "dialogs/TeachingPages.h"
 #include "files/Open.h"
 #include "parts/Services.h"
 
@@ -91,13 +93,6 @@ std::int32_t KindCode(TQzNewButton button) {
     }
 }
 
-// Buttons whose dialogs or panels are not here yet stay disabled: the teaching-page builder.
-bool NotYetAvailable(TQzNewButton id) {
-    return id != NewQzBitBtn && id != OpenQzBitBtn && id != CloseBtn && id != AddObjFromCBBtn &&
-           id != AddTextBitBtn && id != AddRecObjBtn && id != AddSoundObjBtn && id != AddTableObjBtn &&
-           id != AddRecImgBtn;
-}
-
 }  // namespace
 
 TQzNewF::TQzNewF(QWidget* owner) : QDialog(owner) {
@@ -127,6 +122,7 @@ TQzNewF::TQzNewF(QWidget* owner) : QDialog(owner) {
     connect(Button(AddObjFromCBBtn), &QAbstractButton::clicked, this, [this] { AddObjFromCBBtnClick(); });
     for (const TQzNewButton id : {AddRecImgBtn, AddTextBitBtn, AddSoundObjBtn, AddTableObjBtn, AddRecObjBtn})
         connect(Button(id), &QAbstractButton::clicked, this, [this, id] { AddPartClick(id); });
+    connect(Button(AddQAPageBtn), &QAbstractButton::clicked, this, [this] { AddQAPageBtnClick(); });
     connect(Button(CloseBtn), &QAbstractButton::clicked, this, [this] { reject(); });
     ScaleQtFormToScreen(*this);
 }
@@ -140,9 +136,7 @@ void TQzNewF::showEvent(QShowEvent* event) {
     Button(CloseBtn)->setFocus();
     AtSelectObjCBox->setEnabled(SimMainServices().FocusPart() != nullptr);
     AtSelectObjCBox->setChecked(false);
-    for (std::int32_t id = 0; id < QzNewButtonCount; ++id)
-        Button(static_cast<TQzNewButton>(id))->setEnabled(!NotYetAvailable(static_cast<TQzNewButton>(id)));
-    if (!(FileM && FileM->ClipboardHasPasteable())) Button(AddObjFromCBBtn)->setEnabled(false);
+    Button(AddObjFromCBBtn)->setEnabled(FileM && FileM->ClipboardHasPasteable());
     QDialog::showEvent(event);
 }
 
@@ -159,6 +153,15 @@ void TQzNewF::OpenQzBitBtnClick() {
 void TQzNewF::AddObjFromCBBtnClick() {
     if (!AtSelectObjCBox->isChecked()) SimMainServices().SelectRunObject(nullptr);
     PostBoardCommand(CommandPaste);
+    reject();
+}
+
+void TQzNewF::AddQAPageBtnClick() {
+    // Made for one showing: the builder reads the page as it is now.
+    {
+        TActionPageF builder(parentWidget());
+        ShowModalTracked(static_cast<QWidget*>(&builder));
+    }
     reject();
 }
 

@@ -53,6 +53,8 @@ public:
     void NewQzBitBtnClick();
     void OpenQzBitBtnClick();
     void AddObjFromCBBtnClick();
+    // "教材": the teaching-page builder, shown modally.
+    void AddQAPageBtnClick();
     // The five part buttons.
     void AddPartClick(TQzNewButton button);
 

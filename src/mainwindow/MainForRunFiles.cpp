@@ -1,11 +1,13 @@
 // The main window's side of the file operations: the contexts they work on, the overwrite save the
 // close path uses, and the main command dialog.
 #include "board/BoardWindow.h"
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/StartupChoice.h"
+#include "mainwindow/WindowModes.h"
 #include "net/forms/NetWindow.h"
 #include "parts/Obj.h"
 
@@ -57,7 +59,13 @@ std::string TMainForRunF::SaveBoard() {
 }
 
 void TMainForRunF::ShowMainDialog() {
-    if (!mainDialog_) mainDialog_ = std::make_unique<TQzDialogF>(static_cast<TQzDialogHost&>(*this), this);
+    if (!mainDialog_) {
+        mainDialog_ = std::make_unique<TQzDialogF>(static_cast<TQzDialogHost&>(*this), this);
+        // Once the dialog has gone, the window mode and page background it asked for.
+        connect(mainDialog_.get(), &QDialog::finished, this, [this] {
+            if (QzExeDM && !view_.Closing) QzExeDM->PostPendingWindowRequests();
+        });
+    }
     mainDialog_->setWindowTitle(QString::fromStdString(MainDialogCaption(StandaloneProgramMode)));
     mainDialog_->Refresh();
     mainDialog_->show();
@@ -67,6 +75,9 @@ void TMainForRunF::ShowMainDialog() {
 TQzDialogInputs TMainForRunF::Inputs() {
     TQzDialogInputs inputs;
     inputs.Borderless = Bordered() == false;
+    inputs.WindowLayout = WindowMode();
+    inputs.StayOnTop = WindowMode() == kWindowOnTop;
+    if (const TObj* board = BoardRoot()) inputs.StoredPageKind = board->GetStoredPageKind(board->CurPage);
     inputs.StandaloneProgram = StandaloneProgramMode;
     inputs.DocumentPath = DocumentPath;
     return inputs;

@@ -83,15 +83,8 @@ public:
     }
 };
 
-// The tool settings panels: a second press on a tool's button says that its panel is missing, and
+// The scissors' settings panel: a second press on its button says that the panel is missing, and
 // the tool stays as it was.
-class TPenPanelNotAvailable final : public TPenPanel {
-public:
-    void ShowPenPanel(TPenPanelValues& values) override {
-        TellNotAvailable(values.EraserMode ? "消しゴムの設定パネル" : "ペンの設定パネル");
-        values.Result = -1;
-    }
-};
 class TScissorsPanelNotAvailable final : public TScissorsPanel {
 public:
     std::int32_t ShowScissorsPanel() override {
@@ -212,7 +205,6 @@ struct TNotAvailableServices::Implementations {
     TDragOutNotAvailable dragOut;
     TBoardLockNotAvailable boardLock;
     TBoardToolDialogsNotAvailable toolDialogs;
-    TPenPanelNotAvailable penPanel;
     TScissorsPanelNotAvailable scissorsPanel;
     TMediaPartEditorsNotAvailable mediaEditors;
     TWindowDialogsNotAvailable windowDialogs;
@@ -237,7 +229,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TWindowPartDragOut>(services, n.dragOut);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
-    InstallUnlessOwned<TPenPanel>(services, n.penPanel);
     InstallUnlessOwned<TScissorsPanel>(services, n.scissorsPanel);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);

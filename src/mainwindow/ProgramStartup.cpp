@@ -8,6 +8,7 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
+#include "dialogs/QzExePanel.h"
 #include "dialogs/QzExePanel3.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
@@ -247,6 +248,9 @@ TProgramStartup::TProgramStartup() {
     // The same panel opens at a clicked part, for a new board and at the end of a board recording.
     editPanel_ = std::make_unique<TEditPanelLink>(board_->Engine(), *dropDialogs_);
     editPanel_->InstallInto(services_);
+    // The pen palette answers a second press on the active pen or the eraser.
+    penPalettes_ = std::make_unique<TPenPalettes>();
+    services_.Install<TPenPanel>(*penPalettes_);
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     tableEditors_ = std::make_unique<TTableEditorLinks>();
@@ -284,6 +288,7 @@ TProgramStartup::~TProgramStartup() {
     media_.reset();
     links_.reset();
     editPanel_.reset();
+    penPalettes_.reset();
     dropDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();

@@ -40,6 +40,7 @@ class TPrintF;
 class TMessageWindowFontLink;
 class TDropDialogsF;
 class TEditPanelLink;
+class TPenPalettes;
 class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<TMessageWindowFontLink> printFont_;
     std::unique_ptr<TDropDialogsF> dropDialogs_;
     std::unique_ptr<TEditPanelLink> editPanel_;
+    std::unique_ptr<TPenPalettes> penPalettes_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTableEditorLinks> tableEditors_;
     std::unique_ptr<TRecordEditorLink> recordEditor_;

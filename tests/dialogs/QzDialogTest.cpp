@@ -4,6 +4,7 @@
 #include <QGroupBox>
 
 #include "board/BoardWindow.h"
+#include "board/QzExe.h"
 #include "dialogs/QzDialog.h"
 #include "files/Open.h"
 #include "files/Save.h"
@@ -226,6 +227,56 @@ TEST_F(CommandDialog, ShowsTheBoardsStateAndLeavesOutWhatIsNotAvailable) {
     EXPECT_FALSE(dialog.Button(SaveBtn)->isEnabled());
     EXPECT_TRUE(dialog.Button(ExitBtn)->isEnabled());
     EXPECT_EQ(dialog.Button(SaveBtn)->text().toStdString(), "上書保存");
+}
+
+// The page-background and window-mode buttons: what each asks of the main window.
+TEST(WindowModeRequest, EachButtonAsksForItsLayoutAndBackground) {
+    const struct {
+        TQzDialogButton button;
+        std::int32_t windowLayout, layout, pageKind;
+    } cases[] = {
+        {NormalWindowBtn, 0, 7, 0},  // already normal: back to the standard size
+        {NormalWindowBtn, 2, 0, 0},  {NormalWindowBtn, 4, 0, 0}, {TopMostWindowBtn, 0, 4, 0},
+        {FullScreenBtn, 0, 2, -1},   // the background stays
+        {PageBackQzBtn, 2, -1, 0},   {PageBackPCBtn, 0, -1, 1},  {HelpBtn, 0, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "button " << c.button << " in layout " << c.windowLayout);
+        TWindowRequest request;
+        RequestWindowMode(c.button, c.windowLayout, request);
+        EXPECT_EQ(request.Layout, c.layout);
+        EXPECT_EQ(request.PageKind, c.pageKind);
+    }
+}
+
+// The dialog only records the request; once it has gone, the board tools hand it to the main
+// window as commands 33 and 64, once.
+TEST_F(CommandDialog, AWindowModeButtonLeavesItsRequestForAfterTheDialog) {
+    TQzExeDM engine;
+    TQzDialogF dialog(host);
+    dialog.show();
+    EXPECT_EQ(engine.PendingLayout, -1);
+    ASSERT_TRUE(dialog.Button(FullScreenBtn)->isEnabled());
+    dialog.Button(FullScreenBtn)->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(commands.posted.empty());
+    EXPECT_EQ(engine.PendingLayout, 2);
+    EXPECT_EQ(engine.PendingPageKind, -1);
+    engine.PostPendingWindowRequests();
+    ASSERT_EQ(commands.posted.size(), 1u);
+    EXPECT_EQ(commands.posted[0].Code, 33);
+    EXPECT_EQ(commands.posted[0].Value, 2);
+
+    commands.posted.clear();
+    dialog.show();
+    dialog.Button(NormalWindowBtn)->click();
+    engine.PostPendingWindowRequests();
+    engine.PostPendingWindowRequests();
+    ASSERT_EQ(commands.posted.size(), 2u);
+    EXPECT_EQ(commands.posted[0].Code, 33);
+    EXPECT_EQ(commands.posted[0].Value, 7);
+    EXPECT_EQ(commands.posted[1].Code, 64);
+    EXPECT_EQ(commands.posted[1].Value, 0);
 }
 
 }  // namespace

@@ -279,7 +279,6 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         std::uint8_t code;
         const char* function;
     } asks[] = {
-        {24, "消しゴムの設定パネル"},
         {61, "ファイル一覧"},
         {64, "ページの背景の切替え"},
         {65, "カメラ"},

@@ -1,0 +1,136 @@
+// The teaching-page builder on the program's own engines: a page without hidden parts gets only the
+// buttons after the message; a fill-in page turns each hidden part into a frame with an answer
+// picture, leaving other parts alone; unticking the two-page frames disables the variants that
+// need them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "WindowTestEnv.h"
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "dialogs/TeachingPages.h"
+#include "imaging/Image.h"
+#include "kinds/ImageObjData.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/ProgramStartup.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace {
+
+class TeachingPagesTest : public ::testing::Test {
+protected:
+    TeachingPagesTest() {
+        EXPECT_TRUE(engines_.Ready());
+        window.resize(800, 600);
+        window.View().SetBoard(test::WindowTestEnv::NewBoard(800, 600));
+        BoardRunning = 1;
+        DrawingToolsOn = true;
+        QzExeDM->AttachBoard(&Board());
+        env_.ui.boxes.Clear();
+    }
+    ~TeachingPagesTest() override {
+        window.View().Closing = true;
+        BoardRunning = 0;
+        DrawingToolsOn = false;
+    }
+    TObj& Board() { return *window.BoardRoot(); }
+    // A picture part of two pages: page 0 the cover in `cover`, page 1 clear.
+    TObj& HiddenPart(const char* name, std::uint8_t mouse, std::uint32_t cover, double x) {
+        TObj& part = *test::WindowTestEnv::AddPicture(Board(), name, test::Solid(60, 30, cover), x, 100);
+        part.InsertPage(1, "", part.NewPageId());
+        part.Settings.MouseByte() = mouse;
+        return part;
+    }
+    // The parts placed on the board's current page.
+    std::vector<TObj*> Shown() {
+        std::vector<TObj*> parts;
+        for (const auto& p : Board().PageList[static_cast<std::size_t>(Board().CurPage)].Placements)
+            if (p->Child) parts.push_back(p->Child);
+        return parts;
+    }
+    std::vector<std::string> Scripts(const std::string& name) {
+        std::vector<std::string> scripts;
+        for (TObj* part : Shown())
+            if (part->Name.rfind(name, 0) == 0) scripts.push_back(part->ExprSource);
+        return scripts;
+    }
+
+    test::WindowTestEnv env_{test::TBlockCache::FromStartUp};
+    TProgramStartup engines_;
+    TMainForRunF window;
+};
+
+TEST_F(TeachingPagesTest, APageWithoutHiddenPartsGetsOnlyTheButtons) {
+    TActionPageF builder;
+    builder.Flash1BtnClick();
+    ASSERT_EQ(env_.ui.boxes.Texts().size(), 1u);
+    EXPECT_EQ(env_.ui.boxes.Texts()[0],
+              "隠す部品が見つかりません。\r隠すペンや透明ペンで答えを隠す部品を作成して下さい。\r操作ボタンのみを作成"
+              "します。");
+    EXPECT_EQ(Board().PageCount(), 2);
+    EXPECT_EQ(Board().CurPage, 1);
+    const std::vector<std::string> scripts = Scripts("Btn");
+    ASSERT_EQ(scripts.size(), 6u);
+    EXPECT_EQ(scripts[0], "if(@d){@@Set(\"Card\",\"Step0\");}\r\n");
+    EXPECT_EQ(scripts[5], "if(@d){@@Set(\"Card\",\"Step100\");}\r\n");
+    // A row left to right, each lower edge the tool buttons' size above the board's lower edge.
+    std::vector<double> xs;
+    for (TObj* part : Shown()) xs.push_back(part->X);
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+    const std::int32_t margin = QzExeDM->ToolButtonSizeOnBoard();
+    for (TObj* part : Shown()) EXPECT_EQ(part->Y, margin + part->Height / 2 - 300);
+}
+
+TEST_F(TeachingPagesTest, HiddenPartsBecomeFramesWithAnswerPictures) {
+    TObj& first = HiddenPart("Hide", 1, 0xFF000000u, -200);
+    HiddenPart("Cover", 2, 0xFFFF0000u, 100);
+    TObj& fixed = HiddenPart("Fixed", 3, 0xFF0000FFu, 200);
+    TActionPageF builder;
+    builder.UseGroupCBox->setChecked(true);
+    builder.BoxAnser1BtnClick(0);
+    EXPECT_TRUE(env_.ui.boxes.Texts().empty());
+    ASSERT_EQ(Board().CurPage, 1);
+
+    const std::vector<TObj*> shown = Shown();
+    // The hidden parts themselves stay behind on the first page; the part of mouse byte 3 is copied
+    // with the page as it is.
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), &first), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), &fixed), 1);
+    EXPECT_EQ(Scripts("Btn").size(), 3u);
+    const std::vector<std::string> answers = Scripts("Image");
+    ASSERT_EQ(answers.size(), 2u);
+    // Covered in black: no group; covered in red: the red group.
+    EXPECT_NE(answers[0].find("BoxAnser_Hide"), std::string::npos) << answers[0];
+    EXPECT_EQ(answers[0].find("Group="), std::string::npos) << answers[0];
+    EXPECT_NE(answers[1].find("Group=0xff0000;\r\n"), std::string::npos) << answers[1];
+    // The frames: two-page pictures of their own, their answer pages framed in black.
+    std::int32_t frames = 0;
+    for (TObj* part : shown) {
+        if (part->Text.rfind("BoxAnser_", 0) != 0 || part->Name.rfind("Image", 0) == 0) continue;
+        ++frames;
+        EXPECT_EQ(part->Kind, KindImage);
+        EXPECT_EQ(part->PageCount(), 2);
+        EXPECT_EQ(part->ExprSource.rfind("@t=\"BoxAnser_", 0), 0u) << part->ExprSource;
+    }
+    EXPECT_EQ(frames, 2);
+}
+
+TEST_F(TeachingPagesTest, UntickingTwoPageFramesDisablesTheVariantsThatNeedThem) {
+    TActionPageF builder;
+    for (std::int32_t v = 0; v < 6; ++v) EXPECT_TRUE(builder.VariantButton(v)->isEnabled());
+    builder.Use2PageAnserCBox->click();
+    EXPECT_FALSE(builder.Use2PageAnserCBox->isChecked());
+    for (std::int32_t v = 0; v < 6; ++v) EXPECT_EQ(builder.VariantButton(v)->isEnabled(), v != 1 && v != 4) << v;
+    EXPECT_FALSE(builder.Use2PageAnserAffertAllCBox->isEnabled());
+    builder.Use2PageAnserCBox->click();
+    EXPECT_TRUE(builder.VariantButton(4)->isEnabled());
+}
+
+}  // namespace
+}  // namespace tallisk
