@@ -17,6 +17,7 @@
 #include "machine/RunCommandServices.h"
 #include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/EditorFontSize.h"
+#include "mainwindow/SettingsDialogLink.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
@@ -36,7 +37,7 @@ namespace {
 // Queries answer as the missing function's own greyed-out road does, and what the program calls
 // by itself (between steps, after a compile, on every page turn) stays quiet: no box every tick.
 
-// The board dialogs: button layout, settings, page edit and the edit panel's part commands.
+// The board dialogs: button layout, page edit and the edit panel's part commands.
 class TBoardDialogsNotAvailable final : public TBoardDialogServices {
 public:
     // The custom buttons of the layout dialog draw as empty buttons without a hint.
@@ -44,8 +45,6 @@ public:
     void ShowButtonConfig(std::int32_t, std::int32_t, std::int32_t, const TImg*) override {
         TellNotAvailable("ボタン配置");
     }
-    bool SettingsDialogShown() override { return false; }
-    void ShowSettingsDialog() override { TellNotAvailable("設定"); }
     bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override {
         TellNotAvailable("ページ編集");
         return false;
@@ -93,12 +92,12 @@ public:
         values.Result = -1;
     }
 };
-class TScissorsPanelNotAvailable final : public TScissorsPanel {
+
+// The settings dialog's recording-format and camera buttons.
+class TSettingsMediaNotAvailable final : public TSettingsMediaDialogs {
 public:
-    std::int32_t ShowScissorsPanel() override {
-        TellNotAvailable("はさみの設定パネル");
-        return -1;
-    }
+    void EditRecordingFormat(std::int32_t&) override { TellNotAvailable("録音設定"); }
+    void EditCameraDefaults() override { TellNotAvailable("カメラ設定"); }
 };
 
 // The media's part editors and makers.
@@ -220,8 +219,8 @@ struct TNotAvailableServices::Implementations {
     TBoardLockNotAvailable boardLock;
     TBoardToolDialogsNotAvailable toolDialogs;
     TPenPanelNotAvailable penPanel;
-    TScissorsPanelNotAvailable scissorsPanel;
     TMediaPartEditorsNotAvailable mediaEditors;
+    TSettingsMediaNotAvailable settingsMedia;
     TWindowDialogsNotAvailable windowDialogs;
     THintWindowNotAvailable hintWindow;
     TCommonDialogsNotAvailable commonDialogs;
@@ -246,8 +245,8 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
     InstallUnlessOwned<TPenPanel>(services, n.penPanel);
-    InstallUnlessOwned<TScissorsPanel>(services, n.scissorsPanel);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
+    InstallUnlessOwned<TSettingsMediaDialogs>(services, n.settingsMedia);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
