@@ -10,10 +10,22 @@ namespace tallisk {
 namespace {
 
 constexpr const char* kFixedSizes[] = {
-    "320x240",           "640x480",           "800x600",            "1024x768",
-    "400x225 (ワイド)",  "800x450 (ワイド)",  "1280x720 (ワイド)",  "1600x900 (ワイド)",
-    "891x630 (横用紙)",  "1181x840 (横用紙)", "1485x1050 (横用紙)", "1782x1260 (横用紙)",
-    "630x891 (縦用紙)",  "840x1181 (縦用紙)", "1050x1485 (縦用紙)", "1260x1782 (縦用紙)",
+    "320x240",
+    "640x480",
+    "800x600",
+    "1024x768",
+    "400x225 (ワイド)",
+    "800x450 (ワイド)",
+    "1280x720 (ワイド)",
+    "1600x900 (ワイド)",
+    "891x630 (横用紙)",
+    "1181x840 (横用紙)",
+    "1485x1050 (横用紙)",
+    "1782x1260 (横用紙)",
+    "630x891 (縦用紙)",
+    "840x1181 (縦用紙)",
+    "1050x1485 (縦用紙)",
+    "1260x1782 (縦用紙)",
 };
 
 // The change codes of the scale and the text command that bakes it on the peers.
@@ -56,7 +68,8 @@ TBoardSizeList BuildBoardSizeList(const std::vector<TMonitorSize>& monitors, std
     for (std::int32_t i = 0; i < custom; ++i) {
         const std::string& entry = list.Entries[static_cast<std::size_t>(i)];
         // "800x600" must not select "800x6000": the size ends where the entry's number does.
-        if (entry.compare(0, size.size(), size) == 0 && (entry.size() == size.size() || entry[size.size()] == ' ')) {
+        if (entry.compare(0, size.size(), size) == 0 &&
+            (entry.size() == size.size() || entry[size.size()] == ' ')) {
             list.Selected = i;
             break;
         }

@@ -40,7 +40,8 @@ enum class TResizeChoice { Scale, Margins, Cancel };
 bool ResizeNeedsQuestion(std::int32_t oldWidth, std::int32_t oldHeight, std::int32_t newWidth,
                          std::int32_t newHeight);
 inline constexpr const char* ResizeQuestion =
-    "新しいサイズと現在のサイズの縦横比率がちがいます。\r余白を追加して縦横比率を同じにしますか？\rいいえを選ぶと拡"
+    "新しいサイズと現在のサイズの縦横比率がちがいます。\r余白を追加して縦横比率を同じにしますか？\rいいえを選"
+    "ぶと拡"
     "大縮小します。";
 // Resizes the board root: scaling stretches everything to the new size; margins scale the content
 // by the smaller ratio and grow the board around it.  Every change reaches the change hub.

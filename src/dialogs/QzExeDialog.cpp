@@ -60,7 +60,9 @@ public:
     }
 };
 
-QLabel* Label(const std::string& text, QWidget* parent) { return new QLabel(QString::fromStdString(text), parent); }
+QLabel* Label(const std::string& text, QWidget* parent) {
+    return new QLabel(QString::fromStdString(text), parent);
+}
 
 }  // namespace
 
@@ -179,9 +181,10 @@ void TQzExeDialogF::Build() {
             widget->setParent(row);
             h->addWidget(widget, 1);
             auto* change = new QPushButton(QString::fromUtf8("変更"), row);
-            static const std::map<std::string, const char*> buttons = {{"FolderNameEdit", "FolderRefBtn"},
-                                                                        {"LoadFileFolderEdit", "LoadFileFolderRefBtn"},
-                                                                        {"RecFileFolderEdit", "RecFileFolderRefBtn"}};
+            static const std::map<std::string, const char*> buttons = {
+                {"FolderNameEdit", "FolderRefBtn"},
+                {"LoadFileFolderEdit", "LoadFileFolderRefBtn"},
+                {"RecFileFolderEdit", "RecFileFolderRefBtn"}};
             change->setObjectName(buttons.at(name));
             auto* edit = static_cast<QLineEdit*>(widget);
             connect(change, &QPushButton::clicked, this, [this, edit] { FolderRefBtnClick(*edit); });
@@ -225,7 +228,8 @@ void TQzExeDialogF::Build() {
     monitorList_->setObjectName("MonitorCBox");
     connect(monitorList_, &QComboBox::activated, this, [this] { UpdateData(monitorList_); });
     place(TabBasic, monitorList_, "モニタ", false);
-    for (QComboBox* box : {pageBackList_, windowList_, monitorList_}) controls_[box->objectName().toStdString()] = box;
+    for (QComboBox* box : {pageBackList_, windowList_, monitorList_})
+        controls_[box->objectName().toStdString()] = box;
     controls_["QzSizeCBox"] = sizeList_;
     controls_["BkColorShape"] = colourBox_;
     controls_["PassWordEdit"] = password_;
@@ -236,8 +240,11 @@ void TQzExeDialogF::Build() {
     static const struct {
         const char* name;
         const char* caption;
-    } tools[] = {{"QzBtnConfigBtn", "ボタン配置"}, {"SetDefaultTextAttrBtn", "テキスト設定"}, {"GridBtn", "ｸﾞﾘｯﾄﾞ・枠"},
-                 {"TestRecBtn", "録音設定"},       {"SetDefaultCaptureBtn", "カメラ設定"}};
+    } tools[] = {{"QzBtnConfigBtn", "ボタン配置"},
+                 {"SetDefaultTextAttrBtn", "テキスト設定"},
+                 {"GridBtn", "ｸﾞﾘｯﾄﾞ・枠"},
+                 {"TestRecBtn", "録音設定"},
+                 {"SetDefaultCaptureBtn", "カメラ設定"}};
     int n = 0;
     for (const auto& t : tools) {
         auto* b = new QPushButton(QString::fromUtf8(t.caption), buttons);
@@ -250,7 +257,8 @@ void TQzExeDialogF::Build() {
             [this] { host_.OpenButtonLayout(); });
     connect(static_cast<QPushButton*>(Control("SetDefaultTextAttrBtn")), &QPushButton::clicked, this,
             [this] { host_.EditDefaultTextStyle(); });
-    connect(static_cast<QPushButton*>(Control("GridBtn")), &QPushButton::clicked, this, [this] { GridBtnClick(); });
+    connect(static_cast<QPushButton*>(Control("GridBtn")), &QPushButton::clicked, this,
+            [this] { GridBtnClick(); });
     connect(static_cast<QPushButton*>(Control("TestRecBtn")), &QPushButton::clicked, this,
             [this] { host_.EditRecordingFormat(); });
     connect(static_cast<QPushButton*>(Control("SetDefaultCaptureBtn")), &QPushButton::clicked, this,
@@ -298,7 +306,8 @@ void TQzExeDialogF::Build() {
     connect(static_cast<QPushButton*>(Control("OKBtn")), &QPushButton::clicked, this, [this] {
         if (OKBtnClick()) accept();
     });
-    connect(static_cast<QPushButton*>(Control("CancelBtn")), &QPushButton::clicked, this, [this] { reject(); });
+    connect(static_cast<QPushButton*>(Control("CancelBtn")), &QPushButton::clicked, this,
+            [this] { reject(); });
 }
 
 TControlValue TQzExeDialogF::ReadControl(const TSettingControl& c) const {
@@ -340,13 +349,14 @@ void TQzExeDialogF::WriteControl(const TSettingControl& c, const TControlValue& 
 
 void TQzExeDialogF::SetCaption(bool changed) {
     const std::string path = QzExeDM ? QzExeDM->Settings.SettingsPath : std::string();
-    setWindowTitle(QString::fromStdString("設定 - " + FileTitleOf(EffectiveSettingsPath(path)) + (changed ? " *" : "")));
+    setWindowTitle(
+        QString::fromStdString("設定 - " + FileTitleOf(EffectiveSettingsPath(path)) + (changed ? " *" : "")));
 }
 
 void TQzExeDialogF::PaintColourBox(std::uint32_t colour) {
     colourBox_->setProperty("colour", static_cast<uint>(colour & 0xFFFFFFu));
-    colourBox_->setStyleSheet(
-        QString("background-color: %1; border: 1px solid gray;").arg(QColor::fromRgb(colour & 0xFFFFFFu).name()));
+    colourBox_->setStyleSheet(QString("background-color: %1; border: 1px solid gray;")
+                                  .arg(QColor::fromRgb(colour & 0xFFFFFFu).name()));
 }
 
 void TQzExeDialogF::FillBoardSizeList(QComboBox& box) {
@@ -468,7 +478,8 @@ bool TQzExeDialogF::ChangeBoardSizeIfAsked(bool& changed) {
     TObj* root = host_.BoardRoot();
     const TBoardSettings& s = Engine().Settings;
     if (!root || s.BoardSizeW <= 0 || s.BoardSizeH <= 0) return true;
-    if (s.BoardSizeW == root->Width && s.BoardSizeH == root->Height && s.Monitor == savedMonitor_) return true;
+    if (s.BoardSizeW == root->Width && s.BoardSizeH == root->Height && s.Monitor == savedMonitor_)
+        return true;
     TResizeChoice choice = TResizeChoice::Scale;
     if (ResizeNeedsQuestion(root->Width, root->Height, s.BoardSizeW, s.BoardSizeH)) {
         const int answer = AskYesNoCancel(ResizeQuestion);
@@ -637,12 +648,13 @@ void TQzExeDialogF::GridBtnClick() {
 
 void TQzExeDialogF::FolderRefBtnClick(QLineEdit& edit) {
     const QString start = QString::fromStdString(ResolveFolderPath(edit.text().toStdString()));
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("フォルダを選択してください"),
-                                                             start, QFileDialog::ShowDirsOnly);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QString::fromUtf8("フォルダを選択してください"), start, QFileDialog::ShowDirsOnly);
     if (!chosen.isEmpty()) {
         TShortcutInfo info;
         const std::string base = BaseFolder.empty() ? platform::DocumentsFolder() : BaseFolder;
-        edit.setText(QString::fromStdString(FolderTextForChosen(chosen.toStdString(), base, DesktopFolderPath(info))));
+        edit.setText(
+            QString::fromStdString(FolderTextForChosen(chosen.toStdString(), base, DesktopFolderPath(info))));
         UpdateData(&edit);
     }
     raise();

@@ -35,8 +35,9 @@ namespace tallisk {
 
 namespace {
 
-constexpr const char* kCaptions[] = {"別名保存", "終了",     "ﾃｷｽﾄ編集", "ｸﾞﾘｯﾄﾞ・枠設定", "", "",
-                                     "設定読込・初期化", "設定保存", "", "", "", "はさみ", "カメラ"};
+constexpr const char* kCaptions[] = {
+    "別名保存", "終了", "ﾃｷｽﾄ編集", "ｸﾞﾘｯﾄﾞ・枠設定", "",      "", "設定読込・初期化", "設定保存",
+    "",         "",     "",         "はさみ",         "カメラ"};
 constexpr const char* kSettingsFilter = "設定ﾌｧｲﾙ(*.qzs)|*.qzs";
 
 // The part whose page the board shows.
@@ -48,7 +49,8 @@ TObj* ShownPart() {
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
     if (text.size() < end.size()) return false;
     for (std::size_t i = 0; i < end.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i])
+            return false;
     return true;
 }
 
@@ -82,20 +84,27 @@ TQzExePanel2F::TQzExePanel2F(QWidget* owner) : QDialog(owner) {
         const char* name;
         const char* hint;
     } hints[] = {
-        {"DrawToObjBtn", "描画を部品に変換\n前面の描画を部品に変換します。部品にすることでﾄﾞﾗｯｸﾞ移動や変形が可能です。"
-                         "削除ははさみでｸﾘｯｸして行えます。\n\n"},
-        {"BkToObjBtn", "背景を部品に変換\n背景画像を部品に変換します。部品にすることでﾄﾞﾗｯｸﾞ移動や変形が可能です。削"
-                       "除ははさみでｸﾘｯｸして行えます。\n\n"},
-        {"PageToObjBtn", "ﾍﾟｰｼﾞを部品に変換\n表示中のﾍﾟｰｼﾞの内容を部品に変換します。部品にすることで移動や縮小等が出"
-                         "来るようになります。\n\n背景と部品と前面の描画から部品を作成します。背景だけや前面だけを部"
-                         "品にしたい場合ははさみのﾀﾞｲｱﾛｸﾞで行います。"},
-        {"SaveToDefaultRBtn", "標準設定として設定ファイルに保存します。標準設定は、新しいボードを作成する場合に使用さ"
-                              "れます。すでに保存済みのファイルを開く場合は保存時の設定が優先されます。"},
-        {"SaveType2Btn", "画像・GIFﾌｧｲﾙ保存\n画像ファイルとして保存します。GIF,BMP,JPEG,ｱｲｺﾝ,PNG形式の保存が可能です。"},
-        {"SaveAVITypeBtn", "動画ﾌｧｲﾙ保存\n動画ファイルやアニメＧＩＦ形式の保存です。保存したファイルをメディアプレー"
-                           "ヤー等で再生出来ます。"},
-        {"SaveType3Btn", "単体実行ファイル保存\n単体で実行可能な配布用ファイルとして保存します。ＵＳＢメモリ等に入れて"
-                         "別のＰＣ上で動かすことが出来ます。"},
+        {"DrawToObjBtn",
+         "描画を部品に変換\n前面の描画を部品に変換します。部品にすることでﾄﾞﾗｯｸﾞ移動や変形が可能です。"
+         "削除ははさみでｸﾘｯｸして行えます。\n\n"},
+        {"BkToObjBtn",
+         "背景を部品に変換\n背景画像を部品に変換します。部品にすることでﾄﾞﾗｯｸﾞ移動や変形が可能です。削"
+         "除ははさみでｸﾘｯｸして行えます。\n\n"},
+        {"PageToObjBtn",
+         "ﾍﾟｰｼﾞを部品に変換\n表示中のﾍﾟｰｼﾞの内容を部品に変換します。部品にすることで移動や縮小等が出"
+         "来るようになります。\n\n背景と部品と前面の描画から部品を作成します。背景だけや前面だけを部"
+         "品にしたい場合ははさみのﾀﾞｲｱﾛｸﾞで行います。"},
+        {"SaveToDefaultRBtn",
+         "標準設定として設定ファイルに保存します。標準設定は、新しいボードを作成する場合に使用さ"
+         "れます。すでに保存済みのファイルを開く場合は保存時の設定が優先されます。"},
+        {"SaveType2Btn",
+         "画像・GIFﾌｧｲﾙ保存\n画像ファイルとして保存します。GIF,BMP,JPEG,ｱｲｺﾝ,PNG形式の保存が可能です。"},
+        {"SaveAVITypeBtn",
+         "動画ﾌｧｲﾙ保存\n動画ファイルやアニメＧＩＦ形式の保存です。保存したファイルをメディアプレー"
+         "ヤー等で再生出来ます。"},
+        {"SaveType3Btn",
+         "単体実行ファイル保存\n単体で実行可能な配布用ファイルとして保存します。ＵＳＢメモリ等に入れて"
+         "別のＰＣ上で動かすことが出来ます。"},
     };
     for (const auto& h : hints)
         if (auto* w = findChild<QWidget*>(h.name)) w->setToolTip(QString::fromUtf8(h.hint));
@@ -107,7 +116,8 @@ TQzExePanel2F::TQzExePanel2F(QWidget* owner) : QDialog(owner) {
 
 TQzExePanel2F::~TQzExePanel2F() = default;
 
-QPushButton* TQzExePanel2F::ResultButton(QWidget* panel, const char* name, const char* caption, std::int32_t code) {
+QPushButton* TQzExePanel2F::ResultButton(QWidget* panel, const char* name, const char* caption,
+                                         std::int32_t code) {
     auto* button = new QPushButton(QString::fromUtf8(caption), panel);
     button->setObjectName(name);
     connect(button, &QPushButton::clicked, this, [this, code, panel] {
@@ -188,13 +198,15 @@ QWidget* TQzExePanel2F::BuildGridPanel() {
         {"通常時のｸﾞﾘｯﾄﾞ", "GridSizeCBox0", "GridColor1Shape0", "GridColor2Shape0", "GridTrColorCBox0"},
         {"作図時のｸﾞﾘｯﾄﾞ", "GridSizeCBox3", "GridColor1Shape3", "GridColor2Shape3", "GridTrColorCBox3"},
         {"透明表示中の背景画像枠", nullptr, "RectColor1Shape6", "RectColor2Shape6", "RectTrColorCBox6"},
-        {"ﾍﾟｰｼﾞﾄﾞﾗｯｸﾞ中のﾍﾟｰｼﾞ枠", nullptr, "PageDragColor1Shape", "PageDragColor2Shape", "PageDragTrColorCBox"},
+        {"ﾍﾟｰｼﾞﾄﾞﾗｯｸﾞ中のﾍﾟｰｼﾞ枠", nullptr, "PageDragColor1Shape", "PageDragColor2Shape",
+         "PageDragTrColorCBox"},
     };
     for (std::size_t r = 0; r < 4; ++r) {
         const int at = static_cast<int>(r) + 1;
         grid->addWidget(new QLabel(QString::fromUtf8(rows[r].label), panel), at, 0);
         if (rows[r].step) {
-            steps_[r] = NumberList(panel, {"なし", "2", "5", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"});
+            steps_[r] = NumberList(
+                panel, {"なし", "2", "5", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"});
             steps_[r]->setObjectName(rows[r].step);
             grid->addWidget(steps_[r], at, 1);
         }
@@ -325,8 +337,9 @@ QWidget* TQzExePanel2F::BuildCameraPanel() {
 QAbstractButton* TQzExePanel2F::Button(const char* name) const { return findChild<QAbstractButton*>(name); }
 
 QWidget* TQzExePanel2F::Panel(std::int32_t kind) const {
-    return kind >= 0 && kind < static_cast<std::int32_t>(panels_.size()) ? panels_[static_cast<std::size_t>(kind)]
-                                                                          : nullptr;
+    return kind >= 0 && kind < static_cast<std::int32_t>(panels_.size())
+               ? panels_[static_cast<std::size_t>(kind)]
+               : nullptr;
 }
 
 std::int32_t TQzExePanel2F::Run(std::int32_t kind) {
@@ -351,9 +364,11 @@ void TQzExePanel2F::PrepareKind() {
             QAbstractButton* first = Button("SaveType1Btn");
             first->setText(QString::fromUtf8(recording ? "記録ファイル保存" : "別名保存 (標準形式)"));
             first->setToolTip(QString::fromUtf8(
-                recording ? "記録ファイル保存\nﾌﾟﾚｰﾔｰで再生する記録ﾌｧｲﾙで保存します。記録ﾌｧｲﾙを開いている場合に表示され"
+                recording ? "記録ファイル保存\nﾌﾟﾚｰﾔｰで再生する記録ﾌｧｲﾙで保存します。記録ﾌｧｲﾙを開いている場合"
+                            "に表示され"
                             "ます。"
-                          : "別名保存(標準形式)\n画像ファイルに部品データを含んだJPEGファイル形式で保存します。部品ﾃﾞｰ"
+                          : "別名保存(標準形式)"
+                            "\n画像ファイルに部品データを含んだJPEGファイル形式で保存します。部品ﾃﾞｰ"
                             "ﾀを含まない保存は画像・動画ﾌｧｲﾙ保存で行います。"));
             break;
         }
@@ -377,9 +392,10 @@ void TQzExePanel2F::PrepareKind() {
             Button("BkToObjBtn")->setEnabled(!backgroundEmpty_);
             {
                 TObj* shown = ShownPart();
-                const bool noParts = !shown || shown->CurPage < 0 ||
-                                     shown->CurPage >= static_cast<std::int32_t>(shown->PageList.size()) ||
-                                     shown->PageList[static_cast<std::size_t>(shown->CurPage)].Placements.empty();
+                const bool noParts =
+                    !shown || shown->CurPage < 0 ||
+                    shown->CurPage >= static_cast<std::int32_t>(shown->PageList.size()) ||
+                    shown->PageList[static_cast<std::size_t>(shown->CurPage)].Placements.empty();
                 Button("PageToObjBtn")->setEnabled(!(noParts && drawingEmpty_ && backgroundEmpty_));
             }
             break;
@@ -432,7 +448,8 @@ void TQzExePanel2F::CheckPageContent() {
 
 void TQzExePanel2F::PaintColourBox(std::size_t row, std::size_t which) {
     const QColor colour = QColor::fromRgb(colours_[row][which] & 0xFFFFFFu);
-    colourButtons_[row][which]->setStyleSheet(QString("background-color: %1; border: 1px solid gray;").arg(colour.name()));
+    colourButtons_[row][which]->setStyleSheet(
+        QString("background-color: %1; border: 1px solid gray;").arg(colour.name()));
 }
 
 void TQzExePanel2F::LoadGridControls() {

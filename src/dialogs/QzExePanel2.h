@@ -56,7 +56,9 @@ public:
     QPlainTextEdit* Memo() const { return memo_; }
     QComboBox* StepBox(std::size_t row) const { return steps_[row]; }
     QComboBox* OpacityBox(std::size_t row) const { return opacities_[row]; }
-    QAbstractButton* ColourBox(std::size_t row, std::size_t which) const { return colourButtons_[row][which]; }
+    QAbstractButton* ColourBox(std::size_t row, std::size_t which) const {
+        return colourButtons_[row][which];
+    }
     QCheckBox* ConnectorBox() const { return connectors_; }
 
     // The panels' own handlers, callable without the dialog on screen.

@@ -16,7 +16,8 @@ class TQzExeDM;
 
 // The six tabs, in their order.
 enum TSettingsTab : std::int32_t { TabBasic, TabSettings1, TabFolders, TabFiles, TabMail, TabSharing };
-inline constexpr const char* SettingsTabCaptions[] = {"基本設定", "設定1", "ﾌｫﾙﾀﾞ等", "ﾌｧｲﾙ", "メール", "共有"};
+inline constexpr const char* SettingsTabCaptions[] = {"基本設定", "設定1",  "ﾌｫﾙﾀﾞ等",
+                                                      "ﾌｧｲﾙ",     "メール", "共有"};
 
 enum class TControlKind {
     Check,  // a check box: Checked
@@ -56,7 +57,6 @@ bool FirstFlagBit(const TQzExeDM& engine, std::int32_t bit);
 void SetFirstFlagBit(TQzExeDM& engine, std::int32_t bit, bool on);
 bool SecondFlagBit(const TQzExeDM& engine, std::int32_t bit);
 void SetSecondFlagBit(TQzExeDM& engine, std::int32_t bit, bool on);
-
 
 // Encodings of the lists that the dialog handles itself.
 // The page background list shows white board, transparent, camera, file: entries 0..3 stand for

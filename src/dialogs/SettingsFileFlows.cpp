@@ -57,7 +57,8 @@ void ResetSettingsByChoice(TQzExeDM& engine, std::int32_t choice, bool takeSize)
     if (choice != LoadInstalled) return;
     // The installed settings are read, but the standard file stays the current one.
     const std::string current = engine.Settings.SettingsPath;
-    if (platform::FileExists(InstalledSettingsPath())) LoadSettingsFile(engine, InstalledSettingsPath(), false);
+    if (platform::FileExists(InstalledSettingsPath()))
+        LoadSettingsFile(engine, InstalledSettingsPath(), false);
     engine.Settings.SettingsPath = current;
 }
 

@@ -43,7 +43,8 @@ void TSettingsDialogLink::ShowSettingsDialog() {
     ShowModalTracked(static_cast<FormHandle>(static_cast<QWidget*>(dialog_.data())));
     if (!dialog_) return;
     // What the dialog asked for happens now that it is closed.
-    if (dialog_->PendingWindowMode() != -1) MainForRunF->PostCommand(0, dialog_->PendingWindowMode(), kCommandWindowMode);
+    if (dialog_->PendingWindowMode() != -1)
+        MainForRunF->PostCommand(0, dialog_->PendingWindowMode(), kCommandWindowMode);
     if (dialog_->PendingPageBackMode() != -1)
         MainForRunF->PostCommand(0, dialog_->PendingPageBackMode(), kCommandPageKind);
 }
@@ -108,9 +109,11 @@ void TSettingsDialogLink::EditDefaultTextStyle() {
     editor.setWindowModality(Qt::ApplicationModal);
     editor.Edit().SetDefaultAttributesMode(true);
     const QPoint cursor = QCursor::pos();
-    editor.OpenFor(nullptr, QzExeDM->DefaultTextStylePart(), IntRect{cursor.x(), cursor.y(), cursor.x(), cursor.y()});
+    editor.OpenFor(nullptr, QzExeDM->DefaultTextStylePart(),
+                   IntRect{cursor.x(), cursor.y(), cursor.x(), cursor.y()});
     // Centred on the pointer, 8 pixels inside the work area.
-    QRect area = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    QRect area =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
     if (QScreen* screen = QGuiApplication::screenAt(cursor)) area = screen->availableGeometry();
     QRect frame(QPoint(), editor.frameGeometry().size());
     frame.moveCenter(cursor);

@@ -27,9 +27,13 @@ public:
     void EditRecordingFormat(std::int32_t&) override {}
     void EditCameraDefaults() override {}
 };
-inline TSettingsMediaDialogs& SettingsMediaDialogs() { return platform::SlotOf<TSettingsMediaDialogs>().Get(); }
+inline TSettingsMediaDialogs& SettingsMediaDialogs() {
+    return platform::SlotOf<TSettingsMediaDialogs>().Get();
+}
 
-class TSettingsDialogLink final : public TBoardSettingsDialog, public TScissorsPanel, private TQzExeDialogHost {
+class TSettingsDialogLink final : public TBoardSettingsDialog,
+                                  public TScissorsPanel,
+                                  private TQzExeDialogHost {
 public:
     TSettingsDialogLink();
     ~TSettingsDialogLink() override;

@@ -2,7 +2,6 @@
 // edits, the window-mode request, OK with a cancelled size question, the settings-file buttons and
 // the panels' states.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <QAbstractButton>
@@ -91,7 +90,8 @@ protected:
         QComboBox* box = Find<QComboBox>(list);
         box->setCurrentIndex(entry);
         // The lists the dialog encodes itself answer to the person's choice only.
-        if (box == dialog_.SizeList()) dialog_.QzSizeCBoxSelect();
+        if (box == dialog_.SizeList())
+            dialog_.QzSizeCBoxSelect();
         else if (box->objectName() == "PageBackModeCBox" || box->objectName() == "WindowModeCBox" ||
                  box->objectName() == "MonitorCBox")
             dialog_.UpdateData(box);
@@ -133,7 +133,8 @@ TEST_F(SettingsDialogTest, CancelAfterManyEditsPutsEverythingBack) {
 }
 
 TEST_F(SettingsDialogTest, OnlyAChangedWindowModeLeavesARequest) {
-    for (const auto& [from, entry, request] : {std::tuple{0, 2, 2}, std::tuple{4, 1, -1}, std::tuple{0, 0, -1}}) {
+    for (const auto& [from, entry, request] :
+         {std::tuple{0, 2, 2}, std::tuple{4, 1, -1}, std::tuple{0, 0, -1}}) {
         host_.mode = from;
         dialog_.show();
         Pick("WindowModeCBox", entry);
@@ -292,7 +293,8 @@ TEST_F(Panel2Test, GridStylesAreStoredOnOkAndResetAtOnce) {
     EXPECT_EQ(panel_.StepBox(0)->currentText().toStdString(), "10");
     EXPECT_EQ(panel_.StepBox(1)->currentText().toStdString(), "10");
     std::int32_t steps[4];
-    for (std::size_t r = 0; r < 4; ++r) steps[r] = engine_.StyleSize[static_cast<std::size_t>(GridPanelStyles[r])];
+    for (std::size_t r = 0; r < 4; ++r)
+        steps[r] = engine_.StyleSize[static_cast<std::size_t>(GridPanelStyles[r])];
     EXPECT_EQ(steps[0], 10);
     EXPECT_EQ(steps[1], 10);
     EXPECT_EQ(steps[2], 0);

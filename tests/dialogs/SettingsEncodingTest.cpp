@@ -1,7 +1,6 @@
 // The settings dialog's controls without any window: how each stored value shows and what the
 // control stores back, and the board size list.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <functional>
@@ -51,7 +50,8 @@ protected:
 };
 
 TEST_F(SettingsEncoding, HintDelayEntriesMapToMilliseconds) {
-    const std::int32_t delays[] = {200, 400, 600, 800, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000};
+    const std::int32_t delays[] = {200,  400,  600,  800,  1000, 2000, 3000,
+                                   4000, 5000, 6000, 7000, 8000, 9000, 10000};
     for (std::int32_t entry = 0; entry < 14; ++entry) {
         Choose("HintDispTimeCBox", entry);
         EXPECT_EQ(engine.Settings.HintDelay, delays[entry]) << "entry " << entry;
@@ -75,16 +75,16 @@ TEST_F(SettingsEncoding, StoredValuesOutsideTheListsShowAndStoreAsDocumented) {
          [](const TQzExeDM& e) { return e.EraseButtonAction; }, 0},
         {"ToolNotSelectTrRateComboBox", [](TQzExeDM& e) { e.IdleButtonAlpha = 100; }, 4,
          [](const TQzExeDM& e) { return e.IdleButtonAlpha; }, 128},
-        {"StartToolBtnCBox", [](TQzExeDM& e) { e.StartTool = 11; }, 2, [](const TQzExeDM& e) { return e.StartTool; },
-         5},
+        {"StartToolBtnCBox", [](TQzExeDM& e) { e.StartTool = 11; }, 2,
+         [](const TQzExeDM& e) { return e.StartTool; }, 5},
         {"SendBackImageTImeCBox", [](TQzExeDM& e) { e.Settings.NetSendBackInterval = 700; }, 2,
          [](const TQzExeDM& e) { return e.Settings.NetSendBackInterval; }, 500},
         {"PauseReciveAfterActionTimeCBox", [](TQzExeDM& e) { e.Settings.NetPauseAfterAction = 7; }, 5,
          [](const TQzExeDM& e) { return e.Settings.NetPauseAfterAction; }, 10},
         {"TimeOutCheckTimeCBox", [](TQzExeDM& e) { e.Settings.NetTimeoutSeconds = 0; }, 2,
          [](const TQzExeDM& e) { return e.Settings.NetTimeoutSeconds; }, 10},
-        {"ToolDispCBox", [](TQzExeDM& e) { e.BarDisplay = 0x100 | 3; }, 3, [](const TQzExeDM& e) { return e.BarDisplay; },
-         3},
+        {"ToolDispCBox", [](TQzExeDM& e) { e.BarDisplay = 0x100 | 3; }, 3,
+         [](const TQzExeDM& e) { return e.BarDisplay; }, 3},
     };
     for (const auto& c : cases) {
         c.store(engine);
@@ -109,7 +109,8 @@ TEST_F(SettingsEncoding, TypedNumbersAndPorts) {
     const struct {
         const char* typed;
         std::int32_t stored;
-    } ports[] = {{"1", 1}, {"65535", 65535}, {"0", 65535}, {"65536", 65535}, {"-5", 65535}, {"", 65535}, {"8080x", 8080}};
+    } ports[] = {{"1", 1},      {"65535", 65535}, {"0", 65535},   {"65536", 65535},
+                 {"-5", 65535}, {"", 65535},      {"8080x", 8080}};
     for (const auto& p : ports) {
         Type("NetPortNo2Edit", p.typed);
         EXPECT_EQ(engine.Settings.NetPorts[2], p.stored) << "typed \"" << p.typed << "\"";
