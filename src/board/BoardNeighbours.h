@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ServiceSlot.h"
+
 namespace tallisk {
 
 class TImg;
 class TObj;
 
-// The board dialogs (the button layout dialog, the settings dialog and the page-edit dialog).
+// The board dialogs (the button layout dialog and the page-edit dialog).
 class TBoardDialogServicesNone;
 class TBoardDialogServices {
 public:
@@ -21,9 +23,6 @@ public:
     virtual std::string RenderCustomButton(std::int32_t id, TImg& image) = 0;
     // Opens the button layout dialog for one button at a view point, with its pressed image.
     virtual void ShowButtonConfig(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) = 0;
-    virtual bool SettingsDialogShown() = 0;
-    // Shows the settings dialog modally.
-    virtual void ShowSettingsDialog() = 0;
     // The input dialog in its page-edit mode ("ページ編集"): the operation and three page indexes
     // (start, end, and the target of a move or the interval of a shuffle).  False when cancelled.
     virtual bool EditPages(std::int32_t& operation, std::int32_t& start, std::int32_t& end,
@@ -33,8 +32,6 @@ class TBoardDialogServicesNone : public TBoardDialogServices {
 public:
     std::string RenderCustomButton(std::int32_t, TImg&) override { return {}; }
     void ShowButtonConfig(std::int32_t, std::int32_t, std::int32_t, const TImg*) override {}
-    bool SettingsDialogShown() override { return false; }
-    void ShowSettingsDialog() override {}
     bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
 };
 
@@ -54,6 +51,24 @@ class TBoardPartCommandsNone : public TBoardPartCommands {
 public:
     std::int32_t RunObjMenuCommand(TObj*, std::int32_t, std::int32_t) override { return -1; }
 };
+
+// The settings dialog.
+class TBoardSettingsDialogNone;
+class TBoardSettingsDialog {
+public:
+    using None = TBoardSettingsDialogNone;
+    virtual ~TBoardSettingsDialog() = default;
+    virtual bool SettingsDialogShown() = 0;
+    // Shows the settings dialog modally; afterwards the window carries out the window mode and
+    // page background it asked for.
+    virtual void ShowSettingsDialog() = 0;
+};
+class TBoardSettingsDialogNone : public TBoardSettingsDialog {
+public:
+    bool SettingsDialogShown() override { return false; }
+    void ShowSettingsDialog() override {}
+};
+inline TBoardSettingsDialog& BoardSettingsDialog() { return platform::SlotOf<TBoardSettingsDialog>().Get(); }
 
 // The operations of the page-edit dialog.
 enum TPageEditOperation : std::int32_t { PageEditMove = 0, PageEditShuffle = 1, PageEditDelete = 2 };

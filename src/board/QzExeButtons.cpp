@@ -228,7 +228,7 @@ void TQzExeDM::UpdateButtonVisibility() {
         }
     }
     const std::int32_t mode = BarDisplay & 0xFF;
-    if (mode <= 1 || BoardDialogServices().SettingsDialogShown()) return;
+    if (mode <= 1 || BoardSettingsDialog().SettingsDialogShown()) return;
     if (PressFlags != 0) {
         ButtonsShownTime = now;
         return;

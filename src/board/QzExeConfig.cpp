@@ -335,6 +335,7 @@ void TQzExeDM::WriteExeConfig(TVFile* target) {
     }
     out.WriteString(s.MailReplyAddress);
     out.WriteInt(0);
+    s.MediaFlags = static_cast<std::uint8_t>((s.MediaFlags & ~8) | (s.ShowRecEndDialog ? 0 : 8));
     out.WriteInt(static_cast<std::int32_t>(UiFlags | static_cast<std::uint32_t>(s.MediaFlags) << 8 |
                                            static_cast<std::uint32_t>(s.MailQuality & 0xFF) << 16 |
                                            static_cast<std::uint32_t>(s.SpareLevel & 0xFF) << 24));
@@ -430,6 +431,7 @@ void TQzExeDM::ReadExeConfig(TVFile* source) {
     const std::uint32_t mail = static_cast<std::uint32_t>(in.ReadInt());
     UiFlags = static_cast<std::uint8_t>(mail);
     s.MediaFlags = static_cast<std::uint8_t>(mail >> 8);
+    s.ShowRecEndDialog = (s.MediaFlags & 8) == 0;
     s.MailQuality = static_cast<std::int32_t>(mail >> 16 & 0xFF);
     s.SpareLevel = static_cast<std::int32_t>(mail >> 24);
     const std::uint32_t layout = static_cast<std::uint32_t>(in.ReadInt());
@@ -658,6 +660,10 @@ void TQzExeDM::ReadExeConfig(TVFile* source) {
     }
 
     s.SettingsChanged = false;
+    // What recording parts take from the settings.
+    UseRecSoundCBox = s.RecSound;
+    UseRecPointerCBox = s.RecPointer;
+    UseRecXYADiffValueCBox = s.RecMoves;
     if (Bit(static_cast<std::uint32_t>(b[100]), 31)) {
         for (std::size_t i = 0; i < 10; ++i) {
             const std::uint32_t w = static_cast<std::uint32_t>(b[100 + i]);

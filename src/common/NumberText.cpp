@@ -1,6 +1,7 @@
 #include "common/NumberText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "common/PictureFormat.h"
@@ -202,6 +203,17 @@ std::string FormatNumberToWidth(double value, int width, int decimals) {
         if (text.size() > target) text = text.substr(text.size() - target);
     }
     return text;
+}
+
+std::int32_t LeadingNumber(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::int64_t value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), INT32_MAX);
+    return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 }  // namespace tallisk

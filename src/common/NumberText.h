@@ -16,6 +16,10 @@ std::int32_t TruncToInt32(double value);
 // a text without a number gives 0.
 double TextToNumber(const std::string& text);
 
+// The whole decimal number at the start of `text` (after blanks, with a sign), held to the int32
+// range; 0 when there is none.
+std::int32_t LeadingNumber(const std::string& text);
+
 // The value with up to n optional decimals ("0.##"), or exactly n decimals ("0.00"); n ≤ 30.
 std::string FormatWithOptionalDecimals(double value, int n);
 std::string FormatWithFixedDecimals(double value, int n);

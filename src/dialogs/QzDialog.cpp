@@ -10,12 +10,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
 #include "dialogs/PlacedQDialog.h"
+#include "dialogs/QzExePanel2.h"
 #include "dialogs/QzNew.h"
 #include "files/Open.h"
 #include "files/Save.h"
@@ -39,7 +41,6 @@ struct ButtonText {
 // Commands whose dialogs, panels or subsystems are not here yet stay disabled.
 bool NotYetAvailable(TQzDialogButton id) {
     switch (id) {
-        case ConfigBtn:
         case PageBackCameraBtn:
         case GridDispBtn:
         case HideOrShowToolBtn:
@@ -157,6 +158,7 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     connect(Button(SaveAsBtn), &QAbstractButton::clicked, this, [this] { SaveAsBtnClick(); });
     connect(Button(ExitBtn), &QAbstractButton::clicked, this, [this] { ExitBtnClick(); });
     connect(Button(PrintBtn), &QAbstractButton::clicked, this, [this] { PrintBtnClick(); });
+    connect(Button(ConfigBtn), &QAbstractButton::clicked, this, [this] { ConfigBtnClick(); });
     connect(Button(SendToNetBtn), &QAbstractButton::clicked, this, [this] { SendToNetBtnClick(); });
     connect(Button(SendBtn), &QAbstractButton::clicked, this, [this] { SendBtnClick(); });
     connect(Button(PageBackFileBtn), &QAbstractButton::clicked, this, [this] { PageBackFileBtnClick(); });
@@ -204,12 +206,7 @@ void TQzDialogF::hideEvent(QHideEvent* event) {
 }
 
 void TQzDialogF::MouseCheck() {
-    if (!isEnabled()) return;
-    const QRect frame = frameGeometry();
-    const QPoint cursor = QCursor::pos();
-    const IntRect bounds{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
-    const bool right = QApplication::mouseButtons() & Qt::RightButton;
-    if (closer_.Tick(MsOfDay(), bounds, cursor.x(), cursor.y(), right)) reject();
+    if (isEnabled() && FloatingPanelLeft(*this, closer_)) reject();
 }
 
 void TQzDialogF::NewBtnClick() {
@@ -258,14 +255,24 @@ void TQzDialogF::SaveBtnClick() {
 }
 
 void TQzDialogF::SaveAsBtnClick() {
-    // The save-format panel is not here yet: the board's own format is the one offered.
-    if (!host_.Inputs().StandaloneProgram) {
+    const TQzDialogInputs inputs = host_.Inputs();
+    if (!inputs.StandaloneProgram) {
         hide();
+        TQzExePanel2F& panel = SharedPanel2();
+        panel.DocumentPath = inputs.DocumentPath;
+        panel.StandaloneProgram = inputs.StandaloneProgram;
+        const std::int32_t type = panel.Run(Panel2SaveType);
         // The save type first and the board second: the save command then asks for a new name.
         const TOpenContext* context = host_.OpenContext();
-        if (TObj* board = context && context->Save ? context->Save->Board : nullptr)
-            host_.PostCommand(SaveTypeBoard, reinterpret_cast<std::intptr_t>(board), CommandSave);
+        if (TObj* board = context && context->Save ? context->Save->Board : nullptr; board && type != -1)
+            host_.PostCommand(type, reinterpret_cast<std::intptr_t>(board), CommandSave);
     }
+    reject();
+}
+
+void TQzDialogF::ConfigBtnClick() {
+    hide();
+    BoardSettingsDialog().ShowSettingsDialog();
     reject();
 }
 

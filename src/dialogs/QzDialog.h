@@ -68,6 +68,8 @@ public:
     void SaveAsBtnClick();
     void ExitBtnClick();
     void PrintBtnClick();
+    // "設定": the settings dialog.
+    void ConfigBtnClick();
     // "共有": the sharing window.
     void SendToNetBtnClick();
     // "送受信": the send panel of the sharing window.

@@ -53,7 +53,7 @@ void DropPresentation(TImportContext& context, const std::string& path) {
 // A dropped settings file is read with its board size and the settings dialog shows it.
 void DropSettingsFile(const std::string& path) {
     if (QzExeDM) LoadSettingsFile(*QzExeDM, path, true);
-    BoardDialogServices().ShowSettingsDialog();
+    BoardSettingsDialog().ShowSettingsDialog();
 }
 
 // Presentations and settings files among the dropped files end the drop; true when one did.

@@ -3,6 +3,7 @@
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "dialogs/QzExePanel2.h"
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
@@ -83,7 +84,13 @@ TQzDialogInputs TMainForRunF::Inputs() {
     return inputs;
 }
 
-std::int32_t TMainForRunF::AskSaveBeforeExit() { return tallisk::AskSaveBeforeExit(); }
+std::int32_t TMainForRunF::AskSaveBeforeExit() {
+    // The command dialog's exit: the exit panel of the multi-panel dialog.
+    TQzExePanel2F& panel = SharedPanel2();
+    panel.DocumentPath = DocumentPath;
+    panel.StandaloneProgram = StandaloneProgramMode;
+    return panel.Run(Panel2Exit);
+}
 
 void TMainForRunF::ShowSharingDialog() {
     if (NetWindow) NetWindow->ShowSharingDialog(false);

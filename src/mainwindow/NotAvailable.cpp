@@ -4,7 +4,6 @@
 
 #include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
-#include "board/ToolPanels.h"
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
 #include "dialogs/QzNew.h"
@@ -17,6 +16,7 @@
 #include "machine/RunCommandServices.h"
 #include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/EditorFontSize.h"
+#include "mainwindow/SettingsDialogLink.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
@@ -36,7 +36,7 @@ namespace {
 // Queries answer as the missing function's own greyed-out road does, and what the program calls
 // by itself (between steps, after a compile, on every page turn) stays quiet: no box every tick.
 
-// The board dialogs: button layout, settings and page edit.
+// The board dialogs: button layout and page edit.
 class TBoardDialogsNotAvailable final : public TBoardDialogServices {
 public:
     // The custom buttons of the layout dialog draw as empty buttons without a hint.
@@ -44,8 +44,6 @@ public:
     void ShowButtonConfig(std::int32_t, std::int32_t, std::int32_t, const TImg*) override {
         TellNotAvailable("ボタン配置");
     }
-    bool SettingsDialogShown() override { return false; }
-    void ShowSettingsDialog() override { TellNotAvailable("設定"); }
     bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override {
         TellNotAvailable("ページ編集");
         return false;
@@ -83,14 +81,11 @@ public:
     }
 };
 
-// The scissors' settings panel: a second press on its button says that the panel is missing, and
-// the tool stays as it was.
-class TScissorsPanelNotAvailable final : public TScissorsPanel {
+// The settings dialog's recording-format and camera buttons.
+class TSettingsMediaNotAvailable final : public TSettingsMediaDialogs {
 public:
-    std::int32_t ShowScissorsPanel() override {
-        TellNotAvailable("はさみの設定パネル");
-        return -1;
-    }
+    void EditRecordingFormat(std::int32_t&) override { TellNotAvailable("録音設定"); }
+    void EditCameraDefaults() override { TellNotAvailable("カメラ設定"); }
 };
 
 // The media's part editors and makers.
@@ -205,8 +200,8 @@ struct TNotAvailableServices::Implementations {
     TDragOutNotAvailable dragOut;
     TBoardLockNotAvailable boardLock;
     TBoardToolDialogsNotAvailable toolDialogs;
-    TScissorsPanelNotAvailable scissorsPanel;
     TMediaPartEditorsNotAvailable mediaEditors;
+    TSettingsMediaNotAvailable settingsMedia;
     TWindowDialogsNotAvailable windowDialogs;
     THintWindowNotAvailable hintWindow;
     TCommonDialogsNotAvailable commonDialogs;
@@ -229,8 +224,8 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TWindowPartDragOut>(services, n.dragOut);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
-    InstallUnlessOwned<TScissorsPanel>(services, n.scissorsPanel);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
+    InstallUnlessOwned<TSettingsMediaDialogs>(services, n.settingsMedia);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
     InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);

@@ -39,6 +39,7 @@
 #include "mainwindow/KindEditorLinks.h"
 #include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/ScreenPartLink.h"
+#include "mainwindow/SettingsDialogLink.h"
 #include "mainwindow/TextEditorLink.h"
 #include "mainwindow/TransferLink.h"
 #include "mainwindow/WindowNeighbours.h"
@@ -262,6 +263,9 @@ TProgramStartup::TProgramStartup() {
     cursorDM_ = std::make_unique<TCursorDM>();
     links_ = std::make_unique<TLinksInstallation>();
     links_->InstallInto(services_);
+    // The settings dialog and the multi-panel dialog's scissors panel.
+    settingsDialog_ = std::make_unique<TSettingsDialogLink>();
+    settingsDialog_->InstallInto(services_);
     // Last, what the program cannot do yet: every owner not built tells the user so.
     transfer_ = std::make_unique<TTransferLink>();
     transfer_->InstallInto(services_);
@@ -283,6 +287,7 @@ TProgramStartup::~TProgramStartup() {
     engine_.reset();
     services_.RemoveAll();
     notAvailable_.reset();
+    settingsDialog_.reset();
     transfer_.reset();
     mediaWindow_.reset();
     media_.reset();

@@ -53,6 +53,7 @@ class TLinksInstallation;
 class TBoardToolAdapter;
 class TScreenPartLink;
 class TTransferLink;
+class TSettingsDialogLink;
 
 // The platform's user-interface services the program runs on (Qt's widgets, text, rich text,
 // cursors and screens): installed by main() before the engines start.
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<THintSwitch> hints_;
     std::unique_ptr<TLinksInstallation> links_;
     std::unique_ptr<TTransferLink> transfer_;
+    std::unique_ptr<TSettingsDialogLink> settingsDialog_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;
     std::unique_ptr<TMediaInstallation> media_;
     std::unique_ptr<TMediaWindowLinks> mediaWindow_;

@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "kinds/EditorRules.h"
 #include "kinds/forms/EffectEdit.h"
@@ -34,6 +35,8 @@ TTextEditF& TTextEditorLink::Editor() {
     editor_->OpenEffectDialog = [this](TObj& part) { ShowEffectEditor(part); };
     editor_->OpenFrameDialog = [this](TObj& part) { ShowTextBackgroundEditor(part); };
     editor_->ForwardKeyDown = ForwardEditorKey;
+    // "ﾃｷｽﾄ編集を自動で閉じる": a click elsewhere ends the edit.
+    editor_->CloseOnDeactivate = [] { return QzExeDM && (QzExeDM->Settings.MediaFlags & 0x40) != 0; };
     // The clear button gives a part the look of the board tools' default text part.
     editor_->Edit().SetModelSource(
         [] { return DrawingModuleServices().FindTextStyleSource(nullptr, 0, nullptr); });

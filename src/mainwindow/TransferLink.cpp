@@ -106,7 +106,7 @@ bool TTransferLink::AcceptsDrops() {
 
 bool TTransferLink::Busy() {
     if (MainForRunF && MainForRunF->View().Commands.ExecutingCommands) return true;
-    return QApplication::activeModalWidget() != nullptr || BoardDialogServices().SettingsDialogShown();
+    return QApplication::activeModalWidget() != nullptr || BoardSettingsDialog().SettingsDialogShown();
 }
 
 void TTransferLink::ComeBack() {

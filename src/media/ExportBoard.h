@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/NumberText.h"
+
 namespace tallisk {
 
 class TObj;
@@ -132,8 +134,5 @@ private:
 // Opens the folder of `path` after a save, as the export dialogs offer; false when the progress
 // dialog was cancelled meanwhile (the folder still opens).
 bool OpenFolderOf(const std::string& path);
-
-// The decimal number at the start of `text` (after blanks, with a sign), 0 when there is none.
-std::int32_t LeadingNumber(const std::string& text);
 
 }  // namespace tallisk

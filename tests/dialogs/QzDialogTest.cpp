@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QGroupBox>
 
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
+#include "common/FormServices.h"
 #include "dialogs/QzDialog.h"
 #include "files/Open.h"
 #include "files/Save.h"
@@ -180,19 +182,48 @@ TEST_F(CommandDialog, ExitAsksAndSavesOrStaysByTheAnswer) {
     EXPECT_EQ(commands.posted[0].Code, 18);
 }
 
-// Save as names the board, so that the save command asks for a new name instead of saving over the
-// board's file.
-TEST_F(CommandDialog, SaveAsPostsTheSaveCommandWithTheBoard) {
+// A modal form is "shown" by pressing one of its buttons, as the person would.
+class PressingForms final : public FormServicesNone {
+public:
+    int ShowModal(FormHandle form) override {
+        auto* dialog = qobject_cast<QDialog*>(static_cast<QWidget*>(form));
+        if (!dialog) return 0;
+        dialog->show();
+        if (auto* button = dialog->findChild<QAbstractButton*>(QString::fromStdString(press)))
+            button->click();
+        dialog->hide();
+        return dialog->result();
+    }
+    std::string press;
+};
+
+// Save as offers the save formats; the chosen one and the board go to the save command, which then
+// asks for a new name instead of saving over the board's file.  Cancelling the formats posts nothing.
+TEST_F(CommandDialog, SaveAsPostsTheChosenSaveTypeWithTheBoard) {
     TObj board(nullptr, "board", KindControl, 0);
     std::string path;
     TSaveContext save{&board, &path};
     host.open.Save = &save;
+    PressingForms forms;
+    platform::SlotOf<FormServices>().installed = &forms;
     TQzDialogF dialog(host);
-    dialog.Button(SaveAsBtn)->click();
-    ASSERT_EQ(host.posted.size(), 1u);
-    EXPECT_EQ(host.posted[0].code, 8);
-    EXPECT_EQ(host.posted[0].first, SaveTypeBoard);
-    EXPECT_EQ(host.posted[0].second, reinterpret_cast<std::intptr_t>(&board));
+    using Choice = std::pair<const char*, std::int32_t>;
+    for (const auto& [button, type] :
+         {Choice{"SaveType1Btn", SaveTypeBoard}, Choice{"SaveType3Btn", SaveTypeProgram},
+          Choice{"SaveAVITypeBtn", SaveTypeMovie}, Choice{"SaveCancelBtn", -1}}) {
+        host.posted.clear();
+        forms.press = button;
+        dialog.Button(SaveAsBtn)->click();
+        if (type == -1) {
+            EXPECT_TRUE(host.posted.empty());
+            continue;
+        }
+        ASSERT_EQ(host.posted.size(), 1u) << button;
+        EXPECT_EQ(host.posted[0].code, 8);
+        EXPECT_EQ(host.posted[0].first, type);
+        EXPECT_EQ(host.posted[0].second, reinterpret_cast<std::intptr_t>(&board));
+    }
+    platform::SlotOf<FormServices>().installed = nullptr;
 }
 
 TEST_F(CommandDialog, FileBackgroundImportsTheChosenFilesAndACancelChangesNothing) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardNeighbours.h"
+#include "board/ToolPanels.h"
 #include "common/Globals.h"
 #include "container/File.h"
 #include "dialogs/QzNew.h"
@@ -63,7 +65,8 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TTableServices>(),        Installed<platform::HintService>(),
             Installed<TBoardToolCommands>(),    Installed<TNewPartCommands>(),
             Installed<TBoardToolDialogs>(),     Installed<TMediaPartEditors>(),
-            Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>(),    Installed<TScreenPartMakers>()};
+            Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>(),    Installed<TScreenPartMakers>(),
+            Installed<TBoardSettingsDialog>(),  Installed<TScissorsPanel>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
