@@ -56,8 +56,13 @@ std::string TMainForRunF::SaveBoard() {
     return save ? tallisk::SaveBoard(*save) : std::string();
 }
 
-void TMainForRunF::ShowMainDialog() {
+TQzDialogF& TMainForRunF::MainDialog() {
     if (!mainDialog_) mainDialog_ = std::make_unique<TQzDialogF>(static_cast<TQzDialogHost&>(*this), this);
+    return *mainDialog_;
+}
+
+void TMainForRunF::ShowMainDialog() {
+    MainDialog();
     mainDialog_->setWindowTitle(QString::fromStdString(MainDialogCaption(StandaloneProgramMode)));
     mainDialog_->Refresh();
     mainDialog_->show();

@@ -9,6 +9,7 @@
 #include "container/File.h"
 #include "container/TempFolder.h"
 #include "dialogs/QzExePanel3.h"
+#include "dialogs/ToolButtonActions.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
 #include "files/BoardLock.h"
@@ -202,6 +203,8 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
     boardTools_->InstallInto(services_);
+    toolButtons_ = std::make_unique<TToolButtonActions>();
+    toolButtons_->InstallInto(services_);
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);
@@ -270,6 +273,7 @@ TProgramStartup::~TProgramStartup() {
     services_.RemoveAll();
     notAvailable_.reset();
     transfer_.reset();
+    toolButtons_.reset();
     mediaWindow_.reset();
     media_.reset();
     links_.reset();

@@ -38,6 +38,7 @@ class TPartEditorsLink;
 class TPrintF;
 class TMessageWindowFontLink;
 class TDropDialogsF;
+class TToolButtonActions;
 class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<TBoardEngineInstallation> board_;
     std::unique_ptr<TQzExeRunLink> boardRunLink_;
     std::unique_ptr<TBoardToolAdapter> boardTools_;
+    std::unique_ptr<TToolButtonActions> toolButtons_;
     std::unique_ptr<TCommToKXLinkF> hub_;
     std::unique_ptr<TNetWindowF> net_;
     platform::ServiceInstallations services_;

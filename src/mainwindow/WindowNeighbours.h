@@ -160,7 +160,6 @@ public:
     virtual void ShowEditPanelAt(TObj& part, std::int32_t x, std::int32_t y) = 0;
     virtual void TogglePageList() = 0;
     virtual void ShowRunModeEditPanel() = 0;
-    virtual void OpenButtonLayout(std::intptr_t buttonId) = 0;
     virtual void RefreshAfterSnapshot() = 0;
     // The board's popup menu of the open menu (board-file operations) for a part.
     virtual void ShowOpenMenuPopup(TObj& part) = 0;
@@ -170,7 +169,6 @@ public:
     void ShowEditPanelAt(TObj&, std::int32_t, std::int32_t) override {}
     void TogglePageList() override {}
     void ShowRunModeEditPanel() override {}
-    void OpenButtonLayout(std::intptr_t) override {}
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override {}
 };

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "common/Globals.h"
+#include "board/BoardNeighbours.h"
 #include "container/File.h"
 #include "dialogs/QzNew.h"
+#include "dialogs/ToolButtonActions.h"
 #include "expr/CompilerServices.h"
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
@@ -63,7 +65,9 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TTableServices>(),        Installed<platform::HintService>(),
             Installed<TBoardToolCommands>(),    Installed<TNewPartCommands>(),
             Installed<TBoardToolDialogs>(),     Installed<TMediaPartEditors>(),
-            Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>()};
+            Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>(),
+            Installed<TToolButtonCatalogue>(),  Installed<TToolButtonDialog>(),
+            Installed<TToolButtonHost>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
