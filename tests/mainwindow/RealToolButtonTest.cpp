@@ -1,5 +1,5 @@
-// The real program under its own X server: a board whose script turns the first pen red, and a
-// teacher who drags that pen's button off the bar onto the board and saves.  The saved board holds
+// The real program under its own X server: a board part whose script, on a click, turns the first pen
+// red, and a teacher who drags that pen's button off the bar onto the board and saves.  The saved board holds
 // a push-button part whose script sets the pen as it was, and its settings hold the red pen.
 #include <gtest/gtest.h>
 
@@ -35,8 +35,11 @@ TEST_F(RealToolButtonTest, APensButtonDraggedOntoTheBoardBecomesAButtonPartThatS
     {
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
         board->Name = "buttons";
-        TObj* script = test::WindowTestEnv::AddPicture(*board, "red", test::Solid(20, 20, 0xFF808080u), 300, 200);
-        script->ExprSource = "@Set(\"Tool\",\"pen0 color 24\");\r\n";
+        TObj* script = test::WindowTestEnv::AddPicture(*board, "red", test::Solid(40, 40, 0xFF808080u), 250, 150);
+        script->Settings.MouseByte() = 1;
+        script->ExprSource = "if (@mouseclick) { @Set(\"Tool\",\"pen0 color 24\"); }\r\n";
+        test::CompileBoard(*board);
+        ASSERT_FALSE(script->CodeList.empty());
         ASSERT_EQ(board->SaveAsImageBoard(path), 0);
     }
     QProcess program;
@@ -48,7 +51,8 @@ TEST_F(RealToolButtonTest, APensButtonDraggedOntoTheBoardBecomesAButtonPartThatS
     ASSERT_EQ(height, kBoardHeight);
     const QString id = QString::fromStdString(window);
 
-    // The first pen's button shows red once the script has run.
+    // A click on the grey part runs its script; the first pen's button shows red then.
+    ASSERT_TRUE(Click(id, kBoardWidth / 2 + 250, kBoardHeight / 2 - 150));
     const int penX = test::ButtonCentreX(width, test::kPenButton);
     const int penY = height - test::kButtonSide / 2;
     TImg screen(1, 1);

@@ -76,11 +76,13 @@ TEST_F(WindowRoads, ToolWordsSetAPenAtOnceAndPressAButtonThroughTheCommandQueue)
     Scripted("beyond", "@Set(\"Tool\",\"PEN0 color 88\");");
     EXPECT_EQ(pen0(), 0xFF0000u);
     // A press waits in the window's queue until the update cycle.
+    DrawingToolsOn = true;
     QzExeDM->SelectTool(ToolEraser);
     Scripted("press", "@Set(\"Tool\",\"Pointer\");");
     EXPECT_EQ(QzExeDM->ActiveTool, ToolEraser);
     RunQueuedCommands();
     EXPECT_EQ(QzExeDM->ActiveTool, ToolArrow);
+    DrawingToolsOn = false;
     EXPECT_TRUE(env_.ui.boxes.Texts().empty());
 }
 
