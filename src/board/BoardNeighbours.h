@@ -12,17 +12,37 @@ namespace tallisk {
 class TImg;
 class TObj;
 
-// The board dialogs (the button layout dialog and the page-edit dialog).
+// Owner: the tool-button catalogue of the board dialogs.  What every button of the bar looks like
+// and does, the button parts dragged off the bar, and the dialog that lays the bar out.
+class TToolButtonCatalogueNone;
+class TToolButtonCatalogue {
+public:
+    using None = TToolButtonCatalogueNone;
+    virtual ~TToolButtonCatalogue() = default;
+    // Draws a custom button (id 14 and up) into the 50 x 50 image and returns its hint text.
+    virtual std::string RenderCustomButton(std::int32_t id, TImg& image) = 0;
+    // A button dragged off the bar and let go at a point of the window's client area: a button part
+    // there that does what the button does, showing the bar button's image (null: the catalogue's).
+    virtual void MakeToolButtonPart(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) = 0;
+    // What a click on the button does (ids 14 and up; the bar's own tools act by themselves).
+    virtual void RunToolButtonAction(std::int32_t id) = 0;
+    // The dialog that chooses the bar's buttons and their order, modal.
+    virtual void OpenButtonLayout() = 0;
+};
+class TToolButtonCatalogueNone : public TToolButtonCatalogue {
+public:
+    std::string RenderCustomButton(std::int32_t, TImg&) override { return {}; }
+    void MakeToolButtonPart(std::int32_t, std::int32_t, std::int32_t, const TImg*) override {}
+    void RunToolButtonAction(std::int32_t) override {}
+    void OpenButtonLayout() override {}
+};
+
+// The board dialogs (the page-edit dialog).
 class TBoardDialogServicesNone;
 class TBoardDialogServices {
 public:
     using None = TBoardDialogServicesNone;
     virtual ~TBoardDialogServices() = default;
-    // The button layout dialog draws a custom button (id 14 and up) into the 50 x 50 image and
-    // returns its hint text.
-    virtual std::string RenderCustomButton(std::int32_t id, TImg& image) = 0;
-    // Opens the button layout dialog for one button at a view point, with its pressed image.
-    virtual void ShowButtonConfig(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) = 0;
     // The input dialog in its page-edit mode ("ページ編集"): the operation and three page indexes
     // (start, end, and the target of a move or the interval of a shuffle).  False when cancelled.
     virtual bool EditPages(std::int32_t& operation, std::int32_t& start, std::int32_t& end,
@@ -30,8 +50,6 @@ public:
 };
 class TBoardDialogServicesNone : public TBoardDialogServices {
 public:
-    std::string RenderCustomButton(std::int32_t, TImg&) override { return {}; }
-    void ShowButtonConfig(std::int32_t, std::int32_t, std::int32_t, const TImg*) override {}
     bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
 };
 

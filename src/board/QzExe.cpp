@@ -23,6 +23,7 @@ TBoardWindowModes& BoardWindowModes() { return platform::SlotOf<TBoardWindowMode
 TBoardRecordingControl& BoardRecordingControl() { return platform::SlotOf<TBoardRecordingControl>().Get(); }
 TBoardTransfer& BoardTransfer() { return platform::SlotOf<TBoardTransfer>().Get(); }
 
+TToolButtonCatalogue& ToolButtonCatalogue() { return platform::SlotOf<TToolButtonCatalogue>().Get(); }
 TBoardDialogServices& BoardDialogServices() { return platform::SlotOf<TBoardDialogServices>().Get(); }
 TBoardPartCommands& BoardPartCommands() { return platform::SlotOf<TBoardPartCommands>().Get(); }
 TBoardNetServices& BoardNetServices() { return platform::SlotOf<TBoardNetServices>().Get(); }

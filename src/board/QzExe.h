@@ -547,6 +547,9 @@ public:
     // The recording button dragged out onto the board: a recording part at the release point, the
     // handle size inside the window and wholly inside the board.
     void MakeRecPart();
+    // A part made at a point of the window's client area: the point is kept the handle size inside
+    // the window and mapped through the zoom, and the part is placed there wholly inside the board.
+    void PlaceAtClientPoint(TObj& made, std::int32_t x, std::int32_t y);
     // A drag on the selected part: once it leaves the part, a copy (with the drawings on the
     // part) is torn off under the board and follows the pointer.
     void ContinueSelectionDrag(double px, double py, TObj& selected);
@@ -864,6 +867,8 @@ private:
     void DrawSnappedLine(std::int64_t d2);
     void FillAtRelease(bool translucent);
     void ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now);
+    // A button dragged off the bar at least three tap radii becomes a button part at the release.
+    void MakeButtonPartAtRelease(std::int32_t id, double px, double py);
     bool IsStraightLasso(const std::uint8_t* plane, double tolerance) const;
     void CleanUpGesture();
     void BuildCutRegion(std::int32_t mode, std::uint8_t* plane);

@@ -273,8 +273,8 @@ void TQzExeDM::BuildToolButtonImages() {
                     normal->Fill(0);
                     pressed->Fill(0);
                     ButtonHints[static_cast<std::size_t>(i)] =
-                        BoardDialogServices().RenderCustomButton(id, *normal);
-                    BoardDialogServices().RenderCustomButton(id, *pressed);
+                        ToolButtonCatalogue().RenderCustomButton(id, *normal);
+                    ToolButtonCatalogue().RenderCustomButton(id, *pressed);
                 }
                 break;
         }

@@ -103,10 +103,16 @@ void AddRecordingConnectors(TObj& part) {
 
 void TQzExeDM::MakeRecPart() {
     if (!Board || !ViewImage) return;
+    TObj& made = NewRecordingPart(*Board);
+    PlaceAtClientPoint(made, static_cast<std::int32_t>(LastPointX), static_cast<std::int32_t>(LastPointY));
+    ChangeHub().NotifyObjReplaced(nullptr, &made, -1, nullptr);
+}
+
+void TQzExeDM::PlaceAtClientPoint(TObj& made, std::int32_t x, std::int32_t y) {
+    if (!Board || !ViewImage) return;
     TBoardWindowServices& window = BoardWindowServices();
     const std::int32_t margin = TapRadius();
     const IntRect client = window.UsableClientRect();
-    std::int32_t x = static_cast<std::int32_t>(LastPointX), y = static_cast<std::int32_t>(LastPointY);
     // The part lands the handle size inside the window.
     x = std::clamp(x, margin, std::max(margin, static_cast<std::int32_t>(client.Width()) - margin));
     y = std::clamp(y, margin, std::max(margin, static_cast<std::int32_t>(client.Height()) - margin));
@@ -114,7 +120,6 @@ void TQzExeDM::MakeRecPart() {
         x = static_cast<std::int32_t>(ViewRect.left + std::int64_t{x} * ViewRect.Width() / ViewImage->Width);
         y = static_cast<std::int32_t>(ViewRect.top + std::int64_t{y} * ViewRect.Height() / ViewImage->Height);
     }
-    TObj& made = NewRecordingPart(*Board);
     const TBoardViewTransform view = window.ViewTransform();
     double bx = (x + view.OriginX) / (view.ScaleX != 0 ? view.ScaleX : 1);
     double by = (y + view.OriginY) / (view.ScaleY != 0 ? view.ScaleY : 1);
@@ -127,7 +132,6 @@ void TQzExeDM::MakeRecPart() {
     if (by + hh > boardH) by = boardH - hh;
     made.SetX(bx);
     made.SetY(-by);
-    ChangeHub().NotifyObjReplaced(nullptr, &made, -1, nullptr);
 }
 
 TObj* TQzExeDM::NewPartParent(bool asChild) {

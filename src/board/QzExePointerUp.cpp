@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/BoardGeometry.h"
+#include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -117,6 +118,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     if (ActiveTool >= 14 && !panelChoice) {
         // A custom button, or undo and redo, are the active tool only while they are held.
         if (!MovedBeyondDrag) PostBoardCommand(59, nullptr, ActiveTool);
+        if (MovedBeyondDrag) MakeButtonPartAtRelease(ActiveTool, px, py);
         SetButtonPressed(ActiveTool, 0);
         SetTool(ToolAtPress);
         SetButtonPressed(ToolAtPress, 1);
@@ -258,7 +260,10 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             if (state >= DragPenFirst && state <= DragPenLast) FinishPenStroke(d2, now, panelOpen);
             break;
     }
-    if (state == DragSecondPress) FinishSecondPress(now);
+    if (state == DragSecondPress) {
+        if (MovedBeyondDrag && !StandaloneProgramMode) MakeButtonPartAtRelease(PressedButton, px, py);
+        FinishSecondPress(now);
+    }
     if (state == DragPageNumberScrub) SetButtonPressed(ToolPageNumber, 0);
     if (state == DragToolButton && ZoomedSecondPress && ActiveTool >= ToolScissors) {
         SetButtonPressed(ActiveTool, 0);
@@ -266,6 +271,18 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     }
     CleanUpGesture();
     return result;
+}
+
+void TQzExeDM::MakeButtonPartAtRelease(std::int32_t id, double px, double py) {
+    // The bar's page, zoom, dialog and history buttons drag for their own purposes.
+    for (const std::int32_t own : {ToolRecord, ToolDialog, ToolZoom, ToolPrevPage, ToolPageNumber, ToolNextPage,
+                                   ToolUndo, ToolRedo})
+        if (id == own) return;
+    const std::int64_t radius = TapRadius();
+    if (SquaredDistance(PointerX, PointerY, px, py) < 9 * radius * radius) return;
+    const std::int32_t index = ButtonImageIndex(id, true);
+    const TImg* image = index >= 0 ? ButtonImages[static_cast<std::size_t>(index)].get() : nullptr;
+    ToolButtonCatalogue().MakeToolButtonPart(id, TruncInt(px), TruncInt(py), image);
 }
 
 void TQzExeDM::ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now) {

@@ -18,6 +18,7 @@
 #include "files/AddOrReplace.h"
 #include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/NotAvailable.h"
 #include "media/forms/MediaInstallation.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
@@ -42,8 +43,15 @@ void TBoardToolAdapter::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TBoardScreenGrab>(*this);
     services.Install<platform::Clipboard>(clipboard_);
     services.Install<TNewPartCommands>(*this);
+    services.Install<TToolButtonHost>(*this);
     TFileM::SetClipboardProbe([] { return platform::CurrentClipboard().HasPasteable(); });
 }
+
+QWidget* TBoardToolAdapter::Owner() { return MainForRunF; }
+
+void TBoardToolAdapter::SayNotAvailable(const std::string& function) { TellNotAvailable(function); }
+
+TQzDialogF* TBoardToolAdapter::MainDialog() { return MainForRunF ? &MainForRunF->MainDialog() : nullptr; }
 
 std::uint64_t TBoardToolAdapter::WindowNumber() const {
     return MainForRunF ? static_cast<std::uint64_t>(MainForRunF->winId()) : 0;

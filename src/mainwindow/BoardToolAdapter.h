@@ -8,6 +8,7 @@
 #include "board/BoardMenu.h"
 #include "board/BoardScreenGrab.h"
 #include "dialogs/QzNew.h"
+#include "dialogs/ToolButtonActions.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "platform/ServiceSlot.h"
 #include "platform/qt/QtClipboard.h"
@@ -20,7 +21,10 @@ class TDropDialogsF;
 class TQzExeDM;
 class TMediaInstallation;
 
-class TBoardToolAdapter : public TBoardToolCommands, public TBoardScreenGrab, public TNewPartCommands {
+class TBoardToolAdapter : public TBoardToolCommands,
+                          public TBoardScreenGrab,
+                          public TNewPartCommands,
+                          public TToolButtonHost {
 public:
     // Sound parts are made and edited by the media.
     TBoardToolAdapter(TQzExeDM& engine, TMediaInstallation& media) : engine_(engine), media_(media) {}
@@ -56,6 +60,14 @@ public:
     bool GrabBehindView(const IntRect& view, TImg& image) override;
 
     void AddPartOfKind(std::int32_t kind, bool asChildOfSelected) override;
+
+    // What the tool buttons' actions ask of the window.
+    QWidget* Owner() override;
+    TQzDialogF* MainDialog() override;
+    void RunPartAction(std::int32_t code) override { RunPresetPartAction(code); }
+    void OpenPartEditor(TObj& part) override { OpenPartEditor(&part); }
+    void RunScissorsAnswer(std::int32_t answer) override { ActOnScissorsAnswer(answer); }
+    void SayNotAvailable(const std::string& function) override;
 
 private:
     bool InBoard(const TObj* part) const;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
@@ -315,8 +316,8 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             } else if (command.Argument2 == kRedoButton) {
                 engine.RedoMItemClick();
             } else {
-                WindowDialogs().OpenButtonLayout(command.Argument2);
-                // The layout dialog shows the buttons on the whole board.
+                ToolButtonCatalogue().RunToolButtonAction(static_cast<std::int32_t>(command.Argument2));
+                // A custom button acts on the whole board.
                 if (!host_.WindowModeActive() && engine.ResetZoom()) host_.RefreshCaptionAndMenu();
                 host_.DropTopmostIfBorderless();
             }

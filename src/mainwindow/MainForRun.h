@@ -175,6 +175,8 @@ public:
     void ToggleFullScreen() override;
     // The window's pointer-move handling at the pointer's current position.
     void ReplayPointerMove() override;
+    // The main command dialog, made hidden on first need.
+    TQzDialogF& MainDialog();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

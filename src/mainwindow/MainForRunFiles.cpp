@@ -59,7 +59,7 @@ std::string TMainForRunF::SaveBoard() {
     return save ? tallisk::SaveBoard(*save) : std::string();
 }
 
-void TMainForRunF::ShowMainDialog() {
+TQzDialogF& TMainForRunF::MainDialog() {
     if (!mainDialog_) {
         mainDialog_ = std::make_unique<TQzDialogF>(static_cast<TQzDialogHost&>(*this), this);
         // Once the dialog has gone, the window mode and page background it asked for.
@@ -67,6 +67,11 @@ void TMainForRunF::ShowMainDialog() {
             if (QzExeDM && !view_.Closing) QzExeDM->PostPendingWindowRequests();
         });
     }
+    return *mainDialog_;
+}
+
+void TMainForRunF::ShowMainDialog() {
+    MainDialog();
     mainDialog_->setWindowTitle(QString::fromStdString(MainDialogCaption(StandaloneProgramMode)));
     mainDialog_->Refresh();
     mainDialog_->show();

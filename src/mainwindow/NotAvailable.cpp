@@ -11,7 +11,6 @@
 #include "files/Import.h"
 #include "kinds/ExeServices.h"
 #include "kinds/TextObjData.h"
-#include "machine/BoardCommandServices.h"
 #include "machine/ExecServices.h"
 #include "machine/RunCommandServices.h"
 #include "mainwindow/BoardToolNeighbours.h"
@@ -36,14 +35,9 @@ namespace {
 // Queries answer as the missing function's own greyed-out road does, and what the program calls
 // by itself (between steps, after a compile, on every page turn) stays quiet: no box every tick.
 
-// The board dialogs: button layout and page edit.
+// The board dialogs: page edit.
 class TBoardDialogsNotAvailable final : public TBoardDialogServices {
 public:
-    // The custom buttons of the layout dialog draw as empty buttons without a hint.
-    std::string RenderCustomButton(std::int32_t, TImg&) override { return {}; }
-    void ShowButtonConfig(std::int32_t, std::int32_t, std::int32_t, const TImg*) override {
-        TellNotAvailable("ボタン配置");
-    }
     bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override {
         TellNotAvailable("ページ編集");
         return false;
@@ -95,11 +89,10 @@ public:
     void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
 };
 
-// The board dialogs of the main window: the page list, the button layout.
+// The board dialogs of the main window: the page list.
 class TWindowDialogsNotAvailable final : public TWindowDialogs {
 public:
     void TogglePageList() override { TellNotAvailable("ページ一覧"); }
-    void OpenButtonLayout(std::intptr_t) override { TellNotAvailable("ボタン配置"); }
     // After a snapshot the page list would show it again: no list is open.
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override { TellNotAvailable("メニュー"); }
@@ -178,20 +171,6 @@ class TNoWindowModes final : public TPageKindServices::None,
 // The board popup menu: no menu holds a pause item to check.
 class TNoBoardMenu final : public TRunBoardMenu::None {};
 
-// The tool-button layout dialog's script operations ("Tool" with a button key) and command 85.
-class TNoToolButtonDialog final : public TToolButtonDialog, private TTellsOnce {
-public:
-    using TTellsOnce::TTellsOnce;
-    void ShowToolByKey(const std::string& /*key*/) override { Tell(); }
-    void SetPenTypeByKey(const std::string& /*key*/, const std::string& /*text*/) override { Tell(); }
-    void SetPenSizeByKey(const std::string& /*key*/, const std::string& /*text*/) override { Tell(); }
-    void SetPenColorByKey(const std::string& /*key*/, const std::string& /*text*/) override { Tell(); }
-    void PressToolByKey(const std::string& /*key*/) override { Tell(); }
-
-private:
-    void Tell() { TellOnce("スクリプトからの道具ボタン操作"); }
-};
-
 }  // namespace
 
 struct TNotAvailableServices::Implementations {
@@ -210,7 +189,6 @@ struct TNotAvailableServices::Implementations {
     TNoPageList pageList;
     TNoWindowModes pageAndWindowModes;
     TNoBoardMenu boardMenu;
-    TNoToolButtonDialog toolButtonDialog{once};
 };
 
 TNotAvailableServices::TNotAvailableServices() : impl_(std::make_unique<Implementations>()) {}
@@ -236,7 +214,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
-    InstallUnlessOwned<TToolButtonDialog>(services, n.toolButtonDialog);
 }
 
 }  // namespace tallisk

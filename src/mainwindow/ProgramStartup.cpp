@@ -10,6 +10,7 @@
 #include "container/TempFolder.h"
 #include "dialogs/QzExePanel.h"
 #include "dialogs/QzExePanel3.h"
+#include "dialogs/ToolButtonActions.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
 #include "files/BoardLock.h"
@@ -211,6 +212,8 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TRunKeyBoard>(*boardRunLink_);
     boardTools_->InstallInto(services_);
     services_.Install<TScreenPartMakers>(*screenParts_);
+    toolButtons_ = std::make_unique<TToolButtonActions>();
+    toolButtons_->InstallInto(services_);
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);
@@ -289,6 +292,7 @@ TProgramStartup::~TProgramStartup() {
     notAvailable_.reset();
     settingsDialog_.reset();
     transfer_.reset();
+    toolButtons_.reset();
     mediaWindow_.reset();
     media_.reset();
     links_.reset();

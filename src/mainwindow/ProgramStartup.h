@@ -41,6 +41,7 @@ class TMessageWindowFontLink;
 class TDropDialogsF;
 class TEditPanelLink;
 class TPenPalettes;
+class TToolButtonActions;
 class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<TBoardToolAdapter> boardTools_;
     std::unique_ptr<platform::ScreenCapture> screenCapture_;
     std::unique_ptr<TScreenPartLink> screenParts_;
+    std::unique_ptr<TToolButtonActions> toolButtons_;
     std::unique_ptr<TCommToKXLinkF> hub_;
     std::unique_ptr<TNetWindowF> net_;
     platform::ServiceInstallations services_;

@@ -177,7 +177,6 @@ public:
     using None = TWindowDialogsNone;
     virtual ~TWindowDialogs() = default;
     virtual void TogglePageList() = 0;
-    virtual void OpenButtonLayout(std::intptr_t buttonId) = 0;
     virtual void RefreshAfterSnapshot() = 0;
     // The board's popup menu of the open menu (board-file operations) for a part.
     virtual void ShowOpenMenuPopup(TObj& part) = 0;
@@ -185,7 +184,6 @@ public:
 class TWindowDialogsNone : public TWindowDialogs {
 public:
     void TogglePageList() override {}
-    void OpenButtonLayout(std::intptr_t) override {}
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override {}
 };

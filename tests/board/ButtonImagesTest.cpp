@@ -7,6 +7,7 @@
 
 #include "EngineTestEnv.h"
 #include "board/BoardNeighbours.h"
+#include "platform/ServiceSlot.h"
 #include "platform/TextRaster.h"
 
 namespace tallisk {
@@ -50,7 +51,7 @@ public:
     std::int32_t status = 0;
 };
 
-class FakeDialogs final : public TBoardDialogServicesNone {
+class FakeDialogs final : public TToolButtonCatalogueNone {
 public:
     std::string RenderCustomButton(std::int32_t id, TImg& image) override {
         image.Fill(0xFF000000u | static_cast<std::uint32_t>(id));
@@ -173,10 +174,10 @@ TEST_F(ButtonImagesTest, TheDialogButtonShowsTheSharingStateOnlyWithASharing) {
 
 TEST_F(ButtonImagesTest, ACustomButtonShowsWhatTheLayoutDialogDrawsAndItsHint) {
     FakeDialogs dialogs;
-    SetBoardDialogServices(&dialogs);
+    platform::SlotOf<TToolButtonCatalogue>().installed = &dialogs;
     dm.ButtonIds[3] = 40;
     dm.BuildToolButtonImages();
-    SetBoardDialogServices(nullptr);
+    platform::SlotOf<TToolButtonCatalogue>().installed = nullptr;
     EXPECT_EQ(Image(40, false).Row(25)[25], 0xFF000028u);
     EXPECT_EQ(Image(40, true).Row(0)[0], 0xFF000028u);
     EXPECT_EQ(dm.ButtonHints[3], "hint 40");

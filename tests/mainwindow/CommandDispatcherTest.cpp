@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WindowTestEnv.h"
+#include "board/BoardNeighbours.h"
 #include "common/Globals.h"
 #include "mainwindow/BoardEngineLink.h"
 #include "mainwindow/CommandDispatcher.h"
@@ -132,6 +133,12 @@ public:
     std::int32_t releases = 0;
 };
 
+class FakeToolButtons final : public TToolButtonCatalogueNone {
+public:
+    void RunToolButtonAction(std::int32_t id) override { actions.push_back(id); }
+    std::vector<std::int32_t> actions;
+};
+
 class CommandDispatcherTest : public ::testing::Test {
 protected:
     CommandDispatcherTest() {
@@ -142,6 +149,7 @@ protected:
         services_.Install<TSimMainServices>(selection_);
         services_.Install<TChangeHub>(hub_);
         services_.Install<TRecordingNet>(net_);
+        services_.Install<TToolButtonCatalogue>(toolButtons_);
     }
     void Run(std::uint8_t code, std::intptr_t a1, std::intptr_t a2, const std::string& text = {}) {
         dispatcher_.ExecuteCommand({code, a1, a2, text});
@@ -157,6 +165,7 @@ protected:
     FakeSelection selection_;
     FakeHub hub_;
     FakeNet net_;
+    FakeToolButtons toolButtons_;
     platform::ServiceInstallations services_;
     TCommandDispatcher dispatcher_{host_};
 };
@@ -282,20 +291,21 @@ TEST_F(CommandDispatcherTest, AReplacedPartsMiniPanelIsShownAgainInItsPlace) {
     EXPECT_EQ(engine_.panelsShown, 1);
 }
 
-TEST_F(CommandDispatcherTest, TheButtonLayoutDialogShowsTheWholeBoardOutsideWindowModes) {
+TEST_F(CommandDispatcherTest, ACustomButtonActsOnTheWholeBoardOutsideWindowModes) {
     engine_.zoomed = true;
     host_.windowMode = true;
-    Run(59, 0, 12);
+    Run(59, 0, 15);
     EXPECT_TRUE(engine_.zoomed);
     EXPECT_EQ(host_.captionRefreshes, 0);
 
     host_.windowMode = false;
-    Run(59, 0, 12);
+    Run(59, 0, 15);
     EXPECT_FALSE(engine_.zoomed);
     EXPECT_EQ(host_.captionRefreshes, 1);
     // Not zoomed: nothing to refresh.
-    Run(59, 0, 12);
+    Run(59, 0, 15);
     EXPECT_EQ(host_.captionRefreshes, 1);
+    EXPECT_EQ(toolButtons_.actions, (std::vector<std::int32_t>{15, 15, 15}));
 }
 
 TEST_F(CommandDispatcherTest, APopupMenuBlockedByTheSettingsDoesNothing) {

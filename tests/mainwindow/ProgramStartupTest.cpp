@@ -16,6 +16,7 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "dialogs/QzNew.h"
+#include "dialogs/ToolButtonActions.h"
 #include "expr/CompilerServices.h"
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
@@ -66,7 +67,8 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TBoardToolCommands>(),    Installed<TNewPartCommands>(),
             Installed<TBoardToolDialogs>(),     Installed<TMediaPartEditors>(),
             Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>(),    Installed<TScreenPartMakers>(),
-            Installed<TBoardSettingsDialog>(),  Installed<TScissorsPanel>()};
+            Installed<TBoardSettingsDialog>(),  Installed<TScissorsPanel>(),       Installed<TToolButtonCatalogue>(),
+            Installed<TToolButtonDialog>(),     Installed<TToolButtonHost>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {

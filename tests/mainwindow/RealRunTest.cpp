@@ -58,16 +58,7 @@ protected:
     }
     // The board file carries its parts' compiled scripts and the values they computed, as the
     // program saves them.
-    static void Compile(TObj& board) {
-        TProgF prog;
-        TExecDM machine;
-        platform::ServiceInstallations services;
-        services.Install<TProgServices>(prog.PartServices());
-        services.Install<TMachineServices>(machine.PartServices());
-        services.Install<TValDataServices>(machine.ValueServices());
-        StartMachineHandlers();
-        prog.CompileTree(board, true);
-    }
+    static void Compile(TObj& board) { test::CompileBoard(board); }
     // A client point of the window for a board point (Y upward from the centre).
     static int ClientX(double x) { return kBoardWidth / 2 + static_cast<int>(x); }
     static int ClientY(double y) { return kBoardHeight / 2 - static_cast<int>(y); }

@@ -23,8 +23,14 @@
 #include "XClose.h"
 #include "board/LayerPixel.h"
 #include "board/LayerStream.h"
+#include "expr/Prog.h"
+#include "machine/Exec.h"
+#include "machine/MachineStartup.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
+#include "parts/Valdata.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk::test {
 
@@ -40,6 +46,18 @@ inline bool WaitFor(const std::function<bool()>& ready, int ms) {
 }
 
 inline bool ButtonsShown(const TImg& screen, int windowX, int windowY, int clientWidth, int clientHeight);
+
+// Compiles every script of a board made in the test, so that it is saved with its code.
+inline void CompileBoard(TObj& board) {
+    TProgF prog;
+    TExecDM machine;
+    platform::ServiceInstallations services;
+    services.Install<TProgServices>(prog.PartServices());
+    services.Install<TMachineServices>(machine.PartServices());
+    services.Install<TValDataServices>(machine.ValueServices());
+    StartMachineHandlers();
+    prog.CompileTree(board, true);
+}
 
 // An X server of the test's own on a display no one else uses.
 class XServer {

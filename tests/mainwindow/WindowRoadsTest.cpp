@@ -1,6 +1,6 @@
 // What scripts, strokes and saves ask of the folders above them reaches the program's own
-// implementations once it has started: part messages and tool words go through the main window's
-// command queue, a name a script meets among a part's children becomes a text part, a wire's ends
+// implementations once it has started: part messages and tool presses go through the main window's
+// command queue, tool words set a pen at once, a name a script meets among a part's children becomes a text part, a wire's ends
 // give the parts under them a port, and a save puts the card exercises' layouts away.
 #include <gtest/gtest.h>
 
@@ -66,13 +66,24 @@ TEST_F(WindowRoads, APartMessageTurnsThePartThroughTheWindowsCommandQueue) {
     EXPECT_TRUE(window_.View().Commands.Empty());
 }
 
-TEST_F(WindowRoads, PressingAToolButtonByItsWordSaysOnceThatItCannotBeDoneYet) {
+TEST_F(WindowRoads, ToolWordsSetAPenAtOnceAndPressAButtonThroughTheCommandQueue) {
     ASSERT_TRUE(engines_.Ready());
-    Scripted("a", "@Set(\"tool\", \"pageup\");");
-    Scripted("b", "@Set(\"tool\", \"pagedown\");");
+    ASSERT_NE(QzExeDM, nullptr);
+    const auto pen0 = [] { return QzExeDM->PenColour[ToolPenFirst - ToolEraser] & 0xFFFFFFu; };
+    Scripted("red", "@Set(\"Tool\",\"pen0 color 24\");");
+    EXPECT_EQ(pen0(), 0xFF0000u);
+    // A code beyond six bits names no colour: the pen stays red.
+    Scripted("beyond", "@Set(\"Tool\",\"PEN0 color 88\");");
+    EXPECT_EQ(pen0(), 0xFF0000u);
+    // A press waits in the window's queue until the update cycle.
+    DrawingToolsOn = true;
+    QzExeDM->SelectTool(ToolEraser);
+    Scripted("press", "@Set(\"Tool\",\"Pointer\");");
+    EXPECT_EQ(QzExeDM->ActiveTool, ToolEraser);
     RunQueuedCommands();
-    EXPECT_EQ(env_.ui.boxes.Texts(),
-              std::vector<std::string>{"「スクリプトからの道具ボタン操作」は、まだ使用出来ません。"});
+    EXPECT_EQ(QzExeDM->ActiveTool, ToolArrow);
+    DrawingToolsOn = false;
+    EXPECT_TRUE(env_.ui.boxes.Texts().empty());
 }
 
 TEST_F(WindowRoads, ASiblingAScriptNamesIsMadeAsATextPart) {
