@@ -660,10 +660,6 @@ void TQzExeDM::ReadExeConfig(TVFile* source) {
     }
 
     s.SettingsChanged = false;
-    // What recording parts take from the settings.
-    UseRecSoundCBox = s.RecSound;
-    UseRecPointerCBox = s.RecPointer;
-    UseRecXYADiffValueCBox = s.RecMoves;
     if (Bit(static_cast<std::uint32_t>(b[100]), 31)) {
         for (std::size_t i = 0; i < 10; ++i) {
             const std::uint32_t w = static_cast<std::uint32_t>(b[100 + i]);

@@ -1,5 +1,6 @@
 #include "dialogs/QzExePanel2.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -407,6 +408,13 @@ void TQzExePanel2F::PrepareKind() {
 
 void TQzExePanel2F::showEvent(QShowEvent* event) {
     PrepareKind();
+    // The keyboard starts on the panel's first usable button.
+    if (QWidget* panel = Panel(Kind))
+        for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+            if (button->isEnabled()) {
+                button->setFocus();
+                break;
+            }
     adjustSize();
     TPlacedQDialog placed(*this);
     if (Kind == Panel2Exit)

@@ -39,10 +39,10 @@ public:
 };
 
 // The settings dialog, counting how often it was shown.
-class SettingsDialogSpy final : public TBoardDialogServicesNone {
+class SettingsDialogSpy final : public TBoardSettingsDialogNone {
 public:
-    SettingsDialogSpy() { platform::SlotOf<TBoardDialogServices>().installed = this; }
-    ~SettingsDialogSpy() override { platform::SlotOf<TBoardDialogServices>().installed = nullptr; }
+    SettingsDialogSpy() { platform::SlotOf<TBoardSettingsDialog>().installed = this; }
+    ~SettingsDialogSpy() override { platform::SlotOf<TBoardSettingsDialog>().installed = nullptr; }
     void ShowSettingsDialog() override { ++shown; }
     std::int32_t shown = 0;
 };

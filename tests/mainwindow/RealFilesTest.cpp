@@ -28,7 +28,7 @@ constexpr std::uint32_t kBlue = 0xFF2040E0u;
 // Key presses from the main command dialog's save button, which has the focus when the dialog shows,
 // to a button, in the dialog's focus order.
 constexpr int kTabsToSaveAs = 1;
-constexpr int kTabsToFileBackground = 5;
+constexpr int kTabsToFileBackground = 6;
 
 bool IsBlue(std::uint32_t pixel) {
     const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
@@ -131,7 +131,8 @@ TEST_F(RealFilesTest, ImportedPictureIsSavedAsAJpegBoardAndShowsWhenTheFileIsOpe
             << "the picture did not come onto the board";
 
         ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToSaveAs));
-        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存", saved));
+        ASSERT_NO_FATAL_FAILURE(ChooseBoardSaveFormat());
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存 - ", saved));
         ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(saved)); }, 10000))
             << "nothing was saved under the new name";
         ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));

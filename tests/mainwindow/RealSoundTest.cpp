@@ -49,7 +49,7 @@ std::string Song() {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kTabsToFileBackground = 5;
+constexpr int kTabsToFileBackground = 6;
 constexpr int kTabsToSaveAs = 1;
 
 class RealSoundTest : public test::RealWindowTest {
@@ -190,7 +190,8 @@ TEST_F(RealSoundTest, AMovieWithSoundComesInThroughTheImportDialogAndIsSaved) {
             15000))
             << "the movie did not come onto the board";
         ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToSaveAs));
-        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存", saved));
+        ASSERT_NO_FATAL_FAILURE(ChooseBoardSaveFormat());
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存 - ", saved));
         ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(saved)); }, 10000));
         ASSERT_TRUE(Screenshot(screen));
         ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
@@ -272,7 +273,8 @@ TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(editor), "key", "Return"}));
     ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ｻｳﾝﾄﾞ編集", 300).empty(); }, 10000));
     ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToSaveAs));
-    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存", saved));
+    ASSERT_NO_FATAL_FAILURE(ChooseBoardSaveFormat());
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存 - ", saved));
     ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(saved)); }, 10000));
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
@@ -337,7 +339,8 @@ TEST_F(RealSoundTest, WavAndMidiFilesChosenInTheFileDialogBecomeSoundAndMidiPart
                 15000))
                 << c.file << " did not come onto the board";
             ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToSaveAs));
-            ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存", saved));
+            ASSERT_NO_FATAL_FAILURE(ChooseBoardSaveFormat());
+            ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存 - ", saved));
             ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(saved)); }, 10000));
             ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
         }

@@ -224,6 +224,13 @@ protected:
     // chooses the tool of bar button `button`.  Use under ASSERT_NO_FATAL_FAILURE.
     void OpenBoardWithTool(QProcess& program, const std::string& path, int button, std::string& window,
                            int& x, int& y, int& width, int& height);
+    // After the command panel's "別名保存": the save formats' first choice, the board's own format.
+    // Use under ASSERT_NO_FATAL_FAILURE.
+    void ChooseBoardSaveFormat() {
+        const std::string formats = AwaitWindow("^別名保存$", 10000);
+        ASSERT_FALSE(formats.empty()) << "save as offered no save formats";
+        ASSERT_TRUE(Key(QString::fromStdString(formats), "space"));
+    }
     // Closes the window; closing asks whether to save, and the default answer saves and ends the
     // program.  Use under ASSERT_NO_FATAL_FAILURE.
     void CloseSaving(QProcess& program, const std::string& window) {
