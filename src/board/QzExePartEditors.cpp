@@ -4,6 +4,7 @@
 
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
+#include "board/RecordingConnectors.h"
 #include "expr/Prog.h"
 #include "kinds/TextObjData.h"
 #include "parts/Connector.h"
@@ -78,23 +79,26 @@ TObj& TQzExeDM::NewRecordingPart(TObj& parent) {
     TObj& made = *new TObj(&parent, "Rec", KindRecording, 0x8000);
     made.Memo = kRecordingComment;
     made.Settings.DragByte() = 4;
-    made.ExprSource = "Out=0;\r\n";
-    ProgServices().CompileObject(made, true);
-    // An input on the left edge and an output on the right, bound to "Out".
-    const std::int32_t half = made.Width / 2;
+    AddRecordingConnectors(made);
+    return made;
+}
+
+void AddRecordingConnectors(TObj& part) {
+    part.ExprSource = "Out=0;\r\n";
+    ProgServices().CompileObject(part, true);
+    const std::int32_t half = part.Width / 2;
     for (const auto& [kindOf, x] : {std::pair{FixInput, -half}, std::pair{ConnectFixed, half}}) {
         auto connector = std::make_unique<TConnector>();
         connector->Kind = kindOf;
-        connector->Owner = &made;
+        connector->Owner = &part;
         connector->RelX = x;
         connector->RelY = 0;
         connector->Radius = 10;
         TConnector& added = *connector;
-        made.Connectors.push_back(std::move(connector));
-        if (kindOf == ConnectFixed) added.SetVariableIndex(TProgF::FindVariableEntry(made, "Out"));
+        part.Connectors.push_back(std::move(connector));
+        if (kindOf == ConnectFixed) added.SetVariableIndex(TProgF::FindVariableEntry(part, "Out"));
         added.UpdateAbsolutePosition();
     }
-    return made;
 }
 
 void TQzExeDM::MakeRecPart() {

@@ -91,11 +91,11 @@ std::int32_t KindCode(TQzNewButton button) {
     }
 }
 
-// Buttons whose dialogs or panels are not here yet stay disabled: the screen picture parts and the
-// teaching-page builder.
+// Buttons whose dialogs or panels are not here yet stay disabled: the teaching-page builder.
 bool NotYetAvailable(TQzNewButton id) {
-    return id != NewQzBitBtn && id != OpenQzBitBtn && id != CloseBtn && id != AddObjFromCBBtn && id != AddTextBitBtn &&
-           id != AddRecObjBtn && id != AddSoundObjBtn && id != AddTableObjBtn;
+    return id != NewQzBitBtn && id != OpenQzBitBtn && id != CloseBtn && id != AddObjFromCBBtn &&
+           id != AddTextBitBtn && id != AddRecObjBtn && id != AddSoundObjBtn && id != AddTableObjBtn &&
+           id != AddRecImgBtn;
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ void TBoardToolAdapter::AddPartOfKind(std::int32_t kind, bool asChildOfSelected)
             return;
         case 5:
         case 8:
-            MediaPartEditors().AddScreenPart(kind, asChildOfSelected);
+            ScreenPartMakers().AddScreenPart(kind, asChildOfSelected);
             break;
         case 6:
             TablePartEditors().AddTablePart(asChildOfSelected);

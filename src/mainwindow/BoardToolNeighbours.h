@@ -27,7 +27,7 @@ public:
 };
 inline TBoardToolDialogs& BoardToolDialogs() { return platform::SlotOf<TBoardToolDialogs>().Get(); }
 
-// The media's part editors and makers of the camera and screen cuts (sound parts go to the media
+// The media's camera part editor and the camera's still pictures (sound parts go to the media
 // directly).
 class TMediaPartEditorsNone;
 class TMediaPartEditors {
@@ -35,18 +35,30 @@ public:
     using None = TMediaPartEditorsNone;
     virtual ~TMediaPartEditors() = default;
     virtual void EditCameraPart(TObj& part) = 0;
-    // A screen cut (kind 5) or screen recording (kind 8) made into a part.
-    virtual void AddScreenPart(std::int32_t kind, bool asChild) = 0;
     // A still picture from the camera added to the board.
     virtual void AddCameraImage() = 0;
 };
 class TMediaPartEditorsNone : public TMediaPartEditors {
 public:
     void EditCameraPart(TObj&) override {}
-    void AddScreenPart(std::int32_t, bool) override {}
     void AddCameraImage() override {}
 };
 inline TMediaPartEditors& MediaPartEditors() { return platform::SlotOf<TMediaPartEditors>().Get(); }
+
+// The screen's part makers: the screen cut window (kind 5) and the screen capture window with
+// its recording (kind 8), each adding what it took to the board.
+class TScreenPartMakersNone;
+class TScreenPartMakers {
+public:
+    using None = TScreenPartMakersNone;
+    virtual ~TScreenPartMakers() = default;
+    virtual void AddScreenPart(std::int32_t kind, bool asChild) = 0;
+};
+class TScreenPartMakersNone : public TScreenPartMakers {
+public:
+    void AddScreenPart(std::int32_t, bool) override {}
+};
+inline TScreenPartMakers& ScreenPartMakers() { return platform::SlotOf<TScreenPartMakers>().Get(); }
 
 // The recording's editor of a recording part's settings and contents.
 class TRecordingPartEditorNone;

@@ -329,17 +329,17 @@ void TEditPanelLink::TakeNewBoard(const TQzExePanel3F& panel) {
                            NewBoardParameter(panel.NewBoardWidth, panel.NewBoardHeight, name), TLaunchHow::Start);
 }
 
-TRecordEndAnswer TEditPanelLink::Ask(const std::string& caption, bool keepSound) {
+TRecordEndAnswer TEditPanelLink::Ask(const std::string& caption, bool useSound) {
     TQzExePanel3F& panel = Panel();
     panel.ResetState();
     panel.PanelMode = TQzExePanel3F::RecordEndMode;
     panel.Caption = caption;
-    panel.UseRecSoundCBox->setChecked(keepSound);
+    panel.UseRecSoundCBox->setChecked(useSound);
     panel.exec();
     TRecordEndAnswer answer;
     answer.Choice = panel.ResultCode;
-    answer.KeepSound = panel.UseRecSoundCBox->isChecked();
-    answer.AddConnectors = panel.AddConnectorToRecObjCBox->isChecked();
+    answer.UseSound = panel.UseRecSoundCBox->isChecked();
+    answer.AddConnector = panel.AddConnectorToRecObjCBox->isChecked();
     answer.AdjustLoopTime = panel.AdjustTimeForLoopPlayCBox->isChecked();
     return answer;
 }

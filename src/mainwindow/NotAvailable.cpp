@@ -104,7 +104,6 @@ public:
 class TMediaPartEditorsNotAvailable final : public TMediaPartEditors {
 public:
     void EditCameraPart(TObj&) override { TellNotAvailable("カメラの設定"); }
-    void AddScreenPart(std::int32_t, bool) override { TellNotAvailable("画面"); }
     void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
 };
 

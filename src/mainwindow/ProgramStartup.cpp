@@ -37,6 +37,7 @@
 #include "mainwindow/NotAvailable.h"
 #include "mainwindow/KindEditorLinks.h"
 #include "mainwindow/PartEditorsLink.h"
+#include "mainwindow/ScreenPartLink.h"
 #include "mainwindow/TextEditorLink.h"
 #include "mainwindow/TransferLink.h"
 #include "mainwindow/WindowNeighbours.h"
@@ -57,6 +58,7 @@
 #include "platform/qt/QtTextRaster.h"
 #include "platform/qt/QtUi.h"
 #include "platform/x11/X11DesktopWindows.h"
+#include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11ScreenPixels.h"
 #include "recording/BoardRecording.h"
 #include "recording/CommToKXLink.h"
@@ -160,9 +162,11 @@ TProgramStartup::TProgramStartup() {
     if (QGuiApplication::platformName() == "xcb") {
         desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
         screenPixels_ = std::make_unique<platform::X11ScreenPixels>();
+        screenCapture_ = std::make_unique<platform::X11ScreenCapture>();
     } else {
         desktopWindows_ = std::make_unique<platform::UnlistedDesktopWindows>();
         screenPixels_ = std::make_unique<UnreadableScreen>();
+        screenCapture_ = std::make_unique<platform::ScreenCaptureNone>();
     }
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
@@ -171,6 +175,7 @@ TProgramStartup::TProgramStartup() {
     media_ = std::make_unique<TMediaInstallation>(
         [] { return MainForRunF ? MainForRunF->Keys().VolumeCell : 100; }, ForwardEditorKey);
     boardTools_ = std::make_unique<TBoardToolAdapter>(board_->Engine(), *media_);
+    screenParts_ = std::make_unique<TScreenPartLink>(board_->Engine(), *screenCapture_);
     fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
     hints_ = std::make_unique<THintSwitch>();
     hintWindow_ = std::make_unique<THintWindow>();
@@ -203,6 +208,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
     boardTools_->InstallInto(services_);
+    services_.Install<TScreenPartMakers>(*screenParts_);
     services_.Install<platform::FileDialogs>(*fileDialogs_);
     services_.Install<platform::HintService>(*hints_);
     InstallRecordingKind(services_);
@@ -288,6 +294,8 @@ TProgramStartup::~TProgramStartup() {
     hints_.reset();
     fileDialogs_.reset();
     boardRunLink_.reset();
+    screenParts_.reset();
+    screenCapture_.reset();
     board_.reset();
     fileIcons_.reset();
     metafiles_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "platform/ScreenCapture.h"
 #include "platform/ScreenPixels.h"
 #include "platform/ServiceSlot.h"
 
@@ -49,6 +50,7 @@ class TMediaInstallation;
 class TMediaWindowLinks;
 class TLinksInstallation;
 class TBoardToolAdapter;
+class TScreenPartLink;
 class TTransferLink;
 
 // The platform's user-interface services the program runs on (Qt's widgets, text, rich text,
@@ -93,6 +95,8 @@ private:
     std::unique_ptr<TBoardEngineInstallation> board_;
     std::unique_ptr<TQzExeRunLink> boardRunLink_;
     std::unique_ptr<TBoardToolAdapter> boardTools_;
+    std::unique_ptr<platform::ScreenCapture> screenCapture_;
+    std::unique_ptr<TScreenPartLink> screenParts_;
     std::unique_ptr<TCommToKXLinkF> hub_;
     std::unique_ptr<TNetWindowF> net_;
     platform::ServiceInstallations services_;

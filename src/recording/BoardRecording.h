@@ -13,6 +13,8 @@
 #include "board/BoardWindow.h"
 #include "expr/ExpressionExport.h"
 #include "parts/Services.h"
+#include "recording/RecordingExport.h"
+#include "recording/RecordingNeighbours.h"
 
 namespace tallisk {
 
@@ -48,6 +50,10 @@ public:
     void BeginBoardRecording();
     // False when the recording file could not be written: the recording then goes on.
     bool EndBoardRecording();
+    // Places "RecMovePage" record parts on the shown board's current page: with `page` -1 one
+    // that puts the page's parts back as they are now, else one that turns the board to `page`;
+    // `offset` slots along the row are left for the segments.
+    void MakePageMoveRecordings(std::int32_t page, std::int32_t offset);
     void StartRecordingSegment();
     void CutRecordingSegment(TObj& board, std::int32_t page);
     // The first local change starts the waiting recorder (no page test).
@@ -84,7 +90,16 @@ private:
     void MakeSegmentPart();
     void CutAndRequestNext();
     void DropRecording();
-    bool SaveRecordingFile(bool neverStarted);
+    // The record-end panel's loop: a movie or GIF choice asks for its clip, and a cancelled clip
+    // shows the panel again.
+    TRecordEndAnswer AskEndPanel(TObj& shown, TRecordingClip& clip);
+    // The panel's boxes on the segments: their sound parts, their connectors.
+    void PrepareSegmentsForEnd(const TRecordEndAnswer& answer);
+    void PlaceSegments(const TRecordEndAnswer& answer);
+    void RestoreSegmentLayer(TObj& shown, std::int32_t page, std::int32_t segment);
+    // Saves the recording board as a recording file, or for choices 1 and 3 as a movie or a GIF
+    // animation; false when the recording file could not be written.
+    bool SaveRecordingFile(bool neverStarted, std::int32_t choice, const TRecordingClip& clip);
 
     TCommToKXLinkF& hub_;
     std::int32_t clock_ = -1;
@@ -100,6 +115,7 @@ private:
     TExportTime startTime_;
     std::array<double, 4> startView_{0, 0, 1, 1};
     std::string lastSaved_;
+    bool addConnector_ = true;
 };
 
 }  // namespace tallisk

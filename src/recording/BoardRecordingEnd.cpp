@@ -14,7 +14,9 @@
 #include "recording/BoardRecording.h"
 #include "recording/BoardRecordingRules.h"
 #include "recording/CommToKXLink.h"
+#include "recording/RecCapture.h"
 #include "recording/RecObjData.h"
+#include "recording/RecordingExport.h"
 #include "recording/RecordingNeighbours.h"
 #include "run/SimMain.h"
 
@@ -28,6 +30,7 @@ constexpr std::int32_t kSaveAndPlay = 0;
 constexpr std::int32_t kSaveMovie = 1;
 constexpr std::int32_t kSaveFile = 2;
 constexpr std::int32_t kSaveGif = 3;
+constexpr std::int32_t kFirstPlaced = 4, kLastPlaced = 9;
 
 bool BoardRuns() { return BoardRunning != 0; }
 
@@ -46,41 +49,53 @@ bool TBoardRecorder::EndBoardRecording() {
     if (shown) CutRecordingSegment(*shown, shown->CurPage);
     RecordingMedia().EndSoundPart();
     const bool neverStarted = !started_;
-    std::int32_t choice = kDropped;
+    TRecordEndAnswer answer;
+    TRecordingClip clip;
     bool panelShown = false;
-    if (!neverStarted && BoardRuns() && hub_.Engine() && hub_.Engine()->Settings.ShowRecEndDialog &&
-        RecordEndPanel().Available()) {
-        const std::string caption =
-            "記録終了 - " + std::to_string(board_->PageCount()) + "ﾍﾟｰｼﾞ " + RecordingDurationText(clock_);
-        clock_ = 0;
-        choice = RecordEndPanel().Ask(caption, hub_.Engine()->Settings.RecSound).Choice;
+    if (neverStarted) {
+        answer.Choice = kSaveFile;
+    } else if (shown && BoardRuns() && hub_.Engine() && hub_.Engine()->Settings.ShowRecEndDialog &&
+               RecordEndPanel().Available()) {
+        answer = AskEndPanel(*shown, clip);
         panelShown = true;
-        if (choice == kSaveMovie || choice == kSaveGif) {
-            // Movies and GIF animations of recordings are made by the media, not built yet.
-            ShowInfoBox(std::string("「") + (choice == kSaveMovie ? "動画" : "GIF") +
-                        "」は、まだ使用出来ません。");
-            choice = kSaveFile;
-        } else if (choice > kSaveGif) {
-            // Placing the segments as record parts is not built yet: the recording is kept as a
-            // file rather than lost.
-            ShowInfoBox("「記録部品の配置」は、まだ使用出来ません。");
-            choice = kSaveFile;
-        }
-        if (choice < kSaveAndPlay || choice > kSaveGif) {
+        PrepareSegmentsForEnd(answer);
+        if (answer.Choice >= kFirstPlaced && answer.Choice <= kLastPlaced) PlaceSegments(answer);
+        if (answer.Choice < kSaveAndPlay || answer.Choice > kSaveGif) {
             DropRecording();
             return true;
         }
-    } else if (neverStarted) {
-        choice = kSaveFile;
     }
-    if (!SaveRecordingFile(neverStarted)) return false;
-    if (panelShown && panelShown && FileM) {
-        if (choice == kSaveAndPlay)
+    if (!SaveRecordingFile(neverStarted, answer.Choice, clip)) return false;
+    if (panelShown && FileM && !lastSaved_.empty()) {
+        if (answer.Choice == kSaveAndPlay)
             FileM->QueueLaunch(platform::ProgramFilePath(), lastSaved_, TLaunchHow::Start);
         else
             FileM->QueueLaunch("*", std::filesystem::path(lastSaved_).parent_path().string());
     }
     return true;
+}
+
+TRecordEndAnswer TBoardRecorder::AskEndPanel(TObj& shown, TRecordingClip& clip) {
+    const std::string caption =
+        "記録終了 - " + std::to_string(board_->PageCount()) + "ﾍﾟｰｼﾞ " + RecordingDurationText(clock_);
+    clock_ = 0;
+    const bool sound = hub_.Engine()->Settings.RecSound;
+    SuppressMessagePump();
+    TRecordEndAnswer answer;
+    for (;;) {
+        answer = RecordEndPanel().Ask(caption, sound);
+        if (answer.Choice != kSaveMovie && answer.Choice != kSaveGif) break;
+        if (!RecordingExport().Available()) {
+            ShowInfoBox(std::string("「") + (answer.Choice == kSaveMovie ? "動画" : "GIF") +
+                        "」は、作成出来ません。記録ファイルとして保存します。");
+            answer.Choice = kSaveFile;
+            break;
+        }
+        clip = TRecordingClip{};
+        if (RecordingExport().AskClip(shown, answer.Choice == kSaveGif, clip)) break;
+    }
+    ResumeMessagePump();
+    return answer;
 }
 
 void TBoardRecorder::DropRecording() {
@@ -92,7 +107,7 @@ void TBoardRecorder::DropRecording() {
     if (SimMainF) SimMainF->DeferObjectDelete(std::move(board), nullptr);
 }
 
-bool TBoardRecorder::SaveRecordingFile(bool neverStarted) {
+bool TBoardRecorder::SaveRecordingFile(bool neverStarted, std::int32_t choice, const TRecordingClip& clip) {
     TObj* shown = TCommToKXLinkF::ShownBoard();
     TObj& rb = *board_;
     lastSaved_.clear();
@@ -112,6 +127,10 @@ bool TBoardRecorder::SaveRecordingFile(bool neverStarted) {
             othersOnFirstPage = true;
     }
     if (!othersOnFirstPage) rb.SetPageTime(0, 0);
+    // A saved recording must not turn the board that plays it.
+    for (const auto& child : rb.Children)
+        if (TRecObjData* recorder = child->Kind == KindRecording ? RecorderOf(*child) : nullptr)
+            DropBoardPageEvents(*recorder);
     if (rb.KindData) {
         rb.KindData->CompactRepeatedPages();
         rb.KindData->Recompress(100);
@@ -129,9 +148,22 @@ bool TBoardRecorder::SaveRecordingFile(bool neverStarted) {
         ShowInfoBox("記録保存先フォルダ " + folder + " が見つかりません。\r" + documents + " に保存します。");
         folder = documents;
     }
-    const std::string name =
-        folder + "/" + RecordingFileName(shown ? BoardFileName(*shown) : rb.Name, startTime_, ".qzr");
+    const std::string stem = folder + "/" + RecordingFileName(shown ? BoardFileName(*shown) : rb.Name, startTime_, "");
     saving_ = true;
+    if (choice == kSaveMovie || choice == kSaveGif) {
+        // The writers take the recording board as it is; the recording ends with them.
+        clock_ = -1;
+        if (choice == kSaveMovie)
+            RecordingExport().SaveMovie(rb, stem, clip);
+        else
+            RecordingExport().SaveGif(rb, stem + ".gif", clip);
+        EndProgressFor(false);
+        saving_ = false;
+        lastSaved_ = stem + (choice == kSaveMovie ? ".avi" : ".gif");
+        DropRecording();
+        return true;
+    }
+    const std::string name = stem + ".qzr";
     BeginProgress("ﾌｧｲﾙ保存中 - " + name, false);
     UpdateProgress("ﾌｧｲﾙ保存中 - " + name, -1);
     if (neverStarted) rb.SetPageTime(0, 1000);

@@ -1,6 +1,7 @@
 #include "recording/BoardRecordingRules.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +61,38 @@ std::string RecordingFileName(const std::string& boardFile, const TExportTime& t
 std::string RecordingFolder(const std::string& base, bool dated, const TExportTime& time) {
     if (!dated) return base;
     return base + "/" + RecordingDayFolderName(time);
+}
+
+TPlacedScales PlacedRecordingScales(std::int32_t choice) {
+    switch (choice) {
+        case 5:
+        case 9:
+            return {1, -1};
+        case 7:
+            return {-1, -1};
+        case 8:
+            return {-1, 1};
+        default:
+            return {1, 1};
+    }
+}
+
+std::int32_t PlacedRecordingX(std::int32_t boardWidth, std::int32_t first, std::int32_t same,
+                              const std::function<bool(std::int32_t)>& collides) {
+    constexpr std::int32_t kSlot = 96, kSlots = 100;
+    const std::int32_t limit = boardWidth / 2 - kSlot / 2;
+    std::int32_t x = 0;
+    for (std::int32_t i = 0; i < kSlots; ++i) {
+        x = kSlot * (first + i);
+        if (std::abs(x) >= limit) return 0;
+        bool taken = collides(x);
+        if (same > 0) {
+            x = kSlot * (first + i + same);
+            taken = taken || collides(x);
+        }
+        if (!taken) break;
+    }
+    return x;
 }
 
 }  // namespace tallisk

@@ -2,6 +2,7 @@
 // The plain decisions of a board recording: when a segment is long enough to cut, how the end
 // shows the recording's length, and where the recording file goes.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "expr/ExpressionExport.h"
@@ -26,6 +27,20 @@ std::string RecordingDayFolderName(const TExportTime& time);
 // extension, trimmed.
 std::string RecordingFileName(const std::string& boardFile, const TExportTime& time,
                               const std::string& extension);
+
+// The scales of a segment placed as a record part by choice 4..9 of the record-end panel; their
+// signs select how the part plays.
+struct TPlacedScales {
+    double x = 1, y = 1;
+};
+TPlacedScales PlacedRecordingScales(std::int32_t choice);
+
+// The X of a record part placed in the row at Y = -height / 4 of a board `boardWidth` wide: the
+// first of the slots 96 px apart, from `first` slots on, where `collides(x)` finds no record part;
+// 0 when the row runs out of the board.  With `same` > 0 a slot also needs slot i + same free, and
+// the part goes there (segments of one page spread out).
+std::int32_t PlacedRecordingX(std::int32_t boardWidth, std::int32_t first, std::int32_t same,
+                              const std::function<bool(std::int32_t)>& collides);
 
 // The folder the recordings go to: `base` (a resolved folder setting) or its dated folder.
 std::string RecordingFolder(const std::string& base, bool dated, const TExportTime& time);

@@ -87,6 +87,18 @@ void CopyIntoStartCopy(TRecObjData& r, TObj& part);
 // Playback keeps the start-state header's relative moves.
 void RefreshStartHeader(TRecObjData& r);
 void TrackRelativeMotion(TRecObjData& r, TObj& part, std::int32_t code, double delta);
+
+// --- recordings made whole at once ---
+// After a wait of one tick, every part shown on the page part's current page (but the recorder's
+// own part and record parts) is put back where and as it is now; the recording is then ready.
+void RecordPageSnapshot(TRecObjData& r, TObj& pagePart);
+// After a wait of one tick, `part` turns to `page`; the recording is then ready.
+void RecordPageJump(TRecObjData& r, TObj& part, std::int32_t page);
+// A final wait shrinks to one tick, so that a repeated recording starts again at once.
+void ShortenFinalWait(TRecObjData& r);
+// Drops the page turns of the recorder's own board: a saved recording must not turn the board
+// that plays it.
+void DropBoardPageEvents(TRecObjData& r);
 void ResetRelativeMotion(TRecObjData& r, TObj* part);
 
 }  // namespace tallisk

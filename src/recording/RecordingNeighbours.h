@@ -98,35 +98,38 @@ public:
     void DrawRemotePointers(TImg& /*image*/, const IntRect& /*clip*/) override {}
 };
 
-// What the record-end panel answers: the choice -1 dropped, 0 saved and played, 1 a movie, 2 saved,
-// 3 a GIF animation, 4..9 placed as record parts; and its three check boxes.
+class TRecordEndPanelNone;
+// What the record-end panel answers: the pressed button's choice (-1 dropped, 0 saved and played,
+// 1 a movie, 2 saved, 3 a GIF animation, 4..9 placed as record parts) and its three check boxes.
 struct TRecordEndAnswer {
     std::int32_t Choice = -1;
-    bool KeepSound = true;        // "音声"
-    bool AddConnectors = true;    // "ｺﾈｸﾀ"
-    bool AdjustLoopTime = false;  // "繰返しの時間を調整"
+    // Keep the microphone's sound parts in the recordings.
+    bool UseSound = true;
+    // Placed record parts get an output connector and move to their parent's corner.
+    bool AddConnector = true;
+    // Placed record parts lose their final wait, so that repeating plays on without a pause.
+    bool AdjustLoopTime = false;
 };
 
-class TRecordEndPanelNone;
 // Owner: the board dialogs' edit panel.  The record-end panel that asks what becomes of a board
-// recording.
+// recording; `useSound` is the sound box's value as the panel opens.  The panel keeps its other
+// boxes between calls.
 class TRecordEndPanel {
 public:
     using None = TRecordEndPanelNone;
     virtual ~TRecordEndPanel() = default;
     virtual bool Available() = 0;
-    // `keepSound` is the board's record-sound setting, the sound box's first state.
-    virtual TRecordEndAnswer Ask(const std::string& /*caption*/, bool /*keepSound*/) = 0;
+    virtual TRecordEndAnswer Ask(const std::string& caption, bool useSound) = 0;
 };
 
 // TRecordEndPanel's quiet answer: no panel, the recording is saved as a file.
 class TRecordEndPanelNone : public TRecordEndPanel {
 public:
     bool Available() override { return false; }
-    TRecordEndAnswer Ask(const std::string& /*caption*/, bool keepSound) override {
+    TRecordEndAnswer Ask(const std::string& /*caption*/, bool useSound) override {
         TRecordEndAnswer answer;
         answer.Choice = 2;
-        answer.KeepSound = keepSound;
+        answer.UseSound = useSound;
         return answer;
     }
 };

@@ -195,8 +195,8 @@ TEST_F(EditPanelTest, TheRecordEndPanelAnswersWithItsCodeAndBoxes) {
     EXPECT_EQ(title, "記録終了 - 1ﾍﾟｰｼﾞ 約 3 秒");
     EXPECT_FALSE(soundShown) << "the sound box does not follow the setting";
     EXPECT_EQ(answer.Choice, 4);
-    EXPECT_FALSE(answer.KeepSound);
-    EXPECT_FALSE(answer.AddConnectors);
+    EXPECT_FALSE(answer.UseSound);
+    EXPECT_FALSE(answer.AddConnector);
     EXPECT_FALSE(answer.AdjustLoopTime);
 }
 

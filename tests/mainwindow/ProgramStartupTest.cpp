@@ -63,7 +63,7 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TTableServices>(),        Installed<platform::HintService>(),
             Installed<TBoardToolCommands>(),    Installed<TNewPartCommands>(),
             Installed<TBoardToolDialogs>(),     Installed<TMediaPartEditors>(),
-            Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>()};
+            Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>(),    Installed<TScreenPartMakers>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {

@@ -8,6 +8,10 @@
 #include "DrawingHubEnv.h"
 #include "recording/BoardRecording.h"
 #include "recording/BoardRecordingRules.h"
+#include "recording/RecObjData.h"
+#include "recording/RecordingExport.h"
+#include "recording/RecordingNeighbours.h"
+#include "board/LayerStream.h"
 
 namespace tallisk {
 namespace {
@@ -50,6 +54,69 @@ TEST(BoardRecordingRules, FolderAndFileNamesCarryTheStartTime) {
     EXPECT_EQ(RecordingFolder("/r", false, sunday), "/r");
 }
 
+TEST(BoardRecordingRules, PlacedSegmentsTakeTheFirstFreeSlotsOfTheRow) {
+    const auto none = [](std::int32_t) { return false; };
+    // Three segments of one page, placed from the last: each one slot further along.
+    EXPECT_EQ(PlacedRecordingX(1280, 0, 2, none), 192);
+    EXPECT_EQ(PlacedRecordingX(1280, 0, 1, none), 96);
+    EXPECT_EQ(PlacedRecordingX(1280, 0, 0, none), 0);
+    // A record part already at 0 and 96 pushes the next one to 192.
+    const auto taken = [](std::int32_t x) { return x == 0 || x == 96; };
+    EXPECT_EQ(PlacedRecordingX(1280, 0, 0, taken), 192);
+    // The page-move parts start one slot after the segments.
+    EXPECT_EQ(PlacedRecordingX(1280, 1, 0, none), 96);
+    // A row that runs out of the board puts the part in the middle.
+    EXPECT_EQ(PlacedRecordingX(1280, 0, 0, [](std::int32_t) { return true; }), 0);
+    EXPECT_EQ(PlacedRecordingX(100, 1, 0, none), 0);
+
+    struct Case {
+        std::int32_t choice;
+        double x, y;
+    };
+    for (const Case& c : {Case{4, 1, 1}, Case{5, 1, -1}, Case{6, 1, 1}, Case{7, -1, -1}, Case{8, -1, 1},
+                          Case{9, 1, -1}}) {
+        EXPECT_EQ(PlacedRecordingScales(c.choice).x, c.x) << c.choice;
+        EXPECT_EQ(PlacedRecordingScales(c.choice).y, c.y) << c.choice;
+    }
+}
+
+// The record-end panel as a person answers it: the choices in turn, the boxes as set.
+class TAnsweringEndPanel final : public TRecordEndPanel {
+public:
+    bool Available() override { return true; }
+    TRecordEndAnswer Ask(const std::string& caption, bool /*useSound*/) override {
+        captions.push_back(caption);
+        TRecordEndAnswer answer = boxes;
+        answer.Choice = choices.empty() ? -1 : choices.front();
+        if (!choices.empty()) choices.erase(choices.begin());
+        return answer;
+    }
+    std::vector<std::int32_t> choices;
+    TRecordEndAnswer boxes;
+    std::vector<std::string> captions;
+};
+
+// The clip dialog and the writers: the first clip may be cancelled.
+class TRecordingExportProbe final : public TRecordingExport {
+public:
+    bool Available() override { return true; }
+    bool AskClip(TObj& /*shownBoard*/, bool gif, TRecordingClip& clip) override {
+        ++clipsAsked;
+        clip.Fps = 5;
+        return gif && clipsAsked > cancelledClips;
+    }
+    void SaveMovie(TObj& /*recording*/, const std::string& stem, const TRecordingClip& /*clip*/) override {
+        saved.push_back(stem);
+    }
+    void SaveGif(TObj& recording, const std::string& path, const TRecordingClip& clip) override {
+        saved.push_back(path);
+        gifPages = recording.PageCount();
+        fps = clip.Fps;
+    }
+    std::int32_t clipsAsked = 0, cancelledClips = 0, gifPages = 0, fps = 0;
+    std::vector<std::string> saved;
+};
+
 class BoardRecordingTest : public test::DrawingHubEnv {
 protected:
     BoardRecordingTest() {
@@ -62,6 +129,9 @@ protected:
     }
     ~BoardRecordingTest() override {
         platform::SlotOf<TBoardRecordingServices>().installed = nullptr;
+        platform::SlotOf<TRecordEndPanel>().installed = nullptr;
+        platform::SlotOf<TRecordingExport>().installed = nullptr;
+        BoardRunning = 0;
         fs::remove_all(folder_);
     }
     TBoardRecorder& Recorder() { return linkHub->BoardRecorder(); }
@@ -84,6 +154,43 @@ protected:
         return files;
     }
     TObj& Board() { return *Recorder().RecordingBoard(); }
+    // The end as a running board shows it: the panel, and the clip dialog behind it.
+    void AnswerTheEndWith(std::vector<std::int32_t> choices) {
+        BoardRunning = 1;
+        dm.Settings.ShowRecEndDialog = true;
+        panel.choices = std::move(choices);
+        platform::SlotOf<TRecordEndPanel>().installed = &panel;
+        platform::SlotOf<TRecordingExport>().installed = &exporter;
+    }
+    // Records a stroke on page 0, then one on page 1.
+    void RecordTwoPages() {
+        Recorder().StartBoardRecording();
+        Tick();
+        DrawStroke(20);
+        Tick();
+        SwitchPage(1);
+        Tick();
+        DrawStroke(40);
+        Tick();
+    }
+    // The placed segments ("Rec", made unique) and the page-move parts on a page.
+    std::vector<TObj*> Placed(std::int32_t page, bool moves) {
+        std::vector<TObj*> found;
+        for (const auto& child : root->Children) {
+            const bool move = child->Name.rfind("RecMovePage", 0) == 0;
+            if (child->Name.rfind("Rec", 0) == 0 && move == moves && child->FindPlacement(page))
+                found.push_back(child.get());
+        }
+        return found;
+    }
+    bool LayerEmpty(std::int32_t page) {
+        std::int32_t w = 0, h = 0;
+        dm.FlushLayers();
+        return ReadDrawData(*root, page, w, h) == nullptr;
+    }
+
+    TAnsweringEndPanel panel;
+    TRecordingExportProbe exporter;
 
     std::string folder_;
 };
@@ -237,6 +344,89 @@ TEST_F(BoardRecordingTest, AFileThatCannotBeWrittenKeepsTheRecordingGoing) {
     EXPECT_GE(Recorder().RecordingTime(), 0);
     EXPECT_NE(Recorder().RecordingBoard(), nullptr);
     EXPECT_TRUE(Recorder().IsSegmentStartPending());
+}
+
+TEST_F(BoardRecordingTest, PlacedSegmentsBecomeRecordPartsWithTheirStartLayers) {
+    AnswerTheEndWith({6});
+    RecordTwoPages();
+    ASSERT_FALSE(LayerEmpty(0));
+    Recorder().StopBoardRecording();
+    ASSERT_EQ(panel.captions.size(), 1u);
+    EXPECT_EQ(panel.captions[0].rfind("記録終了 - 2ﾍﾟｰｼﾞ 約 ", 0), 0u) << panel.captions[0];
+    EXPECT_TRUE(SavedFiles().empty()) << "placed recordings leave no file";
+    EXPECT_EQ(Recorder().RecordingBoard(), nullptr);
+    for (const std::int32_t page : {0, 1}) {
+        const auto placed = Placed(page, false);
+        ASSERT_EQ(placed.size(), 1u) << page;
+        TObj& rec = *placed[0];
+        EXPECT_EQ(rec.Kind, KindRecording);
+        EXPECT_EQ(rec.Memo, "ｸﾘｯｸで再生します。角度で再生速度が変ります。\r\n\r\n");
+        EXPECT_EQ(rec.X, 0);
+        EXPECT_EQ(rec.Y, -20) << "a quarter of the board's height above the middle";
+        EXPECT_EQ(rec.ScaleX, 1);
+        EXPECT_EQ(rec.ScaleY, 1);
+        EXPECT_EQ(RecorderOf(rec)->state, RecStopped);
+        // The page's ink is back as the segment found it; the recording draws the stroke again.
+        EXPECT_TRUE(LayerEmpty(page)) << page;
+    }
+    EXPECT_EQ(root->CurPage, 0) << "the board ends on the first segment's page";
+    // Page 0's segment was recorded before the turn to page 1: a part there turns the page.
+    const auto moves = Placed(0, true);
+    ASSERT_EQ(moves.size(), 1u);
+    const TRecObjData& jump = *RecorderOf(*moves[0]);
+    ASSERT_EQ(jump.events.size(), 6u);
+    EXPECT_EQ(jump.events[4], 103);
+    EXPECT_EQ(jump.DecodeNumber(jump.events[5]), root->GetPageId(1));
+    EXPECT_TRUE(Placed(1, true).empty());
+}
+
+TEST_F(BoardRecordingTest, KeptSegmentsAlsoPutThePageBackAndTurnIt) {
+    AnswerTheEndWith({4});
+    RecordTwoPages();
+    Recorder().StopBoardRecording();
+    // Page 0 holds its segment, a part that puts the page's parts back as they were, and the
+    // turn to page 1.
+    const auto moves = Placed(0, true);
+    ASSERT_EQ(moves.size(), 2u);
+    std::int32_t snapshots = 0;
+    for (TObj* move : moves) {
+        const TRecObjData& r = *RecorderOf(*move);
+        EXPECT_EQ(r.state, RecStopped);
+        if (r.events.size() > 6) {
+            ++snapshots;
+            EXPECT_EQ(r.events[4], RecHeaderMark | 103) << "the page's parts come back first by page";
+            EXPECT_EQ(move->Settings.StepAnim(), 1);
+        }
+    }
+    EXPECT_EQ(snapshots, 1);
+    ASSERT_EQ(Placed(0, false).size(), 1u);
+    EXPECT_EQ(Placed(0, false)[0]->Settings.StepAnim(), 1);
+}
+
+TEST_F(BoardRecordingTest, AGifEndingAsksForTheClipAgainAfterACancel) {
+    AnswerTheEndWith({3, 3});
+    exporter.cancelledClips = 1;
+    RecordTwoPages();
+    Recorder().StopBoardRecording();
+    EXPECT_EQ(panel.captions.size(), 2u) << "a cancelled clip shows the panel again";
+    EXPECT_EQ(exporter.clipsAsked, 2);
+    ASSERT_EQ(exporter.saved.size(), 1u);
+    EXPECT_TRUE(exporter.saved[0].ends_with(".gif")) << exporter.saved[0];
+    EXPECT_EQ(exporter.gifPages, 2);
+    EXPECT_EQ(exporter.fps, 5);
+    EXPECT_EQ(Recorder().RecordingBoard(), nullptr);
+    EXPECT_TRUE(Placed(0, false).empty());
+    EXPECT_TRUE(Placed(0, true).empty());
+}
+
+TEST_F(BoardRecordingTest, ClosingThePanelDropsTheRecording) {
+    AnswerTheEndWith({-1});
+    RecordTwoPages();
+    Recorder().StopBoardRecording();
+    EXPECT_TRUE(SavedFiles().empty());
+    EXPECT_EQ(Recorder().RecordingBoard(), nullptr);
+    EXPECT_EQ(part->LinkedCopy, nullptr);
+    EXPECT_FALSE(LayerEmpty(0)) << "the board keeps what was drawn";
 }
 
 }  // namespace

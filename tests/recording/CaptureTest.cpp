@@ -89,5 +89,40 @@ TEST_F(CaptureTest, TheScriptMachineReachesOnlyARecordingOfItsOwnParent) {
     EndRecording(Rec());
 }
 
+// Recordings made whole: a page's parts put back as they are, a jump to a page, and the upkeep of
+// a placed board-recording segment.
+TEST_F(CaptureTest, WholeRecordingsOfAPageAndOfAJumpAreReadyToPlay) {
+    root->InsertPage(1, "", -1);
+    root->AssignPageIds();
+    TRecObjData& r = Rec();
+    r.base = root.get();
+    RecordPageSnapshot(r, *root);
+    ASSERT_EQ(r.events.size(), 3u + 8 * 3) << "a wait, then the eight codes of the one part that is no record";
+    EXPECT_EQ(r.events[0], RecWaitTarget);
+    EXPECT_EQ(r.events[2], 1);
+    const std::int32_t codes[] = {103, 2, 3, 6, 8, 5, 4, 14};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(r.events[3 + i * 3], r.PartIndex(*part));
+        EXPECT_EQ(r.events[4 + i * 3], RecHeaderMark | codes[i]) << i;
+    }
+    EXPECT_EQ(r.state, RecStopped);
+
+    r.ClearEvents();
+    RecordPageJump(r, *root, 1);
+    ASSERT_EQ(r.events.size(), 6u);
+    EXPECT_EQ(r.events[4], 103);
+    EXPECT_EQ(RecValueKind(r.events[5]), RecDouble) << "the page id is a pool double";
+    EXPECT_EQ(r.DecodeNumber(r.events[5]), root->GetPageId(1));
+    EXPECT_EQ(r.state, RecStopped);
+
+    // Page turns of the recorder's own board go; waits stay, and a final wait shrinks to a tick.
+    r.events.insert(r.events.end(), {RecWaitTarget, 0, 50});
+    DropBoardPageEvents(r);
+    const std::vector<std::int32_t> left = {RecWaitTarget, 0, 1, RecWaitTarget, 0, 50};
+    EXPECT_EQ(r.events, left);
+    ShortenFinalWait(r);
+    EXPECT_EQ(r.events.back(), 1);
+}
+
 }  // namespace
 }  // namespace tallisk::test

@@ -1,0 +1,148 @@
+// The real program under its own X server takes the screen: from the new/add dialog's "画面" a
+// person drags a rectangle over another program's window in the capture window and takes a still
+// (the added part holds that window's pixels), or records the whole screen while moving the
+// pointer and stops with ESC (the added part has pages and a cursor part).
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace {
+
+constexpr int kDialogButton = 0;
+
+class RealScreenCaptureTest : public test::RealWindowTest {
+protected:
+    RealScreenCaptureTest() { RegisterImageKind(); }
+    ~RealScreenCaptureTest() override { UnregisterKindData(KindImage); }
+
+    // From the board's tool bar to the capture window: the command dialog's "新規追加", then the
+    // new/add dialog's "画面", from the keyboard.  The capture window's id.
+    std::string OpenCaptureWindow(const QString& board, int width, int height) {
+        EXPECT_TRUE(Click(board, test::ButtonCentreX(width, kDialogButton), height - test::kButtonSide / 2));
+        const std::string command = AwaitWindow("^Tallisk 1", 10000);
+        EXPECT_FALSE(command.empty()) << "the main command dialog did not show";
+        if (command.empty()) return {};
+        // The focus rests on "上書保存"; "新規追加" lies two before it.
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab", "shift+Tab", "space"});
+        const std::string add = AwaitWindow("^新規・追加$", 10000);
+        EXPECT_FALSE(add.empty()) << "the new/add dialog did not show";
+        if (add.empty()) return {};
+        // The focus rests on "ｷｬﾝｾﾙ"; "画面" is the second enabled button after it.
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "space"});
+        return AwaitWindow("^PC画面の取り込み", 15000);
+    }
+    // Another program's window: a plain red picture at (x, y) of the screen.
+    void ShowRedWindow(QProcess& other, int x, int y) {
+        other.setProcessEnvironment(Environment());
+        other.start("display", {"-geometry", QString("+%1+%2").arg(x).arg(y), "-size", "200x150", "xc:red"});
+        ASSERT_TRUE(other.waitForStarted(5000));
+        ASSERT_FALSE(AwaitWindow("ImageMagick", 10000).empty()) << "the other program's window did not show";
+    }
+    // The image part the capture added to the saved board (the one child of kind image that is not
+    // the board's own picture).
+    TObj* AddedImage(TObj& saved) {
+        for (auto& child : saved.Children)
+            if (IsImageKind(child->Kind) && child->Name != "green") return child.get();
+        return nullptr;
+    }
+};
+
+TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    QProcess other;
+    test::ProgramStop stopOther{other};
+    ASSERT_NO_FATAL_FAILURE(ShowRedWindow(other, 300, 200));
+    const std::string path = MakeBoard(960, 640);
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
+    const std::string capture = OpenCaptureWindow(QString::fromStdString(window), width, height);
+    ASSERT_FALSE(capture.empty()) << "the capture window did not show";
+    QThread::msleep(500);
+    ASSERT_TRUE(Screenshot(screen));
+    screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-screen-capture.png", false);
+    // The board is out of sight while the capture window shows.
+    // The preview sits at (4, 32) of the window at 732 / 768 of the screen: a drag over the inside of
+    // the red window.
+    const QString id = QString::fromStdString(capture);
+    const double scale = 732.0 / 768.0;
+    auto px = [scale](int sx) { return QString::number(static_cast<int>(sx * scale) + 4); };
+    auto py = [scale](int sy) { return QString::number(static_cast<int>(sy * scale) + 32); };
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, px(320), py(220), "mousedown", "1", "mousemove", "--window", id,
+                         px(360), py(250), "mousemove", "--window", id, px(420), py(300), "mouseup", "1"})
+                    .has_value());
+    QThread::msleep(200);
+    // A right click inside takes the still.
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, px(380), py(260), "click", "3"}).has_value());
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^PC画面の取り込み", 200).empty(); }, 5000))
+        << "the capture window stayed";
+    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    TObj* part = AddedImage(saved);
+    std::string seen;
+    for (auto& child : saved.Children) seen += child->Name + "/" + std::to_string(child->Kind) + " ";
+    ASSERT_NE(part, nullptr) << "no picture was added: " << seen;
+    EXPECT_NEAR(part->Width, 100, 3);
+    EXPECT_NEAR(part->Height, 80, 3);
+    std::unique_ptr<TImg> picture = part->KindData->ReadPageImage(0, part->Width, part->Height);
+    ASSERT_TRUE(picture && picture->HasBuffer());
+    EXPECT_EQ(picture->Row(part->Height / 2)[part->Width / 2], 0xFFFF0000u) << "the picture is not the red window";
+    EXPECT_EQ(picture->Row(2)[2], 0xFFFF0000u);
+}
+
+TEST_F(RealScreenCaptureTest, ARecordingStoppedWithEscHasPagesAndACursorPart) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    const std::string path = MakeBoard(960, 640);
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
+    const std::string capture = OpenCaptureWindow(QString::fromStdString(window), width, height);
+    ASSERT_FALSE(capture.empty()) << "the capture window did not show";
+    QThread::msleep(300);
+    // "録画開始ﾀﾞｲｱﾛｸﾞを表示" is two after the area list, which has the focus.
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(capture), "key", "Tab", "Tab", "space"}));
+    const std::string start = AwaitWindow("^録画-終了条件", 10000);
+    ASSERT_FALSE(start.empty()) << "the start dialog did not show";
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(start), "key", "space"}));
+    // The pointer wanders over the screen for a while, then ESC ends the recording.
+    QStringList moves;
+    for (int i = 0; i < 12; ++i)
+        moves << "mousemove" << QString::number(100 + 50 * i) << QString::number(100 + 30 * i) << "sleep" << "0.25";
+    ASSERT_TRUE(Xdotool(moves, 20000));
+    ASSERT_TRUE(Xdotool({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"}));
+    ASSERT_FALSE(AwaitWindow("^.* \\([0-9]+/[0-9]+\\) .*$", 30000).empty()) << "the board did not come back";
+    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    TObj* part = AddedImage(saved);
+    ASSERT_NE(part, nullptr) << "no recording was added";
+    EXPECT_GE(part->PageCount(), 3) << "the wandering pointer made no pages";
+    TObj* cursor = part->FindChildByPath("CursorImg");
+    ASSERT_NE(cursor, nullptr) << "no cursor part";
+    EXPECT_GE(cursor->PageCount(), 1);
+}
+
+}  // namespace
+}  // namespace tallisk
