@@ -99,7 +99,7 @@ void TEditPanelLink::ShowEditPanelAt(TObj* part, std::int32_t kind, bool paste) 
         panel.Parts.Current = shown;
         panel.Parts.Board = board;
         panel.Parts.Source = part;
-        panel.Parts.Target = kind == 5 ? part : EditPanelShownTarget(kind, target_, selected);
+        panel.Parts.Target = EditPanelShownTarget(kind, target_, selected);
         panel.Options = {};
         panel.Options.StandaloneProgram = StandaloneProgramMode;
         panel.exec();
