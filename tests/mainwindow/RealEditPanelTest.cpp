@@ -35,8 +35,7 @@ TEST_F(RealEditPanelTest, DeleteOnAChosenPartOpensThePanelWhoseCopyButtonDuplica
     test::ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
 
     // A scissors tap chooses the picture (a picture that does not move is not chosen by the arrow);
