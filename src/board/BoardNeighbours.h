@@ -156,6 +156,7 @@ public:
     void CaptureIntoPage() override {}
 };
 
+TToolButtonCatalogue& ToolButtonCatalogue();
 TBoardDialogServices& BoardDialogServices();
 TBoardPartCommands& BoardPartCommands();
 TBoardNetServices& BoardNetServices();

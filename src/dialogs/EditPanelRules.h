@@ -24,9 +24,9 @@ TContinuousAdd ContinuousAddStep(const TAddReplaceParts& parts, std::int32_t& ad
 
 // The next-page button ("次ページに追加").
 enum class TNextPageAdd {
-    CopyShownPage,       // the page itself: a copy of the current page goes after it
-    ToSourcesParent,     // a part of the shown board goes to its parent's next page
-    ToTarget,            // any other part goes to the target's next page
+    CopyShownPage,    // the page itself: a copy of the current page goes after it
+    ToSourcesParent,  // a part of the shown board goes to its parent's next page
+    ToTarget,         // any other part goes to the target's next page
 };
 TNextPageAdd NextPageAddOf(const TAddReplaceParts& parts);
 

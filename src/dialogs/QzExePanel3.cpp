@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "common/Globals.h"
-#include "common/TimeOfDay.h"
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
+#include "common/Globals.h"
+#include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
 #include "dialogs/EditPanelRules.h"
 #include "dialogs/PlacedQDialog.h"
@@ -197,7 +197,8 @@ void TQzExePanel3F::AddToNextPage() {
             TBoardCommand command;
             command.Code = 72;
             command.Part = Parts.Source;
-            command.Other = NextPageAddOf(Parts) == TNextPageAdd::ToTarget ? Parts.Target : Parts.Source->Parent;
+            command.Other =
+                NextPageAddOf(Parts) == TNextPageAdd::ToTarget ? Parts.Target : Parts.Source->Parent;
             if (command.Part && command.Other) BoardWindowServices().PostCommand(command);
             break;
         }

@@ -26,18 +26,21 @@ struct TRecordEndButtonText {
 };
 
 constexpr const char* kRepeatPauseHint =
-    "繰返し再生と一時停止\n表示開始時に繰返し再生を開始するように左右反転して記録部品を配置します。再生中のクリ"
+    "繰返し再生と一時停止\n表示開始時に繰返し再生を開始するように左右反転して記録部品を配置します。再生中のク"
+    "リ"
     "ックで一時停止します。";
 
 // The buttons in rows of the panel: the six ways to place record parts, then the ways to save,
 // the cancel button last.  Buttons the design leaves as pictures carry a short caption here.
 constexpr TRecordEndButtonText kRecordEndButtons[] = {
     {5, "自動",
-     "自動\n表示開始時に自動で再生を開始し最後で止まる記録部品を配置します。再生中のｸﾘｯｸで一時停止します。角度"
+     "自動\n表示開始時に自動で再生を開始し最後で止まる記録部品を配置します。再生中のｸﾘｯｸで一時停止します。角"
+     "度"
      "で再生速度が変ります。",
      true},
     {6, "ｸﾘｯｸ",
-     "クリックで再生\nクリックで再生開始を行うように上下反転して記録部品を配置します。再生中のｸﾘｯｸで一時停止し"
+     "クリックで再生\nクリックで再生開始を行うように上下反転して記録部品を配置します。再生中のｸﾘｯｸで一時停止"
+     "し"
      "ます。角度で再生速度が変ります",
      true},
     {9, "自動 ‖", kRepeatPauseHint, true},
@@ -52,15 +55,18 @@ constexpr TRecordEndButtonText kRecordEndButtons[] = {
      "での再生やムービーメーカー等での読込みが出来ます。",
      false},
     {3, "GIF",
-     "ｱﾆﾒGIFファイル保存\n記録した記録内容をアニメーションGIF画像ファイルに保存してから保存先ﾌｫﾙﾀﾞを開きます。"
+     "ｱﾆﾒGIFファイル保存\n記録した記録内容をアニメーションGIF画像ファイルに保存してから保存先ﾌｫﾙﾀﾞを開きます"
+     "。"
      "画像の色数は２５６色になります。",
      false},
     {2, "保存",
-     "保存n記録した記録内容をファイルに保存してから保存先フォルダを開きます。開くのチェックがない場合は保存だけ"
+     "保存n記録した記録内容をファイルに保存してから保存先フォルダを開きます。開くのチェックがない場合は保存だ"
+     "け"
      "を行います。",
      false},
     {0, "▶",
-     "記録した内容を記録フォルダに保存してからプレーヤーで再生します。記録中に部品の追加や削除、複数ページにわた"
+     "記録した内容を記録フォルダに保存してからプレーヤーで再生します。記録中に部品の追加や削除、複数ページに"
+     "わた"
      "る記録は記録部品での配置は出来ません。",
      false},
     {-1, "ｷｬﾝｾﾙ(保存しない)", "キャンセル（保存しない）記録した内容を保存せずに記録を終了します。", false},
@@ -95,18 +101,21 @@ void TQzExePanel3F::BuildRecordEndPanel() {
     }
     layout->addLayout(grid);
     auto* boxes = new QHBoxLayout;
-    UseRecSoundCBox = NewCheckBox(recEndPanel_, "音声",
-                                  "音声も記録\n記録時に録音した音声も同時に保存します。ﾁｪｯｸなしの場合は音声は保"
-                                  "存されません。",
-                                  true);
-    AddConnectorToRecObjCBox = NewCheckBox(recEndPanel_, "ｺﾈｸﾀ",
-                                           "固定コネクタを記録部品に配置します。ページ変化のある部品に上に配置して"
-                                           "ページが１以上で再生が出来ます。",
-                                           true);
-    AdjustTimeForLoopPlayCBox = NewCheckBox(recEndPanel_, "繰返しの時間を調整",
-                                            "繰返しの時間を調整\n最後の操作なし時間をなくして繰返しや次の再生が待"
-                                            "ち時間なしでスムーズに動くようにします。",
-                                            false);
+    UseRecSoundCBox =
+        NewCheckBox(recEndPanel_, "音声",
+                    "音声も記録\n記録時に録音した音声も同時に保存します。ﾁｪｯｸなしの場合は音声は保"
+                    "存されません。",
+                    true);
+    AddConnectorToRecObjCBox =
+        NewCheckBox(recEndPanel_, "ｺﾈｸﾀ",
+                    "固定コネクタを記録部品に配置します。ページ変化のある部品に上に配置して"
+                    "ページが１以上で再生が出来ます。",
+                    true);
+    AdjustTimeForLoopPlayCBox =
+        NewCheckBox(recEndPanel_, "繰返しの時間を調整",
+                    "繰返しの時間を調整\n最後の操作なし時間をなくして繰返しや次の再生が待"
+                    "ち時間なしでスムーズに動くようにします。",
+                    false);
     boxes->addWidget(UseRecSoundCBox);
     boxes->addWidget(AddConnectorToRecObjCBox);
     boxes->addWidget(AdjustTimeForLoopPlayCBox);
@@ -136,9 +145,9 @@ void TQzExePanel3F::BuildNewBoardPanel() {
     sizeRow->addWidget(new QLabel(QString::fromUtf8("画像サイズ"), newQzPanel_));
     QzSizeCBox = new QComboBox(newQzPanel_);
     QzSizeCBox->setMaxVisibleItems(20);
-    QzSizeCBox->setToolTip(
-        QString::fromUtf8("画面サイズ\n画面ｻｲｽﾞを設定します。選択リストの最後の（カスタム）を選択することで任意の"
-                          "サイズが設定可能です。"));
+    QzSizeCBox->setToolTip(QString::fromUtf8(
+        "画面サイズ\n画面ｻｲｽﾞを設定します。選択リストの最後の（カスタム）を選択することで任意の"
+        "サイズが設定可能です。"));
     sizeRow->addWidget(QzSizeCBox, 1);
     layout->addLayout(sizeRow);
     ClearAllPageCBox = new QCheckBox(QString::fromUtf8("現在の内容を全て消して、置換える"), newQzPanel_);

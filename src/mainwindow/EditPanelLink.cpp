@@ -29,7 +29,9 @@ namespace {
 constexpr std::int32_t kNoToolButton = 79;
 constexpr std::uint8_t kFullRedraw = 0x73;
 
-void MarkDirty(TObj& part) { TObj::SetDirtyFlags(part, static_cast<std::uint8_t>(part.DirtyFlags | kFullRedraw)); }
+void MarkDirty(TObj& part) {
+    TObj::SetDirtyFlags(part, static_cast<std::uint8_t>(part.DirtyFlags | kFullRedraw));
+}
 
 TTableObjData* TableOf(TObj& part) {
     return part.Kind == KindTable ? dynamic_cast<TTableObjData*>(part.KindData.get()) : nullptr;
@@ -50,7 +52,8 @@ void SetStepAnim(TObj& part, std::uint8_t on) {
 
 }  // namespace
 
-TEditPanelLink::TEditPanelLink(TQzExeDM& engine, TDropDialogsF& dialogs) : engine_(engine), dialogs_(dialogs) {}
+TEditPanelLink::TEditPanelLink(TQzExeDM& engine, TDropDialogsF& dialogs)
+    : engine_(engine), dialogs_(dialogs) {}
 
 void TEditPanelLink::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TWindowEditPanel>(*this);
@@ -99,7 +102,7 @@ void TEditPanelLink::ShowEditPanelAt(TObj* part, std::int32_t kind, bool paste) 
         panel.Parts.Current = shown;
         panel.Parts.Board = board;
         panel.Parts.Source = part;
-        panel.Parts.Target = kind == 5 ? part : EditPanelShownTarget(kind, target_, selected);
+        panel.Parts.Target = EditPanelShownTarget(kind, target_, selected);
         panel.Options = {};
         panel.Options.StandaloneProgram = StandaloneProgramMode;
         panel.exec();
@@ -201,8 +204,7 @@ std::int32_t TEditPanelLink::RunObjMenuCommand(TObj* part, std::int32_t command,
                 request.BackgroundFlags = 0;
                 std::int32_t x = 0, y = 0;
                 BoardWindowServices().PointerClientPoint(x, y);
-                if (request.Board)
-                    run.SelectRunObject(AddOrReplaceParts(request, &p, p.Parent, 111, x, y));
+                if (request.Board) run.SelectRunObject(AddOrReplaceParts(request, &p, p.Parent, 111, x, y));
                 return -1;
             }
             case 15:
@@ -326,15 +328,16 @@ void TEditPanelLink::TakeNewBoard(const TQzExePanel3F& panel) {
     // The open board stays: a second program window starts with the new board.
     if (FileM)
         FileM->QueueLaunch(platform::ProgramFilePath(),
-                           NewBoardParameter(panel.NewBoardWidth, panel.NewBoardHeight, name), TLaunchHow::Start);
+                           NewBoardParameter(panel.NewBoardWidth, panel.NewBoardHeight, name),
+                           TLaunchHow::Start);
 }
 
-TRecordEndAnswer TEditPanelLink::Ask(const std::string& caption, bool keepSound) {
+TRecordEndAnswer TEditPanelLink::Ask(const std::string& caption, bool useSound) {
     TQzExePanel3F& panel = Panel();
     panel.ResetState();
     panel.PanelMode = TQzExePanel3F::RecordEndMode;
     panel.Caption = caption;
-    panel.UseRecSoundCBox->setChecked(keepSound);
+    panel.UseRecSoundCBox->setChecked(useSound);
     panel.exec();
     TRecordEndAnswer answer;
     answer.Choice = panel.ResultCode;

@@ -27,7 +27,7 @@ public:
     void ShowRunModeEditPanel() override;
     std::int32_t RunObjMenuCommand(TObj* part, std::int32_t command, std::int32_t code) override;
     bool Available() override { return true; }
-    TRecordEndAnswer Ask(const std::string& caption, bool keepSound) override;
+    TRecordEndAnswer Ask(const std::string& caption, bool useSound) override;
 
     // The pending add-or-replace state between the panel and the add operation.
     TObj* PanelPart() const { return panelPart_; }

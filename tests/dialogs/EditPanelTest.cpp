@@ -150,9 +150,12 @@ TEST(NewBoardSize, ReadsTheLeadingNumbersOfTheListText) {
         const char* text;
         std::int32_t width, height;
     } cases[] = {
-        {"0x0 (全画面)", 0, 0},         {"640x480", 640, 480},
-        {"1181x840 (横用紙)", 1181, 840}, {"[サイズ入力] (ｶｽﾀﾑ)", 0, 0},
-        {"1024x768 (ｶｽﾀﾑ設定)", 1024, 768}, {"", 0, 0},
+        {"0x0 (全画面)", 0, 0},
+        {"640x480", 640, 480},
+        {"1181x840 (横用紙)", 1181, 840},
+        {"[サイズ入力] (ｶｽﾀﾑ)", 0, 0},
+        {"1024x768 (ｶｽﾀﾑ設定)", 1024, 768},
+        {"", 0, 0},
         {"x600", 0, 600},
     };
     for (const auto& c : cases) {
@@ -210,8 +213,16 @@ TEST(RecordEndPanel, LeavesThePressedCodeAndItsBoxes) {
     const struct {
         std::int32_t code;
         const char* caption;
-    } buttons[] = {{5, "自動"}, {6, "ｸﾘｯｸ"}, {4, "残す"},   {8, "繰返し"}, {1, "動画"},
-                   {3, "GIF"},  {2, "保存"}, {9, nullptr}, {7, nullptr},  {0, nullptr},
+    } buttons[] = {{5, "自動"},
+                   {6, "ｸﾘｯｸ"},
+                   {4, "残す"},
+                   {8, "繰返し"},
+                   {1, "動画"},
+                   {3, "GIF"},
+                   {2, "保存"},
+                   {9, nullptr},
+                   {7, nullptr},
+                   {0, nullptr},
                    {-1, "ｷｬﾝｾﾙ(保存しない)"}};
     for (const auto& b : buttons) {
         panel.ResetState();
@@ -219,7 +230,9 @@ TEST(RecordEndPanel, LeavesThePressedCodeAndItsBoxes) {
         panel.Caption = "記録終了 - 2ﾍﾟｰｼﾞ 約 5 秒";
         QAbstractButton* button = panel.RecordEndButton(b.code);
         ASSERT_NE(button, nullptr) << b.code;
-        if (b.caption) EXPECT_EQ(button->text().toStdString(), b.caption);
+        if (b.caption) {
+            EXPECT_EQ(button->text().toStdString(), b.caption);
+        }
         QTimer::singleShot(0, &panel, [&] {
             EXPECT_TRUE(panel.UseRecSoundCBox->isVisible());
             EXPECT_FALSE(panel.Button(DragBitBtnNew)->isVisible()) << "the add/replace face shows too";

@@ -107,7 +107,8 @@ TEST_F(ThousandPagesTest, PageAddsStopAtAThousandPages) {
     for (const std::int32_t code : {115, 116, 117, 120}) {
         env_.ui.boxes.Clear();
         EXPECT_EQ(Run(ball, code), -1) << code;
-        EXPECT_EQ(env_.ui.boxes.Texts(), std::vector<std::string>{"すでにページ数が1000以上のため追加出来ません。"})
+        EXPECT_EQ(env_.ui.boxes.Texts(),
+                  std::vector<std::string>{"すでにページ数が1000以上のため追加出来ません。"})
             << code;
     }
     EXPECT_EQ(Run(ball, 128), 128) << "a plain add is no page add";

@@ -87,6 +87,12 @@ TEST_F(RealBoardRecordingTest, ALessonOnTwoPagesBecomesARecordingFileOfTwoPages)
         << "the second stroke is not on the screen";
     screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-board-recording.png", false);
     ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
+    // The record-end panel asks what to keep: "保存" (a recording file) lies seven buttons after
+    // the focused "ｸﾘｯｸ".
+    const std::string panel = AwaitWindow("^記録終了 - 2ﾍﾟｰｼﾞ ", 10000);
+    ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(Key(QString::fromStdString(panel), "Tab"));
+    ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
     // The file shows when its writing begins: wait until it opens whole.
     ASSERT_TRUE(test::WaitFor(
         [&] { return Recordings().size() == 1 && TObj(Recordings()[0].toStdString()).PageCount() > 0; },

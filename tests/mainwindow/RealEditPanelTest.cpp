@@ -1,5 +1,5 @@
-// The real program under its own X server: a click with the arrow on a part opens the edit panel
-// beside it; its copy button duplicates the part, which the saved board keeps.
+// The real program under its own X server: a part chosen with the scissors and the Delete key opens
+// the edit panel for it; its copy button duplicates the part, which the saved board keeps.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -16,31 +16,35 @@ namespace {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
+constexpr int kScissorsButton = 5;
 
 class RealEditPanelTest : public test::RealWindowTest {};
 
-// The pictures on the first page of a board.
+// The pictures on the first page of a board (a board's pictures keep their JPEG kind).
 int PicturesOnFirstPage(const TObj& board) {
     int n = 0;
     for (const auto& child : board.Children)
-        if (child && child->Kind == KindImage && child->FindPlacement(0)) ++n;
+        if (child && child->IsImageLike() && child->FindPlacement(0)) ++n;
     return n;
 }
 
-TEST_F(RealEditPanelTest, AnArrowClickOnAPartOpensThePanelWhoseCopyButtonDuplicatesIt) {
+TEST_F(RealEditPanelTest, DeleteOnAChosenPartOpensThePanelWhoseCopyButtonDuplicatesIt) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
     QProcess program;
     test::ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
 
+    // A scissors tap chooses the picture (a picture that does not move is not chosen by the arrow);
+    // Delete asks what to do with it.
     ASSERT_TRUE(Click(id, width / 2, height / 2));
+    QThread::msleep(300);
+    ASSERT_TRUE(Key(id, "Delete"));
     const std::string panel = AwaitWindow("^編集 - green$", 10000);
-    ASSERT_FALSE(panel.empty()) << "the click on the picture opened no edit panel";
+    ASSERT_FALSE(panel.empty()) << "Delete on the chosen picture opened no edit panel";
     const QString panelId = QString::fromStdString(panel);
     const auto geometry = Xdotool({"getwindowgeometry", "--shell", panelId});
     ASSERT_TRUE(geometry.has_value());
@@ -57,9 +61,8 @@ TEST_F(RealEditPanelTest, AnArrowClickOnAPartOpensThePanelWhoseCopyButtonDuplica
             if ((screen.Row(row)[col] & 0xFF) < 0x40) ++dark;
     EXPECT_GT(dark, 200) << "the edit panel shows no buttons";
 
-    // The text button holds the focus; two steps back lies "複写".
-    ASSERT_TRUE(Key(panelId, "shift+Tab"));
-    ASSERT_TRUE(Key(panelId, "shift+Tab"));
+    // "削除" holds the focus; the next button is "複写".
+    ASSERT_TRUE(Key(panelId, "Tab"));
     ASSERT_TRUE(Key(panelId, "space"));
     ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^編集 - green$", 200).empty(); }, 10000))
         << "the panel stayed open";
