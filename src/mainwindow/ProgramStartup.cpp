@@ -27,6 +27,7 @@
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
 #include "mainwindow/BoardToolAdapter.h"
+#include "mainwindow/DropsLink.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/HintWindow.h"
@@ -251,6 +252,9 @@ TProgramStartup::TProgramStartup() {
     // Last, what the program cannot do yet: every owner not built tells the user so.
     transfer_ = std::make_unique<TTransferLink>();
     transfer_->InstallInto(services_);
+    // Drops from other programs and parts dragged out to them.
+    drops_ = std::make_unique<TDropsLink>();
+    drops_->InstallInto(services_);
     notAvailable_ = std::make_unique<TNotAvailableServices>();
     notAvailable_->InstallInto(services_);
     ready_ = true;
@@ -269,6 +273,7 @@ TProgramStartup::~TProgramStartup() {
     engine_.reset();
     services_.RemoveAll();
     notAvailable_.reset();
+    drops_.reset();
     transfer_.reset();
     mediaWindow_.reset();
     media_.reset();

@@ -16,6 +16,7 @@ class DesktopWindows;
 class TFileM;
 class TBackgroundBoardUnlock;
 class TProgramTempFolder;
+class TDropsLink;
 class TAnimEffectDM;
 class TProgF;
 class TExecDM;
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<THintSwitch> hints_;
     std::unique_ptr<TLinksInstallation> links_;
     std::unique_ptr<TTransferLink> transfer_;
+    std::unique_ptr<TDropsLink> drops_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;
     std::unique_ptr<TMediaInstallation> media_;
     std::unique_ptr<TMediaWindowLinks> mediaWindow_;
