@@ -132,12 +132,28 @@ TEST_F(RealDropsTest, APictureAndAnIconDraggedFromAnotherProgramLandWhereTheyWer
     const QString sourceId = QString::fromStdString(sourceWindow);
     ASSERT_TRUE(Xdotool({"windowmove", "--sync", sourceId, "0", "0"}));
 
+    // What the source said so far; a drag that did not start (the source saw no press yet) is
+    // tried again.
+    std::string said;
+    const auto dragged = [&](const std::string& file, int toX, int toY) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!DragFromSource(sourceId, toX, toY)) return false;
+            const bool ended = test::WaitFor(
+                [&] {
+                    source.waitForReadyRead(100);
+                    said += source.readAll().toStdString();
+                    return said.find("dropped " + file) != std::string::npos;
+                },
+                5000);
+            if (ended) return true;
+        }
+        return false;
+    };
     // The picture at client (200, 150), the icon at client (600, 150).
-    ASSERT_TRUE(DragFromSource(sourceId, x + 200, y + 150));
+    ASSERT_TRUE(dragged(png, x + 200, y + 150)) << "the picture's drag never ended; the source said:\n" << said;
     const bool photoShown =
         test::WaitFor([&] { return Screenshot(screen) && Blue(screen.Row(y + 150)[x + 200]); }, 10000);
-    QThread::msleep(300);
-    ASSERT_TRUE(DragFromSource(sourceId, x + 600, y + 150));
+    ASSERT_TRUE(dragged(ico, x + 600, y + 150)) << "the icon's drag never ended; the source said:\n" << said;
     const bool iconShown = test::WaitFor(
         [&] {
             return Screenshot(screen) && Red(screen.Row(y + 150)[x + 600 - 12]) &&
@@ -147,7 +163,6 @@ TEST_F(RealDropsTest, APictureAndAnIconDraggedFromAnotherProgramLandWhereTheyWer
     const QString kept = QString(TALLISK_SHOT_FOLDER) + "/real-drops.png";
     QFile::remove(kept);
     screen.SavePngFile(kept.toStdString(), false);
-    const std::string said = source.readAll().toStdString();
     ASSERT_TRUE(photoShown) << "the dropped picture does not show at the drop point; the source said:\n" << said;
     ASSERT_TRUE(iconShown) << "the dropped icon does not show, with its hole, at the drop point; the source said:\n"
                            << said;
