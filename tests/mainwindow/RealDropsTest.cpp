@@ -184,5 +184,60 @@ TEST_F(RealDropsTest, APictureAndAnIconDraggedFromAnotherProgramLandWhereTheyWer
     EXPECT_TRUE(IsImageKind(icon->Kind));
 }
 
+// A part dragged with the arrow onto the window's edge and on over another program arrives there as
+// a board file named after the part and the time, holding the part.
+TEST_F(RealDropsTest, APartDraggedOutOfTheWindowArrivesInAnotherProgramAsABoardFile) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", id, "220", "0"}));
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
+    ASSERT_TRUE(geometry.has_value());
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
+
+    QProcess other;
+    test::ProgramStop stopOther{other};
+    other.setProcessEnvironment(Environment());
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(TALLISK_DRAG_SOURCE, QStringList{});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const std::string otherWindow = AwaitWindow("^tallisk-drag-source$", 10000);
+    ASSERT_FALSE(otherWindow.empty());
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(otherWindow), "0", "0"}));
+    QThread::msleep(300);
+
+    // From the green picture in the middle, left across the window's edge, onto the other program.
+    const int fromX = x + width / 2, fromY = y + height / 2;
+    QStringList steps = {"mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    for (int px = fromX - 20; px > x - 120; px -= 20)
+        steps << "mousemove" << QString::number(px) << QString::number(fromY - (fromX - px) / 4) << "sleep" << "0.1";
+    for (int i = 0; i < 4; ++i) steps << "mousemove" << QString::number(100 + i % 2) << "100" << "sleep" << "0.15";
+    steps << "mouseup" << "1";
+    ASSERT_TRUE(Xdotool(steps, 20000));
+    std::string said;
+    const bool received = test::WaitFor(
+        [&] {
+            other.waitForReadyRead(100);
+            said += other.readAll().toStdString();
+            return said.find("received ") != std::string::npos && said.find('\n', said.find("received ")) != std::string::npos;
+        },
+        10000);
+    ASSERT_TRUE(received) << "the other program received nothing; it said:\n" << said;
+    const std::size_t at = said.find("received ") + 9;
+    const std::string line = said.substr(at, said.find('\n', at) - at);
+    const std::string file = line.substr(0, line.rfind(' '));
+    EXPECT_NE(file.find("/green_"), std::string::npos) << file;
+    EXPECT_EQ(file.substr(file.size() - 5), ".jpeg");
+    TObj board(file);
+    ASSERT_NE(board.Kind, KindBare) << "the file is no board: " << line;
+    EXPECT_EQ(board.Name, "green");
+    EXPECT_EQ(board.Width, 80);
+}
+
 }  // namespace
 }  // namespace tallisk

@@ -1,9 +1,13 @@
-// A small program of another vendor's kind for the real-window drop test: a window that drags the
-// files named on its command line out, one per drag, as a file manager does (text/uri-list).  It
-// prints each drag's file and outcome, so the test can tell a drag that never started from a drop
-// that was refused.
+// A small program of another vendor's kind for the real-window drop tests: a window that drags the
+// files named on its command line out, one per drag, as a file manager does (text/uri-list), and
+// takes files dropped on it, as a file manager's folder does.  It prints each drag's file and
+// outcome, so the test can tell a drag that never started from a drop that was refused, and each
+// file it received with its size.
 #include <QApplication>
 #include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -22,9 +26,25 @@ public:
         palette.setColor(QPalette::Window, QColor(200, 200, 255));
         setPalette(palette);
         setAutoFillBackground(true);
+        setAcceptDrops(true);
     }
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override {
+        for (const QUrl& url : event->mimeData()->urls()) {
+            const QFileInfo file(url.toLocalFile());
+            std::printf("received %s %lld\n", qPrintable(file.absoluteFilePath()), static_cast<long long>(file.size()));
+        }
+        std::fflush(stdout);
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
     void mousePressEvent(QMouseEvent* event) override {
         pressedAt_ = event->position().toPoint();
         pressed_ = event->button() == Qt::LeftButton;
@@ -35,10 +55,10 @@ protected:
             return;
         pressed_ = false;
         const QString file = files_[next_++];
-        auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(file)});
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(file)});
         auto* drag = new QDrag(this);
-        drag->setMimeData(data);
+        drag->setMimeData(mime);
         std::printf("drag %s\n", qPrintable(file));
         std::fflush(stdout);
         const Qt::DropAction result = drag->exec(Qt::CopyAction);
