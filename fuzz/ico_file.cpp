@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (picture.Pixels) std::abort();
         return 0;
     }
-    if (!picture.Pixels || picture.Width <= 0 || picture.Height <= 0 || picture.Width > tallisk::kMostIconSide ||
-        picture.Height > tallisk::kMostIconSide)
+    if (!picture.Pixels || picture.Width <= 0 || picture.Height <= 0 ||
+        picture.Width > tallisk::kMostIconSide || picture.Height > tallisk::kMostIconSide)
         std::abort();
     tallisk::KeyIconTransparency(picture);
     for (std::int64_t i = 0; i < std::int64_t{picture.Width} * picture.Height; ++i) {

@@ -39,8 +39,8 @@ bool IsSpecial(const std::string& entry) { return entry.find('*') != std::string
 std::unique_ptr<TObj> DroppedPicturePart(const TImportContext& context) {
     const TImg* picture = context.DropPicture.get();
     if (!picture || !picture->HasBuffer()) return nullptr;
-    auto part = std::make_unique<TObj>(nullptr, context.DropName.empty() ? "Image" : context.DropName, KindImage,
-                                       -1);
+    auto part =
+        std::make_unique<TObj>(nullptr, context.DropName.empty() ? "Image" : context.DropName, KindImage, -1);
     TImg image(IntRect{0, 0, picture->Width, picture->Height});
     if (!image.HasBuffer()) return nullptr;
     for (std::int32_t y = 0; y < image.Height; ++y) {
@@ -49,7 +49,8 @@ std::unique_ptr<TObj> DroppedPicturePart(const TImportContext& context) {
         for (std::int32_t x = 0; x < image.Width; ++x) to[x] = from[x] | 0xFF000000u;
     }
     part->SetSize(image.Width, image.Height, nullptr);
-    if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get())) data->SetPageImage(0, &image, nullptr);
+    if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get()))
+        data->SetPageImage(0, &image, nullptr);
     return part;
 }
 
@@ -227,7 +228,8 @@ void ProcessDroppedFiles(TImportContext& context, TOpenContext* open, const std:
                 DrawingModuleServices().InsertBoardPage(board, false, true);
             // A special entry is never read as a file: its part is made anew when it is gone.
             if (special && !context.Preloaded) context.Preloaded = SpecialPart(context, path);
-            if (!special || context.Preloaded) ImportFileAsParts(context, path, target, code, x, y, false, count);
+            if (!special || context.Preloaded)
+                ImportFileAsParts(context, path, target, code, x, y, false, count);
             if (code == ReplacePart || code == ReplacePicture || code == ImportAsNewBoard) break;
         }
     }

@@ -19,7 +19,8 @@ namespace tallisk {
 namespace {
 
 bool IsLinkPicture(const std::string& ext) {
-    return ext == ".jpeg" || ext == ".jpg" || ext == ".bmp" || ext == ".dib" || ext == ".gif" || ext == ".png";
+    return ext == ".jpeg" || ext == ".jpg" || ext == ".bmp" || ext == ".dib" || ext == ".gif" ||
+           ext == ".png";
 }
 
 std::string WithoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
@@ -89,7 +90,8 @@ std::unique_ptr<TObj> ImportUrl(const std::string& url) {
         return nullptr;
     }
     part->SetSize(image.Width, image.Height, nullptr);
-    if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get())) data->SetPageImage(0, &image, nullptr);
+    if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get()))
+        data->SetPageImage(0, &image, nullptr);
     return part;
 }
 

@@ -122,7 +122,8 @@ std::unique_ptr<TObj> LoadIcon(const std::string& path) {
     }
     auto part = NewPart(path, KindImage);
     part->SetSize(image->Width, image->Height, nullptr);
-    if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get())) data->SetPageImage(0, image.get(), nullptr);
+    if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get()))
+        data->SetPageImage(0, image.get(), nullptr);
     return part;
 }
 

@@ -144,7 +144,8 @@ bool DecodeIco(const std::uint8_t* data, std::size_t size, DecodedPicture& out) 
     if (!data || size < kDirectoryBytes || U16(data) != 0) return false;
     const std::uint16_t type = U16(data + 2);
     const std::uint16_t count = U16(data + 4);
-    if ((type != 1 && type != 2) || count == 0 || !Fits(size, kDirectoryBytes, std::uint64_t{count} * kEntryBytes))
+    if ((type != 1 && type != 2) || count == 0 ||
+        !Fits(size, kDirectoryBytes, std::uint64_t{count} * kEntryBytes))
         return false;
     // The largest image, the deeper one of two of a size; the directory's sizes (0 meaning 256)
     // choose, the image's own header then decides what is decoded.

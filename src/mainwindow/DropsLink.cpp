@@ -28,7 +28,8 @@ constexpr std::uint8_t kCommandEndPartDrag = 13;
 // programs, written only when one asks for it.
 class TPartDragData final : public QMimeData {
 public:
-    TPartDragData(TObj& part, std::string path, const std::string& offer) : part_(part), path_(std::move(path)) {
+    TPartDragData(TObj& part, std::string path, const std::string& offer)
+        : part_(part), path_(std::move(path)) {
         setData(kPartDragMimeType, QByteArray::fromStdString(offer));
     }
     QStringList formats() const override { return {"text/uri-list", kPartDragMimeType}; }
@@ -76,7 +77,9 @@ void TDropsLink::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TWindowPartDragOut>(*this);
 }
 
-TImportContext* TDropsLink::DropImportContext() { return MainForRunF ? MainForRunF->DropImportContext() : nullptr; }
+TImportContext* TDropsLink::DropImportContext() {
+    return MainForRunF ? MainForRunF->DropImportContext() : nullptr;
+}
 
 TOpenContext* TDropsLink::DropOpenContext() { return MainForRunF ? MainForRunF->DropOpenContext() : nullptr; }
 
@@ -92,13 +95,12 @@ void TDropsLink::BeginPartDragOut(TObj& part) {
     dragFolder_ = platform::WorkFolder::Create(ProgramTempFolder);
     if (!dragFolder_) return;
     const QDateTime now = QDateTime::currentDateTime();
-    const std::string path =
-        dragFolder_->Path() + "/" +
-        DragOutFileName(part, DocumentPath, now.date().month(), now.date().day(), now.time().hour(),
-                        now.time().minute(), now.time().second());
+    const std::string path = dragFolder_->Path() + "/" +
+                             DragOutFileName(part, DocumentPath, now.date().month(), now.date().day(),
+                                             now.time().hour(), now.time().minute(), now.time().second());
     // Made now and by us alone, so that nothing else can stand at that name when it is written.
-    platform::File made = platform::File::Open(path, platform::Access::ReadWrite, platform::ShareMode::ReadWrite,
-                                               platform::Disposition::CreateNew);
+    platform::File made = platform::File::Open(
+        path, platform::Access::ReadWrite, platform::ShareMode::ReadWrite, platform::Disposition::CreateNew);
     if (!made.IsOpen()) return;
     made.Close();
 

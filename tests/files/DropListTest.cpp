@@ -322,8 +322,9 @@ TEST_F(ForeignDropTest, PicturesTextsAndLinksBecomeTheirParts) {
 TEST_F(ForeignDropTest, AnHttpsLinkIsExplainedAndBecomesALink) {
     Drop({std::string(kDropUrlPrefix) + "https://example.com/photo.png"});
     EXPECT_EQ(ui.boxes.Texts(),
-              std::vector<std::string>{"https:// からのファイルドラッグには対応していません。リンクとして追加します。\r"
-                                       "画像として読み込む場合は一度ファイルに保存してから読み込んで下さい。"});
+              std::vector<std::string>{
+                  "https:// からのファイルドラッグには対応していません。リンクとして追加します。\r"
+                  "画像として読み込む場合は一度ファイルに保存してから読み込んで下さい。"});
     ASSERT_NE(Only(), nullptr);
     EXPECT_EQ(Only()->Name, "Link");
     EXPECT_EQ(Only()->Kind, KindExe);

@@ -12,9 +12,9 @@
 #include "parts/ObjData.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
-#include "platform/qt/QtMetafile.h"
 #include "platform/ServiceSlot.h"
 #include "platform/Ui.h"
+#include "platform/qt/QtMetafile.h"
 
 namespace tallisk::test {
 namespace {
@@ -236,8 +236,8 @@ TEST_F(ImportTest, AnIconBecomesAPictureWithItsTransparency) {
     ASSERT_EQ(part->Height, 2);
     const auto image = part->KindData->ReadPageImage(0, 2, 2);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->Row(0)[0] >> 24, 0u);         // cleared by the mask
-    EXPECT_EQ(image->Row(0)[1], 0xFF000000u);      // black stays: the key is not black
+    EXPECT_EQ(image->Row(0)[0] >> 24, 0u);     // cleared by the mask
+    EXPECT_EQ(image->Row(0)[1], 0xFF000000u);  // black stays: the key is not black
     EXPECT_EQ(image->Row(1)[0], 0xFFFF0000u);
     EXPECT_EQ(image->Row(1)[1], 0xFF0000FFu);
     EXPECT_TRUE(ui.boxes.Shown().empty());
@@ -246,7 +246,8 @@ TEST_F(ImportTest, AnIconBecomesAPictureWithItsTransparency) {
     ASSERT_TRUE(platform::WriteFileAtomically(broken, "not an icon"));
     EXPECT_EQ(ImportFileAsParts(context, broken, nullptr, AddCopy, 400, 300, false, 0), 0);
     EXPECT_EQ(board->Children.size(), 1u);
-    EXPECT_EQ(ui.boxes.Texts(), std::vector<std::string>{"ICOﾌｧｲﾙ\r" + broken + "\rの読み込みｴﾗｰが発生しました。"});
+    EXPECT_EQ(ui.boxes.Texts(),
+              std::vector<std::string>{"ICOﾌｧｲﾙ\r" + broken + "\rの読み込みｴﾗｰが発生しました。"});
 }
 
 TEST_F(ImportTest, AMetafileBecomesAnIllustrationAndAnUnreadableOneIsReported) {
@@ -255,7 +256,8 @@ TEST_F(ImportTest, AMetafileBecomesAnIllustrationAndAnUnreadableOneIsReported) {
     platform::ServiceInstallations services;
     services.Install<platform::MetafileService>(painter);
     const std::string path = folder + "/map.wmf";
-    ASSERT_TRUE(platform::WriteFileAtomically(path, WmfFile(100, 50, 96, 4, {WmfRecord(0x041B, {40, 50, 10, 10})})));
+    ASSERT_TRUE(
+        platform::WriteFileAtomically(path, WmfFile(100, 50, 96, 4, {WmfRecord(0x041B, {40, 50, 10, 10})})));
     EXPECT_EQ(ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0), 0);
     TObj* part = OnlyChild();
     ASSERT_NE(part, nullptr);
@@ -268,7 +270,8 @@ TEST_F(ImportTest, AMetafileBecomesAnIllustrationAndAnUnreadableOneIsReported) {
     ASSERT_TRUE(platform::WriteFileAtomically(broken, "not a metafile"));
     EXPECT_EQ(ImportFileAsParts(context, broken, nullptr, AddCopy, 400, 300, false, 0), 0);
     EXPECT_EQ(board->Children.size(), 1u);
-    EXPECT_EQ(ui.boxes.Texts(), std::vector<std::string>{"EMFﾌｧｲﾙ\r" + broken + "\rの読み込みｴﾗｰが発生しました。"});
+    EXPECT_EQ(ui.boxes.Texts(),
+              std::vector<std::string>{"EMFﾌｧｲﾙ\r" + broken + "\rの読み込みｴﾗｰが発生しました。"});
     board.reset();
     UnregisterKindData(KindWmf);
 }

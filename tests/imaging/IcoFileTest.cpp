@@ -76,7 +76,8 @@ std::string MaskRows(std::int32_t w, std::int32_t h, const std::vector<bool>& cl
     for (std::int32_t row = h - 1; row >= 0; --row) {
         std::string line(static_cast<std::size_t>(stride), '\0');
         for (std::int32_t x = 0; x < w; ++x)
-            if (clear[static_cast<std::size_t>(row * w + x)]) line[x / 8] |= static_cast<char>(0x80 >> (x % 8));
+            if (clear[static_cast<std::size_t>(row * w + x)])
+                line[x / 8] |= static_cast<char>(0x80 >> (x % 8));
         out += line;
     }
     return out;
@@ -139,8 +140,8 @@ protected:
 
 // Bytes written by hand from the layout: rows bottom-up, the mask's set bits show through.
 TEST_F(IcoFileTest, ABitmapImageReadsTopDownWithItsMask) {
-    const std::string file =
-        IcoFile({{2, 2, 24, Dib24(2, 2, {0xFF0000, 0x123456, 0x00FF00, 0x0000FF}, {false, true, false, false})}});
+    const std::string file = IcoFile(
+        {{2, 2, 24, Dib24(2, 2, {0xFF0000, 0x123456, 0x00FF00, 0x0000FF}, {false, true, false, false})}});
     DecodedPicture picture;
     ASSERT_TRUE(Decode(file, picture));
     ASSERT_EQ(picture.Width, 2);
@@ -160,7 +161,7 @@ TEST_F(IcoFileTest, A32BitImageKeepsItsAlphaAndIgnoresItsMask) {
 TEST_F(IcoFileTest, OurOwn256ColourIconReadsBack) {
     TImg image(32, 32);
     image.Fill(0xFF4080C0u);
-    image.Row(0)[0] = 0;             // transparent
+    image.Row(0)[0] = 0;              // transparent
     image.Row(31)[31] = 0xFFFFFFFFu;  // another cube colour
     std::array<std::uint8_t, kIcon256Bytes> encoded{};
     ASSERT_TRUE(image.EncodeIcon256(encoded.data()));
@@ -179,9 +180,11 @@ TEST_F(IcoFileTest, TheLargestImageIsChosenAndPngImagesRead) {
     large.Fill(0x80102030u);
     std::vector<std::uint8_t> png;
     ASSERT_TRUE(EncodePng(large, true, png));
-    const std::string small = Dib24(2, 2, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}, std::vector<bool>(4, false));
+    const std::string small =
+        Dib24(2, 2, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}, std::vector<bool>(4, false));
     DecodedPicture picture;
-    ASSERT_TRUE(Decode(IcoFile({{2, 2, 24, small}, {48, 40, 32, std::string(png.begin(), png.end())}}), picture));
+    ASSERT_TRUE(
+        Decode(IcoFile({{2, 2, 24, small}, {48, 40, 32, std::string(png.begin(), png.end())}}), picture));
     EXPECT_EQ(picture.Width, 48);
     EXPECT_EQ(picture.Height, 40);
     EXPECT_EQ(picture.Pixels[0], 0x80102030u);
@@ -196,7 +199,7 @@ TEST_F(IcoFileTest, DamagedFilesAreRefused) {
     std::string offsetPast = good;
     offsetPast[18] = static_cast<char>(0xF0);
     std::string hugeWidth = good;
-    hugeWidth[22 + 5] = 0x20;  // 8194 pixels wide
+    hugeWidth[22 + 5] = 0x20;                                  // 8194 pixels wide
     const std::string cut = good.substr(0, good.size() - 12);  // colour rows cut short
     const struct {
         const char* what;
@@ -259,10 +262,10 @@ TEST_F(IcoFileTest, AnIconFileThatIsABitmapTakesItsCornerColourAsTransparent) {
     const std::unique_ptr<TImg> image = LoadIconPicture(Write("corner.ico", bmp));
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->Width, 2);
-    EXPECT_EQ(image->Row(0)[0], 0u);            // top-left, grey
-    EXPECT_EQ(image->Row(0)[1], 0xFF0000FFu);   // top-right
+    EXPECT_EQ(image->Row(0)[0], 0u);           // top-left, grey
+    EXPECT_EQ(image->Row(0)[1], 0xFF0000FFu);  // top-right
     EXPECT_EQ(image->Row(1)[0], 0xFF00FF00u);
-    EXPECT_EQ(image->Row(1)[1], 0u);            // grey too
+    EXPECT_EQ(image->Row(1)[1], 0u);  // grey too
 
     // "BM" that is no bitmap goes the icon way, and is no icon either.
     EXPECT_EQ(LoadIconPicture(Write("fake.ico", "BMnothing")), nullptr);

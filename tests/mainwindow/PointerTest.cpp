@@ -342,8 +342,9 @@ TEST_F(PointerTest, APartDraggedOntoTheEdgeLeavesTheWindow) {
         pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
         pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 0, 100);
         pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 0, 100);
-        EXPECT_EQ(view_.Commands.CountQueuedCommands(0, reinterpret_cast<std::intptr_t>(view_.BoardRoot.get()), 56),
-                  0)
+        EXPECT_EQ(
+            view_.Commands.CountQueuedCommands(0, reinterpret_cast<std::intptr_t>(view_.BoardRoot.get()), 56),
+            0)
             << "the board went out";
     }
     HeldPart held(&part);

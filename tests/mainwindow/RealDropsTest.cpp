@@ -50,7 +50,9 @@ std::string RedRingIcon() {
 
 // Colours as the screen shows them: a placed part is selected, and the selection tints it.
 int Channel(std::uint32_t p, int n) { return static_cast<int>((p >> (8 * n)) & 0xFF); }
-bool Blue(std::uint32_t p) { return Channel(p, 0) > Channel(p, 2) + 60 && Channel(p, 0) > Channel(p, 1) + 40; }
+bool Blue(std::uint32_t p) {
+    return Channel(p, 0) > Channel(p, 2) + 60 && Channel(p, 0) > Channel(p, 1) + 40;
+}
 bool Red(std::uint32_t p) { return Channel(p, 2) > Channel(p, 1) + 60 && Channel(p, 2) > Channel(p, 0) + 60; }
 bool Light(std::uint32_t p) { return Channel(p, 0) > 180 && Channel(p, 1) > 180 && Channel(p, 2) > 180; }
 
@@ -78,16 +80,22 @@ protected:
     // steps with pauses, so that the drag starts in the source and the target sees it arrive.
     bool DragFromSource(const QString& source, int toX, int toY) {
         QStringList steps = {"mousemove", "--window", source, "100", "100", "mousedown", "1", "sleep", "0.2"};
-        for (int i = 1; i <= 4; ++i) steps << "mousemove" << "--window" << source << QString::number(100 + 5 * i)
-                                            << "100" << "sleep" << "0.1";
+        for (int i = 1; i <= 4; ++i)
+            steps << "mousemove"
+                  << "--window" << source << QString::number(100 + 5 * i) << "100"
+                  << "sleep"
+                  << "0.1";
         const int fromX = 120, fromY = 100;
         for (int i = 1; i <= 10; ++i)
             steps << "mousemove" << QString::number(fromX + (toX - fromX) * i / 10)
-                  << QString::number(fromY + (toY - fromY) * i / 10) << "sleep" << "0.1";
+                  << QString::number(fromY + (toY - fromY) * i / 10) << "sleep"
+                  << "0.1";
         // A few moves more over the target, for its answer to the drag to arrive before the drop.
         for (int i = 0; i < 4; ++i)
-            steps << "mousemove" << QString::number(toX + (i % 2)) << QString::number(toY) << "sleep" << "0.15";
-        steps << "mouseup" << "1";
+            steps << "mousemove" << QString::number(toX + (i % 2)) << QString::number(toY) << "sleep"
+                  << "0.15";
+        steps << "mouseup"
+              << "1";
         return Xdotool(steps, 20000).has_value();
     }
     static const TObj* Child(const TObj& board, const std::string& name) {
@@ -150,7 +158,8 @@ TEST_F(RealDropsTest, APictureAndAnIconDraggedFromAnotherProgramLandWhereTheyWer
         return false;
     };
     // The picture at client (200, 150), the icon at client (600, 150).
-    ASSERT_TRUE(dragged(png, x + 200, y + 150)) << "the picture's drag never ended; the source said:\n" << said;
+    ASSERT_TRUE(dragged(png, x + 200, y + 150)) << "the picture's drag never ended; the source said:\n"
+                                                << said;
     const bool photoShown =
         test::WaitFor([&] { return Screenshot(screen) && Blue(screen.Row(y + 150)[x + 200]); }, 10000);
     ASSERT_TRUE(dragged(ico, x + 600, y + 150)) << "the icon's drag never ended; the source said:\n" << said;
@@ -163,9 +172,11 @@ TEST_F(RealDropsTest, APictureAndAnIconDraggedFromAnotherProgramLandWhereTheyWer
     const QString kept = QString(TALLISK_SHOT_FOLDER) + "/real-drops.png";
     QFile::remove(kept);
     screen.SavePngFile(kept.toStdString(), false);
-    ASSERT_TRUE(photoShown) << "the dropped picture does not show at the drop point; the source said:\n" << said;
-    ASSERT_TRUE(iconShown) << "the dropped icon does not show, with its hole, at the drop point; the source said:\n"
-                           << said;
+    ASSERT_TRUE(photoShown) << "the dropped picture does not show at the drop point; the source said:\n"
+                            << said;
+    ASSERT_TRUE(iconShown)
+        << "the dropped icon does not show, with its hole, at the drop point; the source said:\n"
+        << said;
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
     TObj saved(path);
@@ -193,7 +204,8 @@ TEST_F(RealDropsTest, APartDraggedOutOfTheWindowArrivesInAnotherProgramAsABoardF
     test::ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
     ASSERT_TRUE(Xdotool({"windowmove", "--sync", id, "220", "0"}));
     const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
@@ -213,18 +225,25 @@ TEST_F(RealDropsTest, APartDraggedOutOfTheWindowArrivesInAnotherProgramAsABoardF
 
     // From the green picture in the middle, left across the window's edge, onto the other program.
     const int fromX = x + width / 2, fromY = y + height / 2;
-    QStringList steps = {"mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    QStringList steps = {
+        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
     for (int px = fromX - 20; px > x - 120; px -= 20)
-        steps << "mousemove" << QString::number(px) << QString::number(fromY - (fromX - px) / 4) << "sleep" << "0.1";
-    for (int i = 0; i < 4; ++i) steps << "mousemove" << QString::number(100 + i % 2) << "100" << "sleep" << "0.15";
-    steps << "mouseup" << "1";
+        steps << "mousemove" << QString::number(px) << QString::number(fromY - (fromX - px) / 4) << "sleep"
+              << "0.1";
+    for (int i = 0; i < 4; ++i)
+        steps << "mousemove" << QString::number(100 + i % 2) << "100"
+              << "sleep"
+              << "0.15";
+    steps << "mouseup"
+          << "1";
     ASSERT_TRUE(Xdotool(steps, 20000));
     std::string said;
     const bool received = test::WaitFor(
         [&] {
             other.waitForReadyRead(100);
             said += other.readAll().toStdString();
-            return said.find("received ") != std::string::npos && said.find('\n', said.find("received ")) != std::string::npos;
+            return said.find("received ") != std::string::npos &&
+                   said.find('\n', said.find("received ")) != std::string::npos;
         },
         10000);
     ASSERT_TRUE(received) << "the other program received nothing; it said:\n" << said;

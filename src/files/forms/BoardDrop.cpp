@@ -40,7 +40,8 @@ std::shared_ptr<TImg> Picture(const QMimeData& data) {
     auto picture = std::make_shared<TImg>(IntRect{0, 0, image.width(), image.height()});
     if (!picture->HasBuffer()) return nullptr;
     for (int y = 0; y < image.height(); ++y)
-        std::memcpy(picture->Row(y), image.constScanLine(y), std::size_t(image.width()) * sizeof(std::uint32_t));
+        std::memcpy(picture->Row(y), image.constScanLine(y),
+                    std::size_t(image.width()) * sizeof(std::uint32_t));
     return picture;
 }
 

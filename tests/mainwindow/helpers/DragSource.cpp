@@ -39,7 +39,8 @@ protected:
     void dropEvent(QDropEvent* event) override {
         for (const QUrl& url : event->mimeData()->urls()) {
             const QFileInfo file(url.toLocalFile());
-            std::printf("received %s %lld\n", qPrintable(file.absoluteFilePath()), static_cast<long long>(file.size()));
+            std::printf("received %s %lld\n", qPrintable(file.absoluteFilePath()),
+                        static_cast<long long>(file.size()));
         }
         std::fflush(stdout);
         event->setDropAction(Qt::CopyAction);
@@ -51,7 +52,8 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent*) override { pressed_ = false; }
     void mouseMoveEvent(QMouseEvent* event) override {
-        if (!pressed_ || (event->position().toPoint() - pressedAt_).manhattanLength() < 4 || next_ >= files_.size())
+        if (!pressed_ || (event->position().toPoint() - pressedAt_).manhattanLength() < 4 ||
+            next_ >= files_.size())
             return;
         pressed_ = false;
         const QString file = files_[next_++];
