@@ -241,16 +241,9 @@ TEST_F(ImportTest, AnIconBecomesAPictureWithItsTransparency) {
     EXPECT_EQ(image->Row(1)[0], 0xFFFF0000u);
     EXPECT_EQ(image->Row(1)[1], 0xFF0000FFu);
     EXPECT_TRUE(ui.boxes.Shown().empty());
-
-    const std::string broken = folder + "/broken.ico";
-    ASSERT_TRUE(platform::WriteFileAtomically(broken, "not an icon"));
-    EXPECT_EQ(ImportFileAsParts(context, broken, nullptr, AddCopy, 400, 300, false, 0), 0);
-    EXPECT_EQ(board->Children.size(), 1u);
-    EXPECT_EQ(ui.boxes.Texts(),
-              std::vector<std::string>{"ICOﾌｧｲﾙ\r" + broken + "\rの読み込みｴﾗｰが発生しました。"});
 }
 
-TEST_F(ImportTest, AMetafileBecomesAnIllustrationAndAnUnreadableOneIsReported) {
+TEST_F(ImportTest, AMetafileBecomesAnIllustration) {
     RegisterMetaKind();
     platform::QtMetafileService painter;
     platform::ServiceInstallations services;
@@ -265,13 +258,27 @@ TEST_F(ImportTest, AMetafileBecomesAnIllustrationAndAnUnreadableOneIsReported) {
     EXPECT_EQ(part->Name, "map");
     EXPECT_EQ(part->Width, 100);
     EXPECT_EQ(part->Height, 50);
+    board.reset();
+    UnregisterKindData(KindWmf);
+}
 
-    const std::string broken = folder + "/broken.emf";
-    ASSERT_TRUE(platform::WriteFileAtomically(broken, "not a metafile"));
-    EXPECT_EQ(ImportFileAsParts(context, broken, nullptr, AddCopy, 400, 300, false, 0), 0);
-    EXPECT_EQ(board->Children.size(), 1u);
-    EXPECT_EQ(ui.boxes.Texts(),
-              std::vector<std::string>{"EMFﾌｧｲﾙ\r" + broken + "\rの読み込みｴﾗｰが発生しました。"});
+// An icon or metafile that cannot be read is reported by its kind, and nothing is added.
+TEST_F(ImportTest, UnreadableIconsAndMetafilesAreReported) {
+    RegisterMetaKind();
+    platform::QtMetafileService painter;
+    platform::ServiceInstallations services;
+    services.Install<platform::MetafileService>(painter);
+    for (const auto& [name, kind] :
+         {std::pair{"broken.ico", "ICOﾌｧｲﾙ\r"}, std::pair{"broken.wmf", "WMFﾌｧｲﾙ\r"},
+          std::pair{"broken.emf", "EMFﾌｧｲﾙ\r"}}) {
+        ui.boxes.Clear();
+        const std::string broken = folder + "/" + name;
+        ASSERT_TRUE(platform::WriteFileAtomically(broken, "not a picture"));
+        EXPECT_EQ(ImportFileAsParts(context, broken, nullptr, AddCopy, 400, 300, false, 0), 0);
+        EXPECT_TRUE(board->Children.empty()) << name;
+        EXPECT_EQ(ui.boxes.Texts(),
+                  std::vector<std::string>{std::string(kind) + broken + "\rの読み込みｴﾗｰが発生しました。"});
+    }
     board.reset();
     UnregisterKindData(KindWmf);
 }
