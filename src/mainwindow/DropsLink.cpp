@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDrag>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <string>
 
@@ -23,6 +24,7 @@ namespace tallisk {
 namespace {
 
 constexpr std::uint8_t kCommandEndPartDrag = 13;
+constexpr int kOfferLastsMs = 5000;
 
 // The drag's data: the part's window and token for our own windows, and the board file for other
 // programs, written only when one asks for it.
@@ -89,6 +91,7 @@ std::uint64_t TDropsLink::DropWindowNumber() {
 
 void TDropsLink::BeginPartDragOut(TObj& part) {
     if (!MainForRunF) return;
+    ++dragCount_;
     // The file lies in a folder of this drag's own that nobody else may enter.
     dragFolder_.reset();
     if (!platform::MakePrivateFolder(ProgramTempFolder)) return;
@@ -105,15 +108,21 @@ void TDropsLink::BeginPartDragOut(TObj& part) {
     made.Close();
 
     const std::string offer = InstanceTransfer().OfferDrag(part, DropWindowNumber());
-    auto* drag = new QDrag(MainForRunF);
-    drag->setMimeData(new TPartDragData(part, path, offer));
-    const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    auto* qdrag = new QDrag(MainForRunF);
+    qdrag->setMimeData(new TPartDragData(part, path, offer));
+    const Qt::DropAction result = qdrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     // Released on a window of this program: the part lands there as itself (command 13 ends the
     // drag); elsewhere the other program has the file, and the offer is over.
-    if (drag->target() != nullptr && result != Qt::IgnoreAction)
+    if (qdrag->target() != nullptr && result != Qt::IgnoreAction) {
         MainForRunF->PostCommand(0, 0, kCommandEndPartDrag);
-    else
-        InstanceTransfer().EndDrag();
+    } else {
+        // Another window of ours fetches the part after the drop has ended here: its offer stays
+        // good a moment longer, unless a new drag has replaced it.
+        const std::uint64_t drag = ++dragCount_;
+        QTimer::singleShot(kOfferLastsMs, MainForRunF, [this, drag] {
+            if (drag == dragCount_) InstanceTransfer().EndDrag();
+        });
+    }
     MainForRunF->unsetCursor();
 }
 

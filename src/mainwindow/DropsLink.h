@@ -32,6 +32,8 @@ private:
     // The folder of the last drag's file: the receiver may read it after the drop, so it goes with
     // the next drag or the program's end.
     std::unique_ptr<platform::WorkFolder> dragFolder_;
+    // Counts the drags, so that a late end of one offer never ends the next.
+    std::uint64_t dragCount_ = 0;
 };
 
 }  // namespace tallisk

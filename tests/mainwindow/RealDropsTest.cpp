@@ -258,5 +258,57 @@ TEST_F(RealDropsTest, APartDraggedOutOfTheWindowArrivesInAnotherProgramAsABoardF
     EXPECT_EQ(board.Width, 80);
 }
 
+// The same drag released on another running board's window: that board fetches the part itself
+// (not the picture file) and places it where it was released.
+TEST_F(RealDropsTest, APartDraggedOntoAnotherBoardsWindowArrivesThereWhole) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string source = MakeBoard(kBoardWidth, kBoardHeight);
+    const std::string target = env_.Folder() + "/target.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(200, 150);
+        board->Name = "target";
+        ASSERT_EQ(board->SaveAsImageBoard(target), 0);
+    }
+    QProcess a;
+    test::ProgramStop stopA{a};
+    std::string windowA;
+    int ax = 0, ay = 0, aw = 0, ah = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(a, source, test::kArrowButton, windowA, ax, ay, aw, ah));
+    QProcess b;
+    test::ProgramStop stopB{b};
+    std::string windowB;
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(b, {QString::fromStdString(target)}));
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(windowB, bx, by, bw, bh, "^target \\("));
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(windowA), "0", "0"}));
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(windowB), "820", "0"}));
+    QThread::msleep(500);
+
+    // From the green picture in the middle of the first board, across its right edge, onto the
+    // middle of the second.
+    const int fromX = aw / 2, fromY = ah / 2, toX = 820 + bw / 2, toY = bh / 2;
+    QStringList steps = {
+        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    for (int px = fromX + 20; px < toX; px += 20)
+        steps << "mousemove" << QString::number(px)
+              << QString::number(fromY + (toY - fromY) * (px - fromX) / (toX - fromX)) << "sleep"
+              << "0.1";
+    for (int i = 0; i < 4; ++i)
+        steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
+              << "0.15";
+    steps << "mouseup"
+          << "1";
+    ASSERT_TRUE(Xdotool(steps, 30000));
+    QThread::msleep(1500);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(b, windowB));
+
+    TObj saved(target);
+    ASSERT_NE(saved.Kind, KindBare);
+    const TObj* arrived = Child(saved, "green");
+    ASSERT_NE(arrived, nullptr) << "the part did not arrive in the other board";
+    EXPECT_EQ(arrived->Width, 80);
+    EXPECT_TRUE(IsImageKind(arrived->Kind));
+}
+
 }  // namespace
 }  // namespace tallisk
