@@ -389,6 +389,40 @@ std::string BmpFile(const TImg& image, int bits) {
     return file.text;
 }
 
+// An icon file of one image: the directory and its entry, then the image.
+std::string IconFile(std::uint32_t width, std::uint32_t height, std::uint32_t bits, const std::string& image) {
+    Bytes file;
+    file.U16(0).U16(1).U16(1);
+    file.U8(width & 0xFF).U8(height & 0xFF).U8(0).U8(0).U16(1).U16(bits);
+    file.U32(static_cast<std::uint32_t>(image.size())).U32(22);
+    return file.Raw(image).text;
+}
+
+// ico_file: our own 256-colour icon data (as a board's header carries it), a PNG image and a
+// 32-bit image with alpha, each in an icon file.
+void IconSeeds(SeedFolder& seeds, const TImg& picture) {
+    TImg icon(32, 32);
+    icon.Fill(0xFF4080C0u);
+    icon.Row(0)[0] = 0;
+    std::uint8_t encoded[kIcon256Bytes];
+    if (icon.EncodeIcon256(encoded)) {
+        Bytes header;
+        header.U32(40).U32(32).U32(64).U16(1).U16(8).U32(0).U32(0).U32(0).U32(0).U32(256).U32(0);
+        seeds.Add("ico_file", "ours-256.ico",
+                  IconFile(32, 32, 8, header.text + std::string(reinterpret_cast<char*>(encoded), kIcon256Bytes)));
+    }
+    std::vector<std::uint8_t> png;
+    if (EncodePng(picture, true, png))
+        seeds.Add("ico_file", "png.ico",
+                  IconFile(static_cast<std::uint32_t>(picture.Width), static_cast<std::uint32_t>(picture.Height), 32,
+                           std::string(png.begin(), png.end())));
+    Bytes argb;
+    argb.U32(40).U32(2).U32(4).U16(1).U16(32).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    for (int i = 0; i < 4; ++i) argb.U32(0x80000000u | static_cast<std::uint32_t>(i) * 0x102030u);
+    for (int row = 0; row < 2; ++row) argb.U32(0x40000000u);
+    seeds.Add("ico_file", "argb.ico", IconFile(2, 2, 32, argb.text));
+}
+
 void PictureSeeds(SeedFolder& seeds) {
     TPFile& scratch = *FileM->ScratchPFile();
     TImg picture = Picture(5, 3);
@@ -401,6 +435,7 @@ void PictureSeeds(SeedFolder& seeds) {
         seeds.Add("image_files", "photo.jpeg", std::string(encoded.begin(), encoded.end()));
     seeds.Add("image_files", "rgb.bmp", BmpFile(picture, 24));
     seeds.Add("image_files", "argb.bmp", BmpFile(picture, 32));
+    IconSeeds(seeds, picture);
 
     // stored_image: the size bytes (as width - 1 and height - 1), then the stored picture.
     TImg plain(6, 4);

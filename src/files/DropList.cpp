@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "board/BoardNeighbours.h"
 #include "board/QzExe.h"
@@ -13,6 +14,9 @@
 #include "files/DropDialogs.h"
 #include "files/FilePaths.h"
 #include "files/Open.h"
+#include "imaging/Image.h"
+#include "kinds/ExeObjData.h"
+#include "kinds/ImageObjData.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 
@@ -25,7 +29,66 @@ constexpr std::int32_t AskForDroppedFiles = 1 << 5;
 constexpr std::int32_t ReplacePicture = 109;
 constexpr std::int32_t ReplacePart = 106;
 
+constexpr std::int32_t CommandImportDrops = 11;
+// A part made from a drop starts its script when the board runs.
+constexpr std::uint8_t kRunAtStart = 0x10;
+
 bool IsSpecial(const std::string& entry) { return entry.find('*') != std::string::npos; }
+
+// The dropped picture as an image part, every pixel opaque; null without a picture.
+std::unique_ptr<TObj> DroppedPicturePart(const TImportContext& context) {
+    const TImg* picture = context.DropPicture.get();
+    if (!picture || !picture->HasBuffer()) return nullptr;
+    auto part =
+        std::make_unique<TObj>(nullptr, context.DropName.empty() ? "Image" : context.DropName, KindImage, -1);
+    TImg image(IntRect{0, 0, picture->Width, picture->Height});
+    if (!image.HasBuffer()) return nullptr;
+    for (std::int32_t y = 0; y < image.Height; ++y) {
+        const std::uint32_t* from = picture->Row(y);
+        std::uint32_t* to = image.Row(y);
+        for (std::int32_t x = 0; x < image.Width; ++x) to[x] = from[x] | 0xFF000000u;
+    }
+    part->SetSize(image.Width, image.Height, nullptr);
+    if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get()))
+        data->SetPageImage(0, &image, nullptr);
+    return part;
+}
+
+// A dropped link: the downloaded picture, else a launcher of the link.
+std::unique_ptr<TObj> DroppedLinkPart(TImportContext& context, const std::string& url) {
+    if (std::unique_ptr<TObj> part = ImportUrl(url)) return part;
+    const std::string& name = context.DropName;
+    auto part = std::make_unique<TObj>(nullptr, name.empty() ? "Link" : name, KindExe, -1);
+    if (auto* exe = dynamic_cast<TExeObjData*>(part->KindData.get())) exe->SetTarget(url, name);
+    return part;
+}
+
+// The part of a special entry of the drop list; null when it makes none.
+std::unique_ptr<TObj> SpecialPart(TImportContext& context, const std::string& entry) {
+    std::unique_ptr<TObj> part;
+    if (entry == kDropPictureEntry && context.DropPicture) {
+        part = DroppedPicturePart(context);
+    } else if (entry.rfind(kDropUrlPrefix, 0) == 0) {
+        part = DroppedLinkPart(context, entry.substr(2));
+    } else if (entry.size() >= 2) {
+        part = std::make_unique<TObj>(nullptr, "Text", KindText, -1);
+        part->SetText(entry.substr(2));
+    }
+    if (!part) return nullptr;
+    part->Settings.RunFlags() |= kRunAtStart;
+    ProgServices().CompileObject(*part, false);
+    ProgServices().RecompileReferrers(*part);
+    return part;
+}
+
+// The first entry made into the pre-loaded part; as ImportFileAsParts' load-only result.
+std::int32_t Preload(TImportContext& context, const std::string& entry, TObj* target, std::int32_t x,
+                     std::int32_t y, std::int32_t count) {
+    context.Preloaded.reset();
+    if (!IsSpecial(entry)) return ImportFileAsParts(context, entry, target, AddToBoard, x, y, true, count);
+    context.Preloaded = SpecialPart(context, entry);
+    return 1;
+}
 
 // The entry with a shortcut replaced by its target.
 std::string Resolved(const std::string& entry) {
@@ -74,6 +137,12 @@ bool DropPresentationOrSettings(TImportContext& context, const std::vector<std::
     return false;
 }
 
+// The drop's name and picture last until its list is processed.
+void ForgetDrop(TImportContext& context) {
+    context.DropName.clear();
+    context.DropPicture.reset();
+}
+
 bool AskForChoice(TObj* target) {
     const bool settingsAsk = QzExeDM && (QzExeDM->MiscFlags & AskForDroppedFiles) && !StandaloneProgramMode;
     return settingsAsk || (target && target == SimMainServices().FocusPart());
@@ -108,21 +177,19 @@ void ProcessDroppedFiles(TImportContext& context, TOpenContext* open, const std:
     std::vector<std::string> files;
     std::copy_if(entries.begin(), entries.end(), std::back_inserter(files),
                  [](const std::string& entry) { return !entry.empty(); });
-    if (files.empty() || DropPresentationOrSettings(context, files)) return;
+    if (files.empty() || DropPresentationOrSettings(context, files)) return ForgetDrop(context);
     TObj* board = context.Placement.Board;
     if (!target) target = board;
     const auto count = static_cast<std::int32_t>(files.size());
-    context.Preloaded.reset();
     context.Placement.BackgroundFlags = 0;
-    const std::int32_t loaded =
-        ImportFileAsParts(context, files.front(), target, AddToBoard, x, y, true, count);
-    if (!context.Preloaded) return;
+    const std::int32_t loaded = Preload(context, files.front(), target, x, y, count);
+    if (!context.Preloaded) return ForgetDrop(context);
 
     TAddReplaceAnswer answer;
     if (loaded != 2 && AskForChoice(target)) {
         if (DropDialogs().PanelVisible()) {
             context.Preloaded.reset();
-            return;
+            return ForgetDrop(context);
         }
         TAddReplaceParts parts;
         parts.Current = SimMainServices().CurrentPart() ? SimMainServices().CurrentPart() : board;
@@ -133,7 +200,8 @@ void ProcessDroppedFiles(TImportContext& context, TOpenContext* open, const std:
         answer = DropDialogs().AskAddOrReplace(parts);
     }
     std::int32_t code = answer.Code;
-    if (code == ImportAsNewBoard) {
+    // A dropped picture, link or text has no file to open: its part itself becomes the board.
+    if (code == ImportAsNewBoard && !IsSpecial(files.back())) {
         context.Preloaded.reset();
         if (open) OpenFileAsBoard(*open, Resolved(files.back()));
         code = -1;
@@ -144,7 +212,8 @@ void ProcessDroppedFiles(TImportContext& context, TOpenContext* open, const std:
     if (code >= 0) {
         for (std::size_t j = 0; j < files.size(); ++j) {
             std::string path = files[j];
-            if (code != AddToBoard && code != ReplacePicture) {
+            const bool special = IsSpecial(path);
+            if (!special && code != AddToBoard && code != ReplacePicture) {
                 if (const std::string shortcut = ShortcutTarget(path); !shortcut.empty()) {
                     path = shortcut;
                     context.Preloaded.reset();
@@ -157,12 +226,87 @@ void ProcessDroppedFiles(TImportContext& context, TOpenContext* open, const std:
             }
             if (j > 0 && code == AddAsBackground && board)
                 DrawingModuleServices().InsertBoardPage(board, false, true);
-            ImportFileAsParts(context, path, target, code, x, y, false, count);
-            if (code == ReplacePart || code == ReplacePicture) break;
+            // A special entry is never read as a file: its part is made anew when it is gone.
+            if (special && !context.Preloaded) context.Preloaded = SpecialPart(context, path);
+            if (!special || context.Preloaded)
+                ImportFileAsParts(context, path, target, code, x, y, false, count);
+            if (code == ReplacePart || code == ReplacePicture || code == ImportAsNewBoard) break;
         }
     }
     context.Preloaded.reset();
     context.Placement.BackgroundFlags = 0;
+    ForgetDrop(context);
+}
+
+std::string DragOutFileName(const TObj& part, const std::string& documentPath, std::int32_t month,
+                            std::int32_t day, std::int32_t hour, std::int32_t minute, std::int32_t second) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "_%02d%02d_%02d%02d%02d.jpeg", month, day, hour, minute, second);
+    std::string base = part.Parent ? std::string() : BaseNameOf(documentPath);
+    if (base.empty()) base = part.Name;
+    // The name is a file name in the drag's own folder, never a path.
+    for (char& c : base)
+        if (c == '/') c = '_';
+    return base + stamp;
+}
+
+bool QueueForeignDrop(TImportContext& import, TOpenContext& open, TForeignDrop drop) {
+    std::string entry;
+    if (drop.Picture && drop.Picture->HasBuffer())
+        entry = kDropPictureEntry;
+    else if (!drop.Url.empty())
+        entry = kDropUrlPrefix + drop.Url;
+    else if (!drop.Text.empty())
+        entry = kDropTextPrefix + drop.Text;
+    if (entry.empty() || !open.PendingDrops) return false;
+    import.Placement.BackgroundFlags = 0;
+    import.DropName = std::move(drop.Name);
+    import.DropPicture = entry == kDropPictureEntry ? std::move(drop.Picture) : nullptr;
+    *open.PendingDrops = {entry};
+    PostBoardCommand(CommandImportDrops);
+    return true;
+}
+
+void ProcessPageListDrop(TImportContext& context, const std::vector<std::string>& entries, std::int32_t page,
+                         std::int32_t x, std::int32_t y) {
+    TObj* board = context.Placement.Board;
+    if (!board || page < 0 || page >= 1000) return ForgetDrop(context);
+    std::vector<std::string> files;
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(files),
+                 [](const std::string& entry) { return !entry.empty(); });
+    if (files.empty()) return ForgetDrop(context);
+    // A slot past the last page: blank pages up to it, after the last one.
+    if (page >= board->PageCount()) {
+        const std::int32_t last = board->PageCount() - 1;
+        if (board->CurPage != last) board->ChangePagePos(nullptr, -1, last);
+        while (page >= board->PageCount()) {
+            const std::int32_t before = board->PageCount();
+            DrawingModuleServices().InsertBoardPage(board, false, true);
+            if (board->PageCount() == before) return ForgetDrop(context);
+        }
+    }
+    for (const std::string& entry : files) {
+        context.Preloaded.reset();
+        if (IsSpecial(entry))
+            context.Preloaded = SpecialPart(context, entry);
+        else
+            ImportFileAsParts(context, entry, board, AddToBoard, x, y, true, 1);
+        std::unique_ptr<TObj> part = std::move(context.Preloaded);
+        if (!part) continue;
+        auto* copy = new TObj(board, *part, true, page);
+        if (board->CurPage == page) {
+            copy->SetX(x);
+            copy->SetY(-y);
+        } else if (TPlacement* placement = copy->FindPlacement(page)) {
+            placement->X = x;
+            placement->Y = -y;
+        }
+        part.reset();
+        ChangeHub().NotifyObjReplaced(nullptr, copy, page, nullptr);
+        ChangeHub().EndUndoStep();
+    }
+    PageListServices().InvalidatePage(page);
+    ForgetDrop(context);
 }
 
 }  // namespace tallisk

@@ -3,6 +3,7 @@
 // add-files dialog, imported one by one into the drop target with the operation the user chose in
 // the add/replace panel.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,33 @@
 namespace tallisk {
 
 class TObj;
+class TImg;
 struct TOpenContext;
+
+// Entries of the drop list besides file paths: a picture (the context's drop picture) and a text
+// ("*2" followed by the text), and a link ("*1" followed by the URL).
+inline constexpr const char* kDropPictureEntry = "*2";
+inline constexpr const char* kDropTextPrefix = "*2";
+inline constexpr const char* kDropUrlPrefix = "*1";
+
+// What another program dropped, as the board takes it: the first of a picture, a link and a text.
+struct TForeignDrop {
+    std::shared_ptr<TImg> Picture;
+    std::string Url;
+    std::string Text;
+    // The file name that came with the drop; names the picture or the link part.
+    std::string Name;
+};
+// Replaces the pending drop list by the drop's one entry and asks the window to process it
+// (command 11); false when the drop carries nothing the board takes.
+bool QueueForeignDrop(TImportContext& import, TOpenContext& open, TForeignDrop drop);
+
+// A dropped link as a part: an http picture (or a board in a JPEG) downloaded and read; null for
+// anything else, after the information box for https.
+std::unique_ptr<TObj> ImportUrl(const std::string& url);
+// The name a part made from a link gets: the URL's last path piece without its extension
+// ("file" without any), the query cut off.
+std::string UrlPartName(const std::string& url);
 
 // Imports the entries into `target` (null: the open board) at the window point (x, y).  A dropped
 // presentation or settings file is handled on its own and ends the drop.  The first entry is loaded
@@ -21,6 +48,17 @@ struct TOpenContext;
 // opens the last file as the board when the user chooses to replace everything.
 void ProcessDroppedFiles(TImportContext& context, TOpenContext* open, const std::vector<std::string>& entries,
                          TObj* target, std::int32_t x, std::int32_t y);
+
+// The file a part dragged out of the board becomes: the board's document name (the part's own name
+// for any other part, or a board without a document) followed by "_MMDD_HHMMSS.jpeg".
+std::string DragOutFileName(const TObj& part, const std::string& documentPath, std::int32_t month,
+                            std::int32_t day, std::int32_t hour, std::int32_t minute, std::int32_t second);
+
+// Imports the entries onto page `page` of the open board (the page list's page under the pointer),
+// at (x, y) from the page centre with y down.  Pages are added up to a page past the last; a
+// negative page takes nothing.
+void ProcessPageListDrop(TImportContext& context, const std::vector<std::string>& entries, std::int32_t page,
+                         std::int32_t x, std::int32_t y);
 
 // The presentation extensions (".ppt", ".pptx", ".pps" ... in lower case with the dot).
 bool IsPresentationExt(const std::string& ext);

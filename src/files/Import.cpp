@@ -10,9 +10,11 @@
 #include "container/PFile.h"
 #include "files/BoardLock.h"
 #include "files/FilePaths.h"
+#include "imaging/IcoFile.h"
 #include "imaging/Image.h"
 #include "kinds/ExeObjData.h"
 #include "kinds/ImageObjData.h"
+#include "kinds/MetaObjData.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -25,9 +27,6 @@ namespace tallisk {
 TMediaImportServices& MediaImportServices() { return platform::SlotOf<TMediaImportServices>().Get(); }
 
 namespace {
-
-// Board option bits of the container header.
-constexpr std::uint32_t OptionImportForbidden = 1u << 28;
 
 bool IsPicture(const std::string& ext) {
     return ext == ".bmp" || ext == ".dib" || ext == ".png" || ext == ".jpg" || ext == ".jpeg";
@@ -114,6 +113,30 @@ std::unique_ptr<TObj> LoadCsv(const std::string& path) {
     return part;
 }
 
+// An icon (or a bitmap named as one) as a picture with its transparency; null after the error box.
+std::unique_ptr<TObj> LoadIcon(const std::string& path) {
+    const std::unique_ptr<TImg> image = LoadIconPicture(path);
+    if (!image) {
+        ShowErrorBox("ICOﾌｧｲﾙ\r" + path + "\rの読み込みｴﾗｰが発生しました。");
+        return nullptr;
+    }
+    auto part = NewPart(path, KindImage);
+    part->SetSize(image->Width, image->Height, nullptr);
+    if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get()))
+        data->SetPageImage(0, image.get(), nullptr);
+    return part;
+}
+
+// A metafile illustration at the picture's own size; null after the error box, so that no empty
+// part is added for a file that holds no picture.
+std::unique_ptr<TObj> LoadMetafilePart(const std::string& path, const std::string& ext) {
+    auto part = NewPart(path, KindWmf);
+    auto* meta = dynamic_cast<TWMFObjData*>(part->KindData.get());
+    if (meta && meta->LoadMetafile(path, 0, 0)) return part;
+    ShowErrorBox((ext == ".emf" ? "EMFﾌｧｲﾙ\r" : "WMFﾌｧｲﾙ\r") + path + "\rの読み込みｴﾗｰが発生しました。");
+    return nullptr;
+}
+
 // A launcher that opens the file.
 std::unique_ptr<TObj> NewLauncher(const std::string& path) {
     auto part = NewPart(path, KindExe);
@@ -127,6 +150,11 @@ bool IsLauncherFile(const std::string& ext) {
 }
 
 }  // namespace
+
+bool ForbidsImport(const TObj& board) {
+    // Bit 28 of the board options in the container header.
+    return board.PFile && (board.PFile->Header.BoardOptions() & (1u << 28)) != 0;
+}
 
 void LinkIconSize(std::int32_t w, std::int32_t h, std::int32_t& tw, std::int32_t& th) {
     tw = th = 0;
@@ -229,7 +257,7 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
                 board.reset();
                 if (ext == ".bhn" || ext == ".qzr") ext.clear();
                 if (LastOpenResult == 4) failed = true;
-            } else if (board->PFile->Header.BoardOptions() & OptionImportForbidden) {
+            } else if (ForbidsImport(*board)) {
                 board.reset();
                 if (ext == ".bhn" || ext == ".qzr") ext.clear();
             }
@@ -250,6 +278,12 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
             else
                 files.assign(1, path);
             part = LoadPictures(files, path, ext);
+            failed = !part;
+        } else if (ext == ".ico") {
+            part = LoadIcon(path);
+            failed = !part;
+        } else if (ext == ".wmf" || ext == ".emf") {
+            part = LoadMetafilePart(path, ext);
             failed = !part;
         } else if (ext == ".gif") {
             part = NewPart(path, KindImage);

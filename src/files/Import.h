@@ -50,7 +50,23 @@ struct TImportContext {
     std::string DropName;
     // Makes the part the open board (code 130); the main window owns it from then on.
     std::function<void(std::unique_ptr<TObj>)> SetCurrentBoard;
+    // The picture a drop from another program brought: the object of the drop list's "*2" entry.
+    std::shared_ptr<TImg> DropPicture;
+    // Where the pending drop goes, set by the drop itself; unset, the pointer's place when the
+    // drop list is processed.
+    struct TDropPlace {
+        bool Set = false;
+        // On the page list: `Page` is the page under the pointer (negative: none) and (X, Y) the
+        // point in that page from its centre, y down.  Else (X, Y) is a point of the window.
+        bool PageList = false;
+        std::int32_t Page = -1;
+        std::int32_t X = 0;
+        std::int32_t Y = 0;
+    } DropPlace;
 };
+
+// The board forbids being brought into another board (its container's option bit).
+bool ForbidsImport(const TObj& board);
 
 // Operation codes only the import knows.
 enum : std::int32_t {

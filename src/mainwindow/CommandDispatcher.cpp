@@ -72,15 +72,18 @@ void TCommandDispatcher::AddOrReplace(std::int32_t operation, TObj* source, TObj
         AddOrReplaceParts(import->Placement, source, target, operation, x, y);
 }
 
-// Every file of the window's drop list comes onto the board at the pointer; the list is emptied
-// first, so that a drop made meanwhile is not imported twice.
+// Every entry of the window's drop list comes onto the board where it was dropped (the pointer,
+// when nothing says where), or onto the page list's page; the list is emptied first, so that a
+// drop made meanwhile is not imported twice.
 void TCommandDispatcher::ImportDroppedFiles() {
     TOpenContext* open = host_.OpenContext();
     TImportContext* import = host_.ImportContext();
     if (!open || !open->PendingDrops || !import) return;
     const std::vector<std::string> files = std::exchange(*open->PendingDrops, {});
-    std::int32_t x = 0, y = 0;
-    host_.CursorPoint(x, y);
+    const TImportContext::TDropPlace place = std::exchange(import->DropPlace, {});
+    if (place.Set && place.PageList) return ProcessPageListDrop(*import, files, place.Page, place.X, place.Y);
+    std::int32_t x = place.X, y = place.Y;
+    if (!place.Set) host_.CursorPoint(x, y);
     ProcessDroppedFiles(*import, open, files, nullptr, x, y);
 }
 

@@ -67,6 +67,9 @@ public:
     void QueueDroppedFiles(const std::vector<std::string>& files);
     // How a part the board tools bring is placed on the open board (its board null without one).
     TAddOrReplaceRequest PlacementRequest();
+    // The drop list and import state that drops from other programs work on (null without a board).
+    TOpenContext* DropOpenContext() { return OpenContext(); }
+    TImportContext* DropImportContext() { return ImportContext(); }
 
     // --- board options and caption ---
     // The open board's option words as window state; no board, no effect.
@@ -194,6 +197,10 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Files, pictures, links and texts from other programs, and parts from other windows.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // Tab cycles the parts on the board, not the window's controls.
     bool focusNextPrevChild(bool next) override;
 

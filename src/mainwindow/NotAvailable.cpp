@@ -51,12 +51,6 @@ public:
     void CaptureIntoPage() override { TellNotAvailable("カメラ"); }
 };
 
-// A part dragged out of the board.
-class TDragOutNotAvailable final : public TWindowPartDragOut {
-public:
-    void BeginPartDragOut(TObj&) override { TellNotAvailable("部品の受け渡し"); }
-};
-
 // The board password: a board that asks for one is refused.
 class TBoardLockNotAvailable final : public TBoardLockPrompt {
 public:
@@ -176,7 +170,6 @@ class TNoBoardMenu final : public TRunBoardMenu::None {};
 struct TNotAvailableServices::Implementations {
     TBoardDialogsNotAvailable boardDialogs;
     TBoardMediaNotAvailable boardMedia;
-    TDragOutNotAvailable dragOut;
     TBoardLockNotAvailable boardLock;
     TBoardToolDialogsNotAvailable toolDialogs;
     TMediaPartEditorsNotAvailable mediaEditors;
@@ -199,7 +192,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     Implementations& n = *impl_;
     InstallUnlessOwned<TBoardDialogServices>(services, n.boardDialogs);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
-    InstallUnlessOwned<TWindowPartDragOut>(services, n.dragOut);
     InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
     InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);

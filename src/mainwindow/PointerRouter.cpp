@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::int32_t kWindowDragSlop = 4;
 constexpr std::int32_t kRootPressEvent = 16;
+constexpr std::uint8_t kCommandDragOut = 56;
 
 std::int32_t DragModeOf(const TObj& part) { return part.Settings.Bytes[6] & 0x0F; }
 bool IsFocusOrChild(const TObj* part, const TObj* focus) {
@@ -255,6 +256,7 @@ void TPointerRouter::Move(TPointerSender sender, std::uint32_t shift, std::int32
     }
     if (PressedButtons & 1) {
         if (!engine.IsOnMiniPanel(x, y)) SimMainUnits().RunMouseDrag(bx, by);
+        StartDragOutAtEdge(shift, x, y);
         return;
     }
     if ((!DrawingToolsOn || RuntimeOnlyBoard) && !PressedButtons) {
@@ -266,6 +268,23 @@ void TPointerRouter::Move(TPointerSender sender, std::uint32_t shift, std::int32
     }
     SimMainUnits().RunMouseMove(bx, by, PointerHitPart, view_.ShownPart, HitZone, ViewScaleX, ViewScaleY);
     UpdateHint();
+}
+
+// A part dragged onto the window's edge leaves the board: its drag here ends, and command 56 drags
+// it on into other programs and windows.
+void TPointerRouter::StartDragOutAtEdge(std::uint32_t shift, std::int32_t x, std::int32_t y) {
+    if (DragOutStarting || !DragMoved || StandaloneProgramMode || view_.OpenMenuShown) return;
+    const bool atEdge = x <= 0 || y <= 0 || x >= host_.ClientWidth() - 1 || y >= host_.ClientHeight() - 1;
+    TObj* part = SimMainUnits().CurrentContactPart();
+    if (!atEdge || !part || part == view_.BoardRoot.get()) return;
+    DragOutSource = part;
+    // The board's own drag ends as a release would end it: the part stays inside the window.
+    DragOutStarting = true;
+    Up(TPointerSender::RunEngine, mbLeft, shift, x, y);
+    DragOutStarting = false;
+    // The window system's release goes to the drag, not to this window.
+    LeftHeldByMouse = false;
+    view_.PostCommand(0, reinterpret_cast<std::intptr_t>(part), kCommandDragOut);
 }
 
 std::string HintForDisplay(const std::string& text) {

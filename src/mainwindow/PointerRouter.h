@@ -86,6 +86,8 @@ public:
     std::int32_t AxisAnchorX = 0, AxisAnchorY = 0;
     bool DragOutArmed = false;
     TObj* DragOutSource = nullptr;
+    // Set while a drag that reached the window's edge ends, before it goes on out of the window.
+    bool DragOutStarting = false;
     bool TakeBackOnRelease = false;
     bool SlideClickMode = false;
     std::string Hint;
@@ -124,6 +126,7 @@ private:
     bool TapTimeKept() const;
     void UpdateHint();
     void EndUndoStep();
+    void StartDragOutAtEdge(std::uint32_t shift, std::int32_t x, std::int32_t y);
 
     TBoardView& view_;
     TPointerHost& host_;

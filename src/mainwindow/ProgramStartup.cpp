@@ -30,6 +30,7 @@
 #include "machine/RunCommandServices.h"
 #include "mainwindow/BoardToolAdapter.h"
 #include "mainwindow/EditPanelLink.h"
+#include "mainwindow/DropsLink.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/HintWindow.h"
@@ -272,6 +273,9 @@ TProgramStartup::TProgramStartup() {
     // Last, what the program cannot do yet: every owner not built tells the user so.
     transfer_ = std::make_unique<TTransferLink>();
     transfer_->InstallInto(services_);
+    // Drops from other programs and parts dragged out to them.
+    drops_ = std::make_unique<TDropsLink>();
+    drops_->InstallInto(services_);
     notAvailable_ = std::make_unique<TNotAvailableServices>();
     notAvailable_->InstallInto(services_);
     ready_ = true;
@@ -291,6 +295,7 @@ TProgramStartup::~TProgramStartup() {
     services_.RemoveAll();
     notAvailable_.reset();
     settingsDialog_.reset();
+    drops_.reset();
     transfer_.reset();
     toolButtons_.reset();
     mediaWindow_.reset();

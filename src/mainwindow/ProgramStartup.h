@@ -17,6 +17,7 @@ class DesktopWindows;
 class TFileM;
 class TBackgroundBoardUnlock;
 class TProgramTempFolder;
+class TDropsLink;
 class TAnimEffectDM;
 class TProgF;
 class TExecDM;
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<TLinksInstallation> links_;
     std::unique_ptr<TTransferLink> transfer_;
     std::unique_ptr<TSettingsDialogLink> settingsDialog_;
+    std::unique_ptr<TDropsLink> drops_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;
     std::unique_ptr<TMediaInstallation> media_;
     std::unique_ptr<TMediaWindowLinks> mediaWindow_;

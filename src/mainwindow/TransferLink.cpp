@@ -60,7 +60,8 @@ TObj* TTransferLink::FetchClipPartFromInstance(std::uint64_t ownWindow, std::uin
 void TTransferLink::PlaceReceivedPart(TObj& part) {
     // Only the part this window keeps waiting is placed; a stale command names nothing.
     if (&part != transfer_.Pending()) return;
-    if (!Busy()) {
+    // This runs as one of the window's commands: only an open dialog keeps the part out.
+    if (!DialogOpen()) {
         ComeBack();
         PlaceAtPointer(part, AddToBoard);
     }
@@ -106,6 +107,10 @@ bool TTransferLink::AcceptsDrops() {
 
 bool TTransferLink::Busy() {
     if (MainForRunF && MainForRunF->View().Commands.ExecutingCommands) return true;
+    return DialogOpen();
+}
+
+bool TTransferLink::DialogOpen() {
     return QApplication::activeModalWidget() != nullptr || BoardSettingsDialog().SettingsDialogShown();
 }
 

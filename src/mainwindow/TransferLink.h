@@ -44,6 +44,9 @@ public:
     void PostPlaceReceived(TObj& part) override;
 
 private:
+    // A dialog is open that a drop must not disturb.
+    bool DialogOpen();
+
     TPartTransfer transfer_;
     TSystemPrinterHost printers_;
 };

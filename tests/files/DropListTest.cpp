@@ -11,8 +11,10 @@
 #include "container/File.h"
 #include "files/DropDialogs.h"
 #include "files/DropList.h"
+#include "files/LinkServices.h"
 #include "files/Open.h"
 #include "imaging/Image.h"
+#include "kinds/TextObjData.h"
 #include "platform/Files.h"
 #include "platform/Ui.h"
 
@@ -245,6 +247,185 @@ TEST_F(DropListTest, AShortcutBringsItsTargetUnlessPlainlyAdded) {
     ASSERT_EQ(board->Children.size(), 2u);
     EXPECT_EQ(board->Children[1]->Kind, KindImage);
     EXPECT_EQ(board->Children[1]->Width, 20);
+}
+
+// A downloader that writes the picture it was given for any URL, or fails.
+class FakeDownloads final : public TUrlDownloadNone {
+public:
+    FakeDownloads() { platform::SlotOf<TUrlDownload>().installed = this; }
+    ~FakeDownloads() override { platform::SlotOf<TUrlDownload>().installed = nullptr; }
+    bool DownloadUrlToFile(const std::string& url, const std::string& path) override {
+        asked.push_back(url);
+        if (reply.empty()) return false;
+        written = path;
+        return platform::WriteFileAtomically(path, reply);
+    }
+    std::string reply;
+    std::string written;
+    std::vector<std::string> asked;
+};
+
+class ForeignDropTest : public DropListTest {
+protected:
+    std::string PngBytes(std::int32_t w, std::int32_t h) {
+        TImg image(w, h);
+        image.Fill(0xFF336699u);
+        EXPECT_TRUE(image.SavePngFile(folder + "/reply.png", true));
+        return platform::ReadWholeFile(folder + "/reply.png");
+    }
+    static std::shared_ptr<TImg> HalfSeen(std::int32_t w, std::int32_t h) {
+        auto picture = std::make_shared<TImg>(w, h);
+        picture->Fill(0x80AA5500u);
+        return picture;
+    }
+    TObj* Only() { return board->Children.size() == 1 ? board->Children[0].get() : nullptr; }
+
+    FakeDownloads downloads;
+};
+
+// What a drop from another program becomes, without the panel: a picture (opaque), a text, a link.
+TEST_F(ForeignDropTest, PicturesTextsAndLinksBecomeTheirParts) {
+    context.DropPicture = HalfSeen(30, 20);
+    Drop({kDropPictureEntry});
+    TObj* picture = Only();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Name, "Image");
+    EXPECT_EQ(picture->Kind, KindImage);
+    EXPECT_EQ(picture->Width, 30);
+    EXPECT_EQ(picture->Height, 20);
+    EXPECT_DOUBLE_EQ(picture->X, 0);
+    EXPECT_DOUBLE_EQ(picture->Y, 0);
+    const auto image = picture->KindData->ReadPageImage(0, 30, 20);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Row(10)[15], 0xFFAA5500u);
+    EXPECT_EQ(context.DropPicture, nullptr) << "the drop's picture outlived its processing";
+    picture->RemoveFromParent(-1, nullptr);
+
+    Drop({std::string(kDropTextPrefix) + "こんにちは"});
+    ASSERT_NE(Only(), nullptr);
+    EXPECT_EQ(Only()->Kind, KindText);
+    EXPECT_EQ(Only()->Name, "Text");
+    EXPECT_EQ(Only()->Text, "こんにちは");
+    Only()->RemoveFromParent(-1, nullptr);
+
+    context.DropName = "lesson";
+    Drop({std::string(kDropUrlPrefix) + "http://example.com/notes.html"});
+    ASSERT_NE(Only(), nullptr);
+    EXPECT_EQ(Only()->Kind, KindExe);
+    EXPECT_EQ(Only()->Name, "lesson");
+    EXPECT_NE(Only()->ExprSource.find("http://example.com/notes.html"), std::string::npos);
+    EXPECT_TRUE(downloads.asked.empty()) << "a web page is no picture to download";
+    EXPECT_TRUE(context.DropName.empty());
+    EXPECT_TRUE(ui.boxes.Shown().empty());
+}
+
+TEST_F(ForeignDropTest, AnHttpsLinkIsExplainedAndBecomesALink) {
+    Drop({std::string(kDropUrlPrefix) + "https://example.com/photo.png"});
+    EXPECT_EQ(ui.boxes.Texts(),
+              std::vector<std::string>{
+                  "https:// からのファイルドラッグには対応していません。リンクとして追加します。\r"
+                  "画像として読み込む場合は一度ファイルに保存してから読み込んで下さい。"});
+    ASSERT_NE(Only(), nullptr);
+    EXPECT_EQ(Only()->Name, "Link");
+    EXPECT_EQ(Only()->Kind, KindExe);
+    EXPECT_TRUE(downloads.asked.empty());
+}
+
+// An http picture is downloaded whole (query and all), named from its path and read by its
+// extension in any case; the downloaded file does not stay behind.
+TEST_F(ForeignDropTest, AnHttpPictureIsDownloadedAndNamedAfterItsFile) {
+    downloads.reply = PngBytes(12, 8);
+    Drop({std::string(kDropUrlPrefix) + "http://example.com/pics/photo.PNG?size=2"});
+    EXPECT_EQ(downloads.asked, std::vector<std::string>{"http://example.com/pics/photo.PNG?size=2"});
+    ASSERT_NE(Only(), nullptr);
+    EXPECT_EQ(Only()->Name, "photo");
+    EXPECT_EQ(Only()->Kind, KindImage);
+    EXPECT_EQ(Only()->Width, 12);
+    EXPECT_FALSE(downloads.written.empty());
+    EXPECT_FALSE(platform::FileExists(downloads.written));
+    Only()->RemoveFromParent(-1, nullptr);
+
+    // A download that fails leaves a link.
+    downloads.reply.clear();
+    Drop({std::string(kDropUrlPrefix) + "http://example.com/gone.jpg"});
+    ASSERT_NE(Only(), nullptr);
+    EXPECT_EQ(Only()->Kind, KindExe);
+    EXPECT_EQ(Only()->Name, "Link");
+    EXPECT_TRUE(ui.boxes.Shown().empty());
+}
+
+TEST(UrlPartName, IsTheLastPathPieceWithoutExtensionOrFile) {
+    const struct {
+        const char *url, *name;
+    } cases[] = {
+        {"http://host/a/photo.PNG?x=1/y.png", "photo"},
+        {"http://host/a/b.c/photo", "photo"},
+        {"http://host/", ""},
+        {"no-slash", "file"},
+        {"c:\\pics\\cat.bmp", "cat"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UrlPartName(c.url), c.name) << c.url;
+}
+
+// The drop list holds one entry of the drop: a picture before a link before a text.
+TEST_F(ForeignDropTest, AForeignDropQueuesItsFirstUsableThing) {
+    std::vector<std::string> pending = {"old.png"};
+    open.PendingDrops = &pending;
+    TForeignDrop drop;
+    drop.Picture = HalfSeen(4, 4);
+    drop.Url = "http://example.com/a.png";
+    drop.Text = "a text";
+    drop.Name = "cat";
+    ASSERT_TRUE(QueueForeignDrop(context, open, drop));
+    EXPECT_EQ(pending, std::vector<std::string>{kDropPictureEntry});
+    EXPECT_NE(context.DropPicture, nullptr);
+    EXPECT_EQ(context.DropName, "cat");
+
+    drop.Picture.reset();
+    ASSERT_TRUE(QueueForeignDrop(context, open, drop));
+    EXPECT_EQ(pending, std::vector<std::string>{"*1http://example.com/a.png"});
+    EXPECT_EQ(context.DropPicture, nullptr);
+    drop.Url.clear();
+    ASSERT_TRUE(QueueForeignDrop(context, open, drop));
+    EXPECT_EQ(pending, std::vector<std::string>{"*2a text"});
+    drop.Text.clear();
+    EXPECT_FALSE(QueueForeignDrop(context, open, drop));
+}
+
+// A drop on a slot past the last page of the page list adds blank pages up to it and lands there,
+// at the point of the thumbnail (y up on the board); no slot under the pointer takes nothing.
+TEST_F(ForeignDropTest, APageListDropLandsOnItsPageAddingPagesUpToIt) {
+    ProcessPageListDrop(context, {Picture("cat.png")}, -1, 10, 20);
+    EXPECT_TRUE(board->Children.empty());
+    EXPECT_EQ(board->PageCount(), 1);
+
+    ProcessPageListDrop(context, {Picture("cat.png"), std::string(kDropTextPrefix) + "memo"}, 2, 30, 40);
+    EXPECT_EQ(board->PageCount(), 3);
+    ASSERT_EQ(board->Children.size(), 2u);
+    for (const auto& child : board->Children) {
+        const TPlacement* placement = child->FindPlacement(2);
+        ASSERT_NE(placement, nullptr) << child->Name;
+        EXPECT_DOUBLE_EQ(placement->X, 30) << child->Name;
+        EXPECT_DOUBLE_EQ(placement->Y, -40) << child->Name;
+        EXPECT_EQ(child->FindPlacement(0), nullptr) << child->Name;
+    }
+    EXPECT_EQ(board->Children[0]->Name, "cat");
+    EXPECT_EQ(board->Children[1]->Name, "Text");
+}
+
+TEST_F(DropListTest, ADraggedOutPartIsNamedAfterTheBoardsDocumentOrItself) {
+    TObj& child = NewPart(board.get(), "Cat", KindImage, 10, 10);
+    const struct {
+        const TObj* part;
+        const char* document;
+        const char* file;
+    } cases[] = {
+        {board.get(), "/home/t/lesson.jpeg", "lesson_0303_090507.jpeg"},
+        {board.get(), "", "board_0303_090507.jpeg"},
+        {&child, "/home/t/lesson.jpeg", "Cat_0303_090507.jpeg"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DragOutFileName(*c.part, c.document, 3, 3, 9, 5, 7), c.file);
+    EXPECT_EQ(DragOutFileName(*board, "/t/year.end.jpeg", 12, 31, 23, 59, 58), "year.end_1231_235958.jpeg");
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 #include <memory>
 #include <string>
 
+#include "../kinds/MetafileBytes.h"
 #include "FilesTestEnv.h"
 #include "common/Password.h"
 #include "container/PFile.h"
 #include "files/BoardLock.h"
 #include "files/Import.h"
 #include "imaging/Image.h"
+#include "kinds/MetaObjData.h"
 #include "parts/ObjData.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/ServiceSlot.h"
 #include "platform/Ui.h"
+#include "platform/qt/QtMetafile.h"
 
 namespace tallisk::test {
 namespace {
@@ -194,6 +197,90 @@ TEST_F(BoardImport, BoardAddedAsALinkBecomesALauncherWithItsPageAsIcon) {
     EXPECT_DOUBLE_EQ(link->X, 100);
     EXPECT_DOUBLE_EQ(link->Y, 50);
     EXPECT_EQ(link->FindChildByPath("Inner"), nullptr);
+}
+
+// An icon of two rows, written from the file layout: a 24-bit image whose mask clears its top-left
+// pixel, which is black as the icon's other black pixel is.
+std::string TwoByTwoIcon() {
+    std::string ico;
+    const auto u16 = [&ico](std::uint32_t v) {
+        ico += static_cast<char>(v & 0xFF);
+        ico += static_cast<char>((v >> 8) & 0xFF);
+    };
+    const auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    u16(0), u16(1), u16(1);
+    ico += std::string{2, 2, 0, 0};
+    u16(1), u16(24), u32(40 + 16 + 8), u32(22);
+    u32(40), u32(2), u32(4), u16(1), u16(24);
+    for (int i = 0; i < 6; ++i) u32(0);
+    // Colour rows, bottom first, 6 bytes padded to 8: bottom red, blue; top black, black.
+    ico += std::string("\x00\x00\xFF\xFF\x00\x00\x00\x00", 8);
+    ico += std::string(8, '\0');
+    // Mask rows, bottom first: nothing clear below, the top-left pixel clear above.
+    u32(0), u32(0x80);
+    return ico;
+}
+
+TEST_F(ImportTest, AnIconBecomesAPictureWithItsTransparency) {
+    const std::string path = folder + "/smile.ico";
+    ASSERT_TRUE(platform::WriteFileAtomically(path, TwoByTwoIcon()));
+    EXPECT_EQ(ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0), 0);
+    TObj* part = OnlyChild();
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->Kind, KindImage);
+    EXPECT_EQ(part->Name, "smile");
+    ASSERT_EQ(part->Width, 2);
+    ASSERT_EQ(part->Height, 2);
+    const auto image = part->KindData->ReadPageImage(0, 2, 2);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Row(0)[0] >> 24, 0u);     // cleared by the mask
+    EXPECT_EQ(image->Row(0)[1], 0xFF000000u);  // black stays: the key is not black
+    EXPECT_EQ(image->Row(1)[0], 0xFFFF0000u);
+    EXPECT_EQ(image->Row(1)[1], 0xFF0000FFu);
+    EXPECT_TRUE(ui.boxes.Shown().empty());
+}
+
+TEST_F(ImportTest, AMetafileBecomesAnIllustration) {
+    RegisterMetaKind();
+    platform::QtMetafileService painter;
+    platform::ServiceInstallations services;
+    services.Install<platform::MetafileService>(painter);
+    const std::string path = folder + "/map.wmf";
+    ASSERT_TRUE(
+        platform::WriteFileAtomically(path, WmfFile(100, 50, 96, 4, {WmfRecord(0x041B, {40, 50, 10, 10})})));
+    EXPECT_EQ(ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0), 0);
+    TObj* part = OnlyChild();
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->Kind, KindWmf);
+    EXPECT_EQ(part->Name, "map");
+    EXPECT_EQ(part->Width, 100);
+    EXPECT_EQ(part->Height, 50);
+    board.reset();
+    UnregisterKindData(KindWmf);
+}
+
+// An icon or metafile that cannot be read is reported by its kind, and nothing is added.
+TEST_F(ImportTest, UnreadableIconsAndMetafilesAreReported) {
+    RegisterMetaKind();
+    platform::QtMetafileService painter;
+    platform::ServiceInstallations services;
+    services.Install<platform::MetafileService>(painter);
+    for (const auto& [name, kind] :
+         {std::pair{"broken.ico", "ICOﾌｧｲﾙ\r"}, std::pair{"broken.wmf", "WMFﾌｧｲﾙ\r"},
+          std::pair{"broken.emf", "EMFﾌｧｲﾙ\r"}}) {
+        ui.boxes.Clear();
+        const std::string broken = folder + "/" + name;
+        ASSERT_TRUE(platform::WriteFileAtomically(broken, "not a picture"));
+        EXPECT_EQ(ImportFileAsParts(context, broken, nullptr, AddCopy, 400, 300, false, 0), 0);
+        EXPECT_TRUE(board->Children.empty()) << name;
+        EXPECT_EQ(ui.boxes.Texts(),
+                  std::vector<std::string>{std::string(kind) + broken + "\rの読み込みｴﾗｰが発生しました。"});
+    }
+    board.reset();
+    UnregisterKindData(KindWmf);
 }
 
 TEST_F(ImportTest, CsvBecomesATableOfAHundredPixelsAColumn) {

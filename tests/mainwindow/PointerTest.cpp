@@ -20,6 +20,7 @@
 #include "mainwindow/PointerRouter.h"
 #include "mainwindow/PointerState.h"
 #include "mainwindow/ProgramStartup.h"
+#include "run/RunUnits.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -36,7 +37,7 @@ public:
     bool PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj*) override {
         if (throwOnMove) throw std::runtime_error("engine fault");
         if (buttons) Log("move", x, y, buttons);
-        return true;
+        return takesMoves;
     }
     bool PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj*) override {
         Log("up", x, y, buttons);
@@ -53,6 +54,8 @@ public:
     }
     std::vector<std::string> heard;
     bool throwOnMove = false;
+    // False: the moves go on to the run engine, as a part's drag with the arrow does.
+    bool takesMoves = true;
     std::int32_t lastPressure = 0;
     double lastX = 0, lastY = 0;
 };
@@ -312,6 +315,48 @@ TEST(MainWindowInput, PenSpeedSamplesThroughTheRoad) {
         window.View().Closing = true;
     }
     BoardRunning = 0;
+}
+
+// The run engine holding a part under the pointer.
+class HeldPart final : public TSimMainUnitsNone {
+public:
+    explicit HeldPart(TObj* part) : part_(part) { platform::SlotOf<TSimMainUnits>().installed = this; }
+    ~HeldPart() override { platform::SlotOf<TSimMainUnits>().installed = nullptr; }
+    TObj* CurrentContactPart() override { return part_; }
+
+private:
+    TObj* part_;
+};
+
+// A part dragged onto the window's edge ends its drag on the board and goes out (command 56, once);
+// the board itself, or a drag that stays inside, does not.
+TEST_F(PointerTest, APartDraggedOntoTheEdgeLeavesTheWindow) {
+    DisplayPercent = 100;
+    engine_.takesMoves = false;
+    TObj& part = *new TObj(view_.BoardRoot.get(), "cat", KindImage, 0x8000);
+    const auto part56 = [&] {
+        return view_.Commands.CountQueuedCommands(0, reinterpret_cast<std::intptr_t>(&part), 56);
+    };
+    {
+        HeldPart held(view_.BoardRoot.get());
+        pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+        pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 0, 100);
+        pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 0, 100);
+        EXPECT_EQ(
+            view_.Commands.CountQueuedCommands(0, reinterpret_cast<std::intptr_t>(view_.BoardRoot.get()), 56),
+            0)
+            << "the board went out";
+    }
+    HeldPart held(&part);
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 150, 100);
+    EXPECT_EQ(part56(), 0);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 399, 100);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 420, 100);
+    EXPECT_EQ(part56(), 1);
+    EXPECT_EQ(pointer_.PressedButtons, 0) << "the board's drag did not end";
+    EXPECT_FALSE(pointer_.LeftHeldByMouse);
+    EXPECT_EQ(pointer_.DragOutSource, &part);
 }
 
 }  // namespace

@@ -1,0 +1,314 @@
+// The real program under its own X server: another program drags a PNG picture and an icon onto
+// the board (XDND, driven by XTest); with the settings adding dropped files without asking, both
+// land where they were dropped, the icon with its transparent middle, and are saved with the board.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "board/BoardSettings.h"
+#include "board/QzExe.h"
+#include "container/PFile.h"
+#include "container/VFile.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+#include "parts/ObjData.h"
+#include "platform/Files.h"
+
+namespace tallisk {
+namespace {
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+constexpr std::uint32_t kBlue = 0xFF2040C0u;
+constexpr std::uint32_t kRed = 0xFFD02020u;
+
+void Put(std::string& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A 32 x 32 icon file with one 32-bit image: red, its middle 16 x 16 fully transparent.
+std::string RedRingIcon() {
+    std::string ico;
+    Put(ico, 0, 2), Put(ico, 1, 2), Put(ico, 1, 2);
+    Put(ico, 32, 1), Put(ico, 32, 1), Put(ico, 0, 2), Put(ico, 1, 2), Put(ico, 32, 2);
+    Put(ico, 40 + 32 * 32 * 4 + 32 * 4, 4), Put(ico, 22, 4);
+    Put(ico, 40, 4), Put(ico, 32, 4), Put(ico, 64, 4), Put(ico, 1, 2), Put(ico, 32, 2);
+    for (int i = 0; i < 6; ++i) Put(ico, 0, 4);
+    for (int row = 31; row >= 0; --row)
+        for (int x = 0; x < 32; ++x) {
+            const bool hole = row >= 8 && row < 24 && x >= 8 && x < 24;
+            Put(ico, hole ? 0u : kRed, 4);
+        }
+    for (int row = 0; row < 32; ++row) Put(ico, 0, 4);
+    return ico;
+}
+
+// Colours as the screen shows them: a placed part is selected, and the selection tints it.
+int Channel(std::uint32_t p, int n) { return static_cast<int>((p >> (8 * n)) & 0xFF); }
+bool Blue(std::uint32_t p) {
+    return Channel(p, 0) > Channel(p, 2) + 60 && Channel(p, 0) > Channel(p, 1) + 40;
+}
+bool Red(std::uint32_t p) { return Channel(p, 2) > Channel(p, 1) + 60 && Channel(p, 2) > Channel(p, 0) + 60; }
+bool Light(std::uint32_t p) { return Channel(p, 0) > 180 && Channel(p, 1) > 180 && Channel(p, 2) > 180; }
+
+class RealDropsTest : public test::RealWindowTest {
+protected:
+    // The board, whose settings add files dropped from outside without the panel.
+    std::string DropBoard() {
+        const std::string path = env_.Folder() + "/lesson.jpeg";
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "lesson";
+        {
+            TQzExeDM settings;
+            settings.ResetSettings(false, 0);
+            settings.Settings.BoardSizeW = kBoardWidth;
+            settings.Settings.BoardSizeH = kBoardHeight;
+            settings.MiscFlags &= ~(1 << 5);
+            TVFile out(board->PFile.get(), TBoardSettings::StreamName);
+            out.Clear();
+            settings.WriteExeConfig(&out);
+        }
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
+    }
+    // Drags with the left button from the source window's middle to the screen point, in small
+    // steps with pauses, so that the drag starts in the source and the target sees it arrive.
+    bool DragFromSource(const QString& source, int toX, int toY) {
+        QStringList steps = {"mousemove", "--window", source, "100", "100", "mousedown", "1", "sleep", "0.2"};
+        for (int i = 1; i <= 4; ++i)
+            steps << "mousemove"
+                  << "--window" << source << QString::number(100 + 5 * i) << "100"
+                  << "sleep"
+                  << "0.1";
+        const int fromX = 120, fromY = 100;
+        for (int i = 1; i <= 10; ++i)
+            steps << "mousemove" << QString::number(fromX + (toX - fromX) * i / 10)
+                  << QString::number(fromY + (toY - fromY) * i / 10) << "sleep"
+                  << "0.1";
+        // A few moves more over the target, for its answer to the drag to arrive before the drop.
+        for (int i = 0; i < 4; ++i)
+            steps << "mousemove" << QString::number(toX + (i % 2)) << QString::number(toY) << "sleep"
+                  << "0.15";
+        steps << "mouseup"
+              << "1";
+        return Xdotool(steps, 20000).has_value();
+    }
+    static const TObj* Child(const TObj& board, const std::string& name) {
+        for (const auto& child : board.Children)
+            if (child->Name == name) return child.get();
+        return nullptr;
+    }
+};
+
+TEST_F(RealDropsTest, APictureAndAnIconDraggedFromAnotherProgramLandWhereTheyWereDropped) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = DropBoard();
+    TImg photo(60, 40);
+    photo.Fill(kBlue);
+    const std::string png = env_.Folder() + "/photo.png";
+    ASSERT_TRUE(photo.SavePngFile(png, true));
+    const std::string ico = env_.Folder() + "/ring.ico";
+    ASSERT_TRUE(platform::WriteFileAtomically(ico, RedRingIcon()));
+
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    // The board to the right of the source window.
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", id, "220", "0"}));
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
+    ASSERT_TRUE(geometry.has_value());
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "the board does not show";
+
+    QProcess source;
+    test::ProgramStop stopSource{source};
+    source.setProcessEnvironment(Environment());
+    source.setProcessChannelMode(QProcess::MergedChannels);
+    source.start(TALLISK_DRAG_SOURCE, {QString::fromStdString(png), QString::fromStdString(ico)});
+    ASSERT_TRUE(source.waitForStarted(5000));
+    const std::string sourceWindow = AwaitWindow("^tallisk-drag-source$", 10000);
+    ASSERT_FALSE(sourceWindow.empty()) << "the drag source's window did not appear";
+    const QString sourceId = QString::fromStdString(sourceWindow);
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", sourceId, "0", "0"}));
+
+    // What the source said so far; a drag that did not start (the source saw no press yet) is
+    // tried again.
+    std::string said;
+    const auto dragged = [&](const std::string& file, int toX, int toY) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!DragFromSource(sourceId, toX, toY)) return false;
+            const bool ended = test::WaitFor(
+                [&] {
+                    source.waitForReadyRead(100);
+                    said += source.readAll().toStdString();
+                    return said.find("dropped " + file) != std::string::npos;
+                },
+                5000);
+            if (ended) return true;
+        }
+        return false;
+    };
+    // The picture at client (200, 150), the icon at client (600, 150).
+    ASSERT_TRUE(dragged(png, x + 200, y + 150)) << "the picture's drag never ended; the source said:\n"
+                                                << said;
+    const bool photoShown =
+        test::WaitFor([&] { return Screenshot(screen) && Blue(screen.Row(y + 150)[x + 200]); }, 10000);
+    ASSERT_TRUE(dragged(ico, x + 600, y + 150)) << "the icon's drag never ended; the source said:\n" << said;
+    const bool iconShown = test::WaitFor(
+        [&] {
+            return Screenshot(screen) && Red(screen.Row(y + 150)[x + 600 - 12]) &&
+                   Light(screen.Row(y + 150)[x + 600]);
+        },
+        10000);
+    const QString kept = QString(TALLISK_SHOT_FOLDER) + "/real-drops.png";
+    QFile::remove(kept);
+    screen.SavePngFile(kept.toStdString(), false);
+    ASSERT_TRUE(photoShown) << "the dropped picture does not show at the drop point; the source said:\n"
+                            << said;
+    ASSERT_TRUE(iconShown)
+        << "the dropped icon does not show, with its hole, at the drop point; the source said:\n"
+        << said;
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    const TObj* picture = Child(saved, "photo");
+    const TObj* icon = Child(saved, "ring");
+    ASSERT_NE(picture, nullptr) << "the picture was not saved with the board";
+    ASSERT_NE(icon, nullptr) << "the icon was not saved with the board";
+    // Client points on the board shown whole: x from the middle, y up.
+    EXPECT_NEAR(picture->X, 200 - kBoardWidth / 2, 2);
+    EXPECT_NEAR(picture->Y, kBoardHeight / 2 - 150, 2);
+    EXPECT_EQ(picture->Width, 60);
+    EXPECT_NEAR(icon->X, 600 - kBoardWidth / 2, 2);
+    EXPECT_NEAR(icon->Y, kBoardHeight / 2 - 150, 2);
+    EXPECT_EQ(icon->Width, 32);
+    EXPECT_TRUE(IsImageKind(icon->Kind));
+}
+
+// A part dragged with the arrow onto the window's edge and on over another program arrives there as
+// a board file named after the part and the time, holding the part.
+TEST_F(RealDropsTest, APartDraggedOutOfTheWindowArrivesInAnotherProgramAsABoardFile) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", id, "220", "0"}));
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
+    ASSERT_TRUE(geometry.has_value());
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
+
+    QProcess other;
+    test::ProgramStop stopOther{other};
+    other.setProcessEnvironment(Environment());
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(TALLISK_DRAG_SOURCE, QStringList{});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const std::string otherWindow = AwaitWindow("^tallisk-drag-source$", 10000);
+    ASSERT_FALSE(otherWindow.empty());
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(otherWindow), "0", "0"}));
+    QThread::msleep(300);
+
+    // From the green picture in the middle, left across the window's edge, onto the other program.
+    const int fromX = x + width / 2, fromY = y + height / 2;
+    QStringList steps = {
+        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    for (int px = fromX - 20; px > x - 120; px -= 20)
+        steps << "mousemove" << QString::number(px) << QString::number(fromY - (fromX - px) / 4) << "sleep"
+              << "0.1";
+    for (int i = 0; i < 4; ++i)
+        steps << "mousemove" << QString::number(100 + i % 2) << "100"
+              << "sleep"
+              << "0.15";
+    steps << "mouseup"
+          << "1";
+    ASSERT_TRUE(Xdotool(steps, 20000));
+    std::string said;
+    const bool received = test::WaitFor(
+        [&] {
+            other.waitForReadyRead(100);
+            said += other.readAll().toStdString();
+            return said.find("received ") != std::string::npos &&
+                   said.find('\n', said.find("received ")) != std::string::npos;
+        },
+        10000);
+    ASSERT_TRUE(received) << "the other program received nothing; it said:\n" << said;
+    const std::size_t at = said.find("received ") + 9;
+    const std::string line = said.substr(at, said.find('\n', at) - at);
+    const std::string file = line.substr(0, line.rfind(' '));
+    EXPECT_NE(file.find("/green_"), std::string::npos) << file;
+    EXPECT_EQ(file.substr(file.size() - 5), ".jpeg");
+    TObj board(file);
+    ASSERT_NE(board.Kind, KindBare) << "the file is no board: " << line;
+    EXPECT_EQ(board.Name, "green");
+    EXPECT_EQ(board.Width, 80);
+}
+
+// The same drag released on another running board's window: that board fetches the part itself
+// (not the picture file) and places it where it was released.
+TEST_F(RealDropsTest, APartDraggedOntoAnotherBoardsWindowArrivesThereWhole) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string source = MakeBoard(kBoardWidth, kBoardHeight);
+    const std::string target = env_.Folder() + "/target.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(200, 150);
+        board->Name = "target";
+        ASSERT_EQ(board->SaveAsImageBoard(target), 0);
+    }
+    QProcess a;
+    test::ProgramStop stopA{a};
+    std::string windowA;
+    int ax = 0, ay = 0, aw = 0, ah = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(a, source, test::kArrowButton, windowA, ax, ay, aw, ah));
+    QProcess b;
+    test::ProgramStop stopB{b};
+    std::string windowB;
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(b, {QString::fromStdString(target)}));
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(windowB, bx, by, bw, bh, "^target \\("));
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(windowA), "0", "0"}));
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(windowB), "820", "0"}));
+    QThread::msleep(500);
+
+    // From the green picture in the middle of the first board, across its right edge, onto the
+    // middle of the second.
+    const int fromX = aw / 2, fromY = ah / 2, toX = 820 + bw / 2, toY = bh / 2;
+    QStringList steps = {
+        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    for (int px = fromX + 20; px < toX; px += 20)
+        steps << "mousemove" << QString::number(px)
+              << QString::number(fromY + (toY - fromY) * (px - fromX) / (toX - fromX)) << "sleep"
+              << "0.1";
+    for (int i = 0; i < 4; ++i)
+        steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
+              << "0.15";
+    steps << "mouseup"
+          << "1";
+    ASSERT_TRUE(Xdotool(steps, 30000));
+    QThread::msleep(1500);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(b, windowB));
+
+    TObj saved(target);
+    ASSERT_NE(saved.Kind, KindBare);
+    const TObj* arrived = Child(saved, "green");
+    ASSERT_NE(arrived, nullptr) << "the part did not arrive in the other board";
+    EXPECT_EQ(arrived->Width, 80);
+    EXPECT_TRUE(IsImageKind(arrived->Kind));
+}
+
+}  // namespace
+}  // namespace tallisk
