@@ -10,8 +10,7 @@ namespace tallisk {
 class TImg;
 class TObj;
 
-// The board dialogs (the button layout dialog, the settings dialog, the page-edit dialog and the
-// edit panel).
+// The board dialogs (the button layout dialog, the settings dialog and the edit panel).
 class TBoardDialogServicesNone;
 class TBoardDialogServices {
 public:
@@ -25,10 +24,6 @@ public:
     virtual bool SettingsDialogShown() = 0;
     // Shows the settings dialog modally.
     virtual void ShowSettingsDialog() = 0;
-    // The input dialog in its page-edit mode ("ページ編集"): the operation and three page indexes
-    // (start, end, and the target of a move or the interval of a shuffle).  False when cancelled.
-    virtual bool EditPages(std::int32_t& operation, std::int32_t& start, std::int32_t& end,
-                           std::int32_t& third) = 0;
     // One part command of the edit panel (24 and 25 switch a part's clicks off and on).
     virtual void RunObjMenuCommand(TObj& part, std::int32_t command) = 0;
 };
@@ -38,8 +33,23 @@ public:
     void ShowButtonConfig(std::int32_t, std::int32_t, std::int32_t, const TImg*) override {}
     bool SettingsDialogShown() override { return false; }
     void ShowSettingsDialog() override {}
-    bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
     void RunObjMenuCommand(TObj&, std::int32_t) override {}
+};
+
+// The input dialog in its page-edit mode ("ページ編集").
+class TPageEditDialogNone;
+class TPageEditDialog {
+public:
+    using None = TPageEditDialogNone;
+    virtual ~TPageEditDialog() = default;
+    // The operation and three page indexes (start, end, and the target of a move or the interval
+    // of a shuffle).  False when cancelled.
+    virtual bool EditPages(std::int32_t& operation, std::int32_t& start, std::int32_t& end,
+                           std::int32_t& third) = 0;
+};
+class TPageEditDialogNone : public TPageEditDialog {
+public:
+    bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
 };
 
 // The operations of the page-edit dialog.
@@ -111,6 +121,7 @@ public:
 };
 
 TBoardDialogServices& BoardDialogServices();
+TPageEditDialog& PageEditDialog();
 TBoardNetServices& BoardNetServices();
 TBoardEditorServices& BoardEditorServices();
 TBoardMediaServices& BoardMediaServices();

@@ -24,6 +24,7 @@ TBoardRecordingControl& BoardRecordingControl() { return platform::SlotOf<TBoard
 TBoardTransfer& BoardTransfer() { return platform::SlotOf<TBoardTransfer>().Get(); }
 
 TBoardDialogServices& BoardDialogServices() { return platform::SlotOf<TBoardDialogServices>().Get(); }
+TPageEditDialog& PageEditDialog() { return platform::SlotOf<TPageEditDialog>().Get(); }
 TBoardNetServices& BoardNetServices() { return platform::SlotOf<TBoardNetServices>().Get(); }
 TBoardEditorServices& BoardEditorServices() { return platform::SlotOf<TBoardEditorServices>().Get(); }
 void SetBoardEditorServices(TBoardEditorServices* services) {

@@ -36,7 +36,7 @@ namespace {
 // Queries answer as the missing function's own greyed-out road does, and what the program calls
 // by itself (between steps, after a compile, on every page turn) stays quiet: no box every tick.
 
-// The board dialogs: button layout, settings, page edit and the edit panel's part commands.
+// The board dialogs: button layout, settings and the edit panel's part commands.
 class TBoardDialogsNotAvailable final : public TBoardDialogServices {
 public:
     // The custom buttons of the layout dialog draw as empty buttons without a hint.
@@ -46,10 +46,6 @@ public:
     }
     bool SettingsDialogShown() override { return false; }
     void ShowSettingsDialog() override { TellNotAvailable("設定"); }
-    bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override {
-        TellNotAvailable("ページ編集");
-        return false;
-    }
     void RunObjMenuCommand(TObj&, std::int32_t) override { TellNotAvailable("部品の操作の切替え"); }
 };
 
@@ -64,24 +60,6 @@ public:
 class TDragOutNotAvailable final : public TWindowPartDragOut {
 public:
     void BeginPartDragOut(TObj&) override { TellNotAvailable("部品の受け渡し"); }
-};
-
-// The board password: a board that asks for one is refused.
-class TBoardLockNotAvailable final : public TBoardLockPrompt {
-public:
-    bool AskPassword(const std::string&, std::string&) override {
-        TellNotAvailable("ﾊﾟｽﾜｰﾄﾞ入力");
-        return false;
-    }
-};
-
-// The board tools' dialogs: the size dialog.
-class TBoardToolDialogsNotAvailable final : public TBoardToolDialogs {
-public:
-    bool AskPartBounds(TObj&, std::intptr_t, IntRect&) override {
-        TellNotAvailable("サイズの変更");
-        return false;
-    }
 };
 
 // The tool settings panels: a second press on a tool's button says that its panel is missing, and
@@ -109,34 +87,15 @@ public:
     void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
 };
 
-// The board dialogs of the main window: the edit panel, the page list, the button layout.
+// The board dialogs of the main window: the edit panel, the button layout.
 class TWindowDialogsNotAvailable final : public TWindowDialogs {
 public:
     void ShowEditPanelAt(TObj&, std::int32_t, std::int32_t) override { TellNotAvailable("編集パネル"); }
-    void TogglePageList() override { TellNotAvailable("ページ一覧"); }
     void ShowRunModeEditPanel() override { TellNotAvailable("新規"); }
     void OpenButtonLayout(std::intptr_t) override { TellNotAvailable("ボタン配置"); }
     // After a snapshot the page list would show it again: no list is open.
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override { TellNotAvailable("メニュー"); }
-};
-
-// The hint window: no window takes its font.
-class THintWindowNotAvailable final : public THintWindowFont {
-public:
-    void SetMemoFontHeight(std::int32_t) override {}
-};
-
-// The progress and input dialogs: long work runs without a progress dialog; asking for a name or
-// value says that the dialog is missing and counts as cancelled.
-class TCommonDialogsNotAvailable final : public TCommonDialogs {
-public:
-    ProgressDialog* Progress() override { return nullptr; }
-    InputDialogResult RunInputDialog(const std::string& caption, const std::string& initial,
-                                     const std::string&) override {
-        TellNotAvailable(caption.empty() ? "入力" : caption);
-        return {initial, false};
-    }
 };
 
 // Each entry stands in only where no owner installed its own implementation before.
@@ -182,9 +141,6 @@ public:
     void EndCameraRecording(TObj& /*part*/) override { TellOnce("カメラ録画の画像化"); }
 };
 
-// The page list window: it never exists.
-class TNoPageList final : public TPageListServices::None {};
-
 // The window's page kinds: plain pages in a plain window, no presentation link and no
 // remote-control port.
 class TNoWindowModes final : public TPageKindServices::None,
@@ -217,17 +173,12 @@ struct TNotAvailableServices::Implementations {
     TBoardDialogsNotAvailable boardDialogs;
     TBoardMediaNotAvailable boardMedia;
     TDragOutNotAvailable dragOut;
-    TBoardLockNotAvailable boardLock;
-    TBoardToolDialogsNotAvailable toolDialogs;
     TPenPanelNotAvailable penPanel;
     TScissorsPanelNotAvailable scissorsPanel;
     TMediaPartEditorsNotAvailable mediaEditors;
     TWindowDialogsNotAvailable windowDialogs;
-    THintWindowNotAvailable hintWindow;
-    TCommonDialogsNotAvailable commonDialogs;
     TToldOnce once;
     TNoCamera camera{once};
-    TNoPageList pageList;
     TNoWindowModes pageAndWindowModes;
     TNoRecordEndPanel recordEndPanel;
     TNoBoardMenu boardMenu;
@@ -243,17 +194,12 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardDialogServices>(services, n.boardDialogs);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
     InstallUnlessOwned<TWindowPartDragOut>(services, n.dragOut);
-    InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
-    InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
     InstallUnlessOwned<TPenPanel>(services, n.penPanel);
     InstallUnlessOwned<TScissorsPanel>(services, n.scissorsPanel);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
-    InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
-    InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
     InstallUnlessOwned<TExeCameraClient>(services, n.camera);
     InstallUnlessOwned<TExeMainWindow>(services, n.camera);
-    InstallUnlessOwned<TPageListServices>(services, n.pageList);
     InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);

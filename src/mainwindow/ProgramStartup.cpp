@@ -8,6 +8,7 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
+#include "dialogs/InputDlgServices.h"
 #include "dialogs/QzExePanel3.h"
 #include "expr/CompilerServices.h"
 #include "expr/Prog.h"
@@ -237,6 +238,9 @@ TProgramStartup::TProgramStartup() {
     dropDialogs_ = std::make_unique<TDropDialogsF>();
     services_.Install<TDropDialogs>(*dropDialogs_);
     boardTools_->UsePanel(*dropDialogs_);
+    // The input, progress, size and hint dialogs and the page list.
+    inputDialogs_ = std::make_unique<TInputDialogServices>();
+    inputDialogs_->InstallInto(services_);
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     tableEditors_ = std::make_unique<TTableEditorLinks>();
@@ -274,6 +278,7 @@ TProgramStartup::~TProgramStartup() {
     media_.reset();
     links_.reset();
     dropDialogs_.reset();
+    inputDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();
     partEditors_.reset();

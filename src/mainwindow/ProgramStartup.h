@@ -38,6 +38,7 @@ class TPartEditorsLink;
 class TPrintF;
 class TMessageWindowFontLink;
 class TDropDialogsF;
+class TInputDialogServices;
 class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<TPrintF> printF_;
     std::unique_ptr<TMessageWindowFontLink> printFont_;
     std::unique_ptr<TDropDialogsF> dropDialogs_;
+    std::unique_ptr<TInputDialogServices> inputDialogs_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTableEditorLinks> tableEditors_;
     std::unique_ptr<TRecordEditorLink> recordEditor_;

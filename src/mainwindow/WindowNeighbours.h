@@ -158,7 +158,6 @@ public:
     using None = TWindowDialogsNone;
     virtual ~TWindowDialogs() = default;
     virtual void ShowEditPanelAt(TObj& part, std::int32_t x, std::int32_t y) = 0;
-    virtual void TogglePageList() = 0;
     virtual void ShowRunModeEditPanel() = 0;
     virtual void OpenButtonLayout(std::intptr_t buttonId) = 0;
     virtual void RefreshAfterSnapshot() = 0;
@@ -168,7 +167,6 @@ public:
 class TWindowDialogsNone : public TWindowDialogs {
 public:
     void ShowEditPanelAt(TObj&, std::int32_t, std::int32_t) override {}
-    void TogglePageList() override {}
     void ShowRunModeEditPanel() override {}
     void OpenButtonLayout(std::intptr_t) override {}
     void RefreshAfterSnapshot() override {}

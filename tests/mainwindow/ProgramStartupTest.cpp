@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardNeighbours.h"
+#include "common/FormServices.h"
 #include "common/Globals.h"
 #include "container/File.h"
+#include "dialogs/DialogServices.h"
 #include "dialogs/QzNew.h"
 #include "expr/CompilerServices.h"
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
+#include "files/BoardLock.h"
 #include "imaging/Cursor.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/TextEdit.h"
@@ -63,7 +67,10 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TTableServices>(),        Installed<platform::HintService>(),
             Installed<TBoardToolCommands>(),    Installed<TNewPartCommands>(),
             Installed<TBoardToolDialogs>(),     Installed<TMediaPartEditors>(),
-            Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>()};
+            Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>(),
+            Installed<TBoardLockPrompt>(),      Installed<TCommonDialogs>(),
+            Installed<TPageEditDialog>(),       Installed<THintWindowFont>(),
+            Installed<TPageListServices>(),     Installed<TPageListWindow>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
