@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
             full.push_back(Millis([&] { RenderThumbnail(*scene.board, 0, page); }, 1));
         }
         std::printf("time thumbnail %.3f\n", Median(times));
+        Goal("thumbnail", Median(times), 10.0);
         std::printf("time thumbnail_full_page %.3f\n", Median(full));
         g_scene = nullptr;
     }

@@ -288,28 +288,21 @@ void TInputDlgF::PasswordOkBtnClick() {
 
 void TInputDlgF::CancleBtnClick() { reject(); }
 
-void TInputDlgF::MovePageBtnClick() {
-    PageOperation = 0;
-    PageFirst = LeadingInteger(MoveSEdit->text().toStdString());
-    PageLast = LeadingInteger(MoveEEdit->text().toStdString());
-    PageThird = LeadingInteger(MoveToEdit->text().toStdString());
+void TInputDlgF::ChoosePageOperation(std::int32_t operation, QLineEdit* first, QLineEdit* last,
+                                     QLineEdit* third) {
+    PageOperation = operation;
+    PageFirst = LeadingInteger(first->text().toStdString());
+    PageLast = LeadingInteger(last->text().toStdString());
+    // Deleting has no third number: it stays as the caller set it.
+    if (third) PageThird = LeadingInteger(third->text().toStdString());
     accept();
 }
 
-void TInputDlgF::ShufflePageBtnClick() {
-    PageOperation = 1;
-    PageFirst = LeadingInteger(SfSEdit->text().toStdString());
-    PageLast = LeadingInteger(SfEEdit->text().toStdString());
-    PageThird = LeadingInteger(SfIntEdit->text().toStdString());
-    accept();
-}
+void TInputDlgF::MovePageBtnClick() { ChoosePageOperation(0, MoveSEdit, MoveEEdit, MoveToEdit); }
 
-void TInputDlgF::DelPageBtnClick() {
-    PageOperation = 2;
-    PageFirst = LeadingInteger(DelPageSEdit->text().toStdString());
-    PageLast = LeadingInteger(DelPageEEdit->text().toStdString());
-    accept();
-}
+void TInputDlgF::ShufflePageBtnClick() { ChoosePageOperation(1, SfSEdit, SfEEdit, SfIntEdit); }
+
+void TInputDlgF::DelPageBtnClick() { ChoosePageOperation(2, DelPageSEdit, DelPageEEdit, nullptr); }
 
 void TInputDlgF::SlideShowOKBtnClick() {
     if (QzExeDM) {

@@ -90,6 +90,7 @@ private:
     void BuildPasswordPanel();
     void BuildPagePanel();
     void BuildSlideShowPanel();
+    void ChoosePageOperation(std::int32_t operation, QLineEdit* first, QLineEdit* last, QLineEdit* third);
 };
 
 }  // namespace tallisk
