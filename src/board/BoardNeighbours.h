@@ -37,22 +37,6 @@ public:
     void OpenButtonLayout() override {}
 };
 
-// The board dialogs (the page-edit dialog).
-class TBoardDialogServicesNone;
-class TBoardDialogServices {
-public:
-    using None = TBoardDialogServicesNone;
-    virtual ~TBoardDialogServices() = default;
-    // The input dialog in its page-edit mode ("ページ編集"): the operation and three page indexes
-    // (start, end, and the target of a move or the interval of a shuffle).  False when cancelled.
-    virtual bool EditPages(std::int32_t& operation, std::int32_t& start, std::int32_t& end,
-                           std::int32_t& third) = 0;
-};
-class TBoardDialogServicesNone : public TBoardDialogServices {
-public:
-    bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
-};
-
 // Owner: the edit panel.  Its direct part commands (mouse behaviour, colours, page controls,
 // deleting pages or parts, z order, the information window).
 class TBoardPartCommandsNone;
@@ -87,6 +71,22 @@ public:
     void ShowSettingsDialog() override {}
 };
 inline TBoardSettingsDialog& BoardSettingsDialog() { return platform::SlotOf<TBoardSettingsDialog>().Get(); }
+
+// The input dialog in its page-edit mode ("ページ編集").
+class TPageEditDialogNone;
+class TPageEditDialog {
+public:
+    using None = TPageEditDialogNone;
+    virtual ~TPageEditDialog() = default;
+    // The operation and three page indexes (start, end, and the target of a move or the interval
+    // of a shuffle).  False when cancelled.
+    virtual bool EditPages(std::int32_t& operation, std::int32_t& start, std::int32_t& end,
+                           std::int32_t& third) = 0;
+};
+class TPageEditDialogNone : public TPageEditDialog {
+public:
+    bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
+};
 
 // The operations of the page-edit dialog.
 enum TPageEditOperation : std::int32_t { PageEditMove = 0, PageEditShuffle = 1, PageEditDelete = 2 };
@@ -157,13 +157,12 @@ public:
 };
 
 TToolButtonCatalogue& ToolButtonCatalogue();
-TBoardDialogServices& BoardDialogServices();
 TBoardPartCommands& BoardPartCommands();
+TPageEditDialog& PageEditDialog();
 TBoardNetServices& BoardNetServices();
 TBoardEditorServices& BoardEditorServices();
 TBoardMediaServices& BoardMediaServices();
 // Null takes an implementation out again.
-void SetBoardDialogServices(TBoardDialogServices* services);
 void SetBoardNetServices(TBoardNetServices* services);
 void SetBoardEditorServices(TBoardEditorServices* services);
 void SetBoardMediaServices(TBoardMediaServices* services);

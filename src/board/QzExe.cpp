@@ -24,17 +24,14 @@ TBoardRecordingControl& BoardRecordingControl() { return platform::SlotOf<TBoard
 TBoardTransfer& BoardTransfer() { return platform::SlotOf<TBoardTransfer>().Get(); }
 
 TToolButtonCatalogue& ToolButtonCatalogue() { return platform::SlotOf<TToolButtonCatalogue>().Get(); }
-TBoardDialogServices& BoardDialogServices() { return platform::SlotOf<TBoardDialogServices>().Get(); }
 TBoardPartCommands& BoardPartCommands() { return platform::SlotOf<TBoardPartCommands>().Get(); }
+TPageEditDialog& PageEditDialog() { return platform::SlotOf<TPageEditDialog>().Get(); }
 TBoardNetServices& BoardNetServices() { return platform::SlotOf<TBoardNetServices>().Get(); }
 TBoardEditorServices& BoardEditorServices() { return platform::SlotOf<TBoardEditorServices>().Get(); }
 void SetBoardEditorServices(TBoardEditorServices* services) {
     platform::SlotOf<TBoardEditorServices>().installed = services;
 }
 TBoardMediaServices& BoardMediaServices() { return platform::SlotOf<TBoardMediaServices>().Get(); }
-void SetBoardDialogServices(TBoardDialogServices* services) {
-    platform::SlotOf<TBoardDialogServices>().installed = services;
-}
 void SetBoardNetServices(TBoardNetServices* services) {
     platform::SlotOf<TBoardNetServices>().installed = services;
 }

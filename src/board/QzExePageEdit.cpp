@@ -128,7 +128,7 @@ void TQzExeDM::DeletePageRange(std::int32_t start, std::int32_t end) {
 void TQzExeDM::EditPagesWithDialog() {
     if (!Board) return;
     std::int32_t operation = 0, start = 0, end = 0, third = 0;
-    if (!BoardDialogServices().EditPages(operation, start, end, third)) return;
+    if (!PageEditDialog().EditPages(operation, start, end, third)) return;
     const std::int32_t last = Board->PageCount() - 1;
     start = std::clamp(start, 0, last);
     end = std::clamp(end, start, last);

@@ -131,6 +131,22 @@ void ShiftLayersUp(TObj& board, std::int32_t ins, std::int32_t count) {
     }
 }
 
+// The layers from `from` on move down by `count` pages, over the layers there; the board's pages
+// already stand where they belong, and no layer is left past the last page.
+void ShiftLayersDown(TObj& board, std::int32_t from, std::int32_t count) {
+    if (!board.PFile || count <= 0) return;
+    TPFile& file = *board.PFile;
+    const std::int32_t end = board.PageCount() + count;
+    for (std::int32_t n = from; n < end; ++n) {
+        const std::string to = LayerStreamName(n - count);
+        const std::string was = LayerStreamName(n);
+        if (file.HasFile(to)) file.DeleteFile(to);
+        if (file.HasFile(was)) file.RenameFile(was, to);
+    }
+    for (std::int32_t n = board.PageCount(); n < end; ++n)
+        if (file.HasFile(LayerStreamName(n))) file.DeleteFile(LayerStreamName(n));
+}
+
 }  // namespace
 
 namespace {
@@ -146,8 +162,9 @@ struct TPageCopy {
     bool WholeBoard = false;
 };
 
-void InsertPages(const TAddOrReplaceRequest& request, TObj& target, TObj& source, std::int32_t first,
-                 std::int32_t last, const TPageCopy& how) {
+// Returns how many pages went in (fewer when the user cancelled).
+std::int32_t InsertPages(const TAddOrReplaceRequest& request, TObj& target, TObj& source, std::int32_t first,
+                         std::int32_t last, const TPageCopy& how) {
     const double targetPagePos = target.PagePos;
     const std::int32_t ins = target.CurPage + 1;
     const double sx = how.ScaleX, sy = how.ScaleY;
@@ -164,9 +181,13 @@ void InsertPages(const TAddOrReplaceRequest& request, TObj& target, TObj& source
     std::vector<std::pair<TObj*, TObj*>> pairs;
     TChangeHub& hub = ChangeHub();
     const std::int32_t span = how.WholeBoard ? last - first + 2 : last - first + 1;
-    for (std::int32_t i = first; i <= last; ++i) {
-        const std::int32_t p = ins + (i - first);
-        if (UpdateProgress("ﾍﾟｰｼﾞ追加中", (i - first) * 100 / span)) break;
+    std::int32_t inserted = 0;
+    for (std::int32_t k = first; k <= last; ++k) {
+        const std::int32_t p = ins + (k - first);
+        if (UpdateProgress("ﾍﾟｰｼﾞ追加中", (k - first) * 100 / span)) break;
+        // Pages of the target itself that lie behind the insertion point have moved on by the pages
+        // inserted so far: the range is read as it was before the first insertion.
+        const std::int32_t i = &target == &from && k >= ins ? k + inserted : k;
         const std::int32_t id = target.NewPageId();
         hub.RecordPageListUndo(target, NoPage, id, nullptr);
         target.InsertPage(p, from.GetPageName(i), id);
@@ -216,6 +237,7 @@ void InsertPages(const TAddOrReplaceRequest& request, TObj& target, TObj& source
         target.AssignPageIds();
         target.ApplyPage(0, nullptr);
         hub.NotifyPageListChanged(target, NoPage, id, nullptr);
+        ++inserted;
     }
     target.FirePageListChanged();
     if (how.WholeBoard) {
@@ -230,6 +252,7 @@ void InsertPages(const TAddOrReplaceRequest& request, TObj& target, TObj& source
     if (!how.WholeBoard) TObj::UpdatePageConnectorPositions(target, nullptr);
     BeginProgress("", false);
     TObj::SetDirtyFlags(target, target.DirtyFlags | DirtyAll);
+    return inserted;
 }
 
 }  // namespace
@@ -266,7 +289,10 @@ void InsertPagesFromBoard(const TAddOrReplaceRequest& request, TObj& target, TOb
         if (sourceBoard.Width > 0) how.ScaleX = static_cast<double>(target.Width) / sourceBoard.Width;
         if (sourceBoard.Height > 0) how.ScaleY = static_cast<double>(target.Height) / sourceBoard.Height;
     }
-    InsertPages(request, target, sourceBoard, 0, n - 1, how);
+    const std::int32_t inserted = InsertPages(request, target, sourceBoard, 0, n - 1, how);
+    // A cancel leaves layers written for pages that never came: the layers of the pages after
+    // them move back down to their own pages.
+    if (inserted < n) ShiftLayersDown(target, ins + n, n - inserted);
     DrawingModuleServices().SelectPageLayer();
 }
 
@@ -307,9 +333,16 @@ void AddPagesOfPart(const TAddOrReplaceRequest& request, TObj& source, TObj& tar
         DrawingModuleServices().DropLayerCaches(false);
         ShiftLayersUp(*target, ins, count);
         TObj& sourceRoot = source.Root ? *source.Root : source;
-        for (std::int32_t k = ins; k < ins + count; ++k)
-            CopyLayer(*target, sourceRoot, k - ins + first, k, true);
+        for (std::int32_t k = ins; k < ins + count; ++k) {
+            // The board's own layers behind the insertion point have just moved up.
+            const std::int32_t page = k - ins + first;
+            CopyLayer(*target, sourceRoot, &sourceRoot == target && page >= ins ? page + count : page, k,
+                      true);
+        }
+        const std::int32_t before = target->PageCount();
         InsertPagesFromPart(request, *target, source, first, last, request.BackgroundFlags, true);
+        if (const std::int32_t inserted = target->PageCount() - before; inserted < count)
+            ShiftLayersDown(*target, ins + count, count - inserted);
         target->ChangePagePos(nullptr, -1, position);
         DrawingModuleServices().SelectPageLayer();
     } else {

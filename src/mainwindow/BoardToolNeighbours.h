@@ -1,31 +1,16 @@
 #pragma once
-// What the board tools' commands ask of the dialogs and editors of other folders: the colour,
-// size and tool dialogs, and the editors and makers of the part kinds.  One interface per owner;
+// What the board tools' commands ask of the dialogs and editors of other folders: the colour
+// and tool dialogs, and the editors and makers of the part kinds.  One interface per owner;
 // each owner installs its implementation at start-up.
 #include <cstdint>
 
+#include "dialogs/DialogServices.h"
 #include "imaging/Rect.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
 class TObj;
-
-// The board dialogs: the size dialog.
-class TBoardToolDialogsNone;
-class TBoardToolDialogs {
-public:
-    using None = TBoardToolDialogsNone;
-    virtual ~TBoardToolDialogs() = default;
-    // The size dialog for the part's box in its own frame (`item` the menu's resize item); false
-    // when cancelled.
-    virtual bool AskPartBounds(TObj& part, std::intptr_t item, IntRect& rect) = 0;
-};
-class TBoardToolDialogsNone : public TBoardToolDialogs {
-public:
-    bool AskPartBounds(TObj&, std::intptr_t, IntRect&) override { return false; }
-};
-inline TBoardToolDialogs& BoardToolDialogs() { return platform::SlotOf<TBoardToolDialogs>().Get(); }
 
 // The media's camera part editor and the camera's still pictures (sound parts go to the media
 // directly).

@@ -8,6 +8,7 @@
 #include "board/BoardWindow.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "dialogs/DialogServices.h"
 #include "files/AddOrReplace.h"
 #include "files/DropList.h"
 #include "files/Import.h"
@@ -124,7 +125,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             tools.ShowAnimEditor();
             break;
         case 7:
-            if (!StandaloneProgramMode) WindowDialogs().TogglePageList();
+            if (!StandaloneProgramMode) PageListWindow().TogglePageList();
             // A page chosen in the list is the user's own: pages received from the peers no
             // longer hold it.
             RecordingNet().ReleasePageHold();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dialogs/DialogServices.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
@@ -31,18 +32,6 @@ public:
 class TPartInfoWindowFontNone : public TPartInfoWindowFont {
 public:
     void SetEditorFont(std::int32_t, std::int32_t) override {}
-};
-// Owner: the board dialogs (the hint window).
-class THintWindowFontNone;
-class THintWindowFont {
-public:
-    using None = THintWindowFontNone;
-    virtual ~THintWindowFont() = default;
-    virtual void SetMemoFontHeight(std::int32_t fontHeight) = 0;
-};
-class THintWindowFontNone : public THintWindowFont {
-public:
-    void SetMemoFontHeight(std::int32_t) override {}
 };
 // Owner: the run-mode message window.
 class TMessageWindowFontNone;

@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,6 +29,7 @@
 #include "common/TimeOfDay.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "files/BoardLock.h"
 #include "files/Folders.h"
 #include "files/Import.h"
 #include "kinds/ExeLaunch.h"
@@ -57,7 +56,6 @@ constexpr std::int32_t kStartTimerInterval = 10;
 constexpr std::int32_t kStartTick = 3;
 constexpr std::int32_t kNewBoardWidth = 800;
 constexpr std::int32_t kNewBoardHeight = 600;
-constexpr std::uint32_t kPasswordOption = 1u << 24;
 constexpr std::uint32_t kOwnProgramOnly = 1u << 28;
 
 // The first FormCreate of the process starts the start-up sequence; later ones do not.
@@ -266,7 +264,7 @@ void TMainForRunF::OpenStartBoard() {
         if (const std::int32_t size = QzExeDM->Settings.FontSizeIndex + 9; size != editorFontSize_)
             editorFontSize_ = SetEditorFontSize(size);
     }
-    if (!AskBoardPassword(root)) {
+    if (!UnlockBoard(root)) {
         // Refused: the board is not shown and the program ends.
         view_.Engine().AttachBoard(nullptr);
         view_.SetBoard(nullptr);
@@ -344,21 +342,6 @@ void TMainForRunF::MakeWorkingFolders() {
     // cannot be made has been reported, and its subfolders are not tried.
     if (!EnsureFolderExists(DocumentsFolder) && !platform::DirectoryExists(DocumentsFolder)) return;
     for (const char* sub : WorkingSubfolders) EnsureFolderExists(DocumentsFolder + "/" + sub);
-}
-
-bool TMainForRunF::AskBoardPassword(TObj& root) {
-    if (!root.PFile || !(root.PFile->Header.BoardOptions() & kPasswordOption)) return true;
-    const auto* field = reinterpret_cast<const char*>(root.PFile->Header.RunPassword());
-    const std::string stored(field, strnlen(field, TPFileHeader::RunPasswordSize - 1));
-    const QString caption =
-        QStringLiteral("ﾊﾟｽﾜｰﾄﾞ入力 - ") + QFileInfo(QString::fromStdString(DocumentPath)).fileName();
-    return BoardPasswordAccepted(stored, [&]() -> std::optional<std::string> {
-        bool ok = false;
-        const QString typed =
-            QInputDialog::getText(nullptr, caption, QString(), QLineEdit::Password, QString(), &ok);
-        if (!ok) return std::nullopt;
-        return typed.toStdString();
-    });
 }
 
 void TMainForRunF::CheckColourDepth() {

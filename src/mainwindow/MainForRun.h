@@ -223,7 +223,6 @@ private:
     // cannot be read or is too large (RefusedPicturePages then keeps its page count).
     std::unique_ptr<TObj> PictureAsBoard(const std::string& path);
     // A board that requires its password opens only when it is typed; false when refused.
-    bool AskBoardPassword(TObj& root);
     // The command line's page options on the freshly opened board: pages rearranged or shuffled,
     // speed, volume and window placement preset.  Answers the page-animation request (-2 none).
     std::int32_t ApplyPageOptions(TObj& root);

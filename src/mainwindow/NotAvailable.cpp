@@ -7,7 +7,6 @@
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
 #include "dialogs/QzNew.h"
-#include "files/BoardLock.h"
 #include "files/Import.h"
 #include "kinds/ExeServices.h"
 #include "kinds/TextObjData.h"
@@ -35,38 +34,11 @@ namespace {
 // Queries answer as the missing function's own greyed-out road does, and what the program calls
 // by itself (between steps, after a compile, on every page turn) stays quiet: no box every tick.
 
-// The board dialogs: page edit.
-class TBoardDialogsNotAvailable final : public TBoardDialogServices {
-public:
-    bool EditPages(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override {
-        TellNotAvailable("ページ編集");
-        return false;
-    }
-};
-
 // The camera capture behind a capture page: no capture runs.
 class TBoardMediaNotAvailable final : public TBoardMediaServices {
 public:
     bool CameraCaptureLive() override { return false; }
     void CaptureIntoPage() override { TellNotAvailable("カメラ"); }
-};
-
-// The board password: a board that asks for one is refused.
-class TBoardLockNotAvailable final : public TBoardLockPrompt {
-public:
-    bool AskPassword(const std::string&, std::string&) override {
-        TellNotAvailable("ﾊﾟｽﾜｰﾄﾞ入力");
-        return false;
-    }
-};
-
-// The board tools' dialogs: the size dialog.
-class TBoardToolDialogsNotAvailable final : public TBoardToolDialogs {
-public:
-    bool AskPartBounds(TObj&, std::intptr_t, IntRect&) override {
-        TellNotAvailable("サイズの変更");
-        return false;
-    }
 };
 
 // The settings dialog's recording-format and camera buttons.
@@ -83,31 +55,12 @@ public:
     void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
 };
 
-// The board dialogs of the main window: the page list.
+// The board dialogs of the main window.
 class TWindowDialogsNotAvailable final : public TWindowDialogs {
 public:
-    void TogglePageList() override { TellNotAvailable("ページ一覧"); }
     // After a snapshot the page list would show it again: no list is open.
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override { TellNotAvailable("メニュー"); }
-};
-
-// The hint window: no window takes its font.
-class THintWindowNotAvailable final : public THintWindowFont {
-public:
-    void SetMemoFontHeight(std::int32_t) override {}
-};
-
-// The progress and input dialogs: long work runs without a progress dialog; asking for a name or
-// value says that the dialog is missing and counts as cancelled.
-class TCommonDialogsNotAvailable final : public TCommonDialogs {
-public:
-    ProgressDialog* Progress() override { return nullptr; }
-    InputDialogResult RunInputDialog(const std::string& caption, const std::string& initial,
-                                     const std::string&) override {
-        TellNotAvailable(caption.empty() ? "入力" : caption);
-        return {initial, false};
-    }
 };
 
 // Each entry stands in only where no owner installed its own implementation before.
@@ -153,9 +106,6 @@ public:
     void EndCameraRecording(TObj& /*part*/) override { TellOnce("カメラ録画の画像化"); }
 };
 
-// The page list window: it never exists.
-class TNoPageList final : public TPageListServices::None {};
-
 // The window's page kinds: plain pages in a plain window, no presentation link and no
 // remote-control port.
 class TNoWindowModes final : public TPageKindServices::None,
@@ -168,18 +118,12 @@ class TNoBoardMenu final : public TRunBoardMenu::None {};
 }  // namespace
 
 struct TNotAvailableServices::Implementations {
-    TBoardDialogsNotAvailable boardDialogs;
     TBoardMediaNotAvailable boardMedia;
-    TBoardLockNotAvailable boardLock;
-    TBoardToolDialogsNotAvailable toolDialogs;
     TMediaPartEditorsNotAvailable mediaEditors;
     TSettingsMediaNotAvailable settingsMedia;
     TWindowDialogsNotAvailable windowDialogs;
-    THintWindowNotAvailable hintWindow;
-    TCommonDialogsNotAvailable commonDialogs;
     TToldOnce once;
     TNoCamera camera{once};
-    TNoPageList pageList;
     TNoWindowModes pageAndWindowModes;
     TNoBoardMenu boardMenu;
 };
@@ -190,18 +134,12 @@ TNotAvailableServices::~TNotAvailableServices() = default;
 
 void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services) {
     Implementations& n = *impl_;
-    InstallUnlessOwned<TBoardDialogServices>(services, n.boardDialogs);
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
-    InstallUnlessOwned<TBoardLockPrompt>(services, n.boardLock);
-    InstallUnlessOwned<TBoardToolDialogs>(services, n.toolDialogs);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
     InstallUnlessOwned<TSettingsMediaDialogs>(services, n.settingsMedia);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
-    InstallUnlessOwned<THintWindowFont>(services, n.hintWindow);
-    InstallUnlessOwned<TCommonDialogs>(services, n.commonDialogs);
     InstallUnlessOwned<TExeCameraClient>(services, n.camera);
     InstallUnlessOwned<TExeMainWindow>(services, n.camera);
-    InstallUnlessOwned<TPageListServices>(services, n.pageList);
     InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
     InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);

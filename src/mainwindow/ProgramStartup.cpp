@@ -9,6 +9,7 @@
 #include "container/File.h"
 #include "container/TempFolder.h"
 #include "dialogs/QzExePanel.h"
+#include "dialogs/InputDlgServices.h"
 #include "dialogs/QzExePanel3.h"
 #include "dialogs/ToolButtonActions.h"
 #include "expr/CompilerServices.h"
@@ -256,6 +257,9 @@ TProgramStartup::TProgramStartup() {
     // The pen palette answers a second press on the active pen or the eraser.
     penPalettes_ = std::make_unique<TPenPalettes>();
     services_.Install<TPenPanel>(*penPalettes_);
+    // The input, progress, size and hint dialogs and the page list.
+    inputDialogs_ = std::make_unique<TInputDialogServices>();
+    inputDialogs_->InstallInto(services_);
     // Text parts become tables: from the run-mode keys and from the text editor's calculation.
     textToTable_ = std::make_unique<TTextToTable>();
     tableEditors_ = std::make_unique<TTableEditorLinks>();
@@ -304,6 +308,7 @@ TProgramStartup::~TProgramStartup() {
     editPanel_.reset();
     penPalettes_.reset();
     dropDialogs_.reset();
+    inputDialogs_.reset();
     printFont_.reset();
     runTextEditor_.reset();
     partEditors_.reset();

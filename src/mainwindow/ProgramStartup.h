@@ -43,6 +43,7 @@ class TDropDialogsF;
 class TEditPanelLink;
 class TPenPalettes;
 class TToolButtonActions;
+class TInputDialogServices;
 class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
@@ -111,6 +112,7 @@ private:
     std::unique_ptr<TDropDialogsF> dropDialogs_;
     std::unique_ptr<TEditPanelLink> editPanel_;
     std::unique_ptr<TPenPalettes> penPalettes_;
+    std::unique_ptr<TInputDialogServices> inputDialogs_;
     std::unique_ptr<TTextToTable> textToTable_;
     std::unique_ptr<TTableEditorLinks> tableEditors_;
     std::unique_ptr<TRecordEditorLink> recordEditor_;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "common/MsgBox.h"
-#include "common/Password.h"
 #include "common/TextHelpers.h"
 #include "container/PFile.h"
 #include "files/FilePaths.h"
@@ -129,16 +128,6 @@ std::optional<IntRect> StoredZoomRect(const std::array<std::int32_t, 4>& fractio
     };
     return IntRect{scale(fraction[0], width), scale(fraction[1], height), scale(fraction[2], width),
                    scale(fraction[3], height)};
-}
-
-bool BoardPasswordAccepted(const std::string& stored,
-                           const std::function<std::optional<std::string>()>& ask) {
-    if (stored.empty()) return true;
-    for (;;) {
-        const std::optional<std::string> typed = ask();
-        if (!typed) return false;
-        if (CheckBoardPassword(*typed, stored)) return true;
-    }
 }
 
 bool IsEditingProgram(const std::string& programPath) {

@@ -62,12 +62,6 @@ inline constexpr const char* WorkingSubfolders[] = {"メール送信用", "設�
 std::optional<IntRect> StoredZoomRect(const std::array<std::int32_t, 4>& fraction, std::int32_t width,
                                       std::int32_t height);
 
-// A board that asks for its password: `stored` is the header's password field (a digest, or the
-// password itself in older boards).  `ask` shows the password dialog and gives the typed text, or
-// nothing when the user gave up; a wrong password asks again.  True when the board may open.  The
-// password is never taken from the command line, where other users of the machine could read it.
-bool BoardPasswordAccepted(const std::string& stored, const std::function<std::optional<std::string>()>& ask);
-
 // The editing program is "tallisk" (in any case); a program of any other name is a board saved
 // as a program of its own, or a player.
 bool IsEditingProgram(const std::string& programPath);

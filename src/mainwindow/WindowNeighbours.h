@@ -176,14 +176,12 @@ class TWindowDialogs {
 public:
     using None = TWindowDialogsNone;
     virtual ~TWindowDialogs() = default;
-    virtual void TogglePageList() = 0;
     virtual void RefreshAfterSnapshot() = 0;
     // The board's popup menu of the open menu (board-file operations) for a part.
     virtual void ShowOpenMenuPopup(TObj& part) = 0;
 };
 class TWindowDialogsNone : public TWindowDialogs {
 public:
-    void TogglePageList() override {}
     void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override {}
 };

@@ -7,6 +7,7 @@
 
 #include "EngineTestEnv.h"
 #include "board/BoardNeighbours.h"
+#include "platform/ServiceSlot.h"
 #include "board/LayerStream.h"
 
 namespace tallisk {
@@ -27,10 +28,10 @@ private:
     TObj* board_;
 };
 
-class PageDialogFake final : public TBoardDialogServicesNone {
+class PageDialogFake final : public TPageEditDialogNone {
 public:
-    PageDialogFake() { SetBoardDialogServices(this); }
-    ~PageDialogFake() override { SetBoardDialogServices(nullptr); }
+    PageDialogFake() { platform::SlotOf<TPageEditDialog>().installed = this; }
+    ~PageDialogFake() override { platform::SlotOf<TPageEditDialog>().installed = nullptr; }
     PageDialogFake(const PageDialogFake&) = delete;
     PageDialogFake& operator=(const PageDialogFake&) = delete;
     bool EditPages(std::int32_t& operation, std::int32_t& start, std::int32_t& end,

@@ -12,6 +12,7 @@
 
 #include "TempBlockCache.h"
 #include "files/AddOrReplace.h"
+#include "common/Password.h"
 #include "files/BoardLock.h"
 #include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
@@ -43,10 +44,9 @@ class ScriptedLock final : public TBoardLockPromptNone {
 public:
     ScriptedLock() { platform::SlotOf<TBoardLockPrompt>().installed = this; }
     ~ScriptedLock() override { platform::SlotOf<TBoardLockPrompt>().installed = nullptr; }
-    bool AskPassword(const std::string& title, std::string& password) override {
-        titles.push_back(title);
-        password = answer;
-        return !answer.empty();
+    bool AskPassword(const TBoardLockQuestion& question) override {
+        titles.push_back(question.Title);
+        return !answer.empty() && CheckBoardPassword(answer, question.Stored);
     }
     std::string answer;
     std::vector<std::string> titles;

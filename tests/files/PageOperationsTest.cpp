@@ -4,6 +4,7 @@
 
 #include "FilesTestEnv.h"
 #include "board/LayerStream.h"
+#include "common/FormServices.h"
 #include "files/AddOrReplace.h"
 #include "files/PageOperations.h"
 #include "imaging/Image.h"
@@ -218,6 +219,69 @@ TEST_F(PageOperationsTest, PartCopiedOnItsOwnPageKeepsTheSameChildren) {
     EXPECT_NE(leaf.FindPlacement(1), nullptr);  // the same child, placed again
     EXPECT_EQ(book.Children.size(), 1u);
     EXPECT_EQ(book.Settings.MouseByte() & 0x0F, 1);
+}
+
+// A part's own pages copied after its current page: the pages come as they were before the first
+// insertion, not the copies already made.
+TEST_F(PageOperationsTest, ASelfInsertCopiesTheRangeAsItWas) {
+    auto part = ImageBoard("book", 200, 100, {"p0", "p1", "p2", "p3", "p4"});
+    part->SetPagePos(1);
+    InsertPagesFromPart(RequestFor(*part), *part, *part, 1, 3, 0, false);
+    const std::vector<std::string> names = {"p0", "p1", "p1", "p2", "p3", "p2", "p3", "p4"};
+    ASSERT_EQ(part->PageCount(), 8);
+    for (std::int32_t k = 0; k < 8; ++k)
+        EXPECT_EQ(part->GetPageName(k), names[static_cast<std::size_t>(k)]) << k;
+}
+
+// The progress display whose cancel button is pressed during the `at`-th update.
+class CancellingProgress final : public ProgressDialog, public TCommonDialogsNone {
+public:
+    explicit CancellingProgress(int at) : at_(at) { platform::SlotOf<TCommonDialogs>().installed = this; }
+    ~CancellingProgress() override { platform::SlotOf<TCommonDialogs>().installed = nullptr; }
+    ProgressDialog* Progress() override { return this; }
+    FormHandle Handle() const override { return nullptr; }
+    FormHandle CancelButton() const override { return nullptr; }
+    bool Visible() const override { return true; }
+    void Show() override {}
+    void Hide() override {}
+    void SetTitle(const std::string&) override {}
+    std::string LabelText() const override { return label_; }
+    void SetLabelText(const std::string& text) override { label_ = text; }
+    void RepaintLabel() override {}
+    void SetBarPosition(int) override { ++updates_; }
+    void RepaintBar() override {}
+    bool CancelVisible() const override { return true; }
+    void SetCancelVisible(bool) override {}
+    bool CancelEnabled() const override { return updates_ < at_; }
+    void SetCancelEnabled(bool) override {}
+    void SetHeight(int) override {}
+
+private:
+    int at_;
+    int updates_ = 0;
+    std::string label_;
+};
+
+// A received board of three pages cancelled after its first page: each page keeps its own layer,
+// and no layer is left past the last page.
+TEST_F(PageOperationsTest, ACancelledBoardInsertKeepsEachPagesLayerWithIt) {
+    auto board = ImageBoard("board", 800, 600, {"p0", "p1", "p2", "p3", "p4"});
+    for (std::int32_t k = 0; k < 5; ++k) WriteMarkedLayer(*board, k, static_cast<std::uint8_t>(100 + k));
+    board->SetPagePos(1);
+    auto received = ImageBoard("lesson", 800, 600, {"a", "b", "c"});
+    for (std::int32_t k = 0; k < 3; ++k) WriteMarkedLayer(*received, k, static_cast<std::uint8_t>(200 + k));
+    {
+        CancellingProgress cancel(2);
+        InsertPagesFromBoard(RequestFor(*board), *board, *received);
+    }
+    const std::vector<std::string> names = {"p0", "p1", "a", "p2", "p3", "p4"};
+    const std::vector<std::int32_t> marks = {100, 101, 200, 102, 103, 104};
+    ASSERT_EQ(board->PageCount(), 6);
+    for (std::int32_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(board->GetPageName(k), names[static_cast<std::size_t>(k)]) << "page " << k;
+        EXPECT_EQ(MarkOf(*board, k), marks[static_cast<std::size_t>(k)]) << "layer of page " << k;
+    }
+    for (std::int32_t k = 6; k < 8; ++k) EXPECT_FALSE(board->PFile->HasFile(LayerStreamName(k))) << k;
 }
 
 }  // namespace

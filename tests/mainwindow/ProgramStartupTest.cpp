@@ -13,13 +13,16 @@
 
 #include "board/BoardNeighbours.h"
 #include "board/ToolPanels.h"
+#include "common/FormServices.h"
 #include "common/Globals.h"
 #include "container/File.h"
+#include "dialogs/DialogServices.h"
 #include "dialogs/QzNew.h"
 #include "dialogs/ToolButtonActions.h"
 #include "expr/CompilerServices.h"
 #include "expr/Opcode.h"
 #include "expr/Prog.h"
+#include "files/BoardLock.h"
 #include "imaging/Cursor.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/TextEdit.h"
@@ -68,7 +71,9 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TBoardToolDialogs>(),     Installed<TMediaPartEditors>(),
             Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>(),    Installed<TScreenPartMakers>(),
             Installed<TBoardSettingsDialog>(),  Installed<TScissorsPanel>(),       Installed<TToolButtonCatalogue>(),
-            Installed<TToolButtonDialog>(),     Installed<TToolButtonHost>()};
+            Installed<TToolButtonDialog>(),     Installed<TToolButtonHost>(),      Installed<TBoardLockPrompt>(),
+            Installed<TCommonDialogs>(),        Installed<TPageEditDialog>(),      Installed<THintWindowFont>(),
+            Installed<TPageListServices>(),     Installed<TPageListWindow>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "WindowTestEnv.h"
-#include "common/Password.h"
 #include "container/PFile.h"
 #include "files/Folders.h"
 #include "mainwindow/StartupChoice.h"
@@ -47,34 +46,6 @@ TEST(StartupChoice, TheNewBoardRequestCarriesSizeAndTitle) {
     EXPECT_TRUE(IsNewBoardToken("****"));
     EXPECT_TRUE(IsNewBoardToken("*****"));
     EXPECT_FALSE(IsNewBoardToken("***"));
-}
-
-struct PasswordCase {
-    const char* name;
-    std::string stored;
-    std::vector<std::optional<std::string>> answers;
-    bool opens;
-    std::size_t asked;
-};
-
-TEST(StartupChoice, APasswordBoardOpensOnlyForItsPassword) {
-    const std::string digest = HashBoardPassword("sakura");
-    const PasswordCase cases[] = {
-        {"no password", "", {}, true, 0},
-        {"right at once", digest, {"sakura"}, true, 1},
-        {"wrong, then right", digest, {"sakra", "sakura"}, true, 2},
-        {"wrong, then given up", digest, {"sakra", std::nullopt}, false, 2},
-        {"given up at once", digest, {std::nullopt}, false, 1},
-        {"older board in clear", "sakura", {"sakura"}, true, 1},
-    };
-    for (const PasswordCase& c : cases) {
-        std::size_t asked = 0;
-        const bool opens = BoardPasswordAccepted(c.stored, [&]() -> std::optional<std::string> {
-            return asked < c.answers.size() ? c.answers[asked++] : std::nullopt;
-        });
-        EXPECT_EQ(opens, c.opens) << c.name;
-        EXPECT_EQ(asked, c.asked) << c.name;
-    }
 }
 
 TEST(StartupChoice, HelperInstancesAreKnownByTheirFirstOption) {

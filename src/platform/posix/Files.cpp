@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/PrivateFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -412,6 +413,22 @@ bool WriteFileAtomically(const std::string& path, const std::string& data) {
            replacement.WriteAt(0, data.data(), static_cast<std::int64_t>(data.size())) ==
                static_cast<std::int64_t>(data.size()) &&
            CommitReplacement(replacement, path);
+}
+
+bool WritePrivateFile(const std::string& path, const std::string& data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    std::size_t done = 0;
+    while (ok && done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 std::string ReadWholeFile(const std::string& path, bool* ok) {

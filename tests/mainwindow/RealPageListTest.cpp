@@ -1,0 +1,69 @@
+// The real program under its own X server: a person opens a board, opens the page list with Ctrl+G,
+// clicks the first empty slot after the last page, which adds a page, and saves; the saved board has
+// one page more.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace {
+
+class RealPageListTest : public test::RealWindowTest {};
+
+TEST_F(RealPageListTest, AClickOnTheFirstEmptySlotAddsAPageThatIsSaved) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string lesson = MakeBoard(800, 600);
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        std::string window;
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+        const QString id = QString::fromStdString(window);
+        TImg screen(1, 1);
+        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board with its tool buttons";
+
+        ASSERT_TRUE(Key(id, "ctrl+g"));
+        const std::string list = AwaitWindow("^ページ一覧", 10000);
+        if (list.empty()) Screenshot(screen);
+        ASSERT_FALSE(list.empty()) << "Ctrl+G showed no page list";
+        const QString listId = QString::fromStdString(list);
+        // One page: its thumbnail fills the first slot of the row; the grey slot after it is the
+        // first empty one.  The list is wide, so its slots lie side by side.
+        const auto geometry = Xdotool({"getwindowgeometry", "--shell", listId});
+        ASSERT_TRUE(geometry.has_value());
+        int lx = 0, ly = 0, lw = 0, lh = 0;
+        std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &lx, &ly, &lw, &lh);
+        ASSERT_GT(lw, lh) << "the list is not wide";
+        // The slot after a thumbnail of the list's height (4:3 board): three quarters of the way along.
+        const int slotX = (lh - 60) * 4 / 3 + 40;
+        ASSERT_TRUE(Click(listId, slotX, 20));
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                const auto title = Xdotool({"getwindowname", listId});
+                return title && title->find("/2) ") != std::string::npos;
+            },
+            10000))
+            << "the click added no page";
+        Screenshot(screen);
+        // The page list shows the grey of the next empty slot after the two pages.
+        bool grey = false;
+        for (int sx = lx; sx < lx + lw && !grey; sx += 3)
+            grey = (screen.Row(ly + 20)[sx] & 0xFFFFFFu) == 0xE0E0E0u;
+        EXPECT_TRUE(grey) << "no empty slot shows in the list";
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    }
+    TObj saved(lesson);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    EXPECT_EQ(saved.PageCount(), 2);
+}
+
+}  // namespace
+}  // namespace tallisk
