@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "board/BoardNeighbours.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
@@ -126,7 +127,7 @@ void TSettingsDialogLink::EditDefaultTextStyle() {
     while (editor.isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void TSettingsDialogLink::OpenButtonLayout() { WindowDialogs().OpenButtonLayout(0); }
+void TSettingsDialogLink::OpenButtonLayout() { ToolButtonCatalogue().OpenButtonLayout(); }
 
 void TSettingsDialogLink::EditRecordingFormat() {
     if (QzExeDM) SettingsMediaDialogs().EditRecordingFormat(QzExeDM->Settings.SoundSetting);
