@@ -228,6 +228,8 @@ void TQzBtnConfigF::OKBtnClick() {
         engine->ButtonCount = layout_.Count();
         engine->BuildToolButtonImages();
         engine->LayoutToolButtons();
+        // The bar is drawn anew also where its rectangles stayed.
+        if (engine->ViewImage) engine->InvalidateBoardRect(engine->ViewImage->PlaceRect);
         if (TObj* board = engine->Board) {
             TObj::SetDirtyFlags(*board, static_cast<std::uint8_t>(board->DirtyFlags | kLayoutChangedFlags));
             BoardWindowServices().MarkBoardEdited();
