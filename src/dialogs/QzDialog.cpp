@@ -15,6 +15,7 @@
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
+#include "dialogs/FloatingPanel.h"
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/QzNew.h"
 #include "files/Open.h"
@@ -205,11 +206,7 @@ void TQzDialogF::hideEvent(QHideEvent* event) {
 
 void TQzDialogF::MouseCheck() {
     if (!isEnabled()) return;
-    const QRect frame = frameGeometry();
-    const QPoint cursor = QCursor::pos();
-    const IntRect bounds{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
-    const bool right = QApplication::mouseButtons() & Qt::RightButton;
-    if (closer_.Tick(MsOfDay(), bounds, cursor.x(), cursor.y(), right)) reject();
+    if (PointerClosesPanel(*this, closer_)) reject();
 }
 
 void TQzDialogF::NewBtnClick() {
