@@ -31,6 +31,7 @@ protected:
         window.View().SetBoard(test::WindowTestEnv::NewBoard(800, 600));
         BoardRunning = 1;
         DrawingToolsOn = true;
+        StandaloneProgramMode = false;
         QzExeDM->AttachBoard(&Board());
         env_.ui.boxes.Clear();
     }
