@@ -30,10 +30,14 @@ constexpr std::uint32_t kBlack = 0x000000, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
 constexpr std::uint32_t Grey(std::uint32_t level) { return level << 16 | level << 8 | level; }
 
-bool IsFreePen(std::int32_t kind) { return kind == KindPen || kind == KindMarker || kind == KindPseudoPressure; }
+bool IsFreePen(std::int32_t kind) {
+    return kind == KindPen || kind == KindMarker || kind == KindPseudoPressure;
+}
 bool IsLinePen(std::int32_t kind) { return kind == KindLine || kind == KindLineMarker; }
 
-void SetBit(std::uint32_t& options, std::uint32_t bit, bool on) { options = on ? options | bit : options & ~bit; }
+void SetBit(std::uint32_t& options, std::uint32_t bit, bool on) {
+    options = on ? options | bit : options & ~bit;
+}
 
 // The size a pen starts with when the type buttons switch it from `from` to `to`.
 void AdjustForNewKind(TPenPaletteState& s, std::int32_t from, std::int32_t to) {
@@ -78,7 +82,8 @@ TOptionButtonLook Option(const char* caption, const char* hint, bool pressed) {
     return {true, caption, hint, pressed};
 }
 
-const char* const kPressureHint = "筆圧\nﾍﾟﾝの筆圧によってﾍﾟﾝ幅を変化させます。対応しているﾀﾌﾞﾚｯﾄ使用時にのみ有効です。";
+const char* const kPressureHint =
+    "筆圧\nﾍﾟﾝの筆圧によってﾍﾟﾝ幅を変化させます。対応しているﾀﾌﾞﾚｯﾄ使用時にのみ有効です。";
 const char* const kOperateHint =
     "操作あり\rペンでクリックやドラッグ操作を行ないます。チェックを外すと操作なしになりどこでも書けるペンにな"
     "ります。";
@@ -87,7 +92,8 @@ const char* const kStraightHint =
     "直線\n太さを設定した直線の描画になります。指定がない場合は、囲んだ範囲やL字や斜め線を含んだ範囲が対象に"
     "なります。";
 const char* const kRepeatHint =
-    "繰返し\n隠すと表示を繰り返します。指定がない場合はペンで表示後に書き込みが出来ます。矢印の場合は再度隠しま"
+    "繰返し\n隠すと表示を繰り返します。指定がない場合はペンで表示後に書き込みが出来ます。矢印の場合は再度隠し"
+    "ま"
     "す.";
 const char* const kConnectorHint = "ｺﾈｸﾀ\n線の両端にコネクタを追加します。閉じた図形の場合は追加しません。";
 
@@ -95,7 +101,9 @@ constexpr std::uint32_t kLevels[4] = {0x00, 0x55, 0xAA, 0xFF};
 
 }  // namespace
 
-std::int32_t StraightLineWidth(std::uint32_t options) { return static_cast<std::int32_t>((options >> 8) & 0xFF); }
+std::int32_t StraightLineWidth(std::uint32_t options) {
+    return static_cast<std::int32_t>((options >> 8) & 0xFF);
+}
 
 bool UsesStraightLineWidth(std::int32_t kind) { return kind == KindHide || kind == KindTransparent; }
 
@@ -144,7 +152,8 @@ bool PressTypeOrSize(TPenPaletteState& s, std::int32_t typeButton, std::int32_t 
             break;
     }
     // The active type again closes; the hide pens and the shape pen toggle an option instead.
-    if (kind != -1 && kind == s.PenKind && typeButton != 4 && typeButton != 5 && typeButton != 6) close = true;
+    if (kind != -1 && kind == s.PenKind && typeButton != 4 && typeButton != 5 && typeButton != 6)
+        close = true;
     if (kind != -1 && kind != s.PenKind) {
         AdjustForNewKind(s, s.PenKind, kind);
         s.PenKind = kind;
@@ -213,8 +222,8 @@ TSizeColumnLook SizeColumnLook(std::int32_t kind, std::uint32_t options) {
             if (straight) return Column("サイズ", "■", kWidthHeights, hide ? Grey(128) : kBlue);
             TSizeColumnLook look = Column("透明度", "◆", kEvenHeights, kWhite);
             for (std::size_t i = 0; i < kShadeLevels.size(); ++i)
-                look.Buttons[i + 1].Colour = hide ? Grey(kShadeLevels[i])
-                                                  : kShadeLevels[i] << 16 | kShadeLevels[i] << 8 | 0xFF;
+                look.Buttons[i + 1].Colour =
+                    hide ? Grey(kShadeLevels[i]) : kShadeLevels[i] << 16 | kShadeLevels[i] << 8 | 0xFF;
             look.Buttons[7].Colour = hide ? kBlack : kBlue;
             return look;
         }
@@ -322,7 +331,9 @@ bool TypeButtonVisible(std::int32_t typeButton, bool standaloneProgram) {
     return !standaloneProgram || typeButton == 1;
 }
 
-bool SizeColumnVisible(std::int32_t kind, bool standaloneProgram) { return !standaloneProgram || kind == KindPen; }
+bool SizeColumnVisible(std::int32_t kind, bool standaloneProgram) {
+    return !standaloneProgram || kind == KindPen;
+}
 
 std::uint32_t PaletteSquareColor(std::int32_t index) {
     const std::int32_t row = (index / 8) & 7, column = index % 8;

@@ -90,11 +90,11 @@ void PaletteSquareOf(std::uint32_t color, std::int32_t& row, std::int32_t& colum
 
 // The line settings of the shape pen held in the options word.
 struct TLineSettings {
-    std::int32_t Shape = 0;   // 0 round, 1 square
-    std::int32_t Type = 0;    // 0 solid, 1 dashed, 2 dash-dot
-    std::int32_t Widen = 0;   // 0..3 added to the width
+    std::int32_t Shape = 0;  // 0 round, 1 square
+    std::int32_t Type = 0;   // 0 solid, 1 dashed, 2 dash-dot
+    std::int32_t Widen = 0;  // 0..3 added to the width
     bool Arrows = false;
-    std::string Opacity;      // 0 transparent .. 255 opaque, as text
+    std::string Opacity;  // 0 transparent .. 255 opaque, as text
 };
 TLineSettings LineSettingsOf(std::uint32_t options);
 // The options with the line settings put in; the opacity text is read as a number, the fraction

@@ -1,12 +1,8 @@
 #pragma once
 // A dialog of this folder placed through the shared dialog placement.
-#include <QApplication>
-#include <QCursor>
 #include <QDialog>
 
 #include "common/Placement.h"
-#include "common/TimeOfDay.h"
-#include "dialogs/QzDialogRules.h"
 
 namespace tallisk {
 
@@ -20,15 +16,5 @@ public:
 private:
     QDialog& dialog_;
 };
-
-// One 100 ms step of the floating panels' closing rule for a dialog on the screen: true when it
-// should close now.
-inline bool FloatingPanelLeft(const QDialog& dialog, TFloatingPanelCloser& closer) {
-    const QRect frame = dialog.frameGeometry();
-    const QPoint cursor = QCursor::pos();
-    const IntRect bounds{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
-    const bool right = QApplication::mouseButtons() & Qt::RightButton;
-    return closer.Tick(MsOfDay(), bounds, cursor.x(), cursor.y(), right);
-}
 
 }  // namespace tallisk

@@ -16,6 +16,7 @@
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
+#include "dialogs/FloatingPanel.h"
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/QzExePanel2.h"
 #include "dialogs/QzNew.h"
@@ -206,7 +207,7 @@ void TQzDialogF::hideEvent(QHideEvent* event) {
 }
 
 void TQzDialogF::MouseCheck() {
-    if (isEnabled() && FloatingPanelLeft(*this, closer_)) reject();
+    if (isEnabled() && PointerClosesPanel(*this, closer_)) reject();
 }
 
 void TQzDialogF::NewBtnClick() {

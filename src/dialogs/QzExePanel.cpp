@@ -20,6 +20,7 @@
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
+#include "dialogs/FloatingPanel.h"
 #include "dialogs/PlacedQDialog.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -43,7 +44,8 @@ void TColorSquares::paintEvent(QPaintEvent*) {
     QPainter p(this);
     for (std::int32_t i = 0; i < 64; ++i) {
         const std::uint32_t c = PaletteSquareColor(i);
-        p.fillRect((i % 8) * kPitch, (i / 8) * kPitch, kSide, kSide, QColor(c & 0xFF, (c >> 8) & 0xFF, c >> 16));
+        p.fillRect((i % 8) * kPitch, (i / 8) * kPitch, kSide, kSide,
+                   QColor(c & 0xFF, (c >> 8) & 0xFF, c >> 16));
     }
     // A rounded square with a thick outline, inside the current colour's square.
     const int inset = (kSide - kMarker) / 2;
@@ -52,8 +54,8 @@ void TColorSquares::paintEvent(QPaintEvent*) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.setRenderHint(QPainter::Antialiasing);
-    p.drawRoundedRect(QRectF(markerColumn_ * kPitch + inset + 1.5, markerRow_ * kPitch + inset + 1.5, kMarker - 3,
-                             kMarker - 3),
+    p.drawRoundedRect(QRectF(markerColumn_ * kPitch + inset + 1.5, markerRow_ * kPitch + inset + 1.5,
+                             kMarker - 3, kMarker - 3),
                       4, 4);
 }
 
@@ -166,7 +168,8 @@ constexpr ActionText kActions[] = {
     {EraseFront, "前面をクリア", "前面をクリア。前面の描画を全て消します。Ctrl+Eキーでも消せます。"},
     {ClearPage, "ページをクリア", "ページをクリア\n表示中のページをクリアします。"},
     {ClearBackground, "背景をクリア",
-     "背景をクリア\n背景と取込済みの背景画像をクリアします。ファイル背景やカメラ背景等は何もない背景（背景色）"
+     "背景をクリア\n背景と取込済みの背景画像をクリアします。ファイル背景やカメラ背景等は何もない背景（背景色"
+     "）"
      "に切替わります。"},
     {SwapFrontAndBackground, "前面と背景を交換",
      "前面と背景を交換。前面の描画と背景を交換します。背景は色数を６４色に減らし前面に表示されます。"},
@@ -198,33 +201,44 @@ void TQzExePanelF::ResetState() { ResetPaletteState(State); }
 
 QWidget* TQzExePanelF::BuildPenPanel() {
     auto* panel = new QWidget(this);
-    panel->setGeometry(0, 0, 379, 316);
-    panel->setToolTip(QString::fromUtf8("ペンの設定を行います。色のｸﾘｯｸや同じ種類やサイズの2回ｸﾘｯｸで戻ります。"));
+    panel->setGeometry(0, 0, 392, 316);
+    panel->setToolTip(
+        QString::fromUtf8("ペンの設定を行います。色のｸﾘｯｸや同じ種類やサイズの2回ｸﾘｯｸで戻ります。"));
     auto* types = new QGroupBox(QString::fromUtf8("種類"), panel);
     types->setGeometry(4, 2, kTypeButtonWidth + 12, 8 * kButtonHeight + 24);
-    types->setToolTip(
-        QString::fromUtf8("種類の指定です。黒丸はﾍﾟﾝでしずくは幅の変化するペン、青丸は半透明なマーカー、作図（鉛"
-                          "筆と線）は図形を作成し,ﾊﾞｹﾂは範囲を塗ります。"));
+    types->setToolTip(QString::fromUtf8(
+        "種類の指定です。黒丸はﾍﾟﾝでしずくは幅の変化するペン、青丸は半透明なマーカー、作図（鉛"
+        "筆と線）は図形を作成し,ﾊﾞｹﾂは範囲を塗ります。"));
     static const char* const kTypeHints[8] = {
         "ペンは、マウスのボタンを押しながら動かす（ドラッグ）することで描画します。",
         "青はマーカー（半透明なペン）になります。 しずくは移動速度で幅の変わるペンです。 "
         "マーカーと幅の変わるペンは種類ボタンを押すたびに切り替わります。",
-        "青の直線マーカーは縦や横の直線を薄く塗ります。黒ぼ直線は直線を塗ります。直線マーカーと直線は種類ボタンを"
-        "押すたびに切り替わります。 一番下の◇のサイズは範囲が閉じていればその範囲を塗り、閉じてない場合は四角の範"
+        "青の直線マーカーは縦や横の直線を薄く塗ります。黒ぼ直線は直線を塗ります。直線マーカーと直線は種類ボタ"
+        "ンを"
+        "押すたびに切り替わります。 "
+        "一番下の◇のサイズは範囲が閉じていればその範囲を塗り、閉じてない場合は四角の範"
         "囲で塗ります。",
-        "隠すペンは描画や固定でない部品を隠す部品を作成します。透明度で薄く見せることや幅を指定した直線での作成も"
-        "出来ます。繰り返し設定がない場合は隠すから表示した後にペンで書き込みが出来ます。矢印で隠すに戻せます。ペ"
+        "隠すペンは描画や固定でない部品を隠す部品を作成します。透明度で薄く見せることや幅を指定した直線での作"
+        "成も"
+        "出来ます。繰り返し設定がない場合は隠すから表示した後にペンで書き込みが出来ます。矢印で隠すに戻せます"
+        "。ペ"
         "ージを切替えた時には常に隠す状態で始まります。",
-        "透明ペンは描画や固定でない部品を透明にして隠す部品を作成します。透明度で薄く見せることや幅を指定した直線"
-        "での作成も出来ます。繰り返し設定がない場合は隠すから表示した後にペンで書き込みが出来ます。矢印で隠すに戻"
+        "透明ペンは描画や固定でない部品を透明にして隠す部品を作成します。透明度で薄く見せることや幅を指定した"
+        "直線"
+        "での作成も出来ます。繰り返し設定がない場合は隠すから表示した後にペンで書き込みが出来ます。矢印で隠す"
+        "に戻"
         "せます。ページを切替えた時には常に隠す状態で始まります。",
         "作図ペンは図形（図形部品）を作成します。 ドラッグすることで直線や四角、楕円が作成されます。 "
-        "ペンの太さを２種類から選べます。 一番下の◇のサイズは順番にクリックして同じ場所を2回クリックすることで図"
+        "ペンの太さを２種類から選べます。 "
+        "一番下の◇のサイズは順番にクリックして同じ場所を2回クリックすることで図"
         "形を作成します。",
-        "バケツは範囲を塗ります。 上側の２つの●の形状はクリックで同じ色の範囲を塗ります。すでに同じ色に対してのク"
-        "リックは消しゴムのように透明にします。四角、楕円の場合は図形を作成して塗ります。◇は順番にクリックして図形"
+        "バケツは範囲を塗ります。 "
+        "上側の２つの●の形状はクリックで同じ色の範囲を塗ります。すでに同じ色に対してのク"
+        "リックは消しゴムのように透明にします。四角、楕円の場合は図形を作成して塗ります。◇は順番にクリックし"
+        "て図形"
         "を作成して塗ります。",
-        "テキストペンで画面をドラッグすることでテキスト作成が出来ます。縦方向にﾄﾞﾗｯｸﾞした場合は縦書きとして開始し"
+        "テキストペンで画面をドラッグすることでテキスト作成が出来ます。縦方向にﾄﾞﾗｯｸﾞした場合は縦書きとして開"
+        "始し"
         "ます。 背景の色の指定も出来ます。 すでに作成済のテキストをクリックする事でテキスト編集が行えます。",
     };
     for (std::int32_t n = 1; n <= 8; ++n) {
@@ -256,7 +270,7 @@ QWidget* TQzExePanelF::BuildPenPanel() {
         connect(button, &QAbstractButton::clicked, this, [this, i] { PenTypeBtnClick(0, i); });
     }
     Colors = new TColorSquares(*this, panel);
-    Colors->move(120, 10);
+    Colors->move(132, 10);
     PenOptionBtn = new QToolButton(panel);
     PenOptionBtn->setGeometry(4, 276, 72, 32);
     PenOptionBtn->setCheckable(true);
@@ -272,10 +286,10 @@ QWidget* TQzExePanelF::BuildPenPanel() {
     // The second option button sits beside the first, at the height of the line settings.
     PenOptionBtn2->setGeometry(80, config->y(), 76, 32);
     auto* closeButton = new QPushButton(QString::fromUtf8("閉じる"), panel);
-    closeButton->setGeometry(290, 276, 84, 32);
-    closeButton->setToolTip(
-        StoredHint("ﾀﾞｲｱﾛｸﾞを閉じます。青い[X]の場合は右ｸﾘｯｸやﾏｳｽを外側に移動でも閉じます。その場合もｻｲｽﾞ・種類の"
-                   "設定は更新されます。"));
+    closeButton->setGeometry(300, 276, 84, 32);
+    closeButton->setToolTip(StoredHint(
+        "ﾀﾞｲｱﾛｸﾞを閉じます。青い[X]の場合は右ｸﾘｯｸやﾏｳｽを外側に移動でも閉じます。その場合もｻｲｽﾞ・種類の"
+        "設定は更新されます。"));
     PenConfigCancelBtn = closeButton;
     connect(closeButton, &QAbstractButton::clicked, this, [this] { close(); });
     return panel;
@@ -286,9 +300,10 @@ QWidget* TQzExePanelF::BuildErasePanel() {
     panel->setGeometry(0, 0, 326, 252);
     auto* sizes = new QGroupBox(QString::fromUtf8("サイズ"), panel);
     sizes->setGeometry(4, 2, 132, 246);
-    sizes->setToolTip(StoredHint(
-        "消しゴムのｻｲｽﾞ\\n消しゴムのｻｲｽﾞを選択します。ｸﾘｯｸで設定され戻ります。拡大表示中は見た目が同じになるよう"
-        "に消すサイズが調整されます。"));
+    sizes->setToolTip(
+        StoredHint("消しゴムのｻｲｽﾞ\\n消しゴムのｻｲｽﾞを選択します。ｸﾘｯｸで設定され戻ります。拡大表示中は見た目が"
+                   "同じになるよう"
+                   "に消すサイズが調整されます。"));
     static constexpr int kHeights[10] = {3, 5, 8, 11, 16, 21, 27, 29, 37, 43};
     for (std::int32_t i = 0; i < 10; ++i) {
         auto* button = new QToolButton(sizes);
@@ -429,11 +444,7 @@ void TQzExePanelF::MouseCheck() {
     const bool left = leftPressed_ || (QApplication::mouseButtons() & Qt::LeftButton);
     leftPressed_ = false;
     if (left) return;
-    const QRect frame = frameGeometry();
-    const QPoint cursor = QCursor::pos();
-    const IntRect bounds{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
-    const bool right = QApplication::mouseButtons() & Qt::RightButton;
-    if (closer_.Tick(MsOfDay(), bounds, cursor.x(), cursor.y(), right)) close();
+    if (PointerClosesPanel(*this, closer_)) close();
 }
 
 void TQzExePanelF::CheckLayersEmpty() {

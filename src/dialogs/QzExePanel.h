@@ -66,7 +66,9 @@ public:
 
     // The controls, as a person meets them.
     QToolButton* TypeButton(std::int32_t n) const { return typeButtons_[static_cast<std::size_t>(n - 1)]; }
-    QToolButton* SizeButton(std::int32_t index) const { return sizeButtons_[static_cast<std::size_t>(index)]; }
+    QToolButton* SizeButton(std::int32_t index) const {
+        return sizeButtons_[static_cast<std::size_t>(index)];
+    }
     QToolButton* EraseSizeButton(std::int32_t index) const {
         return eraseSizeButtons_[static_cast<std::size_t>(index)];
     }

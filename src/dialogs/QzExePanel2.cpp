@@ -1,5 +1,7 @@
 #include "dialogs/QzExePanel2.h"
 
+#include "dialogs/FloatingPanel.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -441,7 +443,7 @@ void TQzExePanel2F::keyPressEvent(QKeyEvent* event) {
 }
 
 void TQzExePanel2F::MouseCheck() {
-    if (isVisible() && isEnabled() && Kind == Panel2Scissors && FloatingPanelLeft(*this, closer_)) reject();
+    if (isVisible() && isEnabled() && Kind == Panel2Scissors && PointerClosesPanel(*this, closer_)) reject();
 }
 
 void TQzExePanel2F::CheckPageContent() {

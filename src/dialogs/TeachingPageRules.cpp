@@ -28,7 +28,8 @@ std::vector<TObj*> HiddenParts(TObj& board) {
     const auto page = static_cast<std::size_t>(board.CurPage);
     if (board.CurPage < 0 || page >= board.PageList.size()) return parts;
     for (const auto& placement : board.PageList[page].Placements)
-        if (placement && placement->Child && IsHiddenPart(*placement->Child)) parts.push_back(placement->Child);
+        if (placement && placement->Child && IsHiddenPart(*placement->Child))
+            parts.push_back(placement->Child);
     return parts;
 }
 
@@ -62,7 +63,7 @@ std::string AnswerScript(const std::string& frameName, std::int32_t group) {
 
 TFillInVariant FillInVariant(std::int32_t variant) {
     static constexpr TFillInVariant kVariants[6] = {
-        {true, true, false}, {true, true, true},  {true, false, false},
+        {true, true, false},  {true, true, true},  {true, false, false},
         {false, true, false}, {false, true, true}, {false, false, false},
     };
     return variant >= 0 && variant < 6 ? kVariants[variant] : TFillInVariant{};
@@ -95,7 +96,8 @@ std::int32_t RightRowStart(std::int32_t boardWidth, std::int32_t rowWidth) {
     return (boardWidth - rowWidth) - boardWidth / 2;
 }
 
-std::int32_t AnswerSlotX(std::int32_t slot, std::int32_t count, std::int32_t boardWidth, std::int32_t rowWidth) {
+std::int32_t AnswerSlotX(std::int32_t slot, std::int32_t count, std::int32_t boardWidth,
+                         std::int32_t rowWidth) {
     return (slot + 1) * (boardWidth - rowWidth) / (count + 1) - boardWidth / 2;
 }
 

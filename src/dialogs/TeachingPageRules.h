@@ -55,7 +55,8 @@ std::int32_t CentredRowStart(std::int32_t boardWidth, std::int32_t rowWidth);
 std::int32_t RightRowStart(std::int32_t boardWidth, std::int32_t rowWidth);
 
 // The answers in a row: slot s of n at X = (s + 1) × (D − S) / (n + 1) − D / 2.
-std::int32_t AnswerSlotX(std::int32_t slot, std::int32_t count, std::int32_t boardWidth, std::int32_t rowWidth);
+std::int32_t AnswerSlotX(std::int32_t slot, std::int32_t count, std::int32_t boardWidth,
+                         std::int32_t rowWidth);
 // Each answer takes the first free slot from its drawn number r onwards (wrapping): the slot of
 // each answer, in the order the draws are given.
 std::vector<std::int32_t> ShuffleSlots(const std::vector<std::int32_t>& draws);

@@ -63,12 +63,12 @@ void AddConnectorIfEnabled(TObj& part, bool flag) {
 }
 
 // The row of buttons with its lower edge the tool buttons' size above the board's lower edge.
-void PlaceRow(TObj& board, const std::vector<TObj*>& buttons, const std::vector<std::size_t>& order, bool centred) {
+void PlaceRow(TObj& board, const std::vector<TObj*>& buttons, const std::vector<std::size_t>& order,
+              bool centred) {
     std::vector<TRowButton> row;
     for (TObj* b : buttons) row.push_back({b->Width, b->Height, b->X, b->Y});
     const std::int32_t width = RowWidth(row);
-    const std::int32_t x0 =
-        centred ? CentredRowStart(board.Width, width) : RightRowStart(board.Width, width);
+    const std::int32_t x0 = centred ? CentredRowStart(board.Width, width) : RightRowStart(board.Width, width);
     const std::int32_t margin = QzExeDM ? QzExeDM->ToolButtonSizeOnBoard() : 0;
     PlaceButtonRow(row, order, x0, board.Width, board.Height, margin);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -166,13 +166,15 @@ TObj& MakeAnswerImage(TObj& board, TObj& u, bool useGroup) {
     ProgServices().CompileObject(image, true);
     TImg& answer = turned ? *turned : a;
     if (!turned && !b.IsFullyTransparent()) KeepWhereCovered(answer, b, k);
-    if (auto* data = dynamic_cast<TImageObjData*>(image.KindData.get())) data->SetPageImage(0, answer, nullptr);
+    if (auto* data = dynamic_cast<TImageObjData*>(image.KindData.get()))
+        data->SetPageImage(0, answer, nullptr);
     return image;
 }
 
 // The frame `u` becomes a picture of its own page 0: filled with the board's colour, framed, and
 // with a second page for the answered look.
-void MakeFrameLook(TObj& board, TObj& u, const TFillInVariant& look, bool twoPages, bool autoMove, bool afterAll) {
+void MakeFrameLook(TObj& board, TObj& u, const TFillInVariant& look, bool twoPages, bool autoMove,
+                   bool afterAll) {
     u.BakeScaleOrRotation(true, nullptr);
     TImg image(IntRect{-u.Width / 2, -u.Height / 2, u.Width - u.Width / 2, u.Height - u.Height / 2});
     u.RenderPageToImage(image, 0);
@@ -216,10 +218,10 @@ TActionPageF::TActionPageF(QWidget* owner) : QDialog(owner) {
     auto* memo = new QPlainTextEdit(this);
     memo->setGeometry(8, 8, 389, 72);
     memo->setReadOnly(true);
-    memo->setPlainText(
-        QString::fromUtf8("ページ内の隠す部品等を対象とした教材ページを作成します。\n隠すペンで答えを隠したページ"
-                          "から穴埋め問題等が作れます。\n穴埋め問題の開始位置を変更する場合は変更したページの\nま"
-                          "まで上書き保存を行なって下さい。"));
+    memo->setPlainText(QString::fromUtf8(
+        "ページ内の隠す部品等を対象とした教材ページを作成します。\n隠すペンで答えを隠したページ"
+        "から穴埋め問題等が作れます。\n穴埋め問題の開始位置を変更する場合は変更したページの\nま"
+        "まで上書き保存を行なって下さい。"));
     const auto check = [this](const char* caption, int left, int top, int width, bool on) {
         auto* box = new QCheckBox(QString::fromUtf8(caption), this);
         box->setGeometry(left, top, width, 20);
@@ -302,8 +304,9 @@ void TActionPageF::Flash1BtnClick() {
         return;
     }
     if (HiddenParts(*board).empty())
-        ShowInfoBox("隠す部品が見つかりません。\r隠すペンや透明ペンで答えを隠す部品を作成して下さい。\r操作ボタンの"
-                    "みを作成します。");
+        ShowInfoBox(
+            "隠す部品が見つかりません。\r隠すペンや透明ペンで答えを隠す部品を作成して下さい。\r操作ボタンの"
+            "みを作成します。");
     QzExeDM->InsertBoardPage(board, true, true);
     std::vector<TObj*> buttons;
     std::vector<std::size_t> order;
@@ -326,8 +329,9 @@ void TActionPageF::BoxAnser1BtnClick(std::int32_t variant) {
     const TFillInVariant look = FillInVariant(variant);
     const std::vector<TObj*> hidden = HiddenParts(*board);
     if (hidden.empty())
-        ShowInfoBox("穴埋め問題になる隠す部品が見つかりません。\r隠すペンや透明ペンで答えを隠す部品を作成して下さ"
-                    "い。\r操作ボタンのみを作成します。");
+        ShowInfoBox(
+            "穴埋め問題になる隠す部品が見つかりません。\r隠すペンや透明ペンで答えを隠す部品を作成して下さ"
+            "い。\r操作ボタンのみを作成します。");
     QzExeDM->InsertBoardPage(board, true, true);
     QzExeDM->LayerToImageParts(false);
     SimMainServices().SelectRunObject(nullptr);
@@ -365,10 +369,11 @@ void TActionPageF::BoxAnser1BtnClick(std::int32_t variant) {
         std::vector<TRowButton> row;
         for (TObj* b : buttons) row.push_back({b->Width, b->Height, b->X, b->Y});
         const std::int32_t rowWidth = RowWidth(row);
-        std::mt19937 random(static_cast<std::uint32_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::mt19937 random(
+            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::vector<std::int32_t> draws;
-        for (std::size_t i = 0; i < answers.size(); ++i) draws.push_back(static_cast<std::int32_t>(random() >> 1));
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            draws.push_back(static_cast<std::int32_t>(random() >> 1));
         const std::vector<std::int32_t> seats = ShuffleSlots(draws);
         const TObj& answerButton = *buttons.front();
         const auto count = static_cast<std::int32_t>(answers.size());

@@ -1,8 +1,8 @@
 // The pen palette's rules: what the type and size buttons do to kind, size and options, the colour
 // grid, the line settings in the options word and the eraser's actions.
-#include "dialogs/PenPalette.h"
-
 #include <gtest/gtest.h>
+
+#include "dialogs/PenPalette.h"
 
 namespace tallisk {
 namespace {

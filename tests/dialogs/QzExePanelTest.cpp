@@ -1,8 +1,6 @@
 // The pen palette as a person meets it: a colour square closes it with that colour, the active type
 // again closes it keeping kind and size, the eraser offers nothing to clear on an empty page, and its
 // glyphs draw as real glyphs.
-#include "dialogs/QzExePanel.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,6 +16,7 @@
 #include <utility>
 
 #include "common/FormServices.h"
+#include "dialogs/QzExePanel.h"
 
 namespace tallisk {
 namespace {
@@ -127,9 +126,8 @@ TEST_F(PenPalette, TheErasersClearingIsOfferedOnlyWhereThereIsSomethingToClear) 
     });
     EXPECT_EQ(out.Result, -1);
     EXPECT_EQ(out.Size, 7);
-    const TPenPanelValues cleared = ShowAndAct(palettes, in, [](TQzExePanelF& palette) {
-        palette.EraserActionButton(ClearPage)->click();
-    });
+    const TPenPanelValues cleared = ShowAndAct(
+        palettes, in, [](TQzExePanelF& palette) { palette.EraserActionButton(ClearPage)->click(); });
     EXPECT_EQ(cleared.Result, ClearPage);
     EXPECT_EQ(cleared.Size, 4);
 }

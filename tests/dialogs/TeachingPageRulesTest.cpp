@@ -1,11 +1,10 @@
 // The teaching-page builder's rules: which parts hide answers, the generated scripts byte for byte,
 // the button row and the answers' row.
-#include "dialogs/TeachingPageRules.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "dialogs/TeachingPageRules.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -47,8 +46,9 @@ TEST(TeachingPageRules, ScriptsAreWrittenByteForByte) {
     EXPECT_EQ(fill[2].Caption, "シャッフル");
     EXPECT_EQ(fill[2].Script, "if(@d){@@Set(\"Card\",\"Shuffle\");}\r\n");
     EXPECT_EQ(FillInButtons(false).size(), 2u);
-    EXPECT_EQ(AnswerScript("Hide1", -1),
-              "@r,@t=\"BoxAnser_Hide1\";\r\nif(@r){@@Set(\"Card\",\"Show\");}else{@@Set(\"Card\",\"Hide\");}\r\n");
+    EXPECT_EQ(
+        AnswerScript("Hide1", -1),
+        "@r,@t=\"BoxAnser_Hide1\";\r\nif(@r){@@Set(\"Card\",\"Show\");}else{@@Set(\"Card\",\"Hide\");}\r\n");
     EXPECT_EQ(AnswerScript("Hide2", 0xFF0000),
               "@r,@t=\"BoxAnser_Hide2\";\r\nGroup=0xff0000;\r\nif(@r){@@Set(\"Card\",\"Show\");}else{@@Set("
               "\"Card\",\"Hide\");}\r\n");

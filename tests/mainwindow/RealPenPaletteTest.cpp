@@ -41,7 +41,8 @@ protected:
     void WindowGeometry(const std::string& id, Geometry& g) {
         const auto shell = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(id)});
         ASSERT_TRUE(shell.has_value());
-        std::sscanf(shell->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.width, &g.height);
+        std::sscanf(shell->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.width,
+                    &g.height);
     }
 };
 
@@ -142,7 +143,8 @@ TEST_F(RealPenPaletteTest, FullScreenFromTheCommandDialogKeepsTheBackground) {
     EXPECT_EQ(g.x, 0);
     EXPECT_EQ(g.y, 0);
     EXPECT_EQ(screen.Row(768 / 4)[1024 / 4] & 0xFFFFFFu, 0xFFFFFFu) << "the page lost its white background";
-    EXPECT_EQ(screen.Row(768 / 2)[1024 / 2] & 0xFFFFFFu, 0x20A040u) << "the green picture is not in the middle";
+    EXPECT_EQ(screen.Row(768 / 2)[1024 / 2] & 0xFFFFFFu, 0x20A040u)
+        << "the green picture is not in the middle";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ protected:
         window.View().SetBoard(test::WindowTestEnv::NewBoard(800, 600));
         BoardRunning = 1;
         DrawingToolsOn = true;
+        StandaloneProgramMode = false;
         QzExeDM->AttachBoard(&Board());
         env_.ui.boxes.Clear();
     }
@@ -71,7 +72,8 @@ TEST_F(TeachingPagesTest, APageWithoutHiddenPartsGetsOnlyTheButtons) {
     builder.Flash1BtnClick();
     ASSERT_EQ(env_.ui.boxes.Texts().size(), 1u);
     EXPECT_EQ(env_.ui.boxes.Texts()[0],
-              "隠す部品が見つかりません。\r隠すペンや透明ペンで答えを隠す部品を作成して下さい。\r操作ボタンのみを作成"
+              "隠す部品が見つかりません。\r隠すペンや透明ペンで答えを隠す部品を作成して下さい。\r操作ボタンの"
+              "みを作成"
               "します。");
     EXPECT_EQ(Board().PageCount(), 2);
     EXPECT_EQ(Board().CurPage, 1);
@@ -126,7 +128,8 @@ TEST_F(TeachingPagesTest, UntickingTwoPageFramesDisablesTheVariantsThatNeedThem)
     for (std::int32_t v = 0; v < 6; ++v) EXPECT_TRUE(builder.VariantButton(v)->isEnabled());
     builder.Use2PageAnserCBox->click();
     EXPECT_FALSE(builder.Use2PageAnserCBox->isChecked());
-    for (std::int32_t v = 0; v < 6; ++v) EXPECT_EQ(builder.VariantButton(v)->isEnabled(), v != 1 && v != 4) << v;
+    for (std::int32_t v = 0; v < 6; ++v)
+        EXPECT_EQ(builder.VariantButton(v)->isEnabled(), v != 1 && v != 4) << v;
     EXPECT_FALSE(builder.Use2PageAnserAffertAllCBox->isEnabled());
     builder.Use2PageAnserCBox->click();
     EXPECT_TRUE(builder.VariantButton(4)->isEnabled());
