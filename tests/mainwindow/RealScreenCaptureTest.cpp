@@ -4,14 +4,18 @@
 // pointer and stops with ESC (the added part has pages and a cursor part).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QThread>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "RealWindowEnv.h"
 #include "imaging/Image.h"
 #include "kinds/Kinds.h"
+#include "media/Soundobjdata.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -21,8 +25,23 @@ constexpr int kDialogButton = 0;
 
 class RealScreenCaptureTest : public test::RealWindowTest {
 protected:
-    RealScreenCaptureTest() { RegisterImageKind(); }
-    ~RealScreenCaptureTest() override { UnregisterKindData(KindImage); }
+    RealScreenCaptureTest() {
+        RegisterImageKind();
+        RegisterSoundKind();
+        // ALSA's default device for the program: the microphone is the null device, which records
+        // silence.
+        const std::string home = env_.Folder() + "/home";
+        QDir().mkpath(QString::fromStdString(home));
+        std::ofstream(home + "/.asoundrc")
+            << "pcm.!default {\n type asym\n playback.pcm \"null\"\n capture.pcm \"null\"\n}\n";
+        if (const char* old = getenv("HOME")) home_ = old;
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~RealScreenCaptureTest() override {
+        setenv("HOME", home_.c_str(), 1);
+        UnregisterSoundKind();
+        UnregisterKindData(KindImage);
+    }
 
     // From the board's tool bar to the capture window: the command dialog's "新規追加", then the
     // new/add dialog's "画面", from the keyboard.  The capture window's id.
@@ -54,6 +73,7 @@ protected:
             if (IsImageKind(child->Kind) && child->Name != "green") return child.get();
         return nullptr;
     }
+    std::string home_;
 };
 
 TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
@@ -130,7 +150,10 @@ TEST_F(RealScreenCaptureTest, ARecordingStoppedWithEscHasPagesAndACursorPart) {
         moves << "mousemove" << QString::number(100 + 50 * i) << QString::number(100 + 30 * i) << "sleep" << "0.25";
     ASSERT_TRUE(Xdotool(moves, 20000));
     ASSERT_TRUE(Xdotool({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"}));
-    ASSERT_FALSE(AwaitWindow("^.* \\([0-9]+/[0-9]+\\) .*$", 30000).empty()) << "the board did not come back";
+    const bool back = !AwaitWindow("^.* \\([0-9]+/[0-9]+\\) .*$", 30000).empty();
+    if (!back && Screenshot(screen))
+        screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-screen-recording.png", false);
+    ASSERT_TRUE(back) << "the board did not come back";
     QThread::msleep(500);
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
@@ -138,7 +161,11 @@ TEST_F(RealScreenCaptureTest, ARecordingStoppedWithEscHasPagesAndACursorPart) {
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
     TObj* part = AddedImage(saved);
     ASSERT_NE(part, nullptr) << "no recording was added";
-    EXPECT_GE(part->PageCount(), 3) << "the wandering pointer made no pages";
+    // A still cover page for the sound, then a page at least for every place of the pointer.
+    EXPECT_GE(part->PageCount(), 6) << "the wandering pointer made no pages";
+    bool sound = false;
+    for (auto& child : part->Children) sound = sound || child->Kind == KindSound;
+    EXPECT_TRUE(sound) << "the recorded sound part is missing";
     TObj* cursor = part->FindChildByPath("CursorImg");
     ASSERT_NE(cursor, nullptr) << "no cursor part";
     EXPECT_GE(cursor->PageCount(), 1);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -79,6 +80,7 @@ private:
 TRecScreenF::TRecScreenF(QWidget* owner, platform::ScreenCapture& screen, TRecScreenHost host)
     : QDialog(owner), screen_(screen), host_(std::move(host)) {
     setWindowTitle(Q("PC画面の取り込み"));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setMinimumSize(500, 440);
     const QString hint = Q("取り込み範囲の選択\nﾄﾞﾗｯｸﾞかｳｨﾝﾄﾞｳｸﾘｯｸで範囲を選択します。長押しや右ｸﾘｯｸ、取り込みﾎﾞﾀﾝで取り込みを行います。"
                            "ｳｨﾝﾄﾞｳ選択中にもう一度ｸﾘｯｸするとｳｨﾝﾄﾞｳの内側領域を選択します。\n\n"
@@ -180,8 +182,8 @@ void TRecScreenF::SelectEntry(const QString& text) {
 
 void TRecScreenF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    AreaComboBox->setFocus();
+    // After the dialog's own choice of focus: the area list first.
+    QTimer::singleShot(0, AreaComboBox, [this] { AreaComboBox->setFocus(); });
     QComboBox* mouse = start_->MouseBhnComboBox;
     if (mouse->count() == 0)
         for (const char* item : {"なし", "ﾏｳｽ", "ﾏｳｽ（音入り）", "ﾏｳｽ大", "ﾏｳｽ大（音入り）"}) mouse->addItem(Q(item));

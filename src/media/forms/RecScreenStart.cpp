@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/Hints.h"
@@ -47,7 +48,7 @@ QGroupBox* Group(const char* title, QWidget* content) {
 
 TRecScreenStartF::TRecScreenStartF(QWidget* owner) : QDialog(owner) {
     setWindowTitle(Q("録画-終了条件かﾀｽｸﾊﾞｰｸﾘｯｸでｱｸﾃｨﾌﾞになった時に終了します"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     RecStartBtn = new QPushButton(Q("録画開始 （開始条件～終了条件）"), this);
     RecStartBtn->setToolTip(
         Q("録画開始\n開始条件を待ってから録画を開始します。終了条件または、ﾀｽｸﾊﾞｰでこのｱﾌﾟﾘｹｰｼｮﾝが再度選択された時に停止します。"
@@ -111,9 +112,8 @@ TRecScreenStartF::TRecScreenStartF(QWidget* owner) : QDialog(owner) {
 
 void TRecScreenStartF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     start_ = false;
-    RecStartBtn->setFocus();
+    QTimer::singleShot(0, RecStartBtn, [this] { RecStartBtn->setFocus(); });
 }
 
 void TRecScreenStartF::RecStartBtnClick() {
