@@ -59,6 +59,16 @@ protected:
         Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "space"});
         return AwaitWindow("^PC画面の取り込み", 15000);
     }
+    // Opens the board and, from its tool bar, the capture window.  Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenBoardAndCaptureWindow(QProcess& program, const std::string& path, std::string& window,
+                                   std::string& capture) {
+        int left = 0, top = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+        TImg screen(1, 1);
+        ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
+        capture = OpenCaptureWindow(QString::fromStdString(window), width, height);
+        ASSERT_FALSE(capture.empty()) << "the capture window did not show";
+    }
     // Another program's window: a plain red picture at (x, y) of the screen.
     void ShowRedWindow(QProcess& other, int x, int y) {
         other.setProcessEnvironment(Environment());
@@ -84,13 +94,9 @@ TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
     const std::string path = MakeBoard(960, 640);
     QProcess program;
     test::ProgramStop stop{program};
-    std::string window;
-    int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    std::string window, capture;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardAndCaptureWindow(program, path, window, capture));
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
-    const std::string capture = OpenCaptureWindow(QString::fromStdString(window), width, height);
-    ASSERT_FALSE(capture.empty()) << "the capture window did not show";
     QThread::msleep(500);
     ASSERT_TRUE(Screenshot(screen));
     screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-screen-capture.png", false);
@@ -131,13 +137,9 @@ TEST_F(RealScreenCaptureTest, ARecordingStoppedWithEscHasPagesAndACursorPart) {
     const std::string path = MakeBoard(960, 640);
     QProcess program;
     test::ProgramStop stop{program};
-    std::string window;
-    int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    std::string window, capture;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardAndCaptureWindow(program, path, window, capture));
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
-    const std::string capture = OpenCaptureWindow(QString::fromStdString(window), width, height);
-    ASSERT_FALSE(capture.empty()) << "the capture window did not show";
     QThread::msleep(300);
     // "録画開始ﾀﾞｲｱﾛｸﾞを表示" is two after the area list, which has the focus.
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(capture), "key", "Tab", "Tab", "space"}));

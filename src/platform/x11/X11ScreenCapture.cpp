@@ -267,6 +267,25 @@ bool X11ScreenCapture::KeyDown(WatchedKey key) {
 
 namespace {
 
+// The 32-bit items of a window property (longs, as Xlib hands them out); empty when it is missing.
+std::vector<unsigned long> LongProperty(Display* d, Window w, const char* name, Atom type, long most) {
+    std::vector<unsigned long> items;
+    const Atom property = XInternAtom(d, name, True);
+    if (!property) return items;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, property, 0, most, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return items;
+}
+
 std::string WindowTitle(Display* d, Window w) {
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
@@ -275,7 +294,7 @@ std::string WindowTitle(Display* d, Window w) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(d, w, netName, 0, 250, False, utf8, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, netName, 0, 1000, False, utf8, &type, &format, &count, &after, &data) == Success &&
         data && type == utf8 && format == 8)
         title.assign(reinterpret_cast<char*>(data), count);
     if (data) XFree(data);
@@ -284,8 +303,6 @@ std::string WindowTitle(Display* d, Window w) {
         if (XFetchName(d, w, &name) && name) title = name;
         if (name) XFree(name);
     }
-    // Titles are cut at 1000 characters.
-    if (title.size() > 4000) title.resize(4000);
     return title;
 }
 
@@ -300,20 +317,8 @@ ScreenRect RootRect(Display* d, Window root, Window w) {
 
 std::vector<Window> Stacking(Display* d, Window root) {
     std::vector<Window> windows;
-    const Atom list = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", True);
-    if (list) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, root, list, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-                Success &&
-            data && format == 32) {
-            const auto* ids = reinterpret_cast<const unsigned long*>(data);
-            windows.assign(ids, ids + count);
-        }
-        if (data) XFree(data);
-    }
+    for (const unsigned long id : LongProperty(d, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW, 4096))
+        windows.push_back(static_cast<Window>(id));
     if (windows.empty()) {
         Window rootReturn = 0, parent = 0;
         Window* children = nullptr;
@@ -330,22 +335,12 @@ std::vector<Window> Stacking(Display* d, Window root) {
 // The frame the window manager drew round a client, as it publishes it.
 void FrameExtents(Display* d, Window w, long& left, long& right, long& top, long& bottom) {
     left = right = top = bottom = 0;
-    const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", True);
-    if (!extents) return;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 32 && count == 4) {
-        const auto* v = reinterpret_cast<const long*>(data);
-        left = v[0];
-        right = v[1];
-        top = v[2];
-        bottom = v[3];
-    }
-    if (data) XFree(data);
+    const std::vector<unsigned long> v = LongProperty(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    if (v.size() != 4) return;
+    left = static_cast<long>(v[0]);
+    right = static_cast<long>(v[1]);
+    top = static_cast<long>(v[2]);
+    bottom = static_cast<long>(v[3]);
 }
 
 }  // namespace
