@@ -51,7 +51,8 @@ protected:
         EXPECT_FALSE(command.empty()) << "the main command dialog did not show";
         if (command.empty()) return {};
         // The focus rests on "上書保存"; "新規追加" lies two before it.
-        Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab", "shift+Tab", "space"});
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab", "shift+Tab",
+                 "space"});
         const std::string add = AwaitWindow("^新規・追加$", 10000);
         EXPECT_FALSE(add.empty()) << "the new/add dialog did not show";
         if (add.empty()) return {};
@@ -107,9 +108,10 @@ TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
     const double scale = 732.0 / 768.0;
     auto px = [scale](int sx) { return QString::number(static_cast<int>(sx * scale) + 4); };
     auto py = [scale](int sy) { return QString::number(static_cast<int>(sy * scale) + 32); };
-    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, px(320), py(220), "mousedown", "1", "mousemove", "--window", id,
-                         px(360), py(250), "mousemove", "--window", id, px(420), py(300), "mouseup", "1"})
-                    .has_value());
+    ASSERT_TRUE(
+        Xdotool({"mousemove", "--window", id, px(320), py(220), "mousedown", "1", "mousemove", "--window", id,
+                 px(360), py(250), "mousemove", "--window", id, px(420), py(300), "mouseup", "1"})
+            .has_value());
     QThread::msleep(200);
     // A right click inside takes the still.
     ASSERT_TRUE(Xdotool({"mousemove", "--window", id, px(380), py(260), "click", "3"}).has_value());
@@ -128,7 +130,8 @@ TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
     EXPECT_NEAR(part->Height, 80, 3);
     std::unique_ptr<TImg> picture = part->KindData->ReadPageImage(0, part->Width, part->Height);
     ASSERT_TRUE(picture && picture->HasBuffer());
-    EXPECT_EQ(picture->Row(part->Height / 2)[part->Width / 2], 0xFFFF0000u) << "the picture is not the red window";
+    EXPECT_EQ(picture->Row(part->Height / 2)[part->Width / 2], 0xFFFF0000u)
+        << "the picture is not the red window";
     EXPECT_EQ(picture->Row(2)[2], 0xFFFF0000u);
 }
 
@@ -142,14 +145,16 @@ TEST_F(RealScreenCaptureTest, ARecordingStoppedWithEscHasPagesAndACursorPart) {
     TImg screen(1, 1);
     QThread::msleep(300);
     // "録画開始ﾀﾞｲｱﾛｸﾞを表示" is two after the area list, which has the focus.
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(capture), "key", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(capture), "key", "Tab", "Tab", "space"}));
     const std::string start = AwaitWindow("^録画-終了条件", 10000);
     ASSERT_FALSE(start.empty()) << "the start dialog did not show";
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(start), "key", "space"}));
     // The pointer wanders over the screen for a while, then ESC ends the recording.
     QStringList moves;
     for (int i = 0; i < 12; ++i)
-        moves << "mousemove" << QString::number(100 + 50 * i) << QString::number(100 + 30 * i) << "sleep" << "0.25";
+        moves << "mousemove" << QString::number(100 + 50 * i) << QString::number(100 + 30 * i) << "sleep"
+              << "0.25";
     ASSERT_TRUE(Xdotool(moves, 20000));
     ASSERT_TRUE(Xdotool({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"}));
     const bool back = !AwaitWindow("^.* \\([0-9]+/[0-9]+\\) .*$", 30000).empty();

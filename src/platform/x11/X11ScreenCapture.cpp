@@ -73,13 +73,13 @@ struct X11ScreenCapture::Connection {
         if (shmImage && shmImage->width == width && shmImage->height == height) return shmImage;
         DropSegment();
         const int screen = DefaultScreen(display);
-        XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
-                                        ZPixmap, nullptr, &segment, static_cast<unsigned>(width),
-                                        static_cast<unsigned>(height));
+        XImage* image =
+            XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                            nullptr, &segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
         if (!image) return nullptr;
         // Owner-only: the pixels of the screen are nobody else's business.
-        segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * height,
-                               IPC_CREAT | 0600);
+        segment.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
         if (segment.shmid < 0) {
             XDestroyImage(image);
             return nullptr;
@@ -169,7 +169,8 @@ bool X11ScreenCapture::Grab(const ScreenRect& rect, Bitmap& out) {
         bool owned = false;
         if (c->shm) {
             image = c->Segment(on.Width(), on.Height());
-            if (image && !XShmGetImage(c->display, c->root, image, on.left, on.top, AllPlanes)) image = nullptr;
+            if (image && !XShmGetImage(c->display, c->root, image, on.left, on.top, AllPlanes))
+                image = nullptr;
         }
         if (!image) {
             TrappedErrors trap(c->display);
@@ -257,7 +258,9 @@ PointerState X11ScreenCapture::Pointer() {
 bool X11ScreenCapture::KeyDown(WatchedKey key) {
     Connection* c = Connect();
     if (!c) return false;
-    const KeySym sym = key == WatchedKey::Escape ? XK_Escape : key == WatchedKey::NumLock ? XK_Num_Lock : XK_Print;
+    const KeySym sym = key == WatchedKey::Escape    ? XK_Escape
+                       : key == WatchedKey::NumLock ? XK_Num_Lock
+                                                    : XK_Print;
     const KeyCode code = XKeysymToKeycode(c->display, sym);
     if (!code) return false;
     char keys[32] = {};
@@ -294,7 +297,8 @@ std::string WindowTitle(Display* d, Window w) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(d, w, netName, 0, 1000, False, utf8, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, netName, 0, 1000, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
         data && type == utf8 && format == 8)
         title.assign(reinterpret_cast<char*>(data), count);
     if (data) XFree(data);
@@ -360,7 +364,8 @@ std::vector<TopLevelWindow> X11ScreenCapture::TopLevelWindows() {
         entry.Inside = RootRect(c->display, c->root, w);
         long l = 0, r = 0, t = 0, b = 0;
         FrameExtents(c->display, w, l, r, t, b);
-        entry.Outer = {static_cast<std::int32_t>(entry.Inside.left - l), static_cast<std::int32_t>(entry.Inside.top - t),
+        entry.Outer = {static_cast<std::int32_t>(entry.Inside.left - l),
+                       static_cast<std::int32_t>(entry.Inside.top - t),
                        static_cast<std::int32_t>(entry.Inside.right + r),
                        static_cast<std::int32_t>(entry.Inside.bottom + b)};
         result.push_back(std::move(entry));
@@ -372,7 +377,8 @@ bool X11ScreenCapture::ResizeWindow(std::uint64_t id, std::int32_t width, std::i
     Connection* c = Connect();
     if (!c || width <= 0 || height <= 0) return false;
     TrappedErrors trap(c->display);
-    XResizeWindow(c->display, static_cast<Window>(id), static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XResizeWindow(c->display, static_cast<Window>(id), static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
     return !trap.Failed();
 }
 
