@@ -242,7 +242,8 @@ TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
     TImg screen(1, 1);
     ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
     // "新規追加" stands two buttons before the focused "上書保存"; in the new/add dialog "ｻｳﾝﾄﾞ" is the
-    // third button after the focused "閉じる" ("開く", "ﾃｷｽﾄ"; the paste is off with an empty clipboard).
+    // fourth button after the focused "閉じる" ("開く", "画面", "ﾃｷｽﾄ"; the paste is off with an empty
+    // clipboard).
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
     ASSERT_TRUE(Click(id, ButtonCentreX(width, 0), height - kButtonSide / 2));
     const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
@@ -252,7 +253,7 @@ TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
     const std::string add = AwaitWindow("^新規・追加$", 5000);
     ASSERT_FALSE(add.empty()) << "the new/add dialog did not show";
     ASSERT_TRUE(
-        Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab", "space"}));
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab", "Tab", "space"}));
     const std::string recorder = AwaitWindow("^録音開始ﾎﾞﾀﾝで録音開始$", 10000);
     if (recorder.empty()) Screenshot(screen);
     ASSERT_FALSE(recorder.empty()) << "the recorder did not open with the new sound part";
