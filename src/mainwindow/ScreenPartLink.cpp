@@ -60,7 +60,8 @@ void TScreenPartLink::AddScreenPart(std::int32_t kind, bool asChild) {
         capture.AreaComboBox->setCurrentIndex(0);
         capture.PrepareCapture();
         // Maximised also where no window manager does it.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) capture.setGeometry(screen->availableGeometry());
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            capture.setGeometry(screen->availableGeometry());
         capture.showMaximized();
         capture.exec();
         still = std::move(capture.StillResult);

@@ -39,7 +39,8 @@ void AppendPageCopy(TObj& part, std::int32_t index, const TObj* keepA, const TOb
     part.PageList.push_back(std::move(entry));
     part.AssignPageIds();
     if (part.PageTimes && static_cast<std::int32_t>(part.PageTimes->size()) > index)
-        part.PageTimes->insert(part.PageTimes->begin() + index, (*part.PageTimes)[static_cast<std::size_t>(index)]);
+        part.PageTimes->insert(part.PageTimes->begin() + index,
+                               (*part.PageTimes)[static_cast<std::size_t>(index)]);
     if (part.PageEffects && static_cast<std::int32_t>(part.PageEffects->size()) > index)
         part.PageEffects->insert(part.PageEffects->begin() + index,
                                  (*part.PageEffects)[static_cast<std::size_t>(index)]);
@@ -64,7 +65,9 @@ std::vector<std::int32_t> BuildCursorPages(TObj& cursorPart, const std::vector<T
                         const std::uint32_t a = p >> 24;
                         // Drawn over white; where the cursor shows nothing the page is clear.
                         auto over = [a](std::uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-                        if (a) pixel = 0xFF000000u | over(p >> 16 & 0xFF) << 16 | over(p >> 8 & 0xFF) << 8 | over(p & 0xFF);
+                        if (a)
+                            pixel = 0xFF000000u | over(p >> 16 & 0xFF) << 16 | over(p >> 8 & 0xFF) << 8 |
+                                    over(p & 0xFF);
                     }
                     picture.Row(y)[x] = pixel;
                 }
@@ -137,7 +140,8 @@ public:
         }
         const std::vector<TRowBand> bands = ChangedRowBands(frame, base);
         std::int64_t changed = 0;
-        for (const TRowBand& band : bands) changed += std::int64_t{band.Bottom - band.Top} * (band.Right - band.Left);
+        for (const TRowBand& band : bands)
+            changed += std::int64_t{band.Bottom - band.Top} * (band.Right - band.Left);
         if (changed >= std::int64_t{w_} * h_ / 2) {
             std::memcpy(base.Pixels.get(), frame.Pixels.get(), static_cast<std::size_t>(w_) * h_ * 4);
             return true;
@@ -150,7 +154,8 @@ public:
             const std::int32_t ph = std::max(16, (bottom - top + 1) / 2 * 2);
             TImg patch(pw, ph);
             for (std::int32_t y = top; y < bottom; ++y)
-                std::memcpy(patch.Row(y - top), frame.Row(y) + left, static_cast<std::size_t>(right - left) * 4);
+                std::memcpy(patch.Row(y - top), frame.Row(y) + left,
+                            static_cast<std::size_t>(right - left) * 4);
             const double x = pw / 2 + left - w_ / 2;
             const double yy = h_ / 2 - ph / 2 - top;
             TObj* used = Reuse(a, patch, x, yy, placedNow);
@@ -168,12 +173,14 @@ public:
     }
 
 private:
-    TObj* Reuse(std::int32_t a, const TImg& patch, double x, double y, const std::vector<const TObj*>& placedNow) {
+    TObj* Reuse(std::int32_t a, const TImg& patch, double x, double y,
+                const std::vector<const TObj*>& placedNow) {
         std::int32_t failed = 0;
         for (auto it = part_.Children.rbegin(); it != part_.Children.rend() && failed < 3; ++it) {
             TObj& child = **it;
             if (std::find(placedNow.begin(), placedNow.end(), &child) != placedNow.end()) continue;
-            if (child.Kind != KindImage || child.Width != patch.Width || child.Height != patch.Height) continue;
+            if (child.Kind != KindImage || child.Width != patch.Width || child.Height != patch.Height)
+                continue;
             if (child.X != x || child.Y != y) continue;
             TImageObjData* data = ImageData(child);
             if (!data || !data->PageEqualsImage(0, patch)) {
@@ -308,7 +315,8 @@ void ConvertRecording(TObj& part, TVFile& stream, const TRecConversion& c) {
             if (first < 0 || last < first || last >= h) break;
             rows.resize(static_cast<std::size_t>(last - first + 1) * pitch);
             if (size - stream.GetPosition() < static_cast<std::int32_t>(rows.size()) ||
-                stream.Read(rows.data(), static_cast<std::int32_t>(rows.size())) != static_cast<std::int32_t>(rows.size()))
+                stream.Read(rows.data(), static_cast<std::int32_t>(rows.size())) !=
+                    static_cast<std::int32_t>(rows.size()))
                 break;
             ConvertRows(rows.data(), first, last, pitch, c.BitsPerPixel, frame);
             imageChanged = changed = true;
@@ -317,9 +325,8 @@ void ConvertRecording(TObj& part, TVFile& stream, const TRecConversion& c) {
             cursorX = record.Fields[1];
             cursorY = record.Fields[2];
             buttons = record.Fields[3];
-            if ((showCursor || mousePart) &&
-                (cursorIndex != keptIndex || cursorX != keptX || cursorY != keptY ||
-                 (mousePart && buttons != keptButtons))) {
+            if ((showCursor || mousePart) && (cursorIndex != keptIndex || cursorX != keptX ||
+                                              cursorY != keptY || (mousePart && buttons != keptButtons))) {
                 keptIndex = cursorIndex;
                 keptX = cursorX;
                 keptY = cursorY;
@@ -398,7 +405,8 @@ std::unique_ptr<TObj> StillImagePart(const platform::Bitmap& desktop, const plat
     return part;
 }
 
-void FinishRecordedPart(TObj& part, const std::optional<TRecSoundFormat>& sound, const std::vector<std::uint8_t>& pcm) {
+void FinishRecordedPart(TObj& part, const std::optional<TRecSoundFormat>& sound,
+                        const std::vector<std::uint8_t>& pcm) {
     part.SetPagePos(0);
     part.SetAnimCount(1);
     part.Settings.AutoZeroPage() = 1;
@@ -412,7 +420,8 @@ void FinishRecordedPart(TObj& part, const std::optional<TRecSoundFormat>& sound,
     if (TImageObjData* data = ImageData(part)) data->InsertPage(0, 0);
     part.PageList.insert(part.PageList.begin(), std::move(cover));
     part.AssignPageIds();
-    if (part.PageTimes && !part.PageTimes->empty()) part.PageTimes->insert(part.PageTimes->begin(), part.PageTimes->front());
+    if (part.PageTimes && !part.PageTimes->empty())
+        part.PageTimes->insert(part.PageTimes->begin(), part.PageTimes->front());
     if (part.PageEffects && !part.PageEffects->empty())
         part.PageEffects->insert(part.PageEffects->begin(), part.PageEffects->front());
     TObj* soundPart = new TObj(&part, "Sound", KindSound, 1);

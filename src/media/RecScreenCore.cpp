@@ -60,7 +60,8 @@ void CenterSoundBuffer(std::uint8_t* bytes, std::size_t size, const TRecSoundFor
 void WriteRecRecord(TVFile& stream, const TRecRecord& record) {
     std::uint8_t bytes[RecRecordSize] = {};
     auto put = [&bytes](int at, std::int32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
     };
     put(0, record.Code);
     put(4, record.SlotTime);
@@ -70,7 +71,8 @@ void WriteRecRecord(TVFile& stream, const TRecRecord& record) {
 
 bool ReadRecRecord(TVFile& stream, TRecRecord& record) {
     std::uint8_t bytes[RecRecordSize];
-    if (stream.GetSize() - stream.GetPosition() < RecRecordSize || stream.Read(bytes, RecRecordSize) != RecRecordSize)
+    if (stream.GetSize() - stream.GetPosition() < RecRecordSize ||
+        stream.Read(bytes, RecRecordSize) != RecRecordSize)
         return false;
     auto get = [&bytes](int at) {
         std::uint32_t v = 0;
@@ -83,7 +85,9 @@ bool ReadRecRecord(TVFile& stream, TRecRecord& record) {
     return true;
 }
 
-std::int32_t RecRowPitch(std::int32_t bits, std::int32_t width) { return ((bits + 7) / 8 * width + 3) / 4 * 4; }
+std::int32_t RecRowPitch(std::int32_t bits, std::int32_t width) {
+    return ((bits + 7) / 8 * width + 3) / 4 * 4;
+}
 
 std::optional<std::uint64_t> FreeBytesAt(const std::string& path) {
     struct statvfs fs {};
@@ -249,15 +253,16 @@ void TScreenRecorder::RecordLoop(TVFile& stream) {
         std::int32_t first = -1, last = -1;
         for (std::int32_t y = 0; y < height; ++y) {
             const std::uint8_t* row = capture.Bits.data() + y * capture.Stride();
-            if (std::memcmp(row, shadow.data() + std::int64_t{y} * pitch, static_cast<std::size_t>(pitch)) != 0) {
+            if (std::memcmp(row, shadow.data() + std::int64_t{y} * pitch, static_cast<std::size_t>(pitch)) !=
+                0) {
                 if (first < 0) first = y;
                 last = y;
             }
         }
         if (first >= 0) {
             for (std::int32_t y = first; y <= last; ++y)
-                std::memcpy(shadow.data() + std::int64_t{y} * pitch, capture.Bits.data() + y * capture.Stride(),
-                            static_cast<std::size_t>(pitch));
+                std::memcpy(shadow.data() + std::int64_t{y} * pitch,
+                            capture.Bits.data() + y * capture.Stride(), static_cast<std::size_t>(pitch));
             WriteRecRecord(stream, {RecRowsCode, slotTime, {first, last, 0, 0}});
             stream.Write(shadow.data() + std::int64_t{first} * pitch, (last - first + 1) * pitch);
             lastWritten = slotTime;
@@ -269,12 +274,18 @@ void TScreenRecorder::RecordLoop(TVFile& stream) {
             if (env_.Info) env_.Info(text);
         };
         if (written_ >= limit)
-            endWith("録画用一時ファイルのサイズが、\rハードディスクの空き容量に対して大きくなったため\r録画を終了します。");
+            endWith(
+                "録画用一時ファイルのサイズが、\rハードディスクの空き容量に対して大きくなったため\r録画を終了"
+                "します。");
         else if (written_ > 1000000000)
-            endWith("録画用一時ファイルのサイズが、\r規定サイズ（1000000000バイト)を超えたため\r録画を終了します。");
+            endWith(
+                "録画用一時ファイルのサイズが、\r規定サイズ（1000000000バイト)"
+                "を超えたため\r録画を終了します。");
         else if (slots_ >= 2400)
-            endWith("録画用一時ページ数が、\r2400ページになったため録画を終了します。\r実際のページ数は、録画用一時ページ数より\r"
-                    "少なくなる場合もありります。");
+            endWith(
+                "録画用一時ページ数が、\r2400ページになったため録画を終了します。\r実際のページ数は、録画用一"
+                "時ページ数より\r"
+                "少なくなる場合もありります。");
         if (*env_.StopRequest) break;
         if (env_.Pump) env_.Pump();
         clock.SleepMs(10);
@@ -287,7 +298,8 @@ void TScreenRecorder::RecordLoop(TVFile& stream) {
     if (settings_.MousePart) {
         input_.Poll();
         const std::uint32_t buttons = input_.ButtonsPressed();
-        if (buttons != lastButtons) writeCursor(CursorIndex(), input_.Pointer().X, input_.Pointer().Y, buttons);
+        if (buttons != lastButtons)
+            writeCursor(CursorIndex(), input_.Pointer().X, input_.Pointer().Y, buttons);
     }
     if (env_.TakeSound) env_.TakeSound(sound_);
     WriteRecRecord(stream, {RecEndCode, lastWritten, {}});

@@ -128,8 +128,8 @@ private:
 
 class TScreenRecorder {
 public:
-    TScreenRecorder(platform::ScreenCapture& screen, const TRecSettings& settings, const platform::ScreenRect& area,
-                    TRecEnvironment environment);
+    TScreenRecorder(platform::ScreenCapture& screen, const TRecSettings& settings,
+                    const platform::ScreenRect& area, TRecEnvironment environment);
 
     // Waits for the start condition (at most 60 s).
     void StartWait();
@@ -187,7 +187,8 @@ struct TRecConversion {
 void ConvertRecording(TObj& part, TVFile& stream, const TRecConversion& conversion);
 
 // A still of the area: an image part without parent, its page 0 the opaque pixels.
-std::unique_ptr<TObj> StillImagePart(const platform::Bitmap& desktop, const platform::ScreenRect& areaInDesktop);
+std::unique_ptr<TObj> StillImagePart(const platform::Bitmap& desktop,
+                                     const platform::ScreenRect& areaInDesktop);
 
 // Finishes a recorded part: page 0 shown first, played once to its last page; with sound (even
 // an empty one when no device opened) a still cover page in front and a sound part on the first

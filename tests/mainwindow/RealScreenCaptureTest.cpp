@@ -4,14 +4,18 @@
 // pointer and stops with ESC (the added part has pages and a cursor part).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QThread>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "RealWindowEnv.h"
 #include "imaging/Image.h"
 #include "kinds/Kinds.h"
+#include "media/Soundobjdata.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -21,8 +25,23 @@ constexpr int kDialogButton = 0;
 
 class RealScreenCaptureTest : public test::RealWindowTest {
 protected:
-    RealScreenCaptureTest() { RegisterImageKind(); }
-    ~RealScreenCaptureTest() override { UnregisterKindData(KindImage); }
+    RealScreenCaptureTest() {
+        RegisterImageKind();
+        RegisterSoundKind();
+        // ALSA's default device for the program: the microphone is the null device, which records
+        // silence.
+        const std::string home = env_.Folder() + "/home";
+        QDir().mkpath(QString::fromStdString(home));
+        std::ofstream(home + "/.asoundrc")
+            << "pcm.!default {\n type asym\n playback.pcm \"null\"\n capture.pcm \"null\"\n}\n";
+        if (const char* old = getenv("HOME")) home_ = old;
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~RealScreenCaptureTest() override {
+        setenv("HOME", home_.c_str(), 1);
+        UnregisterSoundKind();
+        UnregisterKindData(KindImage);
+    }
 
     // From the board's tool bar to the capture window: the command dialog's "新規追加", then the
     // new/add dialog's "画面", from the keyboard.  The capture window's id.
@@ -32,13 +51,24 @@ protected:
         EXPECT_FALSE(command.empty()) << "the main command dialog did not show";
         if (command.empty()) return {};
         // The focus rests on "上書保存"; "新規追加" lies two before it.
-        Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab", "shift+Tab", "space"});
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab", "shift+Tab",
+                 "space"});
         const std::string add = AwaitWindow("^新規・追加$", 10000);
         EXPECT_FALSE(add.empty()) << "the new/add dialog did not show";
         if (add.empty()) return {};
         // The focus rests on "ｷｬﾝｾﾙ"; "画面" is the second enabled button after it.
         Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "space"});
         return AwaitWindow("^PC画面の取り込み", 15000);
+    }
+    // Opens the board and, from its tool bar, the capture window.  Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenBoardAndCaptureWindow(QProcess& program, const std::string& path, std::string& window,
+                                   std::string& capture) {
+        int left = 0, top = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+        TImg screen(1, 1);
+        ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
+        capture = OpenCaptureWindow(QString::fromStdString(window), width, height);
+        ASSERT_FALSE(capture.empty()) << "the capture window did not show";
     }
     // Another program's window: a plain red picture at (x, y) of the screen.
     void ShowRedWindow(QProcess& other, int x, int y) {
@@ -54,6 +84,7 @@ protected:
             if (IsImageKind(child->Kind) && child->Name != "green") return child.get();
         return nullptr;
     }
+    std::string home_;
 };
 
 TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
@@ -64,13 +95,9 @@ TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
     const std::string path = MakeBoard(960, 640);
     QProcess program;
     test::ProgramStop stop{program};
-    std::string window;
-    int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    std::string window, capture;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardAndCaptureWindow(program, path, window, capture));
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
-    const std::string capture = OpenCaptureWindow(QString::fromStdString(window), width, height);
-    ASSERT_FALSE(capture.empty()) << "the capture window did not show";
     QThread::msleep(500);
     ASSERT_TRUE(Screenshot(screen));
     screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-screen-capture.png", false);
@@ -81,9 +108,10 @@ TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
     const double scale = 732.0 / 768.0;
     auto px = [scale](int sx) { return QString::number(static_cast<int>(sx * scale) + 4); };
     auto py = [scale](int sy) { return QString::number(static_cast<int>(sy * scale) + 32); };
-    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, px(320), py(220), "mousedown", "1", "mousemove", "--window", id,
-                         px(360), py(250), "mousemove", "--window", id, px(420), py(300), "mouseup", "1"})
-                    .has_value());
+    ASSERT_TRUE(
+        Xdotool({"mousemove", "--window", id, px(320), py(220), "mousedown", "1", "mousemove", "--window", id,
+                 px(360), py(250), "mousemove", "--window", id, px(420), py(300), "mouseup", "1"})
+            .has_value());
     QThread::msleep(200);
     // A right click inside takes the still.
     ASSERT_TRUE(Xdotool({"mousemove", "--window", id, px(380), py(260), "click", "3"}).has_value());
@@ -102,7 +130,8 @@ TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
     EXPECT_NEAR(part->Height, 80, 3);
     std::unique_ptr<TImg> picture = part->KindData->ReadPageImage(0, part->Width, part->Height);
     ASSERT_TRUE(picture && picture->HasBuffer());
-    EXPECT_EQ(picture->Row(part->Height / 2)[part->Width / 2], 0xFFFF0000u) << "the picture is not the red window";
+    EXPECT_EQ(picture->Row(part->Height / 2)[part->Width / 2], 0xFFFF0000u)
+        << "the picture is not the red window";
     EXPECT_EQ(picture->Row(2)[2], 0xFFFF0000u);
 }
 
@@ -111,26 +140,27 @@ TEST_F(RealScreenCaptureTest, ARecordingStoppedWithEscHasPagesAndACursorPart) {
     const std::string path = MakeBoard(960, 640);
     QProcess program;
     test::ProgramStop stop{program};
-    std::string window;
-    int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    std::string window, capture;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardAndCaptureWindow(program, path, window, capture));
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
-    const std::string capture = OpenCaptureWindow(QString::fromStdString(window), width, height);
-    ASSERT_FALSE(capture.empty()) << "the capture window did not show";
     QThread::msleep(300);
     // "録画開始ﾀﾞｲｱﾛｸﾞを表示" is two after the area list, which has the focus.
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(capture), "key", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(capture), "key", "Tab", "Tab", "space"}));
     const std::string start = AwaitWindow("^録画-終了条件", 10000);
     ASSERT_FALSE(start.empty()) << "the start dialog did not show";
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(start), "key", "space"}));
     // The pointer wanders over the screen for a while, then ESC ends the recording.
     QStringList moves;
     for (int i = 0; i < 12; ++i)
-        moves << "mousemove" << QString::number(100 + 50 * i) << QString::number(100 + 30 * i) << "sleep" << "0.25";
+        moves << "mousemove" << QString::number(100 + 50 * i) << QString::number(100 + 30 * i) << "sleep"
+              << "0.25";
     ASSERT_TRUE(Xdotool(moves, 20000));
     ASSERT_TRUE(Xdotool({"keydown", "Escape", "sleep", "0.3", "keyup", "Escape"}));
-    ASSERT_FALSE(AwaitWindow("^.* \\([0-9]+/[0-9]+\\) .*$", 30000).empty()) << "the board did not come back";
+    const bool back = !AwaitWindow("^.* \\([0-9]+/[0-9]+\\) .*$", 30000).empty();
+    if (!back && Screenshot(screen))
+        screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-screen-recording.png", false);
+    ASSERT_TRUE(back) << "the board did not come back";
     QThread::msleep(500);
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
@@ -138,7 +168,11 @@ TEST_F(RealScreenCaptureTest, ARecordingStoppedWithEscHasPagesAndACursorPart) {
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
     TObj* part = AddedImage(saved);
     ASSERT_NE(part, nullptr) << "no recording was added";
-    EXPECT_GE(part->PageCount(), 3) << "the wandering pointer made no pages";
+    // A still cover page for the sound, then a page at least for every place of the pointer.
+    EXPECT_GE(part->PageCount(), 6) << "the wandering pointer made no pages";
+    bool sound = false;
+    for (auto& child : part->Children) sound = sound || child->Kind == KindSound;
+    EXPECT_TRUE(sound) << "the recorded sound part is missing";
     TObj* cursor = part->FindChildByPath("CursorImg");
     ASSERT_NE(cursor, nullptr) << "no cursor part";
     EXPECT_GE(cursor->PageCount(), 1);

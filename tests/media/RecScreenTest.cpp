@@ -22,7 +22,8 @@ namespace {
 // A screen the test paints; every grab may run a step first (moving time, pressing keys).
 class FakeScreen final : public platform::ScreenCapture {
 public:
-    FakeScreen(std::int32_t w, std::int32_t h) : pixels(static_cast<std::size_t>(w) * h, 0xFF000000u), w_(w), h_(h) {}
+    FakeScreen(std::int32_t w, std::int32_t h)
+        : pixels(static_cast<std::size_t>(w) * h, 0xFF000000u), w_(w), h_(h) {}
     bool Available() override { return true; }
     std::int32_t BitsPerPixel() override { return 32; }
     platform::ScreenRect Desktop() override { return {0, 0, w_, h_}; }
@@ -72,7 +73,8 @@ std::vector<TRecRecord> Records(TVFile& stream, std::int32_t pitch) {
     TRecRecord r;
     while (ReadRecRecord(stream, r)) {
         records.push_back(r);
-        if (r.Code == RecRowsCode) stream.Seek(stream.GetPosition() + (r.Fields[1] - r.Fields[0] + 1) * pitch);
+        if (r.Code == RecRowsCode)
+            stream.Seek(stream.GetPosition() + (r.Fields[1] - r.Fields[0] + 1) * pitch);
     }
     return records;
 }
@@ -108,7 +110,8 @@ TEST(RecScreenRules, SlotIntervalsAndSoundFormats) {
     for (std::int32_t i = 0; i < 8; ++i) EXPECT_EQ(SlotIntervalMs(i), intervals[i]) << i;
     const struct {
         std::int32_t index, rate, bits, channels;
-    } formats[] = {{1, 11025, 8, 1}, {5, 22050, 16, 1}, {6, 44100, 16, 1}, {7, 11025, 8, 2}, {12, 44100, 16, 2}};
+    } formats[] = {
+        {1, 11025, 8, 1}, {5, 22050, 16, 1}, {6, 44100, 16, 1}, {7, 11025, 8, 2}, {12, 44100, 16, 2}};
     for (const auto& f : formats) {
         const auto format = RecSoundFormatOf(f.index);
         ASSERT_TRUE(format) << f.index;
@@ -379,7 +382,8 @@ TEST_F(RecConvertTest, AButtonChangeAfterTheFirstPageSplitsIt) {
 }
 
 TEST_F(RecConvertTest, CursorPagesAreTransparentWithoutACursor) {
-    cursors = {TRecCursorEntry{7, platform::ScreenCursorImage{7, 4, 4, 1, 2, std::vector<std::uint32_t>(16, 0xFF102030u)}},
+    cursors = {TRecCursorEntry{7, platform::ScreenCursorImage{7, 4, 4, 1, 2,
+                                                              std::vector<std::uint32_t>(16, 0xFF102030u)}},
                TRecCursorEntry{0, std::nullopt}};
     auto stream = env.Open("*TempData");
     WriteRecRecord(*stream, {RecCursorCode, 0, {0, 110, 60, 0}});

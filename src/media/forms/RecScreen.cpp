@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -27,7 +28,8 @@ namespace {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
-constexpr const char* kAreaEntries[] = {"指定範囲", "ﾓﾆﾀ全画面", "ﾀｽｸﾊﾞｰ以外", "800x600", "640x480", "320x240", "160x120"};
+constexpr const char* kAreaEntries[] = {"指定範囲", "ﾓﾆﾀ全画面", "ﾀｽｸﾊﾞｰ以外", "800x600",
+                                        "640x480",  "320x240",   "160x120"};
 
 QImage ImageOf(const platform::Bitmap& bitmap) {
     if (bitmap.Width <= 0 || bitmap.Height <= 0) return {};
@@ -52,7 +54,9 @@ bool EdgeRowsEqual(const platform::Bitmap& a, const platform::Bitmap& b, const Q
 // The desktop picture, stretched, with the area framed red and white.
 class TRecScreenPreview final : public QWidget {
 public:
-    explicit TRecScreenPreview(TRecScreenF& owner) : QWidget(&owner), owner_(owner) { setMouseTracking(false); }
+    explicit TRecScreenPreview(TRecScreenF& owner) : QWidget(&owner), owner_(owner) {
+        setMouseTracking(false);
+    }
     QImage picture;
     QRect frame;
 
@@ -68,9 +72,13 @@ protected:
         painter.setPen(white);
         painter.drawRect(frame);
     }
-    void mousePressEvent(QMouseEvent* e) override { owner_.PreviewPress(e->position().toPoint(), e->button()); }
+    void mousePressEvent(QMouseEvent* e) override {
+        owner_.PreviewPress(e->position().toPoint(), e->button());
+    }
     void mouseMoveEvent(QMouseEvent* e) override { owner_.PreviewMove(e->position().toPoint()); }
-    void mouseReleaseEvent(QMouseEvent* e) override { owner_.PreviewRelease(e->position().toPoint(), e->button()); }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        owner_.PreviewRelease(e->position().toPoint(), e->button());
+    }
 
 private:
     TRecScreenF& owner_;
@@ -79,30 +87,37 @@ private:
 TRecScreenF::TRecScreenF(QWidget* owner, platform::ScreenCapture& screen, TRecScreenHost host)
     : QDialog(owner), screen_(screen), host_(std::move(host)) {
     setWindowTitle(Q("PC画面の取り込み"));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setMinimumSize(500, 440);
-    const QString hint = Q("取り込み範囲の選択\nﾄﾞﾗｯｸﾞかｳｨﾝﾄﾞｳｸﾘｯｸで範囲を選択します。長押しや右ｸﾘｯｸ、取り込みﾎﾞﾀﾝで取り込みを行います。"
-                           "ｳｨﾝﾄﾞｳ選択中にもう一度ｸﾘｯｸするとｳｨﾝﾄﾞｳの内側領域を選択します。\n\n"
-                           "画面サイズの選択で全画面等の範囲指定も可能です。ｳｨﾝﾄﾞｳ選択中に画面サイズを選択することでｳｨﾝﾄﾞｳの"
-                           "サイズ変更も可能です。");
+    const QString hint =
+        Q("取り込み範囲の選択\nﾄﾞﾗｯｸﾞかｳｨﾝﾄﾞｳｸﾘｯｸで範囲を選択します。長押しや右ｸﾘｯｸ、取り込みﾎﾞﾀﾝで取り込みを"
+          "行います。"
+          "ｳｨﾝﾄﾞｳ選択中にもう一度ｸﾘｯｸするとｳｨﾝﾄﾞｳの内側領域を選択します。\n\n"
+          "画面サイズの選択で全画面等の範囲指定も可能です。ｳｨﾝﾄﾞｳ選択中に画面サイズを選択することでｳｨﾝﾄﾞｳの"
+          "サイズ変更も可能です。");
     setToolTip(hint);
     preview_ = new TRecScreenPreview(*this);
     preview_->setToolTip(hint);
     Label1 = new QLabel(Q("画面ｻｲｽﾞ"), this);
     AreaComboBox = new QComboBox(this);
     for (const char* entry : kAreaEntries) AreaComboBox->addItem(Q(entry));
-    const QString areaHint = Q("画面ｻｲｽﾞ\n記録する範囲を指定します。ｳｨﾝﾄﾞｳを指定してから640x480や320x240を指定することで"
-                               "ｳｨﾝﾄﾞｳｻｲｽﾞ変更が出来ます。");
+    const QString areaHint =
+        Q("画面ｻｲｽﾞ\n記録する範囲を指定します。ｳｨﾝﾄﾞｳを指定してから640x480や320x240を指定することで"
+          "ｳｨﾝﾄﾞｳｻｲｽﾞ変更が出来ます。");
     AreaComboBox->setToolTip(areaHint);
     Label1->setToolTip(areaHint);
     GetSimpleImageBtn = new QPushButton(Q("静止画像取り込み"), this);
-    GetSimpleImageBtn->setToolTip(
-        Q("静止画像取り込み\n指定した範囲の静止画を取り込みます。選択範囲内の長押しや右ｸﾘｯｸでも取込み可能です。\n\n"
-          "ﾏｳｽｶｰｿﾙの所得や、録音は行われません。透明ｳｨﾝﾄﾞｳやﾚｲﾔｰﾄﾞｳｨﾝﾄﾞｳには対応していないため、それらの画面を"
-          "取り込みたい場合はPrintScreenキーでのｷｬﾌﾟﾁｬｰ等を使用下さい。"));
+    GetSimpleImageBtn->setToolTip(Q(
+        "静止画像取り込み\n指定した範囲の静止画を取り込みます。選択範囲内の長押しや右ｸﾘｯｸでも取込み可能です。"
+        "\n\n"
+        "ﾏｳｽｶｰｿﾙの所得や、録音は行われません。透明ｳｨﾝﾄﾞｳやﾚｲﾔｰﾄﾞｳｨﾝﾄﾞｳには対応していないため、それらの画面を"
+        "取り込みたい場合はPrintScreenキーでのｷｬﾌﾟﾁｬｰ等を使用下さい。"));
     RecScreenStartBtn = new QPushButton(Q("録画開始ﾀﾞｲｱﾛｸﾞを表示"), this);
     RecScreenStartBtn->setToolTip(
-        Q("録画開始ﾀﾞｲｱﾛｸﾞを表示\nマウスやカーソルの動きを含めた録画を行います。指定した画面範囲を録画開始ﾀﾞｲｱﾛｸﾞで"
-          "指定した条件で録画します。\n\n一定時間後からの録画も可能なのでメニューを開いた状態の取込にも利用可能です。"));
+        Q("録画開始ﾀﾞｲｱﾛｸﾞを表示\nマウスやカーソルの動きを含めた録画を行います。指定した画面範囲を録画開始ﾀﾞｲ"
+          "ｱﾛｸﾞで"
+          "指定した条件で録画します。\n\n一定時間後からの録画も可能なのでメニューを開いた状態の取込にも利用可"
+          "能です。"));
     OKBtn = new QPushButton(Q("OK"), this);
     OKBtn->hide();
     CancelBtn = new QPushButton(Q("ｷｬﾝｾﾙ"), this);
@@ -122,7 +137,8 @@ TRecScreenF::TRecScreenF(QWidget* owner, platform::ScreenCapture& screen, TRecSc
 
     start_ = std::make_unique<TRecScreenStartF>(this);
     start_->MouseBhnComboBox->setToolTip(
-        Q("ﾏｳｽ部品\n録画したﾏｳｽｶｰｿﾙ位置に配置する部品を指定します。ﾏｳｽ部品は録画で作成された部品の子部品として配置されます。"
+        Q("ﾏｳｽ部品\n録画したﾏｳｽｶｰｿﾙ位置に配置する部品を指定します。ﾏｳｽ部品は録画で作成された部品の子部品とし"
+          "て配置されます。"
           "静止画でも開始条件指定時には有効です。"));
 
     // Every other window of the program goes out of sight while this one exists.
@@ -180,14 +196,16 @@ void TRecScreenF::SelectEntry(const QString& text) {
 
 void TRecScreenF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    AreaComboBox->setFocus();
+    // After the dialog's own choice of focus: the area list first.
+    QTimer::singleShot(0, AreaComboBox, [this] { AreaComboBox->setFocus(); });
     QComboBox* mouse = start_->MouseBhnComboBox;
     if (mouse->count() == 0)
-        for (const char* item : {"なし", "ﾏｳｽ", "ﾏｳｽ（音入り）", "ﾏｳｽ大", "ﾏｳｽ大（音入り）"}) mouse->addItem(Q(item));
+        for (const char* item : {"なし", "ﾏｳｽ", "ﾏｳｽ（音入り）", "ﾏｳｽ大", "ﾏｳｽ大（音入り）"})
+            mouse->addItem(Q(item));
     mouse->setCurrentIndex(0);
     const std::string& remembered = RememberedRecScreenChoices().MousePartName;
-    if (!remembered.empty()) mouse->setCurrentIndex(std::max(0, mouse->findText(QString::fromStdString(remembered))));
+    if (!remembered.empty())
+        mouse->setCurrentIndex(std::max(0, mouse->findText(QString::fromStdString(remembered))));
 }
 
 void TRecScreenF::resizeEvent(QResizeEvent* event) {
@@ -226,10 +244,10 @@ void TRecScreenF::SetArea(const platform::ScreenRect& rect) {
     preview_->frame = QRect(QPoint(static_cast<int>(l * scaleX_), static_cast<int>(t * scaleY_)),
                             QPoint(static_cast<int>(r * scaleX_) - 1, static_cast<int>(b * scaleY_) - 1));
     preview_->update();
-    setWindowTitle(Q("PC画面の取り込み (") + QString::number(rect.left) + "," + QString::number(rect.top) + ") - (" +
-                   QString::number(rect.right) + "," + QString::number(rect.bottom) + ")" + Q(" サイズ [") +
-                   QString::number(rect.Width()) + "x" + QString::number(rect.Height()) + "]" +
-                   Q(" ﾄﾞﾗｯｸﾞで範囲を指定しOKﾎﾞﾀﾝで静止画取込"));
+    setWindowTitle(Q("PC画面の取り込み (") + QString::number(rect.left) + "," + QString::number(rect.top) +
+                   ") - (" + QString::number(rect.right) + "," + QString::number(rect.bottom) + ")" +
+                   Q(" サイズ [") + QString::number(rect.Width()) + "x" + QString::number(rect.Height()) +
+                   "]" + Q(" ﾄﾞﾗｯｸﾞで範囲を指定しOKﾎﾞﾀﾝで静止画取込"));
     if (!down_ && rect.Width() > 0 && rect.Height() > 0) {
         OKBtn->adjustSize();
         OKBtn->move(static_cast<int>(r * scaleX_ + preview_->x() - OKBtn->width() + 1),
@@ -255,8 +273,10 @@ void TRecScreenF::PreviewMove(QPoint at) {
     if (!dragging_) return;
     at.setX(std::clamp(at.x(), 0, preview_->width()));
     at.setY(std::clamp(at.y(), 0, preview_->height()));
-    const auto x1 = static_cast<std::int32_t>(pressAt_.x() / scaleX_), y1 = static_cast<std::int32_t>(pressAt_.y() / scaleY_);
-    const auto x2 = static_cast<std::int32_t>(at.x() / scaleX_), y2 = static_cast<std::int32_t>(at.y() / scaleY_);
+    const auto x1 = static_cast<std::int32_t>(pressAt_.x() / scaleX_),
+               y1 = static_cast<std::int32_t>(pressAt_.y() / scaleY_);
+    const auto x2 = static_cast<std::int32_t>(at.x() / scaleX_),
+               y2 = static_cast<std::int32_t>(at.y() / scaleY_);
     SetArea({std::min(x1, x2) + desk_.left, std::min(y1, y2) + desk_.top, std::max(x1, x2) + desk_.left,
              std::max(y1, y2) + desk_.top});
 }
@@ -284,7 +304,8 @@ void TRecScreenF::PreviewRelease(QPoint at, Qt::MouseButton button) {
         area_ = area_ == window.Outer ? window.Inside : window.Outer;
         break;
     }
-    const bool whole = area_.left == 0 && area_.top == 0 && area_.right == desk_.Width() && area_.bottom == desk_.Height();
+    const bool whole =
+        area_.left == 0 && area_.top == 0 && area_.right == desk_.Width() && area_.bottom == desk_.Height();
     if (!whole) {
         SelectEntry(Q("指定範囲"));
     } else {
@@ -297,7 +318,9 @@ void TRecScreenF::PreviewRelease(QPoint at, Qt::MouseButton button) {
 void TRecScreenF::AreaComboBoxChange() {
     const QString entry = AreaComboBox->currentText();
     const QScreen* primary = QGuiApplication::primaryScreen();
-    auto rectOf = [](const QRect& r) { return platform::ScreenRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; };
+    auto rectOf = [](const QRect& r) {
+        return platform::ScreenRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    };
     if (entry == Q("ﾓﾆﾀ全画面")) {
         selectedWindow_ = 0;
         SetArea(primary ? rectOf(primary->geometry()) : desk_);
@@ -311,8 +334,9 @@ void TRecScreenF::AreaComboBoxChange() {
     if (size.size() != 2) return;
     const std::int32_t w = size[0].toInt(), h = size[1].toInt();
     if (selectedWindow_ && AskYesNo("選択中のｳｨﾝﾄﾞｳｻｲｽﾞを指定ｻｲｽﾞに変更しますか？")) {
-        auto it = std::find_if(windows_.begin(), windows_.end(),
-                               [this](const platform::TopLevelWindow& w2) { return w2.Id == selectedWindow_; });
+        auto it = std::find_if(windows_.begin(), windows_.end(), [this](const platform::TopLevelWindow& w2) {
+            return w2.Id == selectedWindow_;
+        });
         if (it != windows_.end()) {
             const bool inside = area_ == it->Inside && !(it->Inside == it->Outer);
             // The outer size is asked for: the frame comes off.
@@ -346,8 +370,8 @@ void TRecScreenF::GetSimpleImageBtnClick() {
         ShowErrorBox("範囲のサイズが０です。");
         return;
     }
-    const platform::ScreenRect inDesktop{area_.left - desk_.left, area_.top - desk_.top, area_.right - desk_.left,
-                                         area_.bottom - desk_.top};
+    const platform::ScreenRect inDesktop{area_.left - desk_.left, area_.top - desk_.top,
+                                         area_.right - desk_.left, area_.bottom - desk_.top};
     StillResult = StillImagePart(desktop_, inDesktop);
     preview_->picture = QImage();
     picture_ = QImage();
@@ -407,7 +431,9 @@ void TRecScreenF::OKBtnClick() {
         format.Channels = sound->Channels;
         format.Bits = sound->Bits;
         if (!ring.Open(format))
-            ShowWarningBox("録音デバイスが開けません。録音なしで動作します。\rｻｳﾝﾄﾞﾚｺｰﾀﾞｰやｺﾝﾄﾛｰﾙﾊﾟﾈﾙ等で録音可能かどうかを確認下さい。");
+            ShowWarningBox(
+                "録音デバイスが開けません。録音なしで動作します。\rｻｳﾝﾄﾞﾚｺｰﾀﾞｰやｺﾝﾄﾛｰﾙﾊﾟﾈﾙ等で録音可能かどう"
+                "かを確認下さい。");
     }
     auto takeSound = [&ring, &sound](std::vector<std::uint8_t>& into) {
         if (!ring.IsOpen() || !sound) return;

@@ -26,7 +26,8 @@ constexpr int kHandle = 50;
 constexpr int kBorder = 6;
 }  // namespace
 
-TRecScreenByCutterF::TRecScreenByCutterF(QWidget* owner, platform::ScreenCapture& screen, TRecScreenByCutterHost host)
+TRecScreenByCutterF::TRecScreenByCutterF(QWidget* owner, platform::ScreenCapture& screen,
+                                         TRecScreenByCutterHost host)
     : QDialog(owner), screen_(screen), host_(std::move(host)) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowOpacity(128 / 255.0);
@@ -91,9 +92,10 @@ void TRecScreenByCutterF::LayoutButtons() {
 void TRecScreenByCutterF::Reshape() {
     QRegion region(rect());
     region -= QRegion(rect().adjusted(kBorder, kBorder, -kBorder, -kBorder));
-    for (QWidget* w : {static_cast<QWidget*>(ImageLT), static_cast<QWidget*>(ImageRT), static_cast<QWidget*>(ImageLB),
-                       static_cast<QWidget*>(ImageRB), static_cast<QWidget*>(OKBtn1), static_cast<QWidget*>(OKBtn2),
-                       static_cast<QWidget*>(StaticText1)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ImageLT), static_cast<QWidget*>(ImageRT), static_cast<QWidget*>(ImageLB),
+          static_cast<QWidget*>(ImageRB), static_cast<QWidget*>(OKBtn1), static_cast<QWidget*>(OKBtn2),
+          static_cast<QWidget*>(StaticText1)})
         region += w->geometry();
     setMask(region);
 }
@@ -119,9 +121,11 @@ void TRecScreenByCutterF::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     QRect r = pressBounds_;
-    if (corner_ == ImageLT || corner_ == ImageLB) r.setLeft(std::min(r.left() + d.x(), r.right() - minimumWidth() + 1));
+    if (corner_ == ImageLT || corner_ == ImageLB)
+        r.setLeft(std::min(r.left() + d.x(), r.right() - minimumWidth() + 1));
     if (corner_ == ImageRT || corner_ == ImageRB) r.setRight(r.right() + d.x());
-    if (corner_ == ImageLT || corner_ == ImageRT) r.setTop(std::min(r.top() + d.y(), r.bottom() - minimumHeight() + 1));
+    if (corner_ == ImageLT || corner_ == ImageRT)
+        r.setTop(std::min(r.top() + d.y(), r.bottom() - minimumHeight() + 1));
     if (corner_ == ImageLB || corner_ == ImageRB) r.setBottom(r.bottom() + d.y());
     setGeometry(r);
     LayoutButtons();
@@ -188,7 +192,8 @@ void TRecScreenByCutterF::OKBtn1Click(bool transparent) {
     TImg picture(w, h);
     picture.AssignBitmap(bitmap, true);
     if (transparent) picture.RemoveBackground(1, host_.BackgroundColor & 0xFFFFFF);
-    if (auto* image = dynamic_cast<TImageObjData*>(Result->KindData.get())) image->SetPageImage(0, &picture, nullptr);
+    if (auto* image = dynamic_cast<TImageObjData*>(Result->KindData.get()))
+        image->SetPageImage(0, &picture, nullptr);
     accept();
 }
 

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/Hints.h"
@@ -47,10 +48,11 @@ QGroupBox* Group(const char* title, QWidget* content) {
 
 TRecScreenStartF::TRecScreenStartF(QWidget* owner) : QDialog(owner) {
     setWindowTitle(Q("録画-終了条件かﾀｽｸﾊﾞｰｸﾘｯｸでｱｸﾃｨﾌﾞになった時に終了します"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     RecStartBtn = new QPushButton(Q("録画開始 （開始条件～終了条件）"), this);
     RecStartBtn->setToolTip(
-        Q("録画開始\n開始条件を待ってから録画を開始します。終了条件または、ﾀｽｸﾊﾞｰでこのｱﾌﾟﾘｹｰｼｮﾝが再度選択された時に停止します。"
+        Q("録画開始\n開始条件を待ってから録画を開始します。終了条件または、ﾀｽｸﾊﾞｰでこのｱﾌﾟﾘｹｰｼｮﾝが再度選択さ"
+          "れた時に停止します。"
           "録画の一時ﾌｧｲﾙサイズが規定以上になった場合にも自動停止します。"));
     auto* startGroup = new QGroupBox(Q("開始条件"), this);
     StartNowRBtn = new QRadioButton(Q("すぐに開始"), startGroup);
@@ -74,17 +76,21 @@ TRecScreenStartF::TRecScreenStartF(QWidget* owner) : QDialog(owner) {
         stopLayout->addWidget(w);
     RecSpeedComboBox = List(this, {"20 ﾍﾟｰｼﾞ/秒", "15 ﾍﾟｰｼﾞ/秒", "10 ﾍﾟｰｼﾞ/秒", "5 ﾍﾟｰｼﾞ/秒", "4 ﾍﾟｰｼﾞ/秒",
                                    "3 ﾍﾟｰｼﾞ/秒", "2 ﾍﾟｰｼﾞ/秒", "1 ﾍﾟｰｼﾞ/秒"});
-    RecSpeedComboBox->setToolTip(Q("録画速度\n録画時の画面変化をチェックする速度を指定します。チェックして変化がある場合に録画ページが"
-                                   "進みます。値が大きい場合はサイズが大きくなります。"));
-    MouseDispComboBox = List(this, {"表示しない", "通常ｻｲｽﾞで表示", "２倍ｻｲｽﾞで表示", "３倍ｻｲｽﾞで表示", "４倍ｻｲｽﾞで表示"});
+    RecSpeedComboBox->setToolTip(
+        Q("録画速度\n録画時の画面変化をチェックする速度を指定します。チェックして変化がある場合に録画ページが"
+          "進みます。値が大きい場合はサイズが大きくなります。"));
+    MouseDispComboBox =
+        List(this, {"表示しない", "通常ｻｲｽﾞで表示", "２倍ｻｲｽﾞで表示", "３倍ｻｲｽﾞで表示", "４倍ｻｲｽﾞで表示"});
     MouseDispComboBox->setToolTip(
         Q("ﾏｳｽｶｰｿﾙ\nﾏｳｽｶｰｿﾙを記録するかを指定します。ﾏｳｽｶｰｿﾙは、子部品として配置されます。"));
-    RecSoundComboBox = List(this, {"ｻｳﾝﾄﾞ録音なし", "11.025KHz,8bits (電話)", "22.05KHz,8bits (ラジオ)", "44.1KHz,8bits",
-                                   "11.025KHz,16bits ", "22.05KHz,16bits (中品質)", "44.1KHz,16bits (高品質)",
-                                   "11.025KHz,8bits,ｽﾃﾚｵ", "22.05KHz,8bits,ｽﾃﾚｵ", "44.1KHz,8bits,ｽﾃﾚｵ",
-                                   "11.025KHz,16bits,ｽﾃﾚｵ", "22.05KHz,16bits,ｽﾃﾚｵ", "44.1KHz,16bits,ｽﾃﾚｵ"});
-    RecSoundComboBox->setToolTip(Q("録音\n録画時に、サウンドの同時記録を行うかどうかを指定します。記録時は子部品としてｻｳﾝﾄﾞ部品が"
-                                   "作成されます。静止画の場合は無効です。"));
+    RecSoundComboBox =
+        List(this, {"ｻｳﾝﾄﾞ録音なし", "11.025KHz,8bits (電話)", "22.05KHz,8bits (ラジオ)", "44.1KHz,8bits",
+                    "11.025KHz,16bits ", "22.05KHz,16bits (中品質)", "44.1KHz,16bits (高品質)",
+                    "11.025KHz,8bits,ｽﾃﾚｵ", "22.05KHz,8bits,ｽﾃﾚｵ", "44.1KHz,8bits,ｽﾃﾚｵ",
+                    "11.025KHz,16bits,ｽﾃﾚｵ", "22.05KHz,16bits,ｽﾃﾚｵ", "44.1KHz,16bits,ｽﾃﾚｵ"});
+    RecSoundComboBox->setToolTip(
+        Q("録音\n録画時に、サウンドの同時記録を行うかどうかを指定します。記録時は子部品としてｻｳﾝﾄﾞ部品が"
+          "作成されます。静止画の場合は無効です。"));
     MouseBhnComboBox = List(this, {});
     CancelBtn = new QPushButton(Q("ｷｬﾝｾﾙ"), this);
     SetDefaultBtn = new QPushButton(Q("標準設定に戻す"), this);
@@ -111,9 +117,8 @@ TRecScreenStartF::TRecScreenStartF(QWidget* owner) : QDialog(owner) {
 
 void TRecScreenStartF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     start_ = false;
-    RecStartBtn->setFocus();
+    QTimer::singleShot(0, RecStartBtn, [this] { RecStartBtn->setFocus(); });
 }
 
 void TRecScreenStartF::RecStartBtnClick() {
@@ -143,7 +148,8 @@ void TRecScreenStartF::Restore(const TRecScreenChoices& choices) {
 }
 
 void TRecScreenStartF::Remember(TRecScreenChoices& choices) const {
-    choices.MousePartName = MouseBhnComboBox->currentIndex() > 0 ? MouseBhnComboBox->currentText().toStdString() : "";
+    choices.MousePartName =
+        MouseBhnComboBox->currentIndex() > 0 ? MouseBhnComboBox->currentText().toStdString() : "";
     choices.CursorSize = MouseDispComboBox->currentIndex() - 1;
     const TRecSettings s = Settings();
     choices.StopCode = static_cast<std::int32_t>(s.Stop) | (s.StopOnPrintScreen ? 0 : 4);

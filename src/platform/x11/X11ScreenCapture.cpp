@@ -73,13 +73,13 @@ struct X11ScreenCapture::Connection {
         if (shmImage && shmImage->width == width && shmImage->height == height) return shmImage;
         DropSegment();
         const int screen = DefaultScreen(display);
-        XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
-                                        ZPixmap, nullptr, &segment, static_cast<unsigned>(width),
-                                        static_cast<unsigned>(height));
+        XImage* image =
+            XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                            nullptr, &segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
         if (!image) return nullptr;
         // Owner-only: the pixels of the screen are nobody else's business.
-        segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * height,
-                               IPC_CREAT | 0600);
+        segment.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
         if (segment.shmid < 0) {
             XDestroyImage(image);
             return nullptr;
@@ -169,7 +169,8 @@ bool X11ScreenCapture::Grab(const ScreenRect& rect, Bitmap& out) {
         bool owned = false;
         if (c->shm) {
             image = c->Segment(on.Width(), on.Height());
-            if (image && !XShmGetImage(c->display, c->root, image, on.left, on.top, AllPlanes)) image = nullptr;
+            if (image && !XShmGetImage(c->display, c->root, image, on.left, on.top, AllPlanes))
+                image = nullptr;
         }
         if (!image) {
             TrappedErrors trap(c->display);
@@ -257,7 +258,9 @@ PointerState X11ScreenCapture::Pointer() {
 bool X11ScreenCapture::KeyDown(WatchedKey key) {
     Connection* c = Connect();
     if (!c) return false;
-    const KeySym sym = key == WatchedKey::Escape ? XK_Escape : key == WatchedKey::NumLock ? XK_Num_Lock : XK_Print;
+    const KeySym sym = key == WatchedKey::Escape    ? XK_Escape
+                       : key == WatchedKey::NumLock ? XK_Num_Lock
+                                                    : XK_Print;
     const KeyCode code = XKeysymToKeycode(c->display, sym);
     if (!code) return false;
     char keys[32] = {};
@@ -267,6 +270,25 @@ bool X11ScreenCapture::KeyDown(WatchedKey key) {
 
 namespace {
 
+// The 32-bit items of a window property (longs, as Xlib hands them out); empty when it is missing.
+std::vector<unsigned long> LongProperty(Display* d, Window w, const char* name, Atom type, long most) {
+    std::vector<unsigned long> items;
+    const Atom property = XInternAtom(d, name, True);
+    if (!property) return items;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, property, 0, most, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return items;
+}
+
 std::string WindowTitle(Display* d, Window w) {
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
@@ -275,7 +297,8 @@ std::string WindowTitle(Display* d, Window w) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(d, w, netName, 0, 250, False, utf8, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, netName, 0, 1000, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
         data && type == utf8 && format == 8)
         title.assign(reinterpret_cast<char*>(data), count);
     if (data) XFree(data);
@@ -284,8 +307,6 @@ std::string WindowTitle(Display* d, Window w) {
         if (XFetchName(d, w, &name) && name) title = name;
         if (name) XFree(name);
     }
-    // Titles are cut at 1000 characters.
-    if (title.size() > 4000) title.resize(4000);
     return title;
 }
 
@@ -300,20 +321,8 @@ ScreenRect RootRect(Display* d, Window root, Window w) {
 
 std::vector<Window> Stacking(Display* d, Window root) {
     std::vector<Window> windows;
-    const Atom list = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", True);
-    if (list) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, root, list, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-                Success &&
-            data && format == 32) {
-            const auto* ids = reinterpret_cast<const unsigned long*>(data);
-            windows.assign(ids, ids + count);
-        }
-        if (data) XFree(data);
-    }
+    for (const unsigned long id : LongProperty(d, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW, 4096))
+        windows.push_back(static_cast<Window>(id));
     if (windows.empty()) {
         Window rootReturn = 0, parent = 0;
         Window* children = nullptr;
@@ -330,22 +339,12 @@ std::vector<Window> Stacking(Display* d, Window root) {
 // The frame the window manager drew round a client, as it publishes it.
 void FrameExtents(Display* d, Window w, long& left, long& right, long& top, long& bottom) {
     left = right = top = bottom = 0;
-    const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", True);
-    if (!extents) return;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 32 && count == 4) {
-        const auto* v = reinterpret_cast<const long*>(data);
-        left = v[0];
-        right = v[1];
-        top = v[2];
-        bottom = v[3];
-    }
-    if (data) XFree(data);
+    const std::vector<unsigned long> v = LongProperty(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    if (v.size() != 4) return;
+    left = static_cast<long>(v[0]);
+    right = static_cast<long>(v[1]);
+    top = static_cast<long>(v[2]);
+    bottom = static_cast<long>(v[3]);
 }
 
 }  // namespace
@@ -365,7 +364,8 @@ std::vector<TopLevelWindow> X11ScreenCapture::TopLevelWindows() {
         entry.Inside = RootRect(c->display, c->root, w);
         long l = 0, r = 0, t = 0, b = 0;
         FrameExtents(c->display, w, l, r, t, b);
-        entry.Outer = {static_cast<std::int32_t>(entry.Inside.left - l), static_cast<std::int32_t>(entry.Inside.top - t),
+        entry.Outer = {static_cast<std::int32_t>(entry.Inside.left - l),
+                       static_cast<std::int32_t>(entry.Inside.top - t),
                        static_cast<std::int32_t>(entry.Inside.right + r),
                        static_cast<std::int32_t>(entry.Inside.bottom + b)};
         result.push_back(std::move(entry));
@@ -377,7 +377,8 @@ bool X11ScreenCapture::ResizeWindow(std::uint64_t id, std::int32_t width, std::i
     Connection* c = Connect();
     if (!c || width <= 0 || height <= 0) return false;
     TrappedErrors trap(c->display);
-    XResizeWindow(c->display, static_cast<Window>(id), static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XResizeWindow(c->display, static_cast<Window>(id), static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
     return !trap.Failed();
 }
 
