@@ -185,11 +185,8 @@ public:
 // The page list window: it never exists.
 class TNoPageList final : public TPageListServices::None {};
 
-// The window's page kinds: plain pages in a plain window, no presentation link and no
-// remote-control port.
-class TNoWindowModes final : public TPageKindServices::None,
-                             public TPresentationLink::None,
-                             public TRemoteControl::None {};
+// No remote-control port.
+class TNoRemoteControl final : public TRemoteControl::None {};
 
 // The record-end panel: a board recording is saved as a recording file without asking.
 class TNoRecordEndPanel final : public TRecordEndPanel::None {};
@@ -228,7 +225,7 @@ struct TNotAvailableServices::Implementations {
     TToldOnce once;
     TNoCamera camera{once};
     TNoPageList pageList;
-    TNoWindowModes pageAndWindowModes;
+    TNoRemoteControl remoteControl;
     TNoRecordEndPanel recordEndPanel;
     TNoBoardMenu boardMenu;
     TNoToolButtonDialog toolButtonDialog{once};
@@ -254,9 +251,7 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TExeCameraClient>(services, n.camera);
     InstallUnlessOwned<TExeMainWindow>(services, n.camera);
     InstallUnlessOwned<TPageListServices>(services, n.pageList);
-    InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
-    InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
-    InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);
+    InstallUnlessOwned<TRemoteControl>(services, n.remoteControl);
     InstallUnlessOwned<TRecordEndPanel>(services, n.recordEndPanel);
     InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
     InstallUnlessOwned<TToolButtonDialog>(services, n.toolButtonDialog);

@@ -3,6 +3,7 @@
 
 #include "platform/ScreenPixels.h"
 #include "platform/ServiceSlot.h"
+#include "platform/WindowControl.h"
 
 namespace tallisk {
 
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<TProgramTempFolder> tempFolder_;
     std::unique_ptr<platform::DesktopWindows> desktopWindows_;
     std::unique_ptr<platform::ScreenPixels> screenPixels_;
+    std::unique_ptr<platform::WindowControl> windowControl_;
     std::unique_ptr<TFileM> fileM_;
     std::unique_ptr<TAnimEffectDM> animEffect_;
     std::unique_ptr<TProgF> prog_;

@@ -281,7 +281,6 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
     } asks[] = {
         {24, "消しゴムの設定パネル"},
         {61, "ファイル一覧"},
-        {64, "ページの背景の切替え"},
         {65, "カメラ"},
     };
     for (const auto& ask : asks) {
