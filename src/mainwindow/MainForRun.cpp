@@ -519,6 +519,8 @@ void TMainForRunF::CloseBoard() {
             }
             // What a script left to start, taken while the board exists and asked for once it is gone.
             const TExitLaunch exitLaunch = root ? PlanExitLaunch(*root) : TExitLaunch{};
+            // The overlay goes first: the window that closes is the one the desktop shows.
+            SetOverlayMode(false);
             view_.PaintMode = 2;
             view_.Engine().AttachBoard(nullptr);
             view_.SetBoard(nullptr);

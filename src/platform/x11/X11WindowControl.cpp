@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/x11/XcbDisplay.h"
+
 namespace tallisk::platform {
 
 namespace {
@@ -16,23 +18,6 @@ namespace {
 constexpr std::uint32_t kSourcePager = 2;
 constexpr std::uint32_t kIconicState = 3;
 constexpr std::uint32_t kPageDownKeysym = 0xFF56;
-
-template <class T>
-struct Reply {
-    T* p;
-    explicit Reply(T* reply) : p(reply) {}
-    ~Reply() { std::free(p); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
-
-xcb_atom_t Intern(xcb_connection_t* c, const std::string& name) {
-    const Reply reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
 
 // A window id the X protocol can carry.
 bool Valid(WindowId window) { return window != 0 && window <= 0xFFFFFFFFu; }
@@ -47,9 +32,7 @@ xcb_rectangle_t ToXcb(const ShapeRect& r) {
 }  // namespace
 
 struct X11WindowControl::Connection {
-    xcb_connection_t* c = nullptr;
-    xcb_window_t root = 0;
-    int screen = 0;
+    XcbDisplay* x = nullptr;
     bool shape = false;
     bool xtest = false;
     xcb_atom_t compositor = XCB_ATOM_NONE;
@@ -58,33 +41,15 @@ struct X11WindowControl::Connection {
     xcb_atom_t changeState = XCB_ATOM_NONE;
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
 
-    ~Connection() {
-        if (c) xcb_disconnect(c);
-    }
-
-    void SendToRoot(xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5]) const {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = type;
-        std::copy(std::begin(data), std::end(data), event.data.data32);
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-    }
-
-    bool Exists(xcb_window_t window) const {
-        return Reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr))
-            .operator bool();
-    }
+    xcb_connection_t* c() const { return x->c; }
 
     // The key code that types `keysym` without modifiers; 0 when the keyboard has none.
     xcb_keycode_t KeyCodeOf(std::uint32_t keysym) const {
-        const xcb_setup_t* setup = xcb_get_setup(c);
+        const xcb_setup_t* setup = xcb_get_setup(c());
         const int first = setup->min_keycode;
         const int count = setup->max_keycode - first + 1;
-        const Reply map(xcb_get_keyboard_mapping_reply(
-            c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
+        const XcbReply map(xcb_get_keyboard_mapping_reply(
+            c(), xcb_get_keyboard_mapping(c(), setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
         if (!map || map->keysyms_per_keycode == 0) return 0;
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.p);
         const int length = xcb_get_keyboard_mapping_keysyms_length(map.p);
@@ -94,41 +59,27 @@ struct X11WindowControl::Connection {
     }
 };
 
-X11WindowControl::X11WindowControl(std::string display) : display_(std::move(display)) {}
+X11WindowControl::X11WindowControl(std::string display)
+    : link_(std::make_unique<XcbDisplayLink>(std::move(display))), x_(std::make_unique<Connection>()) {}
 
 X11WindowControl::~X11WindowControl() = default;
 
 X11WindowControl::Connection* X11WindowControl::Connect() {
-    if (x_) {
-        if (!xcb_connection_has_error(x_->c)) return x_.get();
-        x_.reset();
-        tried_ = false;
+    bool fresh = false;
+    x_->x = link_->Get(fresh);
+    if (!x_->x) return nullptr;
+    if (fresh) {
+        xcb_connection_t* c = x_->x->c;
+        const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+        x_->shape = shape && shape->present;
+        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
+        x_->xtest = xtest && xtest->present;
+        x_->compositor = InternAtom(c, "_NET_WM_CM_S" + std::to_string(x_->x->screen));
+        x_->pid = InternAtom(c, "_NET_WM_PID");
+        x_->closeWindow = InternAtom(c, "_NET_CLOSE_WINDOW");
+        x_->changeState = InternAtom(c, "WM_CHANGE_STATE");
+        x_->activeWindow = InternAtom(c, "_NET_ACTIVE_WINDOW");
     }
-    if (tried_) return nullptr;
-    tried_ = true;
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(display_.empty() ? nullptr : display_.c_str(), &screenNumber);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return nullptr;
-    }
-    auto x = std::make_unique<Connection>();
-    x->c = c;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    if (screens.rem == 0) return nullptr;
-    x->root = screens.data->root;
-    x->screen = screenNumber;
-    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
-    x->shape = shape && shape->present;
-    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
-    x->xtest = xtest && xtest->present;
-    x->compositor = Intern(c, "_NET_WM_CM_S" + std::to_string(screenNumber));
-    x->pid = Intern(c, "_NET_WM_PID");
-    x->closeWindow = Intern(c, "_NET_CLOSE_WINDOW");
-    x->changeState = Intern(c, "WM_CHANGE_STATE");
-    x->activeWindow = Intern(c, "_NET_ACTIVE_WINDOW");
-    x_ = std::move(x);
     return x_.get();
 }
 
@@ -136,7 +87,7 @@ bool X11WindowControl::CompositorRunning() {
     const std::lock_guard lock(mutex_);
     const Connection* x = Connect();
     if (!x || x->compositor == XCB_ATOM_NONE) return false;
-    const Reply owner(xcb_get_selection_owner_reply(x->c, xcb_get_selection_owner(x->c, x->compositor), nullptr));
+    const XcbReply owner(xcb_get_selection_owner_reply(x->c(), xcb_get_selection_owner(x->c(), x->compositor), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
@@ -146,9 +97,9 @@ bool X11WindowControl::TakeInputEverywhere(WindowId window) {
     const Connection* x = Connect();
     if (!x || !x->shape) return false;
     // No mask: the input region goes back to the whole window.
-    xcb_shape_mask(x->c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, static_cast<xcb_window_t>(window), 0, 0,
+    xcb_shape_mask(x->c(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, static_cast<xcb_window_t>(window), 0, 0,
                    XCB_PIXMAP_NONE);
-    return xcb_flush(x->c) > 0;
+    return xcb_flush(x->c()) > 0;
 }
 
 bool X11WindowControl::SetInputWithin(WindowId window, const ShapeRect& area, const std::vector<ShapeRect>& rects) {
@@ -158,7 +109,7 @@ bool X11WindowControl::SetInputWithin(WindowId window, const ShapeRect& area, co
     if (!x || !x->shape) return false;
     const auto id = static_cast<xcb_window_t>(window);
     const xcb_rectangle_t whole = ToXcb(area);
-    xcb_shape_rectangles(x->c, XCB_SHAPE_SO_SUBTRACT, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 1,
+    xcb_shape_rectangles(x->c(), XCB_SHAPE_SO_SUBTRACT, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 1,
                          &whole);
     // The request carries at most 64 Ki words; larger lists go in pieces.
     constexpr std::size_t kPiece = 8000;
@@ -166,10 +117,10 @@ bool X11WindowControl::SetInputWithin(WindowId window, const ShapeRect& area, co
     for (std::size_t i = 0; i < rects.size(); i += kPiece) {
         list.clear();
         for (std::size_t k = i; k < std::min(rects.size(), i + kPiece); ++k) list.push_back(ToXcb(rects[k]));
-        xcb_shape_rectangles(x->c, XCB_SHAPE_SO_UNION, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
+        xcb_shape_rectangles(x->c(), XCB_SHAPE_SO_UNION, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
                              static_cast<std::uint32_t>(list.size()), list.data());
     }
-    return xcb_flush(x->c) > 0;
+    return xcb_flush(x->c()) > 0;
 }
 
 std::int64_t X11WindowControl::WindowProcess(WindowId window) {
@@ -177,8 +128,8 @@ std::int64_t X11WindowControl::WindowProcess(WindowId window) {
     const std::lock_guard lock(mutex_);
     const Connection* x = Connect();
     if (!x || x->pid == XCB_ATOM_NONE) return 0;
-    const Reply reply(xcb_get_property_reply(
-        x->c, xcb_get_property(x->c, 0, static_cast<xcb_window_t>(window), x->pid, XCB_ATOM_CARDINAL, 0, 1),
+    const XcbReply reply(xcb_get_property_reply(
+        x->c(), xcb_get_property(x->c(), 0, static_cast<xcb_window_t>(window), x->pid, XCB_ATOM_CARDINAL, 0, 1),
         nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.p) < 4) return 0;
     std::uint32_t pid = 0;
@@ -186,33 +137,30 @@ std::int64_t X11WindowControl::WindowProcess(WindowId window) {
     return pid;
 }
 
-bool X11WindowControl::CloseWindow(WindowId window) {
+bool X11WindowControl::AskWindowManager(WindowId window, bool close) {
     if (!Valid(window)) return false;
     const std::lock_guard lock(mutex_);
     const Connection* x = Connect();
     const auto id = static_cast<xcb_window_t>(window);
-    if (!x || !x->Exists(id)) return false;
-    x->SendToRoot(id, x->closeWindow, {XCB_CURRENT_TIME, kSourcePager, 0, 0, 0});
-    return xcb_flush(x->c) > 0;
+    if (!x || !x->x->Exists(id)) return false;
+    if (close)
+        x->x->SendToRoot(id, x->closeWindow, {XCB_CURRENT_TIME, kSourcePager, 0, 0, 0});
+    else
+        x->x->SendToRoot(id, x->changeState, {kIconicState, 0, 0, 0, 0});
+    return xcb_flush(x->c()) > 0;
 }
 
-bool X11WindowControl::MinimizeWindow(WindowId window) {
-    if (!Valid(window)) return false;
-    const std::lock_guard lock(mutex_);
-    const Connection* x = Connect();
-    const auto id = static_cast<xcb_window_t>(window);
-    if (!x || !x->Exists(id)) return false;
-    x->SendToRoot(id, x->changeState, {kIconicState, 0, 0, 0, 0});
-    return xcb_flush(x->c) > 0;
-}
+bool X11WindowControl::CloseWindow(WindowId window) { return AskWindowManager(window, true); }
+
+bool X11WindowControl::MinimizeWindow(WindowId window) { return AskWindowManager(window, false); }
 
 bool X11WindowControl::PressPageDown(WindowId window) {
     if (!Valid(window)) return false;
     const std::lock_guard lock(mutex_);
     const Connection* x = Connect();
     if (!x || !x->xtest) return false;
-    const Reply active(xcb_get_property_reply(
-        x->c, xcb_get_property(x->c, 0, x->root, x->activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    const XcbReply active(xcb_get_property_reply(
+        x->c(), xcb_get_property(x->c(), 0, x->x->root, x->activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!active || active->format != 32 || xcb_get_property_value_length(active.p) < 4) return false;
     xcb_window_t focused = 0;
     std::memcpy(&focused, xcb_get_property_value(active.p), 4);
@@ -220,9 +168,9 @@ bool X11WindowControl::PressPageDown(WindowId window) {
     if (focused != static_cast<xcb_window_t>(window)) return false;
     const xcb_keycode_t key = x->KeyCodeOf(kPageDownKeysym);
     if (key == 0) return false;
-    xcb_test_fake_input(x->c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-    xcb_test_fake_input(x->c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-    return xcb_flush(x->c) > 0;
+    xcb_test_fake_input(x->c(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_test_fake_input(x->c(), XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    return xcb_flush(x->c()) > 0;
 }
 
 }  // namespace tallisk::platform

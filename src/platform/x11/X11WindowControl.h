@@ -10,6 +10,8 @@
 
 namespace tallisk::platform {
 
+class XcbDisplayLink;
+
 class X11WindowControl final : public WindowControl {
 public:
     // `display` names the X display as DISPLAY does; empty takes DISPLAY.  The connection opens on
@@ -31,11 +33,12 @@ private:
     struct Connection;
     // The open connection, or null; mutex_ held.
     Connection* Connect();
+    // Asks the window manager to close the window, or else to minimise it.
+    bool AskWindowManager(WindowId window, bool close);
 
-    std::string display_;
     std::mutex mutex_;
+    std::unique_ptr<XcbDisplayLink> link_;
     std::unique_ptr<Connection> x_;
-    bool tried_ = false;
 };
 
 }  // namespace tallisk::platform
