@@ -20,7 +20,7 @@
 #include "Pixman.h"
 #include "mainwindow/OverlayPixels.h"
 #include "platform/Bitmap.h"
-#include "platform/x11/X11ScreenGrab.h"
+#include "platform/x11/X11WindowControl.h"
 
 namespace {
 
@@ -124,12 +124,13 @@ void CaptureBand() {
         std::printf("time capture_band skipped: Xvfb did not start\n");
         return;
     }
-    ::setenv("DISPLAY", server.Display().c_str(), 1);
     tallisk::TImg overlay(tallisk::IntRect{0, 0, kWidth, kHeight});
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) overlay.Row(y)[x] = x % 7 == 0 ? Premultiplied(BoardPixel(x, y)) : 0;
     tallisk::TImg desktop(tallisk::IntRect{0, 0, kWidth, kHeight});
     desktop.Fill(0xFFFFFFFFu);
+    // The overlay reads the screen through the window control's connection, kept open.
+    tallisk::platform::X11WindowControl control(server.Display());
     std::vector<double> times;
     for (int round = 0; round < kRounds; ++round) {
         const int band = round % 8;
@@ -138,7 +139,7 @@ void CaptureBand() {
         timespec start{}, end{};
         clock_gettime(CLOCK_MONOTONIC, &start);
         tallisk::platform::Bitmap bitmap;
-        if (!tallisk::platform::GrabScreenRect(0, rows.First, kWidth, rows.Count, bitmap)) {
+        if (!control.GrabScreen(0, rows.First, kWidth, rows.Count, bitmap)) {
             std::printf("time capture_band skipped: the screen could not be read\n");
             return;
         }

@@ -16,7 +16,6 @@
 #include "parts/Obj.h"
 #include "platform/Bitmap.h"
 #include "platform/WindowControl.h"
-#include "platform/x11/X11ScreenGrab.h"
 
 namespace tallisk {
 
@@ -169,8 +168,8 @@ bool TMainForRunF::CaptureBehindOverlay(std::int32_t band, bool park) {
     if (rows.Count <= 0) return false;
     const QPoint origin = overlayWindow_->geometry().topLeft();
     platform::Bitmap bitmap;
-    if (!platform::GrabScreenRect(origin.x(), origin.y() + rows.First, std::min(w, overlayPicture_->Width),
-                                  rows.Count, bitmap))
+    if (!platform::CurrentWindowControl().GrabScreen(origin.x(), origin.y() + rows.First,
+                                                     std::min(w, overlayPicture_->Width), rows.Count, bitmap))
         return false;
     TImg capture(IntRect{0, 0, bitmap.Width, bitmap.Height});
     capture.AssignBitmap(bitmap, true);

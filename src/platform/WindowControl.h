@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "platform/DesktopWindows.h"
 #include "platform/ServiceSlot.h"
 
@@ -35,6 +36,10 @@ public:
     // Asks the window to close as its close button would.
     virtual bool CloseWindow(WindowId window) = 0;
     virtual bool MinimizeWindow(WindowId window) = 0;
+    // A rectangle of the screen as it shows (other programs' windows and translucent ones blended),
+    // in root coordinates; false where the screen cannot be read.
+    virtual bool GrabScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                            Bitmap& out) = 0;
     // Presses and releases the Page Down key, only while `window` is the active one: the key
     // never reaches another program.  False when it was not sent.
     virtual bool PressPageDown(WindowId window) = 0;
@@ -49,6 +54,7 @@ public:
     std::int64_t WindowProcess(WindowId) override { return 0; }
     bool CloseWindow(WindowId) override { return false; }
     bool MinimizeWindow(WindowId) override { return false; }
+    bool GrabScreen(std::int32_t, std::int32_t, std::int32_t, std::int32_t, Bitmap&) override { return false; }
     bool PressPageDown(WindowId) override { return false; }
 };
 

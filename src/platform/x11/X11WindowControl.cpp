@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/x11/X11ScreenGrab.h"
 #include "platform/x11/XcbDisplay.h"
 
 namespace tallisk::platform {
@@ -153,6 +154,13 @@ bool X11WindowControl::AskWindowManager(WindowId window, bool close) {
 bool X11WindowControl::CloseWindow(WindowId window) { return AskWindowManager(window, true); }
 
 bool X11WindowControl::MinimizeWindow(WindowId window) { return AskWindowManager(window, false); }
+
+bool X11WindowControl::GrabScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                                  Bitmap& out) {
+    const std::lock_guard lock(mutex_);
+    const Connection* x = Connect();
+    return x && GrabScreenRectOn(*x->x, left, top, width, height, out);
+}
 
 bool X11WindowControl::PressPageDown(WindowId window) {
     if (!Valid(window)) return false;

@@ -27,6 +27,8 @@ public:
     std::int64_t WindowProcess(WindowId window) override;
     bool CloseWindow(WindowId window) override;
     bool MinimizeWindow(WindowId window) override;
+    bool GrabScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    Bitmap& out) override;
     bool PressPageDown(WindowId window) override;
 
 private:
