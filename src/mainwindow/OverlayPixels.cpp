@@ -20,6 +20,9 @@ IntRect Bounds(const TImg& image) { return {0, 0, image.Width, image.Height}; }
 
 std::uint32_t Channel(std::uint32_t pixel, int shift) { return (pixel >> shift) & 0xFFu; }
 
+// x / 255 rounded down, exact for every product of two bytes, without a division.
+std::uint32_t Div255(std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
 }  // namespace
 
 TOverlayKeys OverlayKeysForDepth(std::int32_t bitsPerPixel) {
@@ -49,8 +52,8 @@ IntRect PresentIntoOverlay(TImg& overlay, const TImg& image, const IntRect& rect
                 value = p;
             } else {
                 a = a > keys.AlphaFloor ? std::min(a, how.AlphaCap) : keys.AlphaRaise;
-                value = a << 24 | (a * Channel(p, 16) / 255) << 16 | (a * Channel(p, 8) / 255) << 8 |
-                        a * Channel(p, 0) / 255;
+                value = a << 24 | Div255(a * Channel(p, 16)) << 16 | Div255(a * Channel(p, 8)) << 8 |
+                        Div255(a * Channel(p, 0));
             }
             if (*out == value) continue;
             *out = value;
