@@ -46,19 +46,17 @@ TEST_F(X11WindowControlTest, ACompositorIsTheOwnerOfTheScreensSelection) {
 TEST_F(X11WindowControlTest, TheWindowTakesThePointerOnlyWhereItIsToldInsideTheChangedArea) {
     X11WindowControl control(display_);
     const xcb_window_t window = NewWindow();  // 100 x 80
+    // The requests go on the control's own connection: the server takes them in its own time.
     ASSERT_TRUE(control.SetInputWithin(window, {0, 0, 100, 80}, {{10, 10, 20, 5}, {50, 40, 1, 1}}));
-    Sync();
-    EXPECT_EQ(Area(InputRegion(window)), 20 * 5 + 1);
+    EXPECT_TRUE(Await([&] { return Area(InputRegion(window)) == 20 * 5 + 1; }));
     // A change of one area keeps what lies outside it.
     ASSERT_TRUE(control.SetInputWithin(window, {0, 0, 40, 40}, {}));
-    Sync();
-    const std::vector<xcb_rectangle_t> left = InputRegion(window);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].x, 50);
-    EXPECT_EQ(left[0].y, 40);
+    EXPECT_TRUE(Await([&] {
+        const std::vector<xcb_rectangle_t> left = InputRegion(window);
+        return left.size() == 1 && left[0].x == 50 && left[0].y == 40 && Area(left) == 1;
+    }));
     ASSERT_TRUE(control.TakeInputEverywhere(window));
-    Sync();
-    EXPECT_EQ(Area(InputRegion(window)), 100 * 80);
+    EXPECT_TRUE(Await([&] { return Area(InputRegion(window)) == 100 * 80; }));
 }
 
 TEST_F(X11WindowControlTest, TellsTheWindowsProcessAndAsksTheWindowManagerToCloseOrMinimise) {
