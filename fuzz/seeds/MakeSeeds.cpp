@@ -496,6 +496,9 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
     seeds.Add("clipboard_marker", "word-only", "TLSK");
     seeds.Add("clipboard_marker", "path", "TLSK../../tmp/x");
 
+    // process_stat: this process's own status line, and a name with parentheses and blanks.
+    seeds.Add("process_stat", "own", "4242 (tallisk) S 1 4242 4242 0 -1 4194560 120 0 0 0 1 2 0 0 20 0 1 0");
+    seeds.Add("process_stat", "odd-name", "77 (a) (b c) R 5 6 7 0 -1");
     // command_line: a line, or after a zero byte the arguments one by one.
     seeds.Add("command_line", "quoted", "\"/opt/tallisk/tallisk\" \"lesson.jpeg\" /H 3 start.qzs");
     seeds.Add("command_line", "blank", "tallisk my board.qzb /S 2");

@@ -44,6 +44,7 @@ void TQzExeDM::SetTool(std::int32_t tool) {
     if (tool != ToolArrow && tool != ToolEraser) EraseAllArmed = false;
     UpdateToolTint();
     UpdateGridState();
+    BoardWindowModes().SetOverlayInput(ActiveTool != ToolArrow);
 }
 
 void TQzExeDM::SelectTool(std::int32_t tool) {

@@ -197,7 +197,10 @@ void TBoardView::RepaintRegion(const IntRect& rect) {
     if (DrawingToolsOn &&
         (KeptClientWidth != engine_->ViewWidth() || KeptClientHeight != engine_->ViewHeight()))
         engine_->UpdateViewImage(nullptr, {0, 0, 1, 1}, KeptClientWidth, KeptClientHeight);
-    image.Fill(OpenMenuShown && !OverlayMode ? kOpenMenuBackground : BoardColour());
+    if (OverlayMode && ScreenShowsThrough && ScreenShowsThrough())
+        image.Fill(0);
+    else
+        image.Fill(OpenMenuShown && !OverlayMode ? kOpenMenuBackground : BoardColour());
     ServiceDuringWork();
     ToolPartItems.clear();
     TObj* moving = engine_->MovingPart();

@@ -3,6 +3,7 @@
 // cycle that either drains it or repaints what changed, the display list, the view transform and
 // the backing image that the window copies to the screen.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     bool CaptionDirty = false;
     bool SynthMoveRequest = false;
     bool ForegroundRequest = false;
+    // While it answers true the page lets the screen behind the overlay through: its background
+    // stays transparent instead of the board colour.
+    std::function<bool()> ScreenShowsThrough;
     // A client rectangle that the next repaint branch repaints whole.
     IntRect PendingRepaintRect;
     std::int32_t KeptClientWidth = 1;

@@ -334,7 +334,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             WindowDialogs().RefreshAfterSnapshot();
             break;
         case 64:
-            WindowModeCommands().SwitchPageKind(command.Argument2);
+            WindowModeCommands().SwitchPageKind(command.Argument2, command.Text);
             break;
         case 65:
             if (TObj* root = host_.BoardRoot()) WindowMediaServices().CreateCameraPart(*root);

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTabletEvent>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -37,6 +38,7 @@
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/OverlayWindow.h"
 #include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/QzExeLink.h"
 #include "mainwindow/StartupChoice.h"
@@ -44,6 +46,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
+#include "platform/Launch.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -130,6 +133,16 @@ void TMainForRunF::FormCreate() {
     InitTempFolderAndPalette();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     createdAt_ = MsOfDay();
+    view_.ScreenShowsThrough = [this] { return ShowsScreenBehind() && RemovePageSnapshots(-1, false) == 0; };
+    TPresentationLinkF::THost linkHost;
+    linkHost.SharingClient = [] { return NetServices().Exists() && NetServices().IsClientConnected(); };
+    linkHost.PresentationProgram = [] { return platform::FindProgramOnPath("soffice"); };
+    linkHost.Wait = [](std::int32_t ms) {
+        QCoreApplication::processEvents();
+        QThread::msleep(static_cast<unsigned long>(ms));
+        QCoreApplication::processEvents();
+    };
+    link_ = TPresentationLinkF(std::move(linkHost));
     instanceMutex_ = CreateInstanceMutex(static_cast<std::uint64_t>(winId()));
     ListenToOtherInstances();
     WatchTheSystem();
@@ -294,6 +307,7 @@ void TMainForRunF::OpenStartBoard() {
     CheckColourDepth();
     view_.Engine().UpdateViewImage(nullptr, {0, 0, 1, 1}, view_.KeptClientWidth, view_.KeptClientHeight);
     view_.Engine().RestoreStoredZoom();
+    StartPageKind(root);
     ChangeHub().ClearUndoHistory();
     if (SimMainF) SimMainF->BeginRun(root);
     if (NetF) NetF->InitForBoard(&root);
@@ -488,6 +502,8 @@ void TMainForRunF::CloseBoard() {
             }
             // What a script left to start, taken while the board exists and asked for once it is gone.
             const TExitLaunch exitLaunch = root ? PlanExitLaunch(*root) : TExitLaunch{};
+            // The overlay goes first: the window that closes is the one the desktop shows.
+            SetOverlayMode(false);
             view_.PaintMode = 2;
             view_.Engine().AttachBoard(nullptr);
             view_.SetBoard(nullptr);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/CommandLine.h"
@@ -16,7 +17,9 @@
 #include "mainwindow/CommandDispatcher.h"
 #include "mainwindow/InstanceMessages.h"
 #include "mainwindow/KeyRouter.h"
+#include "mainwindow/OverlayPixels.h"
 #include "mainwindow/PointerRouter.h"
+#include "mainwindow/PresentationLink.h"
 #include "mainwindow/RunTimeMenu.h"
 #include "mainwindow/Stylus.h"
 #include "mainwindow/WindowModes.h"
@@ -27,6 +30,8 @@ class QTabletEvent;
 class QTouchEvent;
 
 namespace tallisk {
+
+class TOverlayWindow;
 
 // The program's single main window.  It shows the open board's current page, takes every pointer
 // event and hands it down the pointer road, and runs deferred commands and repaints through its
@@ -119,6 +124,44 @@ public:
     bool Translucent() const { return translucent_; }
     // The hint level (0..7) into the drawing engine's settings and the board's second option word.
     void TakeHintLevel(std::int32_t level);
+    // --- the overlay window (MainForRunOverlay.cpp) ---
+    // Full screen as a translucent window over the desktop, or back.  False when it could not go on
+    // (no compositing manager: the user is told).
+    bool SetOverlayMode(bool on);
+    bool OverlayModeOn() const { return overlayPicture_ != nullptr; }
+    // The overlay takes the pointer everywhere (on), or lets it through where nothing is drawn.
+    void SetOverlayInput(bool on);
+    bool OverlayInputOn() const { return overlayInput_; }
+    const TOverlayKeys& OverlayKeys() const { return overlayKeys_; }
+    const TImg* OverlayPicture() const { return overlayPicture_.get(); }
+    // The overlay's own drawing taken out of a capture of the screen at window pixel (column, row).
+    void CompositeOverlay(TImg& image, std::int32_t column, std::int32_t row, bool keepAlpha);
+    // The screen behind the overlay into the desktop picture: band -1 all of it, 0..7 an eighth.
+    bool CaptureBehindOverlay(std::int32_t band, bool park);
+    // The run tick's step of the periodic capture, one band a step.
+    void CaptureBehindOverlayStep();
+    // A page was added or turned: the desktop is captured whole again.
+    void RestartOverlayCapture() { captureBand_ = -1; }
+    const TImg* DesktopImage() const { return desktopImage_.get(); }
+    // Moves the system pointer one pixel and back, so that the overlay sees a move.
+    void NudgePointer();
+    // --- page kinds, snapshots and the presentation link (MainForRunPageKinds.cpp) ---
+    // Makes the current page of kind 0..3; with `keep` the page is first frozen into a snapshot and
+    // the new kind goes to a new page after it.  `linkFile` names the file a kind-2 page links.
+    void SwitchPageKind(std::int32_t kind, bool keep, const std::string& linkFile = {});
+    // The snapshot of a page (-1, -2: the current one) under `target` (null: the board).
+    void MakePageSnapshot(std::int32_t page, TObj* target);
+    std::int32_t RemovePageSnapshots(std::int32_t page, bool remove);
+    void ClearPageImage();
+    // The board went one page forward while running: the step goes on to what the page shows behind.
+    void ForwardPageStep();
+    TObj* PageBackgroundPart(std::int32_t page);
+    bool ShowsScreenBehind();
+    bool IsDesktopPageShown(std::int32_t page);
+    TPresentationLinkF& Link() { return link_; }
+    // At start the current page shows what it stands for: a transparent page only when the board
+    // asks for the overlay at start or the window has no frame.
+    void StartPageKind(TObj& root);
     // --- housekeeping and the window system's news ---
     // The periodic step: monitors, caption, board area, the engine's timed buttons, window drag.
     void MouseCheckTimerTimer();
@@ -368,6 +411,22 @@ private:
     std::string applicationTitle_;
     std::array<std::uint32_t, 256> palette_{};
     std::vector<std::uint32_t> textMask_;
+    // The overlay: its picture (while overlay mode is on), its window, the capture behind it.
+    std::unique_ptr<TImg> overlayPicture_;
+    std::unique_ptr<TOverlayWindow> overlayWindow_;
+    TOverlayKeys overlayKeys_;
+    bool overlayInput_ = true;
+    std::unique_ptr<TImg> desktopImage_;
+    std::int32_t captureBand_ = -1;
+    std::int32_t lastCaptureTime_ = 0;
+    QRect overlayBoardArea_;
+    std::int32_t shownPageKind_ = 0;
+    TPresentationLinkF link_;
+    // The picture of the board went to the overlay: shown there, and its input shape follows.
+    void PresentOverlayRect(const IntRect& rect);
+    void FollowInputShape(const IntRect& rect);
+    // The overlay region of the current page: the kept board area on a transparent page.
+    QRect OverlayRegion();
 };
 
 // A text drawn black at twice `height` and reduced 2 x 2 to an alpha mask of width x height pixels.

@@ -187,6 +187,10 @@ void TMainForRunF::leaveEvent(QEvent* /*event*/) {
 // --- hosts ---
 
 void TMainForRunF::ShowBackingRect(const IntRect& rect) {
+    if (overlayPicture_) {
+        PresentOverlayRect(rect);
+        return;
+    }
     const QRect r(rect.left, rect.top, static_cast<int>(rect.Width()), static_cast<int>(rect.Height()));
     // A stroke's segment is painted and flushed to the window system now; the rest waits for the
     // next paint.

@@ -8,6 +8,7 @@
 #include "container/PFile.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/PageSnapshots.h"
 #include "parts/Obj.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
@@ -90,6 +91,9 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
         resize(outer.size() - frame);
     };
     if (mode == kWindowFramed || mode == kWindowOnTop || mode == kWindowPlacedAnew) {
+        // A linked program shown behind the borderless board goes out of sight with the overlay.
+        if (!Bordered() && link_.LinkMode == 1) link_.ShowLinkedApp(false);
+        SetOverlayMode(false);
         const IntRect kept = engine ? engine->Settings.WindowRect : IntRect{};
         if (isFullScreen() || isMaximized()) showNormal();
         setWindowFlag(Qt::FramelessWindowHint, false);
@@ -126,7 +130,14 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
             setGeometry(monitor);
         }
         showFullScreen();
-        if (previous != kWindowFullScreen && engine) engine->ResetZoom();
+        if (previous != kWindowFullScreen) {
+            if (engine) engine->ResetZoom();
+            // Full screen is where a page shows the screen or the linked program behind it.
+            const TObj* root = BoardRoot();
+            const std::int32_t kind = root ? root->GetPageKind(root->CurPage) : kPageNormal;
+            if (kind == kPageTransparent) SetOverlayMode(true);
+            if (kind == kPageLinkedProgram && link_.LinkMode == 1 && SetOverlayMode(true)) link_.ShowLinkedApp(true);
+        }
     } else {
         return;
     }

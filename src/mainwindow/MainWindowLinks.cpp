@@ -199,6 +199,8 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TBoardWindowModes>(*modes_);
     services.Install<TWindowModeCommands>(*modes_);
     services.Install<TWindowModeServices>(*modes_);
+    services.Install<TPageKindServices>(*modes_);
+    services.Install<TPresentationLink>(*modes_);
 }
 
 }  // namespace tallisk

@@ -106,11 +106,8 @@ public:
     void EndCameraRecording(TObj& /*part*/) override { TellOnce("カメラ録画の画像化"); }
 };
 
-// The window's page kinds: plain pages in a plain window, no presentation link and no
-// remote-control port.
-class TNoWindowModes final : public TPageKindServices::None,
-                             public TPresentationLink::None,
-                             public TRemoteControl::None {};
+// No remote-control port.
+class TNoRemoteControl final : public TRemoteControl::None {};
 
 // The board popup menu: no menu holds a pause item to check.
 class TNoBoardMenu final : public TRunBoardMenu::None {};
@@ -124,7 +121,7 @@ struct TNotAvailableServices::Implementations {
     TWindowDialogsNotAvailable windowDialogs;
     TToldOnce once;
     TNoCamera camera{once};
-    TNoWindowModes pageAndWindowModes;
+    TNoRemoteControl remoteControl;
     TNoBoardMenu boardMenu;
 };
 
@@ -140,9 +137,7 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<TExeCameraClient>(services, n.camera);
     InstallUnlessOwned<TExeMainWindow>(services, n.camera);
-    InstallUnlessOwned<TPageKindServices>(services, n.pageAndWindowModes);
-    InstallUnlessOwned<TPresentationLink>(services, n.pageAndWindowModes);
-    InstallUnlessOwned<TRemoteControl>(services, n.pageAndWindowModes);
+    InstallUnlessOwned<TRemoteControl>(services, n.remoteControl);
     InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
 }
 

@@ -65,6 +65,7 @@
 #include "platform/x11/X11DesktopWindows.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11ScreenPixels.h"
+#include "platform/x11/X11WindowControl.h"
 #include "recording/BoardRecording.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecordingKind.h"
@@ -168,10 +169,12 @@ TProgramStartup::TProgramStartup() {
         desktopWindows_ = std::make_unique<platform::X11DesktopWindows>();
         screenPixels_ = std::make_unique<platform::X11ScreenPixels>();
         screenCapture_ = std::make_unique<platform::X11ScreenCapture>();
+        windowControl_ = std::make_unique<platform::X11WindowControl>();
     } else {
         desktopWindows_ = std::make_unique<platform::UnlistedDesktopWindows>();
         screenPixels_ = std::make_unique<UnreadableScreen>();
         screenCapture_ = std::make_unique<platform::ScreenCaptureNone>();
+        windowControl_ = std::make_unique<platform::WindowControlNone>();
     }
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
@@ -209,6 +212,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::FileIconService>(*fileIcons_);
     services_.Install<platform::DesktopWindows>(*desktopWindows_);
     services_.Install<platform::ScreenPixels>(*screenPixels_);
+    services_.Install<platform::WindowControl>(*windowControl_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);
@@ -340,6 +344,7 @@ TProgramStartup::~TProgramStartup() {
     // After the file module: its launch thread may still be looking for a folder window.
     desktopWindows_.reset();
     screenPixels_.reset();
+    windowControl_.reset();
 }
 
 }  // namespace tallisk

@@ -195,7 +195,8 @@ void TBoardWindowLinks::PresentImage(const TImg& image, const IntRect& rect) {
 }
 
 bool TBoardWindowLinks::ShowsBoard() {
-    return MainForRunF && MainForRunF->isVisible() && !MainForRunF->isMinimized();
+    // In overlay mode the overlay window shows what the hidden main window draws.
+    return MainForRunF && (MainForRunF->isVisible() || MainForRunF->OverlayModeOn()) && !MainForRunF->isMinimized();
 }
 
 void TBoardWindowLinks::MarkBoardChanged() {

@@ -1,7 +1,9 @@
 #include "mainwindow/WindowModes.h"
 
+#include "board/QzExe.h"
+#include "common/Globals.h"
 #include "mainwindow/MainForRun.h"
-#include "mainwindow/NotAvailable.h"
+#include "mainwindow/MainWindowState.h"
 
 namespace tallisk {
 
@@ -48,8 +50,59 @@ std::int32_t MonitorIndexForRect(const std::vector<QRect>& monitors, const QRect
     return best;
 }
 
+bool TWindowModesLink::TransparentMode() { return MainForRunF && MainForRunF->OverlayModeOn(); }
+
+void TWindowModesLink::RefreshOverlayPicture() {
+    if (MainForRunF && MainForRunF->OverlayModeOn()) MainForRunF->CaptureBehindOverlay(-1, false);
+}
+
+std::uint32_t TWindowModesLink::MinimumPixelValue() {
+    return TransparentMode() ? MainForRunF->OverlayKeys().ButtonFloor : 0;
+}
+
+void TWindowModesLink::NudgePointer() {
+    if (MainForRunF) MainForRunF->NudgePointer();
+}
+
+void TWindowModesLink::SetOverlayInput(bool on) {
+    if (MainForRunF) MainForRunF->SetOverlayInput(on);
+}
+
 void TWindowModesLink::SetOverlayMode(bool on) {
-    if (on) TellNotAvailable("透明ページの重ね表示");
+    if (MainForRunF) MainForRunF->SetOverlayMode(on);
+}
+
+void TWindowModesLink::RestartOverlayPageTiming() {
+    if (MainForRunF) MainForRunF->RestartOverlayCapture();
+}
+
+void TWindowModesLink::MakePageSnapshot() {
+    if (MainForRunF) MainForRunF->MakePageSnapshot(-1, nullptr);
+}
+
+void TWindowModesLink::MakePageSnapshotIfMissing() {
+    if (!MainForRunF || !BoardRunning || !MainForRunF->OverlayModeOn()) return;
+    if (MainForRunF->RemovePageSnapshots(-1, false) == 0) MainForRunF->MakePageSnapshot(-1, nullptr);
+}
+
+bool TWindowModesLink::OverlayCaptureMode() { return TransparentMode(); }
+
+void TWindowModesLink::OverlayCaptureStep() {
+    if (MainForRunF) MainForRunF->CaptureBehindOverlayStep();
+}
+
+bool TWindowModesLink::IsDesktopPageShown(std::int32_t page) {
+    return MainForRunF && MainForRunF->IsDesktopPageShown(page);
+}
+
+const TImg* TWindowModesLink::DesktopImage() { return MainForRunF ? MainForRunF->DesktopImage() : nullptr; }
+
+TObj* TWindowModesLink::PageBackgroundPart(std::int32_t page) {
+    return MainForRunF ? MainForRunF->PageBackgroundPart(page) : nullptr;
+}
+
+void TWindowModesLink::LinkedPageStep() {
+    if (MainForRunF) MainForRunF->ForwardPageStep();
 }
 
 void TWindowModesLink::SetHintLevel(std::int32_t level) {
@@ -75,7 +128,12 @@ void TWindowModesLink::SetWindowMode(std::intptr_t mode) {
     if (MainForRunF) MainForRunF->SetWindowMode(static_cast<std::int32_t>(mode));
 }
 
-void TWindowModesLink::SwitchPageKind(std::intptr_t) { TellNotAvailable("ページの背景の切替え"); }
+void TWindowModesLink::SwitchPageKind(std::intptr_t kind, const std::string& linkFile) {
+    if (!MainForRunF) return;
+    // The board tools' window settings say whether the page is kept as a snapshot first.
+    const bool keep = DrawingToolsOn && QzExeDM && (QzExeDM->Settings.WindowMode & 8) != 0;
+    MainForRunF->SwitchPageKind(static_cast<std::int32_t>(kind), keep, linkFile);
+}
 
 void TWindowModesLink::StartSlideShow() {
     if (MainForRunF) MainForRunF->StartSlideShow();

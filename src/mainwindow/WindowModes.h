@@ -8,7 +8,9 @@
 
 #include "board/BoardWindow.h"
 #include "mainwindow/WindowNeighbours.h"
+#include "parts/ObjRender.h"
 #include "parts/Services.h"
+#include "run/RunNeighbours.h"
 
 namespace tallisk {
 
@@ -37,21 +39,23 @@ struct TPageTime {
 
 class TMainForRunF;
 
-// The window modes as the board tools, the command dispatcher and the run loop reach them.  What is
-// not built here (the translucent overlay, page kinds and snapshots) says so.
+// The window modes as the board tools, the command dispatcher, the renderer and the run loop reach
+// them: the overlay, page kinds and snapshots, the presentation link, the slide show and hints.
 class TWindowModesLink final : public TBoardWindowModes,
                                public TWindowModeCommands,
-                               public TWindowModeServices {
+                               public TWindowModeServices,
+                               public TPageKindServices,
+                               public TPresentationLink {
 public:
     // --- TBoardWindowModes ---
-    bool TransparentMode() override { return false; }
-    void RefreshOverlayPicture() override {}
-    std::uint32_t MinimumPixelValue() override { return 0; }
-    void NudgePointer() override {}
-    void SetOverlayInput(bool) override {}
+    bool TransparentMode() override;
+    void RefreshOverlayPicture() override;
+    std::uint32_t MinimumPixelValue() override;
+    void NudgePointer() override;
+    void SetOverlayInput(bool on) override;
     void SetOverlayMode(bool on) override;
-    void RestartOverlayPageTiming() override {}
-    void MakePageSnapshot() override {}
+    void RestartOverlayPageTiming() override;
+    void MakePageSnapshot() override;
     bool SlideShowRunning() override;
     void EndSlideShow() override;
     std::int32_t HintLevel() override { return hintLevel_; }
@@ -59,15 +63,20 @@ public:
     // --- TWindowModeCommands ---
     void ShowHelp() override;
     void SetWindowMode(std::intptr_t mode) override;
-    void MakePageSnapshotIfMissing() override {}
-    void SwitchPageKind(std::intptr_t kind) override;
+    void MakePageSnapshotIfMissing() override;
+    void SwitchPageKind(std::intptr_t kind, const std::string& linkFile) override;
     void StartSlideShow() override;
     void ShowRunTimeMenu(std::int32_t x, std::int32_t y) override;
     // --- TWindowModeServices ---
     void MouseCheckTimerTimer() override;
-    // No overlay window captures the screen behind it.
-    bool OverlayCaptureMode() override { return false; }
-    void OverlayCaptureStep() override {}
+    bool OverlayCaptureMode() override;
+    void OverlayCaptureStep() override;
+    // --- TPageKindServices ---
+    bool IsDesktopPageShown(std::int32_t page) override;
+    const TImg* DesktopImage() override;
+    TObj* PageBackgroundPart(std::int32_t page) override;
+    // --- TPresentationLink ---
+    void LinkedPageStep() override;
 
 private:
     std::int32_t hintLevel_ = 0;

@@ -246,7 +246,8 @@ public:
     virtual void ShowHelp() = 0;
     virtual void SetWindowMode(std::intptr_t mode) = 0;
     virtual void MakePageSnapshotIfMissing() = 0;
-    virtual void SwitchPageKind(std::intptr_t kind) = 0;
+    // Command 64; a page linked to a program (kind 2) names its file in `linkFile` ("*": none).
+    virtual void SwitchPageKind(std::intptr_t kind, const std::string& linkFile) = 0;
     virtual void StartSlideShow() = 0;
     // The menu of a running board without drawing tools, at a client point.
     virtual void ShowRunTimeMenu(std::int32_t x, std::int32_t y) = 0;
@@ -256,7 +257,7 @@ public:
     void ShowHelp() override {}
     void SetWindowMode(std::intptr_t) override {}
     void MakePageSnapshotIfMissing() override {}
-    void SwitchPageKind(std::intptr_t) override {}
+    void SwitchPageKind(std::intptr_t, const std::string&) override {}
     void StartSlideShow() override {}
     void ShowRunTimeMenu(std::int32_t, std::int32_t) override {}
 };

@@ -32,6 +32,10 @@ std::string JoinArguments(const std::vector<std::string>& words);
 // WaitForProgram.
 LaunchError StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                          int* pid = nullptr);
+// Starts a program as StartProgram does, reaped in the background, and tells its process id: the
+// caller may recognise the program's windows by it, never wait for it.
+LaunchError StartProgramKeepingId(const std::string& program, const std::vector<std::string>& arguments,
+                                  int& pid);
 // Waits for a program started with a pid out; its exit status, or -1 when it did not exit normally.
 int WaitForProgram(int pid);
 
@@ -54,6 +58,14 @@ std::string FindProgramOnPath(const std::string& name);
 
 // True while a process with that id exists.
 bool ProcessExists(int pid);
+
+// The parent and the session from the text of /proc/<pid>/stat, whose second field (the program's
+// name in parentheses) may hold anything, parentheses and blanks included; false when the text is
+// not of that form.
+bool ParseProcessStat(const std::string& text, int& parent, int& session);
+// True when process `pid` is `ancestor` or was started by it, directly or further down, or runs
+// in the session a started program leads (StartProgram gives each program a session of its own).
+bool ProcessDescendsFrom(int pid, int ancestor);
 
 // The current folder of this process, where started programs begin; empty when unknown.
 std::string CurrentFolder();

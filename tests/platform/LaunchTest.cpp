@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -162,6 +163,50 @@ TEST_F(LaunchTest, OpenerReportsItsFailuresAndGetsTheTargetAsOneArgument) {
     ::setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(first, "1|/srv/a b; c.jpeg");
     EXPECT_EQ(dash, "1|./-v");  // never read as an option of the opener
+}
+
+TEST(ProcessTest, AProgramStartedByUsAndWhatItStartsDescendFromIt) {
+    const std::string file = "/tmp/tallisk-child-" + std::to_string(::getpid());
+    int pid = 0;
+    // A shell that starts a child of its own, tells its id and waits for it.
+    ASSERT_EQ(StartProgramKeepingId("/bin/sh", {"-c", "sleep 5 & echo $! > " + file + "; wait"}, pid),
+              LaunchError::None);
+    ASSERT_GT(pid, 0);
+    int child = 0;
+    for (int i = 0; i < 250 && child <= 0; ++i) {
+        if (std::FILE* f = std::fopen(file.c_str(), "r")) {
+            if (std::fscanf(f, "%d", &child) != 1) child = 0;
+            std::fclose(f);
+        }
+        if (child <= 0) ::usleep(20000);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(ProcessDescendsFrom(child, pid));
+    EXPECT_TRUE(ProcessDescendsFrom(pid, pid));
+    EXPECT_FALSE(ProcessDescendsFrom(::getpid(), pid));
+    EXPECT_FALSE(ProcessDescendsFrom(child, ::getpid() == 1 ? 2 : 1));
+    ::kill(-pid, SIGTERM);
+    std::remove(file.c_str());
+}
+
+TEST(ProcessTest, TheStatusLineIsReadPastAnyProgramName) {
+    const struct {
+        std::string line;
+        bool read;
+        int parent, session;
+    } cases[] = {
+        {"12 (bash) S 1 12 12 34816", true, 1, 12},
+        {"13 (a) (b) c) R 7 8 9 0", true, 7, 9},
+        {"14 (no end S 1 2 3", false, 0, 0},
+        {"15 (x) S 1", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int parent = 0, session = 0;
+        EXPECT_EQ(ParseProcessStat(c.line, parent, session), c.read) << c.line;
+        if (!c.read) continue;
+        EXPECT_EQ(parent, c.parent) << c.line;
+        EXPECT_EQ(session, c.session) << c.line;
+    }
 }
 
 TEST(ProcessTest, ExistenceAndCurrentFolder) {

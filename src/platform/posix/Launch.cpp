@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -191,6 +194,18 @@ LaunchError StartProgram(const std::string& program, const std::vector<std::stri
     return LaunchError::None;
 }
 
+LaunchError StartProgramKeepingId(const std::string& program, const std::vector<std::string>& arguments,
+                                  int& pid) {
+    pid = 0;
+    if (program.empty()) return LaunchError::NotFound;
+    pid_t child = 0;
+    const int rc = SpawnSetup().Spawn(program, arguments, &child);
+    if (rc != 0) return FromErrno(rc);
+    pid = child;
+    ReapInBackground(child);
+    return LaunchError::None;
+}
+
 int WaitForProgram(int pid) {
     if (pid <= 0) return -1;
     int status = 0;
@@ -275,6 +290,43 @@ std::string FindProgramOnPath(const std::string& name) {
 bool ProcessExists(int pid) {
     if (pid <= 0) return false;
     return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+// The parent and the session of a process; false when it is gone.
+bool ParentAndSession(int pid, int& parent, int& session) {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!file) return false;
+    char text[1024];
+    const std::size_t length = std::fread(text, 1, sizeof text, file);
+    std::fclose(file);
+    return ParseProcessStat(std::string(text, length), parent, session);
+}
+
+}  // namespace
+
+bool ParseProcessStat(const std::string& text, int& parent, int& session) {
+    // The program name ends at the last closing parenthesis: it may hold any other character.
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos) return false;
+    const std::string rest = text.substr(end + 1);
+    char state = 0;
+    int group = 0;
+    return std::sscanf(rest.c_str(), " %c %d %d %d", &state, &parent, &group, &session) == 4;
+}
+
+bool ProcessDescendsFrom(int pid, int ancestor) {
+    if (pid <= 0 || ancestor <= 0) return false;
+    // A chain longer than this is a loop of reused ids.
+    for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+        if (pid == ancestor) return true;
+        int parent = 0, session = 0;
+        if (!ParentAndSession(pid, parent, session)) return false;
+        if (session == ancestor) return true;
+        pid = parent;
+    }
+    return false;
 }
 
 std::string CurrentFolder() {

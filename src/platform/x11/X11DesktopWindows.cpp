@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/x11/XcbDisplay.h"
+
 namespace tallisk::platform {
 
 namespace {
@@ -18,43 +20,20 @@ constexpr std::uint32_t kStateAdd = 1;
 // Longest property read, in 32-bit units: far more windows than any desktop shows.
 constexpr std::uint32_t kMaxItems = 65536;
 
-// Frees an xcb reply when it goes out of scope.
-template <class T>
-struct Reply {
-    T* p;
-    explicit Reply(T* reply) : p(reply) {}
-    ~Reply() { std::free(p); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
-
-xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
-    const Reply reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 }  // namespace
 
 struct X11DesktopWindows::Connection {
-    xcb_connection_t* c = nullptr;
-    xcb_window_t root = 0;
+    XcbDisplay* x = nullptr;
     xcb_atom_t supported = XCB_ATOM_NONE;
     xcb_atom_t clientList = XCB_ATOM_NONE;
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t wmState = XCB_ATOM_NONE;
     xcb_atom_t above = XCB_ATOM_NONE;
 
-    ~Connection() {
-        if (c) xcb_disconnect(c);
-    }
-
     // The 32-bit items of a property of the root window, empty when it is missing.
     std::vector<std::uint32_t> RootList(xcb_atom_t property, xcb_atom_t type) const {
-        const Reply reply(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, root, property, type, 0, kMaxItems), nullptr));
+        const XcbReply reply(xcb_get_property_reply(
+            x->c, xcb_get_property(x->c, 0, x->root, property, type, 0, kMaxItems), nullptr));
         if (!reply || reply->format != 32 || reply->type != type) return {};
         const auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.p));
         const int count = xcb_get_property_value_length(reply.p) / 4;
@@ -63,54 +42,30 @@ struct X11DesktopWindows::Connection {
 
     // The window's map state; none when the window is gone.
     std::optional<std::uint8_t> MapState(xcb_window_t window) const {
-        const Reply reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        const XcbReply reply(
+            xcb_get_window_attributes_reply(x->c, xcb_get_window_attributes(x->c, window), nullptr));
         if (!reply) return std::nullopt;
         return reply->map_state;
     }
-
-    void SendToRoot(xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5]) const {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = type;
-        std::copy(std::begin(data), std::end(data), event.data.data32);
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-    }
 };
 
-X11DesktopWindows::X11DesktopWindows(std::string display) : display_(std::move(display)) {}
+X11DesktopWindows::X11DesktopWindows(std::string display)
+    : link_(std::make_unique<XcbDisplayLink>(std::move(display))), x_(std::make_unique<Connection>()) {}
 
 X11DesktopWindows::~X11DesktopWindows() = default;
 
 X11DesktopWindows::Connection* X11DesktopWindows::Connect() {
-    if (x_) {
-        if (!xcb_connection_has_error(x_->c)) return x_.get();
-        // The server went away; a later call may find it again.
-        x_.reset();
-        tried_ = false;
+    bool fresh = false;
+    x_->x = link_->Get(fresh);
+    if (!x_->x) return nullptr;
+    if (fresh) {
+        xcb_connection_t* c = x_->x->c;
+        x_->supported = InternAtom(c, "_NET_SUPPORTED");
+        x_->clientList = InternAtom(c, "_NET_CLIENT_LIST");
+        x_->activeWindow = InternAtom(c, "_NET_ACTIVE_WINDOW");
+        x_->wmState = InternAtom(c, "_NET_WM_STATE");
+        x_->above = InternAtom(c, "_NET_WM_STATE_ABOVE");
     }
-    if (tried_) return nullptr;
-    tried_ = true;
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(display_.empty() ? nullptr : display_.c_str(), &screenNumber);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return nullptr;
-    }
-    auto x = std::make_unique<Connection>();
-    x->c = c;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    if (screens.rem == 0) return nullptr;
-    x->root = screens.data->root;
-    x->supported = Intern(c, "_NET_SUPPORTED");
-    x->clientList = Intern(c, "_NET_CLIENT_LIST");
-    x->activeWindow = Intern(c, "_NET_ACTIVE_WINDOW");
-    x->wmState = Intern(c, "_NET_WM_STATE");
-    x->above = Intern(c, "_NET_WM_STATE_ABOVE");
-    x_ = std::move(x);
     return x_.get();
 }
 
@@ -164,10 +119,10 @@ bool X11DesktopWindows::BringToFront(WindowId window) {
     if (!x) return false;
     const auto id = static_cast<xcb_window_t>(window);
     if (!x->MapState(id)) return false;
-    x->SendToRoot(id, x->wmState, {kStateAdd, x->above, XCB_ATOM_NONE, kSourcePager, 0});
+    x->x->SendToRoot(id, x->wmState, {kStateAdd, x->above, XCB_ATOM_NONE, kSourcePager, 0});
     // Activating restores a minimised window and raises it.
-    x->SendToRoot(id, x->activeWindow, {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0});
-    return xcb_flush(x->c) > 0;
+    x->x->SendToRoot(id, x->activeWindow, {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0});
+    return xcb_flush(x->x->c) > 0;
 }
 
 }  // namespace tallisk::platform

@@ -10,6 +10,8 @@
 
 namespace tallisk::platform {
 
+class XcbDisplayLink;
+
 class X11DesktopWindows : public DesktopWindows {
 public:
     // `display` names the X display as DISPLAY does; empty takes DISPLAY.  The connection opens on
@@ -30,10 +32,9 @@ private:
     // The open connection, or null; mutex_ held.
     Connection* Connect();
 
-    std::string display_;
     std::mutex mutex_;
+    std::unique_ptr<XcbDisplayLink> link_;
     std::unique_ptr<Connection> x_;
-    bool tried_ = false;
 };
 
 }  // namespace tallisk::platform

@@ -11,4 +11,9 @@ namespace tallisk::platform {
 bool GrabScreenRect(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                     Bitmap& out);
 
+struct XcbDisplay;
+// The same on a connection kept open: a screen read that repeats does not connect each time.
+bool GrabScreenRectOn(const XcbDisplay& display, std::int32_t left, std::int32_t top, std::int32_t width,
+                      std::int32_t height, Bitmap& out);
+
 }  // namespace tallisk::platform

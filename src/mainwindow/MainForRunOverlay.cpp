@@ -1,0 +1,207 @@
+// The overlay window: the board as a translucent window over the desktop that lets the pointer
+// through where nothing is drawn, and the picture of the desktop captured behind it.
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "board/QzExe.h"
+#include "common/Globals.h"
+#include "common/MsgBox.h"
+#include "common/TimeOfDay.h"
+#include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/OverlayWindow.h"
+#include "mainwindow/PageSnapshots.h"
+#include "parts/Obj.h"
+#include "platform/Bitmap.h"
+#include "platform/WindowControl.h"
+
+namespace tallisk {
+
+namespace {
+
+constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+
+IntRect ToIntRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+platform::ShapeRect ToShape(const IntRect& r) {
+    return {r.left, r.top, static_cast<std::int32_t>(r.Width()), static_cast<std::int32_t>(r.Height())};
+}
+
+// Translucent windows show the desktop behind them only where a compositing manager runs.
+bool CompositedDesktop() {
+    return QGuiApplication::platformName() == "xcb" && platform::CurrentWindowControl().CompositorRunning();
+}
+
+TQzExeDM* ToolsEngine() { return DrawingToolsOn ? QzExeDM : nullptr; }
+
+}  // namespace
+
+bool TMainForRunF::SetOverlayMode(bool on) {
+    view_.OverlayMode = OverlayModeOn();
+    if (on == view_.OverlayMode) return true;
+    if (!on) {
+        overlayWindow_.reset();
+        overlayPicture_.reset();
+        view_.OverlayMode = false;
+        if (TQzExeDM* engine = ToolsEngine()) engine->OverlayFlag = false;
+        if (BoardRoot()) {
+            show();
+            view_.RebuildDisplayList();
+        }
+        return true;
+    }
+    if (!CompositedDesktop()) {
+        ShowWarningBox(
+            "透明ｳｨﾝﾄﾞｳの作成に失敗しました。\r透明ｳｨﾝﾄﾞｳは、画面を合成するｺﾝﾎﾟｼﾞｯﾄ ﾏﾈｰｼﾞｬ"
+            "が動いている時だけ使えます。");
+        return false;
+    }
+    const QScreen* s = screen();
+    overlayKeys_ = OverlayKeysForDepth(s ? s->depth() : 24);
+    QRect monitor;
+    MonitorByIndex(WindowMonitorIndex(), &monitor, nullptr);
+    if (monitor.isEmpty()) monitor = geometry();
+    MinimizeOtherInstances();
+    // The main window keeps the monitor's bounds under the overlay, out of sight: its pictures go
+    // into the overlay, and the overlay hands it every pointer event at the same coordinates.
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    setGeometry(monitor);
+    hide();
+    view_.FormResize(monitor.width(), monitor.height());
+    overlayPicture_ = std::make_unique<TImg>(IntRect{0, 0, monitor.width(), monitor.height()});
+    if (!overlayPicture_->HasBuffer()) {
+        overlayPicture_.reset();
+        show();
+        return false;
+    }
+    overlayWindow_ = std::make_unique<TOverlayWindow>(*this, *overlayPicture_);
+    overlayWindow_->setGeometry(monitor);
+    overlayWindow_->show();
+    overlayInput_ = true;
+    platform::CurrentWindowControl().TakeInputEverywhere(static_cast<platform::WindowId>(overlayWindow_->winId()));
+    view_.OverlayMode = true;
+    windowMode_ = kWindowFullScreen;
+    overlayBoardArea_ = BoardAreaRect();
+    captureBand_ = -1;
+    lastCaptureTime_ = MsOfDay();
+    if (TQzExeDM* engine = ToolsEngine()) {
+        engine->OverlayFlag = true;
+        SetOverlayInput(engine->ActiveTool != ToolArrow);
+        engine->SelectTool(ToolArrow);
+        engine->ResetZoom();
+    } else {
+        // Without drawing tools the board's own colour 0x101010 is what lets the desktop through.
+        SetOverlayInput(false);
+    }
+    view_.RebuildDisplayList();
+    if (TQzExeDM* engine = ToolsEngine()) engine->InvalidateBoardRect({0, 0, monitor.width(), monitor.height()});
+    return true;
+}
+
+QRect TMainForRunF::OverlayRegion() {
+    const QRect client(0, 0, width(), height());
+    const TObj* root = BoardRoot();
+    const bool transparent = root && root->GetPageKind(root->CurPage) == kPageTransparent;
+    return (transparent ? overlayBoardArea_ : client).intersected(client);
+}
+
+void TMainForRunF::SetOverlayInput(bool on) {
+    if (on == overlayInput_) return;
+    overlayInput_ = on;
+    if (!overlayPicture_) return;
+    const IntRect changed =
+        SetOverlayInputPixels(*overlayPicture_, ToIntRect(OverlayRegion()), on, overlayKeys_.InputKey);
+    overlayWindow_->ShowRect(changed);
+    const auto window = static_cast<platform::WindowId>(overlayWindow_->winId());
+    if (on)
+        platform::CurrentWindowControl().TakeInputEverywhere(window);
+    else
+        FollowInputShape({0, 0, overlayPicture_->Width, overlayPicture_->Height});
+    // Letting the pointer through hands it to the linked program.
+    if (!on && link_.LinkMode == 1) {
+        const platform::WindowId linked = link_.FindLinkedAppWindow(false);
+        if (linked) platform::CurrentDesktopWindows().BringToFront(linked);
+    }
+}
+
+void TMainForRunF::FollowInputShape(const IntRect& rect) {
+    if (!overlayPicture_ || overlayInput_ || rect.IsEmpty()) return;
+    std::vector<platform::ShapeRect> shapes;
+    for (const IntRect& r : OverlayInputRects(*overlayPicture_, rect, overlayKeys_.InputKey))
+        shapes.push_back(ToShape(r));
+    platform::CurrentWindowControl().SetInputWithin(static_cast<platform::WindowId>(overlayWindow_->winId()),
+                                                    ToShape(rect), shapes);
+}
+
+void TMainForRunF::PresentOverlayRect(const IntRect& rect) {
+    const TImg& backing = *view_.Backing;
+    TOverlayPresent how;
+    how.Empty = overlayInput_ ? overlayKeys_.InputKey : 0;
+    // Where the screen behind shows through, even the board's opaque pixels let a little of it show.
+    const bool behind = shownPageKind_ == kPageTransparent || (shownPageKind_ == kPageLinkedProgram && link_.LinkMode >= 1);
+    how.AlphaCap = behind && RemovePageSnapshots(-1, false) == 0 ? 240 : 255;
+    how.Region = Intersect(ToIntRect(OverlayRegion()), rect);
+    how.Keyed = !DrawingToolsOn;
+    const IntRect changed =
+        PresentIntoOverlay(*overlayPicture_, backing, {0, 0, backing.Width, backing.Height}, how, overlayKeys_);
+    if (changed.IsEmpty()) return;
+    overlayWindow_->ShowRect(changed);
+    FollowInputShape(changed);
+}
+
+void TMainForRunF::CompositeOverlay(TImg& image, std::int32_t column, std::int32_t row, bool keepAlpha) {
+    if (!overlayPicture_ || !overlayWindow_->isVisible()) return;
+    tallisk::CompositeOverlay(*overlayPicture_, image, column, row, keepAlpha, overlayKeys_.InputKey);
+}
+
+bool TMainForRunF::CaptureBehindOverlay(std::int32_t band, bool park) {
+    const std::int32_t w = std::max(width(), 1), h = std::max(height(), 1);
+    if (!desktopImage_ || desktopImage_->Width != w || desktopImage_->Height != h) {
+        desktopImage_ = std::make_unique<TImg>(IntRect{0, 0, w, h});
+        desktopImage_->Fill(kOpaqueWhite);
+    }
+    if (!overlayPicture_ || !overlayWindow_) return false;
+    if (view_.Engine().IsZoomed() && band != -1) return false;
+    const TBandRows rows = CaptureBandRows(std::min(h, overlayPicture_->Height), band);
+    if (rows.Count <= 0) return false;
+    const QPoint origin = overlayWindow_->geometry().topLeft();
+    platform::Bitmap bitmap;
+    if (!platform::CurrentWindowControl().GrabScreen(origin.x(), origin.y() + rows.First,
+                                                     std::min(w, overlayPicture_->Width), rows.Count, bitmap))
+        return false;
+    TImg capture(IntRect{0, 0, bitmap.Width, bitmap.Height});
+    capture.AssignBitmap(bitmap, true);
+    CompositeOverlay(capture, 0, rows.First, true);
+    return TakeChangedDesktopPixels(*desktopImage_, capture, rows.First, park);
+}
+
+void TMainForRunF::CaptureBehindOverlayStep() {
+    if (!overlayPicture_) return;
+    const TQzExeDM* engine = ToolsEngine();
+    const std::int32_t interval = (engine ? engine->Settings.NetSendBackInterval : 500) / 8;
+    const std::int32_t now = MsOfDay();
+    if (now - lastCaptureTime_ < interval && now >= lastCaptureTime_) return;
+    lastCaptureTime_ = now;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || QApplication::activeModalWidget()) return;
+    if (captureBand_ < 0) {
+        if (RemovePageSnapshots(-1, false) != 0) {
+            captureBand_ = -2;
+            return;
+        }
+        CaptureBehindOverlay(-1, false);
+        captureBand_ = 0;
+        return;
+    }
+    CaptureBehindOverlay(captureBand_, false);
+    captureBand_ = (captureBand_ + 1) % 8;
+}
+
+void TMainForRunF::NudgePointer() {
+    const QPoint at = QCursor::pos();
+    QCursor::setPos(at + QPoint(1, 0));
+    QCursor::setPos(at);
+}
+
+}  // namespace tallisk

@@ -1,0 +1,154 @@
+// The board as a translucent overlay over another program, in the real program under its own X
+// server with a compositing manager: a click where nothing is drawn reaches the program below, a
+// click on a drawn part does not, and saving freezes the desktop behind the page into the board.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+#include "RealWindowEnv.h"
+#include "container/PFile.h"
+#include "mainwindow/PageSnapshots.h"
+
+namespace tallisk {
+namespace {
+
+constexpr std::uint32_t kProbeColour = 0x3060C0;
+constexpr std::uint32_t kOverlayAtStart = 1u << 21;
+
+class RealOverlayTest : public test::RealWindowTest {
+protected:
+    ~RealOverlayTest() override {
+        if (c_) xcb_disconnect(c_);
+        if (compositor_.state() != QProcess::NotRunning) {
+            compositor_.terminate();
+            compositor_.waitForFinished(3000);
+        }
+    }
+    // The compositing manager on the test's display; false (with the reason) when none runs.
+    bool StartCompositor(std::string& problem) {
+        const QString program = QStandardPaths::findExecutable("xcompmgr");
+        if (program.isEmpty()) {
+            problem = "xcompmgr is not installed (scripts/setup installs it): no compositor, no overlay";
+            return false;
+        }
+        compositor_.setProcessEnvironment(Environment());
+        compositor_.start(program, {});
+        c_ = xcb_connect(x_.Display().c_str(), nullptr);
+        if (!compositor_.waitForStarted(5000) || xcb_connection_has_error(c_)) {
+            problem = "xcompmgr did not start";
+            return false;
+        }
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const char* name = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t selection = atom ? atom->atom : 0;
+        std::free(atom);
+        const bool owned = test::WaitFor(
+            [&] {
+                xcb_get_selection_owner_reply_t* owner =
+                    xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
+                const bool found = owner && owner->owner != XCB_WINDOW_NONE;
+                std::free(owner);
+                return found;
+            },
+            5000);
+        if (!owned) problem = "xcompmgr runs but owns no compositor selection";
+        return owned;
+    }
+    // Another program's window over the whole screen, below the board: it counts its clicks.
+    void OpenProbe() {
+        probe_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {kProbeColour, 1, XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, probe_, screen_->root, 0, 0, screen_->width_in_pixels,
+                          screen_->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(c_, probe_);
+        xcb_flush(c_);
+    }
+    // Clicks at a screen point; true when the probe got the press within a second.
+    bool ProbeGetsClickAt(int x, int y) {
+        while (xcb_generic_event_t* stale = xcb_poll_for_event(c_)) std::free(stale);
+        if (!Xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"})) return false;
+        bool pressed = false;
+        test::WaitFor(
+            [&] {
+                while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                    pressed = pressed || (event->response_type & 0x7F) == XCB_BUTTON_PRESS;
+                    std::free(event);
+                }
+                return pressed;
+            },
+            1000);
+        return pressed;
+    }
+    // A transparent page with a green picture in its middle; the board asks for the overlay at start.
+    std::string MakeTransparentBoard() {
+        const std::string path = env_.Folder() + "/overlay.jpeg";
+        auto board = test::WindowTestEnv::NewBoard(1024, 768);
+        board->Name = "overlay";
+        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(200, 150, 0xFF20A040u), 0, 0);
+        board->SetPageKind(kPageTransparent);
+        board->PFile->Header.SetBoardOptions(board->PFile->Header.BoardOptions() | kOverlayAtStart);
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
+    }
+
+    QProcess compositor_;
+    xcb_connection_t* c_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_window_t probe_ = 0;
+};
+
+bool Near(std::uint32_t pixel, std::uint32_t colour, int tolerance) {
+    for (const int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) >
+            tolerance)
+            return false;
+    return true;
+}
+
+TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopBehind) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    OpenProbe();
+    const std::string path = MakeTransparentBoard();
+
+    QProcess program;
+    const test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^Tallisk$"));
+    // The overlay covers the screen: the probe shows through around the green picture.
+    TImg screen(1, 1);
+    const bool shown = test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
+                   Near(screen.Row(100)[100], kProbeColour, 8) && Near(screen.Row(384)[512], 0x20A040, 24);
+        },
+        15000);
+    ASSERT_TRUE(shown) << "no translucent board over the probe: " << std::hex << screen.Row(100)[100] << " "
+                       << screen.Row(384)[512];
+
+    EXPECT_TRUE(ProbeGetsClickAt(100, 100)) << "a click where nothing is drawn did not reach the window below";
+    EXPECT_FALSE(ProbeGetsClickAt(512, 384)) << "a click on the drawn picture went through the board";
+
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    TObj* still = nullptr;
+    for (const auto& p : saved.PageList[0].Placements)
+        if (p->Child && IsPageSnapshot(*p->Child)) still = p->Child;
+    ASSERT_NE(still, nullptr) << "no snapshot of the desktop on the saved page";
+    EXPECT_EQ(still->Name.rfind("$TrImage", 0), 0u);
+    EXPECT_EQ(saved.PageList[0].Placements.front()->Child, still);
+    std::unique_ptr<TImg> picture = still->KindData->ReadPageImage(0, still->Width, still->Height);
+    ASSERT_TRUE(picture && picture->HasBuffer());
+    EXPECT_TRUE(Near(picture->Row(100)[100], kProbeColour, 8)) << std::hex << picture->Row(100)[100];
+}
+
+}  // namespace
+}  // namespace tallisk
