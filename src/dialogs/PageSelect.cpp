@@ -1,5 +1,7 @@
 #include "dialogs/PageSelect.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -20,6 +22,7 @@
 #include "common/Placement.h"
 #include "common/TimeOfDay.h"
 #include "dialogs/InputDlg.h"
+#include "files/forms/BoardDrop.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "run/SimMain.h"
@@ -99,7 +102,10 @@ QImage AsQImage(const TImg& image) {
 // The grid of thumbnails: paints through the list's PaintRect and hands it the pointer.
 class TPageSelectF::TGridArea final : public QWidget {
 public:
-    explicit TGridArea(TPageSelectF& list) : QWidget(&list), list_(list) { setMouseTracking(false); }
+    explicit TGridArea(TPageSelectF& list) : QWidget(&list), list_(list) {
+        setMouseTracking(false);
+        setAcceptDrops(true);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -118,6 +124,18 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         list_.GridMouseUp(event->position().toPoint().x(), event->position().toPoint().y());
+    }
+    // What other programs drop on a page goes onto that page, where it was let go.
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (BoardTakesDrop(*event->mimeData())) event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (BoardTakesDrop(*event->mimeData())) event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override {
+        std::int32_t x = event->position().toPoint().x(), y = event->position().toPoint().y();
+        const TPageDropTarget target{list_.PageAtPoint(x, y)};
+        if (HandleBoardDrop(*event->mimeData(), QPoint(x, y), &target)) event->acceptProposedAction();
     }
     void wheelEvent(QWheelEvent* event) override {
         // The wheel turns the board's pages as it does over the board.

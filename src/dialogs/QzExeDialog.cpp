@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/qt/QtListHints.h"
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
 #include "common/ColorPick.h"
@@ -46,20 +47,6 @@ std::uint32_t BoardBackColour(TObj* root) {
     return root && root->PFile ? root->PFile->Header.BackgroundColor() & 0xFFFFFFu : 0xFFFFFFu;
 }
 
-// Every list keeps hints out of the way while it is open.
-class TQuietList final : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override {
-        platform::SuppressHints(true);
-        QComboBox::showPopup();
-    }
-    void hidePopup() override {
-        QComboBox::hidePopup();
-        platform::SuppressHints(false);
-    }
-};
-
 QLabel* Label(const std::string& text, QWidget* parent) {
     return new QLabel(QString::fromStdString(text), parent);
 }
@@ -70,6 +57,8 @@ TQzExeDialogF::TQzExeDialogF(TQzExeDialogHost& host, QWidget* owner) : QDialog(o
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowTitle(QString::fromUtf8("設定"));
     Build();
+    // Every list keeps hints out of the way while it is open.
+    platform::SuppressHintsWhileListsOpen(*this);
     ScaleQtFormToScreen(*this);
 }
 
@@ -91,7 +80,7 @@ QWidget* TQzExeDialogF::MakeControl(const TSettingControl& c, QWidget* tab) {
         }
         case TControlKind::List:
         case TControlKind::Combo: {
-            auto* box = new TQuietList(tab);
+            auto* box = new QComboBox(tab);
             for (const std::string& item : c.Items) box->addItem(QString::fromStdString(item));
             box->setEditable(c.Kind == TControlKind::Combo);
             connect(box, &QComboBox::currentIndexChanged, this, [this, box] { UpdateData(box); });
@@ -145,7 +134,7 @@ void TQzExeDialogF::Build() {
     const auto tabPage = [&](std::int32_t tab) { return tabs_->widget(tab); };
 
     // 基本設定: the size, the background colour and the window, then the table's controls.
-    sizeList_ = new TQuietList(tabPage(TabBasic));
+    sizeList_ = new QComboBox(tabPage(TabBasic));
     sizeList_->setObjectName("QzSizeCBox");
     connect(sizeList_, &QComboBox::activated, this, [this] { QzSizeCBoxSelect(); });
     place(TabBasic, sizeList_, "画像ｻｲｽﾞ", false);
@@ -212,19 +201,19 @@ void TQzExeDialogF::Build() {
         }
     }
     // The lists the dialog encodes itself.
-    pageBackList_ = new TQuietList(tabPage(TabBasic));
+    pageBackList_ = new QComboBox(tabPage(TabBasic));
     pageBackList_->setObjectName("PageBackModeCBox");
     for (const char* item : {"白板背景", "透明背景", "カメラ背景", "ファイル背景"})
         pageBackList_->addItem(QString::fromUtf8(item));
     connect(pageBackList_, &QComboBox::activated, this, [this] { UpdateData(pageBackList_); });
     place(TabBasic, pageBackList_, "背景", false);
-    windowList_ = new TQuietList(tabPage(TabBasic));
+    windowList_ = new QComboBox(tabPage(TabBasic));
     windowList_->setObjectName("WindowModeCBox");
     for (const char* item : {"標準ｳｨﾝﾄﾞｳ表示", "前面ｳｨﾝﾄﾞｳ表示", "全画面表示"})
         windowList_->addItem(QString::fromUtf8(item));
     connect(windowList_, &QComboBox::activated, this, [this] { UpdateData(windowList_); });
     place(TabBasic, windowList_, "表示設定", false);
-    monitorList_ = new TQuietList(tabPage(TabBasic));
+    monitorList_ = new QComboBox(tabPage(TabBasic));
     monitorList_->setObjectName("MonitorCBox");
     connect(monitorList_, &QComboBox::activated, this, [this] { UpdateData(monitorList_); });
     place(TabBasic, monitorList_, "モニタ", false);

@@ -185,7 +185,7 @@ void TToolButtonActions::RunToolButtonAction(std::int32_t id) {
             case AddObjFromCBBtn:
                 return dialog.AddObjFromCBBtnClick();
             case AddQAPageBtn:
-                return ToolButtonHost().SayNotAvailable(ButtonCaption(id));
+                return dialog.AddQAPageBtnClick();
             default:
                 return dialog.AddPartClick(button);
         }

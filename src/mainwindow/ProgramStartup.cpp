@@ -213,6 +213,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::DesktopWindows>(*desktopWindows_);
     services_.Install<platform::ScreenPixels>(*screenPixels_);
     services_.Install<platform::WindowControl>(*windowControl_);
+    services_.Install<platform::ScreenCapture>(*screenCapture_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
     services_.Install<TRunKeyBoard>(*boardRunLink_);

@@ -56,8 +56,8 @@ protected:
         const std::string add = AwaitWindow("^新規・追加$", 10000);
         EXPECT_FALSE(add.empty()) << "the new/add dialog did not show";
         if (add.empty()) return {};
-        // The focus rests on "ｷｬﾝｾﾙ"; "画面" is the second enabled button after it.
-        Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "space"});
+        // The focus rests on "閉じる"; "画面" is the third button after it ("新規", "ﾌｫﾙﾀﾞ").
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab", "space"});
         return AwaitWindow("^PC画面の取り込み", 15000);
     }
     // Opens the board and, from its tool bar, the capture window.  Use under ASSERT_NO_FATAL_FAILURE.

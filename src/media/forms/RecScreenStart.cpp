@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/qt/QtListHints.h"
 #include "platform/Hints.h"
 
 namespace tallisk {
@@ -17,22 +18,8 @@ namespace {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
-// A list whose drop-down keeps the program's hints quiet while it is open.
-class THintQuietComboBox final : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override {
-        platform::SuppressHints(true);
-        QComboBox::showPopup();
-    }
-    void hidePopup() override {
-        QComboBox::hidePopup();
-        platform::SuppressHints(false);
-    }
-};
-
 QComboBox* List(QWidget* parent, std::initializer_list<const char*> items) {
-    auto* box = new THintQuietComboBox(parent);
+    auto* box = new QComboBox(parent);
     for (const char* item : items) box->addItem(Q(item));
     return box;
 }
@@ -113,6 +100,8 @@ TRecScreenStartF::TRecScreenStartF(QWidget* owner) : QDialog(owner) {
     });
     connect(SetDefaultBtn, &QPushButton::clicked, this, [this] { SetDefaultBtnClick(); });
     Restore(TRecScreenChoices{});
+    // The lists keep the program's hints quiet while they are open.
+    platform::SuppressHintsWhileListsOpen(*this);
 }
 
 void TRecScreenStartF::showEvent(QShowEvent* event) {
