@@ -42,6 +42,9 @@ protected:
     // closes the editor, takes it back with the undo button when `undo` (the second opening of
     // the board, which starts with the scissors), and saves at closing.
     void EditFirstCell(const std::string& path, const QString& text, bool undo);
+    // Makes a two-page board at `path`, opens it, presses the record button, draws on page 0,
+    // turns the page, draws on page 1 and presses the record button again.
+    void RecordTwoPages(QProcess& program, const std::string& path, std::string& window);
     // The recording files under the folder for recordings (".\記録" of the program's base folder).
     QStringList Recordings() const {
         QStringList found;
@@ -55,38 +58,10 @@ protected:
 TEST_F(RealBoardRecordingTest, ALessonOnTwoPagesBecomesARecordingFileOfTwoPages) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = env_.Folder() + "/lesson.jpeg";
-    {
-        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
-        board->Name = "lesson";
-        board->InsertPage(1, "", -1);
-        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
-    }
     QProcess program;
     test::ProgramStop stop{program};
     std::string window;
-    int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
-    const QString id = QString::fromStdString(window);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
-    const int barY = height - kButtonSide / 2;
-
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
-    ASSERT_TRUE(Drag(id, width / 5, width * 4 / 5, height / 4));
-    // The stroke on the screen: the recording clock has moved since the segment began, so the
-    // page turn ends the segment (a turn in the segment's first tick would not).
-    const auto inked = [&](int row) {
-        return Screenshot(screen) && (screen.Row(top + row)[left + width / 2] & 0xFFFFFFu) != 0xFFFFFFu;
-    };
-    ASSERT_TRUE(test::WaitFor([&] { return inked(height / 4); }, 5000))
-        << "the first stroke is not on the screen";
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kNextPageButton), barY));
-    ASSERT_TRUE(test::WaitFor([&] { return !inked(height / 4); }, 5000)) << "the page did not turn";
-    ASSERT_TRUE(Drag(id, width / 5, width * 4 / 5, height / 2));
-    ASSERT_TRUE(test::WaitFor([&] { return inked(height / 2); }, 5000))
-        << "the second stroke is not on the screen";
-    screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-board-recording.png", false);
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
+    ASSERT_NO_FATAL_FAILURE(RecordTwoPages(program, path, window));
     // The record-end panel asks what to keep: "保存" (a recording file) lies seven buttons after
     // the focused "ｸﾘｯｸ".
     const std::string panel = AwaitWindow("^記録終了 - 2ﾍﾟｰｼﾞ ", 10000);
@@ -140,6 +115,70 @@ TEST_F(RealBoardRecordingTest, TypingIntoTheDataEditorIsSavedAndOneUndoTakesItBa
     // The next lesson types over it and takes the whole editing back with one undo.
     ASSERT_NO_FATAL_FAILURE(EditFirstCell(path, "7", true));
     EXPECT_EQ(savedCell(), "42");
+}
+
+TEST_F(RealBoardRecordingTest, ALessonEndedWithTheClickChoiceLeavesARecordPartOnEachPage) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/lesson.jpeg";
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(RecordTwoPages(program, path, window));
+    // "ｸﾘｯｸ" has the focus: each segment becomes a record part played by a click.
+    const std::string panel = AwaitWindow("^記録終了 - 2ﾍﾟｰｼﾞ ", 10000);
+    ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
+    ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^記録終了 - ", 100).empty(); }, 5000));
+    TImg screen(1, 1);
+    if (Screenshot(screen))
+        screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-board-recording-placed.png", false);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    EXPECT_TRUE(Recordings().isEmpty()) << "placed segments leave no recording file";
+    TObj saved(path);
+    ASSERT_EQ(saved.PageCount(), 2);
+    for (std::int32_t page = 0; page < 2; ++page) {
+        TObj* placed = nullptr;
+        for (const auto& child : saved.Children)
+            if (child->Kind == KindRecording && child->Name.rfind("Rec", 0) == 0 &&
+                child->Name.rfind("RecMovePage", 0) != 0 && child->FindPlacement(page))
+                placed = child.get();
+        ASSERT_NE(placed, nullptr) << "no record part on page " << page;
+        EXPECT_NE(RecorderOf(*placed)->recordText.find("+qz="), std::string::npos)
+            << "the stroke of page " << page << " is not in its record part";
+    }
+}
+
+void RealBoardRecordingTest::RecordTwoPages(QProcess& program, const std::string& path, std::string& window) {
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "lesson";
+        board->InsertPage(1, "", -1);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
+    const int barY = height - kButtonSide / 2;
+
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
+    ASSERT_TRUE(Drag(id, width / 5, width * 4 / 5, height / 4));
+    // The stroke on the screen: the recording clock has moved since the segment began, so the
+    // page turn ends the segment (a turn in the segment's first tick would not).
+    const auto inked = [&](int row) {
+        return Screenshot(screen) && (screen.Row(top + row)[left + width / 2] & 0xFFFFFFu) != 0xFFFFFFu;
+    };
+    ASSERT_TRUE(test::WaitFor([&] { return inked(height / 4); }, 5000))
+        << "the first stroke is not on the screen";
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, kNextPageButton), barY));
+    ASSERT_TRUE(test::WaitFor([&] { return !inked(height / 4); }, 5000)) << "the page did not turn";
+    ASSERT_TRUE(Drag(id, width / 5, width * 4 / 5, height / 2));
+    ASSERT_TRUE(test::WaitFor([&] { return inked(height / 2); }, 5000))
+        << "the second stroke is not on the screen";
+    screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-board-recording.png", false);
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
 }
 
 void RealBoardRecordingTest::EditFirstCell(const std::string& path, const QString& text, bool undo) {
