@@ -20,6 +20,8 @@
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/QzExePanel2.h"
 #include "dialogs/QzNew.h"
+#include "files/DropList.h"
+#include "files/FilePaths.h"
 #include "files/Open.h"
 #include "files/Save.h"
 #include "run/SimMain.h"
@@ -40,6 +42,10 @@ struct ButtonText {
 };
 
 // Commands whose dialogs, panels or subsystems are not here yet stay disabled.
+// The command that switches the current page's kind, and the kind of a page with a linked program.
+constexpr std::int32_t kSwitchPageKindCommand = 64;
+constexpr std::int32_t kLinkedProgramPage = 2;
+
 bool NotYetAvailable(TQzDialogButton id) {
     switch (id) {
         case PageBackCameraBtn:
@@ -228,11 +234,24 @@ void TQzDialogF::OpenBtnClick() {
 }
 
 void TQzDialogF::PageBackFileBtnClick() {
-    // No presentation program is linked here: every chosen file is brought onto the board.
     hide();
     const std::vector<std::string> chosen = AskFilesToOpen("ファイルを開く");
-    if (TOpenContext* context = host_.OpenContext(); context && !chosen.empty())
+    if (chosen.empty()) return reject();
+    // A presentation becomes the linked program behind a new last page (not while the board is
+    // shared: the other boards could not show it); every other file is brought onto the board.
+    const bool sharing = (BoardNetServices().StatusWord() & 0xFF) != 0;
+    TObj* root = QzExeDM ? QzExeDM->Board : nullptr;
+    if (root && !sharing && IsPresentationExt(FileExtension(chosen.front()))) {
+        const std::int32_t last = root->PageCount() - 1;
+        if (last >= 0 && root->CurPage != last) root->ChangePagePos(nullptr, -1, last);
+        TBoardCommand command;
+        command.Code = kSwitchPageKindCommand;
+        command.Value = kLinkedProgramPage;
+        command.Text = chosen.front();
+        BoardWindowServices().PostCommand(command);
+    } else if (TOpenContext* context = host_.OpenContext()) {
         QueueDroppedFileList(*context, chosen);
+    }
     reject();
 }
 

@@ -249,6 +249,29 @@ TEST_F(CommandDialog, FileBackgroundImportsTheChosenFilesAndACancelChangesNothin
     platform::RemoveFile(picture);
 }
 
+// A presentation chosen as the page background is linked behind the last page, not imported.
+TEST_F(CommandDialog, APresentationChosenAsBackgroundLinksItBehindTheLastPage) {
+    std::vector<std::string> drops;
+    host.open.PendingDrops = &drops;
+    platform::HeadlessFileDialogs dialogs;
+    TQzExeDM engine;
+    auto board = std::make_unique<TObj>(nullptr, "b", KindImage, -1);
+    board->InsertPage(1, "", -1);
+    board->InsertPage(2, "", -1);
+    board->SetPagePos(0);
+    engine.Board = board.get();
+    TQzDialogF dialog(host);
+    dialogs.answers.push_back({"/lessons/Slides.PPTX"});
+    dialog.Button(PageBackFileBtn)->click();
+    EXPECT_TRUE(drops.empty());
+    ASSERT_EQ(commands.posted.size(), 1u);
+    EXPECT_EQ(commands.posted[0].Code, 64);
+    EXPECT_EQ(commands.posted[0].Value, 2);
+    EXPECT_EQ(commands.posted[0].Text, "/lessons/Slides.PPTX");
+    EXPECT_EQ(board->CurPage, 2);
+    engine.Board = nullptr;
+}
+
 TEST_F(CommandDialog, ShowsTheBoardsStateAndLeavesOutWhatIsNotAvailable) {
     host.inputs.ClientConnected = true;
     host.inputs.StandaloneProgram = true;
