@@ -47,10 +47,13 @@ public:
     using None = THintWindowFontNone;
     virtual ~THintWindowFont() = default;
     virtual void SetMemoFontHeight(std::int32_t fontHeight) = 0;
+    // The help item shows the window, restored when it was minimised.
+    virtual void ShowHintWindow() = 0;
 };
 class THintWindowFontNone : public THintWindowFont {
 public:
     void SetMemoFontHeight(std::int32_t) override {}
+    void ShowHintWindow() override {}
 };
 
 }  // namespace tallisk

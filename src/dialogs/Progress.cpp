@@ -102,6 +102,12 @@ void THintWinF::SetMemoFontHeight(std::int32_t fontHeight) {
     Memo->setFont(font);
 }
 
+void THintWinF::ShowHintWindow() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+}
+
 void THintWinF::showEvent(QShowEvent* event) {
     raise();
     // The hint text breaks at line feeds and at the two characters backslash and n.

@@ -56,6 +56,7 @@ public:
     ~THintWinF() override;
 
     void SetMemoFontHeight(std::int32_t fontHeight) override;
+    void ShowHintWindow() override;
     // The text shown the next time the window shows.
     void SetHintText(const std::string& text) { hintText_ = text; }
 

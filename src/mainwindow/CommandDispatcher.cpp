@@ -185,7 +185,9 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             transfer.StartPrinting();
             break;
         case 21:
+            // The help, and beside it the hint window with the explanations of what the pointer is over.
             WindowModeCommands().ShowHelp();
+            platform::SlotOf<THintWindowFont>().Get().ShowHintWindow();
             break;
         case 23:
             WindowPartEditors().DeleteAnimPages(part2);

@@ -9,6 +9,7 @@
 #include "WindowTestEnv.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "dialogs/DialogServices.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/ProgramStartup.h"
@@ -146,6 +147,20 @@ TEST_F(WindowModesTest, ASlideShowTimesEveryPageAndGivesTheTimesBack) {
     EXPECT_TRUE(window.isFullScreen());
     window.EndSlideShow();
     EXPECT_FALSE(window.isFullScreen());
+}
+
+// The help item's command opens the help and shows the hint window beside it.
+TEST_F(WindowModesTest, TheHelpCommandShowsTheHintWindow) {
+    struct Spy final : THintWindowFontNone {
+        void ShowHintWindow() override { ++shown; }
+        int shown = 0;
+    } spy;
+    THintWindowFont* kept = platform::SlotOf<THintWindowFont>().installed;
+    platform::SlotOf<THintWindowFont>().installed = &spy;
+    window.PostCommand(0, 0, 21);
+    window.RunUpdateCycle();
+    platform::SlotOf<THintWindowFont>().installed = kept;
+    EXPECT_EQ(spy.shown, 1);
 }
 
 TEST_F(WindowModesTest, AMissingHelpFileIsReported) {
