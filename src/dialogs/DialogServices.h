@@ -2,6 +2,7 @@
 // What the main window and the board tools ask of the board dialogs' small windows: the page list,
 // the size dialog and the hint window's font.  The board dialogs install them at start-up.
 #include <cstdint>
+#include <string>
 
 #include "imaging/Rect.h"
 #include "platform/ServiceSlot.h"
@@ -49,11 +50,15 @@ public:
     virtual void SetMemoFontHeight(std::int32_t fontHeight) = 0;
     // The help item shows the window, restored when it was minimised.
     virtual void ShowHintWindow() = 0;
+    // While the window is shown it takes the hints in place of the hint tips: true when it took
+    // this one.
+    virtual bool TakeHint(const std::string& hint) = 0;
 };
 class THintWindowFontNone : public THintWindowFont {
 public:
     void SetMemoFontHeight(std::int32_t) override {}
     void ShowHintWindow() override {}
+    bool TakeHint(const std::string&) override { return false; }
 };
 
 }  // namespace tallisk

@@ -10,6 +10,7 @@
 
 #include "board/BoardWindow.h"
 #include "common/Placement.h"
+#include "common/TextHelpers.h"
 #include "common/forms/QtFormScaling.h"
 
 namespace tallisk {
@@ -108,12 +109,23 @@ void THintWinF::ShowHintWindow() {
     raise();
 }
 
-void THintWinF::showEvent(QShowEvent* event) {
-    raise();
+bool THintWinF::TakeHint(const std::string& hint) {
+    if (!isVisible()) return false;
+    hintText_ = Trim(hint);
+    ShowHintText();
+    return true;
+}
+
+void THintWinF::ShowHintText() {
     // The hint text breaks at line feeds and at the two characters backslash and n.
     QString text = QString::fromStdString(hintText_);
     text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
     Memo->setPlainText(text);
+}
+
+void THintWinF::showEvent(QShowEvent* event) {
+    raise();
+    ShowHintText();
     QWidget::showEvent(event);
 }
 

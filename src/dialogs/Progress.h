@@ -57,6 +57,7 @@ public:
 
     void SetMemoFontHeight(std::int32_t fontHeight) override;
     void ShowHintWindow() override;
+    bool TakeHint(const std::string& hint) override;
     // The text shown the next time the window shows.
     void SetHintText(const std::string& text) { hintText_ = text; }
 
@@ -67,6 +68,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ShowHintText();
     std::string hintText_;
 };
 

@@ -10,6 +10,7 @@
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "dialogs/DialogServices.h"
 #include "mainwindow/MainForRun.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
@@ -85,6 +86,8 @@ bool THintWindow::Filter(QObject* watched, QEvent* event) {
 
 void THintWindow::Ask(const std::string& hint, QPoint pointer) {
     if (hint.empty() || ClassifyHint(hint) == THintKind::Never) return;
+    // The shown hint memo window takes the hint instead of a tip.
+    if (platform::SlotOf<THintWindowFont>().Get().TakeHint(hint)) return;
     const std::int32_t now = platform::MsOfDay();
     if (askedAt_ == 0) askedAt_ = now;
     const std::int32_t waited = now - askedAt_;

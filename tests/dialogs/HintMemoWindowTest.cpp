@@ -1,0 +1,25 @@
+// The hint memo window "ヒント": the help item shows it, and while it is shown it takes the hints
+// in place of the tips.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+
+#include "dialogs/Progress.h"
+
+namespace tallisk {
+namespace {
+
+TEST(HintMemoWindow, TakesTheHintsOnlyWhileShown) {
+    THintWinF window;
+    EXPECT_FALSE(window.TakeHint("ﾍﾙﾌﾟ")) << "a hidden window leaves the hint to the tip";
+    window.ShowHintWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.TakeHint("  上書保存\\n同じ名前で保存します。 "));
+    EXPECT_EQ(window.Memo->toPlainText().toStdString(), "上書保存\n同じ名前で保存します。");
+    window.hide();
+    EXPECT_FALSE(window.TakeHint("設定"));
+    EXPECT_EQ(window.Memo->toPlainText().toStdString(), "上書保存\n同じ名前で保存します。");
+}
+
+}  // namespace
+}  // namespace tallisk
