@@ -3,6 +3,8 @@
 // live in this process; the other window answers on the test's thread.
 #include <poll.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "FilesTestEnv.h"
@@ -44,17 +46,24 @@ protected:
         window.copied = &group;
     }
     // Runs `ask` on a thread of its own, as the other window would, while the other window answers
-    // here; `answers` frames are served.
+    // here every frame that comes until the asking is over (one frame or several, however the
+    // socket happens to bundle them).
     template <class Ask>
-    void WhileTheOtherWindowAnswers(Ask ask, int answers = 1) {
-        std::thread asking(ask);
-        for (int i = 0; i < answers; ++i) {
+    void WhileTheOtherWindowAnswers(Ask ask) {
+        std::atomic<bool> done{false};
+        std::thread asking([&] {
+            ask();
+            done = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < until) {
             pollfd p{endpoint_->Descriptor(), POLLIN, 0};
-            ASSERT_EQ(::poll(&p, 1, 5000), 1);
-            endpoint_->Serve([this](const platform::InstanceFrame& frame) { return transfer.Answer(frame); },
-                             5000);
+            if (::poll(&p, 1, 20) == 1)
+                endpoint_->Serve([this](const platform::InstanceFrame& frame) { return transfer.Answer(frame); },
+                                 5000);
         }
         asking.join();
+        EXPECT_TRUE(done) << "the asking window never finished";
     }
 
     ScopedEnv runtime_;
@@ -124,7 +133,7 @@ TEST_F(PartTransferTest, ABusyWindowRefusesADeliveryYetComesBack) {
     EXPECT_TRUE(window.posted.empty());
 
     window.busy = false;
-    WhileTheOtherWindowAnswers([&] { delivered = DeliverPartToInstance(kOther, part); }, 2);
+    WhileTheOtherWindowAnswers([&] { delivered = DeliverPartToInstance(kOther, part); });
     EXPECT_TRUE(delivered);
     ASSERT_EQ(window.posted.size(), 1u);
     EXPECT_EQ(window.posted[0], transfer.Pending());
