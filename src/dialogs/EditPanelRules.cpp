@@ -34,18 +34,6 @@ TNextPageAdd NextPageAddOf(const TAddReplaceParts& parts) {
 
 namespace {
 
-// The leading decimal number of `text` from `at`, 0 without one.
-std::int32_t LeadingNumber(const std::string& text, std::size_t at) {
-    std::int64_t value = 0;
-    bool any = false;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        any = true;
-        // Beyond any board size: stop growing rather than overflow.
-        value = std::min<std::int64_t>(value * 10 + (text[at] - '0'), 1 << 30);
-    }
-    return any ? static_cast<std::int32_t>(value) : 0;
-}
-
 constexpr const char* kSizeItems[] = {
     "0x0 (全画面)",
     "640x480",
@@ -66,12 +54,6 @@ constexpr const char* kSizeItems[] = {
 };
 
 }  // namespace
-
-void ParseBoardSizeText(const std::string& text, std::int32_t& width, std::int32_t& height) {
-    width = LeadingNumber(text, 0);
-    const std::size_t x = text.find('x');
-    height = x == std::string::npos ? 0 : LeadingNumber(text, x + 1);
-}
 
 std::string NewBoardParameter(std::int32_t width, std::int32_t height, const std::string& name) {
     return "***** " + std::to_string(width) + " " + std::to_string(height) + " " + name;

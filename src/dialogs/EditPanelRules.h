@@ -30,9 +30,6 @@ enum class TNextPageAdd {
 };
 TNextPageAdd NextPageAddOf(const TAddReplaceParts& parts);
 
-// The size of the new-board list's text "<width>x<height> ...": the leading number, then the
-// leading number after the first "x"; 0 where there is none.
-void ParseBoardSizeText(const std::string& text, std::int32_t& width, std::int32_t& height);
 // The parameter of a second program instance that starts with a new board of this size and name.
 std::string NewBoardParameter(std::int32_t width, std::int32_t height, const std::string& name);
 // The size list the new-board panel offers until the settings dialog fills it; the last entry

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "common/Globals.h"
+#include "dialogs/BoardSize.h"
 #include "dialogs/EditPanelRules.h"
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/QzExePanel3.h"
@@ -178,7 +179,7 @@ void TQzExePanel3F::ShowNewBoardPanel() {
 }
 
 void TQzExePanel3F::ChangeNewQzOKBtnClick() {
-    ParseBoardSizeText(QzSizeCBox->currentText().toStdString(), NewBoardWidth, NewBoardHeight);
+    ParseBoardSizeEntry(QzSizeCBox->currentText().toStdString(), NewBoardWidth, NewBoardHeight);
     NewBoardAccepted = true;
     accept();
 }

@@ -1,11 +1,13 @@
 #include "recording/BoardRecordingRules.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+
+#include "common/TextHelpers.h"
 
 namespace tallisk {
 
@@ -15,13 +17,6 @@ std::string Format(const char* pattern, int a, int b = 0, int c = 0) {
     std::array<char, 64> out{};
     std::snprintf(out.data(), out.size(), pattern, a, b, c);
     return out.data();
-}
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -53,7 +48,7 @@ std::string RecordingDayFolderName(const TExportTime& time) {
 
 std::string RecordingFileName(const std::string& boardFile, const TExportTime& time,
                               const std::string& extension) {
-    const std::string stem = Trimmed(std::filesystem::path(boardFile).stem().string());
+    const std::string stem = Trim(std::filesystem::path(boardFile).stem().string());
     return stem + "_" + Format("%04d年%02d月%02d日", time.Year, time.Month, time.Day) +
            Format("%02d時%02d分%02d秒", time.Hour, time.Minute, time.Second) + extension;
 }

@@ -14,6 +14,7 @@
 
 #include "board/BoardWindow.h"
 #include "common/Globals.h"
+#include "dialogs/BoardSize.h"
 #include "dialogs/EditPanelRules.h"
 #include "dialogs/QzDialogRules.h"
 #include "dialogs/QzExePanel3.h"
@@ -160,7 +161,7 @@ TEST(NewBoardSize, ReadsTheLeadingNumbersOfTheListText) {
     };
     for (const auto& c : cases) {
         std::int32_t w = -1, h = -1;
-        ParseBoardSizeText(c.text, w, h);
+        ParseBoardSizeEntry(c.text, w, h);
         EXPECT_EQ(w, c.width) << c.text;
         EXPECT_EQ(h, c.height) << c.text;
     }
