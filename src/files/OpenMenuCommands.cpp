@@ -117,7 +117,9 @@ TOpenMenuShortcut OpenMenuShortcutFor(const std::string& target, const std::stri
     } else if (target == "**") {
         program("透明なボード", "**");
     } else if (target == "?") {
-        program("Tallisk", "");
+        // The open-file button's entry starts the program on the board list.
+        program("Tallisk", "--open-menu");
+        if (settingsPath.empty()) info.Description = "Tallisk へのショートカット";
     } else if (LowerAscii(target.size() >= 4 ? target.substr(target.size() - 4) : "") == ".qzs") {
         info.Arguments = "\"" + target + "\" ***";
         info.Description = BaseName(target) + "ボードへのショートカット";

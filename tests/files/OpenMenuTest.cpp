@@ -355,8 +355,8 @@ TEST(OpenMenuCommands, ShortcutsStartTheProgramOnTheTargetOrOpenTheBoard) {
         {"*", "", "/bin/tallisk", "*", "新しいボードへのショートカット", "新しいボード"},
         {"*", "/s/理科.qzs", "/bin/tallisk", "\"/s/理科.qzs\" *", "新しいボード_理科へのショートカット", "新しいボード_理科"},
         {"**", "", "/bin/tallisk", "**", "透明なボードへのショートカット", "透明なボード"},
-        {"?", "", "/bin/tallisk", "", "Tallisk へのショートカット", "Tallisk"},
-        {"?", "/s/理科.qzs", "/bin/tallisk", "\"/s/理科.qzs\"", "Tallisk_理科へのショートカット", "Tallisk_理科"},
+        {"?", "", "/bin/tallisk", "--open-menu", "Tallisk へのショートカット", "Tallisk"},
+        {"?", "/s/理科.qzs", "/bin/tallisk", "\"/s/理科.qzs\" --open-menu", "Tallisk_理科へのショートカット", "Tallisk_理科"},
         {"/s/算数.qzs", "/s/理科.qzs", "/bin/tallisk", "\"/s/算数.qzs\" ***", "算数ボードへのショートカット", "算数ボード"},
         {"/d/授業.jpeg", "/s/理科.qzs", "/d/授業.jpeg", "", "授業.jpeg へのショートカット", "授業"},
     };
