@@ -88,5 +88,45 @@ TEST_F(RealWindowTest, TheBoardListShowsTheBoardsAsTilesAndAClickOpensOne) {
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
+TEST_F(RealWindowTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewName) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string base = env_.Folder() + "/documents/Tallisk";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+    ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/lesson.jpeg", 0xFF2040C0u, 600));
+
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
+    ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+    // The right click on the board's tile: the board-operations dialog, named after the board.
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
+    const std::string dialog = AwaitWindow("^lesson$", 15000);
+    ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
+    // "名前変更", then the new name in the name box.
+    ASSERT_TRUE(Click(QString::fromStdString(dialog), 90, 33));
+    const std::string box = AwaitWindow("^ﾌｧｲﾙ名の変更・日時更新$", 15000);
+    ASSERT_FALSE(box.empty()) << "no name box";
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(box), "key", "ctrl+a", "type", "sci.ence:1"}));
+    if (const char* shot = std::getenv("OPENMENU_SHOT")) {
+        TImg typed(1, 1);
+        if (Screenshot(typed)) typed.SavePngFile(shot, false);
+    }
+    // The box's OK button.
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(box)});
+    ASSERT_TRUE(geometry.has_value());
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &bx, &by, &bw, &bh);
+    ASSERT_TRUE(Xdotool({"mousemove", QString::number(bx + bw - 147), QString::number(by + bh - 32), "click", "1"}));
+    // The full stop and the colon go; the board keeps its picture under the new name.
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(QString::fromStdString(base + "/science1.jpeg")); }, 15000))
+        << QDir(QString::fromStdString(base)).entryList(QDir::Files).join(" ").toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(base + "/lesson.jpeg")));
+    auto renamed = std::make_unique<TObj>(base + "/science1.jpeg");
+    EXPECT_NE(renamed->Kind, 0) << "the renamed board does not open";
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
 }  // namespace
 }  // namespace tallisk
