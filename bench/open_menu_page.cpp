@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "Millis.h"
+#include "common/Globals.h"
 #include "container/File.h"
 #include "files/OpenMenu.h"
 #include "files/OpenMenuThumbnails.h"
 #include "imaging/Image.h"
 #include "imaging/Jpeg.h"
 #include "kinds/Kinds.h"
+#include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"

@@ -109,10 +109,6 @@ TEST_F(RealWindowTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewNam
     const std::string box = AwaitWindow("^ﾌｧｲﾙ名の変更・日時更新$", 15000);
     ASSERT_FALSE(box.empty()) << "no name box";
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(box), "key", "ctrl+a", "type", "sci.ence:1"}));
-    if (const char* shot = std::getenv("OPENMENU_SHOT")) {
-        TImg typed(1, 1);
-        if (Screenshot(typed)) typed.SavePngFile(shot, false);
-    }
     // The box's OK button.
     int bx = 0, by = 0, bw = 0, bh = 0;
     const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(box)});
