@@ -37,7 +37,8 @@ void WriteBoards(const std::string& folder) {
     for (int y = 0; y < picture.Height; ++y)
         for (int x = 0; x < picture.Width; ++x)
             picture.Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>((x * 7 + y) & 0xFF) << 16 |
-                                static_cast<std::uint32_t>((x ^ y) & 0xFF) << 8 | static_cast<std::uint32_t>(y & 0xFF);
+                                static_cast<std::uint32_t>((x ^ y) & 0xFF) << 8 |
+                                static_cast<std::uint32_t>(y & 0xFF);
     std::vector<std::uint8_t> bytes;
     if (!EncodeJpeg(picture, 90, bytes)) std::abort();
     for (int i = 0; i < kBoards; ++i)

@@ -109,14 +109,18 @@ struct TNavigation {
 };
 
 constexpr TNavigation kNavigation[] = {
-    {"先頭ページ", "【 先頭ページ 】", "先頭ページに切り替えます。Homeｷｰでも切り替え可能です。", 210, 1, 0, 0, 0, 0},
+    {"先頭ページ", "【 先頭ページ 】", "先頭ページに切り替えます。Homeｷｰでも切り替え可能です。", 210, 1, 0, 0,
+     0, 0},
     {"前ページ", "【 前ページ 】",
-     "前ページに切り替えます。先頭のページの場合は最後のページになります。PageUp,BackSpaceｷｰ,ﾏｳｽﾎｲｰﾙでも切り替え可能です。",
+     "前ページに切り替えます。先頭のページの場合は最後のページになります。PageUp,BackSpaceｷｰ,"
+     "ﾏｳｽﾎｲｰﾙでも切り替え可能です。",
      60, 1, -2, 0, -100, -100},
     {"次ページ", "【 次ページ 】",
-     "次ページに切り替えます。最後のページの場合は先頭のページになります。PageDown,ｽﾍﾟｰｽ,ｴﾝﾀｰｷｰ,ﾏｳｽﾎｲｰﾙでも切り替え可能です。",
+     "次ページに切り替えます。最後のページの場合は先頭のページになります。PageDown,ｽﾍﾟｰｽ,ｴﾝﾀｰｷｰ,"
+     "ﾏｳｽﾎｲｰﾙでも切り替え可能です。",
      -80, 1, -1, -100, 0, -100},
-    {"終了", "【 終了 】", "一覧を閉じて終了します。ウィンドウ右上の[X]やALT+F4ｷｰでも終了可能です。", -250, 0, -1, 0, 0, 0},
+    {"終了", "【 終了 】", "一覧を閉じて終了します。ウィンドウ右上の[X]やALT+F4ｷｰでも終了可能です。", -250, 0,
+     -1, 0, 0, 0},
 };
 
 void SetColourChange(TEffect& effect, const TNavigation& n) {
@@ -143,12 +147,14 @@ void MakeNavigationButton(TObj& board, TEffect& effect, const TNavigation& n) {
     AddPressedPage(part);
     part.ExprSource += "@R=(@P<1)?255:128;\r\n@MY=(@P<1)?1:0.96;\r\n";
     // Once the button has shown its pressed page, its return to page 0 ends the menu's run.
-    if (std::string(n.Name) == "終了") part.ExprSource += "Push=0;\r\n(@P==1)?Push=1;\r\n((@P==0)&&(Push))?SimEnd();\r\n";
+    if (std::string(n.Name) == "終了")
+        part.ExprSource += "Push=0;\r\n(@P==1)?Push=1;\r\n((@P==0)&&(Push))?SimEnd();\r\n";
     SetClickAnimation(part);
 }
 
 // A label under a button or tile, shortened to `limit` pixels as the text part measures it.
-TObj& MakeLabel(TObj& parent, const char* name, const std::string& text, std::int32_t limit, TEffect* effect) {
+TObj& MakeLabel(TObj& parent, const char* name, const std::string& text, std::int32_t limit,
+                TEffect* effect) {
     TObj& label = *new TObj(&parent, name, KindText, 0x8000);
     label.SetMouseDragMode(0, nullptr);
     if (effect) WriteEffect(label, *effect);
@@ -182,12 +188,15 @@ struct TFixedButton {
 constexpr TFixedButton kFixedButtons[] = {
     {"新しいボード", "クリックで新しいボードを作成します。右ｸﾘｯｸか大きくﾄﾞﾗｯｸﾞでﾀﾞｲｱﾛｸﾞが表示されます。"},
     {"透明なボード",
-     "クリックで透明なボードを作成します。透明の上に書き込みが出来ます。右ｸﾘｯｸか大きくﾄﾞﾗｯｸﾞでﾀﾞｲｱﾛｸﾞが表示されます。"},
+     "クリックで透明なボードを作成します。透明の上に書き込みが出来ます。右ｸﾘｯｸか大きくﾄﾞﾗｯｸﾞでﾀﾞｲｱﾛｸﾞが表示さ"
+     "れます。"},
     {"ファイルを開く",
-     "クリックでファイルを開きます。ファイルを開くダイアログが表示されます。一覧の上にファイルをﾄﾞﾗｯｸﾞしても開くことが出来ます。"
+     "クリックでファイルを開きます。ファイルを開くダイアログが表示されます。一覧の上にファイルをﾄﾞﾗｯｸﾞしても"
+     "開くことが出来ます。"
      "右ｸﾘｯｸか大きくﾄﾞﾗｯｸﾞでﾀﾞｲｱﾛｸﾞが表示されます。"},
     {"設定の変更",
-     "クリックで設定ﾀﾞｲｱﾛｸﾞを開きます。ﾀﾞｲｱﾛｸﾞのOKﾎﾞﾀﾝで設定が上書き保存されます。標準設定に戻したり設定の保存も可能です。"
+     "クリックで設定ﾀﾞｲｱﾛｸﾞを開きます。ﾀﾞｲｱﾛｸﾞのOKﾎﾞﾀﾝで設定が上書き保存されます。標準設定に戻したり設定の保"
+     "存も可能です。"
      "右ｸﾘｯｸか大きくﾄﾞﾗｯｸﾞでﾀﾞｲｱﾛｸﾞが表示されます。"},
 };
 
@@ -207,7 +216,8 @@ void MakeSmallButtonCell(TObj& board, const TOpenMenuLists& lists, std::int32_t 
             const std::string& entry = lists.Settings[static_cast<std::size_t>(settings - 1 - (k - 4))];
             text = EntryLine(entry, 1);
             name = WithoutExtension(FileName(text));
-            hint = "クリックで\"" + name + "\"設定の新しいボードを開きます。右ｸﾘｯｸか大きくﾄﾞﾗｯｸﾞでﾀﾞｲｱﾛｸﾞが表示されます。";
+            hint = "クリックで\"" + name +
+                   "\"設定の新しいボードを開きます。右ｸﾘｯｸか大きくﾄﾞﾗｯｸﾞでﾀﾞｲｱﾛｸﾞが表示されます。";
         }
         TObj& part = *new TObj(&board, name, KindExe, 0x8000);
         part.Memo = hint;
@@ -300,9 +310,9 @@ std::string OpenMenuEntry(const std::string& path, std::int64_t modifiedUnixSeco
     std::tm t{};
     localtime_r(&seconds, &t);
     const std::string year = std::to_string(t.tm_year + 1900);
-    const std::string key = fixedKey.empty() ? year + "/" + TwoDigits(t.tm_mon + 1) + "/" + TwoDigits(t.tm_mday) +
-                                                   " " + TwoDigits(t.tm_hour) + ":" + TwoDigits(t.tm_min) + ":" +
-                                                   TwoDigits(t.tm_sec)
+    const std::string key = fixedKey.empty() ? year + "/" + TwoDigits(t.tm_mon + 1) + "/" +
+                                                   TwoDigits(t.tm_mday) + " " + TwoDigits(t.tm_hour) + ":" +
+                                                   TwoDigits(t.tm_min) + ":" + TwoDigits(t.tm_sec)
                                              : fixedKey;
     std::string entry = key + "\n" + path + "\n";
     entry += "更新日時 " + year + "年" + TwoDigits(t.tm_mon + 1) + "月" + TwoDigits(t.tm_mday) + "日(" +
@@ -329,7 +339,8 @@ std::vector<std::string> ListOpenMenuEntries(const std::string& folder, const st
         const auto unix = std::chrono::duration_cast<std::chrono::seconds>(
                               std::chrono::file_clock::to_sys(written).time_since_epoch())
                               .count();
-        entries.push_back(OpenMenuEntry(folder + "/" + name, unix, size, extension == ".qzs" ? FixedKeyOf(name) : ""));
+        entries.push_back(
+            OpenMenuEntry(folder + "/" + name, unix, size, extension == ".qzs" ? FixedKeyOf(name) : ""));
     }
     SortOpenMenuEntries(entries);
     return entries;
@@ -454,7 +465,9 @@ void BuildOpenMenuBoard(TObj& board, const TOpenMenuLists& lists, std::int32_t p
 
 bool IsOpenMenuTile(const TObj& part) { return part.Width == kTileWidth && part.Height == kTileHeight; }
 
-bool IsOpenMenuSmallButton(const TObj& part) { return part.Width == kTileWidth && part.Height == kButtonHeight; }
+bool IsOpenMenuSmallButton(const TObj& part) {
+    return part.Width == kTileWidth && part.Height == kButtonHeight;
+}
 
 bool IsOpenMenuFixedButton(const TObj& part) {
     return IsOpenMenuSmallButton(part) && part.Text.find('?') != std::string::npos;

@@ -19,7 +19,9 @@ std::string BaseName(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ std::string CleanRenameAnswer(const std::string& answer) {
     return n.empty() ? "_" : n;
 }
 
-std::string FreeRenameTarget(const std::string& folder, const std::string& name, const std::string& extension) {
+std::string FreeRenameTarget(const std::string& folder, const std::string& name,
+                             const std::string& extension) {
     std::string path = folder + name + extension;
     for (int i = 0; i <= 999 && platform::FileExists(path); ++i)
         path = folder + name + "_" + std::to_string(i) + extension;
@@ -80,8 +83,10 @@ std::string RenameListedFile(const std::string& target, const std::string& answe
         const std::string renamed = FreeRenameTarget(folder, CleanRenameAnswer(answer), extension);
         std::error_code e;
         // Never over another file: the last free name was taken too when every try was.
-        if (platform::FileExists(renamed)) e = std::make_error_code(std::errc::file_exists);
-        else fs::rename(fs::path(target), fs::path(renamed), e);
+        if (platform::FileExists(renamed))
+            e = std::make_error_code(std::errc::file_exists);
+        else
+            fs::rename(fs::path(target), fs::path(renamed), e);
         if (e) {
             error = "ﾌｧｲﾙ名の変更に失敗しました。\r" + target + "\r" + renamed;
             return {};
@@ -127,7 +132,8 @@ TOpenMenuShortcut OpenMenuShortcutFor(const std::string& target, const std::stri
     } else {
         info.Target = target;
         const std::size_t cut = target.find_last_of('/');
-        info.Description = (cut == std::string::npos ? target : target.substr(cut + 1)) + " へのショートカット";
+        info.Description =
+            (cut == std::string::npos ? target : target.substr(cut + 1)) + " へのショートカット";
         s.LinkName = BaseName(target);
     }
     return s;

@@ -27,7 +27,8 @@ std::string OpenMenuTargetOf(const TObj& part);
 // (. ? " \ : * / < > |), "_" when nothing is left.
 std::string CleanRenameAnswer(const std::string& answer);
 // `folder`/`name``extension`, or with "_0" … "_999" appended while the name is taken.
-std::string FreeRenameTarget(const std::string& folder, const std::string& name, const std::string& extension);
+std::string FreeRenameTarget(const std::string& folder, const std::string& name,
+                             const std::string& extension);
 // Renames the listed file after the user's answer (kept when the answer equals the old name) and
 // sets its date to now.  The path the file has afterwards; empty when renaming failed (`error`
 // then holds the message box's text).

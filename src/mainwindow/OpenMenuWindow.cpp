@@ -25,10 +25,14 @@ namespace tallisk {
 namespace {
 
 constexpr const char* kOpenFilter =
-    "読み込み可能なﾌｧｲﾙ (*.jpeg,*.gif,*.bmp,*.dib,*.png,,,)|*.jpeg;*.bhn;*.gif;*.bmp;*.dib;*.jpg;*.png;*.exe;*.qzr;"
-    "*.qzs;*.qzn;*.ppt;*.pptx;*.pptm;*.pot;*.potx;*.potm;*.pps;*.ppsx;*.ppsm|画像ﾌｧｲﾙ (*.gif,*.bmp,*.dib,*.jpg,*.png)|"
-    "*.gif;*.bmp;*.dib;*.jpg;*.png|部品,JPEG部品,実行ﾌｧｲﾙ (*.bhn,*.jpeg,*.exe)|*.bhn;*.jpeg;*.exe|記録ﾌｧｲﾙ (*.qzr)|"
-    "*.qzr|設定ﾌｧｲﾙ (*.qzs)|*.qzs|ﾊﾟﾜｰﾎﾟｲﾝﾄﾌｧｲﾙ (*.ppt,*.pptx,*.pptm,,,)|*.ppt;*.pptx;*.pptm;*.pot;*.potx;*.potm;"
+    "読み込み可能なﾌｧｲﾙ "
+    "(*.jpeg,*.gif,*.bmp,*.dib,*.png,,,)|*.jpeg;*.bhn;*.gif;*.bmp;*.dib;*.jpg;*.png;*.exe;*.qzr;"
+    "*.qzs;*.qzn;*.ppt;*.pptx;*.pptm;*.pot;*.potx;*.potm;*.pps;*.ppsx;*.ppsm|画像ﾌｧｲﾙ "
+    "(*.gif,*.bmp,*.dib,*.jpg,*.png)|"
+    "*.gif;*.bmp;*.dib;*.jpg;*.png|部品,JPEG部品,実行ﾌｧｲﾙ (*.bhn,*.jpeg,*.exe)|*.bhn;*.jpeg;*.exe|記録ﾌｧｲﾙ "
+    "(*.qzr)|"
+    "*.qzr|設定ﾌｧｲﾙ (*.qzs)|*.qzs|ﾊﾟﾜｰﾎﾟｲﾝﾄﾌｧｲﾙ "
+    "(*.ppt,*.pptx,*.pptm,,,)|*.ppt;*.pptx;*.pptm;*.pot;*.potx;*.potm;"
     "*.pps;*.ppsx;*.ppsm|全てのﾌｧｲﾙ (*.*)|*";
 
 bool IsSettingsFile(const std::string& path) {
@@ -52,27 +56,32 @@ public:
         setFixedSize(185, 111);
         const TOpenMenuEnabling enabled = OpenMenuEnabling(part);
         Button("DeleteBtn2", "削除", {2, 4, 58, 59}, "削除",
-               "ボードを削除します。削除したボードはウィンドウズのゴミ箱に入ります。", TOpenMenuCommand::Delete)
+               "ボードを削除します。削除したボードはウィンドウズのゴミ箱に入ります。",
+               TOpenMenuCommand::Delete)
             ->setEnabled(enabled.DeleteAndRename);
         Button("ChangeNameBtn", "名前変更", {61, 4, 58, 59}, "名前変更",
-               "ボードや設定の名前を変更します。名前をそのままでもOKボタンでﾌｧｲﾙ日時が更新されますので、表示順が前に変わります。",
+               "ボードや設定の名前を変更します。名前をそのままでもOKボタンでﾌｧｲﾙ日時が更新されますので、表示"
+               "順が前に変わります。",
                TOpenMenuCommand::Rename)
             ->setEnabled(enabled.DeleteAndRename);
         Button("MakeShortCutBtn", "ｼｮｰﾄｶｯﾄ", {120, 4, 59, 59}, "ｼｮｰﾄｶｯﾄ",
-               "デスクトップにショートカットを作成します。ショートカットをダブルクリックしてボードや設定を開くことが出来ます。"
+               "デスクトップにショートカットを作成します。ショートカットをダブルクリックしてボードや設定を開"
+               "くことが出来ます。"
                "ファイルを開くのショートカットはボード一覧を開きます。",
                TOpenMenuCommand::Shortcut)
             ->setEnabled(enabled.Shortcut);
         auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
         cancel->setObjectName(QStringLiteral("CancelBtn"));
         cancel->setGeometry(30, 67, 119, 41);
-        cancel->setToolTip(QStringLiteral("キャンセルボタン\nﾀﾞｲｱﾛｸﾞを閉じて戻ります。青い[X]の場合は右ｸﾘｯｸやﾏｳｽを外側に移動でもｷｬﾝｾﾙ可能です。"));
+        cancel->setToolTip(
+            QStringLiteral("キャンセルボタン\nﾀﾞｲｱﾛｸﾞを閉じて戻ります。青い[X]"
+                           "の場合は右ｸﾘｯｸやﾏｳｽを外側に移動でもｷｬﾝｾﾙ可能です。"));
         connect(cancel, &QPushButton::clicked, this, [this] { done(6); });
     }
 
 private:
-    QPushButton* Button(const char* name, const char* caption, QRect place, const char* title, const char* body,
-                        TOpenMenuCommand command) {
+    QPushButton* Button(const char* name, const char* caption, QRect place, const char* title,
+                        const char* body, TOpenMenuCommand command) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
         button->setObjectName(QString::fromUtf8(name));
         button->setGeometry(place);
@@ -99,7 +108,8 @@ std::vector<std::string> TOpenMenuWindow::ListSettings() {
 std::unique_ptr<TObj> TOpenMenuWindow::MakeMenuBoard() {
     auto board = std::make_unique<TObj>(nullptr, kOpenMenuBoardName, KindImage, 0);
     lists_.Settings = ListSettings();
-    lists_.Boards = ListOpenMenuEntries(OpenMenuFolders(host_.BaseFolder(), SettingsFilePath).Boards, ".jpeg");
+    lists_.Boards =
+        ListOpenMenuEntries(OpenMenuFolders(host_.BaseFolder(), SettingsFilePath).Boards, ".jpeg");
     PrepareOpenMenuBoard(*board, lists_);
     BuildOpenMenuBoard(*board, lists_, 0);
     return board;
@@ -217,10 +227,12 @@ void TOpenMenuWindow::ShowPopupMenu(TObj* part, std::int32_t screenX, std::int32
     item("新しいｳｨﾝﾄﾞｳで開く(&W)", enabled.OpenNewWindow,
          [this, part] { RunCommand(TOpenMenuCommand::OpenNewWindow, part); });
     menu.addSeparator();
-    item("削除・ゴミ箱に移動(&D)", enabled.DeleteAndRename, [this, part] { RunCommand(TOpenMenuCommand::Delete, part); });
+    item("削除・ゴミ箱に移動(&D)", enabled.DeleteAndRename,
+         [this, part] { RunCommand(TOpenMenuCommand::Delete, part); });
     item("ﾌｧｲﾙ名の変更・日時更新(&M)", enabled.DeleteAndRename,
          [this, part] { RunCommand(TOpenMenuCommand::Rename, part); });
-    item("ｼｮｰﾄｶｯﾄをﾃﾞｽｸﾄｯﾌﾟに作成(&S)", enabled.Shortcut, [this, part] { RunCommand(TOpenMenuCommand::Shortcut, part); });
+    item("ｼｮｰﾄｶｯﾄをﾃﾞｽｸﾄｯﾌﾟに作成(&S)", enabled.Shortcut,
+         [this, part] { RunCommand(TOpenMenuCommand::Shortcut, part); });
     menu.addSeparator();
     item("最新の情報に更新(&R)", true, [this] { ReLoad(); });
     item("終了(&Q)", true, [this] { host_.CloseWindow(); });
@@ -271,11 +283,13 @@ void TOpenMenuWindow::RunCommand(TOpenMenuCommand command, TObj* part) {
             break;
         }
         case TOpenMenuCommand::Shortcut: {
-            TOpenMenuShortcut shortcut = OpenMenuShortcutFor(target, SettingsFilePath, platform::ProgramFilePath());
+            TOpenMenuShortcut shortcut =
+                OpenMenuShortcutFor(target, SettingsFilePath, platform::ProgramFilePath());
             const std::string link = DesktopFolderPath(shortcut.Info) + "/" + shortcut.LinkName + ".desktop";
             if (WriteShortcut(shortcut.Info, link, false))
                 ShowInfoBox(
-                    "ﾃﾞｽｸﾄｯﾌﾟにｼｮｰﾄｶｯﾄを作成しました。\rｼｮｰﾄｶｯﾄのﾀﾞﾌﾞﾙｸﾘｯｸで起動出来ます。\rｼｮｰﾄｶｯﾄをﾀｽｸﾊﾞｰにﾄﾞﾗｯｸﾞして追加する事も可能です。");
+                    "ﾃﾞｽｸﾄｯﾌﾟにｼｮｰﾄｶｯﾄを作成しました。\rｼｮｰﾄｶｯﾄのﾀﾞﾌﾞﾙｸﾘｯｸで起動出来ます。\rｼｮｰﾄｶｯﾄをﾀｽｸﾊﾞｰに"
+                    "ﾄﾞﾗｯｸﾞして追加する事も可能です。");
             else
                 ShowErrorBox("ｼｮｰﾄｶｯﾄの作成に失敗しました。ﾌｧｲﾙが書き込み禁止でないか確認下さい。\r" +
                              shortcut.Info.Target);

@@ -6,13 +6,13 @@
 #include <fstream>
 
 #include "FilesTestEnv.h"
+#include "common/TextHelpers.h"
 #include "files/OpenMenu.h"
 #include "files/OpenMenuCommands.h"
 #include "files/OpenMenuThumbnails.h"
 #include "imaging/Image.h"
 #include "imaging/Jpeg.h"
 #include "kinds/ExeObjData.h"
-#include "common/TextHelpers.h"
 #include "platform/Clock.h"
 #include "platform/Codec.h"
 
@@ -45,17 +45,19 @@ void WriteJpeg(const std::string& path, std::int32_t width, std::int32_t height,
     picture.Fill(colour);
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(EncodeJpeg(picture, 90, bytes));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(OpenMenuListing, AnEntryHoldsTheFourLinesOfTheFile) {
     const std::int64_t monday = LocalSeconds(2017, 5, 1, 12, 34, 56);
     EXPECT_EQ(OpenMenuEntry("/home/u/授業.jpeg", monday, 123456),
-              "2017/05/01 12:34:56\n/home/u/授業.jpeg\n更新日時 2017年05月01日(月)12:34:56\nﾌｧｲﾙｻｲｽﾞ 123,456 ﾊﾞｲﾄ\n");
+              "2017/05/01 12:34:56\n/home/u/授業.jpeg\n更新日時 2017年05月01日(月)12:34:56\nﾌｧｲﾙｻｲｽﾞ 123,456 "
+              "ﾊﾞｲﾄ\n");
     // The long time format has a one-digit hour; the size is the whole 64-bit size.
-    EXPECT_EQ(OpenMenuEntry("/b.jpeg", LocalSeconds(2017, 3, 5, 9, 5, 7), 5'000'000'000ull),
-              "2017/03/05 09:05:07\n/b.jpeg\n更新日時 2017年03月05日(日)9:05:07\nﾌｧｲﾙｻｲｽﾞ 5,000,000,000 ﾊﾞｲﾄ\n");
+    EXPECT_EQ(
+        OpenMenuEntry("/b.jpeg", LocalSeconds(2017, 3, 5, 9, 5, 7), 5'000'000'000ull),
+        "2017/03/05 09:05:07\n/b.jpeg\n更新日時 2017年03月05日(日)9:05:07\nﾌｧｲﾙｻｲｽﾞ 5,000,000,000 ﾊﾞｲﾄ\n");
     EXPECT_EQ(OpenMenuEntry("/s.qzs", monday, 0, "9999/12/31").substr(0, 11), "9999/12/31\n");
 }
 
@@ -87,8 +89,9 @@ TEST_F(FilesEnv, TheListingSortsNewestLastAndNeverListsTheStandardSettings) {
     std::vector<std::string> names;
     for (const std::string& entry : ListOpenMenuEntries(folders.Settings, ".qzs"))
         names.push_back(fs::path(EntryLine(entry, 1)).filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{"算数.qzs", "理科.qzs", "簡単操作モード 道具の自動切替なし.qzs",
-                                               "ヒント表示あり.qzs"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"算数.qzs", "理科.qzs", "簡単操作モード 道具の自動切替なし.qzs",
+                                        "ヒント表示あり.qzs"}));
     // Boards of the same second by path without regard to case.
     names.clear();
     for (const std::string& entry : ListOpenMenuEntries(folders.Boards, ".jpeg"))
@@ -102,7 +105,7 @@ TEST_F(FilesEnv, TheListingSortsNewestLastAndNeverListsTheStandardSettings) {
 TEST(OpenMenuLayout, CellsAndPagesFollowTheCounts) {
     const struct {
         std::int32_t settings, boards, cells, pages;
-    } cases[] = {{0, 0, 1, 1}, {1, 0, 2, 1}, {4, 0, 2, 1}, {5, 0, 3, 1}, {0, 8, 1, 1},
+    } cases[] = {{0, 0, 1, 1}, {1, 0, 2, 1},  {4, 0, 2, 1},  {5, 0, 3, 1},    {0, 8, 1, 1},
                  {0, 9, 1, 2}, {1, 16, 2, 2}, {1, 17, 2, 3}, {30, 100, 9, 13}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.settings << " settings, " << c.boards << " boards");
@@ -113,14 +116,21 @@ TEST(OpenMenuLayout, CellsAndPagesFollowTheCounts) {
 
 TEST(OpenMenuLayout, ALabelTooWideEndsInTwoDots) {
     // Ten pixels a character.
-    const auto width = [](const std::string& s) { return static_cast<std::int32_t>(platform::Utf8ToUtf16(s).size()) * 10; };
+    const auto width = [](const std::string& s) {
+        return static_cast<std::int32_t>(platform::Utf8ToUtf16(s).size()) * 10;
+    };
     const struct {
         std::size_t length;
         std::int32_t limit;
         std::size_t kept;  // characters before ".."; 0 = unchanged
-    } cases[] = {{20, 207, 0}, {21, 207, 18}, {30, 207, 18}, {23, 239, 0}, {24, 239, 21},
+    } cases[] = {{20, 207, 0},
+                 {21, 207, 18},
+                 {30, 207, 18},
+                 {23, 239, 0},
+                 {24, 239, 21},
                  // Far too wide: halved first, then a character at a time.
-                 {100, 207, 18}, {100, 239, 21}};
+                 {100, 207, 18},
+                 {100, 239, 21}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " characters, limit " << c.limit);
         const std::string name(c.length, 'a');
@@ -136,9 +146,11 @@ TEST(OpenMenuLayout, TheLauncherScriptIsTheListsOwn) {
               "// _CommandLine$変数のﾌｧｲﾙを開きます。\r\n"
               "// 最初に現在のﾌｫﾙﾀﾞ内のﾌｧｲﾙやﾌｫﾙﾀﾞを検索します。\r\n"
               "//\r\n"
-              "_CommandLine$ = \"/home/u/a" + EscapeText("\"") + "b.jpeg\";\r\n"
-              "_CommandArg$ = \"\";\r\n"
-              "@R=(@P<1)?255:128;\r\n");
+              "_CommandLine$ = \"/home/u/a" +
+                  EscapeText("\"") +
+                  "b.jpeg\";\r\n"
+                  "_CommandArg$ = \"\";\r\n"
+                  "@R=(@P<1)?255:128;\r\n");
 }
 
 class OpenMenuBoard : public FilesEnv {
@@ -182,8 +194,11 @@ TEST_F(OpenMenuBoard, ThePageHoldsTheButtonsThenTheNewestBoards) {
     const struct {
         const char* name;
         double x, y;
-    } buttons[] = {{"新しいボード", -271, 271}, {"透明なボード", -271, 223}, {"ファイルを開く", -271, 175},
-                   {"設定の変更", -271, 127}, {"設定0", -15, 271}};
+    } buttons[] = {{"新しいボード", -271, 271},
+                   {"透明なボード", -271, 223},
+                   {"ファイルを開く", -271, 175},
+                   {"設定の変更", -271, 127},
+                   {"設定0", -15, 271}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.name);
         TObj* part = Child(*board, b.name);
@@ -222,7 +237,8 @@ TEST_F(OpenMenuBoard, MorePagesBringThePageButtonsAndLaterPagesWaitUntilShown) {
     const TOpenMenuLists lists = Lists(0, 9, 0);
     auto board = MenuBoard(lists);
     ASSERT_EQ(board->PageCount(), 2);
-    for (const char* name : {"先頭ページ", "前ページ", "次ページ", "終了"}) EXPECT_NE(Child(*board, name), nullptr) << name;
+    for (const char* name : {"先頭ページ", "前ページ", "次ページ", "終了"})
+        EXPECT_NE(Child(*board, name), nullptr) << name;
     EXPECT_EQ(board->PageList[1].Placements.size(), 0u);
     // Reading the folders again empties the board.
     PrepareOpenMenuBoard(*board, Lists(0, 0, 0));
@@ -336,7 +352,9 @@ TEST_F(OpenMenuBoard, TheSettingsButtonOffersNoFileCommands) {
         EXPECT_EQ(e.OpenNewWindow, c.newWindow);
         EXPECT_EQ(e.Shortcut, c.shortcut);
         EXPECT_EQ(e.DeleteAndRename, c.deleteRename);
-        if (*c.target) EXPECT_EQ(OpenMenuTargetOf(*part), c.target);
+        if (*c.target) {
+            EXPECT_EQ(OpenMenuTargetOf(*part), c.target);
+        }
     }
     EXPECT_EQ(OpenMenuTargetOf(*Child(*board, "設定0")), folder + "/設定0.qzs");
     EXPECT_EQ(OpenMenuTargetOf(*Child(*board, "board0")), folder + "/board0.jpeg");
@@ -353,11 +371,14 @@ TEST(OpenMenuCommands, ShortcutsStartTheProgramOnTheTargetOrOpenTheBoard) {
         const char* link;
     } cases[] = {
         {"*", "", "/bin/tallisk", "*", "新しいボードへのショートカット", "新しいボード"},
-        {"*", "/s/理科.qzs", "/bin/tallisk", "\"/s/理科.qzs\" *", "新しいボード_理科へのショートカット", "新しいボード_理科"},
+        {"*", "/s/理科.qzs", "/bin/tallisk", "\"/s/理科.qzs\" *", "新しいボード_理科へのショートカット",
+         "新しいボード_理科"},
         {"**", "", "/bin/tallisk", "**", "透明なボードへのショートカット", "透明なボード"},
         {"?", "", "/bin/tallisk", "--open-menu", "Tallisk へのショートカット", "Tallisk"},
-        {"?", "/s/理科.qzs", "/bin/tallisk", "\"/s/理科.qzs\" --open-menu", "Tallisk_理科へのショートカット", "Tallisk_理科"},
-        {"/s/算数.qzs", "/s/理科.qzs", "/bin/tallisk", "\"/s/算数.qzs\" ***", "算数ボードへのショートカット", "算数ボード"},
+        {"?", "/s/理科.qzs", "/bin/tallisk", "\"/s/理科.qzs\" --open-menu", "Tallisk_理科へのショートカット",
+         "Tallisk_理科"},
+        {"/s/算数.qzs", "/s/理科.qzs", "/bin/tallisk", "\"/s/算数.qzs\" ***", "算数ボードへのショートカット",
+         "算数ボード"},
         {"/d/授業.jpeg", "/s/理科.qzs", "/d/授業.jpeg", "", "授業.jpeg へのショートカット", "授業"},
     };
     for (const auto& c : cases) {

@@ -32,7 +32,8 @@ void SaveBoard(const std::string& path, std::uint32_t colour, int age) {
 
 bool Near(std::uint32_t pixel, std::uint32_t colour) {
     for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((colour >> shift) & 0xFF);
+        const int a = static_cast<int>((pixel >> shift) & 0xFF),
+                  b = static_cast<int>((colour >> shift) & 0xFF);
         if (std::abs(a - b) > 24) return false;
     }
     return true;
@@ -66,7 +67,8 @@ TEST_F(RealWindowTest, TheBoardListShowsTheBoardsAsTilesAndAClickOpensOne) {
         },
         15000);
     if (!thumbnails) screen.SavePngFile(env_.Folder() + "/openmenu.png", false);
-    ASSERT_TRUE(thumbnails) << "the tiles did not show the boards' pictures (screenshot in " << env_.Folder() << ")";
+    ASSERT_TRUE(thumbnails) << "the tiles did not show the boards' pictures (screenshot in " << env_.Folder()
+                            << ")";
     if (const char* shot = std::getenv("OPENMENU_SHOT")) screen.SavePngFile(shot, false);
     // The grey of the list around the tiles.
     EXPECT_TRUE(Near(screen.Row(sy(-100))[sx(0)], 0xCCCCCCu));
@@ -81,7 +83,8 @@ TEST_F(RealWindowTest, TheBoardListShowsTheBoardsAsTilesAndAClickOpensOne) {
             const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(opened)});
             if (!geometry) return false;
             std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &ox, &oy, &ow, &oh);
-            return Screenshot(screen) && ow > 10 && oh > 10 && Near(screen.Row(oy + oh / 2)[ox + ow / 2], 0x2040C0u);
+            return Screenshot(screen) && ow > 10 && oh > 10 &&
+                   Near(screen.Row(oy + oh / 2)[ox + ow / 2], 0x2040C0u);
         },
         15000))
         << "the opened board does not show its picture";
@@ -101,22 +104,26 @@ TEST_F(RealWindowTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewNam
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
     // The right click on the board's tile: the board-operations dialog, named after the board.
-    ASSERT_TRUE(Xdotool({"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
+    ASSERT_TRUE(
+        Xdotool({"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
     const std::string dialog = AwaitWindow("^lesson$", 15000);
     ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
     // "名前変更", then the new name in the name box.
     ASSERT_TRUE(Click(QString::fromStdString(dialog), 90, 33));
     const std::string box = AwaitWindow("^ﾌｧｲﾙ名の変更・日時更新$", 15000);
     ASSERT_FALSE(box.empty()) << "no name box";
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(box), "key", "ctrl+a", "type", "sci.ence:1"}));
+    ASSERT_TRUE(Xdotool(
+        {"windowfocus", "--sync", QString::fromStdString(box), "key", "ctrl+a", "type", "sci.ence:1"}));
     // The box's OK button.
     int bx = 0, by = 0, bw = 0, bh = 0;
     const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(box)});
     ASSERT_TRUE(geometry.has_value());
     std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &bx, &by, &bw, &bh);
-    ASSERT_TRUE(Xdotool({"mousemove", QString::number(bx + bw - 147), QString::number(by + bh - 32), "click", "1"}));
+    ASSERT_TRUE(
+        Xdotool({"mousemove", QString::number(bx + bw - 147), QString::number(by + bh - 32), "click", "1"}));
     // The full stop and the colon go; the board keeps its picture under the new name.
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(QString::fromStdString(base + "/science1.jpeg")); }, 15000))
+    ASSERT_TRUE(
+        WaitFor([&] { return QFile::exists(QString::fromStdString(base + "/science1.jpeg")); }, 15000))
         << QDir(QString::fromStdString(base)).entryList(QDir::Files).join(" ").toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(base + "/lesson.jpeg")));
     auto renamed = std::make_unique<TObj>(base + "/science1.jpeg");
