@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t w = 0, h = 0;
     tallisk::ReadJpegSize(data, size, w, h);
     if (tallisk::DecodeJpeg(data, size, picture)) CheckPngRoundTrip(picture);
+    // The reduced decode of the board list's tiles.
+    if (tallisk::DecodeJpegReduced(data, size, 250, 190, picture)) CheckPngRoundTrip(picture);
     if (tallisk::DecodePng(data, size, picture)) CheckPngRoundTrip(picture);
     return 0;
 }

@@ -137,7 +137,7 @@ bool ReadHeaderStep(JpegDecompressor* d, const std::uint8_t* data, std::size_t s
     return true;
 }
 
-bool StartDecompressStep(JpegDecompressor* d) {
+bool StartDecompressStep(JpegDecompressor* d, unsigned denominator) {
     if (setjmp(d->errors.jump)) return false;
     // libjpeg cannot turn CMYK into RGB; those files are decoded as CMYK and converted here.
     if (d->info.jpeg_color_space == JCS_CMYK || d->info.jpeg_color_space == JCS_YCCK) {
@@ -146,7 +146,7 @@ bool StartDecompressStep(JpegDecompressor* d) {
         d->info.out_color_space = JCS_EXT_BGRA;
     }
     d->info.scale_num = 1;
-    d->info.scale_denom = 1;
+    d->info.scale_denom = denominator;
     d->info.dct_method = JDCT_ISLOW;
     d->info.do_fancy_upsampling = TRUE;
     d->info.quantize_colors = FALSE;
@@ -236,19 +236,29 @@ bool ReadJpegSize(const std::uint8_t* data, std::size_t size, std::int32_t& widt
     return width > 0 && height > 0;
 }
 
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out) {
+namespace {
+
+// Decodes at 1/denominator of the size (libjpeg's DCT scaling: 1, 2, 4 or 8).
+bool DecodeJpegAt(const std::uint8_t* data, std::size_t size, unsigned denominator, std::int32_t minWidth,
+                  std::int32_t minHeight, DecodedPicture& out) {
     out = DecodedPicture{};
     if (!data || size == 0) return false;
     JpegDecompressor d;
     if (!ReadHeaderStep(&d, data, size)) return false;
-    const JDIMENSION width = d.info.image_width;
-    const JDIMENSION height = d.info.image_height;
-    if (width == 0 || height == 0) return false;
+    const JDIMENSION fullWidth = d.info.image_width;
+    const JDIMENSION fullHeight = d.info.image_height;
+    if (fullWidth == 0 || fullHeight == 0) return false;
+    // The smallest reduction that still covers the wanted size.
+    while (denominator > 1 && ((fullWidth + denominator - 1) / denominator < static_cast<JDIMENSION>(minWidth) ||
+                               (fullHeight + denominator - 1) / denominator < static_cast<JDIMENSION>(minHeight)))
+        denominator /= 2;
+    const JDIMENSION width = (fullWidth + denominator - 1) / denominator;
+    const JDIMENSION height = (fullHeight + denominator - 1) / denominator;
     // The buffer comes first, so that a picture too large for memory fails before libjpeg
     // allocates its own buffers for it.
     PixelBuffer pixels = NewPixelBuffer(width, height);
     if (!pixels) return false;
-    if (!StartDecompressStep(&d)) return false;
+    if (!StartDecompressStep(&d, denominator)) return false;
     if (d.info.output_width != width || d.info.output_height != height || d.info.output_components != 4) {
         return false;
     }
@@ -260,6 +270,17 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out)
     out.Height = static_cast<std::int32_t>(height);
     out.Pixels = std::move(pixels);
     return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out) {
+    return DecodeJpegAt(data, size, 1, 0, 0, out);
+}
+
+bool DecodeJpegReduced(const std::uint8_t* data, std::size_t size, std::int32_t minWidth, std::int32_t minHeight,
+                       DecodedPicture& out) {
+    return DecodeJpegAt(data, size, 8, minWidth, minHeight, out);
 }
 
 bool EncodeJpeg(const TImg& image, std::int32_t quality, std::vector<std::uint8_t>& out) {

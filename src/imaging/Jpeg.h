@@ -17,6 +17,10 @@ bool ReadJpegSize(const std::uint8_t* data, std::size_t size, std::int32_t& widt
 // Decodes a whole JPEG into opaque pixels 0xFFRRGGBB.  False when the data is not a JPEG that
 // libjpeg can decode, or the pixel buffer cannot be had; `out` is then left empty.
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out);
+// The same at a size reduced by 2, 4 or 8 while the picture stays at least minWidth x minHeight
+// (or whole when it is smaller): previews of large pictures without decoding every pixel.
+bool DecodeJpegReduced(const std::uint8_t* data, std::size_t size, std::int32_t minWidth, std::int32_t minHeight,
+                       DecodedPicture& out);
 
 // Encodes the colour of the image's pixels into a JPEG file of max(width, 2) x max(height, 2)
 // pixels: a picture one pixel wide or high gets a black second column or row.  False for an image

@@ -95,6 +95,9 @@ public:
     bool OnLocalUserClick() override;
     // Opens a target of the board shown in the main window, after the user allowed it.
     void Launch(const std::string& commandLine, const std::string& arguments);
+    // The board list's own road for its tiles and buttons; false when the list is not shown or the
+    // target is none of its own.
+    bool LaunchFromOpenMenu(std::string target);
     // The run-mode release at (x, y) in the reference part's frame at the view's scales: true when
     // it belongs to the camera buttons (with `press`, the button under it is pressed).
     bool HitControlButton(TObj* reference, std::int32_t x, std::int32_t y, bool press, double viewScaleX,

@@ -332,6 +332,7 @@ bool TExeObjData::OnLocalUserClick() {
 void TExeObjData::Launch(const std::string& commandLine, const std::string& arguments) {
     TObj& part = Owner();
     if (!OnShownBoard(part)) return;
+    if (LaunchFromOpenMenu(Trim(commandLine))) return;
     const TLaunchPlan plan = PlanLaunch(commandLine, arguments, LaunchFolderOf(part));
     if (plan.What == TLaunchPlan::Kind::Nothing) return;
     if (plan.What == TLaunchPlan::Kind::Refused) {
@@ -348,6 +349,44 @@ void TExeObjData::Launch(const std::string& commandLine, const std::string& argu
             return;
     }
     ExeRunServices().QueueLaunch(plan.Target, plan.Parameters, HowConfirmed(plan));
+}
+
+bool TExeObjData::LaunchFromOpenMenu(std::string target) {
+    TExeOpenMenu& menu = ExeOpenMenu();
+    const auto extension = [](const std::string& path) {
+        const std::size_t dot = path.find_last_of('.');
+        const std::size_t cut = path.find_last_of('/');
+        return dot == std::string::npos || (cut != std::string::npos && dot < cut) ? std::string()
+                                                                                   : LowerAscii(path.substr(dot));
+    };
+    if (!menu.OpenMenuShown() || (extension(target) != ".jpeg" && target != "?")) return false;
+    TObj& part = Owner();
+    if (target == "?") {
+        if (part.Name == "新しいボード") {
+            target = "*";
+        } else if (part.Name == "透明なボード") {
+            target = "**";
+        } else if (part.Name == "設定の変更") {
+            SimMainUnits().StopAnimation(part, nullptr);
+            part.SetPagePos(0);
+            menu.ChangeSettings({});
+            return true;
+        } else if (part.Text != "?") {
+            target = part.Text;
+        } else {
+            target = menu.AskFileToOpen();
+            if (target.empty()) return true;
+            if (extension(target) == ".qzs") {
+                menu.ChangeSettings(target);
+                return true;
+            }
+        }
+    }
+    if (extension(target) == ".qzs")
+        menu.OpenFromMenu("*", target);
+    else
+        menu.OpenFromMenu(target, {});
+    return true;
 }
 
 // ---- camera buttons and recordings ------------------------------------------------------------

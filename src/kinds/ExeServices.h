@@ -114,10 +114,38 @@ public:
     void QueueObjForSend(TObj& /*part*/) override {}
 };
 
+class TExeOpenMenuNone;
+// Owner: the main window's board list.  Its tiles and buttons are launchers whose clicks open a
+// board in the same window instead of launching a program.
+class TExeOpenMenu {
+public:
+    using None = TExeOpenMenuNone;
+    virtual ~TExeOpenMenu() = default;
+    // The open board is the board list.
+    virtual bool OpenMenuShown() = 0;
+    // Ends the list's run and opens `document` in the same window: a board path, "*" a new board,
+    // "**" a new transparent board; a non-empty `settings` is the settings file to use.
+    virtual void OpenFromMenu(const std::string& document, const std::string& settings) = 0;
+    // The settings dialog (command 61); with a settings file its settings are taken instead.
+    virtual void ChangeSettings(const std::string& settingsFile) = 0;
+    // The open-file dialog of the list; empty when cancelled.
+    virtual std::string AskFileToOpen() = 0;
+};
+
+// TExeOpenMenu's quiet answer: no list is shown.
+class TExeOpenMenuNone : public TExeOpenMenu {
+public:
+    bool OpenMenuShown() override { return false; }
+    void OpenFromMenu(const std::string& /*document*/, const std::string& /*settings*/) override {}
+    void ChangeSettings(const std::string& /*settingsFile*/) override {}
+    std::string AskFileToOpen() override { return {}; }
+};
+
 inline TExeRunServices& ExeRunServices() { return platform::SlotOf<TExeRunServices>().Get(); }
 inline TExeMainWindow& ExeMainWindow() { return platform::SlotOf<TExeMainWindow>().Get(); }
 inline TExeCameraClient& ExeCameraClient() { return platform::SlotOf<TExeCameraClient>().Get(); }
 inline TExeSerialModule& ExeSerialModule() { return platform::SlotOf<TExeSerialModule>().Get(); }
 inline TExeSharing& ExeSharing() { return platform::SlotOf<TExeSharing>().Get(); }
+inline TExeOpenMenu& ExeOpenMenu() { return platform::SlotOf<TExeOpenMenu>().Get(); }
 
 }  // namespace tallisk

@@ -404,16 +404,16 @@ void TCommandDispatcher::PopupMenu(TObj* part) {
     host_.CursorPoint(x, y);
     host_.CancelHint();
     if (StandaloneProgramMode) return;
-    if (DrawingToolsOn) {
+    if (host_.OpenMenuShown()) {
+        if (part) OpenMenuDialogs().ShowOpenMenuPopup(*part);
+    } else if (DrawingToolsOn) {
         engine.ClearMenuPart();
         host_.SetDefaultCursor();
         BoardToolCommands().ShowPopupMenu(std::max(x, 10) - 4, y - 4);
         engine.ClearMenuPart();
-    } else if (!host_.OpenMenuShown()) {
+    } else {
         WindowModeCommands().ShowRunTimeMenu(x - 4, y - 4);
         return;
-    } else if (part) {
-        WindowDialogs().ShowOpenMenuPopup(*part);
     }
     PumpMessages();
 }

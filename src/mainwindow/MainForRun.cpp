@@ -1,4 +1,5 @@
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/HitTest.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -196,11 +197,19 @@ void TMainForRunF::OpenStartBoard() {
         return opened;
     };
     std::unique_ptr<TObj> board;
+    // The board list in place of a board: asked for on the command line, once.
+    const bool menu = OpenMenuAtStart;
+    OpenMenuAtStart = false;
+    if (menu) {
+        path.clear();
+        board = openMenu_.MakeMenuBoard();
+        view_.OpenMenuShown = true;
+    }
     const std::string ext = ExtensionOf(path);
     // A presentation named as the document runs behind a new board, linked to its first page.
     const std::string presentation =
         openable(path) && link_.IsPresentationExt(LowerDotExtension(path)) ? path : std::string();
-    if (openable(path) && IsBoardExtension(ext)) board = open(path);
+    if (!board && openable(path) && IsBoardExtension(ext)) board = open(path);
     // A picture named as the document is the board itself.
     const bool pictureTried = !board && openable(path) && IsPictureExtension(ext);
     if (pictureTried) board = PictureAsBoard(path);
@@ -261,7 +270,8 @@ void TMainForRunF::OpenStartBoard() {
             DocumentPath.clear();
     }
     modes = ModesUnderProgramName(modes, IsEditingProgram(programPath));
-    DrawingToolsOn = modes.DrawingTools;
+    // The list runs without the drawing tools: its tiles and buttons are clicked, not edited.
+    DrawingToolsOn = modes.DrawingTools && !menu;
     StandaloneProgramMode = modes.StandaloneProgram;
     RuntimeOnlyBoard = modes.RuntimeOnly;
     MakeWorkingFolders();
@@ -324,7 +334,36 @@ void TMainForRunF::OpenStartBoard() {
     if (SimMainF) SimMainF->BeginRun(root);
     if (NetF) NetF->InitForBoard(&root);
     StartRequestedAnimation(root, animationRequest);
+    if (menuTransparentNext_) {
+        menuTransparentNext_ = false;
+        PostCommand(0, 1, 64);  // the page background: transparent
+    }
     RebuildCaption();
+}
+
+std::string TMainForRunF::BaseFolder() { return DocumentsFolder; }
+
+void TMainForRunF::EndMenuRun() {
+    if (SimMainF && SimMainF->EngineRunning)
+        SimMainF->RequestStop();
+    else
+        QTimer::singleShot(0, this, [this] { CloseBoard(); });
+}
+
+bool TMainForRunF::OpenMenuRightClick(const QPointF& point, bool shift) {
+    TObj* board = BoardRoot();
+    if (!view_.OpenMenuShown || !board) return false;
+    TObj* part = PartAtPoint(view_.Display, std::floor(point.x()) + ViewOriginX, std::floor(point.y()) + ViewOriginY,
+                             false);
+    while (part && part->Parent && part->Parent != board) part = part->Parent;
+    if (part == board) part = nullptr;
+    if (shift) {
+        const QPoint global = mapToGlobal(point.toPoint());
+        openMenu_.ShowPopupMenu(part, global.x(), global.y());
+    } else if (part) {
+        PostCommand(0, reinterpret_cast<std::intptr_t>(part), 9);
+    }
+    return true;
 }
 
 std::unique_ptr<TObj> TMainForRunF::PictureAsBoard(const std::string& path) {
@@ -511,6 +550,11 @@ void TMainForRunF::CloseBoard() {
     GuardInput(
         "CloseBoard",
         [this] {
+            // The list's run ended for a board chosen in it: that board opens in this window.
+            if (std::string next = openMenu_.TakeNextDocument(); !next.empty() && view_.OpenMenuShown) {
+                OpenFromMenuList(next);
+                return;
+            }
             TObj* root = BoardRoot();
             if (root && root->PFile && ExtensionOf(DocumentPath) == "jpeg") {
                 TVFile kept(root->PFile.get(), ":QzJpgFileBK.dat");
@@ -532,6 +576,22 @@ void TMainForRunF::CloseBoard() {
             close();
         },
         [this] { ResetInputState(); });
+}
+
+void TMainForRunF::OpenFromMenuList(const std::string& next) {
+    view_.OpenMenuShown = false;
+    view_.PaintMode = 2;
+    view_.Engine().AttachBoard(nullptr);
+    if (TObj* old = BoardRoot()) {
+        view_.Display.ForgetPart(old);
+        pointer_.ForgetPart(old);
+    }
+    view_.SetBoard(nullptr);
+    // The list's own new-board buttons: a new board, not the last saved one.
+    menuTransparentNext_ = next == "**";
+    DocumentPath = next == "*" || next == "**" ? std::string("****") : next;
+    MissingDocumentPath.clear();
+    OpenStartBoard();
 }
 
 void TMainForRunF::ForgetPart(TObj* part, TObj* replacement, std::int32_t /*page*/) {

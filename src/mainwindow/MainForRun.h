@@ -18,6 +18,7 @@
 #include "mainwindow/CommandDispatcher.h"
 #include "mainwindow/InstanceMessages.h"
 #include "mainwindow/KeyRouter.h"
+#include "mainwindow/OpenMenuWindow.h"
 #include "mainwindow/OverlayPixels.h"
 #include "mainwindow/PointerRouter.h"
 #include "mainwindow/PresentationLink.h"
@@ -43,7 +44,8 @@ class TMainForRunF final : public QWidget,
                            private TKeyHost,
                            private TCommandHost,
                            private TStylusHost,
-                           private TQzDialogHost {
+                           private TQzDialogHost,
+                           private TOpenMenuHost {
 public:
     explicit TMainForRunF(QWidget* parent = nullptr);
     ~TMainForRunF() override;
@@ -220,6 +222,7 @@ public:
     void AfterRunTick() {
         commands_.ReleaseWaitingClicks();
         if (view_.CaptionDirty) RebuildCaption();
+        if (view_.OpenMenuShown && view_.Commands.Empty()) openMenu_.UpdateThumbnails();
     }
 
     // The engine while one draws on the board (null: the window presents its own pictures).
@@ -234,6 +237,8 @@ public:
     void ReplayPointerMove() override;
     // The main command dialog, made hidden on first need.
     TQzDialogF& MainDialog();
+    // The board list shown in this window.
+    TOpenMenuWindow& OpenMenu() { return openMenu_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -378,6 +383,20 @@ private:
     void ShowSharingDialog() override;
     void ShowSendDialog() override;
 
+    // --- TOpenMenuHost ---
+    TObj* MenuBoard() override { return BoardRoot(); }
+    bool MenuShown() override { return view_.OpenMenuShown; }
+    void SetMenuShown(bool on) override { view_.OpenMenuShown = on; }
+    std::string BaseFolder() override;
+    void EndMenuRun() override;
+    void PostMenuCommand(std::uint8_t code) override { PostCommand(0, 0, code); }
+    QWidget* DialogOwner() override { return this; }
+    void CloseWindow() override { close(); }
+    // A right click on the list: the operations dialog, with Shift the popup menu.
+    bool OpenMenuRightClick(const QPointF& point, bool shift);
+    // The board chosen in the list replaces it in this window.
+    void OpenFromMenuList(const std::string& next);
+
     // First, so that the records outlive the parts the board view frees.
     TContactList contacts_;
     TBoardView view_{*this};
@@ -446,6 +465,9 @@ private:
     static void MoveFormsBack(std::vector<QPointer<QWidget>>& forms);
     std::int32_t shownPageKind_ = 0;
     TPresentationLinkF link_;
+    TOpenMenuWindow openMenu_{*this};
+    // The page kind of the board the list opens next ("**": a transparent board).
+    bool menuTransparentNext_ = false;
     // The picture of the board went to the overlay: shown there, and its input shape follows.
     void PresentOverlayRect(const IntRect& rect);
     void FollowInputShape(const IntRect& rect);

@@ -127,6 +127,10 @@ void TMainForRunF::mouseReleaseEvent(QMouseEvent* event) {
     TMouseButton button;
     if (!ButtonOf(event->button(), button)) return;
     stylus_.MouseUp(button == mbLeft, event->buttons() != Qt::NoButton);
+    if (button == mbRight && OpenMenuRightClick(event->position(), event->modifiers() & Qt::ShiftModifier)) {
+        ResetInputState();
+        return;
+    }
     RoutePointer(TRoute::Up, TPointerSender::Window, button, ShiftOf(event->modifiers(), event->buttons()),
                  event->position(), -1);
 }

@@ -94,6 +94,8 @@ void TMainForRunF::ApplyBoardOptions() {
 void TMainForRunF::RebuildCaption() {
     TObj* root = BoardRoot();
     if (!root) return;
+    // The list builds a page when it is first shown.
+    if (view_.OpenMenuShown) openMenu_.BuildShownPage();
     view_.CaptionDirty = false;
     TObj* focus = SimMainServices().FocusPart();
     if (focus && !root->ContainsPart(focus)) focus = nullptr;

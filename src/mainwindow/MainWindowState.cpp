@@ -1,5 +1,8 @@
 #include "mainwindow/MainWindowState.h"
 
+#include <string_view>
+#include <vector>
+
 #include "common/CommandLine.h"
 #include "common/Globals.h"
 #include "parts/ObjHitTest.h"
@@ -23,6 +26,7 @@ std::string DocumentsFolder;
 std::string MissingDocumentPath;
 std::string SettingsFilePath;
 std::string StartCommandLine;
+bool OpenMenuAtStart = false;
 
 std::int32_t HandleSize() { return SelectionHandleSize(); }
 
@@ -31,7 +35,15 @@ void SetDisplayScalePercent(std::int32_t percent) {
 }
 
 void TakeCommandLine(int argc, const char* const* argv) {
-    StartCommandLine = CommandLineFromArguments(argc, argv);
+    std::vector<const char*> kept;
+    OpenMenuAtStart = false;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::string_view(argv[i]) == "--open-menu")
+            OpenMenuAtStart = true;
+        else
+            kept.push_back(argv[i]);
+    }
+    StartCommandLine = CommandLineFromArguments(static_cast<int>(kept.size()), kept.data());
     const CommandLinePaths paths = ParseCommandLine(StartCommandLine);
     DocumentPath = paths.Document;
     SettingsFilePath = paths.Settings;

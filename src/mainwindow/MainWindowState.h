@@ -36,12 +36,15 @@ extern std::string SettingsFilePath;
 extern std::string MissingDocumentPath;
 // The whole command line as start-up reads it (the "*****" new-board request lives there).
 extern std::string StartCommandLine;
+// "--open-menu" was among the arguments: the program starts with the board list.
+extern bool OpenMenuAtStart;
 
 // Handle sizes and pointer tolerances at the display scale: 24 x percent / 100.
 std::int32_t HandleSize();
 // The display scale measured at start (ignored unless positive).
 void SetDisplayScalePercent(std::int32_t percent);
-// Reads the program's arguments: the board to open (DocumentPath) and the settings file.
+// Reads the program's arguments: the board to open (DocumentPath), the settings file, and
+// "--open-menu" (the board list at start, in place of a board).
 void TakeCommandLine(int argc, const char* const* argv);
 
 }  // namespace tallisk

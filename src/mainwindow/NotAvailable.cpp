@@ -60,7 +60,6 @@ class TWindowDialogsNotAvailable final : public TWindowDialogs {
 public:
     // After a snapshot the page list would show it again: no list is open.
     void RefreshAfterSnapshot() override {}
-    void ShowOpenMenuPopup(TObj&) override { TellNotAvailable("メニュー"); }
 };
 
 // Each entry stands in only where no owner installed its own implementation before.

@@ -45,6 +45,7 @@
 #include "mainwindow/SettingsDialogLink.h"
 #include "mainwindow/TextEditorLink.h"
 #include "mainwindow/TransferLink.h"
+#include "mainwindow/OpenMenuWindow.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "media/forms/MediaInstallation.h"
 #include "net/LinksStartup.h"
@@ -285,6 +286,10 @@ TProgramStartup::TProgramStartup() {
     // Drops from other programs and parts dragged out to them.
     drops_ = std::make_unique<TDropsLink>();
     drops_->InstallInto(services_);
+    // The board list: its launchers' road and the operations on its tiles.
+    openMenu_ = std::make_unique<TOpenMenuLink>();
+    services_.Install<TExeOpenMenu>(*openMenu_);
+    services_.Install<TOpenMenuDialogs>(*openMenu_);
     notAvailable_ = std::make_unique<TNotAvailableServices>();
     notAvailable_->InstallInto(services_);
     ready_ = true;
@@ -303,6 +308,7 @@ TProgramStartup::~TProgramStartup() {
     engine_.reset();
     services_.RemoveAll();
     notAvailable_.reset();
+    openMenu_.reset();
     settingsDialog_.reset();
     drops_.reset();
     transfer_.reset();

@@ -19,6 +19,7 @@ class TFileM;
 class TBackgroundBoardUnlock;
 class TProgramTempFolder;
 class TDropsLink;
+class TOpenMenuLink;
 class TAnimEffectDM;
 class TProgF;
 class TExecDM;
@@ -129,6 +130,7 @@ private:
     std::unique_ptr<TSettingsDialogLink> settingsDialog_;
     std::unique_ptr<TDropsLink> drops_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;
+    std::unique_ptr<TOpenMenuLink> openMenu_;
     std::unique_ptr<TMediaInstallation> media_;
     std::unique_ptr<TMediaWindowLinks> mediaWindow_;
     bool ready_ = false;

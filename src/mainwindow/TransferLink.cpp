@@ -99,7 +99,9 @@ void TTransferLink::DropPoint(std::int32_t& x, std::int32_t& y) {
     BoardWindowServices().PointerClientPoint(x, y);
 }
 
-void TTransferLink::OpenMenuCommand() { TellNotAvailable("ファイル一覧"); }
+void TTransferLink::OpenMenuCommand() {
+    if (MainForRunF) MainForRunF->OpenMenu().ChangeSettingsFromOpenMenu();
+}
 
 bool TTransferLink::AcceptsDrops() {
     return MainForRunF && MainForRunF->FileDropAllowed() && MainWindowServices().OpenBoard();

@@ -177,12 +177,23 @@ public:
     using None = TWindowDialogsNone;
     virtual ~TWindowDialogs() = default;
     virtual void RefreshAfterSnapshot() = 0;
-    // The board's popup menu of the open menu (board-file operations) for a part.
-    virtual void ShowOpenMenuPopup(TObj& part) = 0;
 };
 class TWindowDialogsNone : public TWindowDialogs {
 public:
     void RefreshAfterSnapshot() override {}
+};
+
+// Owner: the board list.
+class TOpenMenuDialogsNone;
+class TOpenMenuDialogs {
+public:
+    using None = TOpenMenuDialogsNone;
+    virtual ~TOpenMenuDialogs() = default;
+    // The board-operations dialog of the board list (delete, rename, shortcut) for a part.
+    virtual void ShowOpenMenuPopup(TObj& part) = 0;
+};
+class TOpenMenuDialogsNone : public TOpenMenuDialogs {
+public:
     void ShowOpenMenuPopup(TObj&) override {}
 };
 
@@ -266,6 +277,7 @@ inline TBoardToolCommands& BoardToolCommands() { return platform::SlotOf<TBoardT
 inline TWindowTransfer& WindowTransfer() { return platform::SlotOf<TWindowTransfer>().Get(); }
 inline TWindowPartDragOut& WindowPartDragOut() { return platform::SlotOf<TWindowPartDragOut>().Get(); }
 inline TWindowDialogs& WindowDialogs() { return platform::SlotOf<TWindowDialogs>().Get(); }
+inline TOpenMenuDialogs& OpenMenuDialogs() { return platform::SlotOf<TOpenMenuDialogs>().Get(); }
 inline TWindowEditPanel& WindowEditPanel() { return platform::SlotOf<TWindowEditPanel>().Get(); }
 inline TWindowEditors& WindowEditors() { return platform::SlotOf<TWindowEditors>().Get(); }
 inline TWindowPartEditors& WindowPartEditors() { return platform::SlotOf<TWindowPartEditors>().Get(); }

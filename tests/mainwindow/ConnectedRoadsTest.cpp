@@ -279,7 +279,6 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         std::uint8_t code;
         const char* function;
     } asks[] = {
-        {61, "ファイル一覧"},
         {65, "カメラ"},
     };
     for (const auto& ask : asks) {

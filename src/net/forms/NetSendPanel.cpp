@@ -1,5 +1,6 @@
 // The sharing window's send panel "送受信" (pages to or from several listed machines, a request that
 // they join this board) and its progress panel, which shows a running job step by step.
+#include <QTimer>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QGuiApplication>

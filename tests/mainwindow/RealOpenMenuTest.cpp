@@ -1,0 +1,135 @@
+// The real program started on the board list: the user's boards are tiles, newest first, and a
+// click on a tile opens that board in the same window.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <filesystem>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace {
+
+using test::ProgramStop;
+using test::RealWindowTest;
+using test::WaitFor;
+using test::WindowTestEnv;
+
+// A board file with one coloured picture on it, dated `age` seconds back.
+void SaveBoard(const std::string& path, std::uint32_t colour, int age) {
+    auto board = WindowTestEnv::NewBoard(400, 300);
+    WindowTestEnv::AddPicture(*board, "picture", test::Solid(400, 300, colour), 0, 0);
+    ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    namespace fs = std::filesystem;
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(age));
+}
+
+bool Near(std::uint32_t pixel, std::uint32_t colour) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = static_cast<int>((pixel >> shift) & 0xFF),
+                  b = static_cast<int>((colour >> shift) & 0xFF);
+        if (std::abs(a - b) > 24) return false;
+    }
+    return true;
+}
+
+TEST_F(RealWindowTest, TheBoardListShowsTheBoardsAsTilesAndAClickOpensOne) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string base = env_.Folder() + "/documents/Tallisk";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+    // The older board is blue, the newest red: the newest takes the first tile after the buttons.
+    ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/older.jpeg", 0xFF2040C0u, 600));
+    ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/newest.jpeg", 0xFFC03020u, 60));
+
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
+    ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(height, 600);
+    // Board point (bx, by), Y upward from the centre, in screen pixels.
+    const auto sx = [&](int bx) { return x + 400 + bx; };
+    const auto sy = [&](int by) { return y + 300 - by; };
+    // Cell 1 is the newest board, cell 2 the older one; both get their pictures.
+    TImg screen(1, 1);
+    const bool thumbnails = WaitFor(
+        [&] {
+            return Screenshot(screen) && Near(screen.Row(sy(198))[sx(-15)], 0xC03020u) &&
+                   Near(screen.Row(sy(198))[sx(241)], 0x2040C0u);
+        },
+        15000);
+    if (!thumbnails) screen.SavePngFile(env_.Folder() + "/openmenu.png", false);
+    ASSERT_TRUE(thumbnails) << "the tiles did not show the boards' pictures (screenshot in " << env_.Folder()
+                            << ")";
+    if (const char* shot = std::getenv("OPENMENU_SHOT")) screen.SavePngFile(shot, false);
+    // The grey of the list around the tiles.
+    EXPECT_TRUE(Near(screen.Row(sy(-100))[sx(0)], 0xCCCCCCu));
+
+    // A click on the older board's tile opens it in this window.
+    ASSERT_TRUE(Click(QString::fromStdString(window), 400 + 241, 300 - 198));
+    const std::string opened = AwaitWindow("older", 15000);
+    ASSERT_FALSE(opened.empty()) << "the board did not open";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int ox = 0, oy = 0, ow = 0, oh = 0;
+            const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(opened)});
+            if (!geometry) return false;
+            std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &ox, &oy, &ow, &oh);
+            return Screenshot(screen) && ow > 10 && oh > 10 &&
+                   Near(screen.Row(oy + oh / 2)[ox + ow / 2], 0x2040C0u);
+        },
+        15000))
+        << "the opened board does not show its picture";
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST_F(RealWindowTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewName) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string base = env_.Folder() + "/documents/Tallisk";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+    ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/lesson.jpeg", 0xFF2040C0u, 600));
+
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
+    ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+    // The right click on the board's tile: the board-operations dialog, named after the board.
+    ASSERT_TRUE(
+        Xdotool({"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
+    const std::string dialog = AwaitWindow("^lesson$", 15000);
+    ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
+    // "名前変更", then the new name in the name box.
+    ASSERT_TRUE(Click(QString::fromStdString(dialog), 90, 33));
+    const std::string box = AwaitWindow("^ﾌｧｲﾙ名の変更・日時更新$", 15000);
+    ASSERT_FALSE(box.empty()) << "no name box";
+    ASSERT_TRUE(Xdotool(
+        {"windowfocus", "--sync", QString::fromStdString(box), "key", "ctrl+a", "type", "sci.ence:1"}));
+    // The box's OK button.
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(box)});
+    ASSERT_TRUE(geometry.has_value());
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &bx, &by, &bw, &bh);
+    ASSERT_TRUE(
+        Xdotool({"mousemove", QString::number(bx + bw - 147), QString::number(by + bh - 32), "click", "1"}));
+    // The full stop and the colon go; the board keeps its picture under the new name.
+    ASSERT_TRUE(
+        WaitFor([&] { return QFile::exists(QString::fromStdString(base + "/science1.jpeg")); }, 15000))
+        << QDir(QString::fromStdString(base)).entryList(QDir::Files).join(" ").toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(base + "/lesson.jpeg")));
+    auto renamed = std::make_unique<TObj>(base + "/science1.jpeg");
+    EXPECT_NE(renamed->Kind, 0) << "the renamed board does not open";
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+}  // namespace
+}  // namespace tallisk
