@@ -19,10 +19,19 @@ public:
     enum class Result { Saved, Cancelled, NotAvailable };
     // Writes `part` to `path` as pictures (image mode) or as a movie, animated GIF or recording.
     virtual Result Export(const std::string& path, TObj& part, bool movie) = 0;
+    // Writes the board as a GIF of `width` × `height` without asking: animated (the page playback)
+    // or still, with the transparency, frame rate and loop count given.  False after an error,
+    // which was shown.
+    virtual bool ExportGif(const std::string& path, TObj& board, bool animated, std::int32_t width,
+                           std::int32_t height, bool transparent, std::int32_t fps, std::int32_t loops) = 0;
 };
 class TMediaExportServicesNone : public TMediaExportServices {
 public:
     Result Export(const std::string&, TObj&, bool) override { return Result::NotAvailable; }
+    bool ExportGif(const std::string&, TObj&, bool, std::int32_t, std::int32_t, bool, std::int32_t,
+                   std::int32_t) override {
+        return false;
+    }
 };
 TMediaExportServices& MediaExportServices();
 

@@ -58,8 +58,6 @@ public:
 // The board dialogs of the main window.
 class TWindowDialogsNotAvailable final : public TWindowDialogs {
 public:
-    // After a snapshot the page list would show it again: no list is open.
-    void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override { TellNotAvailable("メニュー"); }
 };
 

@@ -45,6 +45,7 @@
 #include "mainwindow/SettingsDialogLink.h"
 #include "mainwindow/TextEditorLink.h"
 #include "mainwindow/TransferLink.h"
+#include "mainwindow/MailLink.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "media/forms/MediaInstallation.h"
 #include "net/LinksStartup.h"
@@ -285,6 +286,9 @@ TProgramStartup::TProgramStartup() {
     // Drops from other programs and parts dragged out to them.
     drops_ = std::make_unique<TDropsLink>();
     drops_->InstallInto(services_);
+    // The sharing window's mail button.
+    mail_ = std::make_unique<TMailLink>();
+    services_.Install<TWindowMail>(*mail_);
     notAvailable_ = std::make_unique<TNotAvailableServices>();
     notAvailable_->InstallInto(services_);
     ready_ = true;
@@ -304,6 +308,7 @@ TProgramStartup::~TProgramStartup() {
     services_.RemoveAll();
     notAvailable_.reset();
     settingsDialog_.reset();
+    mail_.reset();
     drops_.reset();
     transfer_.reset();
     toolButtons_.reset();

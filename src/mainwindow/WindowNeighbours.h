@@ -176,13 +176,11 @@ class TWindowDialogs {
 public:
     using None = TWindowDialogsNone;
     virtual ~TWindowDialogs() = default;
-    virtual void RefreshAfterSnapshot() = 0;
     // The board's popup menu of the open menu (board-file operations) for a part.
     virtual void ShowOpenMenuPopup(TObj& part) = 0;
 };
 class TWindowDialogsNone : public TWindowDialogs {
 public:
-    void RefreshAfterSnapshot() override {}
     void ShowOpenMenuPopup(TObj&) override {}
 };
 
@@ -272,5 +270,20 @@ inline TWindowPartEditors& WindowPartEditors() { return platform::SlotOf<TWindow
 inline TWindowRunEngine& WindowRunEngine() { return platform::SlotOf<TWindowRunEngine>().Get(); }
 inline TWindowMediaServices& WindowMediaServices() { return platform::SlotOf<TWindowMediaServices>().Get(); }
 inline TWindowModeCommands& WindowModeCommands() { return platform::SlotOf<TWindowModeCommands>().Get(); }
+
+// Owner: the board dialogs.  Command 63, posted by the sharing window's mail button: the board or
+// a picture of its page goes to the mail program.
+class TWindowMailNone;
+class TWindowMail {
+public:
+    using None = TWindowMailNone;
+    virtual ~TWindowMail() = default;
+    virtual void SendByMail() = 0;
+};
+class TWindowMailNone : public TWindowMail {
+public:
+    void SendByMail() override {}
+};
+inline TWindowMail& WindowMail() { return platform::SlotOf<TWindowMail>().Get(); }
 
 }  // namespace tallisk
