@@ -39,6 +39,10 @@ TMediaExportServices& MediaExportServices();
 struct TSaveContext {
     TObj* Board = nullptr;      // the open board
     std::string* DocumentPath;  // its file; a save under a new name of the open board changes it
+    // Set while this window edits a part of another window's board: the part's path there and that
+    // window.  An overwrite save then hands the part back.
+    std::string LinkEditName;
+    std::uint64_t LinkEditParent = 0;
 };
 
 enum : std::int32_t {
