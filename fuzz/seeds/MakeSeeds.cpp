@@ -494,6 +494,9 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
     seeds.Add("part_drag_offer", "offer", "94371842 0123456789abcdef0123456789abcdef");
     seeds.Add("part_drag_offer", "no-token", "94371842 ");
     seeds.Add("part_drag_offer", "huge-number", "99999999999999999999999 ab");
+    seeds.Add("link_edit_text", "hand-back", "EditLink*Group/Sub*/tmp/tallisk/KXR1A2B.bhn");
+    seeds.Add("link_edit_text", "no-file", "EditLink*Group/Sub");
+    seeds.Add("link_edit_text", "marker-late", "**EditLink*EditLink**");
     seeds.Add("clipboard_marker", "word-only", "TLSK");
     seeds.Add("clipboard_marker", "path", "TLSK../../tmp/x");
 

@@ -8,6 +8,8 @@
 #include "container/MemoryStream.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "platform/Files.h"
+#include "platform/Launch.h"
 
 namespace tallisk {
 
@@ -77,7 +79,12 @@ std::optional<platform::InstanceAnswer> TPartTransfer::Answer(const platform::In
             return busy ? 0 : kTransferReady;
         }
         case kMessagePartDeliver: {
-            if (!window.AcceptsDrops() || !frame.File) return 0;
+            if (!window.AcceptsDrops()) return 0;
+            if (!frame.File) {
+                if (frame.Payload.find(LinkEditMarker) == std::string::npos) return 0;
+                if (window.Busy()) return 0;
+                return TakeEditedPart(frame.Payload) ? kTransferDone : 0;
+            }
             std::unique_ptr<TObj> part = ReadPartFile(*frame.File);
             if (!part) return 0;
             Receive(std::move(part));
@@ -126,6 +133,26 @@ bool TPartTransfer::Receive(std::unique_ptr<TObj> part) {
 }
 
 void TPartTransfer::DropPending() { pending_.reset(); }
+
+bool TPartTransfer::EditPartInSecondWindow(TObj& board, TObj& part, std::uint64_t window) {
+    return linkEdits_.Launch(board, part, window);
+}
+
+bool TPartTransfer::TakeEditedPart(const std::string& text) {
+    const std::optional<TLinkEditTextParts> parts = ParseLinkEditText(text);
+    TObj* board = MainWindowServices().OpenBoard();
+    if (!parts || !board) return false;
+    // Only a file this window handed out, and only for the part it was handed out for: any other
+    // text names a file or a part that no second window of ours edits.
+    if (!linkEdits_.HandedOutFor(parts->FilePath, parts->PartPath)) return false;
+    // Read as bytes: the second window keeps its board file open (and locked) while it runs.
+    bool read = false;
+    const std::string bytes = platform::ReadWholeFile(platform::CanonicalPath(parts->FilePath), &read);
+    if (!read || bytes.size() > kMostPartFileBytes) return false;
+    TObj edited{TMemoryStream(bytes)};
+    if (edited.Kind == 0) return false;
+    return ApplyEditedPart(*board, parts->PartPath, edited) != nullptr;
+}
 
 TObj* FetchClipPartFromInstance(std::uint64_t ownWindow, std::uint64_t window,
                                 std::unique_ptr<TObj>& fetched) {

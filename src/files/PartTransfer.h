@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "files/LinkEdit.h"
 #include "platform/InstanceChannel.h"
 #include "platform/ServiceSlot.h"
 
@@ -85,6 +86,9 @@ public:
     // Drag data of another window's part dropped here: the part is fetched from that window and
     // placed at the pointer (command 12).  False when nothing came or the window is busy.
     virtual bool TakeOfferedPart(const std::string& offer) = 0;
+    // The part of the open board is edited as a board of its own in a second program window; what
+    // that window saves comes back into the part.  False when it could not start (and said so).
+    virtual bool EditPartInSecondWindow(TObj& board, TObj& part, std::uint64_t window) = 0;
 };
 class TInstanceTransferNone : public TInstanceTransfer {
 public:
@@ -94,6 +98,7 @@ public:
     std::string OfferDrag(TObj&, std::uint64_t) override { return {}; }
     TObj* EndDrag() override { return nullptr; }
     bool TakeOfferedPart(const std::string&) override { return false; }
+    bool EditPartInSecondWindow(TObj&, TObj&, std::uint64_t) override { return false; }
 };
 inline TInstanceTransfer& InstanceTransfer() { return platform::SlotOf<TInstanceTransfer>().Get(); }
 
@@ -109,7 +114,9 @@ public:
     std::string OfferDrag(TObj& part, std::uint64_t window) override;
     TObj* EndDrag() override;
     bool TakeOfferedPart(const std::string& offer) override;
+    bool EditPartInSecondWindow(TObj& board, TObj& part, std::uint64_t window) override;
     TObj* DraggedPart() const { return dragged_; }
+    TLinkEditLaunches& LinkEdits() { return linkEdits_; }
 
     // Keeps a part fetched or received until the window places it; false (and the part dropped)
     // while the window is busy.
@@ -120,9 +127,13 @@ public:
     void DropPending();
 
 private:
+    // A second window's save of a part this window handed out: the part takes the file's content.
+    bool TakeEditedPart(const std::string& text);
+
     std::unique_ptr<TObj> pending_;
     TObj* dragged_ = nullptr;
     std::string token_;
+    TLinkEditLaunches linkEdits_;
 };
 
 // The part window `window` copied last: the own copied part when it is this window's (the caller

@@ -15,6 +15,7 @@
 #include "container/PFile.h"
 #include "files/FilePaths.h"
 #include "files/Folders.h"
+#include "files/LinkEdit.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -114,6 +115,8 @@ std::string SaveBoard(TSaveContext& context) {
     TObj* board = context.Board;
     if (!board || !board->PFile) return {};
     std::string& documentPath = *context.DocumentPath;
+    if (!context.LinkEditName.empty())
+        return ReturnEditedPartToParent(*board, documentPath, context.LinkEditName, context.LinkEditParent);
     board->ResetRecordingsOnPage(false);
     BoardWindowModes().MakePageSnapshot();
     const std::string ext = FileExtension(documentPath);

@@ -19,10 +19,19 @@ public:
     enum class Result { Saved, Cancelled, NotAvailable };
     // Writes `part` to `path` as pictures (image mode) or as a movie, animated GIF or recording.
     virtual Result Export(const std::string& path, TObj& part, bool movie) = 0;
+    // Writes the board as a GIF of `width` × `height` without asking: animated (the page playback)
+    // or still, with the transparency, frame rate and loop count given.  False after an error,
+    // which was shown.
+    virtual bool ExportGif(const std::string& path, TObj& board, bool animated, std::int32_t width,
+                           std::int32_t height, bool transparent, std::int32_t fps, std::int32_t loops) = 0;
 };
 class TMediaExportServicesNone : public TMediaExportServices {
 public:
     Result Export(const std::string&, TObj&, bool) override { return Result::NotAvailable; }
+    bool ExportGif(const std::string&, TObj&, bool, std::int32_t, std::int32_t, bool, std::int32_t,
+                   std::int32_t) override {
+        return false;
+    }
 };
 TMediaExportServices& MediaExportServices();
 
@@ -30,6 +39,10 @@ TMediaExportServices& MediaExportServices();
 struct TSaveContext {
     TObj* Board = nullptr;      // the open board
     std::string* DocumentPath;  // its file; a save under a new name of the open board changes it
+    // Set while this window edits a part of another window's board: the part's path there and that
+    // window.  An overwrite save then hands the part back.
+    std::string LinkEditName;
+    std::uint64_t LinkEditParent = 0;
 };
 
 enum : std::int32_t {

@@ -333,7 +333,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             break;
         case 63:
             WindowModeCommands().MakePageSnapshotIfMissing();
-            WindowDialogs().RefreshAfterSnapshot();
+            WindowMail().SendByMail();
             break;
         case 64:
             WindowModeCommands().SwitchPageKind(command.Argument2, command.Text);

@@ -12,9 +12,9 @@
 #include "dialogs/EditPanelRules.h"
 #include "dialogs/QzExePanel3.h"
 #include "files/AddOrReplace.h"
+#include "files/PartTransfer.h"
 #include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/MainForRun.h"
-#include "mainwindow/NotAvailable.h"
 #include "mainwindow/StartupChoice.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -122,8 +122,7 @@ void TEditPanelLink::ShowEditPanelAt(TObj* part, std::int32_t kind, bool paste) 
         return;
     }
     if (code == 133) {
-        // Editing a part in a second program window is not built.
-        TellNotAvailable("別ウィンドウで編集");
+        InstanceTransfer().EditPartInSecondWindow(*board, *part, static_cast<std::uint64_t>(MainForRunF->winId()));
         return;
     }
     TAddOrReplaceRequest request = MainForRunF->PlacementRequest();

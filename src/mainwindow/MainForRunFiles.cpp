@@ -17,6 +17,8 @@ namespace tallisk {
 TSaveContext* TMainForRunF::SaveContext() {
     save_.Board = BoardRoot();
     save_.DocumentPath = &DocumentPath;
+    save_.LinkEditName = LinkEditName;
+    save_.LinkEditParent = static_cast<std::uint64_t>(LinkEditParent);
     return save_.Board ? &save_ : nullptr;
 }
 

@@ -55,13 +55,6 @@ public:
     void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
 };
 
-// The board dialogs of the main window.
-class TWindowDialogsNotAvailable final : public TWindowDialogs {
-public:
-    // After a snapshot the page list would show it again: no list is open.
-    void RefreshAfterSnapshot() override {}
-};
-
 // Each entry stands in only where no owner installed its own implementation before.
 template <class T>
 void InstallUnlessOwned(platform::ServiceInstallations& services, std::type_identity_t<T>& implementation) {
@@ -117,7 +110,6 @@ struct TNotAvailableServices::Implementations {
     TBoardMediaNotAvailable boardMedia;
     TMediaPartEditorsNotAvailable mediaEditors;
     TSettingsMediaNotAvailable settingsMedia;
-    TWindowDialogsNotAvailable windowDialogs;
     TToldOnce once;
     TNoCamera camera{once};
     TNoRemoteControl remoteControl;
@@ -133,7 +125,6 @@ void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services
     InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
     InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
     InstallUnlessOwned<TSettingsMediaDialogs>(services, n.settingsMedia);
-    InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
     InstallUnlessOwned<TExeCameraClient>(services, n.camera);
     InstallUnlessOwned<TExeMainWindow>(services, n.camera);
     InstallUnlessOwned<TRemoteControl>(services, n.remoteControl);

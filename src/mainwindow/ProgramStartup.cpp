@@ -39,13 +39,14 @@
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
+#include "mainwindow/OpenMenuWindow.h"
 #include "mainwindow/KindEditorLinks.h"
+#include "mainwindow/MailLink.h"
 #include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/ScreenPartLink.h"
 #include "mainwindow/SettingsDialogLink.h"
 #include "mainwindow/TextEditorLink.h"
 #include "mainwindow/TransferLink.h"
-#include "mainwindow/OpenMenuWindow.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "media/forms/MediaInstallation.h"
 #include "net/LinksStartup.h"
@@ -290,6 +291,9 @@ TProgramStartup::TProgramStartup() {
     openMenu_ = std::make_unique<TOpenMenuLink>();
     services_.Install<TExeOpenMenu>(*openMenu_);
     services_.Install<TOpenMenuDialogs>(*openMenu_);
+    // The sharing window's mail button.
+    mail_ = std::make_unique<TMailLink>();
+    services_.Install<TWindowMail>(*mail_);
     notAvailable_ = std::make_unique<TNotAvailableServices>();
     notAvailable_->InstallInto(services_);
     ready_ = true;
@@ -310,6 +314,7 @@ TProgramStartup::~TProgramStartup() {
     notAvailable_.reset();
     openMenu_.reset();
     settingsDialog_.reset();
+    mail_.reset();
     drops_.reset();
     transfer_.reset();
     toolButtons_.reset();

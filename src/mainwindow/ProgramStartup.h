@@ -58,6 +58,7 @@ class TLinksInstallation;
 class TBoardToolAdapter;
 class TScreenPartLink;
 class TTransferLink;
+class TMailLink;
 class TSettingsDialogLink;
 
 // The platform's user-interface services the program runs on (Qt's widgets, text, rich text,
@@ -127,6 +128,7 @@ private:
     std::unique_ptr<THintSwitch> hints_;
     std::unique_ptr<TLinksInstallation> links_;
     std::unique_ptr<TTransferLink> transfer_;
+    std::unique_ptr<TMailLink> mail_;
     std::unique_ptr<TSettingsDialogLink> settingsDialog_;
     std::unique_ptr<TDropsLink> drops_;
     std::unique_ptr<TNotAvailableServices> notAvailable_;

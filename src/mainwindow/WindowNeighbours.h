@@ -170,19 +170,6 @@ public:
     void ShowRunModeEditPanel() override {}
 };
 
-// Owner: the board dialogs.
-class TWindowDialogsNone;
-class TWindowDialogs {
-public:
-    using None = TWindowDialogsNone;
-    virtual ~TWindowDialogs() = default;
-    virtual void RefreshAfterSnapshot() = 0;
-};
-class TWindowDialogsNone : public TWindowDialogs {
-public:
-    void RefreshAfterSnapshot() override {}
-};
-
 // Owner: the board list.
 class TOpenMenuDialogsNone;
 class TOpenMenuDialogs {
@@ -276,7 +263,6 @@ public:
 inline TBoardToolCommands& BoardToolCommands() { return platform::SlotOf<TBoardToolCommands>().Get(); }
 inline TWindowTransfer& WindowTransfer() { return platform::SlotOf<TWindowTransfer>().Get(); }
 inline TWindowPartDragOut& WindowPartDragOut() { return platform::SlotOf<TWindowPartDragOut>().Get(); }
-inline TWindowDialogs& WindowDialogs() { return platform::SlotOf<TWindowDialogs>().Get(); }
 inline TOpenMenuDialogs& OpenMenuDialogs() { return platform::SlotOf<TOpenMenuDialogs>().Get(); }
 inline TWindowEditPanel& WindowEditPanel() { return platform::SlotOf<TWindowEditPanel>().Get(); }
 inline TWindowEditors& WindowEditors() { return platform::SlotOf<TWindowEditors>().Get(); }
@@ -284,5 +270,20 @@ inline TWindowPartEditors& WindowPartEditors() { return platform::SlotOf<TWindow
 inline TWindowRunEngine& WindowRunEngine() { return platform::SlotOf<TWindowRunEngine>().Get(); }
 inline TWindowMediaServices& WindowMediaServices() { return platform::SlotOf<TWindowMediaServices>().Get(); }
 inline TWindowModeCommands& WindowModeCommands() { return platform::SlotOf<TWindowModeCommands>().Get(); }
+
+// Owner: the board dialogs.  Command 63, posted by the sharing window's mail button: the board or
+// a picture of its page goes to the mail program.
+class TWindowMailNone;
+class TWindowMail {
+public:
+    using None = TWindowMailNone;
+    virtual ~TWindowMail() = default;
+    virtual void SendByMail() = 0;
+};
+class TWindowMailNone : public TWindowMail {
+public:
+    void SendByMail() override {}
+};
+inline TWindowMail& WindowMail() { return platform::SlotOf<TWindowMail>().Get(); }
 
 }  // namespace tallisk

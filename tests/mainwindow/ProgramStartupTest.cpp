@@ -73,7 +73,8 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TBoardSettingsDialog>(),  Installed<TScissorsPanel>(),       Installed<TToolButtonCatalogue>(),
             Installed<TToolButtonDialog>(),     Installed<TToolButtonHost>(),      Installed<TBoardLockPrompt>(),
             Installed<TCommonDialogs>(),        Installed<TPageEditDialog>(),      Installed<THintWindowFont>(),
-            Installed<TPageListServices>(),     Installed<TPageListWindow>()};
+            Installed<TPageListServices>(),     Installed<TPageListWindow>(),
+            Installed<TWindowMail>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {

@@ -21,6 +21,19 @@ TMediaExportServices::Result TExportLinks::Export(const std::string& path, TObj&
     return dialog.Result ? TMediaExportServices::Result::Saved : TMediaExportServices::Result::Cancelled;
 }
 
+bool TExportLinks::ExportGif(const std::string& path, TObj& board, bool animated, std::int32_t width,
+                             std::int32_t height, bool transparent, std::int32_t fps, std::int32_t loops) {
+    TSaveImageF dialog;
+    dialog.Path = path;
+    dialog.Board = &board;
+    dialog.GIFTrColorCBox->setChecked(transparent);
+    dialog.GIFTrColorCBox2->setChecked(transparent);
+    dialog.FPSUpDown->setValue(fps);
+    dialog.LoopCountCBox->setEditText(QString::number(loops));
+    dialog.SaveAnimatedGif(path, animated, width, height);
+    return !dialog.Failed();
+}
+
 bool TExportLinks::AskClip(TObj& shownBoard, bool gif, TRecordingClip& clip) {
     TSaveClipF dialog;
     dialog.Part = &shownBoard;

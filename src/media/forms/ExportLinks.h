@@ -9,6 +9,8 @@ namespace tallisk {
 class TExportLinks final : public TMediaExportServices, public TRecordingExport {
 public:
     TMediaExportServices::Result Export(const std::string& path, TObj& part, bool movie) override;
+    bool ExportGif(const std::string& path, TObj& board, bool animated, std::int32_t width, std::int32_t height,
+                   bool transparent, std::int32_t fps, std::int32_t loops) override;
 
     bool Available() override { return true; }
     bool AskClip(TObj& shownBoard, bool gif, TRecordingClip& clip) override;

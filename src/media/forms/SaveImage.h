@@ -43,6 +43,8 @@ public:
 
     // The GIF writer with this dialog's options (its controls), without showing it; errors are shown.
     void SaveAnimatedGif(const std::string& path, bool animated, std::int32_t width, std::int32_t height);
+    // The last write failed (and said so).
+    bool Failed() const { return error_; }
 
     // The run the movie exports drive (the run engine's, unless a test gives its own).
     TExportRun* Run = nullptr;

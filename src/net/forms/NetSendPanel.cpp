@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "board/BoardWindow.h"
 #include "common/MsgBox.h"
 #include "net/NetJobs.h"
 #include "net/forms/NetWindow.h"
@@ -124,9 +125,7 @@ void TNetWindowF::BuildSendPanel() {
         Button(sendPanel_, "SendConnetReqBtn", "全ページ共有",
                "接続先の全ページを置き換えて共有を開始します。相手側のページは全て削除されてから"
                "置き換わります。");
-    // Mail belongs to the mail hand-over, which this program does not have yet.
     QPushButton* mail = Button(sendPanel_, "SendMailBtn", "メール送信", "メールを送信します。");
-    mail->setEnabled(false);
     QPushButton* close =
         Button(sendPanel_, "CancelBtn2", "閉じる", "閉じるボタン\nこのﾀﾞｲｱﾛｸﾞを閉じて戻ります。");
     for (QPushButton* b :
@@ -143,7 +142,15 @@ void TNetWindowF::BuildSendPanel() {
     connect(recive1PageFromAllBtn_, &QPushButton::clicked, this,
             [this] { SendToAllClick(TSendButton::Receive); });
     connect(sendConnetReqBtn_, &QPushButton::clicked, this, [this] { SendToAllClick(TSendButton::Connect); });
+    connect(mail, &QPushButton::clicked, this, [this] { SendMailBtnClick(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TNetWindowF::SendMailBtnClick() {
+    if (!AskYesNo("ページをメールまたはアプリに送信してよろしいですか？\r")) return;
+    // The main window makes the page's snapshot and sends once this window is gone (command 63).
+    BoardWindowServices().PostCommand({63, nullptr, nullptr, 0, {}, false});
+    reject();
 }
 
 void TNetWindowF::BuildProgressPanel() {

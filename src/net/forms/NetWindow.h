@@ -64,6 +64,8 @@ public:
     void UpdateSendButtons();
     void SendToAllClick(TSendButton button);
     void SelectAll(bool select);
+    // "メール送信": after a question, the main window mails the page (its command 63).
+    void SendMailBtnClick();
 
 private:
     void BuildSendPanel();
