@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
@@ -16,6 +17,7 @@
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
+#include "dialogs/ToolButtonDrag.h"
 #include "dialogs/FloatingPanel.h"
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/QzExePanel2.h"
@@ -135,6 +137,10 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
         ++at;
     }
     layout->addLayout(commandGrid);
+    for (const auto& [which, id] :
+         {std::pair{NewBtn, 14}, std::pair{SaveBtn, 15}, std::pair{SaveAsBtn, 16}, std::pair{ExitBtn, 17},
+          std::pair{OpenBtn, 18}, std::pair{SendBtn, 19}, std::pair{PrintBtn, 20}, std::pair{ConfigBtn, 21}})
+        MakeButtonDraggable(*Button(which), id);
     group_ = new QGroupBox(this);
     auto* groupGrid = new QGridLayout(group_);
     at = 0;
