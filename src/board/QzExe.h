@@ -826,11 +826,6 @@ public:
     bool HideCursorWhileDrawing = false;
     bool SpecialPenCursor = false;
     bool FineDrawing = false;
-    // Recording parts: record the microphone too ("音声も記録する"), record the pointer, and record
-    // moves and turns as relative changes.
-    bool UseRecSoundCBox = false;
-    bool UseRecPointerCBox = false;
-    bool UseRecXYADiffValueCBox = false;
 
     // --- the on-screen keypad ---
     // A negative key opens the keypad for the table (-1 numeric, else kana); a key index draws

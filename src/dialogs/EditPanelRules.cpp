@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 
 #include "parts/Obj.h"
 
@@ -32,36 +31,8 @@ TNextPageAdd NextPageAddOf(const TAddReplaceParts& parts) {
     return TNextPageAdd::ToTarget;
 }
 
-namespace {
-
-constexpr const char* kSizeItems[] = {
-    "0x0 (全画面)",
-    "640x480",
-    "800x600",
-    "400x225",
-    "800x450",
-    "594x420 (横用紙)",
-    "891x630 (横用紙)",
-    "1181x840 (横用紙)",
-    "1485x1050 (横用紙)",
-    "1782x1260 (横用紙)",
-    "420x594 (縦用紙)",
-    "630x891 (縦用紙)",
-    "840x1181 (縦用紙)",
-    "1050x1485 (縦用紙)",
-    "1260x1782 (縦用紙)",
-    "[サイズ入力] (ｶｽﾀﾑ)",
-};
-
-}  // namespace
-
 std::string NewBoardParameter(std::int32_t width, std::int32_t height, const std::string& name) {
     return "***** " + std::to_string(width) + " " + std::to_string(height) + " " + name;
-}
-
-const char* const* NewBoardSizeItems(std::int32_t& count) {
-    count = static_cast<std::int32_t>(std::size(kSizeItems));
-    return kSizeItems;
 }
 
 void ClampPanelPoint(std::int32_t& x, std::int32_t& y, std::int32_t clientWidth, std::int32_t clientHeight,

@@ -32,9 +32,6 @@ TNextPageAdd NextPageAddOf(const TAddReplaceParts& parts);
 
 // The parameter of a second program instance that starts with a new board of this size and name.
 std::string NewBoardParameter(std::int32_t width, std::int32_t height, const std::string& name);
-// The size list the new-board panel offers until the settings dialog fills it; the last entry
-// asks for a size.
-const char* const* NewBoardSizeItems(std::int32_t& count);
 
 // Where the add/replace panel opens for a click: the point kept inside the client area, and away
 // from the window's edges by one button slot (w1 x h1) when it lies on a tool button.

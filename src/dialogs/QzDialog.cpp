@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
@@ -20,6 +21,7 @@
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/QzExePanel2.h"
 #include "dialogs/QzNew.h"
+#include "dialogs/ToolButtonDrag.h"
 #include "files/DropList.h"
 #include "files/FilePaths.h"
 #include "files/Open.h"
@@ -34,6 +36,8 @@ namespace {
 constexpr std::int32_t CommandSave = 8;
 constexpr std::int32_t CommandCloseUnderAutoSave = 18;
 constexpr std::int32_t CommandPrint = 19;
+// The help, with the hint window beside it.
+constexpr std::int32_t CommandHelp = 21;
 
 struct ButtonText {
     TQzDialogButton Id;
@@ -52,7 +56,6 @@ bool NotYetAvailable(TQzDialogButton id) {
         case GridDispBtn:
         case HideOrShowToolBtn:
         case HintDispBtn:
-        case HelpBtn:
             return true;
         default:
             return false;
@@ -135,6 +138,10 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
         ++at;
     }
     layout->addLayout(commandGrid);
+    for (const auto& [which, id] :
+         {std::pair{NewBtn, 14}, std::pair{SaveBtn, 15}, std::pair{SaveAsBtn, 16}, std::pair{ExitBtn, 17},
+          std::pair{OpenBtn, 18}, std::pair{SendBtn, 19}, std::pair{PrintBtn, 20}, std::pair{ConfigBtn, 21}})
+        MakeButtonDraggable(*Button(which), id);
     group_ = new QGroupBox(this);
     auto* groupGrid = new QGridLayout(group_);
     at = 0;
@@ -169,8 +176,10 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     connect(Button(SendToNetBtn), &QAbstractButton::clicked, this, [this] { SendToNetBtnClick(); });
     connect(Button(SendBtn), &QAbstractButton::clicked, this, [this] { SendBtnClick(); });
     connect(Button(PageBackFileBtn), &QAbstractButton::clicked, this, [this] { PageBackFileBtnClick(); });
-    for (const TQzDialogButton id : {PageBackQzBtn, PageBackPCBtn, NormalWindowBtn, TopMostWindowBtn, FullScreenBtn})
+    for (const TQzDialogButton id :
+         {PageBackQzBtn, PageBackPCBtn, NormalWindowBtn, TopMostWindowBtn, FullScreenBtn})
         connect(Button(id), &QAbstractButton::clicked, this, [this, id] { WindowModeBtnClick(id); });
+    connect(help, &QAbstractButton::clicked, this, [this] { HelpBtnClick(); });
     connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
 
     mouseCheck_ = new QTimer(this);
@@ -316,6 +325,20 @@ void TQzDialogF::ExitBtnClick() {
 void TQzDialogF::PrintBtnClick() {
     hide();
     PostBoardCommand(CommandPrint);
+    reject();
+}
+
+void TQzDialogF::HelpBtnClick() {
+    if (host_.Inputs().StandaloneProgram) {
+        // A board running as a program of its own has no help; the dialog stays.
+        ShowNoticeBox(
+            windowTitle().toStdString() +
+            "\r現在、単一ﾌｧｲﾙで動作可能な実行形式Exeﾌｧｲﾙとして動作中です。\r実行形式では、別名保存や設定、"
+            "ﾍﾙﾌﾟ表示等の機能は使用出来ません。");
+        return;
+    }
+    hide();
+    PostBoardCommand(CommandHelp);
     reject();
 }
 

@@ -72,6 +72,7 @@ public:
     void ConfigBtnClick();
     // "共有": the sharing window.
     void SendToNetBtnClick();
+    void HelpBtnClick();
     // "送受信": the send panel of the sharing window.
     void SendBtnClick();
     // The page background "ファイル": the chosen files are imported onto the board.

@@ -11,10 +11,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "platform/qt/QtListHints.h"
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
 #include "common/ColorPick.h"
@@ -33,6 +33,7 @@
 #include "parts/Obj.h"
 #include "platform/Files.h"
 #include "platform/Hints.h"
+#include "platform/qt/QtListHints.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -348,14 +349,20 @@ void TQzExeDialogF::PaintColourBox(std::uint32_t colour) {
                                   .arg(QColor::fromRgb(colour & 0xFFFFFFu).name()));
 }
 
-void TQzExeDialogF::FillBoardSizeList(QComboBox& box) {
-    std::vector<TMonitorSize> monitors = host_.Monitors();
-    const TBoardSettings& s = Engine().Settings;
-    const TBoardSizeList list = BuildBoardSizeList(monitors, s.BoardSizeW, s.BoardSizeH);
+std::int32_t TQzExeDialogF::FillBoardSizeList(QComboBox& box, const std::vector<TMonitorSize>& monitors) {
+    const TBoardSettings settings = QzExeDM ? QzExeDM->Settings : TBoardSettings{};
+    const TBoardSizeList list = BuildBoardSizeList(monitors, settings.BoardSizeW, settings.BoardSizeH);
     box.clear();
     for (const std::string& entry : list.Entries) box.addItem(QString::fromStdString(entry));
     box.setCurrentIndex(list.Selected);
-    if (&box == sizeList_) sizeMonitors_ = list.MonitorCount;
+    return list.MonitorCount;
+}
+
+std::vector<TMonitorSize> ScreenMonitorSizes() {
+    std::vector<TMonitorSize> monitors;
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back({screen->geometry().width(), screen->geometry().height()});
+    return monitors;
 }
 
 void TQzExeDialogF::LoadControls() {
@@ -364,7 +371,7 @@ void TQzExeDialogF::LoadControls() {
     TBoardSettings& s = e.Settings;
     filling_ = true;
     SetCaption(s.SettingsChanged);
-    FillBoardSizeList(*sizeList_);
+    sizeMonitors_ = FillBoardSizeList(*sizeList_, host_.Monitors());
     monitorList_->clear();
     monitorList_->addItem(QString::fromUtf8("自動"));
     const auto monitors = static_cast<std::int32_t>(host_.Monitors().size());

@@ -92,7 +92,9 @@ public:
     void LoadControls();
     // Copies every control into the settings; `sender` the control that changed (null: none).
     void UpdateData(QWidget* sender);
-    void FillBoardSizeList(QComboBox& box);
+    // Fills `box` with the board sizes for `monitors` and selects the one the pending size names;
+    // the number of monitor entries.  The new-board panel fills its list here too.
+    static std::int32_t FillBoardSizeList(QComboBox& box, const std::vector<TMonitorSize>& monitors);
     void QzSizeCBoxSelect();
     // The whole OK; false when the size question was cancelled and the dialog stays open.
     bool OKBtnClick();
@@ -153,5 +155,8 @@ private:
     std::int32_t pendingWidth_ = 0;
     std::int32_t pendingHeight_ = 0;
 };
+
+// The size of every screen, in the system's order.
+std::vector<TMonitorSize> ScreenMonitorSizes();
 
 }  // namespace tallisk

@@ -22,6 +22,7 @@
 #include "common/forms/QtFormScaling.h"
 #include "dialogs/FloatingPanel.h"
 #include "dialogs/PlacedQDialog.h"
+#include "dialogs/ToolButtonDrag.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 
@@ -163,19 +164,23 @@ struct ActionText {
     TEraserAction Action;
     const char* Caption;
     const char* Hint;
+    // The button's place on the tool bar, for a drag onto the board.
+    std::int32_t ToolButtonId;
 };
 constexpr ActionText kActions[] = {
-    {EraseFront, "前面をクリア", "前面をクリア。前面の描画を全て消します。Ctrl+Eキーでも消せます。"},
-    {ClearPage, "ページをクリア", "ページをクリア\n表示中のページをクリアします。"},
+    {EraseFront, "前面をクリア", "前面をクリア。前面の描画を全て消します。Ctrl+Eキーでも消せます。", 63},
+    {ClearPage, "ページをクリア", "ページをクリア\n表示中のページをクリアします。", 68},
     {ClearBackground, "背景をクリア",
      "背景をクリア\n背景と取込済みの背景画像をクリアします。ファイル背景やカメラ背景等は何もない背景（背景色"
      "）"
-     "に切替わります。"},
+     "に切替わります。",
+     64},
     {SwapFrontAndBackground, "前面と背景を交換",
-     "前面と背景を交換。前面の描画と背景を交換します。背景は色数を６４色に減らし前面に表示されます。"},
+     "前面と背景を交換。前面の描画と背景を交換します。背景は色数を６４色に減らし前面に表示されます。", 65},
     {ClearUndo, "元に戻すをクリア",
      "元に戻すためのﾃﾞｰﾀをｸﾘｱします。やり直すも同時にｸﾘｱされます。また、元に戻すためのﾃﾞｰﾀはﾌｧｲﾙには保存され"
-     "ません。"},
+     "ません。",
+     77},
 };
 
 // Hints stored with the form break at a backslash and an n.
@@ -322,6 +327,7 @@ QWidget* TQzExePanelF::BuildErasePanel() {
         button->setGeometry(144, top, 176, 38);
         button->setToolTip(QString::fromUtf8(kActions[k].Hint));
         actionButtons_[k] = button;
+        MakeButtonDraggable(*button, kActions[k].ToolButtonId);
         const TEraserAction action = kActions[k].Action;
         connect(button, &QAbstractButton::clicked, this, [this, action] { EraserActionClick(action); });
         top += 42;

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
@@ -29,6 +30,7 @@
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/SettingsControls.h"
 #include "dialogs/SettingsFileFlows.h"
+#include "dialogs/ToolButtonDrag.h"
 #include "files/AddOrReplace.h"
 #include "parts/Obj.h"
 #include "platform/FileDialogs.h"
@@ -323,6 +325,9 @@ QWidget* TQzExePanel2F::BuildScissorsPanel() {
     l->addWidget(ResultButton(panel, "BkToObjBtn", "背景を部品に変換  ", 6));
     l->addWidget(ResultButton(panel, "PageToObjBtn", "ページを部品に変換  ", 7));
     l->addWidget(CloseButton(panel, "CancelBtn10", "キャンセル"));
+    for (const auto& [name, id] : {std::pair{"AddRecImgBtn2", 34}, std::pair{"DrawToObjBtn", 40},
+                                   std::pair{"BkToObjBtn", 41}, std::pair{"PageToObjBtn", 42}})
+        MakeButtonDraggable(*panel->findChild<QAbstractButton*>(name), id);
     return panel;
 }
 

@@ -32,6 +32,8 @@ public:
     static constexpr std::int32_t NewBoardMode = 9;
 
     void ResetState();
+    // The new-board list's last entry asks for a size.
+    void QzSizeCBoxSelect();
     // Lays out the buttons for the three parts (called when the panel is shown).
     void BuildAddReplaceLayout();
     // A button of the panel pressed: its code is left in ResultCode and the panel closes.

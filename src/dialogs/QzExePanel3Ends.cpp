@@ -9,11 +9,15 @@
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "dialogs/BoardSize.h"
+#include "dialogs/DialogServices.h"
 #include "dialogs/EditPanelRules.h"
 #include "dialogs/PlacedQDialog.h"
+#include "dialogs/QzExeDialog.h"
 #include "dialogs/QzExePanel3.h"
+#include "parts/Obj.h"
 
 namespace tallisk {
 
@@ -161,6 +165,7 @@ void TQzExePanel3F::BuildNewBoardPanel() {
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(ChangeNewQzOKBtn, &QAbstractButton::clicked, this, [this] { ChangeNewQzOKBtnClick(); });
+    connect(QzSizeCBox, &QComboBox::activated, this, [this] { QzSizeCBoxSelect(); });
     connect(cancel, &QAbstractButton::clicked, this, [this] {
         ResultCode = -1;
         reject();
@@ -169,13 +174,24 @@ void TQzExePanel3F::BuildNewBoardPanel() {
 
 void TQzExePanel3F::ShowNewBoardPanel() {
     setWindowTitle(QString::fromUtf8("新規 - 新しいボードを作成"));
-    std::int32_t count = 0;
-    const char* const* items = NewBoardSizeItems(count);
-    QzSizeCBox->clear();
-    for (std::int32_t i = 0; i < count; ++i) QzSizeCBox->addItem(QString::fromUtf8(items[i]));
+    // The settings dialog's list, its first entry chosen.
+    TQzExeDialogF::FillBoardSizeList(*QzSizeCBox, ScreenMonitorSizes());
     QzSizeCBox->setCurrentIndex(0);
     NewBoardAccepted = false;
     ChangeNewQzOKBtn->setFocus();
+}
+
+void TQzExePanel3F::QzSizeCBoxSelect() {
+    const std::int32_t custom = QzSizeCBox->count() - 1;
+    TObj* board = QzExeDM ? QzExeDM->Board : nullptr;
+    if (custom < 0 || QzSizeCBox->currentIndex() != custom || !board) return;
+    // The last entry: the size is typed into the size dialog.
+    IntRect rect{0, 0, board->Width, board->Height};
+    if (!BoardToolDialogs().AskPartBounds(*board, 0, rect)) return;
+    QzSizeCBox->setItemText(
+        custom, QString::fromStdString(CustomSizeEntry(static_cast<std::int32_t>(rect.Width()),
+                                                       static_cast<std::int32_t>(rect.Height()))));
+    QzSizeCBox->setCurrentIndex(custom);
 }
 
 void TQzExePanel3F::ChangeNewQzOKBtnClick() {

@@ -4,12 +4,14 @@
 #include <QGridLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "board/BoardWindow.h"
 #include "common/forms/QtFormScaling.h"
 #include "container/File.h"
 #include "common/MsgBox.h"
 #include "dialogs/PlacedQDialog.h"
+#include "dialogs/ToolButtonDrag.h"
 #include "dialogs/TeachingPages.h"
 #include "files/Open.h"
 #include "parts/Services.h"
@@ -109,6 +111,11 @@ TQzNewF::TQzNewF(QWidget* owner) : QDialog(owner) {
         ++at;
     }
     layout->addLayout(grid);
+    for (const auto& [which, id] :
+         {std::pair{NewQzBitBtn, 31}, std::pair{OpenQzBitBtn, 32}, std::pair{AddObjFromCBBtn, 33},
+          std::pair{AddRecImgBtn, 34}, std::pair{AddTextBitBtn, 35}, std::pair{AddSoundObjBtn, 36},
+          std::pair{AddQAPageBtn, 75}, std::pair{AddRecObjBtn, 38}, std::pair{AddTableObjBtn, 37}})
+        MakeButtonDraggable(*Button(which), id);
     AtSelectObjCBox = new QCheckBox(QString::fromUtf8("子部品として追加"), this);
     AtSelectObjCBox->setToolTip(
         QString::fromUtf8("選択中部品内に作成\nﾁｪｯｸ時には、現在選択中の部品の子部品として作成します。\n\n子部"

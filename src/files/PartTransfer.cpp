@@ -68,6 +68,17 @@ TPartTransfer::TPartTransfer() = default;
 
 TPartTransfer::~TPartTransfer() = default;
 
+namespace {
+
+// Whether the part is still the open board or one of its parts; compares addresses only, so a part
+// deleted meanwhile is never touched.
+bool OnOpenBoard(const TObj* part) {
+    const TObj* board = MainWindowServices().OpenBoard();
+    return part && board && (part == board || board->ContainsPart(part));
+}
+
+}  // namespace
+
 std::optional<platform::InstanceAnswer> TPartTransfer::Answer(const platform::InstanceFrame& frame) {
     TTransferWindow& window = TransferWindow();
     switch (frame.Kind) {
@@ -101,6 +112,11 @@ std::optional<platform::InstanceAnswer> TPartTransfer::Answer(const platform::In
             // A token serves once, and only while its drag runs.
             if (!dragged_ || token_.empty() || frame.Payload != token_) return 0;
             token_.clear();
+            // The offer outlives the drag by a moment: a part deleted since is gone, not served.
+            if (!OnOpenBoard(dragged_)) {
+                dragged_ = nullptr;
+                return 0;
+            }
             platform::SharedInstanceFile file = WritePartFile(*dragged_);
             if (!file) return 0;
             return platform::InstanceAnswer(kTransferDone, std::move(file));

@@ -15,10 +15,12 @@
 #include "container/File.h"
 #include "dialogs/PartActionLayout.h"
 #include "dialogs/QzExePanel3.h"
+#include "dialogs/SettingsControls.h"
 #include "files/AddOrReplace.h"
 #include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/NotAvailable.h"
+#include "mainwindow/WindowNeighbours.h"
 #include "media/forms/MediaInstallation.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
@@ -98,7 +100,12 @@ void TBoardToolAdapter::PasteFromClipboard(TObj* /*source*/) {
     ChangeHub().EndUndoStep();
     std::int32_t x = 0, y = 0;
     BoardWindowServices().PointerClientPoint(x, y);
-    // The edit panel is not shown for a paste: the part goes onto the board at the pointer.
+    // The edit panel places the paste when the board's setting asks for it; else the part goes onto
+    // the board at the pointer.
+    if (PasteShowsPanel(engine_)) {
+        WindowEditPanel().ShowEditPanelAt(paste.Part, 1, true);
+        return;
+    }
     const TAddOrReplaceRequest request = MainForRunF->PlacementRequest();
     if (request.Board) AddOrReplaceParts(request, paste.Part, nullptr, AddToBoard, x, y);
     BoardWindowServices().RepeatPointerMove();

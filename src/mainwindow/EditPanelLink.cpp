@@ -11,6 +11,7 @@
 #include "container/File.h"
 #include "dialogs/EditPanelRules.h"
 #include "dialogs/QzExePanel3.h"
+#include "dialogs/SettingsControls.h"
 #include "files/AddOrReplace.h"
 #include "files/PartTransfer.h"
 #include "mainwindow/BoardToolNeighbours.h"
@@ -89,9 +90,8 @@ void TEditPanelLink::ShowEditPanelAt(TObj* part, std::int32_t kind, bool paste) 
     TObj* selected = run.FocusPart();
     target_ = EditPanelTarget(kind, part, shown, selected);
 
-    // A paste goes on without asking: the board setting that asks for the panel on pastes too is
-    // not kept by this program, and its default is off.
-    const bool ask = !(kind == 1 && paste);
+    // A paste asks only when the board's setting "新規追加以外の貼付け(Ctrl+V)時もダイアログを表示" is on.
+    const bool ask = !(kind == 1 && paste) || PasteShowsPanel(engine_);
     std::int32_t result = 0;
     TQzExePanel3F& panel = Panel();
     if (ask && !panel.isVisible()) {

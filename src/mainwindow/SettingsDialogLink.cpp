@@ -65,12 +65,7 @@ bool TSettingsDialogLink::OpenMenuShown() { return MainForRunF && MainForRunF->V
 
 bool TSettingsDialogLink::OverlayMode() { return MainForRunF && MainForRunF->View().OverlayMode; }
 
-std::vector<TMonitorSize> TSettingsDialogLink::Monitors() {
-    std::vector<TMonitorSize> monitors;
-    for (const QScreen* screen : QGuiApplication::screens())
-        monitors.push_back({screen->geometry().width(), screen->geometry().height()});
-    return monitors;
-}
+std::vector<TMonitorSize> TSettingsDialogLink::Monitors() { return ScreenMonitorSizes(); }
 
 void TSettingsDialogLink::FitWindowToBoard() {
     if (!MainForRunF || !QzExeDM) return;

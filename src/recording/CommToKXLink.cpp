@@ -90,9 +90,10 @@ TCommToKXLinkF::~TCommToKXLinkF() {
     if (CommToKXLinkF == this) CommToKXLinkF = nullptr;
 }
 
-bool TCommToKXLinkF::RecordsPointer() const { return engine_ && engine_->UseRecPointerCBox; }
-bool TCommToKXLinkF::RecordsSound() const { return engine_ && engine_->UseRecSoundCBox; }
-bool TCommToKXLinkF::RecordsRelativeMoves() const { return engine_ && engine_->UseRecXYADiffValueCBox; }
+// The board's own settings decide; the settings dialog edits them in place.
+bool TCommToKXLinkF::RecordsPointer() const { return engine_ && engine_->Settings.RecPointer; }
+bool TCommToKXLinkF::RecordsSound() const { return engine_ && engine_->Settings.RecSound; }
+bool TCommToKXLinkF::RecordsRelativeMoves() const { return engine_ && engine_->Settings.RecMoves; }
 
 TRecObjData& TCommToKXLinkF::UndoRecorder() const { return *RecorderOfPart(undoPart_.get()); }
 

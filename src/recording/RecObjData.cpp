@@ -402,7 +402,7 @@ void TRecObjData::OnPageChanged(TObj* sender) {
         case RecRecording: {
             owner.SetPagePos(0);
             hub.EndRecording(*this);
-            const bool keepSound = QzExeDM && QzExeDM->UseRecSoundCBox;
+            const bool keepSound = QzExeDM && QzExeDM->Settings.RecSound;
             hub.RemoveSoundChildren(*this, !keepSound, nullptr);
             SetState(recordText.empty() ? RecEmpty : RecStopped);
             break;

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "board/BoardWindow.h"
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "dialogs/BoardSize.h"
+#include "dialogs/DialogServices.h"
 #include "dialogs/EditPanelRules.h"
 #include "dialogs/QzDialogRules.h"
+#include "dialogs/QzExeDialog.h"
 #include "dialogs/QzExePanel3.h"
 #include "parts/Obj.h"
 
@@ -261,30 +264,66 @@ TEST(RecordEndPanel, LeavesThePressedCodeAndItsBoxes) {
     EXPECT_EQ(panel.ResultCode, -1);
 }
 
-// The new-board face offers the sizes and leaves the chosen one; cancelling leaves none.
-TEST(NewBoardPanel, LeavesTheChosenSize) {
+// The new-board face offers the settings dialog's sizes, its first entry chosen, and leaves the
+// chosen one; the last entry asks for a size; cancelling leaves none.
+TEST(NewBoardPanel, OffersTheSettingsSizesAndLeavesTheChosenOne) {
+    // The size dialog as the person fills it in.
+    struct TypedSize : TBoardToolDialogsNone {
+        bool AskPartBounds(TObj&, std::intptr_t, IntRect& rect) override {
+            rect = {0, 0, 777, 555};
+            return true;
+        }
+    } typed;
+    platform::SlotOf<TBoardToolDialogs>().installed = &typed;
+    TQzExeDM engine;
+    TObj board(nullptr, "R", KindControl, 0);
+    board.Width = 640;
+    board.Height = 480;
+    engine.Board = &board;
+    engine.Settings.BoardSizeW = 800;
+    engine.Settings.BoardSizeH = 600;
+    QzExeDM = &engine;
+    const std::vector<TMonitorSize> monitors = ScreenMonitorSizes();
+    ASSERT_FALSE(monitors.empty());
+    const auto fixed = static_cast<int>(monitors.size());
+
+    const struct {
+        bool ok, custom;
+        std::int32_t width, height;
+    } cases[] = {{true, false, 800, 600}, {true, true, 777, 555}, {false, false, 0, 0}};
     TQzExePanel3F panel;
-    for (const bool ok : {true, false}) {
+    for (const auto& c : cases) {
         panel.ResetState();
         panel.PanelMode = TQzExePanel3F::NewBoardMode;
         QTimer::singleShot(0, &panel, [&] {
             EXPECT_EQ(panel.windowTitle().toStdString(), "新規 - 新しいボードを作成");
-            ASSERT_EQ(panel.QzSizeCBox->count(), 16);
-            EXPECT_EQ(panel.QzSizeCBox->currentText().toStdString(), "0x0 (全画面)");
-            panel.QzSizeCBox->setCurrentIndex(2);
+            ASSERT_EQ(panel.QzSizeCBox->count(), fixed + 17);
+            EXPECT_EQ(panel.QzSizeCBox->currentText().toStdString(), MonitorSizeEntry(monitors[0]));
+            EXPECT_EQ(panel.QzSizeCBox->itemText(fixed + 2).toStdString(), "800x600");
+            if (c.custom) {
+                const int last = panel.QzSizeCBox->count() - 1;
+                panel.QzSizeCBox->setCurrentIndex(last);
+                panel.QzSizeCBoxSelect();
+                EXPECT_EQ(panel.QzSizeCBox->itemText(last).toStdString(), "777x555 (ｶｽﾀﾑ設定)");
+                EXPECT_EQ(panel.QzSizeCBox->currentIndex(), last);
+            } else {
+                panel.QzSizeCBox->setCurrentIndex(fixed + 2);
+            }
             panel.ClearAllPageCBox->setChecked(true);
-            if (ok)
+            if (c.ok)
                 panel.ChangeNewQzOKBtn->click();
             else
                 panel.reject();
         });
         panel.exec();
-        EXPECT_EQ(panel.NewBoardAccepted, ok);
-        if (!ok) continue;
-        EXPECT_EQ(panel.NewBoardWidth, 800);
-        EXPECT_EQ(panel.NewBoardHeight, 600);
+        EXPECT_EQ(panel.NewBoardAccepted, c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(panel.NewBoardWidth, c.width);
+        EXPECT_EQ(panel.NewBoardHeight, c.height);
         EXPECT_TRUE(panel.ClearAllPageCBox->isChecked());
     }
+    QzExeDM = nullptr;
+    platform::SlotOf<TBoardToolDialogs>().installed = nullptr;
 }
 
 }  // namespace

@@ -163,6 +163,35 @@ TEST_F(CommandDialog, SaveButtonPostsTheSaveCommand) {
     EXPECT_EQ(commands.posted[0].Value, 0);
 }
 
+// Help closes the dialog and asks the window for the help with its hint window; a board running as
+// a program of its own tells that it has no help, and the dialog stays.
+TEST_F(CommandDialog, HelpAsksForTheHelpUnlessTheBoardRunsAsAProgram) {
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone);
+        commands.posted.clear();
+        ui.boxes.Clear();
+        host.inputs.StandaloneProgram = standalone;
+        TQzDialogF dialog(host);
+        dialog.setWindowTitle("Tallisk 1");
+        dialog.show();
+        ASSERT_TRUE(dialog.Button(HelpBtn)->isEnabled());
+        dialog.Button(HelpBtn)->click();
+        EXPECT_EQ(dialog.isVisible(), standalone);
+        if (standalone) {
+            EXPECT_TRUE(commands.posted.empty());
+            ASSERT_EQ(ui.boxes.Texts().size(), 1u);
+            EXPECT_EQ(
+                ui.boxes.Texts()[0],
+                "Tallisk 1\r現在、単一ﾌｧｲﾙで動作可能な実行形式Exeﾌｧｲﾙとして動作中です。\r実行形式では、別名"
+                "保存や設定、ﾍﾙﾌﾟ表示等の機能は使用出来ません。");
+        } else {
+            EXPECT_TRUE(ui.boxes.Texts().empty());
+            ASSERT_EQ(commands.posted.size(), 1u);
+            EXPECT_EQ(commands.posted[0].Code, 21);
+        }
+    }
+}
+
 TEST_F(CommandDialog, ExitAsksAndSavesOrStaysByTheAnswer) {
     TQzDialogF dialog(host);
     host.exitChoice = 1;
@@ -290,9 +319,9 @@ TEST(WindowModeRequest, EachButtonAsksForItsLayoutAndBackground) {
         std::int32_t windowLayout, layout, pageKind;
     } cases[] = {
         {NormalWindowBtn, 0, 7, 0},  // already normal: back to the standard size
-        {NormalWindowBtn, 2, 0, 0},  {NormalWindowBtn, 4, 0, 0}, {TopMostWindowBtn, 0, 4, 0},
-        {FullScreenBtn, 0, 2, -1},   // the background stays
-        {PageBackQzBtn, 2, -1, 0},   {PageBackPCBtn, 0, -1, 1},  {HelpBtn, 0, -1, -1},
+        {NormalWindowBtn, 2, 0, 0}, {NormalWindowBtn, 4, 0, 0}, {TopMostWindowBtn, 0, 4, 0},
+        {FullScreenBtn, 0, 2, -1},  // the background stays
+        {PageBackQzBtn, 2, -1, 0},  {PageBackPCBtn, 0, -1, 1},  {HelpBtn, 0, -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "button " << c.button << " in layout " << c.windowLayout);

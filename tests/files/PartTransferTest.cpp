@@ -34,6 +34,15 @@ public:
     std::vector<TObj*> posted;
 };
 
+// The window shows the test's board.
+class ShownBoard final : public TMainWindowServicesNone {
+public:
+    ShownBoard() { platform::SlotOf<TMainWindowServices>().installed = this; }
+    ~ShownBoard() override { platform::SlotOf<TMainWindowServices>().installed = nullptr; }
+    TObj* OpenBoard() override { return board; }
+    TObj* board = nullptr;
+};
+
 class PartTransferTest : public FilesEnv {
 protected:
     PartTransferTest() : runtime_("XDG_RUNTIME_DIR", folder.c_str()) {
@@ -44,6 +53,7 @@ protected:
         group.ExprSource = "a = 1;";
         NewPart(&group, "Inner", KindControl, 20, 10).ExprSource = "b = 2;";
         window.copied = &group;
+        shown.board = board.get();
     }
     // Runs `ask` on a thread of its own, as the other window would, while the other window answers
     // here every frame that comes until the asking is over (one frame or several, however the
@@ -59,8 +69,8 @@ protected:
         while (!done && std::chrono::steady_clock::now() < until) {
             pollfd p{endpoint_->Descriptor(), POLLIN, 0};
             if (::poll(&p, 1, 20) == 1)
-                endpoint_->Serve([this](const platform::InstanceFrame& frame) { return transfer.Answer(frame); },
-                                 5000);
+                endpoint_->Serve(
+                    [this](const platform::InstanceFrame& frame) { return transfer.Answer(frame); }, 5000);
         }
         asking.join();
         EXPECT_TRUE(done) << "the asking window never finished";
@@ -71,6 +81,7 @@ protected:
     std::unique_ptr<platform::InstanceEndpoint> endpoint_;
     std::unique_ptr<TObj> board;
     FakeWindow window;
+    ShownBoard shown;
     TPartTransfer transfer;
 };
 
@@ -120,6 +131,19 @@ TEST_F(PartTransferTest, ADraggedPartIsServedOnceForItsTokenAndOnlyWhileItsDragR
     EXPECT_EQ(transfer.EndDrag(), &dragged);
     WhileTheOtherWindowAnswers([&] { second = FetchDraggedPart(later); });
     EXPECT_FALSE(second) << "the drag is over";
+}
+
+// The offer outlives the drag a moment; a part deleted in that moment is not served.
+TEST_F(PartTransferTest, ADraggedPartDeletedBeforeTheFetchIsNotServed) {
+    ASSERT_TRUE(endpoint_);
+    TObj& dragged = *board->Children.front();
+    const std::string offer = transfer.OfferDrag(dragged, kOther);
+    dragged.RemoveFromParent(-1, nullptr);
+    ASSERT_TRUE(board->Children.empty());
+    std::unique_ptr<TObj> fetched;
+    WhileTheOtherWindowAnswers([&] { fetched = FetchDraggedPart(offer); });
+    EXPECT_FALSE(fetched);
+    EXPECT_EQ(transfer.EndDrag(), nullptr);
 }
 
 TEST_F(PartTransferTest, ABusyWindowRefusesADeliveryYetComesBack) {

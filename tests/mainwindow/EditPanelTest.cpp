@@ -20,6 +20,7 @@
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "platform/Clipboard.h"
 #include "recording/RecordingNeighbours.h"
 
 namespace tallisk {
@@ -167,7 +168,7 @@ TEST_F(EditPanelTest, AClickedPartsPanelCarriesOutItsCommand) {
 // its box is ticked.
 TEST_F(EditPanelTest, TheNewBoardPanelReplacesTheBoard) {
     OnPanel([](TQzExePanel3F& panel) {
-        panel.QzSizeCBox->setCurrentIndex(1);  // 640x480
+        panel.QzSizeCBox->setCurrentIndex(panel.QzSizeCBox->findText("640x480"));
         panel.ClearAllPageCBox->setChecked(true);
         panel.ChangeNewQzOKBtn->click();
     });
@@ -178,6 +179,37 @@ TEST_F(EditPanelTest, TheNewBoardPanelReplacesTheBoard) {
     EXPECT_EQ(window.BoardRoot()->Height, 480);
     EXPECT_EQ(window.BoardRoot()->PageCount(), 1);
     EXPECT_TRUE(env_.ui.boxes.Texts().empty());
+}
+
+// A paste goes onto the board at the pointer; with the board's setting "新規追加以外の貼付け(Ctrl+V)時も
+// ダイアログを表示" on, the edit panel asks first, and cancelling it pastes nothing.
+TEST_F(EditPanelTest, APasteAsksInThePanelOnlyWhenTheSettingSaysSo) {
+    platform::MemoryClipboard clipboard;
+    clipboard.content.Text = "Hallo";
+    platform::Clipboard* kept = platform::SlotOf<platform::Clipboard>().installed;
+    platform::SlotOf<platform::Clipboard>().installed = &clipboard;
+    for (const bool asks : {false, true}) {
+        SCOPED_TRACE(asks);
+        if (asks)
+            QzExeDM->MiscFlags |= 1 << 6;
+        else
+            QzExeDM->MiscFlags &= ~(1 << 6);
+        const std::size_t before = Board().Children.size();
+        bool panelShown = false;
+        QTimer::singleShot(0, [&] {
+            auto* panel = dynamic_cast<TQzExePanel3F*>(QApplication::activeModalWidget());
+            if (!panel) return;
+            panelShown = true;
+            panel->Button(DropObjCanclelBtn)->click();
+        });
+        window.PostCommand(0, 0, 25);
+        window.RunUpdateCycle();
+        QApplication::processEvents();
+        EXPECT_EQ(panelShown, asks);
+        EXPECT_EQ(Board().Children.size(), before + (asks ? 0 : 1));
+    }
+    QzExeDM->MiscFlags &= ~(1 << 6);
+    platform::SlotOf<platform::Clipboard>().installed = kept;
 }
 
 // The end of a board recording asks in the record-end panel: its title, the sound box from the
