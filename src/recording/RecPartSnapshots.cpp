@@ -9,6 +9,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "recording/RecObjData.h"
+#include "recording/RecordingNeighbours.h"
 
 namespace tallisk {
 
@@ -359,6 +360,7 @@ void TRecObjData::ApplySettings(TRecArrayData& blob, TObj& root, TObj* sender) {
     part.ReadHeader(scratch);
     scratch.Clear();
     ChangeHub().NotifyObjInfoChanged(part, sender);
+    RecordingEditors().SettingsApplied(part);
 }
 
 }  // namespace tallisk

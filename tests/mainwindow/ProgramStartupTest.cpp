@@ -42,6 +42,7 @@
 #include "platform/Hints.h"
 #include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
+#include "recording/RecordingNeighbours.h"
 #include "run/RunNeighbours.h"
 #include "run/SimMain.h"
 #include "run/forms/PrintF.h"
@@ -73,7 +74,8 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TBoardSettingsDialog>(),  Installed<TScissorsPanel>(),       Installed<TToolButtonCatalogue>(),
             Installed<TToolButtonDialog>(),     Installed<TToolButtonHost>(),      Installed<TBoardLockPrompt>(),
             Installed<TCommonDialogs>(),        Installed<TPageEditDialog>(),      Installed<THintWindowFont>(),
-            Installed<TPageListServices>(),     Installed<TPageListWindow>()};
+            Installed<TPageListServices>(),     Installed<TPageListWindow>(),
+            Installed<TRecordingEditors>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {
