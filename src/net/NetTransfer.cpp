@@ -272,40 +272,15 @@ void TNetTransfer::ApplyReceivedEvents() {
         if (net_.pageHold_ &&
             (StartsWith(e.line, "@p=") || StartsWith(e.line, "@PageUID") || StartsWith(e.line, "@run=")))
             continue;
-        if (e.holder && ApplyPartBlob(*e.holder, *board, receive)) continue;
+        // Whole parts, images, files, connectors, placements and settings name their part by
+        // path: the blob applies itself.  A page-order change names its part in the line.
+        if (e.holder && TRecObjData::ApplyReceivedBlob(*e.holder, *board, receive)) continue;
         TokenList tokens;
         PositionList positions;
         if (ProgF->Tokenize(receive, tokens, &positions, e.line) == 0) continue;
         recorder->DecodeNetworkLine(e.line, tokens, positions, e.holder.get());
     }
     recorder->ResetDecodedEvents();
-}
-
-bool TNetTransfer::ApplyPartBlob(TRecArrayData& blob, TObj& board, TObj* receive) {
-    // Whole parts, images, files, connectors, placements and settings name their part by path:
-    // the blob applies itself.  A page-order change names its part in the line and is decoded.
-    switch (blob.kind) {
-        case BlobPart:
-            blob.ApplyPart(board, blob.pageId, receive);
-            return true;
-        case BlobImage:
-            blob.ApplyImage(board, blob.pageId, receive);
-            return true;
-        case BlobFile:
-            blob.ApplyVirtualFile(board, receive);
-            return true;
-        case BlobConnectors:
-            TRecObjData::ApplyConnectors(blob, board, receive);
-            return true;
-        case BlobPlacements:
-            TRecObjData::ApplyPlacements(blob, board, receive);
-            return true;
-        case BlobSettings:
-            TRecObjData::ApplySettings(blob, board, receive);
-            return true;
-        default:
-            return false;
-    }
 }
 
 void TNetTransfer::ApplyDrawing(TRecObjData& recorder, TObj& board, std::unique_ptr<TRecArrayData> holder) {

@@ -46,9 +46,6 @@ public:
 
 private:
     TObj* Board() const;
-    // A received blob that applies itself (whole part, image, file, connectors, placements,
-    // settings); false for the kinds the decoder takes.
-    bool ApplyPartBlob(TRecArrayData& blob, TObj& board, TObj* receive);
     void ApplyDrawing(TRecObjData& recorder, TObj& board, std::unique_ptr<TRecArrayData> holder);
     void ApplyZoom(TRecObjData& recorder, const std::string& numbers);
     TNetF& net_;
