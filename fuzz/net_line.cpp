@@ -1,7 +1,8 @@
 // A network event line and its value block come from a peer as any bytes: the block and the line
 // split as SplitTwo says.  The line is decoded into the receive recorder and applied on a small
 // shown board with a part, a child and a variable, with the block as the received blob (or none
-// when the block is empty), as the network form does.
+// when the block is empty), as the network form does; a block that names its part by path applies
+// itself instead.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TokenList tokens;
     PositionList positions;
     setup.prog.Tokenize(&receive, tokens, &positions, line);
-    recorder->DecodeNetworkLine(line, tokens, positions, withBlock ? &block : nullptr);
+    if (!withBlock || !TRecObjData::ApplyReceivedBlob(block, root, &receive))
+        recorder->DecodeNetworkLine(line, tokens, positions, withBlock ? &block : nullptr);
     recorder->ResetDecodedEvents();
     setup.shown.board = nullptr;
     return 0;

@@ -592,6 +592,18 @@ void RecordingSeeds(SeedFolder& seeds) {
     seeds.Add("net_line", "blob",
               fuzz::JoinTwo(std::string(block.View().substr(4)), "a/@RecChangeObjName=D0;"));
     seeds.Add("net_line", "errors", fuzz::JoinTwo("", "zz/@x=1; a/@x=-\"s\"; a/@x=D1; a/@x 1;"));
+    {
+        // A peer's settings of part "a", as its hub sends them.
+        TObj shared(nullptr, "R", KindControl, 0);
+        TObj* a = new TObj(&shared, "a", KindControl, 0);
+        a->Settings.SetAnimMinWait(125);
+        TRecArrayData settings;
+        TRecObjData::SnapshotSettings(settings, *a);
+        TMemoryStream settingsBlock;
+        settings.WriteNetBlock(settingsBlock);
+        seeds.Add("net_line", "settings",
+                  fuzz::JoinTwo(std::string(settingsBlock.View().substr(4)), "a/@RecChangeObjInfo=D0;"));
+    }
     for (const auto& [name, bytes] : fuzz::NetMessageSeeds()) seeds.Add("net_message", name, bytes);
 }
 

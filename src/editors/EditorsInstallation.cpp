@@ -42,6 +42,12 @@ void TEditorsInstallation::InstallInto(platform::ServiceInstallations& services)
     services.Install<TExpressionFileDialogs>(*this);
     services.Install<TBoardEditorServices>(*this);
     services.Install<TColorPick>(*this);
+    services.Install<TRecordingEditors>(*this);
+}
+
+void TEditorsInstallation::SettingsApplied(TObj& part) {
+    if (info_ && info_->isVisible() && info_->GetObj() == &part) info_->UpdateFromObj();
+    if (anim_ && anim_->isVisible()) anim_->RefreshShown(true);
 }
 
 void TEditorsInstallation::EditPartColors(TObj& target) {

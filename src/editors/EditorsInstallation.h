@@ -12,6 +12,7 @@
 #include "machine/ExecServices.h"
 #include "machine/RunCommandServices.h"
 #include "platform/ServiceSlot.h"
+#include "recording/RecordingNeighbours.h"
 #include "run/RunNeighbours.h"
 
 class QWidget;
@@ -28,6 +29,7 @@ class TEditorsInstallation final : public TRunEditors,
                                    public TExpressionFileDialogs,
                                    public TBoardEditorServices,
                                    public TColorPick,
+                                   public TRecordingEditors,
                                    public THintEditHost {
 public:
     TEditorsInstallation();
@@ -84,6 +86,9 @@ public:
 
     // TColorPick
     bool PickColor(std::uint32_t& colour, const std::string& caption) override;
+
+    // TRecordingEditors
+    void SettingsApplied(TObj& part) override;
 
     // The main window's update cycle, run at once: the colour dialog's live repaint.
     std::function<void()> RepaintBoard;

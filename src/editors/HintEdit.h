@@ -2,6 +2,7 @@
 // The part information window: one part of the open board with its name, page, geometry, flags,
 // memo, relation expression and the list of compile messages and variables.  One window for the
 // program, made on first use; it follows the run-mode selection.
+#include <QPoint>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -42,6 +43,24 @@ public:
     // One line queued to the message window.
     virtual void QueueMessageLine(const std::string& line) = 0;
 };
+
+// The variable a drag out of the message list carries, as the main window's drop reads it.
+struct TDraggedVariable {
+    // The name the part's variable list uses ("x"; "@X" for a property).
+    std::string ListName;
+    // The part that owns the variable; null when it cannot be dropped.
+    TObj* Owner = nullptr;
+    TValData* Value = nullptr;
+    // The property's system-variable id, -1 for a variable.
+    std::int32_t PropertyId = -1;
+    std::int32_t DimCount = 0;
+    std::array<std::int32_t, 4> Dims{};
+    // A drag out of the list runs (the main window's drag mode 5).
+    bool Dragging = false;
+};
+
+// The format a variable drag carries its name in.
+inline constexpr const char* kVariableDragFormat = "application/x-tallisk-variable";
 
 class THintEditF final : public QWidget {
 public:
@@ -99,6 +118,10 @@ public:
                             TObj* part, std::int32_t depth);
     // Prints the machine's chain of run causes into the message window; the number of lines.
     std::int32_t PrintCauseTrace(TExecDM& machine, std::int32_t depth, const std::string& closing);
+    // Describes the selected variable line for a drag (the description is reset first; it names
+    // nothing for a line that is no variable).
+    void BeginVariableDrag();
+    TDraggedVariable& DraggedVariable() { return dragged_; }
 
     // The controls, for the tests and the window's own handlers.
     QComboBox* NameBox() const { return nameBox_; }
@@ -133,6 +156,8 @@ private:
     bool ComboEvent(QComboBox* box, QEvent* event);
     bool ExprEvent(QEvent* event);
     bool ListEvent(QEvent* event);
+    // The drag of the described variable, until it is dropped or given up.
+    void RunVariableDrag();
     void ShowFieldMenu(THintField field);
     void RunMenuItem(const std::function<void(TObj&)>& change);
     void LoadMemos();
@@ -152,6 +177,10 @@ private:
     std::string referenceName_;
     std::vector<std::pair<TObj*, std::intptr_t>> watchList_;
     std::int32_t lastListIndex_ = -1;
+    TDraggedVariable dragged_;
+    // Where the left button went down on a list line, for the drag out of the list.
+    bool listPressed_ = false;
+    QPoint listPress_;
 
     QLabel* icon_ = nullptr;
     QLabel* iconName_ = nullptr;

@@ -1,9 +1,12 @@
 // The information window's list of compile messages and variables, the watch list and the trace of
 // run causes.
+#include <QApplication>
 #include <QCursor>
+#include <QDrag>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -19,6 +22,7 @@
 #include "expr/Prog.h"
 #include "expr/ScriptPositions.h"
 #include "machine/Exec.h"
+#include "machine/ExecServices.h"
 #include "machine/ValueDisplay.h"
 #include "parts/Obj.h"
 #include "parts/Valdata.h"
@@ -55,7 +59,8 @@ public:
 
 void THintEditF::RebuildMessageList() {
     if (!BoardRunning || !isVisible() || !Runs()) return;
-    if (msgList_->itemDelegate()->metaObject() != &TMessageLineDelegate::staticMetaObject)
+    // The delegate has no meta-object of its own: its type tells whether it is installed.
+    if (!dynamic_cast<TMessageLineDelegate*>(msgList_->itemDelegate()))
         msgList_->setItemDelegate(new TMessageLineDelegate(msgList_));
     TObj& part = *shown_;
     const QString caption = QString::fromStdString("部品情報 - " + part.GetPathBelowRoot());
@@ -306,18 +311,34 @@ bool THintEditF::ListEvent(QEvent* event) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             QListWidgetItem* item = msgList_->itemAt(mouse->position().toPoint());
+            listPressed_ = false;
             if (!item) {
                 msgList_->setCurrentRow(-1);
                 return true;
             }
             msgList_->setCurrentItem(item);
+            if (mouse->button() == Qt::LeftButton) {
+                listPressed_ = true;
+                listPress_ = mouse->position().toPoint();
+            }
             if (mouse->button() != Qt::RightButton && mouse->position().x() < 16 &&
                 item->data(kTagRole).toUInt() != 0)
                 ToggleWatch();
             return true;
         }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!listPressed_ || !(mouse->buttons() & Qt::LeftButton) ||
+                (mouse->position().toPoint() - listPress_).manhattanLength() <
+                    QApplication::startDragDistance())
+                return false;
+            listPressed_ = false;
+            RunVariableDrag();
+            return true;
+        }
         case QEvent::MouseButtonRelease: {
             auto* mouse = static_cast<QMouseEvent*>(event);
+            listPressed_ = false;
             if (mouse->button() == Qt::RightButton)
                 ShowGoToMenu();
             else
@@ -326,6 +347,76 @@ bool THintEditF::ListEvent(QEvent* event) {
         }
         default:
             return false;
+    }
+}
+
+// --- the drag of a variable out of the list ---
+
+void THintEditF::BeginVariableDrag() {
+    dragged_ = TDraggedVariable{};
+    if (!Runs()) return;
+    dragged_.Owner = shown_;
+    dragged_.Dragging = true;
+    QListWidgetItem* item = msgList_->currentItem();
+    if (!item) return;
+    const std::uint32_t tag = item->data(kTagRole).toUInt();
+    const std::string line = item->text().toStdString();
+    if (tag == 0 || line.rfind("if", 0) == 0) return;
+    const std::string name = VariableLineName(line);
+    if (name.empty()) return;
+    const std::size_t lastAt = name.rfind('@');
+    const std::string fromLastAt = lastAt == std::string::npos ? name : name.substr(lastAt);
+    // A table's data spreads over its columns and rows.
+    const auto tableData = [this] {
+        TObj* owner = dragged_.Owner;
+        if (!owner || owner->Kind != KindTable || !EqualsIgnoringCase(dragged_.ListName, "@D")) return;
+        dragged_.DimCount = 2;
+        dragged_.Dims[0] = MachineTables().TableColumns(*owner);
+        dragged_.Dims[1] = MachineTables().TableRows(*owner);
+    };
+    const std::uint32_t index = tag & 0xFFFF;
+    if (index >= 0xFF00) {
+        dragged_.ListName = fromLastAt;
+        dragged_.PropertyId = 14;
+        tableData();
+        return;
+    }
+    if (index + 1 >= shown_->VarList.size()) return;
+    const TVarItem& entry = shown_->VarList[index];
+    const TVarItem& target = shown_->VarList[index + 1];
+    if (const std::int32_t id = VarPropertyId(entry.Code); id != 0) {
+        dragged_.ListName = fromLastAt;
+        dragged_.PropertyId = id;
+        dragged_.Owner = target.Part;
+        tableData();
+        if (dragged_.ListName == "@") dragged_.Owner = nullptr;
+        return;
+    }
+    dragged_.ListName = entry.Text;
+    dragged_.Value = target.Value;
+    dragged_.Owner = target.Value ? target.Value->Owner : nullptr;
+    if (target.Value) {
+        dragged_.DimCount = target.Value->DimCount;
+        for (std::size_t i = 0; i < dragged_.Dims.size(); ++i) dragged_.Dims[i] = target.Value->Sizes[i];
+    }
+}
+
+void THintEditF::RunVariableDrag() {
+    BeginVariableDrag();
+    if (dragged_.ListName.empty() || !dragged_.Owner) {
+        dragged_.Dragging = false;
+        return;
+    }
+    auto* carried = new QMimeData;
+    carried->setData(kVariableDragFormat, QByteArray::fromStdString(dragged_.ListName));
+    auto* drag = new QDrag(msgList_);
+    drag->setMimeData(carried);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // Whatever the drop did, the next drag onto the board is no variable drag.
+    dragged_.Dragging = false;
+    if (isVisible()) {
+        raise();
+        activateWindow();
     }
 }
 

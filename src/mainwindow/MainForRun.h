@@ -24,6 +24,7 @@
 #include "mainwindow/PresentationLink.h"
 #include "mainwindow/RunTimeMenu.h"
 #include "mainwindow/Stylus.h"
+#include "mainwindow/VariableDrop.h"
 #include "mainwindow/WindowModes.h"
 #include "run/TouchData.h"
 
@@ -260,6 +261,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Where a variable dragged out of the information window would land at the client point.
+    TDropPlace VariableDropPlace(QPoint client);
     // Tab cycles the parts on the board, not the window's controls.
     bool focusNextPrevChild(bool next) override;
 

@@ -5,10 +5,15 @@
 #include <QMimeData>
 
 #include "board/BoardNeighbours.h"
+#include "common/Globals.h"
 #include "dialogs/ToolButtonDrag.h"
+#include "editors/HintEdit.h"
 #include "files/PartTransfer.h"
 #include "files/forms/BoardDrop.h"
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/VariableDrop.h"
+#include "mainwindow/WindowNeighbours.h"
+#include "parts/Services.h"
 
 namespace tallisk {
 
@@ -29,9 +34,31 @@ bool MayEnter(const QDropEvent& event) {
     return DialogButtonDrag(event) || (event.mimeData() && BoardTakesDrop(*event.mimeData()));
 }
 
+bool IsVariableDrag(const QDropEvent& event) {
+    return event.mimeData() && event.mimeData()->hasFormat(kVariableDragFormat);
+}
+
+// A variable from the information window's list: null for any other drag.
+TDraggedVariable* DraggedVariable(const QDropEvent& event) {
+    if (!IsVariableDrag(event)) return nullptr;
+    return WindowPartEditors().DraggedVariable();
+}
+
 }  // namespace
 
+TDropPlace TMainForRunF::VariableDropPlace(QPoint client) {
+    return DetermineDropTarget(BoardRoot(), view_.Display, SimMainServices().FocusPart(), client);
+}
+
 void TMainForRunF::dragEnterEvent(QDragEnterEvent* event) {
+    // A variable may land somewhere else on the board: the moves decide.
+    if (IsVariableDrag(*event)) {
+        if (BoardRoot() && DraggedVariable(*event))
+            TakeAsCopy(*event);
+        else
+            event->ignore();
+        return;
+    }
     if (BoardRoot() && MayEnter(*event))
         TakeAsCopy(*event);
     else
@@ -39,6 +66,15 @@ void TMainForRunF::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TMainForRunF::dragMoveEvent(QDragMoveEvent* event) {
+    if (IsVariableDrag(*event)) {
+        const TDraggedVariable* variable = DraggedVariable(*event);
+        if (BoardRoot() && variable &&
+            VariableDropAllowed(*variable, VariableDropPlace(event->position().toPoint())))
+            TakeAsCopy(*event);
+        else
+            event->ignore();
+        return;
+    }
     if (BoardRoot() && MayEnter(*event))
         TakeAsCopy(*event);
     else
@@ -46,6 +82,19 @@ void TMainForRunF::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TMainForRunF::dropEvent(QDropEvent* event) {
+    if (IsVariableDrag(*event)) {
+        const TDraggedVariable* variable = DraggedVariable(*event);
+        if (!BoardRoot() || !variable ||
+            !DropVariable(*variable, VariableDropPlace(event->position().toPoint()), BoardRoot())) {
+            event->ignore();
+            return;
+        }
+        ChangeHub().EndUndoStep();
+        BoardUpdatePending = true;
+        WindowPartEditors().VariableDropped();
+        TakeAsCopy(*event);
+        return;
+    }
     if (BoardRoot() && DialogButtonDrag(*event)) {
         // The button becomes an on-board button part where it was let go.
         const QPoint at = event->position().toPoint();

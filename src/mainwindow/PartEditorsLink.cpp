@@ -57,4 +57,16 @@ void TPartEditorsLink::RefreshExpression(TObj& part) {
     if (info && info->isVisible() && info->GetObj() == &part) info->ReloadExpression();
 }
 
+TDraggedVariable* TPartEditorsLink::DraggedVariable() {
+    THintEditF* info = editors_.InfoWindowIfMade();
+    return info && info->DraggedVariable().Dragging ? &info->DraggedVariable() : nullptr;
+}
+
+void TPartEditorsLink::VariableDropped() {
+    THintEditF* info = editors_.InfoWindowIfMade();
+    if (!info) return;
+    info->DraggedVariable().ListName.clear();
+    info->UpdateFromObj();
+}
+
 }  // namespace tallisk

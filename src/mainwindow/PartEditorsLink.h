@@ -29,6 +29,8 @@ public:
     void ExportExpressions() override;
     void ImportExpressions() override;
     void RefreshExpression(TObj& part) override;
+    TDraggedVariable* DraggedVariable() override;
+    void VariableDropped() override;
 
 private:
     TEditorsInstallation editors_;

@@ -13,6 +13,7 @@ namespace tallisk {
 
 class TObj;
 class TConnector;
+struct TDraggedVariable;
 
 // Owner: the run engine.  Part hover and connector snapping (its keys the window calls on the
 // engine itself; the pen and touch contacts the window keeps and feeds itself).
@@ -224,6 +225,10 @@ public:
     virtual void ImportExpressions() = 0;
     // The script editor shows the part's script again after it was compiled.
     virtual void RefreshExpression(TObj& part) = 0;
+    // The variable being dragged out of the information window's list, or null while none is.
+    virtual TDraggedVariable* DraggedVariable() = 0;
+    // The dragged variable became a value part: the window forgets its name and shows the change.
+    virtual void VariableDropped() = 0;
 };
 class TWindowPartEditorsNone : public TWindowPartEditors {
 public:
@@ -232,6 +237,8 @@ public:
     void ExportExpressions() override {}
     void ImportExpressions() override {}
     void RefreshExpression(TObj&) override {}
+    TDraggedVariable* DraggedVariable() override { return nullptr; }
+    void VariableDropped() override {}
 };
 
 // Owner: the window modes: help, full screen and the other modes, page kinds and snapshots, the

@@ -272,6 +272,9 @@ void TNetTransfer::ApplyReceivedEvents() {
         if (net_.pageHold_ &&
             (StartsWith(e.line, "@p=") || StartsWith(e.line, "@PageUID") || StartsWith(e.line, "@run=")))
             continue;
+        // Whole parts, images, files, connectors, placements and settings name their part by
+        // path: the blob applies itself.  A page-order change names its part in the line.
+        if (e.holder && TRecObjData::ApplyReceivedBlob(*e.holder, *board, receive)) continue;
         TokenList tokens;
         PositionList positions;
         if (ProgF->Tokenize(receive, tokens, &positions, e.line) == 0) continue;

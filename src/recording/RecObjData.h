@@ -202,6 +202,10 @@ public:
     static void SnapshotSettings(TRecArrayData& blob, TObj& part);
     std::int32_t AddSettingsBlob(TObj& part);
     static void ApplySettings(TRecArrayData& blob, TObj& root, TObj* sender);
+    // A blob received from a peer that names its part by path (whole part, image, file,
+    // connectors, placements, settings) applies itself on the board; false for the kinds the
+    // event line's decoder takes.
+    static bool ApplyReceivedBlob(TRecArrayData& blob, TObj& board, TObj* sender);
     // The part a snapshot blob's path names below `root`, or null.
     static TObj* FindSnapshotPart(const TRecArrayData& blob, TObj& root);
 

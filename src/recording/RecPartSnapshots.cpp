@@ -9,6 +9,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "recording/RecObjData.h"
+#include "recording/RecordingNeighbours.h"
 
 namespace tallisk {
 
@@ -359,6 +360,32 @@ void TRecObjData::ApplySettings(TRecArrayData& blob, TObj& root, TObj* sender) {
     part.ReadHeader(scratch);
     scratch.Clear();
     ChangeHub().NotifyObjInfoChanged(part, sender);
+    RecordingEditors().SettingsApplied(part);
+}
+
+bool TRecObjData::ApplyReceivedBlob(TRecArrayData& blob, TObj& board, TObj* sender) {
+    switch (blob.kind) {
+        case BlobPart:
+            blob.ApplyPart(board, blob.pageId, sender);
+            return true;
+        case BlobImage:
+            blob.ApplyImage(board, blob.pageId, sender);
+            return true;
+        case BlobFile:
+            blob.ApplyVirtualFile(board, sender);
+            return true;
+        case BlobConnectors:
+            ApplyConnectors(blob, board, sender);
+            return true;
+        case BlobPlacements:
+            ApplyPlacements(blob, board, sender);
+            return true;
+        case BlobSettings:
+            ApplySettings(blob, board, sender);
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace tallisk

@@ -134,8 +134,25 @@ public:
     }
 };
 
+class TRecordingEditorsNone;
+// Owner: the part editors.  The windows that show a part's settings, after the undo history or a
+// peer gave the part other settings.
+class TRecordingEditors {
+public:
+    using None = TRecordingEditorsNone;
+    virtual ~TRecordingEditors() = default;
+    // The information window and, while visible, the animation window show the new settings.
+    virtual void SettingsApplied(TObj& /*part*/) = 0;
+};
+
+class TRecordingEditorsNone : public TRecordingEditors {
+public:
+    void SettingsApplied(TObj& /*part*/) override {}
+};
+
 inline TRecordEndPanel& RecordEndPanel() { return platform::SlotOf<TRecordEndPanel>().Get(); }
 inline TRecordingMedia& RecordingMedia() { return platform::SlotOf<TRecordingMedia>().Get(); }
 inline TRecordingNet& RecordingNet() { return platform::SlotOf<TRecordingNet>().Get(); }
+inline TRecordingEditors& RecordingEditors() { return platform::SlotOf<TRecordingEditors>().Get(); }
 
 }  // namespace tallisk

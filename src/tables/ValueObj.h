@@ -2,7 +2,9 @@
 // Value parts: a variable of a script shown on the board in a table cell bound to it both ways,
 // with a "Label" child naming it.  A worker made for one operation and destroyed after: the run
 // engine hands it a text part typed on a running board (ConvertTextPart), the pointer handling a
-// value part moved out of its part (RetargetValuePart).
+// value part moved out of its part (RetargetValuePart), the main window a variable dragged out of
+// the information window (DropVariable).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +28,22 @@ public:
     std::int32_t IfCount = 0;
     TObj* Holder = nullptr;
     TObj* ResultPart = nullptr;
+
+    // --- a dropped variable ---
+    // The part that takes the value part: the holder of the variable or the holder's parent.
+    TObj* DropTarget = nullptr;
+    // The board the main window shows, or null; the drop point in its units (y down).
+    TObj* BoardRoot = nullptr;
+    double DropX = 0;
+    double DropY = 0;
+    // The variable's dimensions, first first (0 dimensions: a scalar).
+    std::int32_t DimCount = 0;
+    std::array<std::int32_t, 4> Dims{};
+
+    // A table bound both ways to the variable (its name as the list gives it: "x", "@X"), sized
+    // from its dimensions, labelled, at the drop point.  Nothing when no part could be made.
+    void DropVariable(const std::string& variable);
+    TObj* CreateTablePart(const std::string& name, std::int32_t cols, std::int32_t rows);
 
     // --- typed text on a running board ---
     // The text part becomes a display, an input, a check box, a button, a range button, a

@@ -42,6 +42,7 @@
 #include "platform/Hints.h"
 #include "platform/ServiceSlot.h"
 #include "platform/headless/Headless.h"
+#include "recording/RecordingNeighbours.h"
 #include "run/RunNeighbours.h"
 #include "run/SimMain.h"
 #include "run/forms/PrintF.h"
@@ -74,7 +75,7 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TToolButtonDialog>(),     Installed<TToolButtonHost>(),      Installed<TBoardLockPrompt>(),
             Installed<TCommonDialogs>(),        Installed<TPageEditDialog>(),      Installed<THintWindowFont>(),
             Installed<TPageListServices>(),     Installed<TPageListWindow>(),
-            Installed<TWindowMail>()};
+            Installed<TWindowMail>(),           Installed<TRecordingEditors>()};
 }
 
 TEST(ProgramStartup, MakesEveryEngineInOrderAndTakesThemAwayAgain) {

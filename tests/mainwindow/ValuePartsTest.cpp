@@ -2,19 +2,24 @@
 // function and store parts, with the exact scripts boards carry.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WindowTestEnv.h"
 #include "board/QzExe.h"
+#include "editors/HintEdit.h"
 #include "expr/Prog.h"
 #include "kinds/TextObjData.h"
 #include "machine/ExecServices.h"
 #include "machine/TypedText.h"
 #include "machine/ValuePartServices.h"
 #include "mainwindow/ProgramStartup.h"
+#include "mainwindow/VariableDrop.h"
 #include "parts/Connector.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
 #include "platform/Codec.h"
 #include "run/RunKeys.h"
 #include "run/SimMain.h"
@@ -323,6 +328,118 @@ TEST_F(ValuePartsTest, LinesOfNumbersBecomeATableWithAColumnPerNumber) {
     EXPECT_EQ(Table(part).colcount, 3);
     EXPECT_EQ(Table(part).rowcount, 2);
     EXPECT_EQ(Table(part).CellText(2, 1), "6");
+}
+
+// The board with a part "a" whose script holds x = 5, and a sibling "b".
+class DroppedVariableTest : public ValuePartsTest {
+protected:
+    DroppedVariableTest() {
+        holder_ = new TObj(board_.get(), "a", KindControl, 0x8000);
+        holder_->SetSize(400, 300, nullptr);
+        holder_->ExprSource = "x = 5;\r\n";
+        ProgF->CompileObject(*holder_, true);
+        sibling_ = new TObj(board_.get(), "b", KindControl, 0x8000);
+    }
+    // Drops x of "a" onto the target at the board point.
+    TObj* Drop(TObj* target, const std::string& name, std::int32_t dimCount = 0,
+               std::array<std::int32_t, 4> dims = {}, double x = 0, double y = 0) {
+        TValueObjF maker;
+        maker.BoardRoot = board_.get();
+        maker.DropTarget = target;
+        maker.Holder = holder_;
+        maker.DropX = x;
+        maker.DropY = y;
+        maker.DimCount = dimCount;
+        maker.Dims = dims;
+        const std::size_t before = target ? target->Children.size() : 0;
+        maker.DropVariable(name);
+        if (target) EXPECT_EQ(target->Children.size(), before + (maker.ResultPart ? 1 : 0));
+        return maker.ResultPart;
+    }
+
+    TObj* holder_ = nullptr;
+    TObj* sibling_ = nullptr;
+};
+
+TEST_F(DroppedVariableTest, TheTableTakesItsColumnsAndRowsFromTheDimensions) {
+    ASSERT_TRUE(engines_.Ready());
+    struct Case {
+        std::int32_t dimCount;
+        std::array<std::int32_t, 4> dims;
+        std::int32_t cols, rows;
+    };
+    const Case cases[] = {
+        {0, {1, 0, 0, 0}, 1, 1}, {1, {5, 0, 0, 0}, 1, 5},     {2, {3, 4, 0, 0}, 3, 4},
+        {3, {3, 4, 2, 0}, 3, 8}, {1, {200, 0, 0, 0}, 1, 100}, {2, {3, 300, 0, 0}, 3, 100},
+    };
+    // The board's text style sizes the cells.
+    const TObj* style = DrawingModuleServices().FindTextStyleSource(board_.get(), 0, nullptr);
+    const double scale = style ? style->Height * style->GetScaleY() * 0.025 : 1.0;
+    for (const Case& c : cases) {
+        TObj* part = Drop(board_.get(), "x", c.dimCount, c.dims);
+        ASSERT_NE(part, nullptr) << c.dimCount;
+        EXPECT_EQ(Table(*part).colcount, c.cols) << c.dimCount << " " << c.dims[0];
+        EXPECT_EQ(Table(*part).rowcount, c.rows) << c.dimCount << " " << c.dims[0];
+        // 160 x 40 units a cell at a text style 40 units high.
+        EXPECT_EQ(part->Width, static_cast<std::int32_t>(c.cols * 160 * scale));
+        EXPECT_EQ(part->Height, static_cast<std::int32_t>(c.rows * 40 * scale));
+        part->RemoveFromParent(-1, nullptr);
+    }
+}
+
+TEST_F(DroppedVariableTest, OntoItsHolderOrTheHoldersParentTheTableIsBoundBothWays) {
+    ASSERT_TRUE(engines_.Ready());
+    QzExeDM->Settings.AddConnectorInTable = true;
+    TObj* inside = Drop(holder_, "@x");
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->Parent, holder_);
+    EXPECT_EQ(inside->ExprSource, "@d = @@x;\r\n@@x = @d;\r\n");
+
+    TObj* beside = Drop(board_.get(), "x", 0, {1, 0, 0, 0}, 100, 50);
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->Name, "x");
+    EXPECT_EQ(beside->ExprSource, "@d = @a@x;\r\n@a@x = @d;\r\n");
+    EXPECT_EQ(Table(*beside).CellText(0, 0), "5") << "the display takes the value at once";
+    EXPECT_EQ(beside->Alpha, 192);
+    EXPECT_EQ(beside->X, 100);
+    EXPECT_EQ(beside->Y, -50) << "the drop point grows downward, the part's Y upward";
+    ASSERT_EQ(beside->Connectors.size(), 1u);
+    EXPECT_EQ(beside->Connectors[0]->Kind, FixInput);
+    TObj* label = Child(*beside, "Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(Shown(*label), "x");
+    EXPECT_EQ(label->X + label->Width / 2, -beside->Width / 2) << "the label ends at the table's left edge";
+
+    // A drop past the board's edge keeps the table's centre on the board.
+    TObj* edge = Drop(board_.get(), "x", 0, {1, 0, 0, 0}, 1000, -1000);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_GT(edge->X, 300);
+    EXPECT_LT(edge->X, 400);
+    EXPECT_GT(edge->Y, 200);
+    EXPECT_LT(edge->Y, 300);
+}
+
+TEST_F(DroppedVariableTest, OtherTargetsAndBlankNamesMakeNothingOrNoLabel) {
+    ASSERT_TRUE(engines_.Ready());
+    EXPECT_EQ(Drop(sibling_, "x"), nullptr) << "a part that is neither the holder nor its parent";
+    EXPECT_EQ(Drop(nullptr, "x"), nullptr) << "no target: the drop ends quietly";
+    TObj* blank = Drop(holder_, "   ");
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(Child(*blank, "Label"), nullptr);
+
+    // The main window's test before it makes the maker: the owner or the owner's parent only, and a
+    // variable with a name.
+    TDraggedVariable variable;
+    variable.ListName = "x";
+    variable.Owner = holder_;
+    TObj* child = new TObj(holder_, "c", KindControl, 0x8000);
+    const std::pair<TObj*, bool> targets[] = {
+        {holder_, true}, {board_.get(), true}, {sibling_, false}, {child, false}, {nullptr, false}};
+    for (const auto& [target, allowed] : targets)
+        EXPECT_EQ(VariableDropAllowed(variable, TDropPlace{target, 0, 0}), allowed)
+            << (target ? target->Name : "none");
+    variable.ListName.clear();
+    EXPECT_FALSE(VariableDropAllowed(variable, TDropPlace{holder_, 0, 0}));
 }
 
 }  // namespace

@@ -62,6 +62,36 @@ TEST_F(EngineTest, AJoinWithTheCodeGetsTheBoardThenEveryChangeBothWays) {
     EXPECT_EQ(XOf(client, "R/a"), 7) << "a change is not sent back to where it came from";
 }
 
+TEST_F(EngineTest, SettingsAndAddedPartsReachAJoinedBoard) {
+    ASSERT_TRUE(Serve(server));
+    client.JoinAt(server, server.Net().JoinCode());
+    ASSERT_TRUE(TickUntil([&] { return Joined(client); }, server, client));
+
+    // A settings change of the user: the record travels whole and the peer's part takes it.
+    server.Use();
+    TObj* a = server.board.FindByPath("R/a");
+    ASSERT_NE(a, nullptr);
+    hub->RecordObjInfoUndo(*a, nullptr);
+    a->Settings.SetAnimMinWait(125);
+    hub->NotifyObjInfoChanged(*a, nullptr);
+    ASSERT_TRUE(TickUntil(
+        [&] {
+            TObj* theirs = client.board.FindByPath("R/a");
+            return theirs && theirs->Settings.AnimMinWait() == 125;
+        },
+        server, client))
+        << "the peer's part kept its old settings";
+
+    // A part added on the server appears on the client.
+    server.Use();
+    TObj* added = new TObj(&server.board, "added", KindControl, 0);
+    added->X = 33;
+    hub->NotifyObjReplaced(nullptr, added, -1, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return client.board.FindByPath("R/added") != nullptr; }, server, client))
+        << "the added part did not reach the peer";
+    EXPECT_EQ(XOf(client, "R/added"), 33);
+}
+
 TEST_F(EngineTest, AWrongCodeIsRefusedAndTheBoardStaysAsItWas) {
     ASSERT_TRUE(Serve(server));
     const std::string wrong = server.Net().JoinCode() == "000000" ? "000001" : "000000";

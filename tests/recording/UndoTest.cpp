@@ -13,6 +13,7 @@
 #include "recording/RecCapture.h"
 #include "recording/RecHistory.h"
 #include "recording/RecLayerDiff.h"
+#include "recording/RecordingNeighbours.h"
 #include "run/SimMain.h"
 
 namespace tallisk::test {
@@ -107,6 +108,30 @@ TEST_F(UndoTest, ClearingTheHistoryLeavesNothingToUndo) {
     EXPECT_EQ(StoredCount(), 0u);
     Step(true);
     EXPECT_EQ(part->X, 10);
+}
+
+// The windows that show a part's settings, as the part editors take the hub's word.
+class NotedEditors final : public TRecordingEditorsNone {
+public:
+    void SettingsApplied(TObj& part) override { refreshed.push_back(&part); }
+    std::vector<TObj*> refreshed;
+};
+
+TEST_F(UndoTest, AnUndoneAndRedoneSettingsChangeTellsTheEditorWindows) {
+    NotedEditors editors;
+    platform::SlotOf<TRecordingEditors>().installed = &editors;
+    ++engine.SimTime;
+    Hub().RecordObjInfoUndo(*part, nullptr);
+    part->Settings.SetAnimMinWait(125);
+    Hub().NotifyObjInfoChanged(*part, nullptr);
+    Hub().EndUndoStep();
+    ASSERT_TRUE(editors.refreshed.empty()) << "the user's own change needs no refresh";
+    Step(true);
+    EXPECT_EQ(part->Settings.AnimMinWait(), 0);
+    Step(false);
+    EXPECT_EQ(part->Settings.AnimMinWait(), 125);
+    EXPECT_EQ(editors.refreshed, (std::vector<TObj*>{part, part}));
+    platform::SlotOf<TRecordingEditors>().installed = nullptr;
 }
 
 // The drawing engine on the shown board, with the hub installed as the program installs it.

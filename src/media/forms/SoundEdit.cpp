@@ -289,7 +289,10 @@ void TSoundEditF::AddNewSoundPart(TObj& parent, std::uint32_t formatCode, const 
     editor.OpenRecorder = true;
     editor.SetObj(part);
     editor.exec();
-    if (!editor.Committed) part->RemoveFromParent(-1, nullptr);
+    if (!editor.Committed) {
+        part->RemoveFromParent(-1, nullptr);
+        ChangeHub().EndUndoStep();
+    }
 }
 
 void TSoundEditF::EditPart(TObj& part, const KeyForwarder& keys) {
@@ -591,6 +594,8 @@ void TSoundEditF::OkBtnClick() {
                                    static_cast<std::int32_t>(static_cast<std::int64_t>(Edit.Frames()) * 1000 /
                                                              Edit.Format.SamplesPerSec));
     ChangeHub().NotifyObjReplaced(before.get(), part_, -1, nullptr);
+    // The edit is one undo step of its own (for a new part, together with its adding).
+    ChangeHub().EndUndoStep();
     BeginProgress("", false);
     Committed = true;
     accept();
