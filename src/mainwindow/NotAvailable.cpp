@@ -34,27 +34,6 @@ namespace {
 // Queries answer as the missing function's own greyed-out road does, and what the program calls
 // by itself (between steps, after a compile, on every page turn) stays quiet: no box every tick.
 
-// The camera capture behind a capture page: no capture runs.
-class TBoardMediaNotAvailable final : public TBoardMediaServices {
-public:
-    bool CameraCaptureLive() override { return false; }
-    void CaptureIntoPage() override { TellNotAvailable("カメラ"); }
-};
-
-// The settings dialog's recording-format and camera buttons.
-class TSettingsMediaNotAvailable final : public TSettingsMediaDialogs {
-public:
-    void EditRecordingFormat(std::int32_t&) override { TellNotAvailable("録音設定"); }
-    void EditCameraDefaults() override { TellNotAvailable("カメラ設定"); }
-};
-
-// The media's part editors and makers.
-class TMediaPartEditorsNotAvailable final : public TMediaPartEditors {
-public:
-    void EditCameraPart(TObj&) override { TellNotAvailable("カメラの設定"); }
-    void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
-};
-
 // The board dialogs of the main window.
 class TWindowDialogsNotAvailable final : public TWindowDialogs {
 public:
@@ -95,17 +74,6 @@ private:
     TToldOnce& once_;
 };
 
-// The camera client and the camera recording of execution parts.
-class TNoCamera final : public TExeCameraClient, public TExeMainWindow, private TTellsOnce {
-public:
-    using TTellsOnce::TTellsOnce;
-    void HandleCameraObj(std::int32_t code, TExeObjData& /*data*/) override {
-        // Code 1 connects a camera part: the one a person meets.
-        if (code == 1) TellOnce("カメラ");
-    }
-    void EndCameraRecording(TObj& /*part*/) override { TellOnce("カメラ録画の画像化"); }
-};
-
 // No remote-control port.
 class TNoRemoteControl final : public TRemoteControl::None {};
 
@@ -115,12 +83,8 @@ class TNoBoardMenu final : public TRunBoardMenu::None {};
 }  // namespace
 
 struct TNotAvailableServices::Implementations {
-    TBoardMediaNotAvailable boardMedia;
-    TMediaPartEditorsNotAvailable mediaEditors;
-    TSettingsMediaNotAvailable settingsMedia;
     TWindowDialogsNotAvailable windowDialogs;
     TToldOnce once;
-    TNoCamera camera{once};
     TNoRemoteControl remoteControl;
     TNoBoardMenu boardMenu;
 };
@@ -131,12 +95,7 @@ TNotAvailableServices::~TNotAvailableServices() = default;
 
 void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services) {
     Implementations& n = *impl_;
-    InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
-    InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
-    InstallUnlessOwned<TSettingsMediaDialogs>(services, n.settingsMedia);
     InstallUnlessOwned<TWindowDialogs>(services, n.windowDialogs);
-    InstallUnlessOwned<TExeCameraClient>(services, n.camera);
-    InstallUnlessOwned<TExeMainWindow>(services, n.camera);
     InstallUnlessOwned<TRemoteControl>(services, n.remoteControl);
     InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
 }

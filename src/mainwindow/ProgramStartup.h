@@ -53,6 +53,7 @@ class TNotAvailableServices;
 class TNetWindowF;
 class TMediaInstallation;
 class TMediaWindowLinks;
+class TCameraWindowLink;
 class TLinksInstallation;
 class TBoardToolAdapter;
 class TScreenPartLink;
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<TNotAvailableServices> notAvailable_;
     std::unique_ptr<TMediaInstallation> media_;
     std::unique_ptr<TMediaWindowLinks> mediaWindow_;
+    std::unique_ptr<TCameraWindowLink> cameraWindow_;
     bool ready_ = false;
 };
 
