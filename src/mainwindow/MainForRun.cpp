@@ -34,6 +34,7 @@
 #include "files/Folders.h"
 #include "files/Import.h"
 #include "kinds/ExeLaunch.h"
+#include "mainwindow/CaptureServerHost.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/InputGuard.h"
@@ -331,11 +332,18 @@ std::unique_ptr<TObj> TMainForRunF::PictureAsBoard(const std::string& path) {
 void TMainForRunF::StartHelperInstance(std::int32_t kind) {
     // A helper does its own work for another instance: no board, and the shared temporary folder
     // is not its to clear.
-    showMinimized();
-    if (kind == 1) setWindowTitle(QStringLiteral("ﾌｧｲﾙ読込み"));
     view_.Closing = true;
     closeMode_ = 2;
     TempFolder.clear();
+    if (kind == 2) {
+        // The camera server's window is never shown; the instance ends with its last client.
+        hide();
+        captureServer_ = new TCaptureServerHost(this);
+        captureServer_->Start(HelperInstanceText(StartCommandLine));
+        return;
+    }
+    showMinimized();
+    if (kind == 1) setWindowTitle(QStringLiteral("ﾌｧｲﾙ読込み"));
 }
 
 void TMainForRunF::ChooseStartPaths() {

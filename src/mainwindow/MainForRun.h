@@ -380,6 +380,8 @@ private:
     std::int32_t startTicks_ = 0;
     // 2 once the run has ended and the next close really closes.
     std::int32_t closeMode_ = 0;
+    // The camera server of a "/*2" helper instance (a child object of the window).
+    class TCaptureServerHost* captureServer_ = nullptr;
     InstanceMutex instanceMutex_;
     TInstanceMessages messages_;
     std::int32_t windowMode_ = 0;

@@ -68,7 +68,10 @@ TNewBoardRequest ParseNewBoardRequest(const std::string& commandLine) {
     return request;
 }
 
-std::int32_t HelperInstanceKind(const std::string& commandLine) {
+namespace {
+
+// Where the first argument after the program's path begins.
+std::size_t FirstArgument(const std::string& commandLine) {
     // The program's own path comes first and is full of "/": the helper's mark is the first
     // argument after it.
     std::size_t at = 0;
@@ -79,6 +82,19 @@ std::int32_t HelperInstanceKind(const std::string& commandLine) {
         at = std::min(commandLine.find(' '), commandLine.size());
     }
     while (at < commandLine.size() && commandLine[at] == ' ') ++at;
+    return at;
+}
+
+}  // namespace
+
+std::string HelperInstanceText(const std::string& commandLine) {
+    if (HelperInstanceKind(commandLine) < 0) return {};
+    const std::size_t at = FirstArgument(commandLine) + 3;
+    return at < commandLine.size() ? commandLine.substr(at) : std::string();
+}
+
+std::int32_t HelperInstanceKind(const std::string& commandLine) {
+    const std::size_t at = FirstArgument(commandLine);
     if (commandLine.compare(at, 2, "/*") != 0) return -1;
     const char digit = at + 2 < commandLine.size() ? commandLine[at + 2] : '0';
     return digit >= '0' && digit <= '9' ? digit - '0' : 0;

@@ -35,6 +35,8 @@ inline bool IsNewBoardToken(const std::string& path) { return path == "****" || 
 // program's path: 0 plain, 1 the file-loading instance, 2 the camera server.  -1 for a program
 // started by the user.
 std::int32_t HelperInstanceKind(const std::string& commandLine);
+// What a helper instance's command line carries behind its mark ("/*2 ..."), blanks kept.
+std::string HelperInstanceText(const std::string& commandLine);
 
 // "/EditLink*" followed by the part name, ":" and the asking instance's window in decimal: this
 // instance edits that part's file on the other instance's behalf.

@@ -86,6 +86,11 @@ CameraServerRequest ParseCameraServerRequest(const std::string& text) {
     while (end > at && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' ||
                         text[end - 1] == '\n'))
         --end;
+    // The program's command line quotes the fields as one argument.
+    if (end - at >= 2 && text[at] == '"' && text[end - 1] == '"') {
+        ++at;
+        --end;
+    }
     std::int64_t fields[5] = {};
     int count = 0;
     const char* p = text.data() + at;

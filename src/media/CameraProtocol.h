@@ -223,7 +223,8 @@ struct CameraServerRequest {
 // {"/*2", "<window>,<camera>,<width>,<height>,10"}.
 std::vector<std::string> CameraServerArguments(std::uint64_t window, std::int32_t camera, std::int32_t width,
                                                std::int32_t height);
-// The request in the text behind "/*2" (blanks before the fields are skipped).  A text that does
+// The request in the text behind "/*2" (blanks around the fields and a pair of double quotes
+// around them are skipped).  A text that does
 // not hold exactly five decimal fields reads as window 0, camera -1, size 0 x 0.
 CameraServerRequest ParseCameraServerRequest(const std::string& text);
 

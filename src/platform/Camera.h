@@ -40,4 +40,45 @@ std::unique_ptr<CameraCapture> OpenCamera(const std::string& path, std::int32_t 
 bool YuyvToBitmap(const std::uint8_t* bytes, std::size_t size, std::int32_t width, std::int32_t height,
                   Bitmap& out);
 
+// ---- Capture sources of the camera server: frames as top-down BGR24 rows ----
+
+// Frame sizes a device offers: one size when the minimum equals the maximum, else any size in
+// between; `Bits` per pixel of the frames as delivered.
+struct CameraCapability {
+    std::int32_t MinWidth = 0;
+    std::int32_t MinHeight = 0;
+    std::int32_t MaxWidth = 0;
+    std::int32_t MaxHeight = 0;
+    std::int32_t Bits = 24;
+};
+
+class CameraSource {
+public:
+    virtual ~CameraSource() = default;
+    virtual std::vector<CameraCapability> Capabilities() const = 0;
+    // Starts (or restarts) frames near width x height; false with the reason when the device
+    // refuses.  Width() and Height() then tell the size it delivers.
+    virtual bool Start(std::int32_t width, std::int32_t height, std::string* error) = 0;
+    virtual void Stop() = 0;
+    virtual std::int32_t Width() const = 0;
+    virtual std::int32_t Height() const = 0;
+    // Waits up to `waitMs` for the next frame and copies it into `to` as Width() x Height() BGR
+    // pixels, top row first, no padding; false when none came or `size` is too small.  Called
+    // from one capture thread at a time.
+    virtual bool NextFrame(std::uint8_t* to, std::size_t size, int waitMs) = 0;
+};
+
+// The stand-in cameras: with TALLISK_TEST_CAMERAS set to a count, that many pattern cameras take
+// the place of the devices (for tests and machines without a camera); their first
+// TALLISK_TEST_CAMERA_BLACK frames after each start are black.  0 when unset.
+std::int32_t TestCameraCount();
+// Camera `index` of ListCameras() (or of the stand-ins); null with the reason in `error` and
+// `absent` set when there is no such camera.
+std::unique_ptr<CameraSource> OpenCameraSource(std::int32_t index, std::string* error, bool* absent = nullptr);
+// A V4L2 capture device by its path, frames converted by libv4l2; null with the reason.
+std::unique_ptr<CameraSource> OpenDeviceSource(const std::string& path, std::string* error);
+// A moving pattern of 1280x960, 640x480, 320x240 and 160x120 at ten frames a second; the first
+// `blackFrames` frames after each start are black.
+std::unique_ptr<CameraSource> MakePatternSource(std::int32_t blackFrames);
+
 }  // namespace tallisk::platform
