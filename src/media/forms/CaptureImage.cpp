@@ -155,6 +155,11 @@ TCaptureImageF::~TCaptureImageF() = default;
 
 std::vector<std::string> TCaptureImageF::EnumerateCameras() {
     std::vector<std::string> names;
+    // Stand-in pattern cameras take the devices' place where they are asked for.
+    if (const std::int32_t standIns = platform::TestCameraCount(); standIns > 0) {
+        for (std::int32_t i = 0; i < standIns; ++i) names.push_back("Test pattern " + std::to_string(i));
+        return names;
+    }
     for (const platform::CameraDevice& device : platform::ListCameras()) {
         if (names.size() >= 256) break;
         names.push_back(device.Name);
