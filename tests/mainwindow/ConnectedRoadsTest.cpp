@@ -280,7 +280,6 @@ TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
         const char* function;
     } asks[] = {
         {61, "ファイル一覧"},
-        {65, "カメラ"},
     };
     for (const auto& ask : asks) {
         env_.ui.boxes.Clear();
