@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QPushButton>
 #include <QThread>
 #include <array>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "kinds/ExeObjData.h"
 #include "kinds/Kinds.h"
 #include "media/CaptureImage.h"
+#include "media/forms/AddCameraImage.h"
 #include "parts/Obj.h"
 #include "platform/Launch.h"
 
@@ -112,6 +114,41 @@ TEST_F(CameraClientTest, AbsentCameraLeavesThePartWithoutPicture) {
     CameraFrame frame;
     EXPECT_FALSE(client.GetFrame(*part, frame));
     client.Disconnect(*part);
+    EXPECT_TRUE(Await([&] { return !platform::ProcessExists(server); }, client, 10000));
+}
+
+// The live view shows the camera and its OK makes an image part of the whole frame; a paused view
+// keeps its picture.
+TEST_F(CameraClientTest, TheLiveViewsStillPictureBecomesAnImagePart) {
+    RegisterImageKind();
+    TCaptureClient client(0x7200000u + static_cast<std::uint64_t>(::getpid()), TALLISK_BINARY,
+                          [this] { return defaults_; });
+    int server = 0;
+    {
+        TAddCameraImageF view(client, defaults_);
+        view.show();
+        view.UpdateDispTimerTimer();  // the first tick connects
+        server = client.LaunchedServer(0);
+        ASSERT_GT(server, 0);
+        ASSERT_TRUE(Await(
+            [&] {
+                view.UpdateDispTimerTimer();
+                return view.HasFrame();
+            },
+            client, 15000))
+            << "the live view shows no picture";
+        view.StopBtnClick();
+        EXPECT_TRUE(view.Paused());
+        EXPECT_EQ(view.StopBtn->text().toStdString(), "再開");
+        view.OKBtnClick();
+        ASSERT_NE(view.Result, nullptr);
+        // Nothing stored: the defaults ask for 1280 x 960, which the pattern camera offers.
+        EXPECT_EQ(view.Result->Width, 1280);
+        EXPECT_EQ(view.Result->Height, 960);
+        EXPECT_EQ(view.Result->Kind, KindImage);
+        view.hide();
+    }
+    // The view's connection goes with it, and with it the server.
     EXPECT_TRUE(Await([&] { return !platform::ProcessExists(server); }, client, 10000));
 }
 
