@@ -17,6 +17,7 @@
 #include "kinds/Kinds.h"
 #include "media/CaptureImage.h"
 #include "media/forms/AddCameraImage.h"
+#include "media/forms/CaptureImage.h"
 #include "parts/Obj.h"
 #include "platform/Launch.h"
 
@@ -114,6 +115,36 @@ TEST_F(CameraClientTest, AbsentCameraLeavesThePartWithoutPicture) {
     CameraFrame frame;
     EXPECT_FALSE(client.GetFrame(*part, frame));
     client.Disconnect(*part);
+    EXPECT_TRUE(Await([&] { return !platform::ProcessExists(server); }, client, 10000));
+}
+
+// A camera page's part: made once for the board, live, and fed with frames.
+TEST_F(CameraClientTest, TheCapturePagePartFollowsTheCamera) {
+    TCaptureClient client(0x7300000u + static_cast<std::uint64_t>(::getpid()), TALLISK_BINARY,
+                          [this] { return defaults_; });
+    auto board = WindowTestEnv::NewBoard(800, 600);
+    TCaptureImageF dialog(client, defaults_);
+    dialog.CreateCameraObj(*board);
+    TObj* page = client.CapturePagePart();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(client.LiveFlag, 1);
+    dialog.CreateCameraObj(*board);
+    EXPECT_EQ(client.CapturePagePart(), page) << "a second capture page part was made";
+    const int server = client.LaunchedServer(0);
+    ASSERT_GT(server, 0);
+    // Aspect fitting on a 4:3 board keeps 1280 x 960.
+    EXPECT_EQ(page->Text, "0.2,320x240,ReqSize=1280,960,TrColor=33554431");
+    auto* data = dynamic_cast<TExeObjData*>(page->KindData.get());
+    ASSERT_NE(data, nullptr);
+    if (!data->WorkingImage) data->WorkingImage = std::make_unique<TImg>(IntRect{0, 0, page->Width, page->Height});
+    EXPECT_TRUE(Await([&] { return client.HasView(*page) && !data->WorkingImage->IsFullyTransparent(); }, client,
+                      15000))
+        << "no frame reached the capture page part";
+    // The next-page button freezes it; the part leaving ends the server.
+    client.ServiceCapturePage(false);
+    EXPECT_EQ(client.LiveFlag, 0);
+    std::unique_ptr<TObj> taken = client.TakeCapturePagePart();
+    client.Disconnect(*taken);
     EXPECT_TRUE(Await([&] { return !platform::ProcessExists(server); }, client, 10000));
 }
 
