@@ -38,7 +38,7 @@ using namespace tallisk;
 constexpr std::int32_t kWidth = 1920, kHeight = 1080;
 
 // The window's backing picture: presenting copies the composed rectangle into it.
-class BackingWindow final : public TBoardWindowServices {
+class BackingWindow final : public TBoardWindowServicesNone {
 public:
     BackingWindow() : backing(IntRect{0, 0, kWidth, kHeight}) {}
     void PresentImage(const TImg& image, const IntRect& rect) override {

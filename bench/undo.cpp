@@ -27,7 +27,7 @@ using namespace tallisk;
 
 constexpr std::int32_t kWidth = 1920, kHeight = 1080;
 
-class Window final : public TBoardWindowServices {
+class Window final : public TBoardWindowServicesNone {
 public:
     bool ShowsBoard() override { return true; }
 };

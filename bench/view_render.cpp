@@ -64,7 +64,7 @@ public:
 };
 
 // The window as the engine sees it: it shows the board and takes the composed pictures.
-class Window final : public TBoardWindowServices {
+class Window final : public TBoardWindowServicesNone {
 public:
     explicit Window(TBoardView& view) : view_(view) { SetBoardWindowServices(this); }
     ~Window() override { SetBoardWindowServices(nullptr); }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "CameraSeeds.h"
 #include "FuzzSupport.h"
 #include "MediaSeeds.h"
 #include "board/QzExe.h"
@@ -650,6 +651,7 @@ int main(int argc, char** argv) {
         fuzz::AddDrawnSeeds(add, drawnRoot);
     }
     fuzz::AddMediaSeeds(add);
+    fuzz::AddCameraSeeds(add);
     // A writer that failed said so in a message box.
     if (!files.ui.boxes.Texts().empty()) {
         for (const std::string& box : files.ui.boxes.Texts())

@@ -30,10 +30,13 @@ public:
     virtual ~TPenPanel() = default;
     // Shows the pen panel modally with `values`, and leaves its answer there.
     virtual void ShowPenPanel(TPenPanelValues& values) = 0;
+    // The pen panel is on the screen (the part action panel waits meanwhile).
+    virtual bool PenPanelShown() = 0;
 };
 class TPenPanelNone : public TPenPanel {
 public:
     void ShowPenPanel(TPenPanelValues& values) override { values.Result = -1; }
+    bool PenPanelShown() override { return false; }
 };
 inline TPenPanel& PenPanel() { return platform::SlotOf<TPenPanel>().Get(); }
 

@@ -606,6 +606,8 @@ TQzExePanelF& TPenPalettes::Palette() {
     return *palette_;
 }
 
+bool TPenPalettes::PenPanelShown() { return palette_ && palette_->isVisible(); }
+
 void TPenPalettes::ShowPenPanel(TPenPanelValues& values) {
     TQzExePanelF& palette = Palette();
     palette.ResetState();

@@ -134,6 +134,7 @@ public:
     TPenPalettes();
     ~TPenPalettes() override;
     void ShowPenPanel(TPenPanelValues& values) override;
+    bool PenPanelShown() override;
     // The palette, made when missing.
     TQzExePanelF& Palette();
 

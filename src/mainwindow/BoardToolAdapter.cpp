@@ -23,7 +23,6 @@
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "parts/Services.h"
-#include "platform/x11/X11ScreenGrab.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -58,14 +57,7 @@ std::uint64_t TBoardToolAdapter::WindowNumber() const {
 }
 
 bool TBoardToolAdapter::GrabBehindView(const IntRect& view, TImg& image) {
-    if (!MainForRunF || QGuiApplication::platformName() != "xcb") return false;
-    const QPoint origin = MainForRunF->mapToGlobal(QPoint(view.left, view.top));
-    platform::Bitmap bitmap;
-    if (!platform::GrabScreenRect(origin.x(), origin.y(), static_cast<std::int32_t>(view.Width()),
-                                  static_cast<std::int32_t>(view.Height()), bitmap))
-        return false;
-    image.AssignBitmap(bitmap, true);
-    return true;
+    return MainForRunF && MainForRunF->GrabBehindView(view, image);
 }
 
 void TBoardToolAdapter::EditLastAddedPart() {

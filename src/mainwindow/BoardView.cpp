@@ -10,6 +10,7 @@
 #include "mainwindow/BoardOptions.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/OverlayPixels.h"
 #include "mainwindow/ViewTransform.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -197,9 +198,14 @@ void TBoardView::RepaintRegion(const IntRect& rect) {
     if (DrawingToolsOn &&
         (KeptClientWidth != engine_->ViewWidth() || KeptClientHeight != engine_->ViewHeight()))
         engine_->UpdateViewImage(nullptr, {0, 0, 1, 1}, KeptClientWidth, KeptClientHeight);
-    if (OverlayMode && ScreenShowsThrough && ScreenShowsThrough())
-        image.Fill(0);
-    else
+    if (OverlayMode && ScreenShowsThrough && ScreenShowsThrough()) {
+        // The screen behind shows through unzoomed; zoomed, the captured desktop zooms with the board.
+        const TImg* desktop = DesktopPicture ? DesktopPicture() : nullptr;
+        if (desktop && engine_->IsZoomed())
+            SampleDesktopThroughZoom(image, *desktop, engine_->ViewRect(), w, h, clipped.left, clipped.top);
+        else
+            image.Fill(0);
+    } else
         image.Fill(OpenMenuShown && !OverlayMode ? kOpenMenuBackground : BoardColour());
     ServiceDuringWork();
     ToolPartItems.clear();

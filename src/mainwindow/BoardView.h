@@ -52,6 +52,8 @@ public:
     // While it answers true the page lets the screen behind the overlay through: its background
     // stays transparent instead of the board colour.
     std::function<bool()> ScreenShowsThrough;
+    // The desktop last captured behind the overlay (null: none); a zoomed view shows it zoomed.
+    std::function<const TImg*()> DesktopPicture;
     // A client rectangle that the next repaint branch repaints whole.
     IntRect PendingRepaintRect;
     std::int32_t KeptClientWidth = 1;

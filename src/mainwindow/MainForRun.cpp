@@ -75,6 +75,12 @@ std::string ExtensionOf(const std::string& path) {
     return Lower(QFileInfo(QString::fromStdString(path)).suffix().toStdString());
 }
 
+// The extension as the presentation link compares it: lower case, with its dot.
+std::string LowerDotExtension(const std::string& path) {
+    const std::string ext = ExtensionOf(path);
+    return ext.empty() ? ext : "." + ext;
+}
+
 // Below this many bits per pixel the transparent modes show wrong colours.
 constexpr int kFullColourDepth = 24;
 
@@ -135,6 +141,7 @@ void TMainForRunF::FormCreate() {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     createdAt_ = MsOfDay();
     view_.ScreenShowsThrough = [this] { return ShowsScreenBehind() && RemovePageSnapshots(-1, false) == 0; };
+    view_.DesktopPicture = [this] { return desktopImage_.get(); };
     TPresentationLinkF::THost linkHost;
     linkHost.SharingClient = [] { return NetServices().Exists() && NetServices().IsClientConnected(); };
     linkHost.PresentationProgram = [] { return platform::FindProgramOnPath("soffice"); };
@@ -190,6 +197,9 @@ void TMainForRunF::OpenStartBoard() {
     };
     std::unique_ptr<TObj> board;
     const std::string ext = ExtensionOf(path);
+    // A presentation named as the document runs behind a new board, linked to its first page.
+    const std::string presentation =
+        openable(path) && link_.IsPresentationExt(LowerDotExtension(path)) ? path : std::string();
     if (openable(path) && IsBoardExtension(ext)) board = open(path);
     // A picture named as the document is the board itself.
     const bool pictureTried = !board && openable(path) && IsPictureExtension(ext);
@@ -241,7 +251,7 @@ void TMainForRunF::OpenStartBoard() {
         if (ExtensionOf(path) != "qzn") DocumentPath.clear();
         // Any other file named as the document comes onto the new board as the import makes it
         // (a text, a launcher...); a picture the import already failed to read says so once.
-        if (openable(path) && !pictureTried && ExtensionOf(path) != "qzn") {
+        if (openable(path) && !pictureTried && ExtensionOf(path) != "qzn" && presentation.empty()) {
             pendingDrops_ = {path};
             PostBoardCommand(kCommandImportDrops);
         }
@@ -309,6 +319,7 @@ void TMainForRunF::OpenStartBoard() {
     view_.Engine().UpdateViewImage(nullptr, {0, 0, 1, 1}, view_.KeptClientWidth, view_.KeptClientHeight);
     view_.Engine().RestoreStoredZoom();
     StartPageKind(root);
+    if (!presentation.empty()) OpenStartPresentation(presentation);
     ChangeHub().ClearUndoHistory();
     if (SimMainF) SimMainF->BeginRun(root);
     if (NetF) NetF->InitForBoard(&root);

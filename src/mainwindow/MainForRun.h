@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -143,6 +144,15 @@ public:
     // A page was added or turned: the desktop is captured whole again.
     void RestartOverlayCapture() { captureBand_ = -1; }
     const TImg* DesktopImage() const { return desktopImage_.get(); }
+    // In overlay mode the program's other windows go out of the way of a screen capture of `area`
+    // (window pixels; null: the whole screen), and with `force` the overlay turns see-through
+    // there; UnparkForms brings them back and, with `force`, paints the overlay again.
+    void ParkForms(const IntRect* area, bool force);
+    void UnparkForms(const IntRect* area, bool force);
+    // The screen under `view` (window pixels) without the program's own windows and drawing,
+    // opaque; on a zoomed view the desktop picture as the view shows it.  False when the screen
+    // cannot be read.
+    bool GrabBehindView(const IntRect& view, TImg& image);
     // Moves the system pointer one pixel and back, so that the overlay sees a move.
     void NudgePointer();
     // --- page kinds, snapshots and the presentation link (MainForRunPageKinds.cpp) ---
@@ -159,6 +169,7 @@ public:
     bool ShowsScreenBehind();
     bool IsDesktopPageShown(std::int32_t page);
     TPresentationLinkF& Link() { return link_; }
+    bool PresentationOpened() const { return presentationOpened_; }
     // At start the current page shows what it stands for: a transparent page only when the board
     // asks for the overlay at start or the window has no frame.
     void StartPageKind(TObj& root);
@@ -406,6 +417,11 @@ private:
     std::int32_t editorFontSize_ = 15;
     bool penTouch_ = false;
     bool commandLineNamedBoard_ = false;
+    // The start-up linked the presentation named as the document.
+    bool presentationOpened_ = false;
+    void OpenStartPresentation(const std::string& path);
+    // The window's stay-on-top style, and it goes to the top of its kind of windows.
+    void KeepOnTop(bool onTop);
     // Set while a pointer event presents the pen's newest segment itself.
     bool strokeAtOnce_ = false;
     // The command line's window placement: 0 none, 1 centred, 2 centred without a frame.
@@ -422,6 +438,12 @@ private:
     std::int32_t captureBand_ = -1;
     std::int32_t lastCaptureTime_ = 0;
     QRect overlayBoardArea_;
+    // The windows ParkForms moved aside, until UnparkForms.
+    std::vector<QPointer<QWidget>> parkedForms_;
+    // Moves the program's other visible windows that meet `area` (screen pixels; null: all) aside
+    // and answers them.
+    std::vector<QPointer<QWidget>> MoveFormsAside(const QRect* area);
+    static void MoveFormsBack(std::vector<QPointer<QWidget>>& forms);
     std::int32_t shownPageKind_ = 0;
     TPresentationLinkF link_;
     // The picture of the board went to the overlay: shown there, and its input shape follows.

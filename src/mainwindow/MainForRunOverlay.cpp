@@ -15,6 +15,7 @@
 #include "mainwindow/PageSnapshots.h"
 #include "parts/Obj.h"
 #include "platform/Bitmap.h"
+#include "platform/Clock.h"
 #include "platform/WindowControl.h"
 
 namespace tallisk {
@@ -35,6 +36,13 @@ bool CompositedDesktop() {
 }
 
 TQzExeDM* ToolsEngine() { return DrawingToolsOn ? QzExeDM : nullptr; }
+
+// Windows moved or redrawn before a capture: the requests reach the window system, and the
+// compositing manager gets the time to show the screen without them.
+void LetScreenSettle() {
+    QGuiApplication::sync();
+    platform::CurrentClock().SleepMs(50);
+}
 
 }  // namespace
 
@@ -167,14 +175,103 @@ bool TMainForRunF::CaptureBehindOverlay(std::int32_t band, bool park) {
     const TBandRows rows = CaptureBandRows(std::min(h, overlayPicture_->Height), band);
     if (rows.Count <= 0) return false;
     const QPoint origin = overlayWindow_->geometry().topLeft();
+    // The program's own windows over the board would end up in the desktop picture.
+    std::vector<QPointer<QWidget>> moved;
+    if (park) {
+        const QRect bounds = overlayWindow_->geometry();
+        moved = MoveFormsAside(&bounds);
+        if (!moved.empty()) LetScreenSettle();
+    }
     platform::Bitmap bitmap;
-    if (!platform::CurrentWindowControl().GrabScreen(origin.x(), origin.y() + rows.First,
-                                                     std::min(w, overlayPicture_->Width), rows.Count, bitmap))
-        return false;
+    const bool grabbed = platform::CurrentWindowControl().GrabScreen(
+        origin.x(), origin.y() + rows.First, std::min(w, overlayPicture_->Width), rows.Count, bitmap);
+    MoveFormsBack(moved);
+    if (!grabbed) return false;
     TImg capture(IntRect{0, 0, bitmap.Width, bitmap.Height});
     capture.AssignBitmap(bitmap, true);
     CompositeOverlay(capture, 0, rows.First, true);
     return TakeChangedDesktopPixels(*desktopImage_, capture, rows.First, park);
+}
+
+std::vector<QPointer<QWidget>> TMainForRunF::MoveFormsAside(const QRect* area) {
+    std::vector<QPointer<QWidget>> moved;
+    const IntRect screenArea = area ? ToIntRect(*area) : IntRect{};
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == this || top == overlayWindow_.get() || !top->isVisible() || top->isMinimized()) continue;
+        if (!FormInCaptureWay(ToIntRect(top->frameGeometry()), area ? &screenArea : nullptr)) continue;
+        top->move(top->pos() - QPoint(kParkShift, 0));
+        moved.emplace_back(top);
+    }
+    return moved;
+}
+
+void TMainForRunF::MoveFormsBack(std::vector<QPointer<QWidget>>& forms) {
+    // Moving changes no stacking: the page list and the other windows come back above the overlay.
+    for (const QPointer<QWidget>& form : forms)
+        if (form && FormParked(form->pos().x())) form->move(form->pos() + QPoint(kParkShift, 0));
+    forms.clear();
+}
+
+void TMainForRunF::ParkForms(const IntRect* area, bool force) {
+    if (!overlayPicture_ || !overlayWindow_) return;
+    const bool fewColours = overlayKeys_.InputKey != OverlayKeysForDepth(32).InputKey;
+    force = force || fewColours;
+    const QPoint origin = overlayWindow_->geometry().topLeft();
+    std::vector<QPointer<QWidget>> moved;
+    if (area) {
+        const QRect screenArea(area->left + origin.x(), area->top + origin.y(), static_cast<int>(area->Width()),
+                               static_cast<int>(area->Height()));
+        moved = MoveFormsAside(&screenArea);
+    } else {
+        moved = MoveFormsAside(nullptr);
+    }
+    bool settle = !moved.empty() || fewColours;
+    parkedForms_.insert(parkedForms_.end(), moved.begin(), moved.end());
+    if (force) {
+        const IntRect whole{0, 0, overlayPicture_->Width, overlayPicture_->Height};
+        const IntRect changed = ClearOverlayForCapture(*overlayPicture_, area ? *area : whole, overlayKeys_.InputKey);
+        if (!changed.IsEmpty()) {
+            overlayWindow_->repaint(QRect(changed.left, changed.top, static_cast<int>(changed.Width()),
+                                          static_cast<int>(changed.Height())));
+            settle = true;
+        }
+    }
+    if (settle) LetScreenSettle();
+}
+
+void TMainForRunF::UnparkForms(const IntRect* area, bool force) {
+    if (!overlayPicture_ || !overlayWindow_) return;
+    MoveFormsBack(parkedForms_);
+    const bool fewColours = overlayKeys_.InputKey != OverlayKeysForDepth(32).InputKey;
+    // The board's picture is still in the backing image: the overlay takes it back from there.
+    if (force || fewColours)
+        PresentOverlayRect(area ? *area : IntRect{0, 0, overlayPicture_->Width, overlayPicture_->Height});
+}
+
+bool TMainForRunF::GrabBehindView(const IntRect& view, TImg& image) {
+    if (QGuiApplication::platformName() != "xcb" || view.IsEmpty()) return false;
+    if (view_.Engine().IsZoomed()) {
+        // The screen is not what the zoomed view shows: the desktop picture, zoomed as the view is.
+        if (desktopImage_ && IsDesktopPageShown(-1))
+            SampleDesktopThroughZoom(image, *desktopImage_, view_.Engine().ViewRect(), width(), height(), view.left,
+                                     view.top);
+        else
+            image.Fill(0);
+        return true;
+    }
+    const QPoint origin = overlayWindow_ ? overlayWindow_->geometry().topLeft() + QPoint(view.left, view.top)
+                                         : mapToGlobal(QPoint(view.left, view.top));
+    ParkForms(&view, false);
+    platform::Bitmap bitmap;
+    const bool grabbed = platform::CurrentWindowControl().GrabScreen(
+        origin.x(), origin.y(), static_cast<std::int32_t>(view.Width()), static_cast<std::int32_t>(view.Height()),
+        bitmap);
+    if (grabbed) {
+        image.AssignBitmap(bitmap, true);
+        CompositeOverlay(image, view.left, view.top, false);
+    }
+    UnparkForms(&view, false);
+    return grabbed;
 }
 
 void TMainForRunF::CaptureBehindOverlayStep() {

@@ -2,6 +2,7 @@
 // camera), freezing that into a snapshot part, and passing page steps on to the linked program.
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "imaging/Image.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
@@ -89,6 +90,15 @@ void TMainForRunF::SwitchPageKind(std::int32_t kind, bool keep, const std::strin
         case kPageTransparent:
             if (link_.LinkMode == 1) link_.ShowLinkedApp(false);
             if (engine && engine->IsZoomed()) engine->ResetZoom();
+            if (engine && OverlayModeOn() && root->GetPageKind(root->CurPage) == kPageLinkedProgram &&
+                engine->ButtonsShown) {
+                // The overlay still shows the linked program's page under the buttons: one update
+                // without them redraws it; what could not be drawn yet goes with a fresh overlay.
+                engine->ShowToolButtons(false, true);
+                view_.RunUpdateCycle();
+                engine->ShowToolButtons(true, true);
+                if (engine->RenderRequested) SetOverlayMode(false);
+            }
             // Without a compositor the page stays as it was: it could show nothing behind it.
             if (!SetOverlayMode(true)) return;
             break;
@@ -116,6 +126,22 @@ void TMainForRunF::SwitchPageKind(std::int32_t kind, bool keep, const std::strin
     root->SetPageKind(kind);
     captureBand_ = -1;
     if (engine) engine->LayoutToolButtons();
+    // A framed window is an ordinary one in front of the others, unless kept on top; a borderless
+    // one stays over them.
+    KeepOnTop(!Bordered() || windowMode_ == kWindowOnTop);
+}
+
+void TMainForRunF::KeepOnTop(bool onTop) {
+    if (static_cast<bool>(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (shown) show();
+    }
+    if (!isVisible()) return;
+    if (onTop)
+        MakeTopmost();
+    else
+        raise();
 }
 
 void TMainForRunF::ForwardPageStep() {
@@ -151,6 +177,15 @@ void TMainForRunF::StartPageKind(TObj& root) {
     if (kind == kPageNormal || RemovePageSnapshots(-1, false) != 0) return;
     if (kind == kPageTransparent && Bordered() && !overlayAsked) return;
     SwitchPageKind(kind, false);
+}
+
+void TMainForRunF::OpenStartPresentation(const std::string& path) {
+    BeginProgress("ファイルを開いています", false);
+    UpdateProgress("ファイルを開いています", -25);
+    SwitchPageKind(kPageLinkedProgram, false, path);
+    BeginProgress("", false);
+    presentationOpened_ = true;
+    if (link_.LinkMode > 0 && isVisible()) BringToFront();
 }
 
 TObj* TMainForRunF::PageBackgroundPart(std::int32_t page) {

@@ -185,4 +185,45 @@ std::vector<IntRect> OverlayInputRects(const TImg& overlay, const IntRect& rect,
     return done;
 }
 
+bool FormInCaptureWay(const IntRect& bounds, const IntRect* area) {
+    // Already out of the way (parking moves 20000 pixels; a margin keeps it from running twice).
+    if (bounds.left < -(kParkShift - 5001)) return false;
+    return !area || !Intersect(bounds, *area).IsEmpty();
+}
+
+IntRect ClearOverlayForCapture(TImg& overlay, const IntRect& area, std::uint32_t inputKey) {
+    IntRect changed;
+    const IntRect rows = Intersect(area, Bounds(overlay));
+    if (rows.IsEmpty() || !overlay.HasBuffer()) return changed;
+    for (std::int32_t y = rows.top; y < rows.bottom; ++y) {
+        std::uint32_t* p = overlay.Row(y);
+        for (std::int32_t x = rows.left; x < rows.right; ++x)
+            if (p[x] > inputKey) {
+                p[x] = inputKey;
+                changed = Grow(changed, x, y);
+            }
+    }
+    return changed;
+}
+
+void SampleDesktopThroughZoom(TImg& image, const TImg& desktop, const IntRect& zoom, std::int32_t clientWidth,
+                              std::int32_t clientHeight, std::int32_t regionLeft, std::int32_t regionTop) {
+    if (!image.HasBuffer() || clientWidth <= 0 || clientHeight <= 0) return;
+    if (!desktop.HasBuffer()) {
+        image.Fill(0);
+        return;
+    }
+    const double sx = static_cast<double>(zoom.Width()) / clientWidth;
+    const double sy = static_cast<double>(zoom.Height()) / clientHeight;
+    const auto fixed = [](double v) { return static_cast<std::int64_t>(v * 1024); };
+    const std::int64_t x0 = fixed(zoom.left + regionLeft * sx), y0 = fixed(zoom.top + regionTop * sy);
+    const std::int64_t dx = fixed(sx), dy = fixed(sy);
+    for (std::int32_t j = 0; j < image.Height; ++j) {
+        std::uint32_t* out = image.Row(j);
+        const auto y = static_cast<std::int32_t>(y0 + j * dy);
+        for (std::int32_t i = 0; i < image.Width; ++i)
+            out[i] = desktop.SampleBilinear(static_cast<std::int32_t>(x0 + i * dx), y);
+    }
+}
+
 }  // namespace tallisk

@@ -71,4 +71,22 @@ bool TakeChangedDesktopPixels(TImg& desktop, const TImg& capture, std::int32_t f
 // when it is 0 or InputKey.  Runs of one row are merged with the identical runs of the rows below.
 std::vector<IntRect> OverlayInputRects(const TImg& overlay, const IntRect& rect, std::uint32_t inputKey);
 
+// A window of the program is moved this far left, out of the way of a screen capture, and back.
+constexpr std::int32_t kParkShift = 20000;
+// A window at `bounds` (screen pixels) is in the way of a capture of `area` (null: the whole
+// screen) unless it is parked already.
+bool FormInCaptureWay(const IntRect& bounds, const IntRect* area);
+// A window this far left was parked and goes back.
+inline bool FormParked(std::int32_t left) { return left < -(kParkShift - 5000); }
+
+// Before a capture of `area` the overlay's drawing there turns into InputKey: the window lets the
+// desktop show through and still takes the pointer.  Answers the rectangle of what changed.
+IntRect ClearOverlayForCapture(TImg& overlay, const IntRect& area, std::uint32_t inputKey);
+
+// The desktop picture as the zoomed view shows it: the view shows `zoom` (view image pixels) of a
+// client area `clientWidth` x `clientHeight`; pixel (i, j) of `image` is client pixel
+// (regionLeft + i, regionTop + j), sampled bilinearly from `desktop` in steps of 1/1024 pixel.
+void SampleDesktopThroughZoom(TImg& image, const TImg& desktop, const IntRect& zoom, std::int32_t clientWidth,
+                              std::int32_t clientHeight, std::int32_t regionLeft, std::int32_t regionTop);
+
 }  // namespace tallisk

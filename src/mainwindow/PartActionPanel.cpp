@@ -5,6 +5,7 @@
 #include "board/BoardWindow.h"
 #include "board/CutParts.h"
 #include "board/QzExe.h"
+#include "board/ToolPanels.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "dialogs/QzExePanel3.h"
@@ -54,8 +55,16 @@ void TBoardToolAdapter::RunPartAction(TObj* part, std::int32_t mode, std::option
     if (!board) return;
     if (preset && !part) part = board;
     if (!part || !InBoard(part)) return;
+    // The pen panel has the pointer: the long press or key that asked for this waits until it closes.
+    if (PenPanel().PenPanelShown()) return;
     TSimMainServices& run = SimMainServices();
     run.SelectRunObject(part == board ? nullptr : part);
+    // Opened from inside one long operation: what it queued runs before the panel takes over.
+    if (WorkNesting == 1 && MainForRunF) {
+        WorkNesting = 0;
+        MainForRunF->RunUpdateCycle();
+        WorkNesting = 1;
+    }
 
     std::int32_t x = 0, y = 0;
     if (preset && MainForRunF) {

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
+
+#include "platform/Files.h"
 
 namespace tallisk {
 namespace {
@@ -69,7 +72,14 @@ std::string CameraClientSocketName(std::uint64_t window) {
 }
 
 std::string CameraMemoryName(std::int32_t camera) {
-    return "/tallisk-" + std::to_string(static_cast<unsigned>(::getuid())) + "-camera-" + std::to_string(camera);
+    // Shared memory names are one name space for the whole machine: the user and the runtime
+    // folder (one per login session, or per test) keep servers of different sessions apart.
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const unsigned char c : platform::RuntimeFolder()) hash = (hash ^ c) * 1099511628211ull;
+    char session[17];
+    std::snprintf(session, sizeof session, "%016llx", static_cast<unsigned long long>(hash));
+    return "/tallisk-" + std::to_string(static_cast<unsigned>(::getuid())) + "-" + session + "-camera-" +
+           std::to_string(camera);
 }
 
 std::vector<std::string> CameraServerArguments(std::uint64_t window, std::int32_t camera, std::int32_t width,

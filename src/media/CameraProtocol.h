@@ -200,8 +200,9 @@ std::optional<CameraMessage> DecodeCameraMessage(const std::uint8_t* bytes, std:
 // Socket names inside the private runtime folder (platform::RuntimeFolder()).
 std::string CameraServerSocketName(std::int32_t camera);   // "camera-<n>.sock"
 std::string CameraClientSocketName(std::uint64_t window);  // "camera-client-<window>.sock"
-// The shared memory block's name (shm_open) of a camera, with the user's id in it.
-std::string CameraMemoryName(std::int32_t camera);         // "/tallisk-<uid>-camera-<n>"
+// The shared memory block's name (shm_open) of a camera, with the user's id and a digest of the
+// runtime folder in it, so that sessions (and tests with runtime folders of their own) never meet.
+std::string CameraMemoryName(std::int32_t camera);         // "/tallisk-<uid>-<digest>-camera-<n>"
 
 // ---- Starting a server ----
 

@@ -30,8 +30,8 @@ struct TCaptureClient {
     std::int64_t WaitingSinceMs = -1;
 };
 
-// One capability of the device: the size usable for the first request (-10000 when the
-// capability's frames are unusable), its bit depth, and the range it offers.
+// One capability of the device: the size of it nearest the first request (-10000 when the
+// capability's frames are unusable) and its bit depth.
 struct TCaptureCapability {
     std::int32_t Width = 0;
     std::int32_t Height = 0;

@@ -81,6 +81,8 @@ TRecordEndAnswer TBoardRecorder::AskEndPanel(TObj& shown, TRecordingClip& clip) 
     clock_ = 0;
     const bool sound = hub_.Engine()->Settings.RecSound;
     SuppressMessagePump();
+    // The board stands still while the panel and the clip dialog are shown.
+    if (SimMainF) SimMainF->TickSuspended = true;
     TRecordEndAnswer answer;
     for (;;) {
         answer = RecordEndPanel().Ask(caption, sound);
@@ -94,6 +96,7 @@ TRecordEndAnswer TBoardRecorder::AskEndPanel(TObj& shown, TRecordingClip& clip) 
         clip = TRecordingClip{};
         if (RecordingExport().AskClip(shown, answer.Choice == kSaveGif, clip)) break;
     }
+    if (SimMainF) SimMainF->TickSuspended = false;
     ResumeMessagePump();
     return answer;
 }

@@ -62,7 +62,7 @@ void TSimMainF::SimMainLoopTimerTimer() {
 }
 
 void TSimMainF::RunLoopBody() {
-    if (ExportRunning) return;
+    if (ExportRunning || TickSuspended) return;
     TNetServices& net = NetServices();
     if (net.Exists()) {
         const std::vector<std::string>* pending = net.PendingReceived();

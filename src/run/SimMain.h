@@ -239,6 +239,8 @@ public:
     std::unique_ptr<std::vector<TObj*>> AnimatedParts;
     bool Paused = false;
     bool ExportRunning = false;
+    // While set the tick returns at once (a board recording's end panel and clip dialog are shown).
+    bool TickSuspended = false;
     bool EngineRunning = false;
     bool NetworkBusy = false;
     bool LoopBusy = false;

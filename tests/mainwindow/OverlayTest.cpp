@@ -174,6 +174,89 @@ TEST(CompositeOverlay, StartsWithWhiteAndPairsTheCaptureWithItsOffset) {
     EXPECT_EQ(capture.Row(1)[1], 0xFF123456u);
 }
 
+// --- the program's windows and the overlay before a capture ---
+
+TEST(FormInCaptureWay, WindowsMeetingTheAreaMoveUnlessAlreadyAside) {
+    const IntRect area{200, 200, 300, 300};
+    struct Case {
+        IntRect bounds;
+        const IntRect* area;
+        bool moves;
+    };
+    const Case cases[] = {
+        {{0, 0, 100, 100}, nullptr, true},
+        {{0, 0, 100, 100}, &area, false},
+        {{250, 120, 400, 210}, &area, true},
+        {{300, 200, 400, 300}, &area, false},  // touching is not meeting
+        {{-14999, 0, -14900, 10}, nullptr, true},
+        {{-15000, 0, -14900, 10}, nullptr, false},
+        {{-19800, 0, -19700, 10}, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bounds.left) + "," + std::to_string(c.bounds.top));
+        EXPECT_EQ(FormInCaptureWay(c.bounds, c.area), c.moves);
+    }
+    // Only what parking moved comes back.
+    EXPECT_TRUE(FormParked(-15001));
+    EXPECT_FALSE(FormParked(-15000));
+    EXPECT_EQ(kParkShift, 20000);
+}
+
+TEST(ClearOverlayForCapture, DrawnPixelsInsideTheAreaTurnIntoTheInputKey) {
+    TImg overlay = Overlay(4, 2);
+    const std::uint32_t row[] = {0, kFull.InputKey, 0x80800000u, 0xFF00FF00u};
+    for (std::int32_t y = 0; y < 2; ++y) std::copy(std::begin(row), std::end(row), overlay.Row(y));
+    const IntRect changed = ClearOverlayForCapture(overlay, {1, 1, 10, 10}, kFull.InputKey);
+    EXPECT_EQ(changed, (IntRect{2, 1, 4, 2}));
+    EXPECT_EQ(overlay.Row(1)[0], 0u);
+    EXPECT_EQ(overlay.Row(1)[1], kFull.InputKey);
+    EXPECT_EQ(overlay.Row(1)[2], kFull.InputKey);
+    EXPECT_EQ(overlay.Row(1)[3], kFull.InputKey);
+    // Outside the area the drawing stays.
+    EXPECT_EQ(overlay.Row(0)[2], 0x80800000u);
+    EXPECT_EQ(overlay.Row(0)[3], 0xFF00FF00u);
+    EXPECT_TRUE(ClearOverlayForCapture(overlay, {1, 1, 10, 10}, kFull.InputKey).IsEmpty());
+}
+
+// --- the desktop under a zoomed view ---
+
+TEST(SampleDesktopThroughZoom, TheViewsZoomedPartOfTheDesktopFillsTheRegion) {
+    constexpr std::uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
+    // Left half red, right half blue, 8 x 8, as the client area.
+    TImg desktop(IntRect{0, 0, 8, 8});
+    for (std::int32_t y = 0; y < 8; ++y)
+        for (std::int32_t x = 0; x < 8; ++x) desktop.Row(y)[x] = x < 4 ? kRed : kBlue;
+    struct Case {
+        IntRect zoom;
+        std::int32_t regionLeft;
+        std::int32_t column;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        // The right half zoomed twice: blue from the first whole step on.
+        {{4, 0, 8, 8}, 0, 1, kBlue},
+        {{4, 0, 8, 8}, 0, 7, kBlue},
+        // The left half zoomed twice: red until the middle of the client area.
+        {{0, 0, 4, 8}, 0, 1, kRed},
+        {{0, 0, 4, 8}, 0, 5, kRed},
+        // A region further right starts further along the zoomed desktop.
+        {{0, 0, 4, 8}, 4, 0, kRed},
+        {{0, 0, 4, 8}, 4, 5, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zoom.left) + " " + std::to_string(c.regionLeft) + " " +
+                     std::to_string(c.column));
+        TImg image(IntRect{0, 0, 8, 2});
+        SampleDesktopThroughZoom(image, desktop, c.zoom, 8, 8, c.regionLeft, 2);
+        EXPECT_EQ(image.Row(1)[c.column], c.expected);
+    }
+    // No desktop captured yet: nothing shows behind.
+    TImg image(IntRect{0, 0, 2, 2});
+    image.Fill(kRed);
+    SampleDesktopThroughZoom(image, TImg(0, 0), {0, 0, 4, 4}, 8, 8, 0, 0);
+    EXPECT_EQ(image.Row(1)[1], 0u);
+}
+
 TEST(CaptureBandRows, EightBandsOfAnEighthTheLastTakingTheRest) {
     EXPECT_EQ(CaptureBandRows(1080, 0).Count, 135);
     EXPECT_EQ(CaptureBandRows(1080, 3).First, 405);

@@ -150,5 +150,67 @@ TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopB
     EXPECT_TRUE(Near(picture->Row(100)[100], kProbeColour, 8)) << std::hex << picture->Row(100)[100];
 }
 
+// The page list stays open over the translucent board while the board is saved: the desktop frozen
+// into the page shows what lies behind the list, not the list.
+TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    OpenProbe();
+    const std::string path = MakeTransparentBoard();
+
+    QProcess program;
+    const test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^Tallisk$"));
+    // The overlay's button bar lies above the bottom edge of the 1024 x 768 screen.
+    constexpr int kBarRow = 695;
+    const int pageButton = test::ButtonCentreX(1024, test::kPrevPageButton + 1) - 8;
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
+                   Near(screen.Row(100)[100], kProbeColour, 8) && !Near(screen.Row(kBarRow)[pageButton], kProbeColour, 8);
+        },
+        15000))
+        << "no translucent board with its buttons over the probe";
+    // The page number button between the page buttons opens the page list.
+    ASSERT_TRUE(Xdotool({"mousemove", QString::number(pageButton), QString::number(kBarRow), "click", "1"}));
+    const std::string list = AwaitWindow("^ページ一覧", 10000);
+    ASSERT_FALSE(list.empty()) << "the page number button showed no page list";
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(list)});
+    ASSERT_TRUE(geometry.has_value());
+    int lx = 0, ly = 0, lw = 0, lh = 0;
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &lx, &ly, &lw, &lh);
+    // A point of the list where the board draws nothing: the probe lies behind it.
+    int px = -1, py = -1;
+    for (int sy = std::max(ly + 5, 0); sy < std::min(ly + lh - 5, 768) && px < 0; sy += 7)
+        for (int sx = std::max(lx + 5, 0); sx < std::min(lx + lw - 5, 1024) && px < 0; sx += 7)
+            if ((sx < 400 || sx > 624 || sy < 297 || sy > 471) && sy < 700) {
+                px = sx;
+                py = sy;
+            }
+    ASSERT_GE(px, 0) << "the page list lies nowhere over the empty board";
+    ASSERT_TRUE(test::WaitFor([&] { return Screenshot(screen) && !Near(screen.Row(py)[px], kProbeColour, 8); },
+                              5000))
+        << "the page list does not show at " << px << "," << py;
+
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    TObj* still = nullptr;
+    for (const auto& p : saved.PageList[0].Placements)
+        if (p->Child && IsPageSnapshot(*p->Child)) still = p->Child;
+    ASSERT_NE(still, nullptr) << "no snapshot of the desktop on the saved page";
+    std::unique_ptr<TImg> picture = still->KindData->ReadPageImage(0, still->Width, still->Height);
+    ASSERT_TRUE(picture && picture->HasBuffer());
+    ASSERT_GT(picture->Width, px);
+    ASSERT_GT(picture->Height, py);
+    EXPECT_TRUE(Near(picture->Row(py)[px], kProbeColour, 8))
+        << "the page list was frozen into the page: " << std::hex << picture->Row(py)[px];
+}
+
 }  // namespace
 }  // namespace tallisk

@@ -56,6 +56,10 @@ TEST(StartupChoice, HelperInstancesAreKnownByTheirFirstOption) {
     EXPECT_EQ(HelperInstanceKind("\"/opt/tallisk/tallisk\""), -1);
     // Only the first argument counts.
     EXPECT_EQ(HelperInstanceKind("tallisk /W2 /*1"), -1);
+    // The camera server reads the text behind its mark.
+    EXPECT_EQ(HelperInstanceText("\"/opt/tallisk/tallisk\" /*2 \"77,0,640,480,10\""), " \"77,0,640,480,10\"");
+    EXPECT_EQ(HelperInstanceText("\"/opt/tallisk/tallisk\" /*2"), "");
+    EXPECT_EQ(HelperInstanceText("\"/opt/tallisk/tallisk\" lesson.jpeg /*2 1,0,1,1,10"), "");
 }
 
 TEST(StartupChoice, ALinkEditNamesThePartAndTheAskingWindow) {

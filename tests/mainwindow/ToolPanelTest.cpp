@@ -15,6 +15,7 @@
 #include "common/FormServices.h"
 #include "common/Globals.h"
 #include "container/PFile.h"
+#include "dialogs/ToolButtonActions.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/ProgramStartup.h"
 #include "mainwindow/WindowNeighbours.h"
@@ -32,6 +33,7 @@ public:
         shownPen.push_back(values);
         values = penAnswer;
     }
+    bool PenPanelShown() override { return penShown; }
     std::int32_t ShowScissorsPanel() override {
         ++scissorsShown;
         return scissorsAnswer;
@@ -40,6 +42,7 @@ public:
     TPenPanelValues penAnswer;
     std::int32_t scissorsShown = 0;
     std::int32_t scissorsAnswer = -1;
+    bool penShown = false;
 };
 
 class ToolPanelTest : public ::testing::Test {
@@ -172,6 +175,29 @@ TEST_F(ToolPanelTest, ASecondPressWhileADialogIsOpenClosesIt) {
     Forms().SetOpenModalDialog(nullptr);
     EXPECT_FALSE(open.isVisible());
     EXPECT_TRUE(panels.shownPen.empty());
+}
+
+// The part action panel's preset codes (here: a copy of the page after it) wait while the pen panel
+// is on the screen, and asked from inside one long operation they let the queued commands run first.
+TEST_F(ToolPanelTest, ThePartActionWaitsForThePenPanelAndLetsQueuedCommandsRunFirst) {
+    TAnsweringPanels panels;
+    AnswerWith(panels);
+    const std::size_t pages = Board().PageList.size();
+
+    panels.penShown = true;
+    ToolButtonHost().RunPartAction(4);
+    EXPECT_EQ(Board().PageList.size(), pages) << "nothing while the pen panel is open";
+
+    panels.penShown = false;
+    QzExeDM->SetTool(ToolPenFirst);
+    window.PostCommand(0, 0, kToolPanelCommand);
+    WorkNesting = 1;
+    ToolButtonHost().RunPartAction(4);
+    const std::int32_t nesting = WorkNesting;
+    WorkNesting = 0;
+    EXPECT_EQ(nesting, 1) << "the long operation's mark comes back";
+    EXPECT_EQ(panels.shownPen.size(), 1u) << "the queued panel command ran";
+    EXPECT_EQ(Board().PageList.size(), pages + 1);
 }
 
 }  // namespace

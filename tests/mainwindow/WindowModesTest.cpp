@@ -12,6 +12,7 @@
 #include "dialogs/DialogServices.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/PageSnapshots.h"
 #include "mainwindow/ProgramStartup.h"
 #include "mainwindow/QzExeLink.h"
 #include "mainwindow/WindowModes.h"
@@ -122,6 +123,32 @@ TEST_F(WindowModesTest, FullScreenCoversTheMonitorAndFramedComesBack) {
     EXPECT_EQ(window.WindowMode(), kWindowOnTop);
     window.SetWindowMode(kWindowFramed);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(WindowModesTest, AfterAPageKindSwitchOnlyAKeptOnTopOrBorderlessWindowStaysOnTop) {
+    struct Case {
+        bool frameless;
+        std::int32_t mode;
+        bool onTopBefore;
+        bool onTopAfter;
+    };
+    const Case cases[] = {
+        {false, kWindowFramed, true, false},
+        {false, kWindowFramed, false, false},
+        {false, kWindowOnTop, true, true},
+        {true, kWindowFramed, false, true},
+    };
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frameless) + " " + std::to_string(c.mode));
+        window.SetWindowMode(c.mode);
+        window.setWindowFlag(Qt::FramelessWindowHint, c.frameless);
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, c.onTopBefore);
+        window.show();
+        window.SwitchPageKind(kPageNormal, false);
+        EXPECT_EQ(static_cast<bool>(window.windowFlags() & Qt::WindowStaysOnTopHint), c.onTopAfter);
+        EXPECT_TRUE(window.isVisible());
+    }
 }
 
 TEST_F(WindowModesTest, ASlideShowTimesEveryPageAndGivesTheTimesBack) {

@@ -3,6 +3,12 @@
 // command queue, tool words set a pen at once, a name a script meets among a part's children becomes a text part, a wire's ends
 // give the parts under them a port, and a save puts the card exercises' layouts away.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QThread>
+#include <cstdlib>
+#include <fstream>
 
 #include <memory>
 #include <string>
@@ -140,6 +146,52 @@ TEST(WindowRoadsWithTools, AWiresEndsGiveThePartsUnderThemAPortEach) {
     EXPECT_EQ(left->Connectors.size(), 1u);
     EXPECT_EQ(right->Connectors.size(), 1u);
     EXPECT_TRUE(apart->Connectors.empty());
+}
+
+// A presentation named on the command line is shown by the presentation program behind a new
+// board, linked to it, and is not brought onto the board as a file.
+TEST(WindowRoadsWithTools, APresentationNamedAsTheDocumentIsLinkedNotImported) {
+    test::WindowTestEnv env(test::TBlockCache::FromStartUp);
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    // The presentation program writes down the arguments it got, one a line, and stays.
+    const std::string bin = env.Folder() + "/bin";
+    ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
+    std::ofstream(bin + "/soffice") << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << env.Folder()
+                                    << "/args'\nexec sleep 30\n";
+    ::chmod((bin + "/soffice").c_str(), 0755);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    const std::string talk = env.Folder() + "/talk 1.pptx";
+    std::ofstream(talk) << "slides";
+    {
+        TMainForRunF window;
+        window.resize(320, 240);
+        window.ProgramFile = env.Folder() + "/tallisk";
+        DocumentPath = talk;
+        window.OpenStartBoard();
+        ::setenv("PATH", oldPath.c_str(), 1);
+        EXPECT_TRUE(window.PresentationOpened());
+        EXPECT_EQ(window.Link().LinkMode, 1);
+        const std::int32_t started = window.Link().StartedProcess;
+        std::vector<std::string> lines;
+        for (int i = 0; i < 250 && lines.size() < 4; ++i) {
+            lines.clear();
+            std::ifstream in(env.Folder() + "/args");
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            if (lines.size() < 4) QThread::msleep(20);
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"--nologo", "--norestore", "--show", talk}));
+        // No compositor here: the board cannot go translucent over the slides, and says why.
+        ASSERT_FALSE(env.ui.boxes.Texts().empty());
+        EXPECT_NE(env.ui.boxes.Texts().back().find("ｺﾝﾎﾟｼﾞｯﾄ"), std::string::npos);
+        window.View().RunUpdateCycle();
+        TObj* board = window.BoardRoot();
+        ASSERT_NE(board, nullptr);
+        EXPECT_TRUE(board->PageList[0].Placements.empty()) << "the presentation was brought onto the board";
+        if (started > 0) ::kill(started, SIGTERM);
+        window.View().Closing = true;
+    }
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ public:
     bool Available() override { return true; }
     TRecordEndAnswer Ask(const std::string& caption, bool /*useSound*/) override {
         captions.push_back(caption);
+        tickSuspended.push_back(SimMainF && SimMainF->TickSuspended);
         TRecordEndAnswer answer = boxes;
         answer.Choice = choices.empty() ? -1 : choices.front();
         if (!choices.empty()) choices.erase(choices.begin());
@@ -94,6 +95,7 @@ public:
     std::vector<std::int32_t> choices;
     TRecordEndAnswer boxes;
     std::vector<std::string> captions;
+    std::vector<bool> tickSuspended;
 };
 
 // The clip dialog and the writers: the first clip may be cancelled.
@@ -353,6 +355,8 @@ TEST_F(BoardRecordingTest, PlacedSegmentsBecomeRecordPartsWithTheirStartLayers) 
     Recorder().StopBoardRecording();
     ASSERT_EQ(panel.captions.size(), 1u);
     EXPECT_EQ(panel.captions[0].rfind("記録終了 - 2ﾍﾟｰｼﾞ 約 ", 0), 0u) << panel.captions[0];
+    EXPECT_EQ(panel.tickSuspended, std::vector<bool>{true}) << "the board stands still while the panel is shown";
+    EXPECT_FALSE(SimMainF->TickSuspended) << "and runs again after it";
     EXPECT_TRUE(SavedFiles().empty()) << "placed recordings leave no file";
     EXPECT_EQ(Recorder().RecordingBoard(), nullptr);
     for (const std::int32_t page : {0, 1}) {

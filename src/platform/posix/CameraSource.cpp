@@ -4,6 +4,7 @@
 #include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,17 +218,20 @@ std::unique_ptr<CameraSource> OpenDeviceSource(const std::string& path, std::str
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) return fail("no camera is connected");
     if (!S_ISCHR(info.st_mode)) return fail("not a camera");
+    // Asked plainly first: libv4l2 refuses a device that is none with complaints of its own.
+    const int plain = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (plain < 0) return fail(std::strerror(errno));
+    v4l2_capability caps{};
+    int rc;
+    do {
+        rc = ::ioctl(plain, VIDIOC_QUERYCAP, &caps);
+    } while (rc < 0 && errno == EINTR);
+    ::close(plain);
+    const std::uint32_t flags =
+        rc == 0 ? (caps.capabilities & V4L2_CAP_DEVICE_CAPS ? caps.device_caps : caps.capabilities) : 0;
+    if (!(flags & V4L2_CAP_VIDEO_CAPTURE)) return fail("not a capture device");
     const int fd = ::v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fail(std::strerror(errno));
-    v4l2_capability caps{};
-    const std::uint32_t flags =
-        Control(fd, VIDIOC_QUERYCAP, &caps) == 0
-            ? (caps.capabilities & V4L2_CAP_DEVICE_CAPS ? caps.device_caps : caps.capabilities)
-            : 0;
-    if (!(flags & V4L2_CAP_VIDEO_CAPTURE)) {
-        ::v4l2_close(fd);
-        return fail("not a capture device");
-    }
     std::vector<CameraCapability> sizes = FrameSizes(fd, kBgr);
     if (sizes.empty()) {
         // Sizes of the device's own first format, which libv4l2 converts.
