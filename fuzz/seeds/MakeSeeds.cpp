@@ -523,6 +523,11 @@ void TextSeeds(SeedFolder& seeds, const std::string& folder) {
     const std::string japanese = "授業の板 ｱｲｳｴｵ ～＼ 半角";
     seeds.Add("codec", "utf8", japanese);
     seeds.Add("codec", "cp932", platform::Utf8ToCp932(japanese));
+    // Camera defaults words (none stored, all bits) and settings texts of camera parts.
+    seeds.Add("camera_settings", "factory", std::string(16, '\0') + "1,320x240,ReqSize=640,480,TrColor=33554431");
+    seeds.Add("camera_settings", "stored", std::string("\x06\x0c\xd0\x81\x32\0\0\0\x02\0\x01\0\0\0\xff\x01", 16) +
+                                             "0.5,160x120,ReqSize=0,-4,TrColor=0");
+    seeds.Add("camera_settings", "odd", std::string(16, '\xff') + "ReqSize=99999999999999,x");
     seeds.Add("http_reply", "shift-jis",
               "<head><meta charset=Shift_JIS></head>\r\n" + platform::Utf8ToCp932(japanese) + "\r\nend");
     seeds.Add("http_reply", "euc-jp", "<p>charset=EUC-JP</p>\n\xA4\xA2\xA4\xA4\n\xA4");

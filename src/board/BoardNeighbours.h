@@ -149,11 +149,17 @@ public:
     virtual bool CameraCaptureLive() = 0;
     // Takes the live camera picture into the board's current capture page.
     virtual void CaptureIntoPage() = 0;
+    // "部品としてカメラを追加": a camera part with record and pause buttons in the current part.
+    virtual void AddCameraPart() = 0;
+    // The camera dialog on the stored defaults of new camera parts.
+    virtual void EditCameraDefaults() = 0;
 };
 class TBoardMediaServicesNone : public TBoardMediaServices {
 public:
     bool CameraCaptureLive() override { return false; }
     void CaptureIntoPage() override {}
+    void AddCameraPart() override {}
+    void EditCameraDefaults() override {}
 };
 
 TToolButtonCatalogue& ToolButtonCatalogue();

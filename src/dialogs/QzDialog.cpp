@@ -49,10 +49,14 @@ struct ButtonText {
 // The command that switches the current page's kind, and the kind of a page with a linked program.
 constexpr std::int32_t kSwitchPageKindCommand = 64;
 constexpr std::int32_t kLinkedProgramPage = 2;
+// The camera panel's choices, the camera page kind and the command of the camera's still picture.
+constexpr std::int32_t kCameraPartChoice = 0, kCameraBackgroundChoice = 1, kCameraSettingsChoice = 2,
+                       kCameraStillChoice = 5;
+constexpr std::int32_t kCameraPage = 3;
+constexpr std::int32_t kCameraStillCommand = 86;
 
 bool NotYetAvailable(TQzDialogButton id) {
     switch (id) {
-        case PageBackCameraBtn:
         case GridDispBtn:
         case HideOrShowToolBtn:
         case HintDispBtn:
@@ -177,7 +181,7 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     connect(Button(SendBtn), &QAbstractButton::clicked, this, [this] { SendBtnClick(); });
     connect(Button(PageBackFileBtn), &QAbstractButton::clicked, this, [this] { PageBackFileBtnClick(); });
     for (const TQzDialogButton id :
-         {PageBackQzBtn, PageBackPCBtn, NormalWindowBtn, TopMostWindowBtn, FullScreenBtn})
+         {PageBackQzBtn, PageBackPCBtn, PageBackCameraBtn, NormalWindowBtn, TopMostWindowBtn, FullScreenBtn})
         connect(Button(id), &QAbstractButton::clicked, this, [this, id] { WindowModeBtnClick(id); });
     connect(help, &QAbstractButton::clicked, this, [this] { HelpBtnClick(); });
     connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
@@ -265,6 +269,10 @@ void TQzDialogF::PageBackFileBtnClick() {
 }
 
 void TQzDialogF::WindowModeBtnClick(TQzDialogButton button) {
+    if (button == PageBackCameraBtn) {
+        CameraBtnClick();
+        return;
+    }
     // Only recorded here: whoever showed the dialog hands the requests to the main window once the
     // dialog has gone.
     if (QzExeDM) {
@@ -274,6 +282,29 @@ void TQzDialogF::WindowModeBtnClick(TQzDialogButton button) {
         QzExeDM->PendingPageKind = request.PageKind;
     }
     hide();
+    reject();
+}
+
+void TQzDialogF::CameraBtnClick() {
+    hide();
+    TBoardMediaServices& cameras = BoardMediaServices();
+    switch (SharedPanel2().Run(Panel2Camera)) {
+        case kCameraPartChoice:
+            cameras.AddCameraPart();
+            break;
+        case kCameraBackgroundChoice:
+            // The page switch makes the camera part behind the page.
+            if (QzExeDM) QzExeDM->PendingPageKind = kCameraPage;
+            break;
+        case kCameraSettingsChoice:
+            cameras.EditCameraDefaults();
+            break;
+        case kCameraStillChoice:
+            PostBoardCommand(kCameraStillCommand);
+            break;
+        default:
+            break;
+    }
     reject();
 }
 

@@ -80,6 +80,9 @@ public:
     // The page backgrounds "白板" and "透明" and the window modes "通常", "前面" and "全画面": the
     // board tools keep the request until the dialog has gone.
     void WindowModeBtnClick(TQzDialogButton button);
+    // The page background "カメラ": the camera panel's choice (a camera part, the camera behind
+    // the page, the camera settings or a still picture).
+    void CameraBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -188,10 +188,12 @@ void TMainForRunF::OpenStartPresentation(const std::string& path) {
     if (link_.LinkMode > 0 && isVisible()) BringToFront();
 }
 
-TObj* TMainForRunF::PageBackgroundPart(std::int32_t /*page*/) {
-    // The camera's picture is a part on the board itself, and a sharing client shows the server's
-    // pages as they come: no page of this window takes its background from elsewhere.
-    return nullptr;
+TObj* TMainForRunF::PageBackgroundPart(std::int32_t page) {
+    // A camera page shows the camera part made for the board's capture pages; a sharing client
+    // shows the server's pages as they come.
+    const TObj* root = BoardRoot();
+    if (!root || SharingClient() || root->GetPageKind(page) != kPageCamera) return nullptr;
+    return WindowMediaServices().CameraPagePart(*root);
 }
 
 bool TMainForRunF::ShowsScreenBehind() {

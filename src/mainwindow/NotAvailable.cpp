@@ -1,7 +1,5 @@
 #include "mainwindow/NotAvailable.h"
 
-#include <set>
-
 #include "board/BoardNeighbours.h"
 #include "board/BoardWindow.h"
 #include "common/FormServices.h"
@@ -34,27 +32,6 @@ namespace {
 // Queries answer as the missing function's own greyed-out road does, and what the program calls
 // by itself (between steps, after a compile, on every page turn) stays quiet: no box every tick.
 
-// The camera capture behind a capture page: no capture runs.
-class TBoardMediaNotAvailable final : public TBoardMediaServices {
-public:
-    bool CameraCaptureLive() override { return false; }
-    void CaptureIntoPage() override { TellNotAvailable("カメラ"); }
-};
-
-// The settings dialog's recording-format and camera buttons.
-class TSettingsMediaNotAvailable final : public TSettingsMediaDialogs {
-public:
-    void EditRecordingFormat(std::int32_t&) override { TellNotAvailable("録音設定"); }
-    void EditCameraDefaults() override { TellNotAvailable("カメラ設定"); }
-};
-
-// The media's part editors and makers.
-class TMediaPartEditorsNotAvailable final : public TMediaPartEditors {
-public:
-    void EditCameraPart(TObj&) override { TellNotAvailable("カメラの設定"); }
-    void AddCameraImage() override { TellNotAvailable("カメラ画像の追加"); }
-};
-
 // Each entry stands in only where no owner installed its own implementation before.
 template <class T>
 void InstallUnlessOwned(platform::ServiceInstallations& services, std::type_identity_t<T>& implementation) {
@@ -62,41 +39,6 @@ void InstallUnlessOwned(platform::ServiceInstallations& services, std::type_iden
 }
 
 // --- owners of the lower folders' interfaces ---
-
-// The box once per program run, for functions that a board's pages and scripts reach again and
-// again (a sound on every page, a fetch in every step).
-class TToldOnce {
-public:
-    void Tell(const std::string& function) {
-        if (told_.insert(function).second) TellNotAvailable(function);
-    }
-
-private:
-    std::set<std::string> told_;
-};
-
-// The base of the implementations that tell once.
-class TTellsOnce {
-public:
-    explicit TTellsOnce(TToldOnce& once) : once_(once) {}
-
-protected:
-    void TellOnce(const std::string& function) { once_.Tell(function); }
-
-private:
-    TToldOnce& once_;
-};
-
-// The camera client and the camera recording of execution parts.
-class TNoCamera final : public TExeCameraClient, public TExeMainWindow, private TTellsOnce {
-public:
-    using TTellsOnce::TTellsOnce;
-    void HandleCameraObj(std::int32_t code, TExeObjData& /*data*/) override {
-        // Code 1 connects a camera part: the one a person meets.
-        if (code == 1) TellOnce("カメラ");
-    }
-    void EndCameraRecording(TObj& /*part*/) override { TellOnce("カメラ録画の画像化"); }
-};
 
 // No remote-control port.
 class TNoRemoteControl final : public TRemoteControl::None {};
@@ -107,11 +49,6 @@ class TNoBoardMenu final : public TRunBoardMenu::None {};
 }  // namespace
 
 struct TNotAvailableServices::Implementations {
-    TBoardMediaNotAvailable boardMedia;
-    TMediaPartEditorsNotAvailable mediaEditors;
-    TSettingsMediaNotAvailable settingsMedia;
-    TToldOnce once;
-    TNoCamera camera{once};
     TNoRemoteControl remoteControl;
     TNoBoardMenu boardMenu;
 };
@@ -122,11 +59,6 @@ TNotAvailableServices::~TNotAvailableServices() = default;
 
 void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services) {
     Implementations& n = *impl_;
-    InstallUnlessOwned<TBoardMediaServices>(services, n.boardMedia);
-    InstallUnlessOwned<TMediaPartEditors>(services, n.mediaEditors);
-    InstallUnlessOwned<TSettingsMediaDialogs>(services, n.settingsMedia);
-    InstallUnlessOwned<TExeCameraClient>(services, n.camera);
-    InstallUnlessOwned<TExeMainWindow>(services, n.camera);
     InstallUnlessOwned<TRemoteControl>(services, n.remoteControl);
     InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
 }

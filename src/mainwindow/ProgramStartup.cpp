@@ -30,6 +30,7 @@
 #include "machine/MachineStartup.h"
 #include "machine/RunCommandServices.h"
 #include "mainwindow/BoardToolAdapter.h"
+#include "mainwindow/CameraWindowLink.h"
 #include "mainwindow/EditPanelLink.h"
 #include "mainwindow/DropsLink.h"
 #include "mainwindow/EditorFontSize.h"
@@ -48,6 +49,7 @@
 #include "mainwindow/TextEditorLink.h"
 #include "mainwindow/TransferLink.h"
 #include "mainwindow/WindowNeighbours.h"
+#include "media/forms/CameraLinks.h"
 #include "media/forms/MediaInstallation.h"
 #include "net/LinksStartup.h"
 #include "net/forms/NetWindow.h"
@@ -128,14 +130,15 @@ void InstallQtPlatform() {
     platform::InstallQtScreen();
 }
 
-// The media's side of the window: the MIDI output follows the volume keys.  Cameras have an owner of
-// their own, not built yet.
+// The media's side of the window: the MIDI output follows the volume keys; the cameras make the
+// part behind camera pages and turn a camera part's recording into pictures.
 class TMediaWindowLinks final : public TWindowMediaServices {
 public:
     explicit TMediaWindowLinks(TMediaInstallation& media) : media_(media) {}
     void SetMidiVolume(std::int32_t percent) override { media_.SetMidiVolume(percent); }
-    void CreateCameraPart(TObj& /*board*/) override { TellNotAvailable("カメラ"); }
-    void CameraRecordingToImage(TObj& /*part*/) override { TellNotAvailable("カメラの録画"); }
+    void CreateCameraPart(TObj& board) override { media_.Cameras().CreateCameraPart(board); }
+    void CameraRecordingToImage(TObj& part) override { TCameraWindowLink::CameraRecordingToImage(part); }
+    TObj* CameraPagePart(const TObj& board) override { return media_.Cameras().CapturePagePart(board); }
 
 private:
     TMediaInstallation& media_;
@@ -229,6 +232,10 @@ TProgramStartup::TProgramStartup() {
     media_->InstallInto(services_);
     mediaWindow_ = std::make_unique<TMediaWindowLinks>(*media_);
     services_.Install<TWindowMediaServices>(*mediaWindow_);
+    // The camera servers know this instance by its main window's number.
+    media_->Cameras().SetWindow([] { return MainForRunF ? static_cast<std::uint64_t>(MainForRunF->winId()) : 0; });
+    cameraWindow_ = std::make_unique<TCameraWindowLink>(*media_, *screenParts_);
+    cameraWindow_->InstallInto(services_);
     // The change hub comes after every other long-lived engine: it reads the drawing engine.
     hub_ = std::make_unique<TCommToKXLinkF>(&board_->Engine());
     services_.Install<TChangeHub>(*hub_);
@@ -319,6 +326,7 @@ TProgramStartup::~TProgramStartup() {
     transfer_.reset();
     toolButtons_.reset();
     mediaWindow_.reset();
+    cameraWindow_.reset();
     media_.reset();
     links_.reset();
     editPanel_.reset();

@@ -54,6 +54,7 @@ class TNotAvailableServices;
 class TNetWindowF;
 class TMediaInstallation;
 class TMediaWindowLinks;
+class TCameraWindowLink;
 class TLinksInstallation;
 class TBoardToolAdapter;
 class TScreenPartLink;
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<TOpenMenuLink> openMenu_;
     std::unique_ptr<TMediaInstallation> media_;
     std::unique_ptr<TMediaWindowLinks> mediaWindow_;
+    std::unique_ptr<TCameraWindowLink> cameraWindow_;
     bool ready_ = false;
 };
 

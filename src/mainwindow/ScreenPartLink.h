@@ -18,10 +18,11 @@ public:
     TScreenPartLink(TQzExeDM& engine, platform::ScreenCapture& screen) : engine_(engine), screen_(screen) {}
 
     void AddScreenPart(std::int32_t kind, bool asChild) override;
+    // Puts a part a capture window made on the board: a free part as any part brought to the
+    // board, or one already made there.
+    void Place(std::unique_ptr<TObj> free, TObj* made);
 
 private:
-    // Puts the part the window made on the board.
-    void Place(std::unique_ptr<TObj> free, TObj* made);
 
     TQzExeDM& engine_;
     platform::ScreenCapture& screen_;

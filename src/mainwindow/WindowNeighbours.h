@@ -51,12 +51,15 @@ public:
     virtual void CreateCameraPart(TObj& board) = 0;
     // Command 39: an execution part that recorded camera frames becomes an image part.
     virtual void CameraRecordingToImage(TObj& part) = 0;
+    // The part shown behind the camera pages of `board`; none without one.
+    virtual TObj* CameraPagePart(const TObj& board) = 0;
 };
 class TWindowMediaServicesNone : public TWindowMediaServices {
 public:
     void SetMidiVolume(std::int32_t) override {}
     void CreateCameraPart(TObj&) override {}
     void CameraRecordingToImage(TObj&) override {}
+    TObj* CameraPagePart(const TObj&) override { return nullptr; }
 };
 
 // Owner: the board tools.  Commands whose work is the drawing engine's dialogs, panels, menus,

@@ -273,23 +273,6 @@ TEST(StartUpFolders, AreMadeAndAFolderThatCannotBeIsReported) {
     EXPECT_EQ(env.ui.boxes.Texts()[0], documents + "/Tallisk/記録 の作成に失敗しました。");
 }
 
-// Functions whose owner is not built tell the person who asked for them, naming the function.
-TEST_F(ConnectedRoadsTest, WhatCannotBeDoneYetSaysSoWhenAsked) {
-    const struct {
-        std::uint8_t code;
-        const char* function;
-    } asks[] = {
-        {65, "カメラ"},
-    };
-    for (const auto& ask : asks) {
-        env_.ui.boxes.Clear();
-        Post(ask.code);
-        ASSERT_EQ(env_.ui.boxes.Texts().size(), 1u) << "command " << int(ask.code);
-        EXPECT_EQ(env_.ui.boxes.Texts()[0], std::string("「") + ask.function + "」は、まだ使用出来ません。")
-            << "command " << int(ask.code);
-    }
-}
-
 // Printing on a machine without any printer says so instead of opening the print dialog.
 TEST_F(ConnectedRoadsTest, PrintingWithoutAPrinterSaysThatNoneWasFound) {
     TPrinterHostNone noPrinters;

@@ -28,7 +28,7 @@ constexpr std::uint32_t kBlue = 0xFF2040E0u;
 // Key presses from the main command dialog's save button, which has the focus when the dialog shows,
 // to a button, in the dialog's focus order.
 constexpr int kTabsToSaveAs = 1;
-constexpr int kTabsToFileBackground = 8;
+constexpr int kTabsToFileBackground = 9;
 
 bool IsBlue(std::uint32_t pixel) {
     const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;

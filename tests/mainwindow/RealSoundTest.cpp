@@ -49,7 +49,7 @@ std::string Song() {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kTabsToFileBackground = 8;
+constexpr int kTabsToFileBackground = 9;
 constexpr int kTabsToSaveAs = 1;
 
 class RealSoundTest : public test::RealWindowTest {

@@ -8,10 +8,12 @@
 #include "media/RecSoundForRec.h"
 #include "media/Soundobjdata.h"
 #include "media/Wave.h"
+#include "media/forms/CameraLinks.h"
 #include "media/forms/DShow.h"
 #include "media/forms/ExportLinks.h"
 #include "media/forms/SoundEdit.h"
 #include "parts/Obj.h"
+#include "platform/Files.h"
 #include "platform/alsa/AlsaSound.h"
 #include "recording/RecordingNeighbours.h"
 #include "run/RunNeighbours.h"
@@ -23,7 +25,7 @@ class TMediaLinks final : public TRunMedia,
                           public TMediaImportServices,
                           public TMediaServiceStep {
 public:
-    explicit TMediaLinks(TRecSoundForRecF& microphone) : microphone_(microphone) {}
+    TMediaLinks(TRecSoundForRecF& microphone, TCameraLinks& cameras) : microphone_(microphone), cameras_(cameras) {}
 
     // --- the run engine ---
     void ClearMix() override {
@@ -54,9 +56,9 @@ public:
     void StopMidiIfPlaying(TObj& part) override {
         if (TMidiObjData* midi = MidiDataOf(part)) midi->StopIfPlaying();
     }
-    // Cameras come with their own owner; until then no camera dialog exists to service.
-    bool CameraExists() override { return false; }
-    void CameraServiceStep() override {}
+    // The camera client copies the frames that arrived into the live camera parts.
+    bool CameraExists() override { return cameras_.Exists(); }
+    void CameraServiceStep() override { cameras_.ServiceStep(); }
 
     // --- the recorders ---
     void AddListener(TObj& recordPart) override { microphone_.AddListener(recordPart); }
@@ -104,6 +106,7 @@ public:
 
 private:
     TRecSoundForRecF& microphone_;
+    TCameraLinks& cameras_;
 };
 
 namespace {
@@ -131,7 +134,9 @@ TMediaInstallation::TMediaInstallation(std::function<std::int32_t()> masterVolum
     RegisterMidiKind();
     mixer_ = std::make_unique<TWaveM>();
     microphone_ = std::make_unique<TRecSoundForRecF>();
-    links_ = std::make_unique<TMediaLinks>(*microphone_);
+    // A camera's capture server is this same program, started as a helper instance.
+    cameras_ = std::make_unique<TCameraLinks>(nullptr, platform::ProgramFilePath());
+    links_ = std::make_unique<TMediaLinks>(*microphone_, *cameras_);
     exports_ = std::make_unique<TExportLinks>();
 }
 
@@ -139,6 +144,7 @@ TMediaInstallation::~TMediaInstallation() {
     DestroyMidiM();
     exports_.reset();
     links_.reset();
+    cameras_.reset();
     microphone_.reset();
     mixer_.reset();
     UnregisterMidiKind();
@@ -154,6 +160,7 @@ void TMediaInstallation::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TMediaExportServices>(*exports_);
     services.Install<TRecordingExport>(*exports_);
     services.Install<TMediaServiceStep>(*links_);
+    cameras_->InstallInto(services);
 }
 
 void TMediaInstallation::SetMidiVolume(std::int32_t /*percent*/) {
@@ -166,5 +173,9 @@ void TMediaInstallation::AddSoundPart(TObj& parent) {
 }
 
 void TMediaInstallation::EditSoundPart(TObj& part) { TSoundEditF::EditPart(part, editorKeys_); }
+
+void TMediaInstallation::EditRecordingFormat(TObj& board, std::int32_t& format) {
+    TSoundEditF::EditRecordingFormat(board, format, editorKeys_);
+}
 
 }  // namespace tallisk

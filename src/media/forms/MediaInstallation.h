@@ -18,6 +18,7 @@ class TRecSoundForRecF;
 class TMediaLinks;
 class TWaveMEnvironment;
 class TExportLinks;
+class TCameraLinks;
 
 class TMediaInstallation {
 public:
@@ -38,10 +39,15 @@ public:
     void AddSoundPart(TObj& parent);
     // The sound editor on an existing sound part.
     void EditSoundPart(TObj& part);
+    // The recording format tried out in the sound editor on a trial part of `board`.
+    void EditRecordingFormat(TObj& board, std::int32_t& format);
+    // The cameras: the client, its dialogs and the camera parts.
+    TCameraLinks& Cameras() { return *cameras_; }
 
 private:
     std::unique_ptr<TWaveM> mixer_;
     std::unique_ptr<TRecSoundForRecF> microphone_;
+    std::unique_ptr<TCameraLinks> cameras_;
     std::unique_ptr<TMediaLinks> links_;
     std::unique_ptr<TExportLinks> exports_;
     std::unique_ptr<TWaveMEnvironment> window_;

@@ -295,6 +295,26 @@ void TSoundEditF::AddNewSoundPart(TObj& parent, std::uint32_t formatCode, const 
     }
 }
 
+void TSoundEditF::EditRecordingFormat(TObj& board, std::int32_t& format, const KeyForwarder& keys) {
+    auto* part = new TObj(&board, "Sound", KindSound, 0x8000);
+    part->Settings.RunFlags() |= 0x10;
+    part->Memo = "ｸﾘｯｸでｻｳﾝﾄﾞを再生します。";
+    ProgServices().CompileObject(*part, true);
+    part->SetPagePos(0);
+    part->Settings.MouseByte() = 3;
+    part->Settings.DragByte() = 4;
+    TSoundObjData* sound = SoundDataOf(*part);
+    if (sound) sound->ImportWav("", static_cast<std::uint32_t>(format));
+    {
+        TSoundEditF editor;
+        editor.ForwardKeyDown = keys;
+        editor.SetObj(part);
+        editor.exec();
+        if (editor.Committed && sound) format = static_cast<std::int32_t>(sound->GetFormatCode());
+    }
+    part->RemoveFromParent(-1, nullptr);
+}
+
 void TSoundEditF::EditPart(TObj& part, const KeyForwarder& keys) {
     TSoundEditF editor;
     editor.ForwardKeyDown = keys;

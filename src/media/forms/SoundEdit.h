@@ -34,6 +34,9 @@ public:
     using KeyForwarder = std::function<bool(const QKeyEvent&)>;
     static void AddNewSoundPart(TObj& parent, std::uint32_t formatCode, const KeyForwarder& keys = {});
     static void EditPart(TObj& part, const KeyForwarder& keys = {});
+    // The editor on a trial sound part of the board in the recording format `format`; OK keeps the
+    // format the editor ended with.  The trial part goes again either way.
+    static void EditRecordingFormat(TObj& board, std::int32_t& format, const KeyForwarder& keys = {});
 
     void SetObj(TObj* part);
     void InsertPcm(const TWaveFormat* format, const std::vector<std::uint8_t>& pcm);

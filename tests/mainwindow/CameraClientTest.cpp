@@ -1,0 +1,187 @@
+// The camera client against the real capture server: the program itself started as a "/*2"
+// helper with the stand-in pattern camera.  Two parts of one camera share one server, frames
+// reach the parts' live pictures, and the server ends with the last part.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QPushButton>
+#include <QThread>
+#include <array>
+#include <functional>
+
+#include "ScopedEnv.h"
+#include "WindowTestEnv.h"
+#include "imaging/Image.h"
+#include "kinds/ExeObjData.h"
+#include "kinds/Kinds.h"
+#include "media/CaptureImage.h"
+#include "media/forms/AddCameraImage.h"
+#include "media/forms/CaptureImage.h"
+#include "parts/Obj.h"
+#include "platform/Launch.h"
+
+namespace tallisk::test {
+namespace {
+
+bool Await(const std::function<bool()>& ready, TCaptureClient& client, int ms) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        client.ServiceFrames();
+        if (ready()) return true;
+        QThread::msleep(20);
+    }
+    client.ServiceFrames();
+    return ready();
+}
+
+class CameraClientTest : public ::testing::Test {
+protected:
+    CameraClientTest() {
+        RegisterExeKind();
+        runtime_ = env_.Folder() + "/runtime";
+        ::mkdir(runtime_.c_str(), 0700);
+        runtimeEnv_ = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime_.c_str());
+    }
+    ~CameraClientTest() override { UnregisterKindData(KindExe); }
+
+    // A camera part of camera 0 asking for `width` x `height`, live in a run.
+    std::unique_ptr<TObj> CameraPart(std::int32_t width, std::int32_t height) {
+        auto part = std::make_unique<TObj>(nullptr, "Camera", KindExe, 0);
+        part->SetSize(width, height, nullptr);
+        part->Text = "0.2,320x240,ReqSize=" + std::to_string(width) + "," + std::to_string(height) +
+                     ",TrColor=33554431";
+        part->PagePos = 1;
+        part->Settings.RunFlags() |= 0x10;
+        if (auto* data = dynamic_cast<TExeObjData*>(part->KindData.get()))
+            data->WorkingImage = std::make_unique<TImg>(IntRect{0, 0, width, height});
+        return part;
+    }
+
+    WindowTestEnv env_;
+    std::string runtime_;
+    std::unique_ptr<ScopedEnv> runtimeEnv_;
+    ScopedEnv cameras_{"TALLISK_TEST_CAMERAS", "1"};
+    std::array<std::int32_t, 4> defaults_{};
+};
+
+TEST_F(CameraClientTest, TwoPartsShareOneServerThatEndsWithTheLast) {
+    TCaptureClient client(0x7000000u + static_cast<std::uint64_t>(::getpid()), TALLISK_BINARY,
+                          [this] { return defaults_; });
+    ASSERT_GE(client.Descriptor(), 0);
+    auto small = CameraPart(320, 240);
+    auto large = CameraPart(640, 480);
+    client.Connect(*small);
+    client.Connect(*large);
+    const int server = client.LaunchedServer(0);
+    ASSERT_GT(server, 0) << "no server was started";
+    EXPECT_TRUE(client.IsLaunching());
+
+    // The larger request wins: the pattern camera delivers 640 x 480.
+    CameraFrame frame;
+    ASSERT_TRUE(Await([&] { return client.GetFrame(*large, frame) && frame.Width == 640; }, client, 15000))
+        << "no 640x480 frame arrived";
+    EXPECT_FALSE(client.IsLaunching());
+    EXPECT_EQ(frame.Height, 480);
+    EXPECT_EQ(frame.Pixels.size(), std::size_t{640} * 480 * 3);
+    EXPECT_TRUE(client.HasView(*small));
+
+    // Both live parts get the picture in their own size.
+    auto* data = dynamic_cast<TExeObjData*>(small->KindData.get());
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(Await([&] { return data->WorkingImage && !data->WorkingImage->IsFullyTransparent(); }, client,
+                      5000));
+    EXPECT_EQ(data->WorkingImage->Width, 320);
+    EXPECT_EQ(data->WorkingImage->Height, 240);
+    EXPECT_EQ(data->WorkingImage->Row(0)[0] >> 24, 0xFFu);
+
+    // One part leaving keeps the server; the last one ends it.
+    client.Disconnect(*large);
+    EXPECT_FALSE(Await([&] { return !platform::ProcessExists(server); }, client, 1500));
+    client.Disconnect(*small);
+    EXPECT_TRUE(Await([&] { return !platform::ProcessExists(server); }, client, 10000))
+        << "the server kept running after its last part left";
+}
+
+TEST_F(CameraClientTest, AbsentCameraLeavesThePartWithoutPicture) {
+    TCaptureClient client(0x7100000u + static_cast<std::uint64_t>(::getpid()), TALLISK_BINARY,
+                          [this] { return defaults_; });
+    auto part = CameraPart(320, 240);
+    part->OptionWord = 3;  // only camera 0 exists
+    client.Connect(*part);
+    const int server = client.LaunchedServer(3);
+    ASSERT_GT(server, 0);
+    // The server reports the error: the client stops waiting for it, and no picture comes.
+    ASSERT_TRUE(Await([&] { return !client.IsLaunching(); }, client, 15000)) << "no error notice";
+    CameraFrame frame;
+    EXPECT_FALSE(client.GetFrame(*part, frame));
+    client.Disconnect(*part);
+    EXPECT_TRUE(Await([&] { return !platform::ProcessExists(server); }, client, 10000));
+}
+
+// A camera page's part: made once for the board, live, and fed with frames.
+TEST_F(CameraClientTest, TheCapturePagePartFollowsTheCamera) {
+    TCaptureClient client(0x7300000u + static_cast<std::uint64_t>(::getpid()), TALLISK_BINARY,
+                          [this] { return defaults_; });
+    auto board = WindowTestEnv::NewBoard(800, 600);
+    TCaptureImageF dialog(client, defaults_);
+    dialog.CreateCameraObj(*board);
+    TObj* page = client.CapturePagePart();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(client.LiveFlag, 1);
+    dialog.CreateCameraObj(*board);
+    EXPECT_EQ(client.CapturePagePart(), page) << "a second capture page part was made";
+    const int server = client.LaunchedServer(0);
+    ASSERT_GT(server, 0);
+    // Aspect fitting on a 4:3 board keeps 1280 x 960.
+    EXPECT_EQ(page->Text, "0.2,320x240,ReqSize=1280,960,TrColor=33554431");
+    auto* data = dynamic_cast<TExeObjData*>(page->KindData.get());
+    ASSERT_NE(data, nullptr);
+    if (!data->WorkingImage) data->WorkingImage = std::make_unique<TImg>(IntRect{0, 0, page->Width, page->Height});
+    EXPECT_TRUE(Await([&] { return client.HasView(*page) && !data->WorkingImage->IsFullyTransparent(); }, client,
+                      15000))
+        << "no frame reached the capture page part";
+    // The next-page button freezes it; the part leaving ends the server.
+    client.ServiceCapturePage(false);
+    EXPECT_EQ(client.LiveFlag, 0);
+    std::unique_ptr<TObj> taken = client.TakeCapturePagePart();
+    client.Disconnect(*taken);
+    EXPECT_TRUE(Await([&] { return !platform::ProcessExists(server); }, client, 10000));
+}
+
+// The live view shows the camera and its OK makes an image part of the whole frame; a paused view
+// keeps its picture.
+TEST_F(CameraClientTest, TheLiveViewsStillPictureBecomesAnImagePart) {
+    RegisterImageKind();
+    TCaptureClient client(0x7200000u + static_cast<std::uint64_t>(::getpid()), TALLISK_BINARY,
+                          [this] { return defaults_; });
+    int server = 0;
+    {
+        TAddCameraImageF view(client, defaults_);
+        view.show();
+        view.UpdateDispTimerTimer();  // the first tick connects
+        server = client.LaunchedServer(0);
+        ASSERT_GT(server, 0);
+        ASSERT_TRUE(Await(
+            [&] {
+                view.UpdateDispTimerTimer();
+                return view.HasFrame();
+            },
+            client, 15000))
+            << "the live view shows no picture";
+        view.StopBtnClick();
+        EXPECT_TRUE(view.Paused());
+        EXPECT_EQ(view.StopBtn->text().toStdString(), "再開");
+        view.OKBtnClick();
+        ASSERT_NE(view.Result, nullptr);
+        // Nothing stored: the defaults ask for 1280 x 960, which the pattern camera offers.
+        EXPECT_EQ(view.Result->Width, 1280);
+        EXPECT_EQ(view.Result->Height, 960);
+        EXPECT_EQ(view.Result->Kind, KindImage);
+        view.hide();
+    }
+    // The view's connection goes with it, and with it the server.
+    EXPECT_TRUE(Await([&] { return !platform::ProcessExists(server); }, client, 10000));
+}
+
+}  // namespace
+}  // namespace tallisk::test
