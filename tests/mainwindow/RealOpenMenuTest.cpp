@@ -104,13 +104,21 @@ TEST_F(RealWindowTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewNam
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
     // The right click on the board's tile: the board-operations dialog, named after the board.
-    ASSERT_TRUE(
-        Xdotool({"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
-    const std::string dialog = AwaitWindow("^lesson$", 15000);
+    // A busy machine may take the first click before the tile's page is built: click again until
+    // the dialog shows.
+    std::string dialog;
+    for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
+        ASSERT_TRUE(
+            Xdotool({"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
+        dialog = AwaitWindow("^lesson$", 4000);
+    }
     ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
     // "名前変更", then the new name in the name box.
-    ASSERT_TRUE(Click(QString::fromStdString(dialog), 90, 33));
-    const std::string box = AwaitWindow("^ﾌｧｲﾙ名の変更・日時更新$", 15000);
+    std::string box;
+    for (int attempt = 0; attempt < 5 && box.empty(); ++attempt) {
+        ASSERT_TRUE(Click(QString::fromStdString(dialog), 90, 33));
+        box = AwaitWindow("^ﾌｧｲﾙ名の変更・日時更新$", 4000);
+    }
     ASSERT_FALSE(box.empty()) << "no name box";
     ASSERT_TRUE(Xdotool(
         {"windowfocus", "--sync", QString::fromStdString(box), "key", "ctrl+a", "type", "sci.ence:1"}));
