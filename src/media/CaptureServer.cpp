@@ -176,8 +176,12 @@ void TCaptureServerF::SendNotice(CameraMessageKind kind, std::uint32_t sequence)
             client.WaitingSinceMs = now;
         }
     }
-    if (gone.empty()) return;
-    for (const std::uint64_t window : gone) {
+    DropClients(gone);
+}
+
+void TCaptureServerF::DropClients(const std::vector<std::uint64_t>& windows) {
+    if (windows.empty()) return;
+    for (const std::uint64_t window : windows) {
         LogError("カメラメッセージエラー");
         RemoveClient(window);
     }
@@ -196,15 +200,7 @@ void TCaptureServerF::CaptureServerTimerTimer() {
         if (client.WaitingSinceMs >= 0 && now - client.WaitingSinceMs > kSilentClientMs)
             silent.push_back(client.Window);
     if (!silent.empty()) {
-        for (const std::uint64_t window : silent) {
-            LogError("カメラメッセージエラー");
-            RemoveClient(window);
-        }
-        if (clients_.empty()) {
-            EndServer();
-        } else {
-            Renegotiate();
-        }
+        DropClients(silent);
         return;
     }
     if (reopenRequest_.exchange(false)) {

@@ -80,6 +80,8 @@ public:
 private:
     TCaptureClient* FindClient(std::uint64_t window);
     void RemoveClient(std::uint64_t window);
+    // Clients that left or fell silent go; the server ends with the last, else it fits the rest.
+    void DropClients(const std::vector<std::uint64_t>& windows);
     void LargestRequest(std::int32_t& width, std::int32_t& height) const;
     void AfterStart(std::int32_t camera);
     void SendNotice(CameraMessageKind kind, std::uint32_t sequence);

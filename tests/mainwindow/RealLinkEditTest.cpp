@@ -25,18 +25,7 @@ constexpr int kMiniPanelY = 225;
 constexpr int kObjectButtonX = 72;
 constexpr int kObjectButtonY = 131;
 
-class RealLinkEditTest : public test::RealWindowTest {
-protected:
-    void KeepScreenshot(const QString& name) {
-        TImg screen(1, 1);
-        ASSERT_TRUE(Screenshot(screen));
-        const QString kept = QString(TALLISK_SHOT_FOLDER) + "/" + name;
-        QFile::remove(kept);
-        QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-screen-" +
-                        QString::number(QCoreApplication::applicationPid()) + ".png",
-                    kept);
-    }
-};
+using RealLinkEditTest = test::RealWindowTest;
 
 TEST_F(RealLinkEditTest, APartDrawnOnInASecondWindowComesBackIntoTheFirst) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();

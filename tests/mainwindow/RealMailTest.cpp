@@ -32,15 +32,6 @@ constexpr int kMailFromBottom = 23;
 
 class RealMailTest : public test::RealWindowTest {
 protected:
-    void KeepScreenshot(const QString& name) {
-        TImg screen(1, 1);
-        ASSERT_TRUE(Screenshot(screen));
-        const QString kept = QString(TALLISK_SHOT_FOLDER) + "/" + name;
-        QFile::remove(kept);
-        QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-screen-" +
-                        QString::number(QCoreApplication::applicationPid()) + ".png",
-                    kept);
-    }
     // The arguments the stand-in noted, each ended by a NUL (a body holds line breaks).
     std::vector<std::string> Arguments(const std::string& path) {
         std::ifstream in(path);

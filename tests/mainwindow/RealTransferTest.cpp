@@ -38,15 +38,6 @@ protected:
         EXPECT_EQ(board->SaveAsImageBoard(path), 0);
         return path;
     }
-    void KeepScreenshot(const QString& name) {
-        TImg screen(1, 1);
-        ASSERT_TRUE(Screenshot(screen));
-        const QString kept = QString(TALLISK_SHOT_FOLDER) + "/" + name;
-        QFile::remove(kept);
-        QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-screen-" +
-                        QString::number(QCoreApplication::applicationPid()) + ".png",
-                    kept);
-    }
     // Green under the client point of the window at (x, y) on the screen.
     bool GreenAt(int x, int y) {
         TImg screen(1, 1);

@@ -173,6 +173,16 @@ protected:
         QFile::remove(shot);
         return Run("import", {"-window", "root", shot}).has_value() && screen.LoadPngFile(shot.toStdString());
     }
+    // A screenshot of the whole display kept under `name` in the screenshot folder, to look at.
+    void KeepScreenshot(const QString& name) {
+        TImg screen(1, 1);
+        ASSERT_TRUE(Screenshot(screen));
+        const QString kept = QString(TALLISK_SHOT_FOLDER) + "/" + name;
+        QFile::remove(kept);
+        QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-screen-" +
+                        QString::number(QCoreApplication::applicationPid()) + ".png",
+                    kept);
+    }
     // Waits until a screenshot shows the whole window at (x, y) with its tool buttons; `screen` keeps
     // the last screenshot.
     bool AwaitButtons(TImg& screen, int x, int y, int width, int height) {
