@@ -308,7 +308,6 @@ void TSoundEditF::EditRecordingFormat(TObj& board, std::int32_t& format, const K
     {
         TSoundEditF editor;
         editor.ForwardKeyDown = keys;
-        editor.ShareOnClose = false;  // a scratch part that only carries the format
         editor.SetObj(part);
         editor.exec();
         if (editor.Committed && sound) format = static_cast<std::int32_t>(sound->GetFormatCode());
@@ -636,7 +635,7 @@ void TSoundEditF::hideEvent(QHideEvent* event) {
         p.SetAnimCount(saved_.animcount);
     }
     // Linked machines take the part as it is now: the edit, or the settings put back.
-    if (part_ && ShareOnClose && NetServices().Exists()) ChangeHub().NotifyObjReplaced(part_, part_, -1, nullptr);
+    if (part_ && NetServices().Exists()) ChangeHub().NotifyObjReplaced(part_, part_, -1, nullptr);
     QDialog::hideEvent(event);
 }
 

@@ -48,8 +48,6 @@ public:
     KeyForwarder ForwardKeyDown;
     bool OpenRecorder = false;
     bool Committed = false;
-    // Closing while the board is shared sends the part to the linked machines.
-    bool ShareOnClose = true;
     TPcmEdit Edit;
     std::int32_t SelStart = 0, SelEnd = 0;
 
