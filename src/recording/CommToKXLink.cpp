@@ -268,6 +268,14 @@ void TCommToKXLinkF::NotifyPageListChanged(TObj& board, std::int32_t from, std::
 }
 
 void TCommToKXLinkF::NotifyObjReplaced(TObj* oldPart, TObj* newPart, std::int32_t page, TObj* source) {
+    if (oldPart && oldPart == newPart) {
+        // The part stays the one it was: the undo history, the recorders and the players keep
+        // naming it; only linked machines take its current state.
+        if (TRecObjData* send = SendRecorder(); send && IsNotReceived(source) && OnShownBoard(*newPart))
+            SendPartReplaced(*send, oldPart, newPart, NoPage);
+        boardRecording_->InvalidateRecordingCopy(newPart);
+        return;
+    }
     if (newPart && newPart->Parent && !oldPart && (page == -1 || page == newPart->Parent->CurPage))
         if (SimMainF) SimMainF->ActivateObjectTree(newPart);
     if (oldPart) oldPart->GetPageId(0);

@@ -1,5 +1,5 @@
 // A sound edited in the waveform editor reaches the change hub: the shared board's send recorder
-// gets the new part, and the edit is one undo step of its own.
+// gets the new part, and the edit is one undo step of its own, shared or not.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,7 +22,7 @@
 namespace tallisk::test {
 namespace {
 
-class SoundEditHubTest : public ::testing::Test {
+class SoundEditHubTest : public ::testing::TestWithParam<bool> {
 protected:
     struct Shown : TMainWindowServicesNone {
         TObj* board = nullptr;
@@ -35,8 +35,13 @@ protected:
     // The sharing as the hub sees it: on, with its send recorder.
     struct Sharing : TRecordingNetNone {
         TObj* send = nullptr;
-        bool SharingActive() override { return true; }
+        bool on = true;
+        bool SharingActive() override { return on; }
         TObj* SendRecorder() override { return send; }
+    };
+    struct SharingForm : TNetServicesNone {
+        bool on = true;
+        bool Exists() override { return on; }
     };
 
     SoundEditHubTest() {
@@ -48,9 +53,11 @@ protected:
         send = std::make_unique<TObj>(nullptr, "RecForSend", KindRecording, -1);
         shown.board = running.board = board.get();
         sharing.send = send.get();
+        sharing.on = form.on = GetParam();
         platform::SlotOf<TMainWindowServices>().installed = &shown;
         platform::SlotOf<TSimMainServices>().installed = &running;
         platform::SlotOf<TRecordingNet>().installed = &sharing;
+        platform::SlotOf<TNetServices>().installed = &form;
         hub = std::make_unique<TCommToKXLinkF>(nullptr);
         platform::SlotOf<TChangeHub>().installed = hub.get();
         platform::SlotOf<TRecorderHub>().installed = hub.get();
@@ -61,6 +68,7 @@ protected:
         platform::SlotOf<TChangeHub>().installed = nullptr;
         hub.reset();
         send.reset();
+        platform::SlotOf<TNetServices>().installed = nullptr;
         platform::SlotOf<TRecordingNet>().installed = nullptr;
         platform::SlotOf<TSimMainServices>().installed = nullptr;
         platform::SlotOf<TMainWindowServices>().installed = nullptr;
@@ -87,12 +95,13 @@ protected:
     Shown shown;
     Running running;
     Sharing sharing;
+    SharingForm form;
     std::unique_ptr<TObj> board;
     std::unique_ptr<TObj> send;
     std::unique_ptr<TCommToKXLinkF> hub;
 };
 
-TEST_F(SoundEditHubTest, AnEditIsSentToThePeersAndUndoneAsOneStep) {
+TEST_P(SoundEditHubTest, AnEditIsSentToThePeersAndUndoneAsOneStep) {
     auto* sound = new TObj(board.get(), "Sound", KindSound, 0);  // the board owns it
     env.PutRaw16(*SoundDataOf(*sound)->Stream(), std::vector<std::int16_t>(4410, 4000));
     TObj* other = new TObj(board.get(), "other", KindControl, 0);
@@ -113,13 +122,18 @@ TEST_F(SoundEditHubTest, AnEditIsSentToThePeersAndUndoneAsOneStep) {
     TRecObjData* sent = RecorderOf(*send);
     ASSERT_NE(sent, nullptr);
     sent->events.clear();
+    const bool shared = GetParam();
 
     ++engine.SimTime;
     ASSERT_TRUE(edit(true));
     const std::string silenced = SoundBytes();
     ASSERT_TRUE(silenced != original) << "the edit did not change the sound";
-    ASSERT_GE(sent->events.size(), 3u) << "the shared board's send recorder got nothing";
-    EXPECT_EQ(sent->events[1] & 0xFF, 90) << "the whole part is sent";
+    if (shared) {
+        ASSERT_GE(sent->events.size(), 3u) << "the shared board's send recorder got nothing";
+        EXPECT_EQ(sent->events[1] & 0xFF, 90) << "the whole part is sent";
+    } else {
+        EXPECT_TRUE(sent->events.empty()) << "sent although nothing is shared";
+    }
 
     // The next operation of the user is a step of its own.
     ++engine.SimTime;
@@ -134,6 +148,11 @@ TEST_F(SoundEditHubTest, AnEditIsSentToThePeersAndUndoneAsOneStep) {
     Undo();
     EXPECT_TRUE(SoundBytes() == original) << "the second undo did not bring the sound back";
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedOrNot, SoundEditHubTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Shared" : "NotShared";
+                         });
 
 }  // namespace
 }  // namespace tallisk::test

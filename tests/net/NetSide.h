@@ -75,17 +75,17 @@ public:
     ~NetSide() {
         Use();
         Net().CloseConnections();
-        slots.RemoveAll();
+        services.RemoveAll();
         installation.reset();
     }
 
     TNetF& Net() { return installation->Engine(); }
     // Installs this side's services, as its own program would have them.
     void Use() {
-        slots.RemoveAll();
-        installation->InstallInto(slots);
-        slots.Install<TMainWindowServices>(shown);
-        slots.Install<TSimMainServices>(running);
+        services.RemoveAll();
+        installation->InstallInto(services);
+        services.Install<TMainWindowServices>(shown);
+        services.Install<TSimMainServices>(running);
     }
     void Tick() {
         Use();
@@ -106,7 +106,7 @@ public:
     Shown shown;
     Running running;
     std::unique_ptr<TNetInstallation> installation;
-    platform::ServiceInstallations slots;
+    platform::ServiceInstallations services;
 };
 
 }  // namespace tallisk::test

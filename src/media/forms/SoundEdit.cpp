@@ -634,6 +634,8 @@ void TSoundEditF::hideEvent(QHideEvent* event) {
         p.OptionWord = saved_.flags;
         p.SetAnimCount(saved_.animcount);
     }
+    // Linked machines take the part as it is now: the edit, or the settings put back.
+    if (part_ && NetServices().Exists()) ChangeHub().NotifyObjReplaced(part_, part_, -1, nullptr);
     QDialog::hideEvent(event);
 }
 
