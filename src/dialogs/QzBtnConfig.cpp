@@ -76,6 +76,8 @@ QImage RowIcon(const TImg& art) {
 TQzBtnConfigF::TQzBtnConfigF(TToolButtonActions& catalogue, QWidget* owner)
     : QDialog(owner), catalogue_(catalogue) {
     setWindowTitle(QString::fromUtf8("ﾎﾞﾀﾝ配置設定 (ダイレクトアクセス)"));
+    // Set before the first showing: changing the flags of a window being shown hides it again.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     setFixedSize(600, 457);
     QFont own(QStringLiteral("ＭＳ Ｐゴシック"));
     own.setPixelSize(15);
@@ -122,7 +124,6 @@ TQzBtnConfigF::TQzBtnConfigF(TToolButtonActions& catalogue, QWidget* owner)
 TQzBtnConfigF::~TQzBtnConfigF() = default;
 
 void TQzBtnConfigF::showEvent(QShowEvent* event) {
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     TPlacedQDialog placed(*this);
     PlaceDialog(placed);
     loaded_ = false;

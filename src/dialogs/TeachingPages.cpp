@@ -214,6 +214,8 @@ void MakeFrameLook(TObj& board, TObj& u, const TFillInVariant& look, bool twoPag
 
 TActionPageF::TActionPageF(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QString::fromUtf8("教材ページ作成"));
+    // Set before the first showing: changing the flags of a window being shown hides it again.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     setFixedSize(405, 514);
     auto* memo = new QPlainTextEdit(this);
     memo->setGeometry(8, 8, 389, 72);
@@ -254,7 +256,6 @@ TActionPageF::TActionPageF(QWidget* owner) : QDialog(owner) {
 TActionPageF::~TActionPageF() = default;
 
 void TActionPageF::showEvent(QShowEvent* event) {
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     TPlacedQDialog placed(*this);
     PlaceDialogAt(placed, 0, placed.Height() / 5 - 40);
     CloseBtn->setFocus();

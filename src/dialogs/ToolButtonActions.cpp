@@ -8,6 +8,7 @@
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "dialogs/QzBtnConfig.h"
 #include "dialogs/QzDialog.h"
 #include "dialogs/QzNew.h"
@@ -164,7 +165,7 @@ std::string TToolButtonActions::RenderCustomButton(std::int32_t id, TImg& image)
 
 void TToolButtonActions::OpenButtonLayout() {
     if (!layoutDialog_) layoutDialog_ = new TQzBtnConfigF(*this, ToolButtonHost().Owner());
-    layoutDialog_->exec();
+    ShowModalTracked(static_cast<FormHandle>(static_cast<QWidget*>(layoutDialog_.data())));
 }
 
 void TToolButtonActions::RunToolButtonAction(std::int32_t id) {

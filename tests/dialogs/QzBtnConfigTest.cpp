@@ -4,15 +4,19 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "board/QzExe.h"
+#include "common/FormServices.h"
 #include "dialogs/QzBtnConfig.h"
 #include "dialogs/QzBtnConfigRules.h"
 #include "dialogs/ToolButtonActions.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 namespace {
@@ -170,6 +174,49 @@ TEST_F(ButtonLayoutDialog, DeleteAndMoveWorkOnTheSelectedSlot) {
     EXPECT_TRUE(dialog.DispBtnListBox()->selectedItems().isEmpty());
     dialog.OKBtn()->click();
     EXPECT_EQ(EngineIds(), (std::vector<std::int32_t>{2, 1, 0, 66, 67, 3, 4, 5, 6, 7, 8, 11, 12}));
+}
+
+// The modal road the program tracks: while the dialog runs it is the open modal dialog, a person
+// presses "標準に戻す" and then OK (or Cancel), and afterwards the record is back as it was.
+class PressingForms final : public FormServicesNone {
+public:
+    int ShowModal(FormHandle form) override {
+        auto* dialog = dynamic_cast<TQzBtnConfigF*>(static_cast<QWidget*>(form));
+        if (!dialog) return -1;
+        trackedWhileShown = openModal == form;
+        dialog->show();
+        loaded = dialog->Loaded();
+        dialog->DefaultBtn()->click();
+        (ok ? dialog->OKBtn() : dialog->CancelBtn())->click();
+        visibleAfter = dialog->isVisible();
+        return dialog->result();
+    }
+    FormHandle OpenModalDialog() override { return openModal; }
+    void SetOpenModalDialog(FormHandle form) override { openModal = form; }
+
+    FormHandle openModal = nullptr;
+    bool ok = true, trackedWhileShown = false, loaded = false, visibleAfter = true;
+};
+
+TEST_F(ButtonLayoutDialog, OpeningFromTheSettingsRunsTheTrackedModalAndOnlyOkReachesTheBar) {
+    PressingForms forms;
+    int outer = 0;
+    forms.openModal = &outer;  // the settings dialog the layout is opened from
+    FormServices* kept = std::exchange(platform::SlotOf<FormServices>().installed, &forms);
+    const std::int32_t own[] = {15, 6, 5};
+    std::copy(std::begin(own), std::end(own), engine.ButtonIds.begin());
+    engine.ButtonCount = 3;
+    for (const bool ok : {false, true}) {
+        forms.ok = ok;
+        catalogue.OpenButtonLayout();
+        EXPECT_TRUE(forms.trackedWhileShown) << ok;
+        EXPECT_TRUE(forms.loaded) << ok;
+        EXPECT_FALSE(forms.visibleAfter) << ok;
+        EXPECT_EQ(forms.openModal, &outer) << ok;
+        EXPECT_EQ(EngineIds(), ok ? kStandard : (std::vector<std::int32_t>{15, 6, 5})) << ok;
+        EXPECT_EQ(board.DirtyFlags & 0x73, ok ? 0x73 : 0) << ok;
+    }
+    platform::SlotOf<FormServices>().installed = kept;
 }
 
 // The art: the arrow shows white where the engine's glyph has pure red, the page number a black

@@ -1,0 +1,139 @@
+// The real program under its own X server: a teacher whose bar carries the "教材" button opens the
+// teaching-page builder on a page with a hidden answer, makes a step drill and saves.  The saved board
+// has a second page holding the six step buttons with their scripts; the first page is untouched.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "RealWindowEnv.h"
+#include "board/BoardSettings.h"
+#include "board/QzExe.h"
+#include "container/VFile.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+#include "parts/ObjData.h"
+
+namespace tallisk {
+namespace {
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+// The bar's last slot carries the new/add dialog's "教材" instead of the next-page button.
+constexpr int kTeachingButton = 13;
+constexpr std::int32_t kTeachingButtonId = 75;
+// The builder's form (405 x 514): "ステップドリル" spans rows 429..467.
+constexpr int kFormHeight = 514;
+constexpr int kStepDrillMiddle = 448;
+
+class RealTeachingPageTest : public test::RealWindowTest {
+protected:
+    // A board whose page holds a picture with a hidden answer (a second page, clicked to turn), and
+    // whose bar has "教材" in its last slot.
+    std::string TeachingBoard() {
+        const std::string path = env_.Folder() + "/teaching.jpeg";
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "teaching";
+        TObj* hidden =
+            test::WindowTestEnv::AddPicture(*board, "answer", test::Solid(120, 40, 0xFF2040C0u), -150, 100);
+        hidden->InsertPage(1, "", hidden->NewPageId());
+        hidden->KindData->SetPageImage(1, test::Solid(120, 40, 0xFFE0E0E0u), nullptr);
+        hidden->Settings.MouseByte() = 1;
+        {
+            TQzExeDM settings;
+            settings.ResetSettings(false, 0);
+            settings.Settings.BoardSizeW = kBoardWidth;
+            settings.Settings.BoardSizeH = kBoardHeight;
+            TQzExeDM::DefaultToolButtons(settings.ButtonIds, settings.ButtonCount);
+            settings.ButtonIds[kTeachingButton] = kTeachingButtonId;
+            TVFile out(board->PFile.get(), TBoardSettings::StreamName);
+            out.Clear();
+            settings.WriteExeConfig(&out);
+        }
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
+    }
+};
+
+// The step scripts of the button parts placed on `page` of `board`, in placement order.
+std::vector<std::string> StepScriptsOn(const TObj& board, std::size_t page) {
+    std::vector<std::string> scripts;
+    for (const auto& placement : board.PageList[page].Placements) {
+        const TObj* part = placement ? placement->Child : nullptr;
+        if (part && part->Kind == KindTable && part->Name.rfind("Btn", 0) == 0) scripts.push_back(part->ExprSource);
+    }
+    return scripts;
+}
+
+TEST_F(RealTeachingPageTest, TheBuilderMakesAStepDrillOnANewPageThatTheSavedBoardKeeps) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = TeachingBoard();
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    ASSERT_EQ(width, kBoardWidth);
+    ASSERT_EQ(height, kBoardHeight);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
+    const QString id = QString::fromStdString(window);
+
+    // "教材" on the bar opens the builder.
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, kTeachingButton), height - test::kButtonSide / 2));
+    const std::string builder = AwaitWindow("^教材ページ作成$", 10000);
+    ASSERT_FALSE(builder.empty()) << "\"教材\" opened no teaching-page builder";
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(builder)});
+    ASSERT_TRUE(geometry.has_value());
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &bx, &by, &bw, &bh);
+    ASSERT_GT(bh, 0);
+    QThread::msleep(300);  // for the form to be drawn before the screenshot
+    ASSERT_TRUE(Screenshot(screen));
+    const QString dialogShot = QString(TALLISK_SHOT_FOLDER) + "/real-teaching-builder.png";
+    screen.SavePngFile(dialogShot.toStdString(), false);
+
+    // "ステップドリル": the form's rows scale with the form, so its place follows from the height.
+    ASSERT_TRUE(Click(QString::fromStdString(builder), bw / 2, bh * kStepDrillMiddle / kFormHeight));
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^教材ページ作成$", 200).empty(); }, 10000))
+        << "the builder did not close after building; see " << dialogShot.toStdString();
+
+    // The new page shows with its row of buttons centred along the bottom, above the bar.
+    const auto rowShown = [&] {
+        if (!Screenshot(screen) || screen.Width < left + width || screen.Height < top + height) return false;
+        std::int32_t marked = 0;
+        const int y = top + height - test::kButtonSide - 30;
+        for (int x = left + width / 4; x < left + width * 3 / 4; ++x)
+            marked += (screen.Row(y)[x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+        return marked > 40;
+    };
+    const bool shown = test::WaitFor(rowShown, 10000);
+    const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-teaching-page.png";
+    screen.SavePngFile(shot.toStdString(), false);
+    EXPECT_TRUE(shown) << "no step buttons on the new page; see " << shot.toStdString();
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    ASSERT_EQ(saved.PageCount(), 2) << "the saved board has no teaching page";
+    EXPECT_TRUE(StepScriptsOn(saved, 0).empty()) << "the page the teacher started from changed";
+    const std::vector<std::string> steps = StepScriptsOn(saved, 1);
+    ASSERT_EQ(steps.size(), 6u);
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        EXPECT_EQ(steps[k], "if(@d){@@Set(\"Card\",\"Step" + std::to_string(20 * k) + "\");}\r\n") << k;
+    // The hidden answer stays on both pages.
+    for (std::size_t page = 0; page < 2; ++page) {
+        const auto& placements = saved.PageList[page].Placements;
+        EXPECT_TRUE(std::any_of(placements.begin(), placements.end(),
+                                [](const auto& p) { return p && p->Child && p->Child->Name == "answer"; }))
+            << page;
+    }
+}
+
+}  // namespace
+}  // namespace tallisk
