@@ -310,5 +310,59 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherBoardsWindowArrivesThereWhole) {
     EXPECT_TRUE(IsImageKind(arrived->Kind));
 }
 
+// The page list lying over the board: a part dragged onto it leaves the board at once, without
+// reaching the window's edge, and lands on the page it was let go on.
+TEST_F(RealDropsTest, APartDraggedOntoThePageListOverTheBoardLandsOnThatPage) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    ASSERT_TRUE(Key(id, "ctrl+g"));
+    const std::string list = AwaitWindow("^ページ一覧", 10000);
+    ASSERT_FALSE(list.empty()) << "Ctrl+G showed no page list";
+    const QString listId = QString::fromStdString(list);
+    // Over the right half of the board, well inside its edges.
+    const int lx = x + width / 2 + 150, ly = y + height / 2 - 60;
+    ASSERT_TRUE(Xdotool({"windowsize", "--sync", listId, "220", "120"}));
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", listId, QString::number(lx), QString::number(ly)}));
+    ASSERT_TRUE(Xdotool({"windowraise", listId}));
+    QThread::msleep(500);
+
+    // From the green picture in the middle, right onto the list's first page.
+    const int fromX = x + width / 2, fromY = y + height / 2, toX = lx + 40, toY = ly + 50;
+    ASSERT_LT(toX, x + width - 20) << "the drop point is not inside the board's window";
+    QStringList steps = {
+        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    for (int px = fromX + 20; px < toX; px += 20)
+        steps << "mousemove" << QString::number(px)
+              << QString::number(fromY + (toY - fromY) * (px - fromX) / (toX - fromX)) << "sleep"
+              << "0.1";
+    for (int i = 0; i < 4; ++i)
+        steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
+              << "0.15";
+    steps << "mouseup"
+          << "1";
+    ASSERT_TRUE(Xdotool(steps, 30000));
+    QThread::msleep(1500);
+    TImg screen(1, 1);
+    if (Screenshot(screen)) {
+        const QString kept = QString(TALLISK_SHOT_FOLDER) + "/real-drag-onto-page-list.png";
+        QFile::remove(kept);
+        screen.SavePngFile(kept.toStdString(), false);
+    }
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    int greens = 0;
+    for (const auto& child : saved.Children) greens += child->Name == "green";
+    EXPECT_EQ(greens, 2) << "the part dropped on the page list did not land on the page once";
+}
+
 }  // namespace
 }  // namespace tallisk
