@@ -310,9 +310,9 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherBoardsWindowArrivesThereWhole) {
     EXPECT_TRUE(IsImageKind(arrived->Kind));
 }
 
-// The page list lying over the board: a part dragged onto it leaves the board at once, without
-// reaching the window's edge, and lands on the page it was let go on.
-TEST_F(RealDropsTest, APartDraggedOntoThePageListOverTheBoardLandsOnThatPage) {
+// Another program's window lying over the board: a part dragged onto it leaves the board at once,
+// without reaching the window's edge, and arrives there as a board file.
+TEST_F(RealDropsTest, APartDraggedOntoAnotherProgramOverTheBoardArrivesThere) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
     QProcess program;
@@ -322,19 +322,29 @@ TEST_F(RealDropsTest, APartDraggedOntoThePageListOverTheBoardLandsOnThatPage) {
     ASSERT_NO_FATAL_FAILURE(
         OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
-    ASSERT_TRUE(Key(id, "ctrl+g"));
-    const std::string list = AwaitWindow("^ページ一覧", 10000);
-    ASSERT_FALSE(list.empty()) << "Ctrl+G showed no page list";
-    const QString listId = QString::fromStdString(list);
-    // Over the right half of the board, well inside its edges.
-    const int lx = x + width / 2 + 150, ly = y + height / 2 - 60;
-    ASSERT_TRUE(Xdotool({"windowsize", "--sync", listId, "220", "120"}));
-    ASSERT_TRUE(Xdotool({"windowmove", "--sync", listId, QString::number(lx), QString::number(ly)}));
-    ASSERT_TRUE(Xdotool({"windowraise", listId}));
+
+    QProcess other;
+    test::ProgramStop stopOther{other};
+    other.setProcessEnvironment(Environment());
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(TALLISK_DRAG_SOURCE, QStringList{});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const std::string otherWindow = AwaitWindow("^tallisk-drag-source$", 10000);
+    ASSERT_FALSE(otherWindow.empty());
+    const QString otherId = QString::fromStdString(otherWindow);
+    // Over the right part of the board, well inside its edges.
+    const int ox = x + width / 2 + 150, oy = y + height / 2 - 60;
+    ASSERT_TRUE(Xdotool({"windowsize", "--sync", otherId, "160", "120"}));
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", otherId, QString::number(ox), QString::number(oy)}));
+    // The board comes to the front when pressed while not active: press it first, then bring the
+    // other window back over it.
+    ASSERT_TRUE(Click(id, 100, 100));
+    QThread::msleep(300);
+    ASSERT_TRUE(Xdotool({"windowraise", otherId}));
     QThread::msleep(500);
 
-    // From the green picture in the middle, right onto the list's first page.
-    const int fromX = x + width / 2, fromY = y + height / 2, toX = lx + 40, toY = ly + 50;
+    // From the green picture in the middle, right onto the other window.
+    const int fromX = x + width / 2, fromY = y + height / 2, toX = ox + 60, toY = oy + 60;
     ASSERT_LT(toX, x + width - 20) << "the drop point is not inside the board's window";
     QStringList steps = {
         "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
@@ -345,23 +355,31 @@ TEST_F(RealDropsTest, APartDraggedOntoThePageListOverTheBoardLandsOnThatPage) {
     for (int i = 0; i < 4; ++i)
         steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
               << "0.15";
-    steps << "mouseup"
-          << "1";
     ASSERT_TRUE(Xdotool(steps, 30000));
-    QThread::msleep(1500);
     TImg screen(1, 1);
     if (Screenshot(screen)) {
-        const QString kept = QString(TALLISK_SHOT_FOLDER) + "/real-drag-onto-page-list.png";
+        const QString kept = QString(TALLISK_SHOT_FOLDER) + "/real-drag-onto-window-over-board.png";
         QFile::remove(kept);
         screen.SavePngFile(kept.toStdString(), false);
     }
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
-
-    TObj saved(path);
-    ASSERT_NE(saved.Kind, KindBare);
-    int greens = 0;
-    for (const auto& child : saved.Children) greens += child->Name == "green";
-    EXPECT_EQ(greens, 2) << "the part dropped on the page list did not land on the page once";
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    std::string said;
+    const bool received = test::WaitFor(
+        [&] {
+            other.waitForReadyRead(100);
+            said += other.readAll().toStdString();
+            return said.find("received ") != std::string::npos &&
+                   said.find('\n', said.find("received ")) != std::string::npos;
+        },
+        10000);
+    ASSERT_TRUE(received) << "the other program received nothing; it said:\n" << said;
+    const std::size_t at = said.find("received ") + 9;
+    const std::string line = said.substr(at, said.find('\n', at) - at);
+    const std::string file = line.substr(0, line.rfind(' '));
+    EXPECT_NE(file.find("/green_"), std::string::npos) << file;
+    TObj board(file);
+    ASSERT_NE(board.Kind, KindBare) << "the file is no board: " << line;
+    EXPECT_EQ(board.Name, "green");
 }
 
 }  // namespace
