@@ -61,14 +61,14 @@ std::string HintForDisplay(const std::string& text);
 // What a move with the left button held on a part sees when it decides whether the part may leave
 // the window.
 struct TDragOutSight {
-    bool armed = false;              // an earlier point of this press reached the edge
+    bool armed = false;  // an earlier point of this press reached the edge
     bool maximisedOrBorderless = false;
-    bool pressOnEdge = false;        // the press point was not strictly inside the client area
-    bool pointOnEdge = false;        // nor is this point
-    bool overOtherWindow = false;    // another window lies under the pointer
+    bool pressOnEdge = false;      // the press point was not strictly inside the client area
+    bool pointOnEdge = false;      // nor is this point
+    bool overOtherWindow = false;  // another window lies under the pointer
     bool overlayMode = false;
-    bool holdsPart = false;          // the contact holds a part other than the board
-    bool arrowTurnsPage = false;     // the arrow tool, whose empty-spot drag turns the page
+    bool holdsPart = false;       // the contact holds a part other than the board
+    bool arrowTurnsPage = false;  // the arrow tool, whose empty-spot drag turns the page
 };
 bool DragOutArmedBy(const TDragOutSight& sight);
 

@@ -381,12 +381,18 @@ TEST(PointerDecisions, DragOutArming) {
         {"over another window in overlay mode", {false, false, false, false, true, true, true, false}, false},
         {"edge in overlay mode", {false, false, false, true, false, true, true, false}, true},
         {"earlier edge, back inside", {true, false, false, false, false, false, true, false}, true},
-        {"maximised, pressed inside, now on the edge", {false, true, false, true, false, false, true, false}, true},
+        {"maximised, pressed inside, now on the edge",
+         {false, true, false, true, false, false, true, false},
+         true},
         {"maximised, pressed on the edge", {false, true, true, true, false, false, true, false}, false},
         {"maximised, over another window", {false, true, false, false, true, false, true, false}, false},
         {"the board on the edge", {false, false, false, true, false, false, false, false}, false},
-        {"the board on the edge, arrow turns pages", {false, false, false, true, false, false, false, true}, true},
-        {"the board over another window, arrow", {false, false, false, false, true, false, false, true}, true},
+        {"the board on the edge, arrow turns pages",
+         {false, false, false, true, false, false, false, true},
+         true},
+        {"the board over another window, arrow",
+         {false, false, false, false, true, false, false, true},
+         true},
     };
     for (const Case& c : cases) EXPECT_EQ(DragOutArmedBy(c.sight), c.armed) << c.what;
 }
