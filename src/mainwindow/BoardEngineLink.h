@@ -81,6 +81,8 @@ public:
     virtual void SetPenSample(std::int32_t pressure, double x, double y) = 0;
     virtual void SetPointerPosition(double x, double y) = 0;
     virtual std::int32_t ActiveTool() = 0;
+    // The arrow's drag on an empty spot turns the page (and so may carry the page out of the window).
+    virtual bool ArrowDragTurnsPage() = 0;
     virtual void SelectToolForPenEnd(bool eraserEnd) = 0;
     // Pressure came with the input source (the pen slot) or went (the eraser).
     virtual void SelectToolForPressure(bool on) = 0;
@@ -168,6 +170,7 @@ public:
     void SetPenSample(std::int32_t /*pressure*/, double /*x*/, double /*y*/) override {}
     void SetPointerPosition(double /*x*/, double /*y*/) override {}
     std::int32_t ActiveTool() override { return 6; }
+    bool ArrowDragTurnsPage() override { return false; }
     void SelectToolForPenEnd(bool /*eraserEnd*/) override {}
     void SelectToolForPressure(bool /*on*/) override {}
     TStylusOptions StylusOptions() override { return {}; }

@@ -333,6 +333,7 @@ private:
     void SetMouseCapture(bool on) override;
     bool Bordered() override { return !(windowFlags() & Qt::FramelessWindowHint); }
     bool Maximised() override { return isMaximized(); }
+    bool PointerOverOtherWindow(std::int32_t x, std::int32_t y) override;
     void ClientToScreen(std::int32_t x, std::int32_t y, std::int32_t& sx, std::int32_t& sy) override;
     void WindowPosition(std::int32_t& left, std::int32_t& top) override;
     void MoveWindow(std::int32_t left, std::int32_t top) override;

@@ -1,5 +1,6 @@
 // The main window's input from the window system: mouse, pen and wheel down the pointer road,
 // keys down the key routing, and the hosts those roads ask of the window.
+#include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -217,6 +218,13 @@ void TMainForRunF::ClientToScreen(std::int32_t x, std::int32_t y, std::int32_t& 
     const QPoint p = mapToGlobal(QPoint(x, y));
     sx = p.x();
     sy = p.y();
+}
+
+bool TMainForRunF::PointerOverOtherWindow(std::int32_t x, std::int32_t y) {
+    // A control of this window counts as the window; at most two steps up to it.
+    QWidget* under = QApplication::widgetAt(mapToGlobal(QPoint(x, y)));
+    for (int step = 0; step < 2 && under && under != this; ++step) under = under->parentWidget();
+    return under != this;
 }
 
 void TMainForRunF::WindowPosition(std::int32_t& left, std::int32_t& top) {

@@ -256,7 +256,7 @@ void TPointerRouter::Move(TPointerSender sender, std::uint32_t shift, std::int32
     }
     if (PressedButtons & 1) {
         if (!engine.IsOnMiniPanel(x, y)) SimMainUnits().RunMouseDrag(bx, by);
-        StartDragOutAtEdge(shift, x, y);
+        StartDragOut(shift, x, y);
         return;
     }
     if ((!DrawingToolsOn || RuntimeOnlyBoard) && !PressedButtons) {
@@ -270,13 +270,41 @@ void TPointerRouter::Move(TPointerSender sender, std::uint32_t shift, std::int32
     UpdateHint();
 }
 
-// A part dragged onto the window's edge leaves the board: its drag here ends, and command 56 drags
-// it on into other programs and windows.
-void TPointerRouter::StartDragOutAtEdge(std::uint32_t shift, std::int32_t x, std::int32_t y) {
+bool DragOutArmedBy(const TDragOutSight& sight) {
+    bool armed = sight.armed;
+    if (sight.maximisedOrBorderless) {
+        if (sight.pointOnEdge && !sight.pressOnEdge) armed = true;
+    } else if (sight.pointOnEdge || (!sight.overlayMode && sight.overOtherWindow)) {
+        armed = true;
+    }
+    return armed && (sight.holdsPart || sight.arrowTurnsPage);
+}
+
+// A part dragged onto the window's edge or over another window leaves the board: its drag here
+// ends, and command 56 drags it on into other programs and windows.
+void TPointerRouter::StartDragOut(std::uint32_t shift, std::int32_t x, std::int32_t y) {
     if (DragOutStarting || !DragMoved || StandaloneProgramMode || view_.OpenMenuShown) return;
-    const bool atEdge = x <= 0 || y <= 0 || x >= host_.ClientWidth() - 1 || y >= host_.ClientHeight() - 1;
     TObj* part = SimMainUnits().CurrentContactPart();
-    if (!atEdge || !part || part == view_.BoardRoot.get()) return;
+    TBoardEngineLink& engine = view_.Engine();
+    TDragOutSight sight;
+    sight.armed = DragOutArmed;
+    sight.maximisedOrBorderless = host_.Maximised() || !host_.Bordered();
+    const auto onEdge = [this](std::int32_t px, std::int32_t py) {
+        return px <= 0 || py <= 0 || px >= host_.ClientWidth() - 1 || py >= host_.ClientHeight() - 1;
+    };
+    sight.pressOnEdge = onEdge(PressPointX, PressPointY);
+    sight.pointOnEdge = onEdge(x, y);
+    sight.overlayMode = view_.OverlayMode;
+    // Asked only where the answer counts: it looks at the screen.
+    sight.overOtherWindow = !sight.maximisedOrBorderless && !sight.pointOnEdge && !sight.overlayMode &&
+                            host_.PointerOverOtherWindow(x, y);
+    sight.holdsPart = part && part != view_.BoardRoot.get();
+    sight.arrowTurnsPage = DrawingToolsOn && engine.ActiveTool() == kToolArrow && engine.ArrowDragTurnsPage();
+    DragOutArmed = DragOutArmedBy(sight);
+    if (!DragOutArmed) return;
+    // Without a part of its own the drag carries the page shown.
+    if (!sight.holdsPart) part = view_.ShownPart;
+    if (!part) return;
     DragOutSource = part;
     // The board's own drag ends as a release would end it: the part stays inside the window.
     DragOutStarting = true;

@@ -43,6 +43,9 @@ public:
     // A window without border or maximised can be dragged by the board.
     virtual bool Bordered() = 0;
     virtual bool Maximised() = 0;
+    // The window under the client point is not this one (another program's, or another window of
+    // this program, such as the page list).
+    virtual bool PointerOverOtherWindow(std::int32_t x, std::int32_t y) = 0;
     virtual void ClientToScreen(std::int32_t x, std::int32_t y, std::int32_t& sx, std::int32_t& sy) = 0;
     virtual void WindowPosition(std::int32_t& left, std::int32_t& top) = 0;
     virtual void MoveWindow(std::int32_t left, std::int32_t top) = 0;
@@ -54,6 +57,20 @@ public:
 // characters, which a hint would draw as boxes, are left out; a leading kind marker (7, 8, 9, 11,
 // 12) stays for the hint window.
 std::string HintForDisplay(const std::string& text);
+
+// What a move with the left button held on a part sees when it decides whether the part may leave
+// the window.
+struct TDragOutSight {
+    bool armed = false;  // an earlier point of this press reached the edge
+    bool maximisedOrBorderless = false;
+    bool pressOnEdge = false;      // the press point was not strictly inside the client area
+    bool pointOnEdge = false;      // nor is this point
+    bool overOtherWindow = false;  // another window lies under the pointer
+    bool overlayMode = false;
+    bool holdsPart = false;       // the contact holds a part other than the board
+    bool arrowTurnsPage = false;  // the arrow tool, whose empty-spot drag turns the page
+};
+bool DragOutArmedBy(const TDragOutSight& sight);
 
 class TPointerRouter {
 public:
@@ -86,7 +103,7 @@ public:
     std::int32_t AxisAnchorX = 0, AxisAnchorY = 0;
     bool DragOutArmed = false;
     TObj* DragOutSource = nullptr;
-    // Set while a drag that reached the window's edge ends, before it goes on out of the window.
+    // Set while a drag that may leave the window ends here, before it goes on out of the window.
     bool DragOutStarting = false;
     bool TakeBackOnRelease = false;
     bool SlideClickMode = false;
@@ -126,7 +143,7 @@ private:
     bool TapTimeKept() const;
     void UpdateHint();
     void EndUndoStep();
-    void StartDragOutAtEdge(std::uint32_t shift, std::int32_t x, std::int32_t y);
+    void StartDragOut(std::uint32_t shift, std::int32_t x, std::int32_t y);
 
     TBoardView& view_;
     TPointerHost& host_;

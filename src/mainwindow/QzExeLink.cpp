@@ -80,6 +80,7 @@ void TQzExeLink::SetPointerPosition(double x, double y) {
     engine_.PointerY = y;
 }
 std::int32_t TQzExeLink::ActiveTool() { return engine_.ActiveTool; }
+bool TQzExeLink::ArrowDragTurnsPage() { return engine_.ArrowDragTurnsPage; }
 std::int32_t TQzExeLink::DragState() { return engine_.DragState; }
 void TQzExeLink::SetDragState(std::int32_t state) { engine_.DragState = state; }
 bool TQzExeLink::EraseAllArmed() { return engine_.EraseAllArmed; }

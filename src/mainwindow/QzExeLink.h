@@ -41,6 +41,7 @@ public:
     void SetPenSample(std::int32_t pressure, double x, double y) override;
     void SetPointerPosition(double x, double y) override;
     std::int32_t ActiveTool() override;
+    bool ArrowDragTurnsPage() override;
     std::int32_t DragState() override;
     void SetDragState(std::int32_t state) override;
     bool EraseAllArmed() override;

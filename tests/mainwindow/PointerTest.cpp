@@ -72,6 +72,11 @@ public:
     void SetMouseCapture(bool) override {}
     bool Bordered() override { return true; }
     bool Maximised() override { return false; }
+    bool PointerOverOtherWindow(std::int32_t x, std::int32_t y) override {
+        return otherWindowFromX >= 0 && x >= otherWindowFromX && y >= 0;
+    }
+    // Another window covers the client area from this x on; -1: none.
+    std::int32_t otherWindowFromX = -1;
     void ClientToScreen(std::int32_t x, std::int32_t y, std::int32_t& sx, std::int32_t& sy) override {
         sx = x;
         sy = y;
@@ -356,6 +361,66 @@ TEST_F(PointerTest, APartDraggedOntoTheEdgeLeavesTheWindow) {
     EXPECT_EQ(part56(), 1);
     EXPECT_EQ(pointer_.PressedButtons, 0) << "the board's drag did not end";
     EXPECT_FALSE(pointer_.LeftHeldByMouse);
+    EXPECT_EQ(pointer_.DragOutSource, &part);
+}
+
+// When a held part may leave the window: the edge, another window under the pointer, and the board
+// itself only with the arrow's page drag.
+TEST(PointerDecisions, DragOutArming) {
+    struct Case {
+        const char* what;
+        TDragOutSight sight;
+        bool armed;
+    };
+    // Fields: armed, maximisedOrBorderless, pressOnEdge, pointOnEdge, overOtherWindow, overlayMode,
+    // holdsPart, arrowTurnsPage.
+    const Case cases[] = {
+        {"inside, bordered", {false, false, false, false, false, false, true, false}, false},
+        {"on the edge, bordered", {false, false, false, true, false, false, true, false}, true},
+        {"over another window", {false, false, false, false, true, false, true, false}, true},
+        {"over another window in overlay mode", {false, false, false, false, true, true, true, false}, false},
+        {"edge in overlay mode", {false, false, false, true, false, true, true, false}, true},
+        {"earlier edge, back inside", {true, false, false, false, false, false, true, false}, true},
+        {"maximised, pressed inside, now on the edge",
+         {false, true, false, true, false, false, true, false},
+         true},
+        {"maximised, pressed on the edge", {false, true, true, true, false, false, true, false}, false},
+        {"maximised, over another window", {false, true, false, false, true, false, true, false}, false},
+        {"the board on the edge", {false, false, false, true, false, false, false, false}, false},
+        {"the board on the edge, arrow turns pages",
+         {false, false, false, true, false, false, false, true},
+         true},
+        {"the board over another window, arrow",
+         {false, false, false, false, true, false, false, true},
+         true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DragOutArmedBy(c.sight), c.armed) << c.what;
+}
+
+// A part dragged over another window (the page list lying on the board) leaves without reaching the
+// edge; in overlay mode it stays.
+TEST_F(PointerTest, APartDraggedOverAnotherWindowLeavesTheWindow) {
+    DisplayPercent = 100;
+    engine_.takesMoves = false;
+    host_.otherWindowFromX = 300;
+    TObj& part = *new TObj(view_.BoardRoot.get(), "cat", KindImage, 0x8000);
+    const auto part56 = [&] {
+        return view_.Commands.CountQueuedCommands(0, reinterpret_cast<std::intptr_t>(&part), 56);
+    };
+    HeldPart held(&part);
+    view_.OverlayMode = true;
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 320, 100);
+    EXPECT_EQ(part56(), 0) << "overlay mode";
+    pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 320, 100);
+    view_.OverlayMode = false;
+
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 250, 100);
+    EXPECT_EQ(part56(), 0);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 320, 100);
+    EXPECT_EQ(part56(), 1);
+    EXPECT_EQ(pointer_.PressedButtons, 0) << "the board's drag did not end";
     EXPECT_EQ(pointer_.DragOutSource, &part);
 }
 

@@ -310,5 +310,77 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherBoardsWindowArrivesThereWhole) {
     EXPECT_TRUE(IsImageKind(arrived->Kind));
 }
 
+// Another program's window lying over the board: a part dragged onto it leaves the board at once,
+// without reaching the window's edge, and arrives there as a board file.
+TEST_F(RealDropsTest, APartDraggedOntoAnotherProgramOverTheBoardArrivesThere) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+
+    QProcess other;
+    test::ProgramStop stopOther{other};
+    other.setProcessEnvironment(Environment());
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(TALLISK_DRAG_SOURCE, QStringList{});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const std::string otherWindow = AwaitWindow("^tallisk-drag-source$", 10000);
+    ASSERT_FALSE(otherWindow.empty());
+    const QString otherId = QString::fromStdString(otherWindow);
+    // Over the right part of the board, well inside its edges.
+    const int ox = x + width / 2 + 150, oy = y + height / 2 - 60;
+    ASSERT_TRUE(Xdotool({"windowsize", "--sync", otherId, "160", "120"}));
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", otherId, QString::number(ox), QString::number(oy)}));
+    // The board comes to the front when pressed while not active: press it first, then bring the
+    // other window back over it.
+    ASSERT_TRUE(Click(id, 100, 100));
+    QThread::msleep(300);
+    ASSERT_TRUE(Xdotool({"windowraise", otherId}));
+    QThread::msleep(500);
+
+    // From the green picture in the middle, right onto the other window.
+    const int fromX = x + width / 2, fromY = y + height / 2, toX = ox + 60, toY = oy + 60;
+    ASSERT_LT(toX, x + width - 20) << "the drop point is not inside the board's window";
+    QStringList steps = {
+        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    for (int px = fromX + 20; px < toX; px += 20)
+        steps << "mousemove" << QString::number(px)
+              << QString::number(fromY + (toY - fromY) * (px - fromX) / (toX - fromX)) << "sleep"
+              << "0.1";
+    for (int i = 0; i < 4; ++i)
+        steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
+              << "0.15";
+    ASSERT_TRUE(Xdotool(steps, 30000));
+    TImg screen(1, 1);
+    if (Screenshot(screen)) {
+        const QString kept = QString(TALLISK_SHOT_FOLDER) + "/real-drag-onto-window-over-board.png";
+        QFile::remove(kept);
+        screen.SavePngFile(kept.toStdString(), false);
+    }
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    std::string said;
+    const bool received = test::WaitFor(
+        [&] {
+            other.waitForReadyRead(100);
+            said += other.readAll().toStdString();
+            return said.find("received ") != std::string::npos &&
+                   said.find('\n', said.find("received ")) != std::string::npos;
+        },
+        10000);
+    ASSERT_TRUE(received) << "the other program received nothing; it said:\n" << said;
+    const std::size_t at = said.find("received ") + 9;
+    const std::string line = said.substr(at, said.find('\n', at) - at);
+    const std::string file = line.substr(0, line.rfind(' '));
+    EXPECT_NE(file.find("/green_"), std::string::npos) << file;
+    TObj board(file);
+    ASSERT_NE(board.Kind, KindBare) << "the file is no board: " << line;
+    EXPECT_EQ(board.Name, "green");
+}
+
 }  // namespace
 }  // namespace tallisk
