@@ -133,7 +133,7 @@ struct Scene {
     TBoardView view{host};
     Window window{view};
     TQzExeDM engine;
-    TQzExeLink link{engine, view};
+    TQzExeLink link{engine};
 };
 
 Scene& TheScene() {
