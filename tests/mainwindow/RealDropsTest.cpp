@@ -50,6 +50,22 @@ std::string RedRingIcon() {
 
 // Colours as the screen shows them: a placed part is selected, and the selection tints it.
 int Channel(std::uint32_t p, int n) { return static_cast<int>((p >> (8 * n)) & 0xFF); }
+// The helper program's "received <file> <size>" line, without its word, into `line`.
+void AwaitReceived(QProcess& other, std::string& line) {
+    std::string said;
+    const bool received = test::WaitFor(
+        [&] {
+            other.waitForReadyRead(100);
+            said += other.readAll().toStdString();
+            return said.find("received ") != std::string::npos &&
+                   said.find('\n', said.find("received ")) != std::string::npos;
+        },
+        10000);
+    ASSERT_TRUE(received) << "the other program received nothing; it said:\n" << said;
+    const std::size_t at = said.find("received ") + 9;
+    line = said.substr(at, said.find('\n', at) - at);
+}
+
 bool Blue(std::uint32_t p) {
     return Channel(p, 0) > Channel(p, 2) + 60 && Channel(p, 0) > Channel(p, 1) + 40;
 }
@@ -237,18 +253,8 @@ TEST_F(RealDropsTest, APartDraggedOutOfTheWindowArrivesInAnotherProgramAsABoardF
     steps << "mouseup"
           << "1";
     ASSERT_TRUE(Xdotool(steps, 20000));
-    std::string said;
-    const bool received = test::WaitFor(
-        [&] {
-            other.waitForReadyRead(100);
-            said += other.readAll().toStdString();
-            return said.find("received ") != std::string::npos &&
-                   said.find('\n', said.find("received ")) != std::string::npos;
-        },
-        10000);
-    ASSERT_TRUE(received) << "the other program received nothing; it said:\n" << said;
-    const std::size_t at = said.find("received ") + 9;
-    const std::string line = said.substr(at, said.find('\n', at) - at);
+    std::string line;
+    ASSERT_NO_FATAL_FAILURE(AwaitReceived(other, line));
     const std::string file = line.substr(0, line.rfind(' '));
     EXPECT_NE(file.find("/green_"), std::string::npos) << file;
     EXPECT_EQ(file.substr(file.size() - 5), ".jpeg");
@@ -363,18 +369,8 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherProgramOverTheBoardArrivesThere) {
         screen.SavePngFile(kept.toStdString(), false);
     }
     ASSERT_TRUE(Xdotool({"mouseup", "1"}));
-    std::string said;
-    const bool received = test::WaitFor(
-        [&] {
-            other.waitForReadyRead(100);
-            said += other.readAll().toStdString();
-            return said.find("received ") != std::string::npos &&
-                   said.find('\n', said.find("received ")) != std::string::npos;
-        },
-        10000);
-    ASSERT_TRUE(received) << "the other program received nothing; it said:\n" << said;
-    const std::size_t at = said.find("received ") + 9;
-    const std::string line = said.substr(at, said.find('\n', at) - at);
+    std::string line;
+    ASSERT_NO_FATAL_FAILURE(AwaitReceived(other, line));
     const std::string file = line.substr(0, line.rfind(' '));
     EXPECT_NE(file.find("/green_"), std::string::npos) << file;
     TObj board(file);
