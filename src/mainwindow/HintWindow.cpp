@@ -27,7 +27,15 @@ std::int32_t HintDelayMs() {
 
 std::int32_t EditorFontSizeNow() { return MainForRunF ? MainForRunF->EditorFontSize() : 15; }
 
+// The pointer has left a hint's point: 5 pixels or more in either direction.
+bool LeftHintPoint(QPoint pointer, QPoint hint) {
+    const QPoint away = pointer - hint;
+    return std::abs(away.x()) >= 5 || std::abs(away.y()) >= 5;
+}
+
 }  // namespace
+
+THintWindow* HintWindowF = nullptr;
 
 THintWindow::THintWindow()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -35,9 +43,12 @@ THintWindow::THintWindow()
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("HintWindow"));
     setWindowTitle(QStringLiteral("Tallisk hint"));
+    HintWindowF = this;
 }
 
-THintWindow::~THintWindow() = default;
+THintWindow::~THintWindow() {
+    if (HintWindowF == this) HintWindowF = nullptr;
+}
 
 QFont THintWindow::HintFont() const {
     QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
@@ -65,10 +76,7 @@ bool THintWindow::Filter(QObject* watched, QEvent* event) {
             const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             if (isVisible() && tracker_.PointerMoved(at)) Close();
             // A hint still waiting for its delay goes when the pointer leaves its point.
-            const QPoint away = at - waitingAt_;
-            if (!isVisible() && delay_ && delay_->Enabled() &&
-                (std::abs(away.x()) >= 5 || std::abs(away.y()) >= 5))
-                Close();
+            if (!isVisible() && delay_ && delay_->Enabled() && LeftHintPoint(at, waitingAt_)) Close();
             return false;
         }
         case QEvent::MouseButtonPress:
@@ -132,6 +140,10 @@ void THintWindow::Ask(const std::string& hint, QPoint pointer) {
     show();
     raise();
     update();
+}
+
+void THintWindow::FollowPointer(QPoint pointer) {
+    if (hintPoint_.x() != -1000 && LeftHintPoint(pointer, hintPoint_)) Close();
 }
 
 void THintWindow::Close() {

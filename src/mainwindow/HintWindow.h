@@ -31,6 +31,10 @@ public:
     // Asks for a hint at a screen point, as a resting pointer does.
     void Ask(const std::string& hint, QPoint pointer);
     void Close();
+    // The main window's periodic step in overlay mode, where the pointer over see-through pixels
+    // sends the program no moves: a shown hint goes once the pointer is 5 pixels or more away from
+    // where it showed, in either direction.
+    void FollowPointer(QPoint pointer);
     // The pointer's screen point when the hint was last shown; x -1000 while none shows.
     QPoint HintPoint() const { return hintPoint_; }
     // The lines shown now.
@@ -50,5 +54,8 @@ private:
     std::string waiting_;
     QPoint waitingAt_;
 };
+
+// The program's hint window while it exists.
+extern THintWindow* HintWindowF;
 
 }  // namespace tallisk

@@ -9,6 +9,7 @@
 
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "mainwindow/HintWindow.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
@@ -114,6 +115,8 @@ void TMainForRunF::MouseCheckTimerTimer() {
                 CursorPoint(x, y);
                 pointer_.FormMouseMove(TPointerSender::None, ssLeft, x, y);
             }
+            // Over the overlay's see-through pixels the pointer sends no moves: the hint follows it here.
+            if (OverlayModeOn() && HintWindowF) HintWindowF->FollowPointer(QCursor::pos());
         },
         [this] { ResetInputState(); });
     g_inMouseCheck = false;

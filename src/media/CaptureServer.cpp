@@ -228,8 +228,8 @@ bool TCaptureServerF::StartCapture(std::int32_t capability, std::int32_t camera,
         serverWindowMade_ = true;
         caption_ = "Camera" + Num(camera) + " Capture\t ｶﾒﾗ接続用ｳｨﾝﾄﾞｳ ";
     }
-    LogInfo(std::string(resize ? "カメラ取込みサイズ変更 " : "カメラ初期化開始 ") + " デバイス番号 = " + Num(camera) +
-            " サイズ = " + Num(width) + "x" + Num(height));
+    LogInfo(std::string(resize ? "カメラ取込みサイズ変更 " : "カメラ初期化開始 ") +
+            " デバイス番号 = " + Num(camera) + " サイズ = " + Num(width) + "x" + Num(height));
 
     std::int32_t choice = capability;
     std::int32_t chosenWidth = width;
@@ -274,16 +274,17 @@ bool TCaptureServerF::StartCapture(std::int32_t capability, std::int32_t camera,
                 h = -10000;
             }
             capabilities_.push_back({w, h, cap.Bits});
-            const std::int64_t distance = std::llabs(std::int64_t{width} - w) + std::llabs(std::int64_t{height} - h);
+            const std::int64_t distance =
+                std::llabs(std::int64_t{width} - w) + std::llabs(std::int64_t{height} - h);
             if (distance < best) {
                 best = distance;
                 choice = static_cast<std::int32_t>(i);
                 chosenWidth = w;
                 chosenHeight = h;
             }
-            LogInfo("ｷｬﾌﾟﾁｬｰ設定可能ｻｲｽﾞ(" + Num(static_cast<std::int64_t>(i)) + ") = " + Num(cap.MinWidth) + "x" +
-                    Num(cap.MinHeight) + "-" + Num(cap.MaxWidth) + "x" + Num(cap.MaxHeight) + " " + Num(cap.Bits) +
-                    "Bits");
+            LogInfo("ｷｬﾌﾟﾁｬｰ設定可能ｻｲｽﾞ(" + Num(static_cast<std::int64_t>(i)) + ") = " + Num(cap.MinWidth) +
+                    "x" + Num(cap.MinHeight) + "-" + Num(cap.MaxWidth) + "x" + Num(cap.MaxHeight) + " " +
+                    Num(cap.Bits) + "Bits");
         }
     }
     LogInfo("ｷｬﾌﾟﾁｬｰ設定要求番号 = " + Num(choice));
@@ -314,8 +315,8 @@ bool TCaptureServerF::StartCapture(std::int32_t capability, std::int32_t camera,
 
     if (!resize) {
         // A reopen keeps the block its clients have mapped when it is large enough.
-        const std::size_t need = std::max(CameraMemoryBytes(mostWidth, mostHeight),
-                                          CameraMemoryBytes(actualWidth, actualHeight));
+        const std::size_t need =
+            std::max(CameraMemoryBytes(mostWidth, mostHeight), CameraMemoryBytes(actualWidth, actualHeight));
         if (need == 0) {
             LogError("RenderStream Failed!");
             source_.reset();
@@ -365,13 +366,16 @@ void TCaptureServerF::Renegotiate() {
     for (std::size_t i = 0; i < capabilities_.size(); ++i) {
         const TCaptureCapability& cap = capabilities_[i];
         if (cap.Width == 0) continue;
-        double score = std::llabs(std::int64_t{requestWidth} - cap.Width) + std::llabs(std::int64_t{requestHeight} - cap.Height);
+        double score = std::llabs(std::int64_t{requestWidth} - cap.Width) +
+                       std::llabs(std::int64_t{requestHeight} - cap.Height);
         if (requestHeight != 0 && cap.Width != 0 && cap.Height != 0) {
             // Pictures of another shape than asked for cost by how far their shape is off.
             const double ratio = (double(requestWidth) / requestHeight) / (double(cap.Width) / cap.Height);
             const double sides = double(requestWidth) + requestHeight;
-            if (ratio < 0.99) score += 5 * sides * (1 - ratio);
-            else if (ratio > 1.01) score += 5 * sides * (ratio - 1);
+            if (ratio < 0.99)
+                score += 5 * sides * (1 - ratio);
+            else if (ratio > 1.01)
+                score += 5 * sides * (ratio - 1);
         }
         const auto whole = static_cast<std::int64_t>(score);
         if (whole < bestScore) {
@@ -383,7 +387,8 @@ void TCaptureServerF::Renegotiate() {
     }
     if (best >= 0) {
         for (std::size_t i = 0; i < capabilities_.size(); ++i) {
-            if (capabilities_[i].Width == width && capabilities_[i].Height == height && capabilities_[i].Bits == 24) {
+            if (capabilities_[i].Width == width && capabilities_[i].Height == height &&
+                capabilities_[i].Bits == 24) {
                 best = static_cast<std::int32_t>(i);
                 break;
             }
@@ -442,7 +447,8 @@ void TCaptureServerF::StartThread() {
             if (contentState_.load() < 1) {
                 // A device that first sends only black frames and then a picture has started
                 // badly: the main thread opens it once more.
-                const bool content = std::any_of(frame.begin(), frame.end(), [](std::uint8_t b) { return b != 0; });
+                const bool content =
+                    std::any_of(frame.begin(), frame.end(), [](std::uint8_t b) { return b != 0; });
                 if (content) {
                     if (contentState_.load() == 0) reopenRequest_ = true;
                     contentState_ = 1;

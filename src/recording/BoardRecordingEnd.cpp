@@ -151,7 +151,8 @@ bool TBoardRecorder::SaveRecordingFile(bool neverStarted, std::int32_t choice, c
         ShowInfoBox("記録保存先フォルダ " + folder + " が見つかりません。\r" + documents + " に保存します。");
         folder = documents;
     }
-    const std::string stem = folder + "/" + RecordingFileName(shown ? BoardFileName(*shown) : rb.Name, startTime_, "");
+    const std::string stem =
+        folder + "/" + RecordingFileName(shown ? BoardFileName(*shown) : rb.Name, startTime_, "");
     saving_ = true;
     if (choice == kSaveMovie || choice == kSaveGif) {
         // The writers take the recording board as it is; the recording ends with them.

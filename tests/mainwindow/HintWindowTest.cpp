@@ -171,5 +171,24 @@ TEST_F(HintWindowTest, LevelZeroShowsNothing) {
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
+// In overlay mode the main window's step moves the hint along: 4 pixels keep it, 5 in either
+// direction close it.
+TEST_F(HintWindowTest, TheStepClosesAShownHintFivePixelsAway) {
+    // Each round rests on its own point: a hint is laid out once per point.
+    for (const auto& [rest, away] :
+         {std::pair{QPoint(3, 3), QPoint(5, 0)}, std::pair{QPoint(9, 4), QPoint(0, -5)}}) {
+        const QPoint at = label_.mapToGlobal(rest);
+        Hover(at);
+        ui_.timers.Advance(1000);
+        ASSERT_TRUE(window_.isVisible());
+        EXPECT_EQ(HintWindowF, &window_);
+        window_.FollowPointer(at + QPoint(4, -4));
+        EXPECT_TRUE(window_.isVisible()) << "4 pixels keep it";
+        window_.FollowPointer(at + away);
+        EXPECT_FALSE(window_.isVisible());
+        EXPECT_EQ(window_.HintPoint().x(), -1000);
+    }
+}
+
 }  // namespace
 }  // namespace tallisk
