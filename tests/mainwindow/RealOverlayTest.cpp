@@ -95,6 +95,15 @@ protected:
         return path;
     }
 
+    // The probe window, and the program over it on the transparent board at `path` in `window`.
+    void StartOverTheProbe(QProcess& program, std::string& path, std::string& window) {
+        OpenProbe();
+        path = MakeTransparentBoard();
+        ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^Tallisk$"));
+    }
+
     QProcess compositor_;
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
@@ -113,15 +122,10 @@ TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopB
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
     std::string problem;
     if (!StartCompositor(problem)) GTEST_SKIP() << problem;
-    OpenProbe();
-    const std::string path = MakeTransparentBoard();
-
     QProcess program;
     const test::ProgramStop stop{program};
-    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^Tallisk$"));
+    std::string path, window;
+    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
     // The overlay covers the screen: the probe shows through around the green picture.
     TImg screen(1, 1);
     const bool shown = test::WaitFor(
@@ -156,15 +160,10 @@ TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
     std::string problem;
     if (!StartCompositor(problem)) GTEST_SKIP() << problem;
-    OpenProbe();
-    const std::string path = MakeTransparentBoard();
-
     QProcess program;
     const test::ProgramStop stop{program};
-    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^Tallisk$"));
+    std::string path, window;
+    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
     // The overlay's button bar lies above the bottom edge of the 1024 x 768 screen.
     constexpr int kBarRow = 695;
     const int pageButton = test::ButtonCentreX(1024, test::kPrevPageButton + 1) - 8;

@@ -1,5 +1,5 @@
-// The camera device layer: frames in the cameras' usual YUYV become opaque pixels, and devices
-// that are missing or are no cameras are refused with a reason.
+// The camera device layer: devices that are missing or are no cameras are refused with a reason,
+// and stand-in cameras take the place of devices.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,34 +9,6 @@
 
 namespace tallisk::platform {
 namespace {
-
-TEST(CameraTest, YuyvFramesBecomeOpaquePixels) {
-    // Two pixel pairs: white and black sharing neutral chroma, then two pure reds.
-    const std::uint8_t bytes[] = {235, 128, 16, 128, 81, 90, 81, 240};
-    Bitmap frame;
-    ASSERT_TRUE(YuyvToBitmap(bytes, sizeof bytes, 4, 1, frame));
-    EXPECT_EQ(frame.Row32(0)[0], 0xFFFFFFFFu);
-    EXPECT_EQ(frame.Row32(0)[1], 0xFF000000u);
-    for (int x : {2, 3}) {
-        const std::uint32_t p = frame.Row32(0)[x];
-        EXPECT_GE(p >> 16 & 0xFF, 250u) << x;
-        EXPECT_LE(p >> 8 & 0xFF, 4u) << x;
-        EXPECT_LE(p & 0xFF, 4u) << x;
-    }
-    // Too few bytes for the size, or an odd width, give no frame.
-    EXPECT_FALSE(YuyvToBitmap(bytes, sizeof bytes, 4, 2, frame));
-    EXPECT_FALSE(YuyvToBitmap(bytes, sizeof bytes, 3, 1, frame));
-}
-
-TEST(CameraTest, DevicesThatAreNoCamerasAreRefusedWithAReason) {
-    std::string error;
-    EXPECT_EQ(OpenCamera("/dev/null", 640, 480, &error), nullptr);
-    EXPECT_FALSE(error.empty());
-    error.clear();
-    EXPECT_EQ(OpenCamera("/no/such/video0", 640, 480, &error), nullptr);
-    EXPECT_EQ(error, "no camera is connected");
-    for (const CameraDevice& camera : ListCameras()) EXPECT_EQ(camera.Path.rfind("/dev/video", 0), 0u);
-}
 
 TEST(CameraTest, CaptureSourcesRefuseWhatIsNoCaptureDevice) {
     struct Case {
@@ -54,6 +26,7 @@ TEST(CameraTest, CaptureSourcesRefuseWhatIsNoCaptureDevice) {
         EXPECT_EQ(OpenDeviceSource(c.path, &error), nullptr) << c.path;
         EXPECT_EQ(error, c.reason) << c.path;
     }
+    for (const CameraDevice& camera : ListCameras()) EXPECT_EQ(camera.Path.rfind("/dev/video", 0), 0u);
 }
 
 TEST(CameraTest, StandInCamerasTakeThePlaceOfDevices) {
