@@ -125,9 +125,11 @@ int main(int argc, char** argv) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         ReadPlain();  // page cache warm for both
-        tallisk::bench::Print("container_read", tallisk::bench::Interleave(
-                                                    [] { benchmark::DoNotOptimize(ReadThroughStreams()); },
-                                                    [] { benchmark::DoNotOptimize(ReadPlain()); }, 7));
+        const tallisk::bench::Comparison c =
+            tallisk::bench::Interleave([] { benchmark::DoNotOptimize(ReadThroughStreams()); },
+                                       [] { benchmark::DoNotOptimize(ReadPlain()); }, 7);
+        tallisk::bench::Print("container_read", c);
+        tallisk::bench::Goal("container_read", c, 1.05);
     }
     std::remove(g_path.c_str());
     std::system(("rm -rf '" + g_folder + "'").c_str());

@@ -117,7 +117,9 @@ int main(int argc, char** argv) {
     Board board;
     const double solved = board.Solve();
     if (std::fabs(solved - PeerSolve()) > 1e-9) std::printf("mismatch %.17g %.17g\n", solved, PeerSolve());
-    Print("equations_50", Interleave([&] { benchmark::DoNotOptimize(board.Solve()); },
-                                     [] { benchmark::DoNotOptimize(PeerSolve()); }, 15, kRuns));
+    const tallisk::bench::Comparison c = Interleave([&] { benchmark::DoNotOptimize(board.Solve()); },
+                                                    [] { benchmark::DoNotOptimize(PeerSolve()); }, 15, kRuns);
+    Print("equations_50", c);
+    tallisk::bench::Goal("equations_50", c, 1.5);
     return 0;
 }

@@ -210,8 +210,10 @@ int main(int argc, char** argv) {
     tallisk::bench::PinToOneCore();
     Scene& scene = TheScene();
     PixmanScene peer;
-    tallisk::bench::Print("view_render",
-                          tallisk::bench::Interleave([&] { scene.RenderAll(); }, [&] { peer.Run(); }, 15));
+    const tallisk::bench::Comparison c =
+        tallisk::bench::Interleave([&] { scene.RenderAll(); }, [&] { peer.Run(); }, 15);
+    tallisk::bench::Print("view_render", c);
+    tallisk::bench::Goal("view_render", c, 1.1);
     benchmark::Shutdown();
     return 0;
 }
