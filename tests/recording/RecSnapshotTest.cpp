@@ -8,10 +8,10 @@
 
 #include "DrawingHubEnv.h"
 #include "RecordingEnv.h"
-#include "recording/RecCapture.h"
 #include "parts/Connector.h"
 #include "parts/Services.h"
 #include "platform/ServiceSlot.h"
+#include "recording/RecCapture.h"
 
 namespace tallisk::test {
 namespace {
