@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Millis.h"
 #include "board/BoardWindow.h"
+#include "board/QzDrawDataCache.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "container/File.h"
@@ -91,6 +93,15 @@ struct Scene {
     }
     TBoardRecorder& Recorder() { return hub->BoardRecorder(); }
 
+    // Lines of ink across the page's layer every 97 rows, their bytes changing along the line.
+    void DrawLines() {
+        TQzDrawDataCache* layer = engine->SelectPageLayer();
+        for (std::int32_t y = 100; y < layer->Height; y += 97)
+            for (std::int32_t x = 50; x < layer->Width - 50; ++x)
+                layer->LayerPixels()[std::int64_t{y} * layer->Width + x] =
+                    static_cast<std::uint8_t>(0x80 | (x & 0x3F));
+    }
+
     // One cut and the next segment's start, as the page switch and the next run tick make them.
     void NextSegment() {
         Recorder().SetRecordingStepCounter(Recorder().RecordingStepCounter() + 1);
@@ -126,14 +137,19 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Scene& scene = TheScene();
-    const std::size_t before = scene.Recorder().Segments().size();
-    std::vector<double> times;
-    for (int round = 0; round < 11; ++round) times.push_back(bench::Millis([&] { scene.NextSegment(); }, 1));
-    if (scene.Recorder().Segments().size() != before + 11) {
-        std::fprintf(stderr, "segment_start: the segments did not start\n");
-        return 1;
+    // The empty layer first, then one drawn on: its stream is then written run by run.
+    for (const char* name : {"segment_start", "segment_start_drawn"}) {
+        if (name != std::string("segment_start")) scene.DrawLines();
+        const std::size_t before = scene.Recorder().Segments().size();
+        std::vector<double> times;
+        for (int round = 0; round < 11; ++round)
+            times.push_back(bench::Millis([&] { scene.NextSegment(); }, 1));
+        if (scene.Recorder().Segments().size() != before + 11) {
+            std::fprintf(stderr, "%s: the segments did not start\n", name);
+            return 1;
+        }
+        std::printf("time %s %.3f\n", name, bench::Median(times));
     }
-    std::printf("time segment_start %.3f\n", bench::Median(times));
     benchmark::Shutdown();
     return 0;
 }

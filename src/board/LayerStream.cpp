@@ -46,14 +46,28 @@ void AppendRun(std::vector<std::uint8_t>& out, std::uint8_t value, std::uint64_t
     out.push_back(value);
 }
 
+// Where the run of the coded `value` that goes on at `from` ends.  A layer is mostly long runs, the
+// empty ones above all: whole words go first, while all eight bytes code as the value.
+std::int64_t RunEnd(const std::uint8_t* pixels, std::int64_t from, std::int64_t count, std::uint8_t value) {
+    std::int64_t j = from;
+    const std::uint64_t same = 0x0101010101010101ull * value;
+    const std::uint64_t mask = value == 0 ? 0xC0C0C0C0C0C0C0C0ull : ~std::uint64_t{0};
+    for (; j + 8 <= count; j += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, pixels + j, 8);
+        if ((word & mask) != same) break;
+    }
+    while (j < count && Coded(pixels[j]) == value) ++j;
+    return j;
+}
+
 // Walks the pixels as maximal runs of equal coded bytes.
 template <typename Emit>
 void ForEachRun(const std::uint8_t* pixels, std::int64_t count, Emit&& emit) {
     std::int64_t i = 0;
     while (i < count) {
         const std::uint8_t value = Coded(pixels[i]);
-        std::int64_t j = i + 1;
-        while (j < count && Coded(pixels[j]) == value) ++j;
+        const std::int64_t j = RunEnd(pixels, i + 1, count, value);
         emit(value, static_cast<std::uint64_t>(j - i));
         i = j;
     }

@@ -168,7 +168,7 @@ void EndRecording(TRecObjData& r) {
     BuildStartHeader(r);
     CompactBlobs(r);
     r.startCopy.reset();
-    r.layerSnapshot.clear();
+    r.DropSnapshot();
     r.snapshotWidth = r.snapshotHeight = 0;
     r.snapshotPage = -1;
     if (!TCommToKXLinkF::OnRunBoard(owner)) r.base = owner.Parent ? owner.Parent : &owner;

@@ -114,7 +114,7 @@ void StartRecording(TRecObjData& r, TObj* base) {
     r.blobReadPos = 0;
     r.base = base ? base : owner.Parent ? owner.Parent : &owner;
     r.startCopy = std::make_unique<TObj>(nullptr, *r.base, false, -2);
-    r.layerSnapshot.clear();
+    r.DropSnapshot();
     if (!r.base->Parent) r.SnapshotLayer(*r.base);
     r.recording = true;
     if (CommToKXLinkF) CommToKXLinkF->AddRecorder(owner);

@@ -32,7 +32,7 @@ void RestoreDrawnArea(TRecObjData& r, bool keep) {
     if (restored)
         QzExeDM->ReportLayerDrawn(nullptr, r.snapshotPage, r.state == RecRecording ? nullptr : &r.Owner(), 1);
     if (!keep) {
-        r.layerSnapshot.clear();
+        r.DropSnapshot();
         r.snapshotWidth = r.snapshotHeight = 0;
     }
 }

@@ -162,6 +162,8 @@ public:
     // Copies the layer of the page part's current page (nothing while the run engine exports, or
     // without such a layer).
     void SnapshotLayer(TObj& pagePart);
+    // Empties the snapshot; its storage serves the next snapshot taken.
+    void DropSnapshot();
     // The snapshot's stored form: int32 byte count, then the run-length code of the layer plane,
     // its spare rows and the map's first rows (2 x width x height bytes).
     void WriteDrawnAreaRle(TVFile& file) const;

@@ -40,6 +40,14 @@ void PutRun(std::vector<std::uint8_t>& out, std::uint8_t value, std::int64_t len
 // Pixels a snapshot plane may hold: the largest layer with room to spare.
 constexpr std::int64_t kMaxSnapshotPixels = 0x4000000;
 
+// The storage of the last snapshot given up, at its full size.  A board recording takes a
+// snapshot of a two-board-sized layer at every segment start and gives the previous one up at the
+// cut; new memory for each would cost far more than the copy itself.
+std::vector<std::uint8_t>& SpareSnapshot() {
+    static std::vector<std::uint8_t> spare;
+    return spare;
+}
+
 }  // namespace
 
 bool TRecObjData::SnapshotSizeFits(std::int32_t width, std::int32_t height) {
@@ -113,6 +121,12 @@ bool TRecObjData::ReadDrawnAreaRle(TVFile& file, std::int32_t width, std::int32_
     return true;
 }
 
+void TRecObjData::DropSnapshot() {
+    if (layerSnapshot.empty()) return;
+    SpareSnapshot() = std::move(layerSnapshot);
+    layerSnapshot = {};
+}
+
 void TRecObjData::SnapshotLayer(TObj& pagePart) {
     if (SimMainF && SimMainF->ExportRunning) return;
     snapshotMs = platform::MsOfDay();
@@ -120,9 +134,15 @@ void TRecObjData::SnapshotLayer(TObj& pagePart) {
     TQzDrawDataCache* layer = QzExeDM ? QzExeDM->FindOrLoadLayer(snapshotPage) : nullptr;
     if (!layer || !layer->Planes || layer->Width <= 0 || layer->Height <= 0) return;
     if (!SnapshotSizeFits(layer->Width, layer->Height)) return;
-    layerSnapshot.assign(static_cast<std::size_t>(SnapshotBytes(layer->Width, layer->Height)), 0);
-    std::memcpy(layerSnapshot.data(), layer->LayerPixels(),
-                static_cast<std::size_t>(std::int64_t{layer->Width} * layer->Height));
+    const auto bytes = static_cast<std::size_t>(SnapshotBytes(layer->Width, layer->Height));
+    const auto plane = static_cast<std::size_t>(std::int64_t{layer->Width} * layer->Height);
+    std::vector<std::uint8_t>& spare = SpareSnapshot();
+    if (layerSnapshot.size() != bytes && spare.size() == bytes) layerSnapshot.swap(spare);
+    if (layerSnapshot.size() == bytes)
+        std::memset(layerSnapshot.data() + plane, 0, bytes - plane);
+    else
+        layerSnapshot.assign(bytes, 0);
+    std::memcpy(layerSnapshot.data(), layer->LayerPixels(), plane);
     snapshotWidth = layer->Width;
     snapshotHeight = layer->Height;
 }

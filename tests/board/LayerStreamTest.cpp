@@ -55,6 +55,44 @@ TEST_F(LayerStreamTest, RunsAreCodedByTheirLength) {
     for (const Case& c : cases) EXPECT_EQ(test::Hex(Code(c.pixels)), test::Hex(c.code)) << c.pixels.size();
 }
 
+TEST_F(LayerStreamTest, ALayerCodesAsItsRunsOneByOne) {
+    // Runs of 1 to 20 bytes and some longer ones, at every alignment: faint bytes among the empty
+    // ones, 63 beside 64, and ink that changes in its lowest bit.
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    while (pixels.size() < 40000) {
+        const std::size_t length = 1 + next() % 20 + (next() % 8 == 0 ? next() % 300 : 0);
+        const std::uint32_t pick = next() % 6;
+        for (std::size_t k = 0; k < length; ++k) {
+            std::uint8_t b = 0;
+            if (pick == 0) b = static_cast<std::uint8_t>(next() % 64);
+            if (pick == 1) b = 63;
+            if (pick == 2) b = 64;
+            if (pick == 3) b = 0xFF;
+            if (pick == 4) b = 0x80;
+            if (pick == 5) b = static_cast<std::uint8_t>(0xC0 | (next() % 2));
+            pixels.push_back(b);
+        }
+    }
+    // The maximal runs of equal coded bytes, found one byte at a time, each coded alone.
+    const auto byRuns = [this](const std::vector<std::uint8_t>& bytes) {
+        const auto coded = [&bytes](std::size_t k) { return IsDrawn(bytes[k]) ? bytes[k] : 0; };
+        std::string code;
+        for (std::size_t i = 0; i < bytes.size();) {
+            std::size_t j = i + 1;
+            while (j < bytes.size() && coded(j) == coded(i)) ++j;
+            code += Code(std::vector<std::uint8_t>(bytes.begin() + i, bytes.begin() + j));
+            i = j;
+        }
+        return code;
+    };
+    for (const std::size_t start : {0, 1, 3, 7}) {
+        const std::vector<std::uint8_t> shifted(pixels.begin() + start, pixels.end());
+        EXPECT_EQ(Code(shifted), byRuns(shifted)) << "from byte " << start;
+    }
+}
+
 TEST_F(LayerStreamTest, LayersWithoutInkWriteAnEmptyStreamAndReadAsNoLayer) {
     BoardEnv::WriteStream(*board, "DrawData.0", "old");
     std::vector<std::uint8_t> faint(50 * 40);

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "DrawingHubEnv.h"
 #include "RecordingEnv.h"
 #include "parts/Connector.h"
 #include "parts/Services.h"
 #include "platform/ServiceSlot.h"
+#include "recording/RecCapture.h"
 
 namespace tallisk::test {
 namespace {
@@ -101,6 +103,63 @@ TEST_F(RecSnapshotTest, ASnapshotCodeLongerThanTheStreamLeavesNoSnapshot) {
     Write("R/rec!0", bytes);
     TRecObjData& back = Reopen(*rec);
     EXPECT_TRUE(back.layerSnapshot.empty());
+}
+
+// Snapshots taken one after the other, as a board recording takes one at every segment start: the
+// storage a finished recording gives up serves the next, whatever it held.
+class RecSnapshotReuseTest : public DrawingHubEnv {
+protected:
+    RecSnapshotReuseTest() { sharing.on = false; }
+    // The snapshot as taken into new memory: the layer plane, and zero after it.
+    std::vector<std::uint8_t> FreshSnapshot() {
+        TQzDrawDataCache* layer = dm.FindOrLoadLayer(root->CurPage);
+        std::vector<std::uint8_t> bytes(
+            static_cast<std::size_t>(TRecObjData::SnapshotBytes(layer->Width, layer->Height)), 0);
+        const std::vector<std::uint8_t> plane = Layer(root->CurPage);
+        std::copy(plane.begin(), plane.end(), bytes.begin());
+        return bytes;
+    }
+    TRecObjData& Other() {
+        if (!other) other = new TObj(root.get(), "rec2", KindRecording, 0);
+        return Rec(*other);
+    }
+    TObj* other = nullptr;
+};
+
+TEST_F(RecSnapshotReuseTest, ASnapshotTakenAfterAnotherIsTheSameAsOneInNewMemory) {
+    DrawStroke(20);
+    TRecObjData& first = Rec();
+    StartRecording(first, root.get());
+    DrawStroke(40);
+    ASSERT_FALSE(first.layerSnapshot.empty());
+    const std::uint8_t* map = first.DrawnAreaMap();
+    ASSERT_GT(std::count(map, map + first.snapshotWidth * first.snapshotHeight, 1), 0)
+        << "the recording marked what it drew";
+    EndRecording(first);
+    EXPECT_EQ(first.layerSnapshot.capacity(), 0u) << "a finished recording keeps no snapshot storage";
+
+    DrawStroke(60);
+    TRecObjData& second = Other();
+    StartRecording(second, root.get());
+    EXPECT_EQ(second.layerSnapshot, FreshSnapshot());
+}
+
+TEST_F(RecSnapshotReuseTest, WhateverTheGivenUpStorageHeldTheSnapshotIsAsNew) {
+    TQzDrawDataCache* layer = dm.FindOrLoadLayer(0);
+    const auto bytes = static_cast<std::size_t>(TRecObjData::SnapshotBytes(layer->Width, layer->Height));
+    // Given-up storage of the layer's size, of another size, and none.
+    for (const std::size_t size : {bytes, bytes / 2 + 3, std::size_t{0}}) {
+        DrawStroke(10 + static_cast<std::int32_t>(size % 50));
+        TRecObjData& r = Other();
+        r.layerSnapshot.assign(size, 0xEE);
+        r.DropSnapshot();
+        EXPECT_TRUE(r.layerSnapshot.empty());
+        r.SnapshotLayer(*root);
+        EXPECT_EQ(r.layerSnapshot, FreshSnapshot()) << size;
+        EXPECT_EQ(r.snapshotWidth, layer->Width);
+        EXPECT_EQ(r.snapshotHeight, layer->Height);
+        r.DropSnapshot();
+    }
 }
 
 class RecPlacementTest : public RecordingEnv {
