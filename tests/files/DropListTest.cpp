@@ -10,6 +10,7 @@
 #include "common/Shortcutfile.h"
 #include "container/File.h"
 #include "files/DropDialogs.h"
+#include "files/AddOrReplace.h"
 #include "files/DropList.h"
 #include "files/LinkServices.h"
 #include "files/Open.h"
@@ -426,6 +427,84 @@ TEST_F(DropListTest, ADraggedOutPartIsNamedAfterTheBoardsDocumentOrItself) {
     };
     for (const auto& c : cases) EXPECT_EQ(DragOutFileName(*c.part, c.document, 3, 3, 9, 5, 7), c.file);
     EXPECT_EQ(DragOutFileName(*board, "/t/year.end.jpeg", 12, 31, 23, 59, 58), "year.end_1231_235958.jpeg");
+}
+
+// The edit panel's part commands: every add/replace code is the add operation's to carry out.
+class AddCodes final : public TBoardPartCommandsNone {
+public:
+    AddCodes() { platform::SlotOf<TBoardPartCommands>().installed = this; }
+    ~AddCodes() override { platform::SlotOf<TBoardPartCommands>().installed = nullptr; }
+    std::int32_t RunObjMenuCommand(TObj*, std::int32_t, std::int32_t code) override { return code; }
+};
+
+// A part of the board dragged out and let go over the board again: onto another part the panel
+// asks and its choice is carried out; onto the board itself, or the page onto a part, nothing is
+// placed and the part panel is to show.
+TEST_F(DropListTest, APartLetGoOverItsBoardAgainGoesIntoThePartItLandsOn) {
+    AddCodes codes;
+    TObj& frame = NewPart(board.get(), "frame", KindControl, 300, 200);
+    TObj& cat = NewPart(board.get(), "cat", KindImage, 40, 30);
+    bool miniPanel = false;
+
+    EXPECT_EQ(DropDraggedPart(context, cat, board.get(), 400, 300, miniPanel), nullptr);
+    EXPECT_TRUE(miniPanel);
+    EXPECT_EQ(panel.asked, 0);
+    EXPECT_EQ(board->Children.size(), 2u) << "the board got a copy";
+
+    EXPECT_EQ(DropDraggedPart(context, *board, &frame, 400, 300, miniPanel), nullptr);
+    EXPECT_TRUE(miniPanel) << "the page dropped onto a part";
+    EXPECT_EQ(panel.asked, 0);
+
+    panel.answer.Code = -1;
+    EXPECT_EQ(DropDraggedPart(context, cat, &frame, 400, 300, miniPanel), nullptr);
+    EXPECT_FALSE(miniPanel);
+    EXPECT_EQ(panel.asked, 1);
+    EXPECT_EQ(panel.seen.Source, &cat);
+    EXPECT_EQ(panel.seen.Target, &frame);
+    EXPECT_EQ(panel.seen.Board, board.get());
+    EXPECT_FALSE(panel.seen.Preloaded);
+    EXPECT_TRUE(frame.Children.empty()) << "cancelled, yet something happened";
+
+    panel.answer.Code = AddToBoard;
+    TObj* made = DropDraggedPart(context, cat, &frame, 400, 300, miniPanel);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Parent, &frame);
+    EXPECT_EQ(made->Name.rfind("cat", 0), 0u) << made->Name;
+}
+
+// A part dragged onto a page of the page list: onto a page that does not show it, the part itself
+// is placed there at the drop point; onto one that does, a copy; past the last page, pages are
+// added up to it; no page under the pointer takes nothing.
+TEST_F(DropListTest, APartDraggedOntoAListPageIsPlacedThereOnceThenCopied) {
+    board = NewBoard(800, 600, 2);
+    ShowWhole(context.Placement, *board);
+    TObj& cat = NewPart(board.get(), "cat", KindImage, 40, 30);
+    ASSERT_NE(cat.FindPlacement(0), nullptr);
+
+    DropDraggedPartOnPage(context, cat, -1, 10, 20);
+    EXPECT_EQ(board->PageCount(), 2);
+    EXPECT_EQ(cat.FindPlacement(1), nullptr);
+
+    DropDraggedPartOnPage(context, cat, 1, 30, 40);
+    ASSERT_EQ(board->Children.size(), 1u) << "a copy where the part itself belongs";
+    const TPlacement* placed = cat.FindPlacement(1);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_DOUBLE_EQ(placed->X, 30);
+    EXPECT_DOUBLE_EQ(placed->Y, -40);
+    EXPECT_NE(cat.FindPlacement(0), nullptr) << "the part left its own page";
+
+    DropDraggedPartOnPage(context, cat, 1, -50, 0);
+    ASSERT_EQ(board->Children.size(), 2u);
+    TObj& copy = *board->Children[1];
+    EXPECT_EQ(copy.Name.rfind("cat", 0), 0u) << copy.Name;
+    ASSERT_NE(copy.FindPlacement(1), nullptr);
+    EXPECT_DOUBLE_EQ(copy.FindPlacement(1)->X, -50);
+    EXPECT_EQ(copy.FindPlacement(0), nullptr);
+
+    DropDraggedPartOnPage(context, cat, 3, 0, 0);
+    EXPECT_EQ(board->PageCount(), 4);
+    EXPECT_NE(cat.FindPlacement(3), nullptr);
+    EXPECT_EQ(board->Children.size(), 2u);
 }
 
 }  // namespace
