@@ -467,8 +467,10 @@ TEST_F(DropListTest, APartLetGoOverItsBoardAgainGoesIntoThePartItLandsOn) {
 
     panel.answer.Code = AddToBoard;
     TObj* made = DropDraggedPart(context, cat, &frame, 400, 300, miniPanel);
+    // Code 0 adds a copy to the target's board.
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->Parent, &frame);
+    EXPECT_NE(made, &cat);
+    EXPECT_TRUE(board->ContainsPart(made));
     EXPECT_EQ(made->Name.rfind("cat", 0), 0u) << made->Name;
 }
 
