@@ -355,6 +355,10 @@ TObj* DropDraggedPart(TImportContext& context, TObj& dragged, TObj* target, std:
     TObj* made = AddOrReplaceParts(context.Placement, source, target, code, x, y);
     context.Placement.BackgroundFlags = 0;
     context.Placement.DragFromMainWindow = false;
+    // The dragged part moved: where a new part stands for it now, it leaves its old place.
+    if (made && made != source && made != target && source != target && source != board &&
+        board->ContainsPart(source) && !source->ContainsPart(made))
+        source->RemoveFromParent(-1, nullptr);
     BeginProgress("", false);
     if (DrawingToolsOn) SimMainServices().SelectRunObject(made ? made : target);
     return made;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -438,8 +439,8 @@ public:
 };
 
 // A part of the board dragged out and let go over the board again: onto another part the panel
-// asks and its choice is carried out; onto the board itself, or the page onto a part, nothing is
-// placed and the part panel is to show.
+// asks and its choice is carried out, the part moving; onto the board itself, or the page onto a
+// part, nothing is placed and the part panel is to show.
 TEST_F(DropListTest, APartLetGoOverItsBoardAgainGoesIntoThePartItLandsOn) {
     AddCodes codes;
     TObj& frame = NewPart(board.get(), "frame", KindControl, 300, 200);
@@ -467,11 +468,13 @@ TEST_F(DropListTest, APartLetGoOverItsBoardAgainGoesIntoThePartItLandsOn) {
 
     panel.answer.Code = AddToBoard;
     TObj* made = DropDraggedPart(context, cat, &frame, 400, 300, miniPanel);
-    // Code 0 adds a copy to the target's board.
+    // Code 0 adds a copy to the target's board, which stands for the dragged part from then on.
     ASSERT_NE(made, nullptr);
-    EXPECT_NE(made, &cat);
     EXPECT_TRUE(board->ContainsPart(made));
     EXPECT_EQ(made->Name.rfind("cat", 0), 0u) << made->Name;
+    std::vector<std::string> names = ChildNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{made->Name, "frame"})) << "the dragged part stayed";
 }
 
 // A part dragged onto a page of the page list: onto a page that does not show it, the part itself
