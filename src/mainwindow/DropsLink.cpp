@@ -122,8 +122,10 @@ void TDropsLink::BeginPartDragOut(TObj& part) {
     qdrag->setMimeData(new TPartDragData(part, path, offer));
     const Qt::DropAction result = qdrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     if (!pointer.DragOutActive) {
-        // Turned back into the board's own drag over the selected part: nothing was dropped.
+        // Turned back into the board's own drag over the selected part: nothing was dropped, and the
+        // window follows the pointer until the button is let go.
         InstanceTransfer().EndDrag();
+        if (pointer.DragTurnedBack) MainForRunF->grabMouse();
         return;
     }
     // Released on a window of this program: the part lands there as itself (command 13 ends the

@@ -79,6 +79,7 @@ void TPointerRouter::Down(TPointerSender sender, TMouseButton button, std::uint3
     if (!Enter(sender, shift)) return;
     DragOutSource = nullptr;
     DragOutArmed = false;
+    DragTurnedBack = false;
     EndUndoStep();
     const bool doubleClick = (shift & ssDouble) != 0;
     if (button == mbLeft) {
@@ -285,7 +286,7 @@ bool DragOutArmedBy(const TDragOutSight& sight) {
 // A part dragged onto the window's edge or over another window leaves the board: its drag here
 // ends, and command 56 drags it on into other programs and windows.
 void TPointerRouter::StartDragOut(std::uint32_t shift, std::int32_t x, std::int32_t y) {
-    if (DragOutStarting || !DragMoved || StandaloneProgramMode || view_.OpenMenuShown) return;
+    if (DragOutStarting || releasing_ || !DragMoved || StandaloneProgramMode || view_.OpenMenuShown) return;
     TObj* part = SimMainUnits().CurrentContactPart();
     TBoardEngineLink& engine = view_.Engine();
     TDragOutSight sight;
@@ -354,6 +355,8 @@ bool TPointerRouter::DragOutOver(std::int32_t x, std::int32_t y) {
     // Back over the selected part and off it again: the board's engine drags the selection on.
     DragOutActive = false;
     DragOutBackOver = false;
+    DragTurnedBack = true;
+    DragOutArmed = false;
     PointerHitPart = nullptr;
     PressedButtons = MouseButtonsMirror = 1;
     LeftHeldByMouse = true;
@@ -419,7 +422,9 @@ void TPointerRouter::Up(TPointerSender sender, TMouseButton button, std::uint32_
             Down(TPointerSender::RunEngine, mbLeft, shift & ~ssShift, AxisAnchorX, AxisAnchorY);
         AxisLock = 0;
     }
+    releasing_ = true;
     Move(sender, shift, x, y);
+    releasing_ = false;
     WindowDrag = false;
     ReleasePointX = x;
     ReleasePointY = y;
@@ -431,6 +436,7 @@ void TPointerRouter::Up(TPointerSender sender, TMouseButton button, std::uint32_
     if (!BoardRunning) return;
     const std::uint8_t bit = button == mbLeft ? 1 : button == mbRight ? 2 : 4;
     if (!(PressedButtons & bit)) return;
+    if (bit == 1) DragTurnedBack = false;
     PressedButtons &= static_cast<std::uint8_t>(~bit);
     MouseButtonsMirror = PressedButtons;
     if (button == mbLeft && view_.BoardRoot) TObj::FireEvent(*view_.BoardRoot, kRootPressEvent);
@@ -563,6 +569,8 @@ void TPointerRouter::FormMouseLeave() {
         [&] {
             if (!BoardRunning) return;
             Hint.clear();
+            // The drag out that turned back left the window's drag with the button still down.
+            if (DragTurnedBack) return;
             ReleaseLeftButton();
         },
         [this] { ResetInputState(); });

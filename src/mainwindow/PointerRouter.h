@@ -112,6 +112,8 @@ public:
     bool DragOutActive = false;
     // During that drag the pointer came back over the selected part.
     bool DragOutBackOver = false;
+    // The drag out turned back into the engine's drag, which the button's release ends.
+    bool DragTurnedBack = false;
     bool TakeBackOnRelease = false;
     bool SlideClickMode = false;
     std::string Hint;
@@ -156,6 +158,8 @@ private:
     void EndUndoStep();
     void StartDragOut(std::uint32_t shift, std::int32_t x, std::int32_t y);
 
+    // A release is being handled: its own move starts no drag out.
+    bool releasing_ = false;
     TBoardView& view_;
     TPointerHost& host_;
 };

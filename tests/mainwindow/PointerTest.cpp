@@ -521,9 +521,13 @@ TEST_F(PointerTest, APartDraggedOntoTheSelectedPartLeavesAndTurnsBackOverIt) {
     ASSERT_FALSE(engine_.states.empty());
     EXPECT_EQ(engine_.states.back(), 103);
     EXPECT_FALSE(pointer_.DragOutOver(140, 60)) << "turned back twice";
+    // The window system reports leaving as the drag out ends; the button is still down.
+    pointer_.FormMouseLeave();
+    EXPECT_EQ(pointer_.PressedButtons, 1) << "the turned-back drag ended on leaving";
     pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 140, 60);
     EXPECT_EQ(pointer_.PressedButtons, 0);
     EXPECT_EQ(engine_.heard.back(), "up 140,60 b1");
+    EXPECT_EQ(cat56(), 1) << "the release started another drag out";
 }
 
 }  // namespace
