@@ -422,9 +422,15 @@ void TPointerRouter::Up(TPointerSender sender, TMouseButton button, std::uint32_
             Down(TPointerSender::RunEngine, mbLeft, shift & ~ssShift, AxisAnchorX, AxisAnchorY);
         AxisLock = 0;
     }
-    releasing_ = true;
-    Move(sender, shift, x, y);
-    releasing_ = false;
+    {
+        // Cleared however the move ends.
+        struct TReleasing {
+            bool& Flag;
+            ~TReleasing() { Flag = false; }
+        } releasing{releasing_};
+        releasing_ = true;
+        Move(sender, shift, x, y);
+    }
     WindowDrag = false;
     ReleasePointX = x;
     ReleasePointY = y;
