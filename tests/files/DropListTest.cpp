@@ -512,5 +512,29 @@ TEST_F(DropListTest, APartDraggedOntoAListPageIsPlacedThereOnceThenCopied) {
     EXPECT_EQ(board->Children.size(), 2u);
 }
 
+// The board dragged onto the list stands for the page it shows: a copy of that page goes into the
+// slot it was let go on, or after the last page for a slot past it, never blank pages.
+TEST_F(DropListTest, TheShownPageDraggedOntoTheListIsCopiedIntoItsSlot) {
+    board = NewBoard(800, 600, 3);
+    ShowWhole(context.Placement, *board);
+    engine.Board = board.get();
+    TObj& cat = NewPart(board.get(), "cat", KindImage, 40, 30);
+    ASSERT_EQ(board->CurPage, 0);
+
+    DropDraggedPartOnPage(context, *board, 2, 0, 0);
+    EXPECT_EQ(board->PageCount(), 4);
+    EXPECT_EQ(board->CurPage, 2) << "the copy is not shown in its slot";
+    EXPECT_NE(cat.FindPlacement(2), nullptr) << "the copy does not show the page's part";
+    EXPECT_EQ(cat.FindPlacement(1), nullptr);
+    EXPECT_EQ(board->Children.size(), 1u);
+
+    board->ChangePagePos(nullptr, -1, 0);
+    DropDraggedPartOnPage(context, *board, 9, 0, 0);
+    EXPECT_EQ(board->PageCount(), 5);
+    EXPECT_EQ(board->CurPage, 4);
+    EXPECT_NE(cat.FindPlacement(4), nullptr);
+    engine.Board = nullptr;
+}
+
 }  // namespace
 }  // namespace tallisk::test
