@@ -11,6 +11,7 @@
 #include "common/MsgBox.h"
 #include "common/Shortcutfile.h"
 #include "container/File.h"
+#include "files/AddOrReplace.h"
 #include "files/DropDialogs.h"
 #include "files/FilePaths.h"
 #include "files/Open.h"
@@ -267,6 +268,24 @@ bool QueueForeignDrop(TImportContext& import, TOpenContext& open, TForeignDrop d
     return true;
 }
 
+namespace {
+
+// A slot past the last page: blank pages up to it, after the last one.  False when no page could
+// be added.
+bool GrowToPage(TObj& board, std::int32_t page) {
+    if (page < board.PageCount()) return true;
+    const std::int32_t last = board.PageCount() - 1;
+    if (board.CurPage != last) board.ChangePagePos(nullptr, -1, last);
+    while (page >= board.PageCount()) {
+        const std::int32_t before = board.PageCount();
+        DrawingModuleServices().InsertBoardPage(&board, false, true);
+        if (board.PageCount() == before) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void ProcessPageListDrop(TImportContext& context, const std::vector<std::string>& entries, std::int32_t page,
                          std::int32_t x, std::int32_t y) {
     TObj* board = context.Placement.Board;
@@ -275,16 +294,7 @@ void ProcessPageListDrop(TImportContext& context, const std::vector<std::string>
     std::copy_if(entries.begin(), entries.end(), std::back_inserter(files),
                  [](const std::string& entry) { return !entry.empty(); });
     if (files.empty()) return ForgetDrop(context);
-    // A slot past the last page: blank pages up to it, after the last one.
-    if (page >= board->PageCount()) {
-        const std::int32_t last = board->PageCount() - 1;
-        if (board->CurPage != last) board->ChangePagePos(nullptr, -1, last);
-        while (page >= board->PageCount()) {
-            const std::int32_t before = board->PageCount();
-            DrawingModuleServices().InsertBoardPage(board, false, true);
-            if (board->PageCount() == before) return ForgetDrop(context);
-        }
-    }
+    if (!GrowToPage(*board, page)) return ForgetDrop(context);
     for (const std::string& entry : files) {
         context.Preloaded.reset();
         if (IsSpecial(entry))
@@ -307,6 +317,106 @@ void ProcessPageListDrop(TImportContext& context, const std::vector<std::string>
     }
     PageListServices().InvalidatePage(page);
     ForgetDrop(context);
+}
+
+TObj* DropDraggedPart(TImportContext& context, TObj& dragged, TObj* target, std::int32_t x, std::int32_t y,
+                      bool& miniPanel) {
+    miniPanel = false;
+    TObj* board = context.Placement.Board;
+    if (!board) return nullptr;
+    if (!target) target = board;
+    TObj* source = &dragged;
+    TObj* focus = SimMainServices().FocusPart();
+    if (source == board && target != board) {
+        // The page dropped onto a part: the part goes onto the page.
+        source = target;
+        target = board;
+    } else if (source == board && focus && focus != board && board->ContainsPart(focus)) {
+        source = target = focus;
+    }
+    if (DropDialogs().PanelVisible()) return nullptr;
+    // A part let go over the board it came from stays where its drag left it.
+    if (target == board) {
+        miniPanel = true;
+        return nullptr;
+    }
+    TAddReplaceParts parts;
+    parts.Current = SimMainServices().CurrentPart() ? SimMainServices().CurrentPart() : board;
+    parts.Target = target;
+    parts.Source = source;
+    parts.Board = board;
+    const TAddReplaceAnswer answer = DropDialogs().AskAddOrReplace(parts);
+    std::int32_t code = BoardPartCommands().RunObjMenuCommand(source, answer.Code, answer.Code);
+    if (code >= 0) code = CheckPageLimit(code, *target);
+    if (code < 0 || !board->ContainsPart(source) || !(target == board || board->ContainsPart(target)))
+        return nullptr;
+    context.Placement.BackgroundFlags = answer.BackgroundFlags;
+    context.Placement.DragFromMainWindow = true;
+    TObj* made = AddOrReplaceParts(context.Placement, source, target, code, x, y);
+    context.Placement.BackgroundFlags = 0;
+    context.Placement.DragFromMainWindow = false;
+    // The dragged part moved: where a new part stands for it now, it leaves its old place.
+    if (made && made != source && made != target && source != target && source != board &&
+        board->ContainsPart(source) && !source->ContainsPart(made))
+        source->RemoveFromParent(-1, nullptr);
+    BeginProgress("", false);
+    if (DrawingToolsOn) SimMainServices().SelectRunObject(made ? made : target);
+    return made;
+}
+
+void DropDraggedPartOnPage(TImportContext& context, TObj& dragged, std::int32_t page, std::int32_t x,
+                           std::int32_t y) {
+    TObj* board = context.Placement.Board;
+    if (!board || page < 0 || page >= 1000) return;
+    if (&dragged == board) {
+        // The shown page goes there as a copy; past the last page it is added at the end.
+        if (!QzExeDM || QzExeDM->Board != board) return;
+        const std::int32_t to = std::min(page, board->PageCount());
+        const std::int32_t before = board->PageCount();
+        QzExeDM->InsertBoardPage(board, true, true);
+        if (board->PageCount() == before) return;
+        if (board->CurPage != to) QzExeDM->MoveBoardPage(false, to);
+        PageListServices().InvalidatePage(-1);
+        BeginProgress("", false);
+        return;
+    }
+    if (!board->ContainsPart(&dragged) || !GrowToPage(*board, page)) return;
+    if (dragged.Parent == board && !dragged.FindPlacement(page)) {
+        // Shown on one more page: the same part, placed where it was let go.
+        ChangeHub().RecordParentChildUndo(dragged, nullptr);
+        TPlacement look;
+        look.Child = &dragged;
+        look.Alpha = static_cast<std::int16_t>(dragged.Alpha);
+        look.TargetPage = static_cast<std::int16_t>(dragged.TargetPage());
+        look.X = x;
+        look.Y = -y;
+        look.ScaleX = dragged.GetScaleX();
+        look.ScaleY = dragged.GetScaleY();
+        look.Angle = dragged.Angle;
+        look.PagePos = dragged.PagePos;
+        board->PageList[static_cast<std::size_t>(page)].Placements.push_back(std::make_unique<TPlacement>(look));
+        if (board->CurPage == page) board->ApplyPage(2, nullptr);
+        ChangeHub().NotifyParentChildChanged(dragged, nullptr);
+    } else {
+        auto* copy = new TObj(board, dragged, true, page);
+        if (board->CurPage == page) {
+            copy->SetX(x);
+            copy->SetY(-y);
+        }
+        if (TPlacement* placement = copy->FindPlacement(page)) {
+            placement->Alpha = static_cast<std::int16_t>(copy->Alpha);
+            placement->X = x;
+            placement->Y = -y;
+            placement->ScaleX = copy->GetScaleX();
+            placement->ScaleY = copy->GetScaleY();
+            placement->Angle = copy->Angle;
+            placement->PagePos = copy->PagePos;
+        }
+        ChangeHub().NotifyObjReplaced(nullptr, copy, page, nullptr);
+    }
+    ChangeHub().EndUndoStep();
+    PageListServices().InvalidatePage(page);
+    BeginProgress("", false);
 }
 
 }  // namespace tallisk

@@ -60,6 +60,21 @@ std::string DragOutFileName(const TObj& part, const std::string& documentPath, s
 void ProcessPageListDrop(TImportContext& context, const std::vector<std::string>& entries, std::int32_t page,
                          std::int32_t x, std::int32_t y);
 
+// A part of the open board (or the board itself, standing for its shown page) dragged out of the
+// window and let go over the board again, on `target` (the board, or the selected part under the
+// pointer) at window point (x, y).  Onto another part the add/replace panel asks what happens (a
+// new part made for the dragged one takes its place: the dragged part leaves its old one); onto
+// the board itself nothing is placed and `miniPanel` says that the part panel is to show.  The part
+// made, if any.
+TObj* DropDraggedPart(TImportContext& context, TObj& dragged, TObj* target, std::int32_t x, std::int32_t y,
+                      bool& miniPanel);
+// The same part let go over page `page` of the page list at (x, y) from the page's centre (y down).
+// The board stands for its shown page, which is copied there; a part of the board not yet on that
+// page is placed on it as itself, any other part as a copy.  Pages are added up to a page past the
+// last; a negative page takes nothing.
+void DropDraggedPartOnPage(TImportContext& context, TObj& dragged, std::int32_t page, std::int32_t x,
+                           std::int32_t y);
+
 // The presentation extensions (".ppt", ".pptx", ".pps" ... in lower case with the dot).
 bool IsPresentationExt(const std::string& ext);
 

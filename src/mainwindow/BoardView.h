@@ -45,6 +45,8 @@ public:
     std::int32_t PaintMode = 2;
     bool Closing = false;
     bool OverlayMode = false;
+    // The board's option keeps its parts inside the window: they are never dragged out of it.
+    bool NoPartDragOut = false;
     bool OpenMenuShown = false;
     bool CaptionDirty = false;
     bool SynthMoveRequest = false;

@@ -14,6 +14,7 @@
 #include "files/PartTransfer.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/PointerRouter.h"
 #include "parts/Obj.h"
 #include "platform/Files.h"
 #include "platform/ServiceSlot.h"
@@ -91,6 +92,15 @@ std::uint64_t TDropsLink::DropWindowNumber() {
 
 void TDropsLink::BeginPartDragOut(TObj& part) {
     if (!MainForRunF) return;
+    TPointerRouter& pointer = MainForRunF->Pointer();
+    // However it ends, the drag out is over when this returns.
+    struct TDragOver {
+        TPointerRouter& Pointer;
+        ~TDragOver() {
+            Pointer.DragOutActive = false;
+            Pointer.DragOutBackOver = false;
+        }
+    } over{pointer};
     ++dragCount_;
     // The file lies in a folder of this drag's own that nobody else may enter.
     dragFolder_.reset();
@@ -111,6 +121,13 @@ void TDropsLink::BeginPartDragOut(TObj& part) {
     auto* qdrag = new QDrag(MainForRunF);
     qdrag->setMimeData(new TPartDragData(part, path, offer));
     const Qt::DropAction result = qdrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    if (!pointer.DragOutActive) {
+        // Turned back into the board's own drag over the selected part: nothing was dropped, and the
+        // window follows the pointer until the button is let go.
+        InstanceTransfer().EndDrag();
+        if (pointer.DragTurnedBack) MainForRunF->grabMouse();
+        return;
+    }
     // Released on a window of this program: the part lands there as itself (command 13 ends the
     // drag); elsewhere the other program has the file, and the offer is over.
     if (qdrag->target() != nullptr && result != Qt::IgnoreAction) {

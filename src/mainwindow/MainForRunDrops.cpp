@@ -1,4 +1,5 @@
 // What other programs and windows drop on the main window: the board takes it in its next update.
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -73,6 +74,14 @@ void TMainForRunF::dragMoveEvent(QDragMoveEvent* event) {
             TakeAsCopy(*event);
         else
             event->ignore();
+        return;
+    }
+    // A part this window drags out, back over the board: over the selected part and off it again,
+    // the drag turns back into the board's own drag.
+    if (BoardRoot() && event->mimeData() && IsOwnPartDrag(*event->mimeData()) &&
+        pointer_.DragOutOver(event->position().toPoint().x(), event->position().toPoint().y())) {
+        event->ignore();
+        QDrag::cancel();
         return;
     }
     if (BoardRoot() && MayEnter(*event))

@@ -125,6 +125,7 @@ void TMainForRunF::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TMainForRunF::mouseReleaseEvent(QMouseEvent* event) {
+    if (QWidget::mouseGrabber() == this && event->buttons() == Qt::NoButton) releaseMouse();
     TMouseButton button;
     if (!ButtonOf(event->button(), button)) return;
     stylus_.MouseUp(button == mbLeft, event->buttons() != Qt::NoButton);

@@ -89,6 +89,7 @@ void TMainForRunF::ApplyBoardOptions() {
     editorFontSize_ = SetEditorFontSize(static_cast<std::int8_t>(header.EditorFontSize()));
     ConfirmQuit = options_.ConfirmQuit;
     view_.OverlayMode = options_.OverlayMode;
+    view_.NoPartDragOut = options_.NoDrop;
 }
 
 void TMainForRunF::RebuildCaption() {

@@ -19,6 +19,8 @@ namespace {
 constexpr std::int32_t kWindowDragSlop = 4;
 constexpr std::int32_t kRootPressEvent = 16;
 constexpr std::uint8_t kCommandDragOut = 56;
+// The engine's drag of the selected part, taken over from a part's drag out of the window.
+constexpr std::int32_t kDragOnSelection = 103;
 
 std::int32_t DragModeOf(const TObj& part) { return part.Settings.Bytes[6] & 0x0F; }
 bool IsFocusOrChild(const TObj* part, const TObj* focus) {
@@ -77,6 +79,7 @@ void TPointerRouter::Down(TPointerSender sender, TMouseButton button, std::uint3
     if (!Enter(sender, shift)) return;
     DragOutSource = nullptr;
     DragOutArmed = false;
+    DragTurnedBack = false;
     EndUndoStep();
     const bool doubleClick = (shift & ssDouble) != 0;
     if (button == mbLeft) {
@@ -274,7 +277,7 @@ bool DragOutArmedBy(const TDragOutSight& sight) {
     bool armed = sight.armed;
     if (sight.maximisedOrBorderless) {
         if (sight.pointOnEdge && !sight.pressOnEdge) armed = true;
-    } else if (sight.pointOnEdge || (!sight.overlayMode && sight.overOtherWindow)) {
+    } else if (sight.pointOnEdge || (!sight.overlayMode && sight.overOtherWindow) || sight.inFocusBox) {
         armed = true;
     }
     return armed && (sight.holdsPart || sight.arrowTurnsPage);
@@ -283,7 +286,7 @@ bool DragOutArmedBy(const TDragOutSight& sight) {
 // A part dragged onto the window's edge or over another window leaves the board: its drag here
 // ends, and command 56 drags it on into other programs and windows.
 void TPointerRouter::StartDragOut(std::uint32_t shift, std::int32_t x, std::int32_t y) {
-    if (DragOutStarting || !DragMoved || StandaloneProgramMode || view_.OpenMenuShown) return;
+    if (DragOutStarting || releasing_ || !DragMoved || StandaloneProgramMode || view_.OpenMenuShown) return;
     TObj* part = SimMainUnits().CurrentContactPart();
     TBoardEngineLink& engine = view_.Engine();
     TDragOutSight sight;
@@ -300,6 +303,10 @@ void TPointerRouter::StartDragOut(std::uint32_t shift, std::int32_t x, std::int3
                             host_.PointerOverOtherWindow(x, y);
     sight.holdsPart = part && part != view_.BoardRoot.get();
     sight.arrowTurnsPage = DrawingToolsOn && engine.ActiveTool() == kToolArrow && engine.ArrowDragTurnsPage();
+    // A part dragged onto the selected part leaves, to be dropped into it.
+    TObj* focus = SimMainServices().FocusPart();
+    sight.inFocusBox = !sight.maximisedOrBorderless && !sight.pointOnEdge && !sight.overOtherWindow && focus &&
+                       focus != part && IsOverFocusPart(view_.Display, focus, x, y);
     DragOutArmed = DragOutArmedBy(sight);
     if (!DragOutArmed) return;
     // Without a part of its own the drag carries the page shown.
@@ -310,9 +317,56 @@ void TPointerRouter::StartDragOut(std::uint32_t shift, std::int32_t x, std::int3
     DragOutStarting = true;
     Up(TPointerSender::RunEngine, mbLeft, shift, x, y);
     DragOutStarting = false;
+    if (view_.NoPartDragOut) {
+        // The board keeps its parts: the drag ends at the edge, and a window without a border is
+        // dragged on by the pointer instead.
+        if (host_.Maximised() || host_.Bordered()) return;
+        std::int32_t sx = 0, sy = 0;
+        host_.ClientToScreen(x, y, sx, sy);
+        WindowDrag = WindowDragMoved = true;
+        host_.SetMouseCapture(true);
+        host_.MoveWindow(PressWindowLeft + sx - PressScreenX, PressWindowTop + sy - PressScreenY);
+        return;
+    }
     // The window system's release goes to the drag, not to this window.
     LeftHeldByMouse = false;
+    DragOutActive = true;
+    DragOutBackOver = false;
     view_.PostCommand(0, reinterpret_cast<std::intptr_t>(part), kCommandDragOut);
+}
+
+bool TPointerRouter::DragOutOver(std::int32_t x, std::int32_t y) {
+    if (!DragOutActive || !BoardRunning || !EngineOwnsPointer()) return false;
+    TBoardEngineLink& engine = view_.Engine();
+    TObj* focus = SimMainServices().FocusPart();
+    const std::int32_t tool = engine.ActiveTool();
+    const bool pen = tool > kToolEraser && tool <= kToolLastPen;
+    if (!focus || !(tool == kToolEraser || tool == kToolArrow || tool == kToolScissors || pen)) return false;
+    LastPointerX = x;
+    LastPointerY = y;
+    std::int16_t zone = 0;
+    const TObj* over = HitTestParts(view_.Display, HitContext(), x + ViewOriginX, y + ViewOriginY, zone,
+                                    nullptr, false);
+    if (over == focus && zone != 0) {
+        DragOutBackOver = true;
+        return false;
+    }
+    if (!DragOutBackOver) return false;
+    // Back over the selected part and off it again: the board's engine drags the selection on.
+    DragOutActive = false;
+    DragOutBackOver = false;
+    DragTurnedBack = true;
+    DragOutArmed = false;
+    PointerHitPart = nullptr;
+    PressedButtons = MouseButtonsMirror = 1;
+    LeftHeldByMouse = true;
+    engine.SetDragState(-1);
+    engine.SetEraseAllArmed(false);
+    engine.PointerDown(x, y, 1, nullptr);
+    engine.SetDragState(kDragOnSelection);
+    engine.PointerMove(x, y, 1, nullptr);
+    host_.SetMouseCapture(true);
+    return true;
 }
 
 std::string HintForDisplay(const std::string& text) {
@@ -368,17 +422,27 @@ void TPointerRouter::Up(TPointerSender sender, TMouseButton button, std::uint32_
             Down(TPointerSender::RunEngine, mbLeft, shift & ~ssShift, AxisAnchorX, AxisAnchorY);
         AxisLock = 0;
     }
-    Move(sender, shift, x, y);
+    {
+        // Cleared however the move ends.
+        struct TReleasing {
+            bool& Flag;
+            ~TReleasing() { Flag = false; }
+        } releasing{releasing_};
+        releasing_ = true;
+        Move(sender, shift, x, y);
+    }
     WindowDrag = false;
     ReleasePointX = x;
     ReleasePointY = y;
     ReleaseTime = MsOfDay();
     ReleasedMark = true;
     TakeBackOnRelease = false;
+    DragOutBackOver = false;
     if (PressedButtons) host_.SetMouseCapture(false);
     if (!BoardRunning) return;
     const std::uint8_t bit = button == mbLeft ? 1 : button == mbRight ? 2 : 4;
     if (!(PressedButtons & bit)) return;
+    if (bit == 1) DragTurnedBack = false;
     PressedButtons &= static_cast<std::uint8_t>(~bit);
     MouseButtonsMirror = PressedButtons;
     if (button == mbLeft && view_.BoardRoot) TObj::FireEvent(*view_.BoardRoot, kRootPressEvent);
@@ -511,6 +575,8 @@ void TPointerRouter::FormMouseLeave() {
         [&] {
             if (!BoardRunning) return;
             Hint.clear();
+            // The drag out that turned back left the window's drag with the button still down.
+            if (DragTurnedBack) return;
             ReleaseLeftButton();
         },
         [this] { ResetInputState(); });

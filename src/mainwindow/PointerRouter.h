@@ -69,6 +69,9 @@ struct TDragOutSight {
     bool overlayMode = false;
     bool holdsPart = false;       // the contact holds a part other than the board
     bool arrowTurnsPage = false;  // the arrow tool, whose empty-spot drag turns the page
+    // The point lies in the selected part's box grown by the handle size, the contact holds another
+    // part, and the board is no program of its own.
+    bool inFocusBox = false;
 };
 bool DragOutArmedBy(const TDragOutSight& sight);
 
@@ -105,6 +108,12 @@ public:
     TObj* DragOutSource = nullptr;
     // Set while a drag that may leave the window ends here, before it goes on out of the window.
     bool DragOutStarting = false;
+    // A part's drag out of the window runs (command 56 was posted and its drag has not ended).
+    bool DragOutActive = false;
+    // During that drag the pointer came back over the selected part.
+    bool DragOutBackOver = false;
+    // The drag out turned back into the engine's drag, which the button's release ends.
+    bool DragTurnedBack = false;
     bool TakeBackOnRelease = false;
     bool SlideClickMode = false;
     std::string Hint;
@@ -124,6 +133,10 @@ public:
     void ResetInputState();
     // Forgets the part (and everything below it) wherever the road keeps it.
     void ForgetPart(const TObj* part);
+    // A part dragged out of the window passes over the window again at client point (x, y).  True
+    // when the drag turns back into the board's own drag of the selected part (the caller ends the
+    // drag out): the pointer came back over the selected part and has left it again.
+    bool DragOutOver(std::int32_t x, std::int32_t y);
 
     THitContext HitContext() const;
 
@@ -145,6 +158,8 @@ private:
     void EndUndoStep();
     void StartDragOut(std::uint32_t shift, std::int32_t x, std::int32_t y);
 
+    // A release is being handled: its own move starts no drag out.
+    bool releasing_ = false;
     TBoardView& view_;
     TPointerHost& host_;
 };

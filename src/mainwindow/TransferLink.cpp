@@ -1,15 +1,20 @@
 #include "mainwindow/TransferLink.h"
 
 #include <QApplication>
+#include <utility>
 
 #include "board/BoardNeighbours.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "files/AddOrReplace.h"
+#include "files/DropList.h"
+#include "files/Import.h"
 #include "files/forms/PrinterF.h"
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
+#include "mainwindow/VariableDrop.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/ServiceSlot.h"
@@ -70,11 +75,28 @@ void TTransferLink::PlaceReceivedPart(TObj& part) {
 
 void TTransferLink::EndPartDragOut() {
     TObj* dragged = transfer_.EndDrag();
+    TImportContext* import = MainForRunF ? MainForRunF->DropImportContext() : nullptr;
+    if (!import) return;
+    // Where the drag was let go: the drop itself said so (the board, or a page of the page list).
+    const TImportContext::TDropPlace place = std::exchange(import->DropPlace, {});
     TObj* board = MainWindowServices().OpenBoard();
-    std::int32_t x = 0, y = 0;
-    if (!dragged || !board || !(dragged == board || board->ContainsPart(dragged))) return;
-    // Back over the own board: a copy lands where the pointer is.
-    if (MainWindowServices().CursorInClient(x, y)) PlaceAtPointer(*dragged, AddCopy);
+    if (!dragged || !board || !(dragged == board || board->ContainsPart(dragged)) || MainForRunF->View().OpenMenuShown)
+        return;
+    // A board that only runs keeps its pages as they are.
+    if (RuntimeOnlyBoard && dragged == board) return;
+    if (place.Set && place.PageList) {
+        DropDraggedPartOnPage(*import, *dragged, place.Page, place.X, place.Y);
+        BoardWindowServices().RepeatPointerMove();
+        return;
+    }
+    std::int32_t x = place.X, y = place.Y;
+    if (!place.Set && !MainWindowServices().CursorInClient(x, y)) return;
+    TObj* focus = SimMainServices().FocusPart();
+    const TDropPlace at = DetermineDropTarget(board, MainForRunF->View().Display, focus, QPoint(x, y));
+    bool miniPanel = false;
+    DropDraggedPart(*import, *dragged, at.Target, x, y, miniPanel);
+    if (miniPanel && QzExeDM && SimMainServices().FocusPart()) QzExeDM->ShowMiniPanel(6, x, y);
+    BoardWindowServices().RepeatPointerMove();
 }
 
 void TTransferLink::StartPrinting() {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/Shortcutfile.h"
 #include "container/File.h"
 #include "files/DropDialogs.h"
+#include "files/AddOrReplace.h"
 #include "files/DropList.h"
 #include "files/LinkServices.h"
 #include "files/Open.h"
@@ -426,6 +428,112 @@ TEST_F(DropListTest, ADraggedOutPartIsNamedAfterTheBoardsDocumentOrItself) {
     };
     for (const auto& c : cases) EXPECT_EQ(DragOutFileName(*c.part, c.document, 3, 3, 9, 5, 7), c.file);
     EXPECT_EQ(DragOutFileName(*board, "/t/year.end.jpeg", 12, 31, 23, 59, 58), "year.end_1231_235958.jpeg");
+}
+
+// The edit panel's part commands: every add/replace code is the add operation's to carry out.
+class AddCodes final : public TBoardPartCommandsNone {
+public:
+    AddCodes() { platform::SlotOf<TBoardPartCommands>().installed = this; }
+    ~AddCodes() override { platform::SlotOf<TBoardPartCommands>().installed = nullptr; }
+    std::int32_t RunObjMenuCommand(TObj*, std::int32_t, std::int32_t code) override { return code; }
+};
+
+// A part of the board dragged out and let go over the board again: onto another part the panel
+// asks and its choice is carried out, the part moving; onto the board itself, or the page onto a
+// part, nothing is placed and the part panel is to show.
+TEST_F(DropListTest, APartLetGoOverItsBoardAgainGoesIntoThePartItLandsOn) {
+    AddCodes codes;
+    TObj& frame = NewPart(board.get(), "frame", KindControl, 300, 200);
+    TObj& cat = NewPart(board.get(), "cat", KindImage, 40, 30);
+    bool miniPanel = false;
+
+    EXPECT_EQ(DropDraggedPart(context, cat, board.get(), 400, 300, miniPanel), nullptr);
+    EXPECT_TRUE(miniPanel);
+    EXPECT_EQ(panel.asked, 0);
+    EXPECT_EQ(board->Children.size(), 2u) << "the board got a copy";
+
+    EXPECT_EQ(DropDraggedPart(context, *board, &frame, 400, 300, miniPanel), nullptr);
+    EXPECT_TRUE(miniPanel) << "the page dropped onto a part";
+    EXPECT_EQ(panel.asked, 0);
+
+    panel.answer.Code = -1;
+    EXPECT_EQ(DropDraggedPart(context, cat, &frame, 400, 300, miniPanel), nullptr);
+    EXPECT_FALSE(miniPanel);
+    EXPECT_EQ(panel.asked, 1);
+    EXPECT_EQ(panel.seen.Source, &cat);
+    EXPECT_EQ(panel.seen.Target, &frame);
+    EXPECT_EQ(panel.seen.Board, board.get());
+    EXPECT_FALSE(panel.seen.Preloaded);
+    EXPECT_TRUE(frame.Children.empty()) << "cancelled, yet something happened";
+
+    panel.answer.Code = AddToBoard;
+    TObj* made = DropDraggedPart(context, cat, &frame, 400, 300, miniPanel);
+    // Code 0 adds a copy to the target's board, which stands for the dragged part from then on.
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(board->ContainsPart(made));
+    EXPECT_EQ(made->Name.rfind("cat", 0), 0u) << made->Name;
+    std::vector<std::string> names = ChildNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{made->Name, "frame"})) << "the dragged part stayed";
+}
+
+// A part dragged onto a page of the page list: onto a page that does not show it, the part itself
+// is placed there at the drop point; onto one that does, a copy; past the last page, pages are
+// added up to it; no page under the pointer takes nothing.
+TEST_F(DropListTest, APartDraggedOntoAListPageIsPlacedThereOnceThenCopied) {
+    board = NewBoard(800, 600, 2);
+    ShowWhole(context.Placement, *board);
+    TObj& cat = NewPart(board.get(), "cat", KindImage, 40, 30);
+    ASSERT_NE(cat.FindPlacement(0), nullptr);
+
+    DropDraggedPartOnPage(context, cat, -1, 10, 20);
+    EXPECT_EQ(board->PageCount(), 2);
+    EXPECT_EQ(cat.FindPlacement(1), nullptr);
+
+    DropDraggedPartOnPage(context, cat, 1, 30, 40);
+    ASSERT_EQ(board->Children.size(), 1u) << "a copy where the part itself belongs";
+    const TPlacement* placed = cat.FindPlacement(1);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_DOUBLE_EQ(placed->X, 30);
+    EXPECT_DOUBLE_EQ(placed->Y, -40);
+    EXPECT_NE(cat.FindPlacement(0), nullptr) << "the part left its own page";
+
+    DropDraggedPartOnPage(context, cat, 1, -50, 0);
+    ASSERT_EQ(board->Children.size(), 2u);
+    TObj& copy = *board->Children[1];
+    EXPECT_EQ(copy.Name.rfind("cat", 0), 0u) << copy.Name;
+    ASSERT_NE(copy.FindPlacement(1), nullptr);
+    EXPECT_DOUBLE_EQ(copy.FindPlacement(1)->X, -50);
+    EXPECT_EQ(copy.FindPlacement(0), nullptr);
+
+    DropDraggedPartOnPage(context, cat, 3, 0, 0);
+    EXPECT_EQ(board->PageCount(), 4);
+    EXPECT_NE(cat.FindPlacement(3), nullptr);
+    EXPECT_EQ(board->Children.size(), 2u);
+}
+
+// The board dragged onto the list stands for the page it shows: a copy of that page goes into the
+// slot it was let go on, or after the last page for a slot past it, never blank pages.
+TEST_F(DropListTest, TheShownPageDraggedOntoTheListIsCopiedIntoItsSlot) {
+    board = NewBoard(800, 600, 3);
+    ShowWhole(context.Placement, *board);
+    engine.Board = board.get();
+    TObj& cat = NewPart(board.get(), "cat", KindImage, 40, 30);
+    ASSERT_EQ(board->CurPage, 0);
+
+    DropDraggedPartOnPage(context, *board, 2, 0, 0);
+    EXPECT_EQ(board->PageCount(), 4);
+    EXPECT_EQ(board->CurPage, 2) << "the copy is not shown in its slot";
+    EXPECT_NE(cat.FindPlacement(2), nullptr) << "the copy does not show the page's part";
+    EXPECT_EQ(cat.FindPlacement(1), nullptr);
+    EXPECT_EQ(board->Children.size(), 1u);
+
+    board->ChangePagePos(nullptr, -1, 0);
+    DropDraggedPartOnPage(context, *board, 9, 0, 0);
+    EXPECT_EQ(board->PageCount(), 5);
+    EXPECT_EQ(board->CurPage, 4);
+    EXPECT_NE(cat.FindPlacement(4), nullptr);
+    engine.Board = nullptr;
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ public:
         Log("up", x, y, buttons);
         return true;
     }
+    std::int32_t ActiveTool() override { return tool; }
+    void SetDragState(std::int32_t state) override { states.push_back(state); }
+    std::int32_t tool = 6;
+    std::vector<std::int32_t> states;
     void SetPenSample(std::int32_t pressure, double x, double y) override {
         lastPressure = pressure;
         lastX = x;
@@ -70,7 +74,8 @@ public:
     void ReplayPointerMove() override {}
     bool WindowActive() override { return true; }
     void SetMouseCapture(bool) override {}
-    bool Bordered() override { return true; }
+    bool Bordered() override { return bordered; }
+    bool bordered = true;
     bool Maximised() override { return false; }
     bool PointerOverOtherWindow(std::int32_t x, std::int32_t y) override {
         return otherWindowFromX >= 0 && x >= otherWindowFromX && y >= 0;
@@ -82,7 +87,8 @@ public:
         sy = y;
     }
     void WindowPosition(std::int32_t& left, std::int32_t& top) override { left = top = 0; }
-    void MoveWindow(std::int32_t, std::int32_t) override {}
+    void MoveWindow(std::int32_t left, std::int32_t top) override { moves.push_back({left, top}); }
+    std::vector<std::pair<std::int32_t, std::int32_t>> moves;
     void SetHint(const std::string&) override {}
     void BringToFront() override {}
 };
@@ -373,7 +379,7 @@ TEST(PointerDecisions, DragOutArming) {
         bool armed;
     };
     // Fields: armed, maximisedOrBorderless, pressOnEdge, pointOnEdge, overOtherWindow, overlayMode,
-    // holdsPart, arrowTurnsPage.
+    // holdsPart, arrowTurnsPage, inFocusBox.
     const Case cases[] = {
         {"inside, bordered", {false, false, false, false, false, false, true, false}, false},
         {"on the edge, bordered", {false, false, false, true, false, false, true, false}, true},
@@ -393,6 +399,13 @@ TEST(PointerDecisions, DragOutArming) {
         {"the board over another window, arrow",
          {false, false, false, false, true, false, false, true},
          true},
+        {"in the selected part's box", {false, false, false, false, false, false, true, false, true}, true},
+        {"in the selected part's box in overlay mode",
+         {false, false, false, false, false, true, true, false, true},
+         true},
+        {"maximised, in the selected part's box",
+         {false, true, false, false, false, false, true, false, true},
+         false},
     };
     for (const Case& c : cases) EXPECT_EQ(DragOutArmedBy(c.sight), c.armed) << c.what;
 }
@@ -422,6 +435,99 @@ TEST_F(PointerTest, APartDraggedOverAnotherWindowLeavesTheWindow) {
     EXPECT_EQ(part56(), 1);
     EXPECT_EQ(pointer_.PressedButtons, 0) << "the board's drag did not end";
     EXPECT_EQ(pointer_.DragOutSource, &part);
+}
+
+// A board whose option keeps its parts inside: a part dragged onto the edge stops there in a
+// bordered window; without a border the window itself follows the pointer.
+TEST_F(PointerTest, ABoardThatKeepsItsPartsEndsTheirDragAtTheEdgeOrDragsTheWindow) {
+    DisplayPercent = 100;
+    engine_.takesMoves = false;
+    view_.NoPartDragOut = true;
+    TObj& part = *new TObj(view_.BoardRoot.get(), "cat", KindImage, 0x8000);
+    HeldPart held(&part);
+    const auto any56 = [&] {
+        return view_.Commands.CountQueuedCommands(0, reinterpret_cast<std::intptr_t>(&part), 56);
+    };
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 150, 100);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 399, 100);
+    EXPECT_EQ(any56(), 0) << "the part left a board that keeps its parts";
+    EXPECT_EQ(pointer_.PressedButtons, 0) << "the part's drag went on past the edge";
+    EXPECT_FALSE(pointer_.WindowDrag);
+    EXPECT_TRUE(host_.moves.empty());
+    pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 420, 100);
+
+    host_.bordered = false;
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 150, 100);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 399, 100);
+    EXPECT_EQ(any56(), 0);
+    EXPECT_TRUE(pointer_.WindowDrag) << "no window drag instead";
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 430, 110);
+    ASSERT_EQ(host_.moves.size(), 2u);
+    EXPECT_EQ(host_.moves[0], std::make_pair(299, 0));
+    EXPECT_EQ(host_.moves[1], std::make_pair(330, 10));
+    pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 430, 110);
+    EXPECT_FALSE(pointer_.WindowDrag);
+}
+
+// The run engine's selection, as the pointer road asks for it.
+class Selection final : public TSimMainServicesNone {
+public:
+    explicit Selection(TObj* part) : focus(part) { SetSimMainServices(this); }
+    ~Selection() override { SetSimMainServices(nullptr); }
+    TObj* FocusPart() override { return focus; }
+    TObj* focus;
+};
+
+// A part dragged into the selected part's box leaves the board's drag at once, to be dropped into
+// it.  Passing back over the selected part and off it again turns the drag back into the engine's
+// drag of the selection; passing by without touching it does not.
+TEST_F(PointerTest, APartDraggedOntoTheSelectedPartLeavesAndTurnsBackOverIt) {
+    DisplayPercent = 100;
+    engine_.takesMoves = false;
+    engine_.tool = kToolArrow;
+    view_.FitBacking(400, 300);
+    view_.PaintMode = 0;
+    TObj& board = *view_.BoardRoot;
+    // The selected part on the right (client 240..360 x 100..200), the held one on the left.
+    TObj& frame = *test::WindowTestEnv::AddPicture(board, "frame", test::Solid(120, 100, 0xFF2040C0u), 100, 0);
+    TObj& cat = *test::WindowTestEnv::AddPicture(board, "cat", test::Solid(40, 40, 0xFF20A040u), -120, 0);
+    view_.RunUpdateCycle();
+    Selection selection(&frame);
+    HeldPart held(&cat);
+    const auto cat56 = [&] {
+        return view_.Commands.CountQueuedCommands(0, reinterpret_cast<std::intptr_t>(&cat), 56);
+    };
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 80, 150);
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 150, 150);
+    EXPECT_EQ(cat56(), 0) << "left before reaching the selected part's box";
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 225, 150);
+    EXPECT_EQ(cat56(), 1) << "the part did not leave inside the selected part's box";
+    EXPECT_TRUE(pointer_.DragOutActive);
+
+    // Off the selected part without having been over it: the drag out goes on.
+    EXPECT_FALSE(pointer_.DragOutOver(150, 60));
+    EXPECT_TRUE(pointer_.DragOutActive);
+    engine_.heard.clear();
+    engine_.states.clear();
+    EXPECT_FALSE(pointer_.DragOutOver(300, 150));
+    EXPECT_TRUE(pointer_.DragOutBackOver);
+    EXPECT_TRUE(engine_.heard.empty());
+    EXPECT_TRUE(pointer_.DragOutOver(150, 60)) << "leaving the selected part again did not turn back";
+    EXPECT_FALSE(pointer_.DragOutActive);
+    EXPECT_EQ(pointer_.PressedButtons, 1);
+    EXPECT_EQ(engine_.heard, (std::vector<std::string>{"down 150,60 b1", "move 150,60 b1"}));
+    ASSERT_FALSE(engine_.states.empty());
+    EXPECT_EQ(engine_.states.back(), 103);
+    EXPECT_FALSE(pointer_.DragOutOver(140, 60)) << "turned back twice";
+    // The window system reports leaving as the drag out ends; the button is still down.
+    pointer_.FormMouseLeave();
+    EXPECT_EQ(pointer_.PressedButtons, 1) << "the turned-back drag ended on leaving";
+    pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 140, 60);
+    EXPECT_EQ(pointer_.PressedButtons, 0);
+    EXPECT_EQ(engine_.heard.back(), "up 140,60 b1");
+    EXPECT_EQ(cat56(), 1) << "the release started another drag out";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThread>
 #include <string>
+#include <vector>
 
 #include "RealWindowEnv.h"
 #include "board/BoardSettings.h"
@@ -376,6 +377,130 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherProgramOverTheBoardArrivesThere) {
     TObj board(file);
     ASSERT_NE(board.Kind, KindBare) << "the file is no board: " << line;
     EXPECT_EQ(board.Name, "green");
+}
+
+// With a big picture selected, the small one dragged with the arrow onto it leaves the board's drag
+// as soon as it comes near, and let go over the selected picture the add/replace panel asks what is
+// to happen with the two; its first choice, "子部品として追加", moves the picture into the frame.
+TEST_F(RealDropsTest, APartLetGoOnTheSelectedPartAsksWhatToDoWithBoth) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/lesson.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "lesson";
+        // The frame on the right (client 460..700 x 250..430), the green picture on the left.
+        test::WindowTestEnv::AddPicture(*board, "frame", test::Solid(240, 180, kBlue), 180, -40);
+        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), -250, 0);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    constexpr int kScissorsButton = 5;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    // A scissors tap selects the frame; the arrow then drags the green picture.
+    ASSERT_TRUE(Click(id, 580, 340));
+    QThread::msleep(300);
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kArrowButton), height - test::kButtonSide / 2));
+    QThread::msleep(300);
+
+    const int fromX = x + 150, fromY = y + 300, toX = x + 580, toY = y + 340;
+    QStringList steps = {
+        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    for (int i = 1; i <= 12; ++i)
+        steps << "mousemove" << QString::number(fromX + (toX - fromX) * i / 12)
+              << QString::number(fromY + (toY - fromY) * i / 12) << "sleep"
+              << "0.1";
+    for (int i = 0; i < 4; ++i)
+        steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
+              << "0.15";
+    ASSERT_TRUE(Xdotool(steps, 30000));
+    KeepScreenshot("real-drag-onto-selected-part.png");
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    // The panel is named after the picture and where it goes.
+    const std::string panel = AwaitWindow("^green->frame$", 10000);
+    if (panel.empty()) KeepScreenshot("real-drag-onto-selected-part-no-panel.png");
+    ASSERT_FALSE(panel.empty()) << "letting go on the selected picture asked nothing";
+    KeepScreenshot("real-drag-onto-selected-part-panel.png");
+    ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^green->frame$", 200).empty(); }, 10000))
+        << "the panel stayed open";
+    QThread::msleep(300);
+    KeepScreenshot("real-drag-onto-selected-part-done.png");
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    const TObj* frame = Child(saved, "frame");
+    ASSERT_NE(frame, nullptr);
+    std::vector<std::string> inside;
+    for (const auto& child : frame->Children) inside.push_back(child->Name);
+    EXPECT_EQ(inside, (std::vector<std::string>{"green"})) << "the picture did not go into the frame";
+    EXPECT_EQ(Child(saved, "green"), nullptr) << "the picture stayed on the board besides";
+}
+
+// The same drag, carried over the selected frame and off it again onto the empty board: the drag
+// out turns back into the board's own drag of the selection, which tears a copy of the frame off
+// and drops it where the button is let go; nothing is asked.
+TEST_F(RealDropsTest, APartDraggedOverTheSelectedPartAndOffItTurnsBackIntoTheBoardsDrag) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/lesson.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "lesson";
+        test::WindowTestEnv::AddPicture(*board, "frame", test::Solid(240, 180, kBlue), 180, -40);
+        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), -250, 0);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    constexpr int kScissorsButton = 5;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    ASSERT_TRUE(Click(id, 580, 340));
+    QThread::msleep(300);
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kArrowButton), height - test::kButtonSide / 2));
+    QThread::msleep(300);
+
+    // Onto the frame's middle, then up and away to the board's top left.
+    const int fromX = x + 150, fromY = y + 300, overX = x + 580, overY = y + 340, toX = x + 200, toY = y + 100;
+    QStringList steps = {
+        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    for (int i = 1; i <= 12; ++i)
+        steps << "mousemove" << QString::number(fromX + (overX - fromX) * i / 12)
+              << QString::number(fromY + (overY - fromY) * i / 12) << "sleep"
+              << "0.1";
+    for (int i = 1; i <= 12; ++i)
+        steps << "mousemove" << QString::number(overX + (toX - overX) * i / 12)
+              << QString::number(overY + (toY - overY) * i / 12) << "sleep"
+              << "0.1";
+    ASSERT_TRUE(Xdotool(steps, 30000));
+    KeepScreenshot("real-drag-turned-back.png");
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    QThread::msleep(800);
+    KeepScreenshot("real-drag-turned-back-done.png");
+    EXPECT_TRUE(AwaitWindow("->frame$", 500).empty()) << "the turned-back drag asked";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    std::vector<std::string> names;
+    for (const auto& child : saved.Children) names.push_back(child->Name);
+    ASSERT_EQ(names.size(), 3u) << "no copy torn off the frame";
+    EXPECT_NE(Child(saved, "green"), nullptr) << "the dragged picture was lost";
+    const TObj* frame = Child(saved, "frame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_DOUBLE_EQ(frame->X, 180) << "the frame itself moved";
+    // The copy lies where the button was let go: client (200, 100), the board's centre at (400, 300).
+    for (const auto& child : saved.Children) {
+        if (child->Name == "frame" || child->Name == "green") continue;
+        EXPECT_NEAR(child->X, -200, 12) << child->Name;
+        EXPECT_NEAR(child->Y, 200, 12) << child->Name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The real program under its own X server: a person opens a board, opens the page list with Ctrl+G,
 // clicks the first empty slot after the last page, which adds a page, and saves; the saved board has
-// one page more.
+// one page more.  A part dragged from the board onto that slot goes onto the new page as itself.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -63,6 +63,69 @@ TEST_F(RealPageListTest, AClickOnTheFirstEmptySlotAddsAPageThatIsSaved) {
     TObj saved(lesson);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
     EXPECT_EQ(saved.PageCount(), 2);
+}
+
+// The green picture dragged with the arrow from the board onto the page list lying over it, let go
+// on the first empty slot: the board gets a page, and the picture itself (no copy) is placed on it.
+TEST_F(RealPageListTest, APartDraggedOntoTheFirstEmptySlotIsPlacedOnTheNewPage) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string lesson = MakeBoard(800, 600);
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        std::string window;
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, lesson, test::kArrowButton, window, x, y, width, height));
+        const QString id = QString::fromStdString(window);
+        ASSERT_TRUE(Key(id, "ctrl+g"));
+        const std::string list = AwaitWindow("^ページ一覧", 10000);
+        ASSERT_FALSE(list.empty()) << "Ctrl+G showed no page list";
+        const QString listId = QString::fromStdString(list);
+        // Over the top of the board, clear of the picture in the middle.
+        const int lx = x + 100, ly = y + 20, lw = 600, lh = 200;
+        ASSERT_TRUE(Xdotool({"windowsize", "--sync", listId, QString::number(lw), QString::number(lh)}));
+        ASSERT_TRUE(Xdotool({"windowmove", "--sync", listId, QString::number(lx), QString::number(ly)}));
+        // The board comes to the front when pressed while not active: press it first, then bring the
+        // list back over it.
+        ASSERT_TRUE(Click(id, 100, 500));
+        QThread::msleep(300);
+        ASSERT_TRUE(Xdotool({"windowraise", listId}));
+        QThread::msleep(500);
+
+        // From the picture up onto the empty slot after the one page (as the click test finds it).
+        const int fromX = x + width / 2, fromY = y + height / 2;
+        const int toX = lx + (lh - 60) * 4 / 3 + 40, toY = ly + 40;
+        QStringList steps = {
+            "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+        for (int i = 1; i <= 12; ++i)
+            steps << "mousemove" << QString::number(fromX + (toX - fromX) * i / 12)
+                  << QString::number(fromY + (toY - fromY) * i / 12) << "sleep"
+                  << "0.1";
+        for (int i = 0; i < 4; ++i)
+            steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
+                  << "0.15";
+        ASSERT_TRUE(Xdotool(steps, 30000));
+        KeepScreenshot("real-page-list-part-drag.png");
+        ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                const auto title = Xdotool({"getwindowname", listId});
+                return title && title->find("/2) ") != std::string::npos;
+            },
+            10000))
+            << "the drop added no page";
+        QThread::msleep(500);
+        KeepScreenshot("real-page-list-part-dropped.png");
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    }
+    TObj saved(lesson);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    EXPECT_EQ(saved.PageCount(), 2);
+    ASSERT_EQ(saved.Children.size(), 1u) << "the picture was copied";
+    TObj& green = *saved.Children[0];
+    EXPECT_EQ(green.Name, "green");
+    EXPECT_NE(green.FindPlacement(0), nullptr) << "the picture left its own page";
+    EXPECT_NE(green.FindPlacement(1), nullptr) << "the picture is not on the new page";
 }
 
 }  // namespace

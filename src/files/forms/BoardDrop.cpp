@@ -45,18 +45,15 @@ std::shared_ptr<TImg> Picture(const QMimeData& data) {
     return picture;
 }
 
-// A part another window drags out comes from that window; one of this window's own is its drag's
-// business, which ends when the drag returns.
-bool TakePartDrop(const QMimeData& data) {
-    const std::string offer = data.data(kPartDragMimeType).toStdString();
+}  // namespace
+
+bool IsOwnPartDrag(const QMimeData& data) {
+    if (!data.hasFormat(kPartDragMimeType)) return false;
     std::uint64_t window = 0;
     std::string token;
-    if (!ParsePartDragOffer(offer, window, token)) return false;
-    if (window == DropWindow().DropWindowNumber()) return true;
-    return InstanceTransfer().TakeOfferedPart(offer);
+    return ParsePartDragOffer(data.data(kPartDragMimeType).toStdString(), window, token) &&
+           window == DropWindow().DropWindowNumber();
 }
-
-}  // namespace
 
 bool BoardTakesDrop(const QMimeData& data) {
     return data.hasFormat(kPartDragMimeType) || data.hasUrls() || data.hasImage() || data.hasText();
@@ -67,14 +64,21 @@ bool HandleBoardDrop(const QMimeData& data, QPoint at, const TPageDropTarget* pa
     TImportContext* import = DropWindow().DropImportContext();
     TOpenContext* open = DropWindow().DropOpenContext();
     if (!import || !open || !open->PendingDrops) return false;
-    if (data.hasFormat(kPartDragMimeType)) return TakePartDrop(data);
-
     TImportContext::TDropPlace place;
     place.Set = true;
     place.PageList = pageTarget != nullptr;
     place.Page = pageTarget ? pageTarget->Page : -1;
     place.X = at.x();
     place.Y = at.y();
+    if (data.hasFormat(kPartDragMimeType)) {
+        // One of this window's own parts lands when its drag has ended (the window's command 13),
+        // where it was let go; a part another window drags out comes from that window.
+        if (IsOwnPartDrag(data)) {
+            import->DropPlace = place;
+            return true;
+        }
+        return InstanceTransfer().TakeOfferedPart(data.data(kPartDragMimeType).toStdString());
+    }
     if (const std::vector<std::string> files = LocalFiles(data); !files.empty()) {
         import->DropPlace = place;
         QueueDroppedFileList(*open, files);

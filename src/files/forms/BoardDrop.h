@@ -37,6 +37,8 @@ struct TPageDropTarget {
     std::int32_t Page = -1;
 };
 
+// The data names a part this window itself drags out.
+bool IsOwnPartDrag(const QMimeData& data);
 // Whether the data holds anything the board takes: a drag may enter.
 bool BoardTakesDrop(const QMimeData& data);
 // Hands a drop to the board, which takes it in its next update (the drop list's command): at
