@@ -12,6 +12,7 @@
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "container/PFile.h"
+#include "parts/PageSnapshotParts.h"
 #include "parts/Services.h"
 
 namespace tallisk {
@@ -163,7 +164,10 @@ void TQzExeDM::NextPageOrAppend() {
     TBoardWindowServices& window = BoardWindowServices();
     if (!Board || !window.InputEnabled()) return;
     TBoardMediaServices& media = BoardMediaServices();
-    if (Board->GetPageKind(Board->CurPage) == 3 && media.CameraCaptureLive()) {
+    // The first step on a live camera page freezes its picture; a page that holds its snapshot
+    // already turns.
+    if (Board->GetPageKind(Board->CurPage) == 3 && RemovePageSnapshots(*Board, -1, false) == 0 &&
+        media.CameraCaptureLive()) {
         media.CaptureIntoPage();
         window.MarkBoardChanged();
         return;

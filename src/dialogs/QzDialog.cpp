@@ -21,11 +21,13 @@
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/QzExePanel2.h"
 #include "dialogs/QzNew.h"
+#include "dialogs/SettingsControls.h"
 #include "dialogs/ToolButtonDrag.h"
 #include "files/DropList.h"
 #include "files/FilePaths.h"
 #include "files/Open.h"
 #include "files/Save.h"
+#include "parts/PageSnapshotParts.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -293,8 +295,13 @@ void TQzDialogF::CameraBtnClick() {
             cameras.AddCameraPart();
             break;
         case kCameraBackgroundChoice:
-            // The page switch makes the camera part behind the page.
-            if (QzExeDM) QzExeDM->PendingPageKind = kCameraPage;
+            // The page switch makes the camera part behind the page.  The page's snapshot would
+            // hide the camera: it goes, unless the old background stays on a page of its own.
+            if (QzExeDM) {
+                if (QzExeDM->Board && !AddsPageOnBackgroundChange(*QzExeDM))
+                    RemovePageSnapshots(*QzExeDM->Board, -1, true);
+                QzExeDM->PendingPageKind = kCameraPage;
+            }
             break;
         case kCameraSettingsChoice:
             cameras.EditCameraDefaults();

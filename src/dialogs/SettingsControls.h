@@ -56,6 +56,8 @@ const TSettingControl* FindSettingControl(const std::string& name);
 bool FirstFlagBit(const TQzExeDM& engine, std::int32_t bit);
 void SetFirstFlagBit(TQzExeDM& engine, std::int32_t bit, bool on);
 bool SecondFlagBit(const TQzExeDM& engine, std::int32_t bit);
+// "背景切換でﾍﾟｰｼﾞを追加": a change of the page background keeps the page and goes on on a new one.
+inline bool AddsPageOnBackgroundChange(const TQzExeDM& engine) { return FirstFlagBit(engine, 3); }
 // A paste that is no new addition shows the edit panel too.
 inline bool PasteShowsPanel(const TQzExeDM& engine) { return SecondFlagBit(engine, 6); }
 void SetSecondFlagBit(TQzExeDM& engine, std::int32_t bit, bool on);

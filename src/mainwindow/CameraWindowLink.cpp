@@ -20,6 +20,12 @@ void TCameraWindowLink::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TMediaPartEditors>(*this);
     services.Install<TSettingsMediaDialogs>(*this);
     services.Install<TExeMainWindow>(*this);
+    // A server instance starting over the see-through board would leave the board behind it.
+    media_.Cameras().SetServersStarted([] {
+        if (!MainForRunF || !MainForRunF->OverlayModeOn()) return;
+        MainForRunF->MakeTopmost();
+        MainForRunF->activateWindow();
+    });
 }
 
 void TCameraWindowLink::EditCameraPart(TObj& part) { media_.Cameras().EditCameraPart(part); }

@@ -15,16 +15,10 @@ namespace tallisk {
 
 namespace {
 
-constexpr std::uint8_t kSnapshotDragMode = 7;
 // The snapshot is kept as the camera or screen gave it.
 constexpr std::int32_t kSnapshotQuality = 100;
 // Looking for an equal picture among the target's parts gives up after this many that differ.
 constexpr std::int32_t kMostComparedCandidates = 1000;
-
-void MarkAsSnapshot(TObj& part) {
-    std::uint8_t& drag = part.Settings.DragByte();
-    drag = static_cast<std::uint8_t>((drag & 0xF0) | kSnapshotDragMode);
-}
 
 // The snapshot on the target's page `page`, searched from the top of the page down.
 TObj* SnapshotOnPage(TObj& part, std::int32_t page) {
@@ -68,25 +62,6 @@ TObj* SamePictureAmong(TObj& target, TObj& made) {
 
 }  // namespace
 
-bool IsPageSnapshot(const TObj& part) {
-    // The drag mode is the low nibble of the settings' drag byte.
-    return IsImageKind(part.Kind) && (part.Settings.Bytes[6] & 0x0F) == kSnapshotDragMode;
-}
-
-std::int32_t RemovePageSnapshots(TObj& board, std::int32_t page, bool remove) {
-    if (page < 0) page = board.CurPage;
-    if (page < 0 || page >= board.PageCount()) return 0;
-    auto& placements = board.PageList[static_cast<std::size_t>(page)].Placements;
-    for (std::size_t i = placements.size(); i-- > 0;) {
-        if (i >= placements.size()) continue;
-        TObj* child = placements[i]->Child;
-        if (!child || !IsPageSnapshot(*child)) continue;
-        if (!remove) return 1;
-        child->RemoveFromParent(page, nullptr);
-    }
-    return 0;
-}
-
 TObj* MakePageSnapshotPart(TObj& board, std::int32_t page, TObj& target, const TSnapshotSource& source) {
     if (page < 0 || page >= board.PageCount()) return nullptr;
     const std::int32_t tp = &target == &board ? page : target.CurPage;
@@ -123,7 +98,7 @@ TObj* MakePageSnapshotPart(TObj& board, std::int32_t page, TObj& target, const T
         made->KindData->SetPageImage(0, *picture, nullptr);
         made->KindData->Recompress(kSnapshotQuality);
     }
-    MarkAsSnapshot(*made);
+    MarkAsPageSnapshot(*made);
     double scaleX, scaleY;
     if (desktop) {
         scaleX = static_cast<double>(board.Width) / made->Width;
@@ -155,7 +130,7 @@ TObj* MakePageSnapshotPart(TObj& board, std::int32_t page, TObj& target, const T
         placement->ScaleY = snapshot->GetScaleY();
         placements.insert(placements.begin(), std::move(placement));
     }
-    MarkAsSnapshot(*snapshot);
+    MarkAsPageSnapshot(*snapshot);
     ChangeHub().NotifyParentChildChanged(target, nullptr);
     return snapshot;
 }

@@ -4,6 +4,8 @@
 // one it shows the still picture instead of the live screen behind.
 #include <cstdint>
 
+#include "parts/PageSnapshotParts.h"
+
 namespace tallisk {
 
 class TObj;
@@ -16,13 +18,6 @@ enum TPageKind : std::int32_t {
     kPageLinkedProgram = 2,
     kPageCamera = 3,
 };
-
-// An image part whose drag mode is 7: a page snapshot.
-bool IsPageSnapshot(const TObj& part);
-
-// The snapshot parts on `board`'s page (negative: the current page): without `remove` 1 when the
-// page holds one, else 0; with `remove` each is taken off that page and the answer is 0.
-std::int32_t RemovePageSnapshots(TObj& board, std::int32_t page, bool remove);
 
 // Where a snapshot's picture comes from when no other snapshot of the board page serves: the
 // desktop captured behind the window, or else the camera part.

@@ -2,6 +2,7 @@
 
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "dialogs/SettingsControls.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 
@@ -130,8 +131,9 @@ void TWindowModesLink::SetWindowMode(std::intptr_t mode) {
 
 void TWindowModesLink::SwitchPageKind(std::intptr_t kind, const std::string& linkFile) {
     if (!MainForRunF) return;
-    // The board tools' window settings say whether the page is kept as a snapshot first.
-    const bool keep = DrawingToolsOn && QzExeDM && (QzExeDM->Settings.WindowMode & 8) != 0;
+    // With "背景切換でﾍﾟｰｼﾞを追加" the page is kept as a snapshot and the new background goes on a
+    // new page.
+    const bool keep = DrawingToolsOn && QzExeDM && AddsPageOnBackgroundChange(*QzExeDM);
     MainForRunF->SwitchPageKind(static_cast<std::int32_t>(kind), keep, linkFile);
 }
 

@@ -8,6 +8,7 @@
 #include "imaging/Image.h"
 #include "kinds/ExeObjData.h"
 #include "parts/Obj.h"
+#include "parts/PageSnapshotParts.h"
 #include "parts/Services.h"
 #include "platform/CameraLink.h"
 #include "platform/Launch.h"
@@ -198,7 +199,7 @@ void TCaptureClient::HandleServerMessage(const CameraMessage& message, const std
     // Only the camera's own server speaks for it.
     if (sender != CameraServerSocketName(camera)) return;
     if (message.Kind != CameraMessageKind::FrameNotice && message.Kind != CameraMessageKind::ErrorNotice) return;
-    launching_.erase(camera);
+    if (launching_.erase(camera) != 0 && launching_.empty() && ServersStarted) ServersStarted();
     if (message.Kind == CameraMessageKind::ErrorNotice) {
         for (Slot& slot : slots_) {
             if (!slot.Part || slot.Camera != camera) continue;
@@ -280,8 +281,10 @@ void TCaptureClient::CopyFrameToPart(TObj& part) {
         if (part.OptionWord & CameraTransparent)
             data->WorkingImage->RemoveBackground(1, TransparentColourFromText(part.Text));
         if (capturePage) {
+            // A capture page that holds its snapshot shows the still picture: nothing to repaint.
             TObj* board = MainWindowServices().OpenBoard();
-            if (board && board->GetPageKind(board->CurPage) == kCapturePageKind)
+            if (board && board->GetPageKind(board->CurPage) == kCapturePageKind &&
+                RemovePageSnapshots(*board, -1, false) == 0)
                 TObj::SetDirtyFlags(*board, board->DirtyFlags | kRepaint);
         } else {
             TObj::SetDirtyFlags(part, part.DirtyFlags | kRepaint);

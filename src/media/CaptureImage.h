@@ -73,6 +73,10 @@ public:
     std::int32_t LiveFlag = 0;
     std::int32_t ShownOnce = 0;
 
+    // Called once the last server this client started has answered (the window may have to come
+    // back to the front over the server instance).
+    std::function<void()> ServersStarted;
+
 private:
     struct Slot {
         TObj* Part = nullptr;

@@ -9,6 +9,7 @@
 #include "board/BoardNeighbours.h"
 #include "platform/ServiceSlot.h"
 #include "board/LayerStream.h"
+#include "parts/PageSnapshotParts.h"
 
 namespace tallisk {
 namespace {
@@ -184,6 +185,27 @@ TEST_F(PagesTest, ASwipeOfLessThanAPageKeepsThePageAndOffersThePageCommands) {
     EXPECT_EQ(env.board->CurPage, 2);
     EXPECT_EQ(dm.MiniPanelKind, 8);
     EXPECT_EQ(dm.MiniPanelCount, 3);
+}
+
+// On a live camera page the next-page step first freezes the picture; a camera page that holds its
+// snapshot is no live page, and the step turns it.
+TEST_F(PagesTest, TheNextPageFreezesALiveCameraPageUnlessThePageHoldsItsSnapshot) {
+    struct LiveCamera final : TBoardMediaServicesNone {
+        bool CameraCaptureLive() override { return true; }
+        void CaptureIntoPage() override { ++frozen; }
+        int frozen = 0;
+    } camera;
+    platform::SlotOf<TBoardMediaServices>().installed = &camera;
+    env.board->ChangePagePos(nullptr, -1, 1);
+    env.board->SetPageKind(3);
+    dm.NextPageOrAppend();
+    EXPECT_EQ(camera.frozen, 1);
+    EXPECT_EQ(env.board->CurPage, 1);
+    MarkAsPageSnapshot(*new TObj(env.board.get(), "$TrImage", KindImage, 1));
+    dm.NextPageOrAppend();
+    EXPECT_EQ(camera.frozen, 1);
+    EXPECT_EQ(env.board->CurPage, 2);
+    platform::SlotOf<TBoardMediaServices>().installed = nullptr;
 }
 
 TEST_F(PagesTest, TheNextPageItemOfAPartAddsACopyOfItsLastPage) {

@@ -11,6 +11,7 @@
 #include "files/Open.h"
 #include "files/Save.h"
 #include "parts/Obj.h"
+#include "parts/PageSnapshotParts.h"
 #include "platform/Files.h"
 #include "platform/Ui.h"
 #include "platform/headless/Headless.h"
@@ -251,6 +252,31 @@ TEST_F(CommandDialog, SaveAsPostsTheChosenSaveTypeWithTheBoard) {
         EXPECT_EQ(host.posted[0].code, 8);
         EXPECT_EQ(host.posted[0].first, type);
         EXPECT_EQ(host.posted[0].second, reinterpret_cast<std::intptr_t>(&board));
+    }
+    platform::SlotOf<FormServices>().installed = nullptr;
+}
+
+// "背景としてカメラを追加" asks for a camera page.  The page's snapshot would cover the camera, so it
+// goes, unless "背景切換でﾍﾟｰｼﾞを追加" (bit 3 of the first flag word) keeps the page as it was and the
+// camera comes on a new one.
+TEST_F(CommandDialog, CameraAsBackgroundTakesThePagesSnapshotOffUnlessANewPageComes) {
+    TQzExeDM engine;
+    TObj board(nullptr, "board", KindControl, 0);
+    engine.Board = &board;
+    PressingForms forms;
+    forms.press = "SetCameraModeBtn";
+    platform::SlotOf<FormServices>().installed = &forms;
+    TQzDialogF dialog(host);
+    for (const bool addPage : {true, false}) {
+        auto* snapshot = new TObj(&board, "$TrImage", KindImage, 0);
+        MarkAsPageSnapshot(*snapshot);
+        engine.UiFlags = addPage ? 0x08 : 0x00;
+        engine.PendingPageKind = -1;
+        dialog.show();
+        dialog.Button(PageBackCameraBtn)->click();
+        EXPECT_EQ(engine.PendingPageKind, 3) << addPage;
+        EXPECT_EQ(RemovePageSnapshots(board, 0, false), addPage ? 1 : 0) << addPage;
+        if (addPage) RemovePageSnapshots(board, 0, true);
     }
     platform::SlotOf<FormServices>().installed = nullptr;
 }

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QThread>
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "ScopedEnv.h"
@@ -19,6 +23,8 @@
 #include "media/forms/AddCameraImage.h"
 #include "media/forms/CaptureImage.h"
 #include "parts/Obj.h"
+#include "parts/PageSnapshotParts.h"
+#include "parts/Services.h"
 #include "platform/Launch.h"
 
 namespace tallisk::test {
@@ -32,6 +38,14 @@ bool Await(const std::function<bool()>& ready, TCaptureClient& client, int ms) {
     }
     client.ServiceFrames();
     return ready();
+}
+
+// A left-button event at the live view's window point.
+void Mouse(QWidget& view, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), view.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&view, &event);
 }
 
 class CameraClientTest : public ::testing::Test {
@@ -68,6 +82,8 @@ TEST_F(CameraClientTest, TwoPartsShareOneServerThatEndsWithTheLast) {
     TCaptureClient client(0x7000000u + static_cast<std::uint64_t>(::getpid()), TALLISK_BINARY,
                           [this] { return defaults_; });
     ASSERT_GE(client.Descriptor(), 0);
+    int started = 0;
+    client.ServersStarted = [&] { ++started; };
     auto small = CameraPart(320, 240);
     auto large = CameraPart(640, 480);
     client.Connect(*small);
@@ -84,6 +100,8 @@ TEST_F(CameraClientTest, TwoPartsShareOneServerThatEndsWithTheLast) {
     EXPECT_EQ(frame.Height, 480);
     EXPECT_EQ(frame.Pixels.size(), std::size_t{640} * 480 * 3);
     EXPECT_TRUE(client.HasView(*small));
+    // The window is told once that its server is up, not at every frame.
+    EXPECT_EQ(started, 1);
 
     // Both live parts get the picture in their own size.
     auto* data = dynamic_cast<TExeObjData*>(small->KindData.get());
@@ -95,6 +113,7 @@ TEST_F(CameraClientTest, TwoPartsShareOneServerThatEndsWithTheLast) {
     EXPECT_EQ(data->WorkingImage->Row(0)[0] >> 24, 0xFFu);
 
     // One part leaving keeps the server; the last one ends it.
+    EXPECT_EQ(started, 1);
     client.Disconnect(*large);
     EXPECT_FALSE(Await([&] { return !platform::ProcessExists(server); }, client, 1500));
     client.Disconnect(*small);
@@ -140,6 +159,29 @@ TEST_F(CameraClientTest, TheCapturePagePartFollowsTheCamera) {
     EXPECT_TRUE(Await([&] { return client.HasView(*page) && !data->WorkingImage->IsFullyTransparent(); }, client,
                       15000))
         << "no frame reached the capture page part";
+
+    // Shown on a camera page its frames repaint the board, until the page holds its snapshot.
+    struct ShownBoard : TMainWindowServicesNone {
+        TObj* Board = nullptr;
+        TObj* OpenBoard() override { return Board; }
+    } window;
+    window.Board = board.get();
+    SetMainWindowServices(&window);
+    struct Restore {
+        ~Restore() { SetMainWindowServices(nullptr); }
+    } restore;
+    board->SetPageKind(3);
+    const auto repainted = [&] {
+        board->DirtyFlags = 0;
+        return Await([&] { return (board->DirtyFlags & 0x73) == 0x73; }, client, 3000);
+    };
+    EXPECT_TRUE(repainted()) << "a frame on the shown camera page did not repaint the board";
+    auto* snapshot = new TObj(board.get(), "$TrImage", KindImage, board->CurPage);
+    MarkAsPageSnapshot(*snapshot);
+    EXPECT_FALSE(repainted()) << "the page's snapshot was painted over by live frames";
+    RemovePageSnapshots(*board, -1, true);
+    EXPECT_TRUE(repainted());
+
     // The next-page button freezes it; the part leaving ends the server.
     client.ServiceCapturePage(false);
     EXPECT_EQ(client.LiveFlag, 0);
@@ -177,6 +219,49 @@ TEST_F(CameraClientTest, TheLiveViewsStillPictureBecomesAnImagePart) {
         EXPECT_EQ(view.Result->Width, 1280);
         EXPECT_EQ(view.Result->Height, 960);
         EXPECT_EQ(view.Result->Kind, KindImage);
+
+        // A rectangle dragged over the picture becomes a part of just those pixels of the frame.
+        const std::unique_ptr<TObj> whole = std::move(view.Result);
+        const std::unique_ptr<TImg> all = whole->KindData->ReadPageImage(0, whole->Width, whole->Height);
+        ASSERT_NE(all, nullptr);
+        const QRect shown = view.Image1->geometry();
+        ASSERT_GT(shown.width(), 0);
+        const QPoint from = shown.topLeft() + QPoint(shown.width() / 4, shown.height() / 4);
+        const QPoint to = shown.topLeft() + QPoint(shown.width() * 3 / 4, shown.height() * 2 / 3);
+        const auto drag = [&] {
+            Mouse(view, QEvent::MouseButtonPress, from);
+            Mouse(view, QEvent::MouseMove, from + QPoint(5, 5));  // not yet a drag
+            EXPECT_FALSE(view.OKBtn->isVisible());
+            Mouse(view, QEvent::MouseMove, to);
+            Mouse(view, QEvent::MouseButtonRelease, to);
+        };
+        drag();
+        EXPECT_TRUE(view.OKBtn->isVisible()) << "no OK button at the dragged rectangle";
+        // A click without a drag gives the selection up: the whole frame again.
+        Mouse(view, QEvent::MouseButtonPress, from);
+        Mouse(view, QEvent::MouseButtonRelease, from);
+        EXPECT_FALSE(view.OKBtn->isVisible());
+        view.OKBtnClick();
+        ASSERT_NE(view.Result, nullptr);
+        EXPECT_EQ(view.Result->Width, 1280);
+
+        drag();
+        ASSERT_TRUE(view.OKBtn->isVisible()) << "no OK button at the dragged rectangle";
+        view.OKBtn->click();
+        ASSERT_NE(view.Result, nullptr);
+        EXPECT_FALSE(view.isVisible()) << "the dialog stayed after its OK";
+        // Window points map to frame pixels by the shown picture's scale, rounded.
+        const auto frameX = [&](int x) { return static_cast<int>(std::lround((x - shown.x()) * 1280.0 / shown.width())); };
+        const auto frameY = [&](int y) { return static_cast<int>(std::lround((y - shown.y()) * 960.0 / shown.height())); };
+        const int left = frameX(from.x()), top = frameY(from.y());
+        ASSERT_EQ(view.Result->Width, frameX(to.x()) - left);
+        ASSERT_EQ(view.Result->Height, frameY(to.y()) - top);
+        const std::unique_ptr<TImg> cut =
+            view.Result->KindData->ReadPageImage(0, view.Result->Width, view.Result->Height);
+        ASSERT_NE(cut, nullptr);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{cut->Width - 1, 0}, std::pair{cut->Width / 2, cut->Height / 2},
+                                   std::pair{0, cut->Height - 1}, std::pair{cut->Width - 1, cut->Height - 1}})
+            EXPECT_EQ(cut->Row(y)[x], all->Row(top + y)[left + x]) << x << "," << y;
         view.hide();
     }
     // The view's connection goes with it, and with it the server.

@@ -1,7 +1,8 @@
 // The real program under its own X server takes the screen: from the new/add dialog's "画面" a
 // person drags a rectangle over another program's window in the capture window and takes a still
 // (the added part holds that window's pixels), or records the whole screen while moving the
-// pointer and stops with ESC (the added part has pages and a cursor part).
+// pointer and stops with ESC (the added part has pages and a cursor part); from the scissors panel's
+// "PC画面の取り込み" the person sizes and moves the cut frame over the window and takes it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -22,6 +23,7 @@ namespace tallisk {
 namespace {
 
 constexpr int kDialogButton = 0;
+constexpr int kScissorsButton = 5;
 
 class RealScreenCaptureTest : public test::RealWindowTest {
 protected:
@@ -71,9 +73,10 @@ protected:
         ASSERT_FALSE(capture.empty()) << "the capture window did not show";
     }
     // Another program's window: a plain red picture at (x, y) of the screen.
-    void ShowRedWindow(QProcess& other, int x, int y) {
+    void ShowRedWindow(QProcess& other, int x, int y, int width = 200, int height = 150) {
         other.setProcessEnvironment(Environment());
-        other.start("display", {"-geometry", QString("+%1+%2").arg(x).arg(y), "-size", "200x150", "xc:red"});
+        other.start("display", {"-geometry", QString("+%1+%2").arg(x).arg(y), "-size",
+                                QString("%1x%2").arg(width).arg(height), "xc:red"});
         ASSERT_TRUE(other.waitForStarted(5000));
         ASSERT_FALSE(AwaitWindow("ImageMagick", 10000).empty()) << "the other program's window did not show";
     }
@@ -133,6 +136,64 @@ TEST_F(RealScreenCaptureTest, ADraggedRectangleBecomesAPictureOfTheScreen) {
     EXPECT_EQ(picture->Row(part->Height / 2)[part->Width / 2], 0xFFFF0000u)
         << "the picture is not the red window";
     EXPECT_EQ(picture->Row(2)[2], 0xFFFF0000u);
+}
+
+// The cut frame opens centred on the 1024 x 768 screen at 320 x 240; its corner handles are 50
+// pixels square and its edge is a 6-pixel cyan band.
+TEST_F(RealScreenCaptureTest, TheCutFrameSizedAndMovedOverAWindowTakesItsPixels) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    QProcess other;
+    test::ProgramStop stopOther{other};
+    ASSERT_NO_FATAL_FAILURE(ShowRedWindow(other, 262, 164, 600, 450));
+    const std::string path = MakeBoard(960, 640);
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
+    // The scissors' second press shows their panel; its first button is "PC画面の取り込み".
+    ASSERT_TRUE(Click(QString::fromStdString(window), test::ButtonCentreX(width, kScissorsButton),
+                      height - test::kButtonSide / 2));
+    const std::string panel = AwaitWindow("^はさみ$", 10000);
+    ASSERT_FALSE(panel.empty()) << "the scissors panel did not show";
+    ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
+
+    TImg screen(1, 1);
+    const auto cyanAt = [&](int sx, int sy) {
+        return Screenshot(screen) && (screen.Row(sy)[sx] & 0xFFFFFFu) == 0x00FFFFu;
+    };
+    ASSERT_TRUE(test::WaitFor([&] { return cyanAt(352 + 2, 264 + 100); }, 10000))
+        << "no cut frame in the middle of the screen";
+    KeepScreenshot("real-screen-cut.png");
+
+    // The lower right handle 80 to the right and 60 down: 400 x 300.  Then the top edge 40 to
+    // the left and 30 up: the frame at (312, 234).
+    ASSERT_TRUE(Xdotool({"mousemove", "647", "479", "mousedown", "1", "mousemove", "667", "494", "mousemove",
+                         "707", "524", "mousemove", "727", "539", "mouseup", "1"})
+                    .has_value());
+    ASSERT_TRUE(Xdotool({"mousemove", "452", "267", "mousedown", "1", "mousemove", "432", "252", "mousemove",
+                         "412", "237", "mouseup", "1"})
+                    .has_value());
+    ASSERT_TRUE(test::WaitFor([&] { return cyanAt(312 + 2, 234 + 150) && cyanAt(712 - 3, 534 - 100); }, 5000))
+        << "the frame did not take its new place and size";
+    KeepScreenshot("real-screen-cut-moved.png");
+    // "取り込み" lies just left of the frame's middle.
+    ASSERT_TRUE(Xdotool({"mousemove", "492", "384", "click", "1"}).has_value());
+    ASSERT_TRUE(test::WaitFor([&] { return Screenshot(screen) && !cyanAt(312 + 2, 234 + 150); }, 10000))
+        << "the cut frame stayed";
+    QThread::msleep(800);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    TObj* part = AddedImage(saved);
+    ASSERT_NE(part, nullptr) << "no picture was added";
+    EXPECT_EQ(part->Width, 400);
+    EXPECT_EQ(part->Height, 300);
+    std::unique_ptr<TImg> picture = part->KindData->ReadPageImage(0, part->Width, part->Height);
+    ASSERT_TRUE(picture && picture->HasBuffer());
+    for (const auto& [px, py] : {std::pair{2, 2}, std::pair{200, 150}, std::pair{397, 297}})
+        EXPECT_EQ(picture->Row(py)[px], 0xFFFF0000u) << "not the red window's pixel at " << px << "," << py;
 }
 
 TEST_F(RealScreenCaptureTest, ARecordingStoppedWithEscHasPagesAndACursorPart) {

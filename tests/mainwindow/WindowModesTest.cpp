@@ -151,6 +151,22 @@ TEST_F(WindowModesTest, AfterAPageKindSwitchOnlyAKeptOnTopOrBorderlessWindowStay
     }
 }
 
+// Command 64 keeps the page and puts the new background on a new page after it only with
+// "背景切換でﾍﾟｰｼﾞを追加" (bit 3 of the first flag word).
+TEST_F(WindowModesTest, ABackgroundChangeAddsAPageOnlyWithTheAddAPageSetting) {
+    TObj& board = *window.BoardRoot();
+    window.show();
+    for (const bool addPage : {false, true}) {
+        QzExeDM->UiFlags = addPage ? 0x08 : 0x00;
+        const std::int32_t pages = board.PageCount();
+        const std::int32_t page = board.CurPage;
+        window.PostCommand(0, kPageNormal, 64);
+        window.RunUpdateCycle();
+        EXPECT_EQ(board.PageCount(), pages + (addPage ? 1 : 0)) << addPage;
+        EXPECT_EQ(board.CurPage, page + (addPage ? 1 : 0)) << addPage;
+    }
+}
+
 TEST_F(WindowModesTest, ASlideShowTimesEveryPageAndGivesTheTimesBack) {
     TObj& board = *window.BoardRoot();
     board.SetPageTime(0, 3000);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 #include "kinds/ImageObjData.h"
@@ -237,7 +238,10 @@ void TAddCameraImageF::mouseMoveEvent(QMouseEvent* event) {
     if (!dragged_ && d.x() * d.x() + d.y() * d.y() <= 399) return;
     dragged_ = true;
     const QRect area(0, 0, width(), height() - Panel1->height());
-    selection_ = QRect(dragStart_, at).normalized().intersected(area);
+    // The rectangle between the two points: the mouse's own column and row lie outside it.
+    const QRect between(QPoint(std::min(dragStart_.x(), at.x()), std::min(dragStart_.y(), at.y())),
+                        QSize(std::abs(d.x()), std::abs(d.y())));
+    selection_ = between.intersected(area);
     ShowSelection(selection_);
 }
 

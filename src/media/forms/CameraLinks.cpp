@@ -41,10 +41,16 @@ void TCameraLinks::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TBoardMediaServices>(*this);
 }
 
+void TCameraLinks::SetServersStarted(std::function<void()> started) {
+    serversStarted_ = std::move(started);
+    if (client_) client_->ServersStarted = serversStarted_;
+}
+
 TCaptureClient& TCameraLinks::Client() {
     if (!client_) {
         client_ = std::make_unique<TCaptureClient>(window_ ? window_() : 0, serverProgram_,
                                                    [] { return CameraDefaults(); });
+        client_->ServersStarted = serversStarted_;
         // Notices are answered as they come, also while no run tick runs (a modal dialog).
         if (client_->Descriptor() >= 0) {
             notices_ = std::make_unique<QSocketNotifier>(client_->Descriptor(), QSocketNotifier::Read);

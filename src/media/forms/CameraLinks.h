@@ -30,6 +30,8 @@ public:
     void InstallInto(platform::ServiceInstallations& services);
     // The main window's number, read when the client is first made.
     void SetWindow(std::function<std::uint64_t()> window) { window_ = std::move(window); }
+    // Called when the servers this instance started have all answered.
+    void SetServersStarted(std::function<void()> started);
 
     // --- execution parts ---
     void HandleCameraObj(std::int32_t code, TExeObjData& data) override;
@@ -64,6 +66,7 @@ private:
     void DropCapturePage();
 
     std::function<std::uint64_t()> window_;
+    std::function<void()> serversStarted_;
     std::string serverProgram_;
     std::unique_ptr<TCaptureClient> client_;
     std::unique_ptr<TCaptureImageF> dialog_;

@@ -21,6 +21,7 @@
 #include "media/forms/RecScreenStart.h"
 #include "parts/Obj.h"
 #include "platform/Clock.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 
@@ -401,7 +402,16 @@ void TRecScreenF::OKBtnClick() {
         ShowErrorBox("画面の色数が256色以下です。\r32000色以上の色数で行って下さい。");
         return;
     }
-    if (host_.HoldMedia) host_.HoldMedia(true);
+    // Sound and MIDI parts of the board do not start while the screen is recorded.
+    struct MediaHold {
+        MediaHold() : kept(SimMainF && SimMainF->MediaStartSuppressed) {
+            if (SimMainF) SimMainF->MediaStartSuppressed = true;
+        }
+        ~MediaHold() {
+            if (SimMainF) SimMainF->MediaStartSuppressed = kept;
+        }
+        bool kept;
+    } hold;
     if (host_.SetCaption) host_.SetCaption("[開始待ち(PrintScreen)]");
     hide();
     StopRequest = false;
@@ -484,7 +494,6 @@ void TRecScreenF::OKBtnClick() {
         StillResult = std::move(free);
     else
         RecordedResult = part;
-    if (host_.HoldMedia) host_.HoldMedia(false);
     accept();
 }
 

@@ -32,8 +32,6 @@ struct TRecScreenHost {
     std::function<void(const std::string&)> SetCaption;
     // Where a recording goes when the caller named no parent.
     std::function<TObj*()> CurrentPart;
-    // Sound and MIDI parts wait while the recording runs.
-    std::function<void(bool)> HoldMedia;
     // Where the temporary data grow (free space is checked there).
     std::string TempFolder;
 };
