@@ -319,6 +319,51 @@ TEST_F(RealOverlayTest, ADragFromTheDesktopAcrossTheSelectedPartTearsACopyOff) {
     EXPECT_EQ(copy->Width, original->Width);
 }
 
+// With nothing selected, a press on the desktop that moves onto a part and is let go there selects
+// the part (its frame shows round it); a press that does not move selects nothing.
+TEST_F(RealOverlayTest, ADragFromTheDesktopReleasedOverAPartSelectsIt) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    QProcess program;
+    const test::ProgramStop stop{program};
+    std::string path, window;
+    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
+                   Near(screen.Row(100)[100], kProbeColour, 8) && Near(screen.Row(384)[512], 0x20A040, 24);
+        },
+        15000))
+        << "no translucent board over the probe";
+    int left = screen.Width;
+    for (int x = 0; x < screen.Width; ++x)
+        if (Near(screen.Row(384)[x], 0x20A040, 24)) left = std::min(left, x);
+    // Just left of the picture, where the selection frame shows.
+    const int frameX = left - 8;
+    ASSERT_GT(frameX, 300);
+    const auto holdAt = [&](int x, int y, int ms) {
+        return Xdotool({"mousemove", QString::number(x), QString::number(y), "sleep",
+                        QString::number(ms / 1000.0, 'f', 2)})
+            .has_value();
+    };
+    ASSERT_TRUE(holdAt(300, 384, 300));
+    ASSERT_TRUE(Xdotool({"mousedown", "1", "sleep", "0.7", "mouseup", "1", "sleep", "0.7"}));
+    ASSERT_TRUE(Screenshot(screen));
+    EXPECT_TRUE(Near(screen.Row(384)[frameX], kProbeColour, 8)) << "a click without a move selected the part";
+
+    ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(holdAt(340, 384, 700));
+    ASSERT_TRUE(holdAt(512, 384, 900));
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    const bool framed = test::WaitFor(
+        [&] { return Screenshot(screen) && !Near(screen.Row(384)[frameX], kProbeColour, 8); }, 3000);
+    KeepScreenshot("real-overlay-select.png");
+    EXPECT_TRUE(framed) << "the part under the release shows no selection frame: " << std::hex
+                        << screen.Row(384)[frameX];
+}
+
 // Zoomed, the board shows the desktop it captured behind it, magnified as the board is.
 TEST_F(RealOverlayTest, TheZoomedBoardShowsTheDesktopBehindItMagnified) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
