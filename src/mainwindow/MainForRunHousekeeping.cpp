@@ -154,8 +154,11 @@ void TMainForRunF::MovePartToClient(TObj& part, std::int32_t x, std::int32_t y) 
 }
 
 void TMainForRunF::PollClickThrough() {
-    if (!DrawingToolsOn || !QzExeDM || RuntimeOnlyBoard || !OverlayModeOn() || overlayInput_ || ViewZoomed)
+    if (!DrawingToolsOn || !QzExeDM || RuntimeOnlyBoard || !OverlayModeOn() || overlayInput_ || ViewZoomed) {
+        // The board takes the pointer again (or shows no overlay): a press followed so far is over.
+        polledPress_.Held = false;
         return;
+    }
     TBoardEngineLink& engine = view_.Engine();
     std::int32_t x = 0, y = 0;
     CursorPoint(x, y);
