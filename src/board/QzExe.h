@@ -553,6 +553,9 @@ public:
     // A drag on the selected part: once it leaves the part, a copy (with the drawings on the
     // part) is torn off under the board and follows the pointer.
     void ContinueSelectionDrag(double px, double py, TObj& selected);
+    // A movable copy of `source`, with the drawings lying on it, made on the board right above it
+    // (the drawings leave the layer), taken into the run and made the run engine's focus.
+    TObj& TearOffCopy(TObj& source);
 
     // --- the board picture to parts and the eraser's clearing (QzExeBoardImageParts.cpp,
     // QzExeClearLayer.cpp) --- One movable part per separate blob of the board's page picture (a board that

@@ -17,6 +17,24 @@ bool ClearedParentMode(std::int32_t mode) { return mode == 5 || mode == 6 || mod
 
 }  // namespace
 
+TObj& TQzExeDM::TearOffCopy(TObj& source) {
+    TObj& copy = *new TObj(Board, source, true, 0x8000);
+    if (ClearedParentMode(copy.GetMouseParentMode())) copy.SetMouseParentMode(0, nullptr);
+    if (DragModeOf(copy) == 0) SetDragMode(copy, 4);
+    CutLayerIntoImagePart(copy, source, nullptr, nullptr, nullptr, true);
+    if (copy.Parent == source.Parent) copy.SetZOrder(-1, source.GetZOrder(-1) + 1, nullptr);
+    TObj::DeleteUnusedConnectors(copy, nullptr);
+    ReparentKeepPlacement(copy, source);
+    ChangeHub().NotifyObjReplaced(nullptr, &copy, -1, nullptr);
+    // A value part torn out of the part whose variables it shows keeps showing them.
+    if (copy.Kind == KindTable) ValueParts().RetargetValuePart(copy, source);
+    const double pagePos = copy.PagePos;
+    TakeIntoRun(copy);
+    if (copy.PagePos != pagePos) copy.SetPagePosQuiet(pagePos);
+    SimMainServices().SelectRunObject(&copy);
+    return copy;
+}
+
 void TQzExeDM::ContinueSelectionDrag(double px, double py, TObj& selected) {
     if (!Board) return;
     TBoardWindowServices& window = BoardWindowServices();
@@ -27,23 +45,10 @@ void TQzExeDM::ContinueSelectionDrag(double px, double py, TObj& selected) {
         const double vx = px + view.OriginX, vy = py + view.OriginY;
         if (selected.HitTest(Board, m.InverseX(vx, vy), m.InverseY(vx, vy), TapRadius() + 4, m)) return;
         DragState = DragCopyOut;
-        TObj& copy = *new TObj(Board, selected, true, 0x8000);
-        if (ClearedParentMode(copy.GetMouseParentMode())) copy.SetMouseParentMode(0, nullptr);
-        if (DragModeOf(copy) == 0) SetDragMode(copy, 4);
-        CutLayerIntoImagePart(copy, selected, nullptr, nullptr, nullptr, true);
-        if (copy.Parent == selected.Parent) copy.SetZOrder(-1, selected.GetZOrder(-1) + 1, nullptr);
-        TObj::DeleteUnusedConnectors(copy, nullptr);
-        ReparentKeepPlacement(copy, selected);
-        ChangeHub().NotifyObjReplaced(nullptr, &copy, -1, nullptr);
-        // A value part torn out of the part whose variables it shows keeps showing them.
-        if (copy.Kind == KindTable) ValueParts().RetargetValuePart(copy, selected);
-        const double pagePos = copy.PagePos;
-        TakeIntoRun(copy);
-        if (copy.PagePos != pagePos) copy.SetPagePosQuiet(pagePos);
+        TObj& copy = TearOffCopy(selected);
         DragCopy = &copy;
         DragCopySource = &selected;
         DragCopyMoved = false;
-        SimMainServices().SelectRunObject(&copy);
         return;
     }
     if (DragState != DragCopyOut || !DragCopy || DragCopy->Parent != Board) return;

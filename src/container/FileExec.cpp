@@ -22,12 +22,6 @@ LaunchService& InstalledService() {
     return service;
 }
 
-// The main window's folder window: one for the whole program, whichever thread launches.
-TFolderWindow& ProgramFolderWindow() {
-    static TFolderWindow window;
-    return window;
-}
-
 std::string LowerExtension(const std::string& path) {
     const std::size_t dot = path.rfind('.');
     const std::size_t slash = path.rfind('/');
@@ -38,6 +32,11 @@ std::string LowerExtension(const std::string& path) {
 }
 
 }  // namespace
+
+TFolderWindow& ProgramFolderWindow() {
+    static TFolderWindow window;
+    return window;
+}
 
 bool IsWebLink(const std::string& text) {
     const std::size_t colon = text.find(':');

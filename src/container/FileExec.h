@@ -51,6 +51,9 @@ private:
     platform::WindowId window_ = 0;
 };
 
+// The main window's folder window: one for the whole program, whichever thread launches.
+TFolderWindow& ProgramFolderWindow();
+
 // True for a web or mail link: a scheme of at least two characters before the first colon
 // ("http://...", "mailto:..."; "C:\\..." is a drive, not a scheme).
 bool IsWebLink(const std::string& text);

@@ -599,6 +599,7 @@ void TMainForRunF::ForgetPart(TObj* part, TObj* replacement, std::int32_t /*page
     ForgetPartInEditors(*part, replacement);
     view_.Display.ForgetPart(part);
     pointer_.ForgetPart(part);
+    if (part->ContainsPart(polledPress_.TornOff)) polledPress_.TornOff = nullptr;
     if (part->ContainsPart(SimMainServices().FocusPart())) SimMainServices().SelectRunObject(nullptr);
 }
 

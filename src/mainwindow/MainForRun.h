@@ -477,6 +477,26 @@ private:
     void FollowInputShape(const IntRect& rect);
     // The overlay region of the current page: the kept board area on a transparent page.
     QRect OverlayRegion();
+    // A left press that the see-through overlay let pass to the program below: the window sees
+    // none of it, so the periodic step follows it by asking where the pointer is.
+    struct TPolledPress {
+        bool Held = false;
+        std::int32_t X = 0, Y = 0;  // client point where it began
+        bool OnPart = false;        // a part lay under that point
+        bool Moved = false;         // the pointer went the drag threshold away
+        std::int32_t Phase = 0;     // NextTearOffPhase's
+        TObj* TornOff = nullptr;    // the copy torn off the focus part
+    };
+    TPolledPress polledPress_;
+    // The periodic step's polling of such a press: a drag across the focus part tears a copy off,
+    // a drag released over a part selects it.
+    void PollClickThrough();
+    // The part under a client point, as a press there would hit it.
+    TObj* PartAtClient(std::int32_t x, std::int32_t y, std::int16_t& zone);
+    // The part's centre goes to the client point; the change is announced as a drag's.
+    void MovePartToClient(TObj& part, std::int32_t x, std::int32_t y);
+    // The borderless board takes the screen back when another program's window covers it.
+    void ReclaimIfCovered();
 };
 
 // A text drawn black at twice `height` and reduced 2 x 2 to an alpha mask of width x height pixels.

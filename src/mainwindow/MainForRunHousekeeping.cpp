@@ -2,6 +2,7 @@
 // the window system tells the window: monitors changed, the window moved or was resized, the
 // session ends.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMoveEvent>
@@ -9,12 +10,23 @@
 
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "container/FileExec.h"
 #include "mainwindow/HintWindow.h"
+#include "mainwindow/HitTest.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/MouseCheckRules.h"
+#include "mainwindow/OverlayWindow.h"
+#include "mainwindow/PointerState.h"
+#include "parts/Obj.h"
+#include "parts/Services.h"
+#include "platform/DesktopWindows.h"
+#include "platform/ScreenCapture.h"
 #include "platform/Ui.h"
+#include "platform/WindowControl.h"
 #include "run/SimMain.h"
+#include "run/TouchData.h"
 
 namespace tallisk {
 
@@ -83,6 +95,8 @@ void TMainForRunF::MakeTopmost() {
 void TMainForRunF::ReclaimForeground() {
     if (!Bordered() && !isMinimized()) {
         MakeTopmost();
+        // The overlay shows the board in place of the window, which stays out of sight under it.
+        if (overlayWindow_ && isEnabled() && !QApplication::activeModalWidget()) overlayWindow_->raise();
         activateWindow();
     } else {
         BringToFront();
@@ -117,9 +131,104 @@ void TMainForRunF::MouseCheckTimerTimer() {
             }
             // Over the overlay's see-through pixels the pointer sends no moves: the hint follows it here.
             if (OverlayModeOn() && HintWindowF) HintWindowF->FollowPointer(QCursor::pos());
+            PollClickThrough();
+            ReclaimIfCovered();
         },
         [this] { ResetInputState(); });
     g_inMouseCheck = false;
+}
+
+TObj* TMainForRunF::PartAtClient(std::int32_t x, std::int32_t y, std::int16_t& zone) {
+    zone = 0;
+    return HitTestParts(view_.Display, pointer_.HitContext(), x + ViewOriginX, y + ViewOriginY, zone, nullptr,
+                        false);
+}
+
+void TMainForRunF::MovePartToClient(TObj& part, std::int32_t x, std::int32_t y) {
+    const double sx = ViewScaleX != 0 ? ViewScaleX : 1, sy = ViewScaleY != 0 ? ViewScaleY : 1;
+    const double oldX = part.X, oldY = part.Y;
+    part.SetX((x + ViewOriginX) / sx);
+    part.SetY(-(y + ViewOriginY) / sy);
+    part.SetXFrom(nullptr, &oldX);
+    part.SetYFrom(nullptr, &oldY);
+}
+
+void TMainForRunF::PollClickThrough() {
+    if (!DrawingToolsOn || !QzExeDM || RuntimeOnlyBoard || !OverlayModeOn() || overlayInput_ || ViewZoomed) {
+        // The board takes the pointer again (or shows no overlay): a press followed so far is over.
+        polledPress_.Held = false;
+        return;
+    }
+    TBoardEngineLink& engine = view_.Engine();
+    std::int32_t x = 0, y = 0;
+    CursorPoint(x, y);
+    // Off the drawn pixels the window sees no move that would close the mini panel.
+    if (engine.MiniPanelShown() && !engine.IsOnMiniPanel(x, y)) engine.CloseMiniPanel();
+    TPolledPress& press = polledPress_;
+    // A press the window itself got goes down the pointer road instead.
+    if (pointer_.PressedButtons) press.Held = false;
+    std::int16_t zone = 0;
+    if (platform::CurrentScreenCapture().Pointer().Buttons & 1) {
+        if (!pointer_.PressedButtons && !press.Held) {
+            press = {};
+            press.Held = true;
+            press.X = x;
+            press.Y = y;
+            press.OnPart = PartAtClient(x, y, zone) != nullptr;
+        }
+        if (!press.Held) return;
+        if (ReachesDragThreshold(x - press.X, y - press.Y)) press.Moved = true;
+        TObj* focus = SimMainServices().FocusPart();
+        if (!focus) return;
+        TTearOffSight sight;
+        sight.UnderIsFocus = PartAtClient(x, y, zone) == focus;
+        sight.Zone = zone;
+        sight.PressedOnPart = press.OnPart;
+        sight.CopyOnBoard = press.TornOff && BoardRoot() && BoardRoot()->ContainsPart(press.TornOff);
+        TTearOffAct act = TTearOffAct::None;
+        press.Phase = NextTearOffPhase(press.Phase, sight, act);
+        if (act == TTearOffAct::TearOff) {
+            TObj& copy = QzExeDM->TearOffCopy(*focus);
+            if (SimMainF) SimMainF->GetCurrentContact().DragPart = &copy;
+            MovePartToClient(copy, x, y);
+            press.TornOff = &copy;
+        } else if (act == TTearOffAct::FollowPointer) {
+            MovePartToClient(*press.TornOff, x, y);
+        }
+        return;
+    }
+    if (!press.Held) return;
+    press.Held = false;
+    if (!press.Moved || SimMainServices().FocusPart()) return;
+    if (TObj* under = PartAtClient(x, y, zone)) SimMainServices().SelectRunObject(under);
+}
+
+void TMainForRunF::ReclaimIfCovered() {
+    if (Bordered() || isMinimized() || !BoardRoot()) return;
+    platform::DesktopWindows& desktop = platform::CurrentDesktopWindows();
+    const platform::WindowId active = desktop.ActiveWindow();
+    // Our own windows never cover the board, nor does the folder window a launch keeps in front.
+    if (!active || QWidget::find(static_cast<WId>(active)) || active == ProgramFolderWindow().Remembered())
+        return;
+    if (platform::CurrentWindowControl().WindowProcess(active) == QCoreApplication::applicationPid()) return;
+    const std::vector<platform::StackedWindow> stack = desktop.StackedWindows();
+    const QWidget& shown = overlayWindow_ ? static_cast<QWidget&>(*overlayWindow_) : *this;
+    const QPoint origin = shown.mapToGlobal(QPoint(0, 0));
+    TCoverSight sight;
+    sight.Bounds = {origin.x(), origin.y(), origin.x() + shown.width(), origin.y() + shown.height()};
+    if (DrawingToolsOn && QzExeDM) {
+        sight.ButtonsShown = QzExeDM->ButtonsShown;
+        sight.FirstButton =
+            QzExeDM->ButtonRects[0].IsEmpty() ? QzExeDM->ButtonRects2[0] : QzExeDM->ButtonRects[0];
+    }
+    sight.Overlay = overlayPicture_.get();
+    for (const platform::StackedWindow& w : stack)
+        if (w.Id == active) sight.Front = {w.Bounds.left, w.Bounds.top, w.Bounds.right, w.Bounds.bottom};
+    std::int32_t x = 0, y = 0;
+    if (!CoverTestPoint(sight, x, y)) return;
+    const platform::WindowId at = WindowAtPoint(stack, x, y);
+    if (at == 0 || QWidget::find(static_cast<WId>(at))) return;
+    ReclaimForeground();
 }
 
 }  // namespace tallisk

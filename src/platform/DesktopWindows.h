@@ -5,12 +5,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Screen.h"
 #include "platform/ServiceSlot.h"
 
 namespace tallisk::platform {
 
 // A top-level window of the desktop; 0 is none.
 using WindowId = std::uint64_t;
+
+// A shown top-level window where it lies on the screen: its frame included, named by the window
+// its program made (the one ActiveWindow names), or by the top-level window itself when no program
+// window lies inside it.
+struct StackedWindow {
+    WindowId Id = 0;
+    ScreenRect Bounds;
+};
 
 class UnlistedDesktopWindows;
 class DesktopWindows {
@@ -30,6 +39,9 @@ public:
     // Shows the window normally (a minimised one comes back), keeps it above other windows and
     // gives it the focus, without moving or sizing it.  False when it could not be asked for.
     virtual bool BringToFront(WindowId /*window*/) = 0;
+    // The shown top-level windows in their stacking order, front-most first; windows that take no
+    // part in it (menus and hints of any program included) are listed where the server stacks them.
+    virtual std::vector<StackedWindow> StackedWindows() = 0;
 };
 
 // A display without a window manager that lists its windows (another windowing system, or none):
@@ -41,6 +53,7 @@ public:
     WindowId ActiveWindow() override { return 0; }
     bool IsVisible(WindowId /*window*/) override { return false; }
     bool BringToFront(WindowId /*window*/) override { return false; }
+    std::vector<StackedWindow> StackedWindows() override { return {}; }
 };
 
 inline DesktopWindows& CurrentDesktopWindows() { return SlotOf<DesktopWindows>().Get(); }

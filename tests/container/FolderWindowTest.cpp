@@ -55,6 +55,7 @@ public:
         active = window;
         return true;
     }
+    std::vector<platform::StackedWindow> StackedWindows() override { return {}; }
     // A new window that the file manager maps and focuses.
     void Appear(WindowId window) {
         clients.push_back(window);

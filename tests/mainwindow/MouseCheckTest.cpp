@@ -7,9 +7,13 @@
 #include "WindowTestEnv.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "imaging/Image.h"
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/MouseCheckRules.h"
 #include "mainwindow/ProgramStartup.h"
 #include "parts/Services.h"
+#include "platform/DesktopWindows.h"
+#include "platform/WindowControl.h"
 
 namespace tallisk {
 namespace {
@@ -86,6 +90,169 @@ TEST_F(MouseCheckTest, TheSessionsEndStopsTheRun) {
     window.EndSession();
     EXPECT_EQ(BoardRunning, 0);
     EXPECT_TRUE(window.View().Closing);
+}
+
+// --- the copy torn off by a press the overlay let through ---
+
+TEST(TearOffPhaseTest, ThePressMustCrossTheFocusPartFromOutsideIt) {
+    struct Case {
+        std::int32_t phase;
+        TTearOffSight sight;
+        std::int32_t next;
+        TTearOffAct act;
+    } const cases[] = {
+        {0, {false, 0, false, false}, 0, TTearOffAct::None},  // not there yet
+        {0, {true, 0, false, false}, 0, TTearOffAct::None},   // on the focus part's box, not on it
+        {0, {true, 1, false, false}, 1, TTearOffAct::None},   // over the focus part
+        {1, {true, 1, false, false}, 1, TTearOffAct::None},   // still over it
+        {1, {false, 1, false, false}, 2, TTearOffAct::None},  // over another part
+        {1, {true, 0, false, false}, 2, TTearOffAct::None},   // off it
+        {2, {false, 0, false, false}, 3, TTearOffAct::TearOff},
+        {2, {false, 0, true, false}, 2, TTearOffAct::None},  // the press began on a part
+        {3, {false, 0, false, true}, 3, TTearOffAct::FollowPointer},
+        {3, {true, 1, false, false}, 3, TTearOffAct::None},  // the copy left the board
+    };
+    for (const Case& c : cases) {
+        TTearOffAct act = TTearOffAct::FollowPointer;
+        EXPECT_EQ(NextTearOffPhase(c.phase, c.sight, act), c.next) << "phase " << c.phase;
+        EXPECT_EQ(act, c.act) << "phase " << c.phase;
+    }
+}
+
+TEST(CoveredBoardTest, TheTestedPointIsTheFirstButtonElseTheFirstDrawnPixelUnderTheFocusedWindow) {
+    TImg overlay(IntRect{0, 0, 40, 30});
+    overlay.Fill(0);
+    overlay.Row(12)[30] = 0x01000000u;  // barely drawn, but drawn
+    overlay.Row(20)[5] = 0xFF102030u;
+    TCoverSight sight;
+    sight.Bounds = {100, 50, 140, 80};
+    sight.Overlay = &overlay;
+    std::int32_t x = 0, y = 0;
+
+    sight.ButtonsShown = true;
+    sight.FirstButton = {10, 20, 20, 30};
+    ASSERT_TRUE(CoverTestPoint(sight, x, y));
+    EXPECT_EQ(x, 115);
+    EXPECT_EQ(y, 75);
+
+    // Hidden buttons: the first drawn pixel row by row where the focused window lies over the board.
+    sight.ButtonsShown = false;
+    sight.Front = {0, 0, 1000, 1000};
+    ASSERT_TRUE(CoverTestPoint(sight, x, y));
+    EXPECT_EQ(x, 130);
+    EXPECT_EQ(y, 62);
+    sight.Front = {100, 66, 120, 100};  // over the lower left only
+    ASSERT_TRUE(CoverTestPoint(sight, x, y));
+    EXPECT_EQ(x, 105);
+    EXPECT_EQ(y, 70);
+    sight.Front = {120, 66, 140, 80};  // over nothing drawn
+    EXPECT_FALSE(CoverTestPoint(sight, x, y));
+    sight.Front = {300, 300, 400, 400};  // beside the board
+    EXPECT_FALSE(CoverTestPoint(sight, x, y));
+    // An overlay of another size than the window is not asked.
+    sight.Front = {0, 0, 1000, 1000};
+    sight.Bounds = {100, 50, 141, 80};
+    EXPECT_FALSE(CoverTestPoint(sight, x, y));
+    sight.Overlay = nullptr;
+    EXPECT_FALSE(CoverTestPoint(sight, x, y));
+}
+
+TEST(CoveredBoardTest, TheWindowAtAPointIsTheFrontMostThatHoldsIt) {
+    const std::vector<platform::StackedWindow> stack = {
+        {7, {100, 100, 200, 200}}, {8, {0, 0, 1024, 768}}, {9, {150, 150, 160, 160}}};
+    EXPECT_EQ(WindowAtPoint(stack, 150, 150), 7u);
+    EXPECT_EQ(WindowAtPoint(stack, 200, 150), 8u);  // right and bottom edges lie outside
+    EXPECT_EQ(WindowAtPoint(stack, 99, 99), 8u);
+    EXPECT_EQ(WindowAtPoint(stack, 2000, 10), 0u);
+    EXPECT_EQ(WindowAtPoint({}, 10, 10), 0u);
+}
+
+// The desktop of the covered-board tests: one window of another program in front, with the
+// process that made it.
+class CoveringDesktop final : public platform::DesktopWindows, public platform::WindowControlNone {
+public:
+    platform::WindowId active = 0;
+    std::int64_t process = 0;
+    std::vector<platform::StackedWindow> stack;
+
+    bool Available() override { return true; }
+    std::vector<platform::WindowId> ClientWindows() override { return {active}; }
+    platform::WindowId ActiveWindow() override { return active; }
+    bool IsVisible(platform::WindowId) override { return true; }
+    bool BringToFront(platform::WindowId) override { return false; }
+    std::vector<platform::StackedWindow> StackedWindows() override { return stack; }
+    std::int64_t WindowProcess(platform::WindowId window) override { return window == active ? process : 0; }
+};
+
+class CoveredBoardWindowTest : public MouseCheckTest {
+protected:
+    CoveredBoardWindowTest() {
+        installedWindows_ = std::exchange(platform::SlotOf<platform::DesktopWindows>().installed, &desktop);
+        installedControl_ = std::exchange(platform::SlotOf<platform::WindowControl>().installed, &desktop);
+        window.setWindowFlag(Qt::FramelessWindowHint, true);
+        window.setGeometry(0, 0, 400, 300);
+        window.show();
+        other.setGeometry(500, 0, 100, 100);
+        other.show();
+        other.activateWindow();
+        QApplication::processEvents();
+        QzExeDM->LayoutToolButtons();
+        QzExeDM->ButtonsShown = true;
+        const IntRect button =
+            QzExeDM->ButtonRects[0].IsEmpty() ? QzExeDM->ButtonRects2[0] : QzExeDM->ButtonRects[0];
+        const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+        buttonX = origin.x() + (button.left + button.right) / 2;
+        buttonY = origin.y() + (button.top + button.bottom) / 2;
+        desktop.active = 4242;
+        desktop.process = QCoreApplication::applicationPid() + 1;
+    }
+    ~CoveredBoardWindowTest() override {
+        platform::SlotOf<platform::DesktopWindows>().installed = installedWindows_;
+        platform::SlotOf<platform::WindowControl>().installed = installedControl_;
+    }
+    // Another window over the board's first button, or beside it.
+    void CoverButton(bool over) {
+        const platform::StackedWindow front{
+            4242, over ? platform::ScreenRect{buttonX - 5, buttonY - 5, buttonX + 5, buttonY + 5}
+                       : platform::ScreenRect{900, 900, 950, 950}};
+        const platform::StackedWindow board{static_cast<platform::WindowId>(window.winId()),
+                                            {0, 0, 400, 300}};
+        desktop.stack = {front, board};
+    }
+    bool Reclaimed() {
+        window.MouseCheckTimerTimer();
+        QApplication::processEvents();
+        return window.isActiveWindow();
+    }
+
+    CoveringDesktop desktop;
+    QWidget other;
+    std::int32_t buttonX = 0, buttonY = 0;
+
+private:
+    platform::DesktopWindows* installedWindows_ = nullptr;
+    platform::WindowControl* installedControl_ = nullptr;
+};
+
+TEST_F(CoveredBoardWindowTest, AnotherProgramsWindowOverTheFirstButtonTakesTheScreenBack) {
+    ASSERT_FALSE(window.isActiveWindow());
+    ASSERT_FALSE(QzExeDM->ButtonRects[0].IsEmpty() && QzExeDM->ButtonRects2[0].IsEmpty());
+    CoverButton(true);
+    EXPECT_TRUE(Reclaimed());
+}
+
+TEST_F(CoveredBoardWindowTest, NothingIsTakenBackFromAWindowBesideTheButtonsOrFromThisProcess) {
+    CoverButton(false);
+    EXPECT_FALSE(Reclaimed()) << "a window beside the first button covers nothing";
+    CoverButton(true);
+    desktop.process = QCoreApplication::applicationPid();
+    EXPECT_FALSE(Reclaimed()) << "a window of this process never covers the board";
+    desktop.process = QCoreApplication::applicationPid() + 1;
+    window.setWindowFlag(Qt::FramelessWindowHint, false);
+    window.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(Reclaimed()) << "a framed window is not taken back";
 }
 
 }  // namespace

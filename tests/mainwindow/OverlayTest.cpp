@@ -370,6 +370,7 @@ public:
     platform::WindowId ActiveWindow() override { return 0; }
     bool IsVisible(platform::WindowId window) override { return Process(window) != 0; }
     bool BringToFront(platform::WindowId window) override { return Did("front", window); }
+    std::vector<platform::StackedWindow> StackedWindows() override { return {}; }
     bool CompositorRunning() override { return true; }
     bool TakeInputEverywhere(platform::WindowId) override { return true; }
     bool SetInputWithin(platform::WindowId, const platform::ShapeRect&,

@@ -1,19 +1,26 @@
 // The board as a translucent overlay over another program, in the real program under its own X
 // server with a compositing manager: a click where nothing is drawn reaches the program below, a
 // click on a drawn part does not, and saving freezes the desktop behind the page into the board.
+// A drag that passes through the board across the selected part tears a copy of it off; zoomed,
+// the board shows the desktop behind it magnified.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
 
 #include "RealWindowEnv.h"
+#include "board/BoardSettings.h"
+#include "board/QzExe.h"
 #include "container/PFile.h"
+#include "container/VFile.h"
 #include "mainwindow/PageSnapshots.h"
 
 namespace tallisk {
 namespace {
 
 constexpr std::uint32_t kProbeColour = 0x3060C0;
+constexpr std::uint32_t kMarkColour = 0xD02020;
+constexpr int kMarkLeft = 200, kMarkTop = 200, kMarkSide = 40;
 constexpr std::uint32_t kOverlayAtStart = 1u << 21;
 
 class RealOverlayTest : public test::RealWindowTest {
@@ -83,22 +90,46 @@ protected:
             1000);
         return pressed;
     }
+    // A red square on the probe, at (x, y) of the screen.
+    void MarkProbe(int x, int y, int side) {
+        const xcb_window_t mark = xcb_generate_id(c_);
+        const std::uint32_t values[] = {kMarkColour};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, mark, probe_, static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y), static_cast<std::uint16_t>(side),
+                          static_cast<std::uint16_t>(side), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen_->root_visual, XCB_CW_BACK_PIXEL, values);
+        xcb_map_window(c_, mark);
+        xcb_flush(c_);
+    }
     // A transparent page with a green picture in its middle; the board asks for the overlay at start.
-    std::string MakeTransparentBoard() {
+    // With `wheelZooms` its settings let the wheel zoom.
+    std::string MakeTransparentBoard(bool wheelZooms = false) {
         const std::string path = env_.Folder() + "/overlay.jpeg";
         auto board = test::WindowTestEnv::NewBoard(1024, 768);
         board->Name = "overlay";
         test::WindowTestEnv::AddPicture(*board, "green", test::Solid(200, 150, 0xFF20A040u), 0, 0);
         board->SetPageKind(kPageTransparent);
         board->PFile->Header.SetBoardOptions(board->PFile->Header.BoardOptions() | kOverlayAtStart);
+        if (wheelZooms) {
+            TQzExeDM settings;
+            settings.ResetSettings(false, 0);
+            settings.Settings.BoardSizeW = 1024;
+            settings.Settings.BoardSizeH = 768;
+            settings.WheelMode = 0;
+            TVFile out(board->PFile.get(), TBoardSettings::StreamName);
+            out.Clear();
+            settings.WriteExeConfig(&out);
+        }
         EXPECT_EQ(board->SaveAsImageBoard(path), 0);
         return path;
     }
 
     // The probe window, and the program over it on the transparent board at `path` in `window`.
-    void StartOverTheProbe(QProcess& program, std::string& path, std::string& window) {
+    void StartOverTheProbe(QProcess& program, std::string& path, std::string& window,
+                           bool wheelZooms = false) {
         OpenProbe();
-        path = MakeTransparentBoard();
+        if (wheelZooms) MarkProbe(kMarkLeft, kMarkTop, kMarkSide);
+        path = MakeTransparentBoard(wheelZooms);
         ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
         int x = 0, y = 0, width = 0, height = 0;
         ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^Tallisk$"));
@@ -209,6 +240,165 @@ TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {
     ASSERT_GT(picture->Height, py);
     EXPECT_TRUE(Near(picture->Row(py)[px], kProbeColour, 8))
         << "the page list was frozen into the page: " << std::hex << picture->Row(py)[px];
+}
+
+// The pixels of the screenshot near `colour`.
+int CountNear(const TImg& screen, std::uint32_t colour, int tolerance) {
+    int n = 0;
+    for (int y = 0; y < screen.Height; ++y)
+        for (int x = 0; x < screen.Width; ++x) n += Near(screen.Row(y)[x], colour, tolerance) ? 1 : 0;
+    return n;
+}
+
+// The selected picture, a press on the desktop beside it and a slow drag across it and away: a
+// copy of the picture comes off and lands where the button is let go.  The board sees none of the
+// drag (the desktop below has the pointer) and follows it by asking where the pointer is.
+TEST_F(RealOverlayTest, ADragFromTheDesktopAcrossTheSelectedPartTearsACopyOff) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    QProcess program;
+    const test::ProgramStop stop{program};
+    std::string path, window;
+    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
+                   Near(screen.Row(100)[100], kProbeColour, 8) && Near(screen.Row(384)[512], 0x20A040, 24);
+        },
+        15000))
+        << "no translucent board over the probe";
+    // Where the board lies on the screen: the 200 x 150 picture at its centre shows it.
+    int left = screen.Width, right = -1, top = screen.Height, bottom = -1;
+    for (int y = 0; y < screen.Height; ++y)
+        for (int x = 0; x < screen.Width; ++x)
+            if (Near(screen.Row(y)[x], 0x20A040, 24)) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+    ASSERT_GT(right, left);
+    const double centreX = (left + right) / 2.0, centreY = (top + bottom) / 2.0;
+    const double scaleX = (right - left) / 200.0, scaleY = (bottom - top) / 150.0;
+    // A right click on the picture selects it.
+    ASSERT_TRUE(Xdotool({"mousemove", "512", "384", "click", "3"}));
+    QThread::msleep(600);
+    // The run engine's periodic step runs every 200 ms or so: each point is held for a few steps.
+    const auto holdAt = [&](int x, int y, int ms) {
+        return Xdotool({"mousemove", QString::number(x), QString::number(y), "sleep",
+                        QString::number(ms / 1000.0, 'f', 2)})
+            .has_value();
+    };
+    ASSERT_TRUE(holdAt(300, 384, 300));
+    ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(holdAt(340, 384, 700));
+    ASSERT_TRUE(holdAt(512, 384, 900));   // over the selected picture
+    ASSERT_TRUE(holdAt(700, 384, 1200));  // off it: the copy comes off
+    ASSERT_TRUE(holdAt(800, 550, 1200));
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    QThread::msleep(700);
+    KeepScreenshot("real-overlay-tear-off.png");
+
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    std::vector<TObj*> pictures;
+    for (const auto& p : saved.PageList[0].Placements)
+        if (p->Child && IsImageKind(p->Child->Kind) && !IsPageSnapshot(*p->Child))
+            pictures.push_back(p->Child);
+    ASSERT_EQ(pictures.size(), 2u) << "no copy was torn off the selected picture";
+    const TObj* original = pictures[0]->X == 0 && pictures[0]->Y == 0 ? pictures[0] : pictures[1];
+    const TObj* copy = original == pictures[0] ? pictures[1] : pictures[0];
+    EXPECT_EQ(original->X, 0);
+    EXPECT_EQ(original->Y, 0);
+    // The copy's centre lies where the button was let go, in the board's coordinates (Y upward).
+    EXPECT_NEAR(copy->X, (800 - centreX) / scaleX, 4);
+    EXPECT_NEAR(copy->Y, -(550 - centreY) / scaleY, 4);
+    EXPECT_EQ(copy->Width, original->Width);
+}
+
+// With nothing selected, a press on the desktop that moves onto a part and is let go there selects
+// the part (its frame shows round it); a press that does not move selects nothing.
+TEST_F(RealOverlayTest, ADragFromTheDesktopReleasedOverAPartSelectsIt) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    QProcess program;
+    const test::ProgramStop stop{program};
+    std::string path, window;
+    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
+                   Near(screen.Row(100)[100], kProbeColour, 8) && Near(screen.Row(384)[512], 0x20A040, 24);
+        },
+        15000))
+        << "no translucent board over the probe";
+    int left = screen.Width;
+    for (int x = 0; x < screen.Width; ++x)
+        if (Near(screen.Row(384)[x], 0x20A040, 24)) left = std::min(left, x);
+    // Just left of the picture, where the selection frame shows.
+    const int frameX = left - 8;
+    ASSERT_GT(frameX, 300);
+    const auto holdAt = [&](int x, int y, int ms) {
+        return Xdotool({"mousemove", QString::number(x), QString::number(y), "sleep",
+                        QString::number(ms / 1000.0, 'f', 2)})
+            .has_value();
+    };
+    ASSERT_TRUE(holdAt(300, 384, 300));
+    ASSERT_TRUE(Xdotool({"mousedown", "1", "sleep", "0.7", "mouseup", "1", "sleep", "0.7"}));
+    ASSERT_TRUE(Screenshot(screen));
+    EXPECT_TRUE(Near(screen.Row(384)[frameX], kProbeColour, 8)) << "a click without a move selected the part";
+
+    ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(holdAt(340, 384, 700));
+    ASSERT_TRUE(holdAt(512, 384, 900));
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    const bool framed = test::WaitFor(
+        [&] { return Screenshot(screen) && !Near(screen.Row(384)[frameX], kProbeColour, 8); }, 3000);
+    KeepScreenshot("real-overlay-select.png");
+    EXPECT_TRUE(framed) << "the part under the release shows no selection frame: " << std::hex
+                        << screen.Row(384)[frameX];
+}
+
+// Zoomed, the board shows the desktop it captured behind it, magnified as the board is.
+TEST_F(RealOverlayTest, TheZoomedBoardShowsTheDesktopBehindItMagnified) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    QProcess program;
+    const test::ProgramStop stop{program};
+    std::string path, window;
+    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window, true));
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
+                   Near(screen.Row(100)[100], kProbeColour, 8) && Near(screen.Row(384)[512], 0x20A040, 24) &&
+                   Near(screen.Row(kMarkTop + 5)[kMarkLeft + 5], kMarkColour, 24);
+        },
+        15000))
+        << "no translucent board over the marked probe";
+    const int before = CountNear(screen, kMarkColour, 40);
+    EXPECT_NEAR(before, kMarkSide * kMarkSide, kMarkSide * 4);
+    // Let the board capture the desktop behind it, then zoom one step (1.5) with the wheel over the picture.
+    QThread::msleep(1500);
+    ASSERT_TRUE(Xdotool({"mousemove", "512", "384", "click", "4"}));
+    const int magnified = kMarkSide * 3 / 2;
+    const bool zoomed = test::WaitFor(
+        [&] {
+            return Screenshot(screen) &&
+                   std::abs(CountNear(screen, kMarkColour, 40) - magnified * magnified) < magnified * 4;
+        },
+        10000);
+    KeepScreenshot("real-overlay-zoomed.png");
+    EXPECT_TRUE(zoomed) << "the red mark of the desktop shows " << CountNear(screen, kMarkColour, 40)
+                        << " pixels, not about " << magnified * magnified;
+    // The mark moved away from the zoom's centre with the magnification.
+    EXPECT_FALSE(Near(screen.Row(kMarkTop + kMarkSide - 3)[kMarkLeft + kMarkSide - 3], kMarkColour, 40));
 }
 
 }  // namespace

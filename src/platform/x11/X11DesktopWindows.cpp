@@ -19,6 +19,8 @@ constexpr std::uint32_t kSourcePager = 2;
 constexpr std::uint32_t kStateAdd = 1;
 // Longest property read, in 32-bit units: far more windows than any desktop shows.
 constexpr std::uint32_t kMaxItems = 65536;
+// How deep a window manager's frame may hide the program's window (frame, decoration, client).
+constexpr int kClientDepth = 3;
 
 }  // namespace
 
@@ -29,6 +31,7 @@ struct X11DesktopWindows::Connection {
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t wmState = XCB_ATOM_NONE;
     xcb_atom_t above = XCB_ATOM_NONE;
+    xcb_atom_t wmStateIcccm = XCB_ATOM_NONE;
 
     // The 32-bit items of a property of the root window, empty when it is missing.
     std::vector<std::uint32_t> RootList(xcb_atom_t property, xcb_atom_t type) const {
@@ -46,6 +49,27 @@ struct X11DesktopWindows::Connection {
             xcb_get_window_attributes_reply(x->c, xcb_get_window_attributes(x->c, window), nullptr));
         if (!reply) return std::nullopt;
         return reply->map_state;
+    }
+
+    // The window's children, bottom of the stacking order first.
+    std::vector<xcb_window_t> Children(xcb_window_t window) const {
+        const XcbReply tree(xcb_query_tree_reply(x->c, xcb_query_tree(x->c, window), nullptr));
+        if (!tree) return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.p);
+        return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.p));
+    }
+
+    // The program's window inside a top-level one: the first that carries WM_STATE, which window
+    // managers put on the windows they manage; 0 when there is none within `depth` levels.
+    xcb_window_t ClientOf(xcb_window_t window, int depth) const {
+        const XcbReply state(xcb_get_property_reply(
+            x->c, xcb_get_property(x->c, 0, window, wmStateIcccm, XCB_ATOM_ANY, 0, 0), nullptr));
+        if (state && state->type != XCB_ATOM_NONE) return window;
+        if (depth <= 0) return 0;
+        const std::vector<xcb_window_t> children = Children(window);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (const xcb_window_t client = ClientOf(*it, depth - 1)) return client;
+        return 0;
     }
 };
 
@@ -65,6 +89,7 @@ X11DesktopWindows::Connection* X11DesktopWindows::Connect() {
         x_->activeWindow = InternAtom(c, "_NET_ACTIVE_WINDOW");
         x_->wmState = InternAtom(c, "_NET_WM_STATE");
         x_->above = InternAtom(c, "_NET_WM_STATE_ABOVE");
+        x_->wmStateIcccm = InternAtom(c, "WM_STATE");
     }
     return x_.get();
 }
@@ -123,6 +148,37 @@ bool X11DesktopWindows::BringToFront(WindowId window) {
     // Activating restores a minimised window and raises it.
     x->x->SendToRoot(id, x->activeWindow, {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0});
     return xcb_flush(x->x->c) > 0;
+}
+
+std::vector<StackedWindow> X11DesktopWindows::StackedWindows() {
+    const std::lock_guard lock(mutex_);
+    const Connection* x = Connect();
+    if (!x) return {};
+    const std::vector<xcb_window_t> tops = x->Children(x->x->root);
+    // All questions first, then the answers: one round trip for the lot.
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    for (const xcb_window_t w : tops) {
+        attributes.push_back(xcb_get_window_attributes(x->x->c, w));
+        geometries.push_back(xcb_get_geometry(x->x->c, w));
+    }
+    std::vector<StackedWindow> stack;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        const XcbReply a(xcb_get_window_attributes_reply(x->x->c, attributes[i], nullptr));
+        const XcbReply g(xcb_get_geometry_reply(x->x->c, geometries[i], nullptr));
+        if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            continue;
+        StackedWindow entry;
+        entry.Id = tops[i];
+        const std::int32_t border = g->border_width;
+        entry.Bounds = {g->x, g->y, g->x + g->width + 2 * border, g->y + g->height + 2 * border};
+        stack.push_back(entry);
+    }
+    std::reverse(stack.begin(), stack.end());
+    for (StackedWindow& entry : stack)
+        if (const xcb_window_t client = x->ClientOf(static_cast<xcb_window_t>(entry.Id), kClientDepth))
+            entry.Id = client;
+    return stack;
 }
 
 }  // namespace tallisk::platform

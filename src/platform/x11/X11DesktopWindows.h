@@ -26,6 +26,7 @@ public:
     WindowId ActiveWindow() override;
     bool IsVisible(WindowId window) override;
     bool BringToFront(WindowId window) override;
+    std::vector<StackedWindow> StackedWindows() override;
 
 private:
     struct Connection;
