@@ -244,7 +244,7 @@ void TNetF::ApplyBackImageMessage(const std::string& text, const std::uint8_t* d
     if (data && length > 0 && v[6] > v[4] && v[7] > v[5] && !r.IsEmpty()) {
         // The rectangle as sent, clipped to the picture: its pixels start at the sent corner.
         const std::int64_t sentW = std::int64_t{v[6]} - v[4], sentH = std::int64_t{v[7]} - v[5];
-        if (sentW * sentH <= kMaxPixels) {
+        if (sentW <= kMaxSide && sentH <= kMaxSide && sentW * sentH <= kMaxPixels) {
             TImg piece(IntRect{0, 0, static_cast<std::int32_t>(sentW), static_cast<std::int32_t>(sentH)});
             if (piece.HasBuffer()) {
                 piece.LoadStoredFromMemory(data, length);

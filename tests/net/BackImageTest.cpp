@@ -130,6 +130,26 @@ TEST(BackImageBandsTest, SevenEqualBandsAndTheRest) {
     }
 }
 
+TEST(BackImageTextTest, OnlyEightNumbersAfterTheNameAreRead) {
+    const struct {
+        const char* name;
+        bool read;
+    } cases[] = {{"?BackImage.7,3,64,48,0,42,64,48", true},
+                 {"?BackImage.-1,0,1,1,0,0,0,0", true},
+                 {"?BackImage.7,3,64,48,0,42,64", false},
+                 {"?BackImage.7,3,64,48,0,42,64,", false},
+                 {"?BackImage.7;3,64,48,0,42,64,48", false},
+                 {"?BackImage.7,3,64,48,0,42,64,99999999999", false},
+                 {"?PointerData.7,3,64,48,0,42,64,48", false},
+                 {"?BackImage.", false}};
+    for (const auto& c : cases) EXPECT_EQ(ParseBackImageText(c.name).has_value(), c.read) << c.name;
+    const TBackImageText t{7, 3, 64, 48, 0, 42, 64, 48};
+    const std::optional<TBackImageText> back = ParseBackImageText(MakeBackImageText(t));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->top, 42);
+    EXPECT_EQ(back->bottom, 48);
+}
+
 TEST_F(BackImageTest, ACameraPagesPictureReachesTheJoinedBoardAndOnlyWhatChangedFollows) {
     ASSERT_TRUE(Serve(server));
     client.JoinAt(server, server.Net().JoinCode());
