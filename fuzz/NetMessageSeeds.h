@@ -17,7 +17,10 @@ inline std::vector<std::pair<std::string, std::string>> NetMessageSeeds() {
                           MakeStoredData(0xC0000010u, 8, "R/t!j", "data"), MakeStoredData(0, 0, "*R/t", ""),
                           MakeWholeBoard(1, std::string(12, '\0')), MakeChangeEvent(0xFFFFF, 2, "R/a/@x=1;"),
                           MakeChangeEvent(0x80000005u, 3, std::string("\x08\0\0\0\1\0\0\0R/a/@m=1;", 17)),
-                          MakeJoinChallenge(TJoinNonce{}, "saltsaltsal"), MakeRefusal('P'), MakeCommand(0)})
+                          MakeJoinChallenge(TJoinNonce{}, "saltsaltsal"), MakeRefusal('P'),
+                          MakeTextLines("?BackImage.7\r\n?STB_V1.\r\n"),
+                          MakeStoredData(64, 48, MakeBackImageText({7, 3, 64, 48, 0, 42, 64, 48}), "stored"),
+                          MakeChangeEvent(0xFFFFF, 0, "@PageUID_=7"), MakeCommand(0)})
         stream += text(m);
     TNetServerInfo info;
     info.addressText = "192.168.1.2";

@@ -31,13 +31,14 @@ void ReadMessage(const std::vector<std::uint8_t>& m) {
             SplitTextLines(std::string_view(reinterpret_cast<const char*>(m.data()) + 4, m.size() - 4));
             break;
         case NetStoredData:
-            ParseStoredData(m.data(), length);
+            if (const auto d = ParseStoredData(m.data(), length)) ParseBackImageText(d->name);
             break;
         case NetWholeBoard:
             ParseWholeBoard(m.data(), length);
             break;
         case NetChangeEvent:
             ParseChangeEvent(m.data(), length);
+            SetTopBoxEventCopy(m);
             break;
         default:
             break;

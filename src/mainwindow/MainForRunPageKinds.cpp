@@ -189,10 +189,11 @@ void TMainForRunF::OpenStartPresentation(const std::string& path) {
 }
 
 TObj* TMainForRunF::PageBackgroundPart(std::int32_t page) {
-    // A camera page shows the camera part made for the board's capture pages; a sharing client
-    // shows the server's pages as they come.
+    // A board joined to a server shows the server's picture behind its pages; otherwise a camera
+    // page shows the camera part made for the board's capture pages.
+    if (SharingClient()) return NetServices().SharedScreenPart();
     const TObj* root = BoardRoot();
-    if (!root || SharingClient() || root->GetPageKind(page) != kPageCamera) return nullptr;
+    if (!root || root->GetPageKind(page) != kPageCamera) return nullptr;
     return WindowMediaServices().CameraPagePart(*root);
 }
 

@@ -115,15 +115,6 @@ void CompositeOverlay(const TImg& overlay, TImg& capture, std::int32_t column, s
     }
 }
 
-TBandRows CaptureBandRows(std::int32_t height, std::int32_t band) {
-    if (height <= 0) return {};
-    if (band < 0) return {0, height};
-    const std::int32_t b = (height + 7) / 8;
-    const std::int32_t first = std::min(std::clamp(band, 0, 7) * b, height);
-    if (band >= 7) return {first, height - first};
-    return {first, std::min(b, height - first)};
-}
-
 bool TakeChangedDesktopPixels(TImg& desktop, const TImg& capture, std::int32_t firstRow, bool park) {
     if (!desktop.HasBuffer() || !capture.HasBuffer() || firstRow < 0) return false;
     bool taken = false;

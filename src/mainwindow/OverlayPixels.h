@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/Bands.h"
 #include "imaging/Image.h"
 
 namespace tallisk {
@@ -51,14 +52,6 @@ IntRect SetOverlayInputPixels(TImg& overlay, const IntRect& region, bool on, std
 // it is opaque nothing of the desktop shows, and the colour found to the left is repeated.
 void CompositeOverlay(const TImg& overlay, TImg& capture, std::int32_t column, std::int32_t row,
                       bool keepAlpha, std::uint32_t inputKey);
-
-// The rows of capture band `band` of a window `height` rows high: band -1 is the whole window,
-// bands 0..6 an eighth each ((height + 7) / 8 rows), band 7 the rest.
-struct TBandRows {
-    std::int32_t First = 0;
-    std::int32_t Count = 0;
-};
-TBandRows CaptureBandRows(std::int32_t height, std::int32_t band);
 
 // Takes the pixels of a fresh capture (its row 0 at desktop row `firstRow`, alpha as
 // CompositeOverlay left it) into the kept desktop picture where they differ: always when `park`

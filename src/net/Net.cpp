@@ -9,6 +9,7 @@
 #include "common/FormServices.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "imaging/Image.h"
 #include "net/NetJobs.h"
 #include "net/NetJoinProof.h"
 #include "parts/Obj.h"
@@ -287,17 +288,7 @@ void TNetF::CloseConnections() {
             ServerStep();
             platform::CurrentClock().SleepMs(10);
         }
-        for (auto& p : peers_)
-            if (p && p->connected && p->proven) {
-                p->send.DropUnstarted();
-                p->Queue(MakeBuffer(MakeCommand('Q')));
-            }
-        for (std::int32_t pass = 0; pass < kLeavePasses && busy(); ++pass) {
-            bool moved = false;
-            for (auto& p : peers_)
-                if (p) p->PumpSend(moved);
-            platform::CurrentClock().SleepMs(10);
-        }
+        TellPeersLeaving(nullptr);
     } else if (IsClientConnected()) {
         LeaveClientRole();
     }
@@ -324,7 +315,37 @@ void TNetF::CloseConnections() {
     HideRemotePointers();
     pointers_.clear();
     lastPointerTime_ = 0;
+    DropBackImage();
+    setTopBoxPresent_ = false;
     if (wasOn) host_.SharingChanged();
+}
+
+void TNetF::TellPeersLeaving(const TNetClientData* keep) {
+    // Jobs under way end; only the notices to set-top boxes are still carried out.
+    for (auto& job : jobs_) job->Stop();
+    for (auto& p : peers_) {
+        if (!p || p.get() == keep || !p->connected || !p->proven) continue;
+        p->send.DropUnstarted();
+        p->Queue(MakeBuffer(MakeCommand('Q')));
+        p->peerNumber = -1;
+        if (!p->setTopBoxAddress.empty() && platform::SockWritable(p->socket))
+            AddJob(p->setTopBoxAddress, kSetTopBoxPort, TSendMessageData::JobSetTopBoxNotice);
+    }
+    for (std::int32_t pass = 0; pass < kLeavePasses; ++pass) {
+        bool going = false;
+        for (std::size_t i = jobs_.size(); i-- > 0;) {
+            if (jobs_[i]->Step())
+                going = true;
+            else
+                jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        bool moved = false;
+        for (auto& p : peers_)
+            if (p && p.get() != keep && p->connected) going |= p->PumpSend(moved) > 0;
+        if (!going) break;
+        platform::CurrentClock().SleepMs(10);
+    }
+    jobs_.clear();
 }
 
 void TNetF::WriteSharingInfoFile() {

@@ -7,6 +7,7 @@
 // Sharing states: 0 off, 1 failed, 2 serving requested, 3 trying ports, 4 serving, 5 joining
 // requested, 6 connecting, 7 connecting again, 8 client of a server, 9 client of a board that
 // asked this one to join it.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -195,6 +196,21 @@ public:
     };
     const std::vector<TRemotePointer>& RemotePointers() const { return pointers_; }
 
+    // --- the picture behind the page (NetBackImage.cpp) ---
+    // Serving: one band of eight of the picture behind the shown page (a camera page's camera, a
+    // transparent page's desktop) is compared with what was sent, and what changed goes to the
+    // peers that show the page and asked for it.
+    void ScanBackImageBand();
+    // Client: asks the server for the picture behind the page shown now, once per page.
+    void RequestBackImageOnPageChange();
+    // Client: a "?BackImage." rectangle of the server's picture (`w` x `h`), or a pointer datum.
+    void ApplyBackImageMessage(const std::string& text, const std::uint8_t* data, std::int32_t length,
+                               std::int32_t w, std::int32_t h);
+    // Client: the part that shows the server's picture behind the page; none before one came.
+    TObj* BackImagePart() const;
+    // A peer named itself a set-top box.
+    bool SetTopBoxPresent() const { return setTopBoxPresent_; }
+
     // The open board, or pages in it, came from another machine.
     bool BoardFromPeer() const { return boardFromPeer_; }
 
@@ -232,6 +248,7 @@ private:
     void UnpackEvent(const std::uint8_t* message, std::int32_t length);
     void RelayToOthers(TNetClientData& from, const TNetBuffer& message);
     void QueueToPeers(const TNetBuffer& message);
+    void QueueOwnEventToPeers(const TNetBuffer& message);
     void QueueToServer(std::vector<std::uint8_t> message);
     void DropPeer(std::size_t slot);
     void ReportUnknownKind(std::int32_t kind);
@@ -241,8 +258,15 @@ private:
     void StepJobs();
     void StepRemotePointers();
     IntRect PointerViewRect(std::int32_t x, std::int32_t y) const;
+    // The view pixels that show an area of the board (board pixels from its top-left corner).
+    IntRect ViewRectOfBoardArea(double left, double top, double right, double bottom) const;
+    void InvalidateBackImageRect(const IntRect& r);
     // Holds pages from the peers after a local page change and releases them after the pause.
     void StepPageHold();
+    // This serving board stops serving: every peer but `keep` gets what was queued for it and the
+    // quit command, set-top boxes a leave notice, within a bounded wait.
+    void TellPeersLeaving(const TNetClientData* keep);
+    void DropBackImage();
     // --- NetRequest.cpp ---
     void AddDialledPeer(platform::TSocket socket, const std::string& address, std::int32_t port,
                         std::int32_t number);
@@ -316,6 +340,17 @@ private:
     std::int64_t lastLocalPage_ = 0;
     std::vector<TRemotePointer> pointers_;
     std::int64_t lastPointerTime_ = 0;
+
+    // The picture behind the page.  Serving: the band scanned next, when the last scan ran, what
+    // each band last showed, and whether the last scan found a picture.  Client: the part showing
+    // the server's picture and the page id it was last asked for.
+    std::int32_t backBand_ = 0;
+    std::int64_t lastBackScan_ = 0;
+    std::array<std::unique_ptr<TImg>, 8> backCopies_;
+    bool backSourcePresent_ = false;
+    std::unique_ptr<TObj> backImagePart_;
+    std::int32_t backRequestedPage_ = -1;
+    bool setTopBoxPresent_ = false;
 
     // Discovery: the reply socket, the boards that answered, and the answers given per address
     // in the current second.

@@ -2,11 +2,13 @@
 // TNetClientData: one TCP connection of the sharing to another machine, with the reader that
 // puts its messages together and the queue it sends from.  TFrameReader is shared with the
 // client's own link to its server.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "imaging/Rect.h"
 #include "net/NetJoinProof.h"
 #include "net/NetWire.h"
 #include "platform/Sockets.h"
@@ -87,7 +89,17 @@ public:
     std::string address;
     std::int32_t port = 0;
     std::string hostName;
+    // The page id the peer shows, as it last asked for the picture behind that page.
     std::int32_t pageId = -1;
+    // The picture behind the page: per band the rectangle still owed to the peer (right < left:
+    // the whole band); the peer waits for its next request after each cycle of eight bands.
+    std::array<IntRect, 8> backBands{};
+    bool backWaiting = true;
+    bool backReportPending = false;
+    // The peer named itself a set-top box ("?STB_V1."): it is sent the board in its own form and
+    // told when this board stops serving, at its address.
+    bool setTopBox = false;
+    std::string setTopBoxAddress;
     // Stream names the peer asked for, answered by the exchange step.
     std::vector<std::string> requested;
 };

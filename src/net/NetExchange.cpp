@@ -1,6 +1,7 @@
 // The moving part of the sharing: each tick the server accepts, reads, relays and answers its
 // peers, and each side sends its own changes and applies what arrived.
 #include <algorithm>
+#include <optional>
 
 #include "board/BoardSettings.h"
 #include "common/MsgBox.h"
@@ -224,6 +225,23 @@ void TNetF::QueueToPeers(const TNetBuffer& message) {
         if (p && p->connected && p->proven && !p->closing) p->Queue(message);
 }
 
+void TNetF::QueueOwnEventToPeers(const TNetBuffer& message) {
+    // Set-top boxes read the page's unique id under the other name; one copy serves them all.
+    TNetBuffer boxCopy;
+    for (auto& p : peers_) {
+        if (!p || !p->connected || !p->proven || p->closing) continue;
+        if (p->setTopBox) {
+            if (!boxCopy) {
+                std::optional<std::vector<std::uint8_t>> patched = SetTopBoxEventCopy(*message);
+                boxCopy = patched ? MakeBuffer(std::move(*patched)) : message;
+            }
+            p->Queue(boxCopy);
+        } else {
+            p->Queue(message);
+        }
+    }
+}
+
 bool TNetF::HandlePeerMessage(TNetClientData& peer, const TNetBuffer& buffer) {
     const std::vector<std::uint8_t>& message = *buffer;
     const auto length = static_cast<std::int32_t>(message.size());
@@ -418,7 +436,7 @@ void TNetF::SendOwnEvents() {
             std::vector<std::uint8_t> message =
                 MakeChangeEvent(static_cast<std::uint32_t>(flags), machine_, stream.View());
             if (toPeers)
-                QueueToPeers(MakeBuffer(std::move(message)));
+                QueueOwnEventToPeers(MakeBuffer(std::move(message)));
             else
                 QueueToServer(std::move(message));
         }
@@ -460,6 +478,7 @@ void TNetF::ExchangeStep() {
             break;
         case ShareServing:
             RedialSilentPeer();
+            if (settings_.NetSendBack) ScanBackImageBand();
             SendOwnEvents();
             break;
         case ShareClientOnRequest:
@@ -476,6 +495,7 @@ void TNetF::ExchangeStep() {
                 JoinServer(target, code);
                 break;
             }
+            RequestBackImageOnPageChange();
             SendOwnEvents();
             ClientSend();
             ClientReceive();

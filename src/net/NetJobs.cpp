@@ -8,6 +8,7 @@
 #include "board/BoardSettings.h"
 #include "net/Net.h"
 #include "net/NetTransfer.h"
+#include "platform/Clock.h"
 
 namespace tallisk {
 namespace {
@@ -125,7 +126,9 @@ bool TSendMessageData::Step() {
     if (state_ == JobDone || state_ == JobFailed || state_ == JobTimedOut || state_ == JobSentMany ||
         state_ == JobReceivedMany)
         return false;
-    if (state_ >= 17 && state_ <= 20)
+    if (IsSetTopBoxNotice())
+        StepSetTopBoxNotice();
+    else if (state_ >= 17 && state_ <= 20)
         StepConnectRequest();
     else if (state_ >= 21 && state_ <= 24)
         StepSendPage();
@@ -138,6 +141,51 @@ bool TSendMessageData::Step() {
     else
         state_ = JobDone;
     return true;
+}
+
+// --- the notice to a set-top box that this board stops serving ---
+
+void TSendMessageData::StepSetTopBoxNotice() {
+    switch (state_) {
+        case JobSetTopBoxNotice:
+            Connect(15);
+            return;
+        case 15: {
+            if (Elapsed(kConnectMs) || socket_ == platform::NoSocket) {
+                Close();
+                state_ = JobTimedOut;
+                return;
+            }
+            std::uint8_t discard[256];
+            while (platform::SockReceive(socket_, discard, sizeof discard) > 0) {
+            }
+            if (!platform::SockWritable(socket_)) return;
+            const auto size = static_cast<std::int32_t>(sizeof kSetTopBoxLeaveNotice);
+            std::int32_t sent = platform::SockSend(socket_, kSetTopBoxLeaveNotice, size);
+            if (sent <= 0) return;
+            if (sent < size) {
+                platform::CurrentClock().SleepMs(10);
+                platform::SockSend(socket_, kSetTopBoxLeaveNotice + sent, size - sent);
+            }
+            stepTime_ = net_.Now();
+            state_ = 16;
+            return;
+        }
+        case 16:
+            if (Elapsed(kConnectMs)) {
+                Close();
+                state_ = JobTimedOut;
+                return;
+            }
+            // The box's answer is not read: that it came is enough.
+            if (platform::SockReceive(socket_, nullptr, 0) != 0) {
+                Close();
+                state_ = JobDone;
+            }
+            return;
+        default:
+            return;
+    }
 }
 
 // --- a request that another machine join this one ---

@@ -14,10 +14,16 @@ namespace tallisk {
 
 class TNetF;
 
+// Where a set-top box takes the notice that the board it showed stops serving.
+constexpr std::int32_t kSetTopBoxPort = 50230;
+// The notice: "STB " and six bytes.
+constexpr std::uint8_t kSetTopBoxLeaveNotice[10] = {'S', 'T', 'B', ' ', 0, 1, 0, 1, 0, 0};
+
 class TSendMessageData {
 public:
     // First states name the kind of job; 3, 4 and 5 end a job at its next step.
     enum TJobState : std::int32_t {
+        JobSetTopBoxNotice = 2,
         JobDone = 3,
         JobFailed = 4,
         JobTimedOut = 5,
@@ -40,6 +46,7 @@ public:
     bool HasSocket() const { return socket_ != platform::NoSocket; }
     std::int32_t State() const { return state_; }
     bool Failed() const { return state_ == JobFailed || state_ == JobTimedOut || failed_; }
+    bool IsSetTopBoxNotice() const { return state_ == JobSetTopBoxNotice || state_ == 15 || state_ == 16; }
     // The job is sending to several machines (31..34) or receiving from one (25..29).
     bool SendingToMany() const { return state_ >= 31 && state_ <= 34; }
     bool ReceivingOne() const { return state_ >= 25 && state_ <= 29; }
@@ -74,6 +81,7 @@ private:
     // Reads the answer to a page request; 1 with a page push in `answer_`, 0 waiting, -1 failed.
     std::int32_t ReadAnswer();
     bool InsertAnswer();
+    void StepSetTopBoxNotice();
     void StepConnectRequest();
     void StepSendPage();
     void StepReceivePage();

@@ -14,8 +14,6 @@
 namespace tallisk {
 namespace {
 
-constexpr std::int32_t kLeavePasses = 1000;
-
 bool SingleTransfer(std::int32_t firstState) {
     return firstState == TSendMessageData::JobSendPage || firstState == TSendMessageData::JobReceivePage;
 }
@@ -138,24 +136,7 @@ void TNetF::AcceptConnectionRequest() {
     if (it == peers_.end()) return;
     if (state_ == ShareServing) {
         // Every other peer is told that this board leaves, and gets what was queued for it.
-        for (auto& p : peers_)
-            if (p && p.get() != request.peer && p->connected && p->proven) {
-                p->send.DropUnstarted();
-                p->Queue(MakeBuffer(MakeCommand('Q')));
-                p->peerNumber = -1;
-            }
-        jobs_.clear();
-        const auto busy = [&] {
-            return std::any_of(peers_.begin(), peers_.end(), [&](const auto& p) {
-                return p && p.get() != request.peer && p->connected && p->sendState > 0;
-            });
-        };
-        for (std::int32_t pass = 0; pass < kLeavePasses && busy(); ++pass) {
-            bool moved = false;
-            for (auto& p : peers_)
-                if (p && p.get() != request.peer) p->PumpSend(moved);
-            platform::CurrentClock().SleepMs(10);
-        }
+        TellPeersLeaving(request.peer);
     } else if (state_ == ShareClientOnRequest) {
         LeaveClientRole();
     } else {

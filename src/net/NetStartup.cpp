@@ -28,6 +28,7 @@ public:
     void ReceiveStep() override { net_.ServerStep(); }
     void SendStep() override { net_.ExchangeStep(); }
     void CloseConnections() override { net_.CloseConnections(); }
+    TObj* SharedScreenPart() override { return net_.BackImagePart(); }
 
     // --- TRecordingNet ---
     bool SharingActive() override { return net_.IsActive() && net_.SendRecorder(); }

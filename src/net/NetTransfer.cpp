@@ -31,14 +31,6 @@ constexpr char kSettingsStream[] = "QzExeConfig.dat";
 constexpr char kScratchTree[] = "*NetTree";
 constexpr std::int32_t kSetBoardCommand = 71;
 
-std::string StreamBytes(TVFile& stream) {
-    const std::int32_t size = stream.GetSize();
-    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    stream.Seek(0);
-    if (size > 0 && stream.Read(bytes.data(), size) != size) bytes.clear();
-    return bytes;
-}
-
 void WriteStream(TPFile& container, const std::string& name, const std::uint8_t* data, std::int32_t length) {
     TVFile stream(&container, name);
     stream.Clear();
@@ -70,13 +62,39 @@ bool TakesUpdateBlock(const TObj& part) {
 
 }  // namespace
 
+std::string StreamBytes(TVFile& stream) {
+    const std::int32_t size = stream.GetSize();
+    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    stream.Seek(0);
+    if (size > 0 && stream.Read(bytes.data(), size) != size) bytes.clear();
+    return bytes;
+}
+
 TObj* TNetTransfer::Board() const { return net_.board_; }
+
+void SwapPlacementField(TObj& part, std::vector<std::pair<TPlacement*, std::int16_t>>& saved) {
+    for (TPageEntry& page : part.PageList)
+        for (const auto& placement : page.Placements)
+            if (placement && placement->TargetPage != 0) {
+                saved.emplace_back(placement.get(), placement->TargetPage);
+                placement->TargetPage = 0;
+            }
+    for (const auto& child : part.Children)
+        if (child) SwapPlacementField(*child, saved);
+}
+
+void RestorePlacementField(const std::vector<std::pair<TPlacement*, std::int16_t>>& saved) {
+    for (const auto& [placement, value] : saved) placement->TargetPage = value;
+}
 
 void TNetTransfer::SendWholeBoard(TNetClientData& peer) {
     TObj* board = Board();
     if (!board || !board->PFile) return;
     if (QzExeDM) QzExeDM->SaveCurrentLayer();
     std::string tree;
+    // A set-top box is sent every placement's target page as 0; the board keeps its own.
+    std::vector<std::pair<TPlacement*, std::int16_t>> swapped;
+    if (peer.setTopBox) SwapPlacementField(*board, swapped);
     {
         // Written into a scratch stream: the board's own tree stream stays as saved.
         TVFile stream(board->PFile.get(), kScratchTree);
@@ -86,6 +104,7 @@ void TNetTransfer::SendWholeBoard(TNetClientData& peer) {
         tree = StreamBytes(stream);
         stream.Clear();
     }
+    RestorePlacementField(swapped);
     board->PFile->DeleteFile(kScratchTree);
     peer.Queue(MakeBuffer(MakeWholeBoard(peer.peerNumber, tree)));
 }
@@ -112,6 +131,8 @@ void TNetTransfer::ApplyWholeBoard(const std::uint8_t* message, std::int32_t len
     board->PFile->Owner = board;
     if (QzExeDM) QzExeDM->WriteExeConfig(nullptr);
     net_.machine_ = whole->machine;
+    // Page ids are the server's now: the picture behind the page is asked for again.
+    net_.backRequestedPage_ = -1;
     net_.boardFromPeer_ = true;
     WriteStream(*board->PFile, "/", whole->tree, whole->treeLength);
     TVFile tree(board->PFile.get(), "/");
@@ -181,7 +202,19 @@ void TNetTransfer::HandlePeerTextRequest(TNetClientData& peer, const std::string
     if (StartsWith(line, "?HostName.")) {
         peer.hostName = line.substr(10, 63);
     } else if (StartsWith(line, "?BackImage.")) {
-        peer.pageId = std::atoi(line.c_str() + 11);
+        // The peer asks for the next cycle of the picture behind the page it shows; a new page
+        // starts it over with whole bands.
+        const std::int32_t page = std::atoi(line.c_str() + 11);
+        if (page != peer.pageId) peer.backBands.fill(IntRect{0, 0, -1, -1});
+        peer.pageId = page;
+        peer.backWaiting = false;
+        peer.backReportPending = false;
+    } else if (line == "?STB_V1.") {
+        // A set-top box takes part: it gets the board in its own form and a notice when this
+        // board stops serving.
+        peer.setTopBox = true;
+        peer.setTopBoxAddress = peer.address;
+        net_.setTopBoxPresent_ = true;
     } else if (line == "?Zoom." && QzExeDM && Board()) {
         const std::array<std::int32_t, 4>& f = QzExeDM->ZoomFraction;
         char text[160];
@@ -199,7 +232,11 @@ void TNetTransfer::ApplyStoredData(const std::vector<std::uint8_t>& message, boo
     const std::string& name = d->name;
     if (net_.lastRequested_ == name || net_.lastRequested_ == "*" + name) net_.lastRequested_.clear();
     std::vector<std::string>& requested = net_.requested_;
-    if (name[0] == '?') return;
+    if (name[0] == '?') {
+        // The picture behind the page, from the server this board joined.
+        if (fromServer) net_.ApplyBackImageMessage(name, d->data, d->dataLength, static_cast<std::int32_t>(d->a), d->b);
+        return;
+    }
     if (name[0] == '*') {
         // The server no longer has a part this client asked about.
         if (!fromServer) return;

@@ -6,15 +6,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tallisk {
 
 class TNetF;
+class TVFile;
 class TNetClientData;
 class TObj;
 class TRecObjData;
 class TRecArrayData;
+
+struct TPlacement;
+
+// Clears the 16-bit target page of every placement in the part tree, remembering the values
+// that were not 0; the restore puts them back.
+void SwapPlacementField(TObj& part, std::vector<std::pair<TPlacement*, std::int16_t>>& saved);
+void RestorePlacementField(const std::vector<std::pair<TPlacement*, std::int16_t>>& saved);
+
+// The whole content of a stream.
+std::string StreamBytes(TVFile& stream);
 
 class TNetTransfer {
 public:

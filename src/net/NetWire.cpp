@@ -1,7 +1,13 @@
 #include "net/NetWire.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace tallisk {
 namespace {
@@ -208,6 +214,45 @@ bool IsRelayed(const std::uint8_t* message, std::int32_t length) {
         default:
             return false;
     }
+}
+
+std::string MakeBackImageText(const TBackImageText& t) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s%d,%d,%d,%d,%d,%d,%d,%d", kBackImagePrefix, t.pageId, t.flags, t.width,
+                  t.height, t.left, t.top, t.right, t.bottom);
+    return text;
+}
+
+std::optional<TBackImageText> ParseBackImageText(std::string_view name) {
+    constexpr std::string_view prefix = kBackImagePrefix;
+    if (name.substr(0, prefix.size()) != prefix || name.size() > 200) return std::nullopt;
+    const std::string numbers(name.substr(prefix.size()));
+    TBackImageText t;
+    std::int32_t* fields[] = {&t.pageId, &t.flags, &t.width, &t.height, &t.left, &t.top, &t.right, &t.bottom};
+    const char* at = numbers.c_str();
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        if (i > 0 && *at++ != ',') return std::nullopt;
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(at, &end, 10);
+        if (end == at || errno != 0 || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+        *fields[i] = static_cast<std::int32_t>(v);
+        at = end;
+    }
+    return t;
+}
+
+std::optional<std::vector<std::uint8_t>> SetTopBoxEventCopy(const std::vector<std::uint8_t>& message) {
+    static constexpr std::string_view kOwnName = "@PageUID_=";
+    const std::size_t at = 8;
+    if (message.size() < at + kOwnName.size() || FrameKind(ReadWord(message.data())) != NetChangeEvent ||
+        (ReadWord(message.data() + 4) & 0x80000000u) != 0 ||
+        std::memcmp(message.data() + at, kOwnName.data(), kOwnName.size()) != 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> copy = message;
+    copy[at + 8] = '=';
+    copy[at + 9] = ' ';
+    return copy;
 }
 
 std::vector<std::string> SplitTextLines(std::string_view text) {

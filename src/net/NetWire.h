@@ -108,6 +108,22 @@ std::optional<TWholeBoard> ParseWholeBoard(const std::uint8_t* message, std::int
 // change event, or a well-formed stored-data update that carries the relay mark and a "!j" name.
 bool IsRelayed(const std::uint8_t* message, std::int32_t length);
 
+// The name of a back-image message (kind 6): "?BackImage." and the page id, the flags (bit 0 the
+// last band of a cycle, bit 1 stretched over the board), the picture's size and the rectangle of
+// the picture the data hold, as decimal numbers separated by ",".
+constexpr char kBackImagePrefix[] = "?BackImage.";
+struct TBackImageText {
+    std::int32_t pageId = 0, flags = 0, width = 0, height = 0;
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+std::string MakeBackImageText(const TBackImageText& t);
+// Nothing unless the name holds all eight numbers.
+std::optional<TBackImageText> ParseBackImageText(std::string_view name);
+
+// A set-top box reads "@PageUID_=" events as "@PageUID= ": the copy of a kind-8 message without
+// a value block whose line begins so; nothing for any other message.
+std::optional<std::vector<std::uint8_t>> SetTopBoxEventCopy(const std::vector<std::uint8_t>& message);
+
 // Splits kind-5 text into its non-empty lines (CR and LF both end a line).
 std::vector<std::string> SplitTextLines(std::string_view text);
 

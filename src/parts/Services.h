@@ -384,6 +384,8 @@ public:
     virtual void SendStep() = 0;
     // Stops sharing: tells the peers, drains the queues, closes the sockets.
     virtual void CloseConnections() = 0;
+    // Joined to a server: the part showing the server's picture behind the page, or none.
+    virtual TObj* SharedScreenPart() = 0;
 };
 
 // TNetServices's quiet answer: does nothing and answers "none".
@@ -397,6 +399,7 @@ public:
     void ReceiveStep() override {}
     void SendStep() override {}
     void CloseConnections() override {}
+    TObj* SharedScreenPart() override { return nullptr; }
 };
 
 class TWindowModeServicesNone;

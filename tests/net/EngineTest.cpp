@@ -120,21 +120,6 @@ TEST_F(EngineTest, FiveWrongCodesLockTheAddressForAMinute) {
     EXPECT_TRUE(TickUntil([&] { return Joined(client); }, server, client));
 }
 
-// A connection that speaks the protocol by hand.
-struct RawPeer {
-    explicit RawPeer(std::int32_t port) { sock.SockConnect("127.0.0.1", port); }
-    void Send(const std::vector<std::uint8_t>& m) {
-        std::size_t at = 0;
-        for (int i = 0; i < 100000 && at < m.size(); ++i) {
-            const std::int32_t n =
-                sock.SockSendCurrent(m.data() + at, static_cast<std::int32_t>(m.size() - at));
-            if (n > 0) at += static_cast<std::size_t>(n);
-        }
-    }
-    platform::TSockets sock;
-    TFrameReader reader;
-};
-
 TEST_F(EngineTest, AConnectionThatDidNotProveTheCodeGetsNothingAndChangesNothing) {
     ASSERT_TRUE(Serve(server));
     RawPeer raw(port);

@@ -13,6 +13,7 @@
 #include "net/Net.h"
 #include "net/NetStartup.h"
 #include "parts/Obj.h"
+#include "parts/ObjRender.h"
 #include "parts/Services.h"
 #include "platform/ServiceSlot.h"
 #include "platform/Sockets.h"
@@ -30,6 +31,21 @@ inline std::int32_t FreeNetPort(std::int32_t from) {
     }
     return 0;
 }
+
+// A connection that speaks the protocol by hand.
+struct RawPeer {
+    explicit RawPeer(std::int32_t port) { sock.SockConnect("127.0.0.1", port); }
+    void Send(const std::vector<std::uint8_t>& m) {
+        std::size_t at = 0;
+        for (int i = 0; i < 100000 && at < m.size(); ++i) {
+            const std::int32_t n =
+                sock.SockSendCurrent(m.data() + at, static_cast<std::int32_t>(m.size() - at));
+            if (n > 0) at += static_cast<std::size_t>(n);
+        }
+    }
+    platform::TSockets sock;
+    TFrameReader reader;
+};
 
 class TypedCodeHost final : public TNetHost {
 public:
@@ -86,6 +102,7 @@ public:
         installation->InstallInto(services);
         services.Install<TMainWindowServices>(shown);
         services.Install<TSimMainServices>(running);
+        if (pageKinds) services.Install<TPageKindServices>(*pageKinds);
     }
     void Tick() {
         Use();
@@ -105,6 +122,8 @@ public:
     TObj board;
     Shown shown;
     Running running;
+    // What the side's main window shows behind its pages; none: plain pages.
+    TPageKindServices* pageKinds = nullptr;
     std::unique_ptr<TNetInstallation> installation;
     platform::ServiceInstallations services;
 };

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <string>
 
 #include "RealWindowEnv.h"
+#include "ScopedEnv.h"
+#include "kinds/Kinds.h"
+#include "parts/ObjData.h"
 
 namespace tallisk {
 namespace {
@@ -210,6 +214,86 @@ TEST_F(RealSharingTest, AStrokeOnTheServingBoardShowsOnTheBoardThatJoinedWithIts
         },
         2500))
         << "B's pointer does not show on A";
+}
+
+// Pixels of the stand-in camera's pure bars (yellow, cyan, magenta) inside a screen rectangle.
+int BarPixels(const TImg& screen, int left, int top, int right, int bottom) {
+    int yellow = 0, cyan = 0, magenta = 0;
+    for (std::int32_t y = std::max(top, 0); y < std::min(bottom, screen.Height); ++y)
+        for (std::int32_t x = std::max(left, 0); x < std::min(right, screen.Width); ++x) {
+            const std::uint32_t p = screen.Row(y)[x];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
+            if (r > 120 && g > 120 && bl < 40) ++yellow;
+            if (r < 40 && g > 120 && bl > 120) ++cyan;
+            if (r > 120 && g < 40 && bl > 120) ++magenta;
+        }
+    return std::min({yellow, cyan, magenta});
+}
+
+TEST_F(RealSharingTest, TheCameraBehindTheServingBoardsPageShowsBehindThePageOfTheBoardThatJoined) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    // A's board shows its camera behind its first page; B has no camera of its own.
+    RegisterExeKind();
+    std::string pathA;
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "camera";
+        board->SetPageKind(3);
+        pathA = env_.Folder() + "/camera.jpeg";
+        ASSERT_EQ(board->SaveAsImageBoard(pathA), 0);
+    }
+    UnregisterKindData(KindExe);
+    const std::string pathB = Board("pupil", kBlue);
+    QProcess a, b;
+    test::ProgramStop stopA{a}, stopB{b};
+    {
+        test::ScopedEnv cameras("TALLISK_TEST_CAMERAS", "1");
+        ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", pathA));
+    }
+    const std::string windowA = MachineWindow(a, 0, 0);
+    ASSERT_FALSE(windowA.empty()) << "the serving board did not show";
+    const QString idA = QString::fromStdString(windowA);
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    Raise(idA, ax, ay);
+    TImg screen(1, 1);
+    if (!test::WaitFor(
+            [&] {
+                return Screenshot(screen) &&
+                       BarPixels(screen, ax, ay, ax + kBoardWidth, ay + kBoardHeight) > 1500;
+            },
+            20000)) {
+        KeepScreenshot("sharing-camera-page-on-a");
+        GTEST_SKIP() << "the serving board's camera page shows no camera picture here, so there is "
+                        "nothing to share (see sharing-camera-page-on-a)";
+    }
+    std::string sharing = OpenSharing(idA);
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on A";
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Tab"});
+    TypeInto(sharing, "123456");
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ネットワーク接続", 300).empty(); }, 5000));
+
+    ASSERT_NO_FATAL_FAILURE(StartMachine(b, "b", pathB));
+    const std::string windowB = MachineWindow(b, 200, 150);
+    ASSERT_FALSE(windowB.empty()) << "the joining board did not show";
+    const QString idB = QString::fromStdString(windowB);
+    Raise(idB, bx, by);
+    const auto barsOnB = [&] {
+        return Screenshot(screen) ? BarPixels(screen, bx, by, bx + kBoardWidth, by + kBoardHeight) : 0;
+    };
+    EXPECT_LT(barsOnB(), 100) << "B shows bars before it joined";
+    sharing = OpenSharing(idB);
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on B";
+    TypeInto(sharing, "127.0.0.1:55089");
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
+    const std::string code = AwaitWindow("^接続コード$", 5000);
+    ASSERT_FALSE(code.empty()) << "B was not asked for the code";
+    TypeInto(code, "123456");
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(code), "key", "Return"});
+    Raise(idB, bx, by);
+    EXPECT_TRUE(test::WaitFor([&] { return barsOnB() > 1500; }, 20000))
+        << "A's camera does not show behind B's page: " << barsOnB() << " bar pixels";
+    KeepScreenshot("sharing-camera-behind-page");
 }
 
 }  // namespace
