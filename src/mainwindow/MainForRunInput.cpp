@@ -208,10 +208,17 @@ void TMainForRunF::ShowBackingRect(const IntRect& rect) {
     }
 }
 
+namespace {
+constexpr std::int64_t kDirectPresentPixels = 256 * 256;
+}  // namespace
+
 bool TMainForRunF::PresentDirectly(const QRect& rect) {
     const TImg& backing = *view_.Backing;
     const QRect r = rect.intersected(QRect(0, 0, backing.Width, backing.Height));
     if (r.isEmpty() || !backing.HasBuffer() || !isVisible() || !internalWinId()) return false;
+    // The pixels travel in the request itself: a large rectangle goes faster through the toolkit's
+    // shared memory.
+    if (static_cast<std::int64_t>(r.width()) * r.height() > kDirectPresentPixels) return false;
     // Child widgets are painted over the board by the toolkit: where one is, the toolkit paints.
     for (QObject* object : children()) {
         const auto* child = qobject_cast<QWidget*>(object);
