@@ -7,6 +7,12 @@
 // an event and getting it handled), one screen read, and the rest, which is Qt delivering the
 // event, the engine drawing the segment and the window presenting it (bench_ink_latency times the
 // engine's share alone).
+//
+// It also times the program's start: from the exec to the board's paper on the screen, and the
+// memory the program holds once started.  TALLISK_INK_PROGRAM names another build of the program
+// to measure (old and new side by side); TALLISK_INK_SAMPLES names a file that receives every
+// sample, one "<ms since the first move> <latency ms>" line each.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
@@ -20,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,6 +174,31 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
+// The resident memory of a process in MiB, 0 when unknown.
+double ResidentMiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0;
+}
+
+// Milliseconds on a core so far, all threads of the process together.
+double CpuMillis(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return 0;
+    double ns = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        double onCpu = 0;
+        if (stat >> onCpu) ns += onCpu;
+    }
+    closedir(dir);
+    return ns / 1e6;
+}
+
 std::string WriteBoard(const std::string& folder) {
     platform::HeadlessUi ui;
     ProgramTempFolder = folder;
@@ -223,7 +255,9 @@ int main() {
     }
     const std::string runtime = folder + "/runtime";
     mkdir(runtime.c_str(), 0700);
-    program = Spawn({TALLISK_BINARY, board},
+    const char* other = std::getenv("TALLISK_INK_PROGRAM");
+    const auto exec = Clock::now();
+    program = Spawn({other && *other ? other : TALLISK_BINARY, board},
                     {"DISPLAY=" + name, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + folder + "/config",
                      "XDG_DOCUMENTS_DIR=" + folder + "/documents", "XDG_RUNTIME_DIR=" + runtime});
     reader = std::make_unique<ScreenReader>(display);
@@ -233,20 +267,22 @@ int main() {
         return finish();
     }
 
-    // The window, once it shows the white board.
+    // The window, once it shows the white board: polled every millisecond, since the time from the
+    // exec to this point is the start-up figure.
     int wx = 0, wy = 0, ww = 0, wh = 0;
-    const auto started = Clock::now();
     bool shown = false;
-    while (!shown && MsSince(started) < 20000) {
-        usleep(50000);
+    while (!shown && MsSince(exec) < 20000) {
+        usleep(1000);
         shown = FindMainWindow(display, wx, wy, ww, wh) && ww >= kBoardWidth / 2 &&
                 screen.Pixel(wx + ww / 2, wy + wh / 3) == 0xFFFFFFu;
     }
+    const double startUp = MsSince(exec);
     if (!shown) {
         std::fprintf(stderr, "ink_window: the program's window did not show the board\n");
         return finish();
     }
     usleep(500000);
+    const double resident = ResidentMiB(program);
 
     // The X server's own share: a fake move and a round trip, and one screen read.
     std::vector<double> trips, reads;
@@ -267,8 +303,11 @@ int main() {
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XSync(display, False);
     usleep(100000);
-    std::vector<double> samples;
+    std::vector<double> samples, sentAt;
     samples.reserve(kMoves);
+    sentAt.reserve(kMoves);
+    const auto firstMove = Clock::now();
+    const double programCpu = CpuMillis(program), serverCpu = CpuMillis(server);
     int missed = 0;
     for (int i = 0; i < kMoves; ++i) {
         int nx = x + direction * kStep, ny = y;
@@ -279,6 +318,7 @@ int main() {
         }
         const std::uint32_t paper = screen.Pixel(nx, ny);
         const auto sent = Clock::now();
+        sentAt.push_back(std::chrono::duration<double, std::milli>(sent - firstMove).count());
         Move(display, nx, ny);
         const double ms = AwaitInk(screen, nx, ny, paper, sent);
         if (ms > kMissedMs) ++missed;
@@ -286,8 +326,15 @@ int main() {
         x = nx;
         y = ny;
     }
+    const double programPerMove = (CpuMillis(program) - programCpu) / kMoves;
+    const double serverPerMove = (CpuMillis(server) - serverCpu) / kMoves;
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
+
+    if (const char* dump = std::getenv("TALLISK_INK_SAMPLES"); dump && *dump) {
+        std::ofstream out(dump);
+        for (std::size_t i = 0; i < samples.size(); ++i) out << sentAt[i] << ' ' << samples[i] << '\n';
+    }
 
     std::printf("ink_window: %d moves, %d missed\n", kMoves, missed);
     std::printf("time ink_window_p50 %.3f\n", Percentile(samples, 0.50));
@@ -299,8 +346,16 @@ int main() {
     std::printf(
         "time ink_window_program_p50 %.3f\n",
         std::max(0.0, Percentile(samples, 0.50) - Percentile(trips, 0.50) - Percentile(reads, 0.50) / 2));
+    // Core time per move: the program's (Qt's delivery, the engine, presenting) and the X server's
+    // (the move, the presented pixels and this benchmark's screen reads).
+    std::printf("time ink_window_program_cpu_per_move %.3f\n", programPerMove);
+    std::printf("time ink_window_server_cpu_per_move %.3f\n", serverPerMove);
     tallisk::bench::Goal("ink_window_p50", Percentile(samples, 0.50), 0.6);
     tallisk::bench::Goal("ink_window_p99", Percentile(samples, 0.99), 1.0);
+    std::printf("time start_up_shown %.3f\n", startUp);
+    std::printf("memory start_up_rss_mib %.1f\n", resident);
+    tallisk::bench::Goal("start_up_shown", startUp, 150);
+    tallisk::bench::Goal("start_up_rss", resident, 80, "MiB");
     code = missed == 0 ? 0 : 1;
     return finish();
 }

@@ -26,6 +26,7 @@
 #include "mainwindow/Stylus.h"
 #include "mainwindow/VariableDrop.h"
 #include "mainwindow/WindowModes.h"
+#include "platform/x11/X11WindowPixels.h"
 #include "run/TouchData.h"
 
 class QTimer;
@@ -447,6 +448,13 @@ private:
     void KeepOnTop(bool onTop);
     // Set while a pointer event presents the pen's newest segment itself.
     bool strokeAtOnce_ = false;
+    // A segment goes to the window straight from the backing image; the toolkit's own copy of the
+    // window, which it shows again without painting when a covered part is uncovered, catches up
+    // with what was shown so once a frame.
+    platform::X11WindowPixels windowPixels_;
+    QRect shownDirectly_;
+    QTimer* catchUpTimer_ = nullptr;
+    bool PresentDirectly(const QRect& rect);
     // The command line's window placement: 0 none, 1 centred, 2 centred without a frame.
     std::int32_t startPlacement_ = 0;
     std::string applicationTitle_;

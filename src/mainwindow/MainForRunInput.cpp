@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
+#include <QTimer>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -66,6 +67,8 @@ void TMainForRunF::RoutePointer(TRoute route, TPointerSender sender, TMouseButto
     const auto y = static_cast<std::int32_t>(std::floor(point.y()));
     switch (route) {
         case TRoute::Down:
+            // The segments that follow go straight to the window: its pixel format is asked now.
+            if (!overlayPicture_) windowPixels_.Prepare(internalWinId());
             pointer_.FormMouseDown(sender, button, shift, x, y);
             break;
         case TRoute::Move:
@@ -198,12 +201,46 @@ void TMainForRunF::ShowBackingRect(const IntRect& rect) {
         return;
     }
     const QRect r(rect.left, rect.top, static_cast<int>(rect.Width()), static_cast<int>(rect.Height()));
-    // A stroke's segment is painted and flushed to the window system now; the rest waits for the
-    // next paint.
-    if (strokeAtOnce_)
-        repaint(r);
-    else
+    // A stroke's segment goes to the window system now; the rest waits for the next paint.
+    if (strokeAtOnce_) {
+        if (!PresentDirectly(r)) repaint(r);
+    } else {
         update(r);
+    }
+}
+
+namespace {
+constexpr std::int64_t kDirectPresentPixels = 256 * 256;
+}  // namespace
+
+bool TMainForRunF::PresentDirectly(const QRect& rect) {
+    const TImg& backing = *view_.Backing;
+    const QRect r = rect.intersected(QRect(0, 0, backing.Width, backing.Height));
+    if (r.isEmpty() || !backing.HasBuffer() || !isVisible() || !internalWinId()) return false;
+    // The pixels travel in the request itself: a large rectangle goes faster through the toolkit's
+    // shared memory.
+    if (static_cast<std::int64_t>(r.width()) * r.height() > kDirectPresentPixels) return false;
+    // Child widgets are painted over the board by the toolkit: where one is, the toolkit paints.
+    for (QObject* object : children()) {
+        const auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && child->isVisible() && child->geometry().intersects(r))
+            return false;
+    }
+    if (!windowPixels_.Put(internalWinId(), backing.Row(r.top()) + r.left(), backing.Width, r.left(), r.top(),
+                           r.width(), r.height()))
+        return false;
+    shownDirectly_ |= r;
+    if (!catchUpTimer_) {
+        catchUpTimer_ = new QTimer(this);
+        catchUpTimer_->setSingleShot(true);
+        catchUpTimer_->setInterval(16);
+        connect(catchUpTimer_, &QTimer::timeout, this, [this] {
+            update(shownDirectly_);
+            shownDirectly_ = QRect();
+        });
+    }
+    if (!catchUpTimer_->isActive()) catchUpTimer_->start();
+    return true;
 }
 
 void TMainForRunF::ReplayPointerMove() {

@@ -2,6 +2,7 @@
 // and closes the window choosing to save.  The saved board is read back and a screenshot taken.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,6 +200,97 @@ TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     EXPECT_TRUE(inkedAlong(second, boardX(left) + 10, boardX(right) - 10, boardY(secondY)))
         << "the second page's line is not there";
     EXPECT_EQ(InkAlong(second, width, 0, width, row), 0) << "the first page's line is on the second";
+}
+
+// Another window over a rectangle of the screen for a moment: a white one, so that what shows
+// there afterwards is what the window below puts back.
+bool CoverForAMoment(const std::string& display, int x, int y, int width, int height) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t cover = xcb_generate_id(c);
+    const std::uint32_t values[] = {screen->white_pixel, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, screen->root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, cover);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    QThread::msleep(200);
+    xcb_destroy_window(c, cover);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return true;
+}
+
+// The pen's segments reach the screen from the pointer events themselves; the window keeps its own
+// copy of them, so a stroke that another window covered shows again once uncovered, pen still down.
+TEST_F(RealWindowTest, AStrokeShowsAgainWhereAnotherWindowUncoversIt) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
+    ProgramStop stop{program};
+    std::string window;
+    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        AwaitProgramWindow(window, windowX, windowY, clientWidth, clientHeight, "^lesson \\(0/1\\) $"));
+    const QString id = QString::fromStdString(window);
+    const QString y = QString::number(kStrokeY);
+    constexpr int kMiddle = (kStrokeLeft + kStrokeRight) / 2;
+    TImg screen(1, 1);
+    // Once the board shows whole, nothing else repaints the window while the pen draws.
+    ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight));
+    QThread::msleep(300);
+
+    // The first half of the stroke, the button still down.
+    QStringList firstHalf = {"mousemove", "--window", id, QString::number(kStrokeLeft), y, "mousedown", "1"};
+    for (int x = kStrokeLeft + 10; x <= kMiddle; x += 10)
+        firstHalf << "mousemove"
+                  << "--window" << id << QString::number(x) << y;
+    ASSERT_TRUE(Xdotool(firstHalf).has_value());
+    auto inked = [&](int from, int to) {
+        std::int32_t n = 0;
+        for (int x = from; x < to; ++x)
+            n += (screen.Row(windowY + kStrokeY)[windowX + x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+        return n;
+    };
+    auto shows = [&](int from, int to) {
+        return WaitFor(
+            [&] {
+                return Screenshot(screen) && screen.Width >= windowX + kBoardWidth &&
+                       screen.Height >= windowY + kBoardHeight && inked(from, to) == to - from;
+            },
+            5000);
+    };
+    ASSERT_TRUE(shows(kStrokeLeft + 10, kMiddle - 10)) << "the first half of the stroke is not on the screen";
+
+    ASSERT_TRUE(CoverForAMoment(x_.Display(), windowX + kStrokeLeft - 20, windowY + kStrokeY - 30,
+                                kMiddle - kStrokeLeft + 40, 60));
+    EXPECT_TRUE(shows(kStrokeLeft + 10, kMiddle - 10)) << "the uncovered stroke did not show again";
+    KeepScreenshot("real-window-uncovered-stroke.png");
+
+    // The rest of the stroke goes on from where it was.
+    QStringList secondHalf;
+    for (int x = kMiddle + 10; x <= kStrokeRight; x += 10)
+        secondHalf << "mousemove"
+                   << "--window" << id << QString::number(x) << y;
+    secondHalf << "mouseup"
+               << "1";
+    ASSERT_TRUE(Xdotool(secondHalf).has_value());
+    EXPECT_TRUE(shows(kStrokeLeft + 10, kStrokeRight - 10)) << "the whole stroke is not on the screen";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    LayerBuffer layer;
+    std::int32_t width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(test::ReadSavedLayer(path, layer, width, height));
+    const std::int32_t row = kStrokeY * height / kBoardHeight;
+    std::int32_t drawn = 0;
+    for (std::int32_t x = 0; x < width; ++x) drawn += IsDrawn(layer[std::size_t(row) * width + x]) ? 1 : 0;
+    EXPECT_GE(drawn, (kStrokeRight - kStrokeLeft) * width / kBoardWidth)
+        << "the stroke is not along the drag";
 }
 
 }  // namespace
