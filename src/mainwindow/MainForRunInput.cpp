@@ -217,6 +217,8 @@ bool TMainForRunF::PresentDirectly(const QRect& rect) {
     const TImg& backing = *view_.Backing;
     const QRect r = rect.intersected(QRect(0, 0, backing.Width, backing.Height));
     if (r.isEmpty() || !backing.HasBuffer() || !isVisible() || !internalWinId()) return false;
+    // The backing image is in the window's own pixels only when the toolkit does not scale it.
+    if (devicePixelRatio() != 1) return false;
     // The pixels travel in the request itself: a large rectangle goes faster through the toolkit's
     // shared memory.
     if (static_cast<std::int64_t>(r.width()) * r.height() > kDirectPresentPixels) return false;
