@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/BlockPool.h"
 #include "imaging/Rect.h"
 
 namespace tallisk {
@@ -17,7 +18,7 @@ struct TDrawMatrix;
 struct MonoBitmap;
 
 struct PixelBufferFree {
-    void operator()(std::uint32_t* p) const noexcept { std::free(p); }
+    void operator()(std::uint32_t* p) const noexcept { GiveBackBlock(p); }
 };
 using PixelBuffer = std::unique_ptr<std::uint32_t[], PixelBufferFree>;
 
