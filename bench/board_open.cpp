@@ -137,10 +137,16 @@ int PeakMode(const std::string& path) {
     DrawingToolsOn = true;
     Opening opening;
     SetBoardWindowServices(&opening.window);
-    // What the open adds to the process's peak: the program's own code and caches do not count.
+    // What the open adds to the process's peak: the program's own code and caches do not count, nor
+    // do the window's backing picture and the view's picture of the parts, which are there before
+    // a board opens.
+    opening.window.backing.Fill(0xFF000000u);
+    opening.parts.Fill(0xFFFFFFFFu);
     const long before = PeakKilobytes();
     opening.Open(path);
-    std::printf("%ld\n", PeakKilobytes() - before);
+    // The size of the page's layers as the engine keeps them (fine drawing doubles both sides).
+    std::printf("%ld %d %d\n", PeakKilobytes() - before, opening.engine->LayerWidth,
+                opening.engine->LayerHeight);
     opening.Close();
     SetBoardWindowServices(nullptr);
     return 0;
@@ -199,20 +205,18 @@ int main(int argc, char** argv) {
     }
 
     // Peak memory of a fresh process that opens the 500-page board.
-    std::int32_t lw = 0, lh = 0;
-    {
-        TObj sized(nullptr, "size", KindImage, 0);
-        sized.SetSize(kWidth, kHeight, nullptr);
-        LayerSizeRule(&sized, false, lw, lh);
-    }
     const std::string command = std::string("'") + argv[0] + "' --peak '" + many + "'";
     if (std::FILE* child = popen(command.c_str(), "r")) {
         long kilobytes = 0;
-        if (std::fscanf(child, "%ld", &kilobytes) == 1) {
+        std::int32_t lw = 0, lh = 0;
+        if (std::fscanf(child, "%ld %d %d", &kilobytes, &lw, &lh) == 3) {
             // One page's layers: the layer with its flag plane, the snapshot and the work plane.
             const double layers = 4.0 * lw * (lh + 2);
             const double limit = 1.5 * (static_cast<double>(manyBytes) + layers) / (1024.0 * 1024.0);
             std::printf("time board_open_500_pages_peak_mib %.1f\n", kilobytes / 1024.0);
+            std::printf("board_open_500_pages: file %.1f MiB, one page's layers %d x %d, %.1f MiB\n",
+                        static_cast<double>(manyBytes) / (1024.0 * 1024.0), lw, lh,
+                        layers / (1024.0 * 1024.0));
             Goal("board_open_500_pages_peak_memory", kilobytes / 1024.0, limit, "MiB");
         }
         pclose(child);

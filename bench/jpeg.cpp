@@ -1,9 +1,12 @@
 // JPEG loading against libjpeg-turbo:
 // - a 4000 x 3000 photo file into pixels: the image loader against read() and TurboJPEG's
 //   decompression into BGRA;
-// - opening a board stored as a JPEG with the board inside (layout 5.71), from the file to its
-//   first page drawn: the part tree's open and page rendering against read() of the same file and
-//   the decompression of the page's picture, the least that showing that page takes.
+// - opening a board stored as a JPEG with the board inside (layout 5.71), from the file to the board
+//   ready: the part tree's open against read() of the same file and the decompression of its
+//   preview picture, what a picture viewer does with the file.  The row runs first in the process
+//   and again after the photo decodes, since it must not depend on what ran before.  Its pages are
+//   decoded when first drawn: the file to the first page drawn is compared with read() and the
+//   decompression of that page's picture.
 #include "imaging/Jpeg.h"
 
 #include <benchmark/benchmark.h>
@@ -178,28 +181,47 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::uint8_t> pageJpeg = JpegInside(WriteBoard(files.board));
 
+    std::unique_ptr<TObj> opened;
+    auto openBoard = [&] {
+        opened = std::make_unique<TObj>(files.board);
+        benchmark::DoNotOptimize(opened.get());
+    };
+    // A picture viewer's open of the file: read it, decompress the picture at its start.
+    auto peerOpen = [&] {
+        const std::vector<std::uint8_t> file = ReadAll(files.board);
+        benchmark::DoNotOptimize(PeerDecode(file.data(), file.size()));
+    };
+    const auto boardReady = [&](const char* name) {
+        const Comparison c = Interleave(openBoard, peerOpen, 15, 1, [&] { opened.reset(); });
+        Print(name, c);
+        Goal(name, c, 1.5);
+        opened.reset();
+    };
+    boardReady("board_open_jpeg_571_first");
+
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
     Print("jpeg_file_4000x3000", Interleave([] { benchmark::DoNotOptimize(OursPhoto()); },
                                             [] { benchmark::DoNotOptimize(PeerPhoto()); }, 9));
 
-    std::unique_ptr<TObj> opened;
+    boardReady("board_open_jpeg_571");
+
     TImg frame(kBoardWidth, kBoardHeight);
-    auto openBoard = [&] {
+    auto drawBoard = [&] {
         opened = std::make_unique<TObj>(files.board);
         frame.Fill(0xFFFFFFFF);
         opened->RenderPage(opened.get(), frame, -1, 1, 1);
         benchmark::DoNotOptimize(frame.Pixels.get());
     };
-    auto peerOpen = [&] {
+    auto peerDraw = [&] {
         const std::vector<std::uint8_t> file = ReadAll(files.board);
         benchmark::DoNotOptimize(file.data());
         benchmark::DoNotOptimize(PeerDecode(pageJpeg.data(), pageJpeg.size()));
     };
-    openBoard();
+    drawBoard();
     if (frame.PixelAt(0, 0) == 0xFFFFFFFF) std::printf("warning: the opened board drew nothing\n");
-    Print("board_open_jpeg_571", Interleave(openBoard, peerOpen, 15, 1, [&] { opened.reset(); }));
+    Print("board_open_jpeg_571_drawn", Interleave(drawBoard, peerDraw, 15, 1, [&] { opened.reset(); }));
     opened.reset();
     std::remove(files.photo.c_str());
     std::remove(files.board.c_str());

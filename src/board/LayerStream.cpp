@@ -7,6 +7,7 @@
 #include "board/LayerPixel.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "imaging/BlockPool.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -186,13 +187,13 @@ void DecodeLayer(TVFile& stream, std::uint8_t* out, std::int64_t count) {
     }
 }
 
-void LayerBufferFree::operator()(std::uint8_t* p) const { std::free(p); }
+void LayerBufferFree::operator()(std::uint8_t* p) const { GiveBackBlock(p); }
 
 LayerBuffer NewLayerBuffer(std::int32_t width, std::int32_t height, bool withFlags) {
     if (width <= 0 || height < 0) return nullptr;
     const std::int64_t plane = std::int64_t{width} * (std::int64_t{height} + 2);
     const std::int64_t bytes = withFlags ? 2 * plane + 4 : plane;
-    return LayerBuffer(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes), 1)));
+    return LayerBuffer(static_cast<std::uint8_t*>(TakeZeroedBlock(static_cast<std::size_t>(bytes))));
 }
 
 LayerBuffer ReadDrawData(TObj& board, std::int32_t page, std::int32_t& width, std::int32_t& height) {

@@ -13,8 +13,9 @@ class TObj;
 class TVFile;
 
 // A layer buffer: width x (height + 2) bytes, the two spare rows after the picture.  Zeroed
-// allocations come from calloc, so that a large one is fresh pages the system maps in as rows are
-// first touched: a layer nobody draws on costs neither zeroing nor memory.
+// allocations come from the block pool (imaging/BlockPool.h): a layer of the size of one given
+// back before is cleared in place, any other is fresh pages the system maps in as they are first
+// touched.
 struct LayerBufferFree {
     void operator()(std::uint8_t* p) const;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "board/LayerPixel.h"
 #include "container/VFile.h"
@@ -56,7 +57,29 @@ void LayerSizeRule(const TObj* board, bool fineDrawing, std::int32_t& width, std
 
 void ResampleLayer(const std::uint8_t* source, std::int32_t width, std::int32_t height, std::uint8_t* out,
                    std::int32_t newWidth, std::int32_t newHeight, bool repeatEdges) {
-    static const std::uint8_t kEmptyRow[1] = {0};
+    if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0) return;
+    // The source column of each target column, its fraction and its right neighbour, and for each
+    // source column the first target column that starts at or after it.
+    std::vector<std::int32_t> column(static_cast<std::size_t>(newWidth)), next(column.size());
+    std::vector<std::uint8_t> fraction(column.size());
+    std::vector<std::int32_t> firstTarget(static_cast<std::size_t>(width) + 1, newWidth);
+    for (std::int64_t x = newWidth; x-- > 0;) {
+        std::int64_t sx = 0, fx = 0;
+        SourceStep(x, width, newWidth, sx, fx);
+        column[x] = static_cast<std::int32_t>(sx);
+        next[x] = static_cast<std::int32_t>(sx + 1 < width ? sx + 1 : sx);
+        fraction[x] = static_cast<std::uint8_t>(fx);
+    }
+    for (std::int32_t x = 0, s = 0; s <= width; ++s) {
+        while (x < newWidth && column[x] < s) ++x;
+        firstTarget[static_cast<std::size_t>(s)] = x;
+    }
+    static const std::uint8_t kEmpty[9] = {};
+    const auto emptyWord = [](const std::uint8_t* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        return word == 0 && p[8] == 0;
+    };
     for (std::int64_t y = 0; y < newHeight; ++y) {
         std::int64_t sy = 0, fy = 0;
         SourceStep(y, height, newHeight, sy, fy);
@@ -64,15 +87,21 @@ void ResampleLayer(const std::uint8_t* source, std::int32_t width, std::int32_t 
         const bool lastRow = sy + 1 >= height;
         const std::uint8_t* lower = lastRow ? (repeatEdges ? upper : nullptr) : upper + width;
         std::uint8_t* row = out + y * newWidth;
-        for (std::int64_t x = 0; x < newWidth; ++x) {
-            std::int64_t sx = 0, fx = 0;
-            SourceStep(x, width, newWidth, sx, fx);
-            const std::int64_t next = sx + 1 < width ? sx + 1 : sx;
-            const std::uint8_t a = upper[sx];
-            const std::uint8_t b = upper[next];
-            const std::uint8_t e = lower ? lower[sx] : kEmptyRow[0];
-            const std::uint8_t f = lower ? lower[next] : kEmptyRow[0];
-            row[x] = Resampled(a, b, e, f, fx, fy);
+        std::int32_t x = 0;
+        while (x < newWidth) {
+            // Eight source bytes (and the neighbour after them) empty in both rows give target
+            // bytes of 0, which the zeroed target already holds.
+            const std::int32_t block = column[x] & ~7;
+            if (block + 8 < width && emptyWord(upper + block) && emptyWord(lower ? lower + block : kEmpty)) {
+                x = std::max(firstTarget[static_cast<std::size_t>(block) + 8], x + 1);
+                continue;
+            }
+            const std::int32_t sx = column[x], nx = next[x];
+            const std::uint8_t e = lower ? lower[sx] : 0;
+            const std::uint8_t f = lower ? lower[nx] : 0;
+            const std::uint8_t value = Resampled(upper[sx], upper[nx], e, f, fraction[x], fy);
+            if (value != 0) row[x] = value;
+            ++x;
         }
     }
 }

@@ -56,7 +56,8 @@ private:
 
 // The bilinear resampling of layer bytes shared by the cache and the export composites.  With
 // `repeatEdges` the last column and row repeat their own pixels; without it the row below the last
-// is the (empty) spare row and the last column repeats itself.
+// is the (empty) spare row and the last column repeats itself.  `out` comes zeroed: target bytes
+// of 0 are not written, so that the empty parts of a large layer stay untouched memory.
 void ResampleLayer(const std::uint8_t* source, std::int32_t width, std::int32_t height, std::uint8_t* out,
                    std::int32_t newWidth, std::int32_t newHeight, bool repeatEdges);
 

@@ -646,6 +646,8 @@ public:
     LayerBuffer SnapshotPixels;
     std::int32_t SnapshotWidth = 0;
     std::int32_t SnapshotHeight = 0;
+    // The snapshot buffer is still all zero as allocated: a whole copy leaves out empty stretches.
+    bool SnapshotZeroed = false;
     bool LayerDirty = false;
     bool BoardLayerChanged = false;
     std::int32_t ScriptPenColour = 0;

@@ -16,11 +16,29 @@ namespace {
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? (a + b - 1) / b : a / b; }
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// Copies `count` bytes into a zeroed target, leaving out the empty stretches: the target's pages
+// under an empty layer stay untouched.
+void CopyIntoZeroed(std::uint8_t* target, const std::uint8_t* source, std::int64_t count) {
+    constexpr std::int64_t kChunk = 256;
+    std::int64_t i = 0;
+    for (; i + kChunk <= count; i += kChunk) {
+        std::uint64_t any = 0;
+        for (std::int64_t k = 0; k < kChunk; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, source + i + k, 8);
+            any |= word;
+        }
+        if (any) std::memcpy(target + i, source + i, kChunk);
+    }
+    if (i < count) std::memcpy(target + i, source + i, static_cast<std::size_t>(count - i));
+}
+
 }  // namespace
 
 void TQzExeDM::EnsureSnapshotBuffers() {
     if (SnapshotWidth == LayerWidth && SnapshotHeight == LayerHeight && SnapshotPixels) return;
     SnapshotPixels = NewLayerBuffer(LayerWidth, LayerHeight, false);
+    SnapshotZeroed = SnapshotPixels != nullptr;
     WorkPlane = NewLayerBuffer(LayerWidth, LayerHeight, false);
     SnapshotWidth = SnapshotPixels ? LayerWidth : 0;
     SnapshotHeight = SnapshotPixels ? LayerHeight : 0;
@@ -35,12 +53,15 @@ void TQzExeDM::SnapshotLayer() {
     if (!LayerChangedRect.IsEmpty()) SnapshotStaleRect = UnionNonEmpty(SnapshotStaleRect, LayerChangedRect);
     const IntRect whole{0, 0, LayerWidth, LayerHeight};
     const IntRect stale = Intersect(InflateRect(SnapshotStaleRect, 1, 1), whole);
-    if (stale == whole) {
+    if (stale == whole && SnapshotZeroed) {
+        CopyIntoZeroed(SnapshotPixels.get(), LayerPixels, std::int64_t{LayerWidth} * LayerHeight);
+    } else if (stale == whole) {
         std::memcpy(SnapshotPixels.get(), LayerPixels,
                     static_cast<std::size_t>(std::int64_t{LayerWidth} * LayerHeight));
     } else if (!stale.IsEmpty()) {
         CopyPlaneRect(LayerPixels, SnapshotPixels.get(), LayerWidth, stale);
     }
+    SnapshotZeroed = false;
     SnapshotStaleRect = {};
 }
 
@@ -50,6 +71,7 @@ void TQzExeDM::SnapshotWholeLayer() {
     if (!SnapshotPixels || !LayerPixels) return;
     std::memcpy(SnapshotPixels.get(), LayerPixels,
                 static_cast<std::size_t>(std::int64_t{LayerWidth} * LayerHeight));
+    SnapshotZeroed = false;
     SnapshotValid |= 1;
     SnapshotStaleRect = {};
 }
@@ -79,6 +101,7 @@ void TQzExeDM::CommitLayerChange() {
     PutBackSnapshot();
     EnsureSnapshotBuffers();
     SnapshotPixels = std::move(copy);
+    SnapshotZeroed = false;
     InvalidateChangedBand();
     ReportLayerDrawn(nullptr, Board ? Board->CurPage : 0, nullptr, 1);
 }

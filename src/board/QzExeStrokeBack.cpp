@@ -51,6 +51,7 @@ void TQzExeDM::TakeBackStroke() {
     const IntRect& r = SavedStrokeRect;
     // The snapshot holds the picture before the stroke wherever the stroke wrote.
     const auto putInSnapshot = [&](const std::vector<std::uint8_t>& bytes) {
+        SnapshotZeroed = false;
         std::size_t k = 0;
         for (std::int32_t y = r.top; y < r.bottom; ++y) {
             std::uint8_t* row = SnapshotPixels.get() + std::int64_t{y} * LayerWidth;

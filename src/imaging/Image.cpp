@@ -13,7 +13,7 @@ namespace tallisk {
 
 namespace {
 
-void* CallocPixels(std::size_t bytes) { return std::calloc(bytes, 1); }
+void* CallocPixels(std::size_t bytes) { return TakeZeroedBlock(bytes); }
 
 PixelAllocFn gPixelAlloc = CallocPixels;
 

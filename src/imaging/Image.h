@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/BlockPool.h"
 #include "imaging/Rect.h"
 
 namespace tallisk {
@@ -17,7 +18,7 @@ struct TDrawMatrix;
 struct MonoBitmap;
 
 struct PixelBufferFree {
-    void operator()(std::uint32_t* p) const noexcept { std::free(p); }
+    void operator()(std::uint32_t* p) const noexcept { GiveBackBlock(p); }
 };
 using PixelBuffer = std::unique_ptr<std::uint32_t[], PixelBufferFree>;
 
@@ -221,8 +222,8 @@ void ReleaseImageCaches();
 // buffer offsets elsewhere are int32.
 inline constexpr std::int64_t kMaxPixelBufferBytes = 0x7FFFFFFF;
 
-// Replaces the allocator of pixel buffers (zeroed memory freed with std::free) so that tests can
-// make allocations fail; returns the previous one.
+// Replaces the allocator of pixel buffers (zeroed memory from malloc or calloc, given back through
+// the block pool) so that tests can make allocations fail; returns the previous one.
 using PixelAllocFn = void* (*)(std::size_t bytes);
 PixelAllocFn SetPixelAllocatorForTest(PixelAllocFn fn);
 

@@ -429,6 +429,13 @@ static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t si
     if (rest <= 16 || !HasJfifMarker(data + position + 2)) return Decoded::Legacy;
     DecodedPicture picture;
     if (!DecodeJpeg(data + position, rest, picture)) return Decoded::Legacy;
+    if (picture.Width == img.Width && picture.Height == img.Height) {
+        // The decoded buffer becomes the picture's own, its alpha put in place: no second copy.
+        std::uint32_t* p = picture.Pixels.get();
+        for (std::int64_t i = 0; i < count; ++i) p[i] = std::uint32_t{alpha[i]} << 24 | (p[i] & 0x00FFFFFFu);
+        img.Pixels = std::move(picture.Pixels);
+        return Decoded::Done;
+    }
     CopyOverlap(img, alpha.data(), img.Width, img.Height, &picture);
     return Decoded::Done;
 }

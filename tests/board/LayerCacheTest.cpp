@@ -2,7 +2,9 @@
 // 12 entries, rescaling, and the flushing of changed layers into their streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "BoardTestEnv.h"
 #include "board/LayerPixel.h"
@@ -191,6 +193,94 @@ TEST(LayerRescale, OneOpaquePixelFallsOffTowardsItsEmptyNeighbours) {
     EXPECT_EQ(p[4 * 2], 0);
     // The flag plane of the resampled layer is zero.
     for (std::int64_t i = 0; i < entry.PlaneSize(); ++i) EXPECT_EQ(entry.FlagPlane()[i], 0);
+}
+
+// The plain form of the bilinear resampling: every target byte from its four source bytes.
+std::vector<std::uint8_t> PlainResample(const std::vector<std::uint8_t>& source, std::int32_t width,
+                                        std::int32_t height, std::int32_t newWidth, std::int32_t newHeight,
+                                        bool repeatEdges) {
+    const auto step = [](std::int64_t i, std::int64_t from, std::int64_t to, std::int64_t& index,
+                         std::int64_t& fraction) {
+        index = i * from / to;
+        fraction = static_cast<std::int64_t>(static_cast<double>(i) * 256.0 * static_cast<double>(from) /
+                                                 static_cast<double>(to) -
+                                             256.0 * static_cast<double>(index));
+        fraction = std::clamp<std::int64_t>(fraction, 0, 255);
+    };
+    const auto mix = [](std::uint8_t a, std::uint8_t b, std::uint8_t e, std::uint8_t f, std::int64_t fx,
+                        std::int64_t fy) -> std::uint8_t {
+        if (a == b && a == e && a == f) return a;
+        if (!IsDrawn(a) && !IsDrawn(b) && !IsDrawn(e) && !IsDrawn(f)) return 0;
+        const LayerSample upper = SampleLayerPair(a, b, fx, 16), lower = SampleLayerPair(e, f, fx, 16);
+        const std::int64_t qu = upper.weight * (256 - fy), ql = lower.weight * fy, sum = qu + ql;
+        if (sum == 0) return 0;
+        const auto channel = [&](std::int64_t u, std::int64_t l) {
+            return static_cast<std::uint32_t>((((u * qu + l * ql) / sum) + 8) >> 4);
+        };
+        return PackLayerPixel(static_cast<std::uint32_t>(((sum >> 8) + 128) >> 8),
+                              channel(upper.blue, lower.blue), channel(upper.green, lower.green),
+                              channel(upper.red, lower.red));
+    };
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(newWidth) * newHeight, 0);
+    for (std::int64_t y = 0; y < newHeight; ++y) {
+        std::int64_t sy = 0, fy = 0;
+        step(y, height, newHeight, sy, fy);
+        const bool last = sy + 1 >= height;
+        for (std::int64_t x = 0; x < newWidth; ++x) {
+            std::int64_t sx = 0, fx = 0;
+            step(x, width, newWidth, sx, fx);
+            const std::int64_t nx = sx + 1 < width ? sx + 1 : sx;
+            const auto at = [&](std::int64_t r, std::int64_t c) { return source[r * width + c]; };
+            const std::uint8_t a = at(sy, sx), b = at(sy, nx);
+            const std::uint8_t e = last ? (repeatEdges ? a : 0) : at(sy + 1, sx);
+            const std::uint8_t f = last ? (repeatEdges ? b : 0) : at(sy + 1, nx);
+            out[static_cast<std::size_t>(y * newWidth + x)] = mix(a, b, e, f, fx, fy);
+        }
+    }
+    return out;
+}
+
+// Strokes here and there on an empty layer, a patch of one pale byte below the drawn range and
+// drawn bytes along the right and bottom edges: the empty stretches that are skipped meet every
+// kind of neighbour.
+std::vector<std::uint8_t> SparseLayer(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+    std::vector<std::uint8_t> layer(static_cast<std::size_t>(width) * height, 0);
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (int s = 0; s < 6; ++s) {
+        const std::int32_t y = static_cast<std::int32_t>(next() % height);
+        const std::int32_t x0 = static_cast<std::int32_t>(next() % width),
+                           n = 1 + static_cast<std::int32_t>(next() % 20);
+        for (std::int32_t x = x0; x < std::min(width, x0 + n); ++x)
+            layer[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint8_t>(0x40 | (next() & 0xFF));
+    }
+    for (std::int32_t y = height / 2; y < std::min(height, height / 2 + 3); ++y)
+        for (std::int32_t x = 0; x < std::min(width, 11); ++x)
+            layer[static_cast<std::size_t>(y) * width + x] = 5;
+    layer[static_cast<std::size_t>(width) * height - 1] = 0xFF;
+    layer[static_cast<std::size_t>(width) - 1] = 0xC3;
+    return layer;
+}
+
+TEST(LayerRescale, EmptyStretchesAreLeftOutWithoutChangingAByte) {
+    struct Case {
+        std::int32_t width, height, newWidth, newHeight;
+    };
+    const Case cases[] = {{37, 23, 74, 46}, {64, 16, 128, 32}, {50, 40, 20, 17}, {9, 9, 30, 4},
+                          {8, 5, 16, 10},   {3, 3, 7, 7},      {100, 7, 99, 8},  {17, 1, 170, 3}};
+    for (const Case& c : cases) {
+        for (const bool repeatEdges : {false, true}) {
+            for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+                const std::vector<std::uint8_t> source = SparseLayer(c.width, c.height, seed);
+                std::vector<std::uint8_t> out(static_cast<std::size_t>(c.newWidth) * c.newHeight, 0);
+                ResampleLayer(source.data(), c.width, c.height, out.data(), c.newWidth, c.newHeight,
+                              repeatEdges);
+                EXPECT_EQ(out, PlainResample(source, c.width, c.height, c.newWidth, c.newHeight, repeatEdges))
+                    << c.width << "x" << c.height << " -> " << c.newWidth << "x" << c.newHeight
+                    << (repeatEdges ? " repeating edges" : "") << ", seed " << seed;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include "imaging/BlockPool.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace tallisk {
+
+namespace {
+
+struct KeptBlock {
+    void* block;
+    std::size_t size;  // usable bytes
+};
+
+struct Pool {
+    std::mutex lock;
+    std::vector<KeptBlock> kept;  // oldest first
+    std::size_t bytes = 0;
+};
+
+// Never destroyed: pictures held by other static objects are given back during exit.
+Pool& ThePool() {
+    static Pool* pool = new Pool;
+    return *pool;
+}
+
+// A kept block this large serves a request: never one that would waste more than a quarter.
+bool Fits(std::size_t size, std::size_t bytes) { return size >= bytes && size - bytes <= bytes / 4; }
+
+}  // namespace
+
+void* TakeZeroedBlock(std::size_t bytes) {
+    if (bytes >= kKeptBlockMin) {
+        void* found = nullptr;
+        {
+            Pool& pool = ThePool();
+            std::lock_guard<std::mutex> hold(pool.lock);
+            std::size_t best = pool.kept.size();
+            for (std::size_t i = 0; i < pool.kept.size(); ++i)
+                if (Fits(pool.kept[i].size, bytes) &&
+                    (best == pool.kept.size() || pool.kept[i].size < pool.kept[best].size))
+                    best = i;
+            if (best < pool.kept.size()) {
+                found = pool.kept[best].block;
+                pool.bytes -= pool.kept[best].size;
+                pool.kept.erase(pool.kept.begin() + static_cast<std::ptrdiff_t>(best));
+            }
+        }
+        if (found) {
+            std::memset(found, 0, bytes);
+            return found;
+        }
+    }
+    if (void* fresh = std::calloc(bytes, 1)) return fresh;
+    DropKeptBlocks();
+    return std::calloc(bytes, 1);
+}
+
+void GiveBackBlock(void* block) {
+    if (!block) return;
+    const std::size_t size = malloc_usable_size(block);
+    if (size < kKeptBlockMin || size > kKeptBlocksBudget) {
+        std::free(block);
+        return;
+    }
+    std::vector<void*> dropped;
+    {
+        Pool& pool = ThePool();
+        std::lock_guard<std::mutex> hold(pool.lock);
+        std::size_t n = 0;
+        while (n < pool.kept.size() && pool.bytes + size > kKeptBlocksBudget) {
+            dropped.push_back(pool.kept[n].block);
+            pool.bytes -= pool.kept[n].size;
+            ++n;
+        }
+        pool.kept.erase(pool.kept.begin(), pool.kept.begin() + static_cast<std::ptrdiff_t>(n));
+        pool.kept.push_back({block, size});
+        pool.bytes += size;
+    }
+    for (void* p : dropped) std::free(p);
+}
+
+void DropKeptBlocks() {
+    std::vector<KeptBlock> dropped;
+    {
+        Pool& pool = ThePool();
+        std::lock_guard<std::mutex> hold(pool.lock);
+        dropped.swap(pool.kept);
+        pool.bytes = 0;
+    }
+    for (const KeptBlock& k : dropped) std::free(k.block);
+}
+
+std::size_t KeptBlockBytes() {
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    return pool.bytes;
+}
+
+}  // namespace tallisk

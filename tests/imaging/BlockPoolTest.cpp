@@ -1,0 +1,93 @@
+// Large blocks given back are kept for the next request of about their size, cleared; small ones,
+// very different sizes and what exceeds the budget go back to the system.
+#include "imaging/BlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "imaging/Image.h"
+
+namespace tallisk {
+namespace {
+
+class BlockPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override { DropKeptBlocks(); }
+    void TearDown() override { DropKeptBlocks(); }
+};
+
+bool AllZero(const void* block, std::size_t bytes) {
+    const auto* p = static_cast<const std::uint8_t*>(block);
+    for (std::size_t i = 0; i < bytes; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+TEST_F(BlockPoolTest, AKeptBlockComesBackClearedForARequestOfAboutItsSize) {
+    const std::size_t bytes = std::size_t{3} << 20;
+    void* first = TakeZeroedBlock(bytes);
+    ASSERT_NE(first, nullptr);
+    std::memset(first, 0xAB, bytes);
+    GiveBackBlock(first);
+    EXPECT_GE(KeptBlockBytes(), bytes);
+
+    struct Case {
+        std::size_t bytes;
+        bool reused;
+    };
+    // Up to a quarter of the block may go unused; a much smaller request gets a block of its own.
+    for (const Case c : {Case{bytes, true}, Case{bytes - bytes / 8, true}, Case{bytes / 2, false},
+                         Case{bytes + 4096, false}}) {
+        void* block = TakeZeroedBlock(c.bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block == first, c.reused) << c.bytes;
+        EXPECT_TRUE(AllZero(block, c.bytes)) << c.bytes;
+        std::memset(block, 0xCD, c.bytes);
+        GiveBackBlock(block);
+        if (!c.reused) {
+            // Keep the first block the one on offer.
+            DropKeptBlocks();
+            first = TakeZeroedBlock(bytes);
+            std::memset(first, 0xAB, bytes);
+            GiveBackBlock(first);
+        }
+    }
+}
+
+TEST_F(BlockPoolTest, SmallBlocksAreNotKeptAndTheBudgetLetsTheOldestGo) {
+    GiveBackBlock(TakeZeroedBlock(4096));
+    GiveBackBlock(nullptr);
+    EXPECT_EQ(KeptBlockBytes(), 0u);
+
+    const std::size_t bytes = kKeptBlocksBudget / 3;
+    void* blocks[4];
+    for (void*& b : blocks) b = TakeZeroedBlock(bytes);
+    for (void* b : blocks) GiveBackBlock(b);
+    EXPECT_LE(KeptBlockBytes(), kKeptBlocksBudget);
+    EXPECT_GE(KeptBlockBytes(), 2 * bytes);
+    // The last block given back is still there, the first is gone.
+    void* again = TakeZeroedBlock(bytes);
+    EXPECT_NE(again, blocks[0]);
+    GiveBackBlock(again);
+    DropKeptBlocks();
+    EXPECT_EQ(KeptBlockBytes(), 0u);
+}
+
+// Pictures take their pixels from the pool: a view-sized picture made after another was dropped
+// starts transparent all the same.
+TEST_F(BlockPoolTest, PicturesMadeFromKeptBlocksStartTransparent) {
+    {
+        TImg used(1280, 720);
+        used.Fill(0xFF123456u);
+    }
+    ASSERT_GT(KeptBlockBytes(), 0u);
+    TImg fresh(1280, 720);
+    EXPECT_EQ(KeptBlockBytes(), 0u);
+    EXPECT_TRUE(fresh.IsFullyTransparent());
+    EXPECT_TRUE(AllZero(fresh.Pixels.get(), std::size_t{1280} * 4 * 722));
+}
+
+}  // namespace
+}  // namespace tallisk
