@@ -8,7 +8,6 @@
 #include <QString>
 #include <QThread>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,45 +36,27 @@ protected:
         const std::string path = env_.Folder() + "/layout.jpeg";
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
         board->Name = "layout";
-        TQzExeDM settings;
-        settings.ResetSettings(false, 0);
-        settings.Settings.BoardSizeW = kBoardWidth;
-        settings.Settings.BoardSizeH = kBoardHeight;
-        TQzExeDM::DefaultToolButtons(settings.ButtonIds, settings.ButtonCount);
-        settings.ButtonIds[kSettingsSlot] = kSettingsButtonId;
-        {
-            TVFile out(board->PFile.get(), TBoardSettings::StreamName);
-            out.Clear();
-            settings.WriteExeConfig(&out);
-        }
+        test::WriteBarWithButton(*board, kBoardWidth, kBoardHeight, kSettingsSlot, kSettingsButtonId);
         EXPECT_EQ(board->SaveAsImageBoard(path), 0);
         return path;
     }
     // The client size of window `id`.
     void SizeOf(const std::string& id, int& width, int& height) {
-        const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(id)});
-        ASSERT_TRUE(geometry.has_value());
-        std::sscanf(geometry->c_str(), "WINDOW=%*d X=%*d Y=%*d WIDTH=%d HEIGHT=%d", &width, &height);
+        int x = 0, y = 0;
+        ASSERT_NO_FATAL_FAILURE(WindowGeometry(id, x, y, width, height));
         ASSERT_GT(width, 0);
         ASSERT_GT(height, 0);
     }
 };
 
 TEST_F(RealButtonLayoutTest, TheStandardBarChosenInTheLayoutDialogReachesTheBarAndTheSavedBoard) {
-    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = SettingsOnBarBoard();
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
-    const QString id = QString::fromStdString(window);
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
 
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, kSettingsSlot), height - test::kButtonSide / 2));
-    const std::string settings = AwaitWindow("^設定 - ", 10000);
-    ASSERT_FALSE(settings.empty()) << "the bar's \"設定\" opened no settings dialog";
+    std::string settings;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenFromBar(shown.window, shown.width, shown.height, kSettingsSlot, "^設定 - ", settings));
     int sw = 0, sh = 0;
     ASSERT_NO_FATAL_FAILURE(SizeOf(settings, sw, sh));
     // "ボタン配置" opens the first of the tool buttons under the basic tab's lists, at the left; the
@@ -86,25 +67,24 @@ TEST_F(RealButtonLayoutTest, TheStandardBarChosenInTheLayoutDialogReachesTheBarA
     int lw = 0, lh = 0;
     ASSERT_NO_FATAL_FAILURE(SizeOf(layout, lw, lh));
     QThread::msleep(300);  // for the lists to be drawn before the screenshot
-    ASSERT_TRUE(Screenshot(screen));
-    const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-button-layout.png";
-    screen.SavePngFile(shot.toStdString(), false);
+    const QString shot = ShotPath("real-button-layout.png");
+    ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-button-layout.png"));
 
     const QString layoutId = QString::fromStdString(layout);
     const int row = lh * kButtonRowMiddle / kLayoutHeight;
     ASSERT_TRUE(Click(layoutId, lw * kDefaultMiddle / kLayoutWidth, row));
     ASSERT_TRUE(Click(layoutId, lw * kOkMiddle / kLayoutWidth, row));
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ﾎﾞﾀﾝ配置設定", 200).empty(); }, 5000))
+    ASSERT_TRUE(AwaitClosed("^ﾎﾞﾀﾝ配置設定"))
         << "OK did not close the layout dialog; see " << shot.toStdString();
     // Back in the settings dialog, which the layout dialog returned to.
     ASSERT_FALSE(AwaitWindow("^設定 - ", 2000).empty()) << "the settings dialog went with the layout dialog";
     ASSERT_TRUE(Click(QString::fromStdString(settings), sw * 474 / 682, sh - 23));
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^設定 - ", 200).empty(); }, 5000))
-        << "OK did not close the settings dialog";
+    ASSERT_TRUE(AwaitClosed("^設定 - ")) << "OK did not close the settings dialog";
 
     // The standard bar: the next-page button is back in the last slot.
-    EXPECT_TRUE(AwaitButtons(screen, left, top, width, height));
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    TImg screen(1, 1);
+    EXPECT_TRUE(AwaitButtons(screen, shown.x, shown.y, shown.width, shown.height));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QThread>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -12,44 +11,26 @@
 namespace tallisk {
 namespace {
 
-using test::ButtonCentreX;
 using test::InkAlong;
-using test::kButtonSide;
-using test::ProgramStop;
+using test::kDialogButton;
+using test::ProgramWindow;
 using test::RealWindowTest;
-
-constexpr int kDialogButton = 0;
+using test::SavedStroke;
 
 TEST_F(RealWindowTest, TheFirstStrokeAfterThePanelClosedIsDrawn) {
-    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(960, 640);
-    QProcess program;
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-    ProgramStop stop{program};
-    const QString id = QString::fromStdString(window);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no tool bar on the screen";
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
 
-    const int barY = height - kButtonSide / 2;
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kDialogButton), barY));
-    const std::string panel = AwaitWindow("^Tallisk 1", 10000);
-    ASSERT_FALSE(panel.empty()) << "the tool bar's first button opened no panel";
+    std::string panel;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenFromBar(shown.window, shown.width, shown.height, kDialogButton, "^Tallisk 1", panel));
     ASSERT_TRUE(Key(QString::fromStdString(panel), "Escape"));
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^Tallisk 1", 200).empty(); }, 5000))
-        << "the panel did not close";
+    ASSERT_TRUE(AwaitClosed("^Tallisk 1")) << "the panel did not close";
 
-    const int strokeY = height / 4;
-    ASSERT_TRUE(Drag(id, width / 5, width * 3 / 5, strokeY));
-    QThread::msleep(300);
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
-
-    LayerBuffer layer;
-    std::int32_t w = 0, h = 0;
-    ASSERT_NO_FATAL_FAILURE(test::ReadSavedLayer(path, layer, w, h));
-    const std::int32_t row = strokeY * h / height;
-    EXPECT_GT(InkAlong(layer, w, (width / 5 + 10) * w / width, (width * 3 / 5 - 10) * w / width, row), 0)
+    SavedStroke stroke;
+    ASSERT_NO_FATAL_FAILURE(StrokeAndSave(shown, path, stroke));
+    EXPECT_GT(InkAlong(stroke.layer, stroke.width, stroke.x0, stroke.x1, stroke.row), 0)
         << "the stroke drawn right after the panel closed is not on the board";
 }
 

@@ -17,13 +17,12 @@
 namespace tallisk {
 namespace {
 
-using test::ButtonCentreX;
-using test::kButtonSide;
+using test::kDialogButton;
 using test::kPenButton;
-using test::ProgramStop;
+using test::ProgramWindow;
 using test::RealWindowTest;
+using test::SavedStroke;
 
-constexpr int kDialogButton = 0;
 // The first pen slot: the pen the board starts with, the bar's ninth button.
 constexpr std::size_t kFirstPenSlot = static_cast<std::size_t>(ToolPenFirst - ToolEraser);
 
@@ -35,34 +34,17 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-class RealPenPaletteTest : public RealWindowTest {
-protected:
-    // The geometry of window `id`; use under ASSERT_NO_FATAL_FAILURE.
-    void WindowGeometry(const std::string& id, Geometry& g) {
-        const auto shell = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(id)});
-        ASSERT_TRUE(shell.has_value());
-        std::sscanf(shell->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.width,
-                    &g.height);
-    }
-};
+class RealPenPaletteTest : public RealWindowTest {};
 
 TEST_F(RealPenPaletteTest, TheRedSquareOfThePaletteMakesThePenDrawRed) {
-    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(960, 640);
-    QProcess program;
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kPenButton, window, x, y, width, height));
-    ProgramStop stop{program};
-    const QString id = QString::fromStdString(window);
-
+    ProgramWindow shown;
     // The pen is the active tool: pressing its button again opens its palette.
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kPenButton), height - kButtonSide / 2));
-    const std::string palette = AwaitWindow("^ペン・バケツ$", 10000);
-    ASSERT_FALSE(palette.empty()) << "the second press on the pen opened no palette";
+    std::string palette;
+    ASSERT_NO_FATAL_FAILURE(OpenToolPanel(shown, path, kPenButton, "^ペン・バケツ$", palette));
     QThread::msleep(300);
     Geometry g;
-    ASSERT_NO_FATAL_FAILURE(WindowGeometry(palette, g));
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(palette, g.x, g.y, g.width, g.height));
     TImg screen(1, 1);
     ASSERT_TRUE(Screenshot(screen));
     TQzExePanelF layout;
@@ -73,22 +55,15 @@ TEST_F(RealPenPaletteTest, TheRedSquareOfThePaletteMakesThePenDrawRed) {
         << "the palette's fourth square of the first column is not red on the screen";
 
     ASSERT_TRUE(Click(QString::fromStdString(palette), red.x(), red.y()));
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ペン・バケツ$", 200).empty(); }, 5000))
-        << "the palette did not close on a colour";
+    ASSERT_TRUE(AwaitClosed("^ペン・バケツ$")) << "the palette did not close on a colour";
 
-    const int strokeY = height / 4;
-    ASSERT_TRUE(Drag(id, width / 5, width * 3 / 5, strokeY));
-    QThread::msleep(300);
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
-
-    LayerBuffer layer;
-    std::int32_t w = 0, h = 0;
-    ASSERT_NO_FATAL_FAILURE(test::ReadSavedLayer(path, layer, w, h));
-    const std::int32_t row = strokeY * h / height;
+    SavedStroke stroke;
+    ASSERT_NO_FATAL_FAILURE(StrokeAndSave(shown, path, stroke));
     std::int32_t redInk = 0, otherInk = 0;
-    for (std::int32_t px = (width / 5 + 10) * w / width; px < (width * 3 / 5 - 10) * w / width; ++px)
-        for (std::int32_t py = std::max(row - 3, 0); py <= std::min(row + 3, h - 1); ++py) {
-            const std::uint8_t b = layer[std::size_t(py) * w + px];
+    for (std::int32_t px = stroke.x0; px < stroke.x1; ++px)
+        for (std::int32_t py = std::max(stroke.row - 3, 0); py <= std::min(stroke.row + 3, stroke.height - 1);
+             ++py) {
+            const std::uint8_t b = stroke.layer[std::size_t(py) * stroke.width + px];
             if (!IsDrawn(b)) continue;
             (RedLevel(b) == 3 && GreenLevel(b) == 0 && BlueLevel(b) == 0 ? redInk : otherInk) += 1;
         }
@@ -105,19 +80,14 @@ TEST_F(RealPenPaletteTest, TheRedSquareOfThePaletteMakesThePenDrawRed) {
 }
 
 TEST_F(RealPenPaletteTest, FullScreenFromTheCommandDialogKeepsTheBackground) {
-    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(800, 600);
-    QProcess program;
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kPenButton, window, x, y, width, height));
-    ProgramStop stop{program};
-    const QString id = QString::fromStdString(window);
-    ASSERT_LT(width, 1024) << "the window should start framed, smaller than the screen";
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown, path, kPenButton));
+    ASSERT_LT(shown.width, 1024) << "the window should start framed, smaller than the screen";
 
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kDialogButton), height - kButtonSide / 2));
-    const std::string dialog = AwaitWindow("^Tallisk 1", 10000);
-    ASSERT_FALSE(dialog.empty()) << "the dialog button opened no command dialog";
+    std::string dialog;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenFromBar(shown.window, shown.width, shown.height, kDialogButton, "^Tallisk 1", dialog));
     QThread::msleep(300);
     TQzDialogHostNone host;
     TQzDialogF layout(host);
@@ -131,7 +101,7 @@ TEST_F(RealPenPaletteTest, FullScreenFromTheCommandDialogKeepsTheBackground) {
     ASSERT_TRUE(test::WaitFor(
         [&] {
             if (!AwaitWindow("^Tallisk 1", 200).empty()) return false;
-            WindowGeometry(window, g);
+            WindowGeometry(shown.window, g.x, g.y, g.width, g.height);
             return g.width == 1024 && g.height == 768;
         },
         10000))

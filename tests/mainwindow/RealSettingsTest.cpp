@@ -16,10 +16,10 @@ namespace {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
-using test::ProgramStop;
+using test::kDialogButton;
+using test::ProgramWindow;
 using test::RealWindowTest;
 
-constexpr int kDialogButton = 0;
 constexpr int kScissorsButton = 5;
 
 // Whether the screenshot shows a button's art (anything not white) in the square at the client
@@ -32,21 +32,15 @@ bool ArtAt(const TImg& screen, int wx, int wy, int x, int y) {
 }
 
 TEST_F(RealWindowTest, TheSettingsDialogMovesTheToolBarToTheTopLeft) {
-    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(960, 640);
-    QProcess program;
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-    ProgramStop stop{program};
-    const QString id = QString::fromStdString(window);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no tool bar on the screen";
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const int x = shown.x, y = shown.y, width = shown.width, height = shown.height;
 
     // The command panel, then its "設定" (five steps on from the focused "上書保存").
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kDialogButton), height - kButtonSide / 2));
-    const QString panel = QString::fromStdString(AwaitWindow("^Tallisk 1", 10000));
-    ASSERT_FALSE(panel.isEmpty()) << "the tool bar's first button opened no panel";
+    std::string opened;
+    ASSERT_NO_FATAL_FAILURE(OpenFromBar(shown.window, width, height, kDialogButton, "^Tallisk 1", opened));
+    const QString panel = QString::fromStdString(opened);
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(Key(panel, "Tab"));
     ASSERT_TRUE(Key(panel, "space"));
     const QString settings = QString::fromStdString(AwaitWindow("^設定 - ", 10000));
@@ -57,10 +51,10 @@ TEST_F(RealWindowTest, TheSettingsDialogMovesTheToolBarToTheTopLeft) {
     ASSERT_TRUE(Key(settings, "Home"));
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(Key(settings, "Down"));
     ASSERT_TRUE(Key(settings, "Return"));
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^設定 - ", 200).empty(); }, 5000))
-        << "OK did not close the settings dialog";
+    ASSERT_TRUE(AwaitClosed("^設定 - ")) << "OK did not close the settings dialog";
 
     // The bar now runs from the top left corner; the bottom is empty.
+    TImg screen(1, 1);
     ASSERT_TRUE(test::WaitFor(
         [&] {
             return Screenshot(screen) && ArtAt(screen, x, y, kButtonSide / 2, kButtonSide / 2) &&
@@ -69,7 +63,7 @@ TEST_F(RealWindowTest, TheSettingsDialogMovesTheToolBarToTheTopLeft) {
         10000))
         << "the tool bar is not at the top left";
 
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
     TObj saved(path);
     ASSERT_TRUE(saved.PFile);
     TVFile record(saved.PFile.get(), "QzExeConfig.dat");
@@ -79,21 +73,13 @@ TEST_F(RealWindowTest, TheSettingsDialogMovesTheToolBarToTheTopLeft) {
 }
 
 TEST_F(RealWindowTest, TheScissorsSecondPressShowsTheScissorsPanel) {
-    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(960, 640);
-    QProcess program;
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
-    ProgramStop stop{program};
-    const QString id = QString::fromStdString(window);
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kScissorsButton), height - kButtonSide / 2));
-    const QString panel = QString::fromStdString(AwaitWindow("^はさみ$", 10000));
-    ASSERT_FALSE(panel.isEmpty()) << "the scissors' second press showed no panel";
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", panel});
-    ASSERT_TRUE(geometry.has_value());
+    ProgramWindow shown;
+    std::string opened;
+    ASSERT_NO_FATAL_FAILURE(OpenToolPanel(shown, path, kScissorsButton, "^はさみ$", opened));
+    const QString panel = QString::fromStdString(opened);
     int px = 0, py = 0, pw = 0, ph = 0;
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &px, &py, &pw, &ph);
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(opened, px, py, pw, ph));
     TImg screen(1, 1);
     ASSERT_TRUE(Screenshot(screen));
     ASSERT_GE(screen.Width, px + pw);
@@ -105,7 +91,7 @@ TEST_F(RealWindowTest, TheScissorsSecondPressShowsTheScissorsPanel) {
         for (int xx = px; xx < px + pw && !varied; ++xx) varied = (screen.Row(yy)[xx] & 0xFFFFFFu) != first;
     EXPECT_TRUE(varied) << "the scissors panel shows nothing";
     ASSERT_TRUE(Key(panel, "Escape"));
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^はさみ$", 200).empty(); }, 5000));
+    ASSERT_TRUE(AwaitClosed("^はさみ$"));
 }
 
 }  // namespace

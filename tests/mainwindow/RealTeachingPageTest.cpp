@@ -7,14 +7,10 @@
 #include <QString>
 #include <QThread>
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "RealWindowEnv.h"
-#include "board/BoardSettings.h"
-#include "board/QzExe.h"
-#include "container/VFile.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
@@ -44,17 +40,7 @@ protected:
         hidden->InsertPage(1, "", hidden->NewPageId());
         hidden->KindData->SetPageImage(1, test::Solid(120, 40, 0xFFE0E0E0u), nullptr);
         hidden->Settings.MouseByte() = 1;
-        {
-            TQzExeDM settings;
-            settings.ResetSettings(false, 0);
-            settings.Settings.BoardSizeW = kBoardWidth;
-            settings.Settings.BoardSizeH = kBoardHeight;
-            TQzExeDM::DefaultToolButtons(settings.ButtonIds, settings.ButtonCount);
-            settings.ButtonIds[kTeachingButton] = kTeachingButtonId;
-            TVFile out(board->PFile.get(), TBoardSettings::StreamName);
-            out.Clear();
-            settings.WriteExeConfig(&out);
-        }
+        test::WriteBarWithButton(*board, kBoardWidth, kBoardHeight, kTeachingButton, kTeachingButtonId);
         EXPECT_EQ(board->SaveAsImageBoard(path), 0);
         return path;
     }
@@ -71,39 +57,31 @@ std::vector<std::string> StepScriptsOn(const TObj& board, std::size_t page) {
 }
 
 TEST_F(RealTeachingPageTest, TheBuilderMakesAStepDrillOnANewPageThatTheSavedBoardKeeps) {
-    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = TeachingBoard();
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const int left = shown.x, top = shown.y, width = shown.width, height = shown.height;
     ASSERT_EQ(width, kBoardWidth);
     ASSERT_EQ(height, kBoardHeight);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
-    const QString id = QString::fromStdString(window);
 
     // "教材" on the bar opens the builder.
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, kTeachingButton), height - test::kButtonSide / 2));
-    const std::string builder = AwaitWindow("^教材ページ作成$", 10000);
-    ASSERT_FALSE(builder.empty()) << "\"教材\" opened no teaching-page builder";
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(builder)});
-    ASSERT_TRUE(geometry.has_value());
+    std::string builder;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenFromBar(shown.window, width, height, kTeachingButton, "^教材ページ作成$", builder));
     int bx = 0, by = 0, bw = 0, bh = 0;
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &bx, &by, &bw, &bh);
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(builder, bx, by, bw, bh));
     ASSERT_GT(bh, 0);
     QThread::msleep(300);  // for the form to be drawn before the screenshot
-    ASSERT_TRUE(Screenshot(screen));
-    const QString dialogShot = QString(TALLISK_SHOT_FOLDER) + "/real-teaching-builder.png";
-    screen.SavePngFile(dialogShot.toStdString(), false);
+    const QString dialogShot = ShotPath("real-teaching-builder.png");
+    ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-teaching-builder.png"));
 
     // "ステップドリル": the form's rows scale with the form, so its place follows from the height.
     ASSERT_TRUE(Click(QString::fromStdString(builder), bw / 2, bh * kStepDrillMiddle / kFormHeight));
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^教材ページ作成$", 200).empty(); }, 10000))
+    ASSERT_TRUE(AwaitClosed("^教材ページ作成$", 10000))
         << "the builder did not close after building; see " << dialogShot.toStdString();
 
     // The new page shows with its row of buttons centred along the bottom, above the bar.
+    TImg screen(1, 1);
     const auto rowShown = [&] {
         if (!Screenshot(screen) || screen.Width < left + width || screen.Height < top + height) return false;
         std::int32_t marked = 0;
@@ -112,11 +90,11 @@ TEST_F(RealTeachingPageTest, TheBuilderMakesAStepDrillOnANewPageThatTheSavedBoar
             marked += (screen.Row(y)[x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
         return marked > 40;
     };
-    const bool shown = test::WaitFor(rowShown, 10000);
-    const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-teaching-page.png";
+    const bool drawn = test::WaitFor(rowShown, 10000);
+    const QString shot = ShotPath("real-teaching-page.png");
     screen.SavePngFile(shot.toStdString(), false);
-    EXPECT_TRUE(shown) << "no step buttons on the new page; see " << shot.toStdString();
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    EXPECT_TRUE(drawn) << "no step buttons on the new page; see " << shot.toStdString();
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";

@@ -21,8 +21,11 @@
 
 #include "WindowTestEnv.h"
 #include "XClose.h"
+#include "board/BoardSettings.h"
 #include "board/LayerPixel.h"
 #include "board/LayerStream.h"
+#include "board/QzExe.h"
+#include "container/VFile.h"
 #include "expr/Prog.h"
 #include "machine/Exec.h"
 #include "machine/MachineStartup.h"
@@ -102,8 +105,37 @@ private:
     std::string problem_;
 };
 
+struct ProgramStop {
+    QProcess& p;
+    ~ProgramStop() {
+        if (p.state() == QProcess::NotRunning) return;
+        p.kill();
+        p.waitForFinished(3000);
+    }
+};
+
+// The program a test started on a board, and its window: the window's id and where its client
+// area lies on the screen.  The program is ended should the test leave it running.
+struct ProgramWindow {
+    QProcess program;
+    ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A stroke drawn on the board and read back from the saved board: the saved page layer, its size,
+// and the run of the layer the stroke covers away from its ends.
+struct SavedStroke {
+    LayerBuffer layer;
+    std::int32_t width = 0, height = 0;
+    std::int32_t x0 = 0, x1 = 0, row = 0;
+};
+
 class RealWindowTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    }
     // Runs a helper program on the test's display; its standard output, or nullopt when it failed.
     std::optional<std::string> Run(const QString& program, const QStringList& arguments, int ms = 10000) {
         QProcess p;
@@ -173,11 +205,13 @@ protected:
         QFile::remove(shot);
         return Run("import", {"-window", "root", shot}).has_value() && screen.LoadPngFile(shot.toStdString());
     }
+    // Where a screenshot kept under `name` lies in the screenshot folder.
+    static QString ShotPath(const QString& name) { return QString(TALLISK_SHOT_FOLDER) + "/" + name; }
     // A screenshot of the whole display kept under `name` in the screenshot folder, to look at.
     void KeepScreenshot(const QString& name) {
         TImg screen(1, 1);
         ASSERT_TRUE(Screenshot(screen));
-        const QString kept = QString(TALLISK_SHOT_FOLDER) + "/" + name;
+        const QString kept = ShotPath(name);
         QFile::remove(kept);
         QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-screen-" +
                         QString::number(QCoreApplication::applicationPid()) + ".png",
@@ -212,6 +246,28 @@ protected:
     bool Key(const QString& id, const QString& key) {
         return Xdotool({"windowfocus", "--sync", id, "key", key}).has_value();
     }
+    // Presses button `button` of the tool bar along the bottom of the window (client area `width`
+    // x `height`).
+    bool PressBarButton(const std::string& window, int width, int height, int button);
+    // Presses bar button `button` and waits for the window titled `title` that it opens: its id in
+    // `opened`.  Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenFromBar(const std::string& window, int width, int height, int button, const QString& title,
+                     std::string& opened) {
+        ASSERT_TRUE(PressBarButton(window, width, height, button));
+        opened = AwaitWindow(title, 10000);
+        ASSERT_FALSE(opened.empty()) << "bar button " << button << " opened no window \""
+                                     << title.toStdString() << "\"";
+    }
+    // Whether the window titled `title` goes within `ms`.
+    bool AwaitClosed(const QString& title, int ms = 5000) {
+        return WaitFor([&] { return AwaitWindow(title, 200).empty(); }, ms);
+    }
+    // Where the client area of window `id` lies on the screen.  Use under ASSERT_NO_FATAL_FAILURE.
+    void WindowGeometry(const std::string& id, int& x, int& y, int& width, int& height) {
+        const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(id)});
+        ASSERT_TRUE(geometry.has_value());
+        std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+    }
     // Waits for the started program's window: its id and where its client area lies on the screen.
     // Use under ASSERT_NO_FATAL_FAILURE.
     // The window's caption is the program's name until a board names itself and its page.
@@ -219,9 +275,7 @@ protected:
                             const QString& title = "^(Tallisk|.* \\([0-9]+/[0-9]+\\) .*)$") {
         window = AwaitWindow(title, 15000);
         ASSERT_FALSE(window.empty()) << "the window did not appear";
-        const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(window)});
-        ASSERT_TRUE(geometry.has_value());
-        std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+        ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, x, y, width, height));
     }
     // Starts the program on the board `path` and waits for its window, as AwaitProgramWindow.  Use
     // under ASSERT_NO_FATAL_FAILURE.
@@ -230,10 +284,34 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
         ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
     }
+    // Starts the program on the board `path` and waits until the board shows with its tool buttons.
+    // Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenBoardShown(QProcess& program, const std::string& path, std::string& window, int& x, int& y,
+                        int& width, int& height) {
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+        TImg screen(1, 1);
+        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height))
+            << "no board with its tool buttons on the screen";
+    }
+    void OpenBoardShown(ProgramWindow& shown, const std::string& path) {
+        OpenBoardShown(shown.program, path, shown.window, shown.x, shown.y, shown.width, shown.height);
+    }
     // Starts the program on the board `path`, waits until the board shows with its tool buttons and
     // chooses the tool of bar button `button`.  Use under ASSERT_NO_FATAL_FAILURE.
     void OpenBoardWithTool(QProcess& program, const std::string& path, int button, std::string& window,
                            int& x, int& y, int& width, int& height);
+    void OpenBoardWithTool(ProgramWindow& shown, const std::string& path, int button) {
+        OpenBoardWithTool(shown.program, path, button, shown.window, shown.x, shown.y, shown.width,
+                          shown.height);
+    }
+    // Starts the program on the board `path` with the tool of bar button `button` and presses the
+    // button again, which opens the tool's panel titled `title`: its id in `panel`.  Use under
+    // ASSERT_NO_FATAL_FAILURE.
+    void OpenToolPanel(ProgramWindow& shown, const std::string& path, int button, const QString& title,
+                       std::string& panel) {
+        ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown, path, button));
+        ASSERT_NO_FATAL_FAILURE(OpenFromBar(shown.window, shown.width, shown.height, button, title, panel));
+    }
     // After the command panel's "別名保存": the save formats' first choice, the board's own format.
     // Use under ASSERT_NO_FATAL_FAILURE.
     void ChooseBoardSaveFormat() {
@@ -252,23 +330,19 @@ protected:
         EXPECT_EQ(program.exitCode(), 0);
     }
 
+    // Drags the active tool across the upper part of the window, closes it saving and reads the
+    // stroke back from the board saved at `path`.  Use under ASSERT_NO_FATAL_FAILURE.
+    void StrokeAndSave(ProgramWindow& shown, const std::string& path, SavedStroke& stroke);
+
     WindowTestEnv env_;
     XServer x_;
-};
-
-struct ProgramStop {
-    QProcess& p;
-    ~ProgramStop() {
-        if (p.state() == QProcess::NotRunning) return;
-        p.kill();
-        p.waitForFinished(3000);
-    }
 };
 
 // The default tool bar: 14 buttons centred along the bottom of the client area, 50 pixels each at
 // 100 % display scale; the bar keeps one button's room more than it has buttons.
 constexpr int kButtonSide = 50;
 constexpr int kButtonCount = 14;
+constexpr int kDialogButton = 0;
 constexpr int kEraserButton = 7;
 constexpr int kArrowButton = 6;
 constexpr int kPenButton = 8;
@@ -318,16 +392,45 @@ inline std::int32_t InkAlong(const LayerBuffer& layer, std::int32_t width, std::
     return n;
 }
 
+// Writes the settings of a `width` x `height` board into `board`: the standard tool bar but for
+// button `buttonId` in slot `slot`.
+inline void WriteBarWithButton(TObj& board, std::int32_t width, std::int32_t height, int slot,
+                               std::int32_t buttonId) {
+    TQzExeDM settings;
+    settings.ResetSettings(false, 0);
+    settings.Settings.BoardSizeW = width;
+    settings.Settings.BoardSizeH = height;
+    TQzExeDM::DefaultToolButtons(settings.ButtonIds, settings.ButtonCount);
+    settings.ButtonIds[slot] = buttonId;
+    TVFile out(board.PFile.get(), TBoardSettings::StreamName);
+    out.Clear();
+    settings.WriteExeConfig(&out);
+}
+
 inline void RealWindowTest::OpenBoardWithTool(QProcess& program, const std::string& path, int button,
                                               std::string& window, int& x, int& y, int& width, int& height) {
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board with its tool buttons on the screen";
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, x, y, width, height));
     // The pen is the tool the board starts with: a click on the active tool opens its settings panel.
     if (button == kPenButton) return;
-    ASSERT_TRUE(
-        Click(QString::fromStdString(window), ButtonCentreX(width, button), height - kButtonSide / 2));
+    ASSERT_TRUE(PressBarButton(window, width, height, button));
     QThread::msleep(300);
+}
+
+inline void RealWindowTest::StrokeAndSave(ProgramWindow& shown, const std::string& path,
+                                          SavedStroke& stroke) {
+    const int width = shown.width, height = shown.height;
+    const int strokeY = height / 4;
+    ASSERT_TRUE(Drag(QString::fromStdString(shown.window), width / 5, width * 3 / 5, strokeY));
+    QThread::msleep(300);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+    ASSERT_NO_FATAL_FAILURE(ReadSavedLayer(path, stroke.layer, stroke.width, stroke.height));
+    stroke.row = strokeY * stroke.height / height;
+    stroke.x0 = (width / 5 + 10) * stroke.width / width;
+    stroke.x1 = (width * 3 / 5 - 10) * stroke.width / width;
+}
+
+inline bool RealWindowTest::PressBarButton(const std::string& window, int width, int height, int button) {
+    return Click(QString::fromStdString(window), ButtonCentreX(width, button), height - kButtonSide / 2);
 }
 
 }  // namespace tallisk::test

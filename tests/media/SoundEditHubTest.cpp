@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HubEnv.h"
 #include "MediaEnv.h"
 #include "kinds/Kinds.h"
 #include "media/Soundobjdata.h"
@@ -24,21 +25,6 @@ namespace {
 
 class SoundEditHubTest : public ::testing::TestWithParam<bool> {
 protected:
-    struct Shown : TMainWindowServicesNone {
-        TObj* board = nullptr;
-        TObj* OpenBoard() override { return board; }
-    };
-    struct Running : TSimMainServicesNone {
-        TObj* board = nullptr;
-        TObj* CurrentPart() override { return board; }
-    };
-    // The sharing as the hub sees it: on, with its send recorder.
-    struct Sharing : TRecordingNetNone {
-        TObj* send = nullptr;
-        bool on = true;
-        bool SharingActive() override { return on; }
-        TObj* SendRecorder() override { return send; }
-    };
     struct SharingForm : TNetServicesNone {
         bool on = true;
         bool Exists() override { return on; }
@@ -92,9 +78,9 @@ protected:
 
     MediaEnv env;
     TSimMainF engine;
-    Shown shown;
-    Running running;
-    Sharing sharing;
+    HubShown shown;
+    HubRunning running;
+    HubSharing sharing;
     SharingForm form;
     std::unique_ptr<TObj> board;
     std::unique_ptr<TObj> send;

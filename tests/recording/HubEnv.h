@@ -13,22 +13,26 @@
 
 namespace tallisk::test {
 
+// The main window as the hub sees it: showing `board`.
+struct HubShown : TMainWindowServicesNone {
+    TObj* board = nullptr;
+    TObj* OpenBoard() override { return board; }
+};
+// The run engine as the hub sees it: running `board`.
+struct HubRunning : TSimMainServicesNone {
+    TObj* board = nullptr;
+    TObj* CurrentPart() override { return board; }
+};
+// The sharing as the hub sees it: on or off, with its send recorder.
+struct HubSharing : TRecordingNetNone {
+    TObj* send = nullptr;
+    bool on = true;
+    bool SharingActive() override { return on; }
+    TObj* SendRecorder() override { return send; }
+};
+
 class HubEnv : public RecordingEnv {
 protected:
-    struct Shown : TMainWindowServicesNone {
-        TObj* board = nullptr;
-        TObj* OpenBoard() override { return board; }
-    };
-    struct Running : TSimMainServicesNone {
-        TObj* board = nullptr;
-        TObj* CurrentPart() override { return board; }
-    };
-    struct Sharing : TRecordingNetNone {
-        TObj* send = nullptr;
-        bool on = true;
-        bool SharingActive() override { return on; }
-        TObj* SendRecorder() override { return send; }
-    };
     struct Receiving : TNetServicesNone {
         TObj* receive = nullptr;
         bool Exists() override { return true; }
@@ -75,9 +79,9 @@ protected:
         Hub().DispatchUndoRequest();
     }
 
-    Shown shown;
-    Running running;
-    Sharing sharing;
+    HubShown shown;
+    HubRunning running;
+    HubSharing sharing;
     Receiving receiving;
     std::unique_ptr<TObj> send;
     std::unique_ptr<TObj> receive;

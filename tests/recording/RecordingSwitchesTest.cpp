@@ -14,7 +14,7 @@ namespace {
 class RecordingSwitchesTest : public DrawingHubEnv {
 protected:
     // The pointer rests inside the board window.
-    struct PointerInside : Shown {
+    struct PointerInside : HubShown {
         bool CursorInClient(std::int32_t& x, std::int32_t& y) override {
             x = 30;
             y = 20;

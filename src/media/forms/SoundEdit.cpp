@@ -273,7 +273,11 @@ void TSoundEditF::SetObj(TObj* part) {
     shown_ = false;
 }
 
-void TSoundEditF::AddNewSoundPart(TObj& parent, std::uint32_t formatCode, const KeyForwarder& keys) {
+namespace {
+
+// A new sound part on `parent` as the recorder makes it: played by a click, holding an empty
+// sound of `formatCode`.
+TObj* NewSoundPart(TObj& parent, std::uint32_t formatCode) {
     auto* part = new TObj(&parent, "Sound", KindSound, 0x8000);
     part->Settings.RunFlags() |= 0x10;
     part->Memo = "ｸﾘｯｸでｻｳﾝﾄﾞを再生します。";
@@ -282,6 +286,13 @@ void TSoundEditF::AddNewSoundPart(TObj& parent, std::uint32_t formatCode, const 
     part->Settings.MouseByte() = 3;
     part->Settings.DragByte() = 4;
     if (TSoundObjData* sound = SoundDataOf(*part)) sound->ImportWav("", formatCode);
+    return part;
+}
+
+}  // namespace
+
+void TSoundEditF::AddNewSoundPart(TObj& parent, std::uint32_t formatCode, const KeyForwarder& keys) {
+    TObj* part = NewSoundPart(parent, formatCode);
     AddCentrePort(*part);
     ChangeHub().NotifyObjReplaced(nullptr, part, -1, nullptr);
     TSoundEditF editor;
@@ -296,15 +307,8 @@ void TSoundEditF::AddNewSoundPart(TObj& parent, std::uint32_t formatCode, const 
 }
 
 void TSoundEditF::EditRecordingFormat(TObj& board, std::int32_t& format, const KeyForwarder& keys) {
-    auto* part = new TObj(&board, "Sound", KindSound, 0x8000);
-    part->Settings.RunFlags() |= 0x10;
-    part->Memo = "ｸﾘｯｸでｻｳﾝﾄﾞを再生します。";
-    ProgServices().CompileObject(*part, true);
-    part->SetPagePos(0);
-    part->Settings.MouseByte() = 3;
-    part->Settings.DragByte() = 4;
+    TObj* part = NewSoundPart(board, static_cast<std::uint32_t>(format));
     TSoundObjData* sound = SoundDataOf(*part);
-    if (sound) sound->ImportWav("", static_cast<std::uint32_t>(format));
     {
         TSoundEditF editor;
         editor.ForwardKeyDown = keys;
