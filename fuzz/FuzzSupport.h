@@ -84,7 +84,9 @@ inline void PutFile(TVFile& file, std::span<const std::uint8_t> bytes) {
 // Writes a disk file for a reader that takes a path, without the flushes of the program's own saves.
 inline void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
+    // An empty span may have no data pointer, which fwrite must not be given.
+    if (!out || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) ||
+        std::fclose(out) != 0)
         std::abort();
 }
 

@@ -9,6 +9,7 @@
 #include "board/QzExe.h"
 #include "container/VFile.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ struct Setup {
     tallisk::fuzz::FuzzBlockCache files{"settings"};
     std::unique_ptr<tallisk::TObj> board =
         std::make_unique<tallisk::TObj>(nullptr, "board", tallisk::KindControl, 0);
+    // The engine's parts ask the services slot to forget them when they go at exit: the slot is
+    // made first, so that it is destroyed after them.
+    bool servicesFirst = (tallisk::SimMainServices(), true);
     tallisk::TQzExeDM engine;
 };
 

@@ -10,8 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::uint64_t window = 0;
     std::string token;
-    if (tallisk::ParsePartDragOffer(text, window, token) &&
-        (token.empty() || std::to_string(window).size() + 1 + token.size() != text.size()))
-        __builtin_trap();
+    // An offer read is a window number in decimal digits (leading zeros allowed), one blank and a
+    // token that is the whole rest.
+    if (tallisk::ParsePartDragOffer(text, window, token)) {
+        const std::size_t blank = text.size() - token.size() - 1;
+        if (token.empty() || text[blank] != ' ' || blank == 0 ||
+            text.find_first_not_of("0123456789") != blank || std::stoull(text.substr(0, blank)) != window)
+            __builtin_trap();
+    }
     return 0;
 }

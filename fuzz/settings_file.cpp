@@ -8,12 +8,16 @@
 #include "FuzzSupport.h"
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
+#include "parts/Services.h"
 
 namespace {
 
 struct Setup {
     tallisk::fuzz::FuzzBlockCache files{"settings-file"};
     std::string path = files.files.path + "/input.qzs";
+    // The engine's parts ask the services slot to forget them when they go at exit: the slot is
+    // made first, so that it is destroyed after them.
+    bool servicesFirst = (tallisk::SimMainServices(), true);
     tallisk::TQzExeDM engine;
 };
 

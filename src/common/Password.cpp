@@ -39,7 +39,13 @@ std::string ScramblePasswordForMachine(const std::string& password, const std::s
 namespace {
 
 constexpr char kDigestTag[] = "$P1$";
-constexpr int kSaltBytes = 8, kDigestBytes = 12, kIterations = 100000;
+constexpr int kSaltBytes = 8, kDigestBytes = 12;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Only in the fuzzing build (see common/CMakeLists.txt): its digests never meet a real board.
+constexpr int kIterations = 1;
+#else
+constexpr int kIterations = 100000;
+#endif
 constexpr std::size_t kSaltChars = 11, kDigestChars = 16;
 
 std::string Base64Url(const unsigned char* bytes, int n) {

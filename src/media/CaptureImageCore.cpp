@@ -74,7 +74,9 @@ std::int32_t IntervalHundredths(const std::string& text) {
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || !(seconds >= 0.01)) return 1;
-    return TruncToInt32(seconds * 100 + 1e-9);
+    // The text of a whole number of hundredths reads back as that number however large it is: the
+    // product lies below it by a rounding step that grows with its size, not by a fixed amount.
+    return TruncToInt32(seconds * 100 * (1 + 1e-14) + 1e-9);
 }
 
 std::string IntervalText(std::int32_t hundredths) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <filesystem>
 #include <map>
 
 #include "ContainerFixture.h"
@@ -94,18 +96,16 @@ TEST_F(PFileTest, TheTemporaryFolderIsMadePrivateAndAnOpenOneIsRefused) {
 }
 
 TEST_F(PFileTest, ATemporaryFileThatCannotBeMadeIsNamedInTheMessage) {
+    // A temporary folder whose own path is as long as a path may be: no file name fits below it.
+    // (Taking every descriptor away instead would also starve the sanitizers' own checks while
+    // the message is shown.)
+    std::string deep = folder_;
+    const std::size_t longest = PATH_MAX - 12;
+    while (deep.size() < longest) deep += "/" + std::string(std::min<std::size_t>(200, longest - deep.size()), 'd');
+    std::filesystem::create_directories(std::filesystem::path(deep).parent_path());
+    ProgramTempFolder = deep;
     ASSERT_TRUE(platform::MakePrivateFolder(ProgramTempFolder));
-    // No descriptor left for the working file.
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int probe = ::dup(0);
-    ASSERT_GE(probe, 0);
-    ::close(probe);
-    struct rlimit few = saved;
-    few.rlim_cur = static_cast<rlim_t>(probe);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
     auto pfile = cache_->NewPFile("");
-    setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(LastOpenResult, 2);
     EXPECT_EQ(pfile->TempFile, nullptr);
     ASSERT_EQ(Boxes().size(), 1u);

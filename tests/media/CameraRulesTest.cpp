@@ -52,6 +52,9 @@ TEST(CameraDefaults, IntervalTexts) {
     EXPECT_EQ(IntervalText(0), "0.2");
     EXPECT_EQ(IntervalText(10), "0.1");
     EXPECT_EQ(IntervalText(6000), "60");
+    // Every stored number of hundredths reads back from its text, the largest ones too.
+    for (const std::int32_t h : {1, 20, 12345, 1699898706, 2147483647})
+        EXPECT_EQ(IntervalHundredths(IntervalText(h)), h) << IntervalText(h);
 }
 
 TEST(CameraSettingsText, FormatAndReadBack) {
