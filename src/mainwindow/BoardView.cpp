@@ -207,6 +207,10 @@ void TBoardView::RepaintRegion(const IntRect& rect) {
             image.Fill(0);
     } else
         image.Fill(OpenMenuShown && !OverlayMode ? kOpenMenuBackground : BoardColour());
+    // What lies behind the page (a camera page's camera, the serving board's picture on a joined
+    // board) comes before the parts.
+    if (BoardRoot && ShownPart == BoardRoot.get())
+        BoardRoot->DrawPageBackground(ShownPart, image, ViewScaleX, ViewScaleY, BoardRoot->CurPage);
     ServiceDuringWork();
     ToolPartItems.clear();
     TObj* moving = engine_->MovingPart();

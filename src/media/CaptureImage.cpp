@@ -263,7 +263,9 @@ void TCaptureClient::CopyFrameToPart(TObj& part) {
         CameraFrame frame;
         if (!GetFrame(part, frame)) return;
         FitPartToFrame(part, frame.Width, frame.Height);
-        if (!data->WorkingImage && data->PictureFile) data->WorkingImage = data->LoadImage(IntRect{0, 0, part.Width, part.Height});
+        // A part not drawn yet (the capture page before its page is shown) gets its picture here:
+        // the frame is what makes it drawn.
+        if (!data->WorkingImage) data->WorkingImage = data->LoadImage(IntRect{0, 0, part.Width, part.Height});
         if (!data->WorkingImage) return;
         TImg& image = *data->WorkingImage;
         if (image.Width != part.Width || image.Height != part.Height) {

@@ -263,8 +263,7 @@ TEST_F(RealSharingTest, TheCameraBehindTheServingBoardsPageShowsBehindThePageOfT
             },
             20000)) {
         KeepScreenshot("sharing-camera-page-on-a");
-        GTEST_SKIP() << "the serving board's camera page shows no camera picture here, so there is "
-                        "nothing to share (see sharing-camera-page-on-a)";
+        FAIL() << "the serving board's camera page shows no camera picture (see sharing-camera-page-on-a)";
     }
     std::string sharing = OpenSharing(idA);
     ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on A";
