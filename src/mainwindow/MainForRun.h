@@ -340,6 +340,7 @@ private:
     void MoveWindow(std::int32_t left, std::int32_t top) override;
     void SetHint(const std::string& text) override;
     void BringToFront() override;
+    void ShowDefaultCursor() override { unsetCursor(); }
     // --- TKeyHost ---
     bool KeysBlocked() override { return view_.Commands.KeysBlocked; }
     bool ControlHasFocus() override;

@@ -320,7 +320,11 @@ void TPointerRouter::StartDragOut(std::uint32_t shift, std::int32_t x, std::int3
     if (view_.NoPartDragOut) {
         // The board keeps its parts: the drag ends at the edge, and a window without a border is
         // dragged on by the pointer instead.
-        if (host_.Maximised() || host_.Bordered()) return;
+        DragOutBackOver = false;
+        if (host_.Maximised() || host_.Bordered()) {
+            host_.ShowDefaultCursor();
+            return;
+        }
         std::int32_t sx = 0, sy = 0;
         host_.ClientToScreen(x, y, sx, sy);
         WindowDrag = WindowDragMoved = true;

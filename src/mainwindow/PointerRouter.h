@@ -51,6 +51,8 @@ public:
     virtual void MoveWindow(std::int32_t left, std::int32_t top) = 0;
     virtual void SetHint(const std::string& text) = 0;
     virtual void BringToFront() = 0;
+    // The pointer shows the window's ordinary arrow again.
+    virtual void ShowDefaultCursor() = 0;
 };
 
 // A hint as the window shows it: line ends of any kind become one line break, and other control

@@ -91,6 +91,8 @@ public:
     std::vector<std::pair<std::int32_t, std::int32_t>> moves;
     void SetHint(const std::string&) override {}
     void BringToFront() override {}
+    void ShowDefaultCursor() override { ++defaultCursors; }
+    std::int32_t defaultCursors = 0;
 };
 
 class PointerTest : public ::testing::Test {
@@ -455,6 +457,7 @@ TEST_F(PointerTest, ABoardThatKeepsItsPartsEndsTheirDragAtTheEdgeOrDragsTheWindo
     EXPECT_EQ(pointer_.PressedButtons, 0) << "the part's drag went on past the edge";
     EXPECT_FALSE(pointer_.WindowDrag);
     EXPECT_TRUE(host_.moves.empty());
+    EXPECT_EQ(host_.defaultCursors, 1) << "the part's cursor stayed at the edge";
     pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 420, 100);
 
     host_.bordered = false;
