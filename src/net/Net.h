@@ -258,6 +258,8 @@ private:
     void StepJobs();
     void StepRemotePointers();
     IntRect PointerViewRect(std::int32_t x, std::int32_t y) const;
+    // The shown part of the board and the view pixels per board pixel; false without a view.
+    bool ViewZoom(IntRect& view, double& zx, double& zy) const;
     // The view pixels that show an area of the board (board pixels from its top-left corner).
     IntRect ViewRectOfBoardArea(double left, double top, double right, double bottom) const;
     void InvalidateBackImageRect(const IntRect& r);

@@ -269,12 +269,9 @@ void TNetF::ApplyBackImageMessage(const std::string& text, const std::uint8_t* d
 }
 
 IntRect TNetF::ViewRectOfBoardArea(double left, double top, double right, double bottom) const {
-    if (!board_ || !QzExeDM || !QzExeDM->ViewImage) return {};
-    const IntRect& view = QzExeDM->ViewRect;
-    const TImg& image = *QzExeDM->ViewImage;
-    if (view.Width() <= 0 || view.Height() <= 0 || image.Width <= 0) return {};
-    const double zx = static_cast<double>(image.Width) / view.Width();
-    const double zy = static_cast<double>(image.Height) / view.Height();
+    IntRect view{};
+    double zx = 0, zy = 0;
+    if (!ViewZoom(view, zx, zy)) return {};
     return {static_cast<std::int32_t>(std::floor((left - view.left) * zx)),
             static_cast<std::int32_t>(std::floor((top - view.top) * zy)),
             static_cast<std::int32_t>(std::ceil((right - view.left) * zx)),

@@ -32,13 +32,20 @@ std::optional<std::int32_t> RemotePointerToolCode(std::int32_t x) {
     return -15001 - x;
 }
 
-IntRect TNetF::PointerViewRect(std::int32_t x, std::int32_t y) const {
-    if (!board_ || !QzExeDM || !QzExeDM->ViewImage) return {};
-    const IntRect& view = QzExeDM->ViewRect;
+bool TNetF::ViewZoom(IntRect& view, double& zx, double& zy) const {
+    if (!board_ || !QzExeDM || !QzExeDM->ViewImage) return false;
+    view = QzExeDM->ViewRect;
     const TImg& image = *QzExeDM->ViewImage;
-    if (view.Width() <= 0 || view.Height() <= 0 || image.Width <= 0) return {};
-    const double zx = static_cast<double>(image.Width) / view.Width();
-    const double zy = static_cast<double>(image.Height) / view.Height();
+    if (view.Width() <= 0 || view.Height() <= 0 || image.Width <= 0) return false;
+    zx = static_cast<double>(image.Width) / view.Width();
+    zy = static_cast<double>(image.Height) / view.Height();
+    return true;
+}
+
+IntRect TNetF::PointerViewRect(std::int32_t x, std::int32_t y) const {
+    IntRect view{};
+    double zx = 0, zy = 0;
+    if (!ViewZoom(view, zx, zy)) return {};
     const auto cx = static_cast<std::int32_t>(std::lround((x + board_->Width / 2 - view.left) * zx));
     const auto cy = static_cast<std::int32_t>(std::lround((board_->Height / 2 - y - view.top) * zy));
     const std::int32_t half = kMarkerSize / 2;
