@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QScreen>
@@ -178,6 +179,9 @@ void TMainForRunF::PollClickThrough() {
         }
         if (!press.Held) return;
         if (ReachesDragThreshold(x - press.X, y - press.Y)) press.Moved = true;
+        // A part dragged out that came back over the selected part and goes off it again over
+        // see-through pixels, where the drag hears no moves: the polled pointer tells the drag.
+        if (press.Moved && pointer_.DragOutBackOver && pointer_.DragOutOver(x, y)) QDrag::cancel();
         TObj* focus = SimMainServices().FocusPart();
         if (!focus) return;
         TTearOffSight sight;
