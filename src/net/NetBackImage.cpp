@@ -13,6 +13,7 @@
 
 #include "board/BoardSettings.h"
 #include "board/QzExe.h"
+#include "common/FormServices.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Bands.h"
@@ -22,6 +23,7 @@
 #include "net/NetTransfer.h"
 #include "parts/Obj.h"
 #include "parts/ObjRender.h"
+#include "parts/PageSnapshotParts.h"
 #include "parts/Services.h"
 
 namespace tallisk {
@@ -53,10 +55,12 @@ struct TBackSource {
 };
 
 // What the serving board shows behind its shown page: the camera part's picture on a camera page,
-// the desktop behind the overlay window on a transparent page (stretched over the board).
+// the desktop behind the overlay window on a transparent page (stretched over the board); nothing
+// on a page frozen into its snapshot.
 TBackSource BackImageSource(TObj& board) {
     const std::int32_t page = board.CurPage;
     const std::int32_t kind = board.GetPageKind(page);
+    if (RemovePageSnapshots(board, page, false) != 0) return {};
     TPageKindServices& kinds = PageKindServices();
     if (kind == kPageCamera) {
         TObj* camera = kinds.PageBackgroundPart(page);
@@ -118,6 +122,8 @@ void TNetF::ScanBackImageBand() {
     if (now - lastBackScan_ < std::max(settings_.NetSendBackInterval, 0) / kBands) return;
     lastBackScan_ = now;
     if (!board_ || board_->PageCount() <= 0) return;
+    // A dialog of the serving board's own is in front of the picture: the scan waits for it.
+    if (Forms().OpenModalDialog()) return;
     const std::int32_t pageId = board_->GetPageId(board_->CurPage);
     const auto showsPage = [&](const std::unique_ptr<TNetClientData>& p) {
         return p && p->connected && p->proven && !p->closing && p->pageId == pageId;

@@ -14,6 +14,7 @@
 #include "kinds/Kinds.h"
 #include "net/NetJobs.h"
 #include "net/NetJoinProof.h"
+#include "parts/PageSnapshotParts.h"
 
 namespace tallisk::test {
 namespace {
@@ -189,6 +190,16 @@ TEST_F(BackImageTest, ACameraPagesPictureReachesTheJoinedBoardAndOnlyWhatChanged
         },
         server, client));
     EXPECT_TRUE(Near(PictureOf(shown).Row(45)[60], kBase, 8));
+
+    // The page frozen into its snapshot has nothing behind it to send: the picture hides, and comes
+    // back whole once the snapshot goes.
+    RegisterImageKind();
+    MarkAsPageSnapshot(*new TObj(&server.board, "$TrImage", KindImage, 0));
+    ASSERT_TRUE(TickUntil([&] { return shown.Width == 1 && shown.Height == 1; }, server, client));
+    RemovePageSnapshots(server.board, -1, true);
+    UnregisterKindData(KindImage);
+    UnregisterKindData(KindImage8);
+    ASSERT_TRUE(TickUntil([&] { return shown.Width == 64 && shown.Height == 48; }, server, client));
 
     // The camera gone, the joined board's picture hides.
     kinds.camera = nullptr;
