@@ -1,5 +1,5 @@
 // The real program under its own X server: a person saves a board of three pages through the main
-// command dialog's save-as, once as pictures of every page and once as an animated GIF, and the files
+// command dialog's save-as, as pictures of every page, as an animated GIF and as a movie, and the files
 // are read back as any other program reads them.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,11 @@
 #include <QString>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include "RealWindowEnv.h"
 #include "imaging/Image.h"
@@ -63,6 +68,26 @@ GifFrames ReadGif(const std::string& path) {
     return frames;
 }
 
+// The codec names of a movie's video and sound streams, read back with libavformat; empty when absent.
+struct MovieStreams {
+    bool opened = false;
+    std::string video, audio;
+};
+
+MovieStreams ReadMovie(const std::string& path) {
+    MovieStreams streams;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return streams;
+    streams.opened = avformat_find_stream_info(f, nullptr) >= 0;
+    for (unsigned i = 0; i < f->nb_streams; ++i) {
+        const AVCodecParameters* p = f->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO) streams.video = avcodec_get_name(p->codec_id);
+        if (p->codec_type == AVMEDIA_TYPE_AUDIO) streams.audio = avcodec_get_name(p->codec_id);
+    }
+    avformat_close_input(&f);
+    return streams;
+}
+
 class RealExportTest : public test::RealWindowTest {
 protected:
     // Three pages of a second each, each with a picture of its own colour in the middle.  The board keeps the
@@ -106,7 +131,7 @@ protected:
     }
 };
 
-TEST_F(RealExportTest, EveryPageBecomesAPngAndTheRunAnAnimatedGif) {
+TEST_F(RealExportTest, EveryPageBecomesAPngAndTheRunAnAnimatedGifAndAWmvMovie) {
     const std::string lesson = MakePagedBoard();
     test::ProgramWindow shown;
     ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, lesson));
@@ -134,6 +159,12 @@ TEST_F(RealExportTest, EveryPageBecomesAPngAndTheRunAnAnimatedGif) {
     EXPECT_EQ(gif.width, 640);
     EXPECT_EQ(gif.height, 480);
     EXPECT_EQ(gif.delays, (std::vector<int>{100, 100, 100})) << "one frame a page, a second each";
+
+    const std::string wmv = env_.Folder() + "/x.wmv";
+    ASSERT_NO_FATAL_FAILURE(SaveAs(shown, kTabsToMovies, wmv, "^保存 x\\.wmv$"));
+    ASSERT_TRUE(test::WaitFor([&] { return ReadMovie(wmv).opened; }, 30000)) << "no readable WMV";
+    const MovieStreams streams = ReadMovie(wmv);
+    EXPECT_EQ(streams.video, "wmv2");
 }
 
 }  // namespace
