@@ -22,12 +22,10 @@ using test::kButtonSide;
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kDialogButton = 0;  // the first button of the default tool bar
 constexpr std::uint32_t kBlue = 0xFF2040E0u;
 
 // Key presses from the main command dialog's save button, which has the focus when the dialog shows,
-// to a button, in the dialog's focus order.
-constexpr int kTabsToSaveAs = 1;
+// to its file button, in the dialog's focus order.
 constexpr int kTabsToFileBackground = 9;
 
 bool IsBlue(std::uint32_t pixel) {
@@ -41,49 +39,6 @@ protected:
     void LeaveScreenshot() {
         TImg screen(1, 1);
         Screenshot(screen);
-    }
-    // Presses a button of the main command dialog, opened from the tool bar's dialog button, from the
-    // keyboard as a person does without the mouse.
-    void PressDialogButton(const QString& board, int clientWidth, int clientHeight, int tabs) {
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", board}).has_value());
-        ASSERT_TRUE(Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
-        std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
-        if (dialog.empty()) {
-            // After a file dialog has closed, the window lets the first press go by.
-            ASSERT_TRUE(
-                Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
-            dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
-        }
-        if (dialog.empty()) LeaveScreenshot();
-        ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
-        QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
-        for (int i = 0; i < tabs; ++i) keys << "Tab";
-        keys << "space";
-        ASSERT_TRUE(Xdotool(keys).has_value());
-    }
-    // Answers the file dialog of the title with the path, as a person types it.  With a board window
-    // the pointer rests at (x, y) of it meanwhile: that is where files brought in land.
-    void AnswerFileDialog(const QString& title, const std::string& path, const QString& board = {}, int x = 0,
-                          int y = 0) {
-        const std::string box = AwaitWindow(title, 10000);
-        if (box.empty()) LeaveScreenshot();
-        ASSERT_FALSE(box.empty()) << "no file dialog " << title.toStdString();
-        const QString id = QString::fromStdString(box);
-        if (!board.isEmpty()) {
-            ASSERT_TRUE(Xdotool({"mousemove", "--window", board, QString::number(x), QString::number(y)}));
-        }
-        QThread::msleep(300);
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "key", "ctrl+a", "type", "--delay", "5",
-                             QString::fromStdString(path)})
-                        .has_value());
-        ASSERT_TRUE(Key(id, "Return"));
-        ASSERT_TRUE(test::WaitFor(
-            [&] {
-                const auto found = Xdotool({"search", "--onlyvisible", "--name", title}, 2000);
-                return !found || found->empty();
-            },
-            10000))
-            << "the file dialog stayed open";
     }
     void AwaitBoardOnScreen(TImg& screen, int x, int y, int width, int height) {
         ASSERT_TRUE(AwaitButtons(screen, x, y, width, height))
@@ -130,7 +85,7 @@ TEST_F(RealFilesTest, ImportedPictureIsSavedAsAJpegBoardAndShowsWhenTheFileIsOpe
             10000))
             << "the picture did not come onto the board";
 
-        ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToSaveAs));
+        ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, test::kTabsToSaveAs));
         ASSERT_NO_FATAL_FAILURE(ChooseBoardSaveFormat());
         ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存 - ", saved));
         ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(saved)); }, 10000))

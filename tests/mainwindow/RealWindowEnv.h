@@ -319,6 +319,15 @@ protected:
         ASSERT_FALSE(formats.empty()) << "save as offered no save formats";
         ASSERT_TRUE(Key(QString::fromStdString(formats), "space"));
     }
+    // Presses a button of the main command dialog, opened from the tool bar's dialog button, from the
+    // keyboard as a person does without the mouse: `tabs` key presses on from the save button, which
+    // has the focus when the dialog shows.  Use under ASSERT_NO_FATAL_FAILURE.
+    void PressDialogButton(const QString& board, int clientWidth, int clientHeight, int tabs);
+    // Answers the file dialog of the title with the path, as a person types it.  With a board window
+    // the pointer rests at (x, y) of it meanwhile: that is where files brought in land.  Use under
+    // ASSERT_NO_FATAL_FAILURE.
+    void AnswerFileDialog(const QString& title, const std::string& path, const QString& board = {}, int x = 0,
+                          int y = 0);
     // Closes the window; closing asks whether to save, and the default answer saves and ends the
     // program.  Use under ASSERT_NO_FATAL_FAILURE.
     void CloseSaving(QProcess& program, const std::string& window) {
@@ -427,6 +436,50 @@ inline void RealWindowTest::StrokeAndSave(ProgramWindow& shown, const std::strin
     stroke.row = strokeY * stroke.height / height;
     stroke.x0 = (width / 5 + 10) * stroke.width / width;
     stroke.x1 = (width * 3 / 5 - 10) * stroke.width / width;
+}
+
+// Key presses from the main command dialog's save button to its save-as button.
+constexpr int kTabsToSaveAs = 1;
+
+inline void RealWindowTest::PressDialogButton(const QString& board, int clientWidth, int clientHeight,
+                                              int tabs) {
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", board}).has_value());
+    ASSERT_TRUE(Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
+    std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
+    if (dialog.empty()) {
+        // After a file dialog has closed, the window lets the first press go by.
+        ASSERT_TRUE(Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
+        dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
+    }
+    if (dialog.empty()) KeepScreenshot("real-window-no-command-dialog.png");
+    ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
+    QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
+    for (int i = 0; i < tabs; ++i) keys << "Tab";
+    keys << "space";
+    ASSERT_TRUE(Xdotool(keys).has_value());
+}
+
+inline void RealWindowTest::AnswerFileDialog(const QString& title, const std::string& path,
+                                             const QString& board, int x, int y) {
+    const std::string box = AwaitWindow(title, 10000);
+    if (box.empty()) KeepScreenshot("real-window-no-file-dialog.png");
+    ASSERT_FALSE(box.empty()) << "no file dialog " << title.toStdString();
+    const QString id = QString::fromStdString(box);
+    if (!board.isEmpty()) {
+        ASSERT_TRUE(Xdotool({"mousemove", "--window", board, QString::number(x), QString::number(y)}));
+    }
+    QThread::msleep(300);
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "key", "ctrl+a", "type", "--delay", "5",
+                         QString::fromStdString(path)})
+                    .has_value());
+    ASSERT_TRUE(Key(id, "Return"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto found = Xdotool({"search", "--onlyvisible", "--name", title}, 2000);
+            return !found || found->empty();
+        },
+        10000))
+        << "the file dialog stayed open";
 }
 
 inline bool RealWindowTest::PressBarButton(const std::string& window, int width, int height, int button) {

@@ -1,0 +1,171 @@
+// The real program under its own X server: a person saves a board of three pages through the main
+// command dialog's save-as, as pictures of every page, as an animated GIF and as a movie, and the files
+// are read back as any other program reads them.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "RealWindowEnv.h"
+#include "imaging/Image.h"
+#include "media/SaveImageCore.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace {
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+constexpr int kPictureSide = 160;  // in the middle of the white page, below its upper third
+constexpr int kPages = 3;
+constexpr int kPageMs = 1000;
+const std::uint32_t kPageColours[kPages] = {0xFFE02020u, 0xFF20C040u, 0xFF2040E0u};
+
+// Key presses on the save formats' panel from its first choice, the board's own format.
+constexpr int kTabsToPictures = 1;
+constexpr int kTabsToMovies = 2;
+
+bool Near(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > 24 || d < -24) return false;
+    }
+    return true;
+}
+
+// The frames of a GIF with their delays in hundredths of a second, read back with giflib.
+struct GifFrames {
+    bool opened = false;
+    int width = 0, height = 0;
+    std::vector<int> delays;
+};
+
+GifFrames ReadGif(const std::string& path) {
+    GifFrames frames;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif) return frames;
+    if (DGifSlurp(gif) == GIF_OK) {
+        frames.opened = true;
+        frames.width = gif->SWidth;
+        frames.height = gif->SHeight;
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            GraphicsControlBlock gcb;
+            DGifSavedExtensionToGCB(gif, i, &gcb);
+            frames.delays.push_back(gcb.DelayTime);
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return frames;
+}
+
+// The codec names of a movie's video and sound streams, read back with libavformat; empty when absent.
+struct MovieStreams {
+    bool opened = false;
+    std::string video, audio;
+};
+
+MovieStreams ReadMovie(const std::string& path) {
+    MovieStreams streams;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return streams;
+    streams.opened = avformat_find_stream_info(f, nullptr) >= 0;
+    for (unsigned i = 0; i < f->nb_streams; ++i) {
+        const AVCodecParameters* p = f->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO) streams.video = avcodec_get_name(p->codec_id);
+        if (p->codec_type == AVMEDIA_TYPE_AUDIO) streams.audio = avcodec_get_name(p->codec_id);
+    }
+    avformat_close_input(&f);
+    return streams;
+}
+
+class RealExportTest : public test::RealWindowTest {
+protected:
+    // Three pages of a second each, each with a picture of its own colour in the middle.  The board keeps the
+    // export choices of an earlier save: pictures of every page, and no folder opened afterwards.
+    std::string MakePagedBoard() {
+        const std::string path = env_.Folder() + "/lesson.jpeg";
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "lesson";
+        for (int p = 1; p < kPages; ++p) board->InsertPage(p, std::to_string(p), board->NewPageId());
+        board->Settings.SetDefaultPageTime(kPageMs);
+        for (int p = 0; p < kPages; ++p) {
+            board->SetPageTime(p, kPageMs);
+            auto* part = new TObj(board.get(), "page" + std::to_string(p), KindImage, p);
+            part->SetSize(kPictureSide, kPictureSide, nullptr);
+            part->KindData->SetPageImage(0, test::Solid(kPictureSide, kPictureSide, kPageColours[p]), nullptr);
+        }
+        TImageExportChoices choices;
+        choices.Options = 1u << ChoicePerPage | 1u << ChoiceNoFolder;
+        choices.Write(*board);
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
+    }
+    // From the main command dialog's "別名保存" to the export dialog's OK: the save formats' choice
+    // `tabs` below the first, the file dialog answered with `path`, the export dialog titled `title`.
+    void SaveAs(const test::ProgramWindow& shown, int tabs, const std::string& path, const QString& title) {
+        ASSERT_NO_FATAL_FAILURE(PressDialogButton(QString::fromStdString(shown.window), shown.width,
+                                                  shown.height, test::kTabsToSaveAs));
+        const std::string formats = AwaitWindow("^別名保存$", 10000);
+        ASSERT_FALSE(formats.empty()) << "save as offered no save formats";
+        QStringList keys = {"windowfocus", "--sync", QString::fromStdString(formats), "key"};
+        for (int i = 0; i < tabs; ++i) keys << "Tab";
+        keys << "space";
+        ASSERT_TRUE(Xdotool(keys).has_value());
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(" - ", path));
+        const std::string dialog = AwaitWindow(title, 10000);
+        if (dialog.empty()) KeepScreenshot("real-export-missing.png");
+        ASSERT_FALSE(dialog.empty()) << "no export dialog " << title.toStdString();
+        KeepScreenshot("real-export-dialog.png");
+        ASSERT_TRUE(Key(QString::fromStdString(dialog), "Return"));
+        ASSERT_TRUE(AwaitClosed(title, 20000)) << "the export dialog stayed open";
+    }
+};
+
+TEST_F(RealExportTest, EveryPageBecomesAPngAndTheRunAnAnimatedGifAndAWmvMovie) {
+    const std::string lesson = MakePagedBoard();
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, lesson));
+
+    const std::string pictures = env_.Folder() + "/x.png";
+    ASSERT_NO_FATAL_FAILURE(SaveAs(shown, kTabsToPictures, pictures, "^保存 x\\.png$"));
+    for (int p = 0; p < kPages; ++p) {
+        const std::string name = env_.Folder() + "/x_00" + std::to_string(p) + ".png";
+        ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(QString::fromStdString(name)); }, 10000))
+            << "no picture of page " << p;
+        TImg page(1, 1);
+        ASSERT_TRUE(page.LoadPngFile(name)) << name;
+        EXPECT_EQ(page.Width, kBoardWidth);
+        EXPECT_EQ(page.Height, kBoardHeight);
+        EXPECT_TRUE(Near(page.Row(kBoardHeight / 2)[kBoardWidth / 2], kPageColours[p]))
+            << "page " << p << " shows " << std::hex << page.Row(kBoardHeight / 2)[kBoardWidth / 2];
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(env_.Folder() + "/x_003.png")));
+
+    const std::string movie = env_.Folder() + "/x.gif";
+    ASSERT_NO_FATAL_FAILURE(SaveAs(shown, kTabsToMovies, movie, "^保存 x\\.gif$"));
+    ASSERT_TRUE(test::WaitFor([&] { return ReadGif(movie).opened; }, 20000)) << "no readable GIF";
+    const GifFrames gif = ReadGif(movie);
+    // Movies of a board over 480 rows high come down to 480 rows, keeping the aspect.
+    EXPECT_EQ(gif.width, 640);
+    EXPECT_EQ(gif.height, 480);
+    EXPECT_EQ(gif.delays, (std::vector<int>{100, 100, 100})) << "one frame a page, a second each";
+
+    const std::string wmv = env_.Folder() + "/x.wmv";
+    ASSERT_NO_FATAL_FAILURE(SaveAs(shown, kTabsToMovies, wmv, "^保存 x\\.wmv$"));
+    ASSERT_TRUE(test::WaitFor([&] { return ReadMovie(wmv).opened; }, 30000)) << "no readable WMV";
+    const MovieStreams streams = ReadMovie(wmv);
+    EXPECT_EQ(streams.video, "wmv2");
+}
+
+}  // namespace
+}  // namespace tallisk
