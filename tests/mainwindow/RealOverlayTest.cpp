@@ -149,6 +149,13 @@ bool Near(std::uint32_t pixel, std::uint32_t colour, int tolerance) {
     return true;
 }
 
+// The whole screen, the probe showing through at its top left and the board's green picture at
+// its centre: the translucent board lies over the probe.
+bool ShowsBoardOverProbe(const TImg& screen) {
+    return screen.Width >= 1024 && screen.Height >= 768 && Near(screen.Row(100)[100], kProbeColour, 8) &&
+           Near(screen.Row(384)[512], 0x20A040, 24);
+}
+
 TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopBehind) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
     std::string problem;
@@ -161,8 +168,7 @@ TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopB
     TImg screen(1, 1);
     const bool shown = test::WaitFor(
         [&] {
-            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
-                   Near(screen.Row(100)[100], kProbeColour, 8) && Near(screen.Row(384)[512], 0x20A040, 24);
+            return Screenshot(screen) && ShowsBoardOverProbe(screen);
         },
         15000);
     ASSERT_TRUE(shown) << "no translucent board over the probe: " << std::hex << screen.Row(100)[100] << " "
@@ -264,8 +270,7 @@ TEST_F(RealOverlayTest, ADragFromTheDesktopAcrossTheSelectedPartTearsACopyOff) {
     TImg screen(1, 1);
     ASSERT_TRUE(test::WaitFor(
         [&] {
-            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
-                   Near(screen.Row(100)[100], kProbeColour, 8) && Near(screen.Row(384)[512], 0x20A040, 24);
+            return Screenshot(screen) && ShowsBoardOverProbe(screen);
         },
         15000))
         << "no translucent board over the probe";
@@ -332,8 +337,7 @@ TEST_F(RealOverlayTest, ADragFromTheDesktopReleasedOverAPartSelectsIt) {
     TImg screen(1, 1);
     ASSERT_TRUE(test::WaitFor(
         [&] {
-            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
-                   Near(screen.Row(100)[100], kProbeColour, 8) && Near(screen.Row(384)[512], 0x20A040, 24);
+            return Screenshot(screen) && ShowsBoardOverProbe(screen);
         },
         15000))
         << "no translucent board over the probe";
@@ -376,8 +380,7 @@ TEST_F(RealOverlayTest, TheZoomedBoardShowsTheDesktopBehindItMagnified) {
     TImg screen(1, 1);
     ASSERT_TRUE(test::WaitFor(
         [&] {
-            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
-                   Near(screen.Row(100)[100], kProbeColour, 8) && Near(screen.Row(384)[512], 0x20A040, 24) &&
+            return Screenshot(screen) && ShowsBoardOverProbe(screen) &&
                    Near(screen.Row(kMarkTop + 5)[kMarkLeft + 5], kMarkColour, 24);
         },
         15000))
