@@ -86,7 +86,9 @@ TEST_F(RealCameraTest, ACameraPartShowsThePatternAndClosingTheBoardEndsTheServer
     // Closing the board (and the program with it) lets the server go.
     ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(window)));
     const std::string box = AwaitWindow("^終了$", 5000);
-    if (!box.empty()) ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    if (!box.empty()) {
+        ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    }
     test::WaitFor([&] { return program.state() == QProcess::NotRunning; }, 15000);
     EXPECT_TRUE(test::WaitFor([&] { return !platform::DatagramSocketBound(server); }, 10000))
         << "the capture server kept running after the board closed";

@@ -93,6 +93,26 @@ protected:
         EXPECT_EQ(board->SaveAsImageBoard(path), 0);
         return path;
     }
+    // A board with a blue frame on the right (client 460..700 x 250..430) and a green picture on the
+    // left, saved at `path` and opened: a scissors tap selects the frame, then the arrow is taken to
+    // drag the green picture.  Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenWithFrameSelected(QProcess& program, const std::string& path, std::string& window, int& x, int& y,
+                               int& width, int& height) {
+        {
+            auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+            board->Name = "lesson";
+            test::WindowTestEnv::AddPicture(*board, "frame", test::Solid(240, 180, kBlue), 180, -40);
+            test::WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), -250, 0);
+            ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+        }
+        constexpr int kScissorsButton = 5;
+        ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
+        const QString id = QString::fromStdString(window);
+        ASSERT_TRUE(Click(id, 580, 340));
+        QThread::msleep(300);
+        ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kArrowButton), height - test::kButtonSide / 2));
+        QThread::msleep(300);
+    }
     // Drags with the left button from the source window's middle to the screen point, in small
     // steps with pauses, so that the drag starts in the source and the target sees it arrive.
     bool DragFromSource(const QString& source, int toX, int toY) {
@@ -242,8 +262,7 @@ TEST_F(RealDropsTest, APartDraggedOutOfTheWindowArrivesInAnotherProgramAsABoardF
 
     // From the green picture in the middle, left across the window's edge, onto the other program.
     const int fromX = x + width / 2, fromY = y + height / 2;
-    QStringList steps = {
-        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    QStringList steps = test::DragPress(fromX, fromY);
     for (int px = fromX - 20; px > x - 120; px -= 20)
         steps << "mousemove" << QString::number(px) << QString::number(fromY - (fromX - px) / 4) << "sleep"
               << "0.1";
@@ -294,15 +313,12 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherBoardsWindowArrivesThereWhole) {
     // From the green picture in the middle of the first board, across its right edge, onto the
     // middle of the second.
     const int fromX = aw / 2, fromY = ah / 2, toX = 820 + bw / 2, toY = bh / 2;
-    QStringList steps = {
-        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    QStringList steps = test::DragPress(fromX, fromY);
     for (int px = fromX + 20; px < toX; px += 20)
         steps << "mousemove" << QString::number(px)
               << QString::number(fromY + (toY - fromY) * (px - fromX) / (toX - fromX)) << "sleep"
               << "0.1";
-    for (int i = 0; i < 4; ++i)
-        steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
-              << "0.15";
+    test::DragSettle(steps, toX, toY);
     steps << "mouseup"
           << "1";
     ASSERT_TRUE(Xdotool(steps, 30000));
@@ -353,15 +369,12 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherProgramOverTheBoardArrivesThere) {
     // From the green picture in the middle, right onto the other window.
     const int fromX = x + width / 2, fromY = y + height / 2, toX = ox + 60, toY = oy + 60;
     ASSERT_LT(toX, x + width - 20) << "the drop point is not inside the board's window";
-    QStringList steps = {
-        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+    QStringList steps = test::DragPress(fromX, fromY);
     for (int px = fromX + 20; px < toX; px += 20)
         steps << "mousemove" << QString::number(px)
               << QString::number(fromY + (toY - fromY) * (px - fromX) / (toX - fromX)) << "sleep"
               << "0.1";
-    for (int i = 0; i < 4; ++i)
-        steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
-              << "0.15";
+    test::DragSettle(steps, toX, toY);
     ASSERT_TRUE(Xdotool(steps, 30000));
     TImg screen(1, 1);
     if (Screenshot(screen)) {
@@ -385,37 +398,16 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherProgramOverTheBoardArrivesThere) {
 TEST_F(RealDropsTest, APartLetGoOnTheSelectedPartAsksWhatToDoWithBoth) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = env_.Folder() + "/lesson.jpeg";
-    {
-        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
-        board->Name = "lesson";
-        // The frame on the right (client 460..700 x 250..430), the green picture on the left.
-        test::WindowTestEnv::AddPicture(*board, "frame", test::Solid(240, 180, kBlue), 180, -40);
-        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), -250, 0);
-        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
-    }
     QProcess program;
     test::ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    constexpr int kScissorsButton = 5;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
-    const QString id = QString::fromStdString(window);
-    // A scissors tap selects the frame; the arrow then drags the green picture.
-    ASSERT_TRUE(Click(id, 580, 340));
-    QThread::msleep(300);
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kArrowButton), height - test::kButtonSide / 2));
-    QThread::msleep(300);
+    ASSERT_NO_FATAL_FAILURE(OpenWithFrameSelected(program, path, window, x, y, width, height));
 
     const int fromX = x + 150, fromY = y + 300, toX = x + 580, toY = y + 340;
-    QStringList steps = {
-        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
-    for (int i = 1; i <= 12; ++i)
-        steps << "mousemove" << QString::number(fromX + (toX - fromX) * i / 12)
-              << QString::number(fromY + (toY - fromY) * i / 12) << "sleep"
-              << "0.1";
-    for (int i = 0; i < 4; ++i)
-        steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
-              << "0.15";
+    QStringList steps = test::DragPress(fromX, fromY);
+    test::DragLeg(steps, fromX, fromY, toX, toY);
+    test::DragSettle(steps, toX, toY);
     ASSERT_TRUE(Xdotool(steps, 30000));
     KeepScreenshot("real-drag-onto-selected-part.png");
     ASSERT_TRUE(Xdotool({"mouseup", "1"}));
@@ -447,37 +439,17 @@ TEST_F(RealDropsTest, APartLetGoOnTheSelectedPartAsksWhatToDoWithBoth) {
 TEST_F(RealDropsTest, APartDraggedOverTheSelectedPartAndOffItTurnsBackIntoTheBoardsDrag) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = env_.Folder() + "/lesson.jpeg";
-    {
-        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
-        board->Name = "lesson";
-        test::WindowTestEnv::AddPicture(*board, "frame", test::Solid(240, 180, kBlue), 180, -40);
-        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), -250, 0);
-        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
-    }
     QProcess program;
     test::ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    constexpr int kScissorsButton = 5;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
-    const QString id = QString::fromStdString(window);
-    ASSERT_TRUE(Click(id, 580, 340));
-    QThread::msleep(300);
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kArrowButton), height - test::kButtonSide / 2));
-    QThread::msleep(300);
+    ASSERT_NO_FATAL_FAILURE(OpenWithFrameSelected(program, path, window, x, y, width, height));
 
     // Onto the frame's middle, then up and away to the board's top left.
     const int fromX = x + 150, fromY = y + 300, overX = x + 580, overY = y + 340, toX = x + 200, toY = y + 100;
-    QStringList steps = {
-        "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
-    for (int i = 1; i <= 12; ++i)
-        steps << "mousemove" << QString::number(fromX + (overX - fromX) * i / 12)
-              << QString::number(fromY + (overY - fromY) * i / 12) << "sleep"
-              << "0.1";
-    for (int i = 1; i <= 12; ++i)
-        steps << "mousemove" << QString::number(overX + (toX - overX) * i / 12)
-              << QString::number(overY + (toY - overY) * i / 12) << "sleep"
-              << "0.1";
+    QStringList steps = test::DragPress(fromX, fromY);
+    test::DragLeg(steps, fromX, fromY, overX, overY);
+    test::DragLeg(steps, overX, overY, toX, toY);
     ASSERT_TRUE(Xdotool(steps, 30000));
     KeepScreenshot("real-drag-turned-back.png");
     ASSERT_TRUE(Xdotool({"mouseup", "1"}));

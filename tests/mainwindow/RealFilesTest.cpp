@@ -19,14 +19,11 @@ namespace {
 using test::ButtonCentreX;
 using test::ButtonsShown;
 using test::kButtonSide;
+using test::kTabsToFileBackground;
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
 constexpr std::uint32_t kBlue = 0xFF2040E0u;
-
-// Key presses from the main command dialog's save button, which has the focus when the dialog shows,
-// to its file button, in the dialog's focus order.
-constexpr int kTabsToFileBackground = 9;
 
 bool IsBlue(std::uint32_t pixel) {
     const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;

@@ -135,6 +135,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^Tallisk$"));
     }
 
+    // StartOverTheProbe, then waits until the screenshot in `screen` shows the translucent board
+    // over the probe.
+    void ShowOverTheProbe(QProcess& program, std::string& path, std::string& window, TImg& screen);
+    // Moves the pointer to a screen point and holds it there: the run engine's periodic step runs
+    // every 200 ms or so, so each point is held for a few steps.
+    bool HoldAt(int x, int y, int ms) {
+        return Xdotool({"mousemove", QString::number(x), QString::number(y), "sleep",
+                        QString::number(ms / 1000.0, 'f', 2)})
+            .has_value();
+    }
+
     QProcess compositor_;
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
@@ -149,11 +160,26 @@ bool Near(std::uint32_t pixel, std::uint32_t colour, int tolerance) {
     return true;
 }
 
+// The snapshot of the desktop frozen into the first page of a saved board, if any.
+const TObj* PageSnapshotOf(const TObj& saved) {
+    const TObj* still = nullptr;
+    for (const auto& p : saved.PageList[0].Placements)
+        if (p->Child && IsPageSnapshot(*p->Child)) still = p->Child;
+    return still;
+}
+
 // The whole screen, the probe showing through at its top left and the board's green picture at
 // its centre: the translucent board lies over the probe.
 bool ShowsBoardOverProbe(const TImg& screen) {
     return screen.Width >= 1024 && screen.Height >= 768 && Near(screen.Row(100)[100], kProbeColour, 8) &&
            Near(screen.Row(384)[512], 0x20A040, 24);
+}
+
+void RealOverlayTest::ShowOverTheProbe(QProcess& program, std::string& path, std::string& window, TImg& screen) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
+    const bool shown = test::WaitFor([&] { return Screenshot(screen) && ShowsBoardOverProbe(screen); }, 15000);
+    ASSERT_TRUE(shown) << "no translucent board over the probe: " << std::hex << screen.Row(100)[100] << " "
+                       << screen.Row(384)[512];
 }
 
 TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopBehind) {
@@ -163,16 +189,9 @@ TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopB
     QProcess program;
     const test::ProgramStop stop{program};
     std::string path, window;
-    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
     // The overlay covers the screen: the probe shows through around the green picture.
     TImg screen(1, 1);
-    const bool shown = test::WaitFor(
-        [&] {
-            return Screenshot(screen) && ShowsBoardOverProbe(screen);
-        },
-        15000);
-    ASSERT_TRUE(shown) << "no translucent board over the probe: " << std::hex << screen.Row(100)[100] << " "
-                       << screen.Row(384)[512];
+    ASSERT_NO_FATAL_FAILURE(ShowOverTheProbe(program, path, window, screen));
 
     EXPECT_TRUE(ProbeGetsClickAt(100, 100)) << "a click where nothing is drawn did not reach the window below";
     EXPECT_FALSE(ProbeGetsClickAt(512, 384)) << "a click on the drawn picture went through the board";
@@ -180,9 +199,7 @@ TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopB
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare);
-    TObj* still = nullptr;
-    for (const auto& p : saved.PageList[0].Placements)
-        if (p->Child && IsPageSnapshot(*p->Child)) still = p->Child;
+    const TObj* still = PageSnapshotOf(saved);
     ASSERT_NE(still, nullptr) << "no snapshot of the desktop on the saved page";
     EXPECT_EQ(still->Name.rfind("$TrImage", 0), 0u);
     EXPECT_EQ(saved.PageList[0].Placements.front()->Child, still);
@@ -216,10 +233,8 @@ TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {
     ASSERT_TRUE(Xdotool({"mousemove", QString::number(pageButton), QString::number(kBarRow), "click", "1"}));
     const std::string list = AwaitWindow("^ページ一覧", 10000);
     ASSERT_FALSE(list.empty()) << "the page number button showed no page list";
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(list)});
-    ASSERT_TRUE(geometry.has_value());
     int lx = 0, ly = 0, lw = 0, lh = 0;
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &lx, &ly, &lw, &lh);
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(list, lx, ly, lw, lh));
     // A point of the list where the board draws nothing: the probe lies behind it.
     int px = -1, py = -1;
     for (int sy = std::max(ly + 5, 0); sy < std::min(ly + lh - 5, 768) && px < 0; sy += 7)
@@ -236,9 +251,7 @@ TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare);
-    TObj* still = nullptr;
-    for (const auto& p : saved.PageList[0].Placements)
-        if (p->Child && IsPageSnapshot(*p->Child)) still = p->Child;
+    const TObj* still = PageSnapshotOf(saved);
     ASSERT_NE(still, nullptr) << "no snapshot of the desktop on the saved page";
     std::unique_ptr<TImg> picture = still->KindData->ReadPageImage(0, still->Width, still->Height);
     ASSERT_TRUE(picture && picture->HasBuffer());
@@ -266,14 +279,9 @@ TEST_F(RealOverlayTest, ADragFromTheDesktopAcrossTheSelectedPartTearsACopyOff) {
     QProcess program;
     const test::ProgramStop stop{program};
     std::string path, window;
-    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
+    // The overlay covers the screen: the probe shows through around the green picture.
     TImg screen(1, 1);
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            return Screenshot(screen) && ShowsBoardOverProbe(screen);
-        },
-        15000))
-        << "no translucent board over the probe";
+    ASSERT_NO_FATAL_FAILURE(ShowOverTheProbe(program, path, window, screen));
     // Where the board lies on the screen: the 200 x 150 picture at its centre shows it.
     int left = screen.Width, right = -1, top = screen.Height, bottom = -1;
     for (int y = 0; y < screen.Height; ++y)
@@ -290,18 +298,12 @@ TEST_F(RealOverlayTest, ADragFromTheDesktopAcrossTheSelectedPartTearsACopyOff) {
     // A right click on the picture selects it.
     ASSERT_TRUE(Xdotool({"mousemove", "512", "384", "click", "3"}));
     QThread::msleep(600);
-    // The run engine's periodic step runs every 200 ms or so: each point is held for a few steps.
-    const auto holdAt = [&](int x, int y, int ms) {
-        return Xdotool({"mousemove", QString::number(x), QString::number(y), "sleep",
-                        QString::number(ms / 1000.0, 'f', 2)})
-            .has_value();
-    };
-    ASSERT_TRUE(holdAt(300, 384, 300));
+    ASSERT_TRUE(HoldAt(300, 384, 300));
     ASSERT_TRUE(Xdotool({"mousedown", "1"}));
-    ASSERT_TRUE(holdAt(340, 384, 700));
-    ASSERT_TRUE(holdAt(512, 384, 900));   // over the selected picture
-    ASSERT_TRUE(holdAt(700, 384, 1200));  // off it: the copy comes off
-    ASSERT_TRUE(holdAt(800, 550, 1200));
+    ASSERT_TRUE(HoldAt(340, 384, 700));
+    ASSERT_TRUE(HoldAt(512, 384, 900));   // over the selected picture
+    ASSERT_TRUE(HoldAt(700, 384, 1200));  // off it: the copy comes off
+    ASSERT_TRUE(HoldAt(800, 550, 1200));
     ASSERT_TRUE(Xdotool({"mouseup", "1"}));
     QThread::msleep(700);
     KeepScreenshot("real-overlay-tear-off.png");
@@ -333,33 +335,23 @@ TEST_F(RealOverlayTest, ADragFromTheDesktopReleasedOverAPartSelectsIt) {
     QProcess program;
     const test::ProgramStop stop{program};
     std::string path, window;
-    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
+    // The overlay covers the screen: the probe shows through around the green picture.
     TImg screen(1, 1);
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            return Screenshot(screen) && ShowsBoardOverProbe(screen);
-        },
-        15000))
-        << "no translucent board over the probe";
+    ASSERT_NO_FATAL_FAILURE(ShowOverTheProbe(program, path, window, screen));
     int left = screen.Width;
     for (int x = 0; x < screen.Width; ++x)
         if (Near(screen.Row(384)[x], 0x20A040, 24)) left = std::min(left, x);
     // Just left of the picture, where the selection frame shows.
     const int frameX = left - 8;
     ASSERT_GT(frameX, 300);
-    const auto holdAt = [&](int x, int y, int ms) {
-        return Xdotool({"mousemove", QString::number(x), QString::number(y), "sleep",
-                        QString::number(ms / 1000.0, 'f', 2)})
-            .has_value();
-    };
-    ASSERT_TRUE(holdAt(300, 384, 300));
+    ASSERT_TRUE(HoldAt(300, 384, 300));
     ASSERT_TRUE(Xdotool({"mousedown", "1", "sleep", "0.7", "mouseup", "1", "sleep", "0.7"}));
     ASSERT_TRUE(Screenshot(screen));
     EXPECT_TRUE(Near(screen.Row(384)[frameX], kProbeColour, 8)) << "a click without a move selected the part";
 
     ASSERT_TRUE(Xdotool({"mousedown", "1"}));
-    ASSERT_TRUE(holdAt(340, 384, 700));
-    ASSERT_TRUE(holdAt(512, 384, 900));
+    ASSERT_TRUE(HoldAt(340, 384, 700));
+    ASSERT_TRUE(HoldAt(512, 384, 900));
     ASSERT_TRUE(Xdotool({"mouseup", "1"}));
     const bool framed = test::WaitFor(
         [&] { return Screenshot(screen) && !Near(screen.Row(384)[frameX], kProbeColour, 8); }, 3000);

@@ -95,15 +95,9 @@ TEST_F(RealPageListTest, APartDraggedOntoTheFirstEmptySlotIsPlacedOnTheNewPage) 
         // From the picture up onto the empty slot after the one page (as the click test finds it).
         const int fromX = x + width / 2, fromY = y + height / 2;
         const int toX = lx + (lh - 60) * 4 / 3 + 40, toY = ly + 40;
-        QStringList steps = {
-            "mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
-        for (int i = 1; i <= 12; ++i)
-            steps << "mousemove" << QString::number(fromX + (toX - fromX) * i / 12)
-                  << QString::number(fromY + (toY - fromY) * i / 12) << "sleep"
-                  << "0.1";
-        for (int i = 0; i < 4; ++i)
-            steps << "mousemove" << QString::number(toX + i % 2) << QString::number(toY) << "sleep"
-                  << "0.15";
+        QStringList steps = test::DragPress(fromX, fromY);
+        test::DragLeg(steps, fromX, fromY, toX, toY);
+        test::DragSettle(steps, toX, toY);
         ASSERT_TRUE(Xdotool(steps, 30000));
         KeepScreenshot("real-page-list-part-drag.png");
         ASSERT_TRUE(Xdotool({"mouseup", "1"}));

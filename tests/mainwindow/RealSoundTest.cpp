@@ -31,6 +31,8 @@ namespace {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
+using test::kTabsToFileBackground;
+using test::kTabsToSaveAs;
 
 std::string Bytes(std::initializer_list<std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -49,8 +51,6 @@ std::string Song() {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kTabsToFileBackground = 9;
-constexpr int kTabsToSaveAs = 1;
 
 class RealSoundTest : public test::RealWindowTest {
 protected:
@@ -120,30 +120,6 @@ protected:
         stream.Clear();
         h.Write(stream);
         stream.Write(pcm.data(), static_cast<std::int32_t>(pcm.size()));
-    }
-    void PressDialogButton(const QString& board, int width, int height, int tabs) {
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", board}).has_value());
-        ASSERT_TRUE(Click(board, ButtonCentreX(width, 0), height - kButtonSide / 2));
-        std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
-        if (dialog.empty()) {
-            ASSERT_TRUE(Click(board, ButtonCentreX(width, 0), height - kButtonSide / 2));
-            dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
-        }
-        ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
-        QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
-        for (int i = 0; i < tabs; ++i) keys << "Tab";
-        keys << "space";
-        ASSERT_TRUE(Xdotool(keys).has_value());
-    }
-    void AnswerFileDialog(const QString& title, const std::string& path) {
-        const std::string box = AwaitWindow(title, 10000);
-        ASSERT_FALSE(box.empty()) << "no file dialog " << title.toStdString();
-        const QString id = QString::fromStdString(box);
-        QThread::msleep(300);
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "key", "ctrl+a", "type", "--delay", "5",
-                             QString::fromStdString(path)})
-                        .has_value());
-        ASSERT_TRUE(Key(id, "Return"));
     }
     std::string sound_;
 };

@@ -360,6 +360,25 @@ constexpr int kRedoButton = 4;
 constexpr int kPrevPageButton = 11;
 constexpr int kNextPageButton = 13;
 
+// xdotool steps of a drag made slowly, as a hand makes it: the button goes down at `(fromX, fromY)`.
+inline QStringList DragPress(int fromX, int fromY) {
+    return {"mousemove", QString::number(fromX), QString::number(fromY), "mousedown", "1", "sleep", "0.2"};
+}
+// Adds to a drag twelve even moves from one screen point to another, a tenth of a second apart.
+inline void DragLeg(QStringList& steps, int fromX, int fromY, int toX, int toY) {
+    for (int i = 1; i <= 12; ++i)
+        steps << "mousemove" << QString::number(fromX + (toX - fromX) * i / 12)
+              << QString::number(fromY + (toY - fromY) * i / 12) << "sleep"
+              << "0.1";
+}
+// Adds to a drag a short rest at a screen point, wiggling by a pixel, so that the window under it
+// sees the drag settle there.  The button stays down.
+inline void DragSettle(QStringList& steps, int x, int y) {
+    for (int i = 0; i < 4; ++i)
+        steps << "mousemove" << QString::number(x + i % 2) << QString::number(y) << "sleep"
+              << "0.15";
+}
+
 inline int ButtonCentreX(int clientWidth, int index) {
     const int first = (clientWidth - (kButtonCount + 1) * kButtonSide) / 2 + kButtonSide / 2;
     return first + index * kButtonSide + kButtonSide / 2;
@@ -438,8 +457,10 @@ inline void RealWindowTest::StrokeAndSave(ProgramWindow& shown, const std::strin
     stroke.x1 = (width * 3 / 5 - 10) * stroke.width / width;
 }
 
-// Key presses from the main command dialog's save button to its save-as button.
+// Key presses from the main command dialog's save button, which has the focus when the dialog shows,
+// to its save-as button and to its file button, in the dialog's focus order.
 constexpr int kTabsToSaveAs = 1;
+constexpr int kTabsToFileBackground = 9;
 
 inline void RealWindowTest::PressDialogButton(const QString& board, int clientWidth, int clientHeight,
                                               int tabs) {
