@@ -20,7 +20,9 @@ inline std::vector<std::pair<std::string, std::string>> NetMessageSeeds() {
                           MakeJoinChallenge(TJoinNonce{}, "saltsaltsal"), MakeRefusal('P'),
                           MakeTextLines("?BackImage.7\r\n?STB_V1.\r\n"),
                           MakeStoredData(64, 48, MakeBackImageText({7, 3, 64, 48, 0, 42, 64, 48}), "stored"),
-                          MakeChangeEvent(0xFFFFF, 0, "@PageUID_=7"), MakeCommand(0)})
+                          MakeChangeEvent(0xFFFFF, 0, "@PageUID_=7"),
+                          MakeStoredData(5, 6, "?PointerData.3", "bord"),
+                          MakeStoredData(0, 0, "?PointerData.99999", ""), MakeCommand(0)})
         stream += text(m);
     TNetServerInfo info;
     info.addressText = "192.168.1.2";

@@ -31,7 +31,10 @@ void ReadMessage(const std::vector<std::uint8_t>& m) {
             SplitTextLines(std::string_view(reinterpret_cast<const char*>(m.data()) + 4, m.size() - 4));
             break;
         case NetStoredData:
-            if (const auto d = ParseStoredData(m.data(), length)) ParseBackImageText(d->name);
+            if (const auto d = ParseStoredData(m.data(), length)) {
+                ParseBackImageText(d->name);
+                ParsePointerDataText(d->name);
+            }
             break;
         case NetWholeBoard:
             ParseWholeBoard(m.data(), length);

@@ -172,6 +172,7 @@ public:
     TObj* PageBackgroundPart(std::int32_t page);
     bool ShowsScreenBehind();
     bool IsDesktopPageShown(std::int32_t page);
+    bool LinkedProgramShown(std::int32_t page);
     TPresentationLinkF& Link() { return link_; }
     bool PresentationOpened() const { return presentationOpened_; }
     // At start the current page shows what it stands for: a transparent page only when the board

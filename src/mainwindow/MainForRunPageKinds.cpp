@@ -204,6 +204,13 @@ bool TMainForRunF::ShowsScreenBehind() {
     return kind == kPageTransparent || (kind == kPageLinkedProgram && link_.LinkMode == 1);
 }
 
+bool TMainForRunF::LinkedProgramShown(std::int32_t page) {
+    TObj* root = BoardRoot();
+    if (!root || !OverlayModeOn() || link_.LinkMode < 1 || SharingClient()) return false;
+    if (page < 0) page = root->CurPage;
+    return root->GetPageKind(page) == kPageLinkedProgram;
+}
+
 bool TMainForRunF::IsDesktopPageShown(std::int32_t page) {
     const TQzExeDM* engine = ToolsEngine();
     TObj* root = BoardRoot();

@@ -98,6 +98,10 @@ bool TWindowModesLink::IsDesktopPageShown(std::int32_t page) {
 
 const TImg* TWindowModesLink::DesktopImage() { return MainForRunF ? MainForRunF->DesktopImage() : nullptr; }
 
+bool TWindowModesLink::LinkedProgramShown(std::int32_t page) {
+    return MainForRunF && MainForRunF->LinkedProgramShown(page);
+}
+
 TObj* TWindowModesLink::PageBackgroundPart(std::int32_t page) {
     return MainForRunF ? MainForRunF->PageBackgroundPart(page) : nullptr;
 }

@@ -74,6 +74,7 @@ public:
     // --- TPageKindServices ---
     bool IsDesktopPageShown(std::int32_t page) override;
     const TImg* DesktopImage() override;
+    bool LinkedProgramShown(std::int32_t page) override;
     TObj* PageBackgroundPart(std::int32_t page) override;
     // --- TPresentationLink ---
     void LinkedPageStep() override;

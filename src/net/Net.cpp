@@ -26,7 +26,15 @@ namespace {
 
 constexpr std::int32_t kPortTryMs = 1000;
 constexpr std::int32_t kConnectWaitMs = 5000;
+// Leaving a role waits at most 1000 rounds of 10 ms and 10 s; the progress shows from round 100.
 constexpr std::int32_t kLeavePasses = 1000;
+constexpr std::int64_t kLeaveWaitMs = 10000;
+constexpr std::int32_t kLeavePassMs = 10;
+constexpr std::int32_t kLeaveProgressFrom = 100;
+constexpr std::int32_t kLeaveTailMs = 100;
+constexpr const char* kLeavingCaption = "ﾈｯﾄﾜｰｸ切断中";
+constexpr const char* kClientLeavingCaption = "ﾈｯﾄﾜｰｸ(ｸﾗｲｱﾝﾄ)切断中";
+constexpr const char* kLeavingText = "ﾈｯﾄﾜｰｸ切断中、しばらくお待ち下さい。";
 constexpr std::int32_t kServerUdpBuffer = 4000000;
 
 std::string ChangeExtension(const std::string& path, const std::string& extension) {
@@ -135,6 +143,7 @@ void TNetF::DestroyRecorders() {
 }
 
 void TNetF::StartServing(bool withPeers) {
+    if (leaving_) return;
     if (IsClientConnected()) LeaveClientRole();
     if (state_ == ShareServeRequested || state_ == ShareTryingPorts || state_ == ShareServing) return;
     machine_ = 0;
@@ -153,6 +162,7 @@ void TNetF::StartServing(bool withPeers) {
 }
 
 void TNetF::JoinServer(const TNetServerInfo& record, const std::string& code) {
+    if (leaving_) return;
     CloseConnections();
     own_ = record;
     clientCode_ = code;
@@ -255,12 +265,50 @@ void TNetF::Step() {
     }
 }
 
-void TNetF::FlushClientBeforeLeaving() {
-    for (std::int32_t pass = 0; pass < kLeavePasses && sock_.SockCurrentWritable() && !clientSend_.Empty();
-         ++pass) {
-        ClientSend();
-        platform::CurrentClock().SleepMs(10);
+void TNetF::LeaveWait(const char* caption, std::int32_t tailMs, const std::function<TLeaveRound()>& round) {
+    // Restores a flag and closes the progress this wait began, also when a round throws.
+    struct TScope {
+        bool& flag;
+        bool was;
+        bool progress = false;
+        explicit TScope(bool& f) : flag(f), was(f) { flag = true; }
+        ~TScope() {
+            flag = was;
+            if (progress) EndProgressFor(false);
+        }
+    };
+    TScope leaving(leaving_);
+    platform::Clock& clock = platform::CurrentClock();
+    const std::int64_t start = Now();
+    for (std::int32_t pass = 0; pass < kLeavePasses && Now() - start < kLeaveWaitMs; ++pass) {
+        TLeaveRound found = TLeaveRound::Busy;
+        {
+            TScope stepping(leaveStepping_);
+            found = round();
+        }
+        if (found == TLeaveRound::Gone) break;
+        if (found == TLeaveRound::Quiet) {
+            if (tailMs > 0) clock.SleepMs(tailMs);
+            break;
+        }
+        if (pass >= kLeaveProgressFrom) {
+            if (!leaving.progress) BeginProgress(caption, false);
+            leaving.progress = true;
+            UpdateProgress(kLeavingText, pass * 100 / kLeavePasses);
+        }
+        clock.SleepMs(kLeavePassMs);
     }
+}
+
+void TNetF::FlushClientBeforeLeaving() {
+    // The exchange step runs until what this board queued for its server went out; a link that
+    // takes nothing more ends the wait at once.
+    LeaveWait(kClientLeavingCaption, kLeaveTailMs, [this] {
+        if (!sock_.SockCurrentWritable()) return TLeaveRound::Gone;
+        ExchangeStep();
+        if (!IsClientConnected() || !sock_.SockCurrentWritable()) return TLeaveRound::Gone;
+        return clientSend_.Empty() ? TLeaveRound::Quiet : TLeaveRound::Busy;
+    });
 }
 
 void TNetF::LeaveClientRole() {
@@ -276,19 +324,23 @@ void TNetF::LeaveClientRole() {
 }
 
 void TNetF::CloseConnections() {
+    // A stop that the wait's progress dialog let through while this board leaves is that same stop.
+    if (leaving_) return;
     platform::SockClose(udp_);
     udp_ = platform::NoSocket;
     if (state_ == ShareServing) {
-        // Peers get what was queued for them, then the quit command.
-        const auto busy = [this] {
-            return std::any_of(peers_.begin(), peers_.end(),
-                               [](const auto& p) { return p && p->connected && p->sendState > 0; });
-        };
-        for (std::int32_t pass = 0; pass < kLeavePasses && busy(); ++pass) {
+        // Peers get what is queued for them and this board's last changes, running jobs finish,
+        // and only then the quit command goes.
+        LeaveWait(kLeavingCaption, 0, [this] {
             ServerStep();
-            platform::CurrentClock().SleepMs(10);
-        }
-        TellPeersLeaving(nullptr);
+            if (state_ == ShareServing) ExchangeStep();
+            if (state_ != ShareServing) return TLeaveRound::Gone;
+            const bool busy = !jobs_.empty() || std::any_of(peers_.begin(), peers_.end(), [](const auto& p) {
+                return p && p->connected && p->sendState > 0;
+            });
+            return busy ? TLeaveRound::Busy : TLeaveRound::Quiet;
+        });
+        if (state_ == ShareServing) TellPeersLeaving(nullptr, true);
     } else if (IsClientConnected()) {
         LeaveClientRole();
     }
@@ -320,31 +372,33 @@ void TNetF::CloseConnections() {
     if (wasOn) host_.SharingChanged();
 }
 
-void TNetF::TellPeersLeaving(const TNetClientData* keep) {
-    // Jobs under way end; only the notices to set-top boxes are still carried out.
-    for (auto& job : jobs_) job->Stop();
+void TNetF::TellPeersLeaving(const TNetClientData* keep, bool dropQueued) {
     for (auto& p : peers_) {
         if (!p || p.get() == keep || !p->connected || !p->proven) continue;
-        p->send.DropUnstarted();
+        if (dropQueued) p->send.DropUnstarted();
         p->Queue(MakeBuffer(MakeCommand('Q')));
         p->peerNumber = -1;
         if (!p->setTopBoxAddress.empty() && platform::SockWritable(p->socket))
             AddJob(p->setTopBoxAddress, kSetTopBoxPort, TSendMessageData::JobSetTopBoxNotice);
     }
-    for (std::int32_t pass = 0; pass < kLeavePasses; ++pass) {
+    // The peers' queues go out; of the jobs only the notices to set-top boxes are carried out, and
+    // they keep the wait going until the boxes answered or gave up.
+    LeaveWait(kLeavingCaption, kLeaveTailMs, [this, keep] {
         bool going = false;
         for (std::size_t i = jobs_.size(); i-- > 0;) {
-            if (jobs_[i]->Step())
-                going = true;
-            else
+            if (!jobs_[i]->Step()) {
                 jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(i));
+            } else if (jobs_[i]->IsSetTopBoxNotice()) {
+                going = true;
+            } else {
+                jobs_[i]->Stop();
+            }
         }
         bool moved = false;
         for (auto& p : peers_)
             if (p && p.get() != keep && p->connected) going |= p->PumpSend(moved) > 0;
-        if (!going) break;
-        platform::CurrentClock().SleepMs(10);
-    }
+        return going ? TLeaveRound::Busy : TLeaveRound::Quiet;
+    });
     jobs_.clear();
 }
 

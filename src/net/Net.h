@@ -9,6 +9,7 @@
 // asked this one to join it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -188,11 +189,19 @@ public:
     void ApplyRemotePointer(std::int32_t x, std::int32_t y, const TRecArrayData* blob);
     void HideRemotePointers();
     void DrawRemotePointers(TImg& image, const IntRect& clip) const;
+    // A machine's own pointer look ("?PointerData." and its machine number): the marker becomes
+    // the parts of the board in `data` (none: the usual marker), and the two values are kept.
+    void UpdatePointerMarker(std::int32_t machine, std::int32_t first, std::int32_t second,
+                             const std::uint8_t* data, std::int32_t length);
     struct TRemotePointer {
         std::int32_t owner = 0;
         std::int32_t x = 9999, y = 9999;
         // The view pixels its marker covers; empty while it is not drawn.
         IntRect drawn;
+        // The machine's own marker, drawn centred on the pointer; none: the usual round marker.
+        std::shared_ptr<const TImg> marker;
+        // The two values that came with the machine's marker.
+        std::int32_t first = 0, second = 0;
     };
     const std::vector<TRemotePointer>& RemotePointers() const { return pointers_; }
 
@@ -226,6 +235,13 @@ private:
     void ClientConnected();
     void CreateRecorders();
     void DestroyRecorders();
+    // What one round of a leave wait found: something still to send, nothing left, or the link
+    // to wait on is gone.
+    enum class TLeaveRound { Busy, Quiet, Gone };
+    // A bounded wait while this board leaves a sharing role: `round` runs every 10 ms, at most
+    // 1000 times and for 10 s; the wait ends `tailMs` after the first quiet round, or at once when
+    // the link is gone.  From the 100th round on the shared progress shows `caption`.
+    void LeaveWait(const char* caption, std::int32_t tailMs, const std::function<TLeaveRound()>& round);
     void FlushClientBeforeLeaving();
     void LeaveClientRole();
     void Fail();
@@ -257,7 +273,8 @@ private:
     void SendDiscoveryRequests();
     void StepJobs();
     void StepRemotePointers();
-    IntRect PointerViewRect(std::int32_t x, std::int32_t y) const;
+    IntRect PointerViewRect(std::int32_t x, std::int32_t y, const TImg* marker) const;
+    TRemotePointer& PointerSlot(std::int32_t owner);
     // The shown part of the board and the view pixels per board pixel; false without a view.
     bool ViewZoom(IntRect& view, double& zx, double& zy) const;
     // The view pixels that show an area of the board (board pixels from its top-left corner).
@@ -265,9 +282,10 @@ private:
     void InvalidateBackImageRect(const IntRect& r);
     // Holds pages from the peers after a local page change and releases them after the pause.
     void StepPageHold();
-    // This serving board stops serving: every peer but `keep` gets what was queued for it and the
-    // quit command, set-top boxes a leave notice, within a bounded wait.
-    void TellPeersLeaving(const TNetClientData* keep);
+    // This serving board stops serving: every peer but `keep` gets the quit command after what was
+    // queued for it (only what it already started with `dropQueued`), set-top boxes a leave
+    // notice, within a bounded wait; then every job is gone.
+    void TellPeersLeaving(const TNetClientData* keep, bool dropQueued);
     void DropBackImage();
     // --- NetRequest.cpp ---
     void AddDialledPeer(platform::TSocket socket, const std::string& address, std::int32_t port,
@@ -381,6 +399,11 @@ private:
         std::int32_t number = 0, port = 0;
     };
     std::optional<TRequest> request_;
+
+    // Set while a leave wait runs; the engine's steps then run only from the wait itself, not from
+    // a tick that the wait's progress dialog lets through.
+    bool leaving_ = false;
+    bool leaveStepping_ = false;
 
     bool boardFromPeer_ = false;
     // A board from another machine that is to replace the open one.

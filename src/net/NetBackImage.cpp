@@ -31,6 +31,7 @@ namespace {
 
 constexpr std::int32_t kBands = 8;
 constexpr std::int32_t kPageTransparent = 1;
+constexpr std::int32_t kPageLinkedProgram = 2;
 constexpr std::int32_t kPageCamera = 3;
 constexpr std::int32_t kLastBandFlag = 1;
 constexpr std::int32_t kStretchFlag = 2;
@@ -55,8 +56,8 @@ struct TBackSource {
 };
 
 // What the serving board shows behind its shown page: the camera part's picture on a camera page,
-// the desktop behind the overlay window on a transparent page (stretched over the board); nothing
-// on a page frozen into its snapshot.
+// the desktop behind the overlay window on a transparent page or a linked program's page
+// (stretched over the board); nothing on a page frozen into its snapshot.
 TBackSource BackImageSource(TObj& board) {
     const std::int32_t page = board.CurPage;
     const std::int32_t kind = board.GetPageKind(page);
@@ -68,7 +69,9 @@ TBackSource BackImageSource(TObj& board) {
         if (exe && exe->WorkingImage && exe->WorkingImage->HasBuffer()) return {exe->WorkingImage.get(), false};
         return {};
     }
-    if (kind == kPageTransparent && kinds.IsDesktopPageShown(page)) {
+    // A linked program runs behind the overlay window: its window is in the desktop capture.
+    if ((kind == kPageTransparent && kinds.IsDesktopPageShown(page)) ||
+        (kind == kPageLinkedProgram && kinds.LinkedProgramShown(page))) {
         const TImg* desktop = kinds.DesktopImage();
         if (desktop && desktop->HasBuffer()) return {desktop, true};
     }
@@ -218,7 +221,11 @@ void TNetF::RequestBackImageOnPageChange() {
 
 void TNetF::ApplyBackImageMessage(const std::string& text, const std::uint8_t* data, std::int32_t length,
                                   std::int32_t w, std::int32_t h) {
-    // "?PointerData." is sent by no board of this program; other names mean nothing here.
+    // Another machine's pointer look; the two values travel where the picture's size does.
+    if (const std::optional<std::int32_t> machine = ParsePointerDataText(text)) {
+        UpdatePointerMarker(*machine, w, h, data, length);
+        return;
+    }
     const std::optional<TBackImageText> t = ParseBackImageText(text);
     if (!t || !board_) return;
     const std::int32_t pageId = t->pageId, flags = t->flags;

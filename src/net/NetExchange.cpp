@@ -40,6 +40,7 @@ void AdvancePhase(std::int32_t& phase, bool& seen) {
 // --- the serving side ---
 
 void TNetF::ServerStep() {
+    if (leaving_ && !leaveStepping_) return;
     StepJobs();
     AcceptPeer();
     ReceiveUdp();
@@ -267,10 +268,14 @@ bool TNetF::HandlePeerMessage(TNetClientData& peer, const TNetBuffer& buffer) {
             }
             return false;
         }
-        case NetStoredData:
-            // From a peer only the update blocks of existing parts are taken.
-            storedData_.push_back(buffer);
+        case NetStoredData: {
+            // From a peer only the update blocks of existing parts are taken, and the look of the
+            // peer's own pointer: it cannot dress up another machine's.
+            const std::optional<TStoredData> d = ParseStoredData(message.data(), length);
+            const std::optional<std::int32_t> pointer = d ? ParsePointerDataText(d->name) : std::nullopt;
+            if (!pointer || *pointer == peer.peerNumber) storedData_.push_back(buffer);
             return false;
+        }
         case NetChangeEvent:
             UnpackEvent(message.data(), length);
             return false;
@@ -370,7 +375,10 @@ void TNetF::HandleServerMessage(const std::vector<std::uint8_t>& message) {
     const auto length = static_cast<std::int32_t>(message.size());
     switch (KindOf(message)) {
         case NetCommand:
-            if ((length < 5 || LetterOf(message) == 'Q') && state_ == ShareClientOnRequest) {
+            if ((length < 5 || LetterOf(message) == 'Q') && leaving_) {
+                // The server lets go while this board leaves it: there is nothing left to wait for.
+                sock_.SockCloseCurrent();
+            } else if ((length < 5 || LetterOf(message) == 'Q') && state_ == ShareClientOnRequest) {
                 // The board that asked this one to join lets it go: it serves again.
                 StartServing();
             } else if (length < 5 || LetterOf(message) == 'Q') {
@@ -381,6 +389,7 @@ void TNetF::HandleServerMessage(const std::vector<std::uint8_t>& message) {
             }
             return;
         case NetRefusal:
+            if (leaving_) return;
             if (length >= 5 && LetterOf(message) == 'P') {
                 CloseConnections();
                 ShowInfoBox("パスワードが一致しないため、接続出来ません。");
@@ -394,6 +403,8 @@ void TNetF::HandleServerMessage(const std::vector<std::uint8_t>& message) {
             storedData_.push_back(MakeBuffer(message));
             return;
         case NetWholeBoard:
+            // A board that is leaving its server rebuilds nothing from it.
+            if (leaving_) return;
             QueueToServer(MakeTextLines("?Zoom."));
             QueueToServer(MakeTextLines("?Pointer."));
             TNetTransfer(*this).ApplyWholeBoard(message.data(), length);
@@ -467,6 +478,7 @@ void TNetF::StepPageHold() {
 }
 
 void TNetF::ExchangeStep() {
+    if (leaving_ && !leaveStepping_) return;
     StepPageHold();
     switch (state_) {
         case ShareServeRequested:

@@ -96,7 +96,7 @@ void TNetF::AddDialledPeer(platform::TSocket socket, const std::string& address,
 }
 
 void TNetF::RedialSilentPeer() {
-    if (!settings_.NetAutoReconnect) return;
+    if (!settings_.NetAutoReconnect || leaving_) return;
     const std::int64_t limit = std::int64_t{TimeoutSeconds()} * 3000;
     const std::int64_t now = Now();
     for (std::size_t i = 0; i < peers_.size(); ++i) {
@@ -111,7 +111,10 @@ void TNetF::RedialSilentPeer() {
 }
 
 void TNetF::HandleConnectionRequest(TNetClientData& peer, const std::vector<std::uint8_t>& message) {
-    if ((state_ != ShareServing && state_ != ShareClientOnRequest) || asking_ || message.size() < 16) return;
+    // A board that is leaving its role takes no request: its peers are being told that it goes.
+    if ((state_ != ShareServing && state_ != ShareClientOnRequest) || asking_ || leaving_ ||
+        message.size() < 16)
+        return;
     // Joining replaces this board's contents with the other board's: only the user decides.
     asking_ = true;
     const bool yes = AskYesNoDefaultNo(peer.address +
@@ -135,8 +138,8 @@ void TNetF::AcceptConnectionRequest() {
         std::find_if(peers_.begin(), peers_.end(), [&](const auto& p) { return p.get() == request.peer; });
     if (it == peers_.end()) return;
     if (state_ == ShareServing) {
-        // Every other peer is told that this board leaves, and gets what was queued for it.
-        TellPeersLeaving(request.peer);
+        // Every other peer is told that this board leaves, after what was queued for it.
+        TellPeersLeaving(request.peer, false);
     } else if (state_ == ShareClientOnRequest) {
         LeaveClientRole();
     } else {

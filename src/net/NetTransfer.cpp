@@ -233,8 +233,10 @@ void TNetTransfer::ApplyStoredData(const std::vector<std::uint8_t>& message, boo
     if (net_.lastRequested_ == name || net_.lastRequested_ == "*" + name) net_.lastRequested_.clear();
     std::vector<std::string>& requested = net_.requested_;
     if (name[0] == '?') {
-        // The picture behind the page, from the server this board joined.
-        if (fromServer) net_.ApplyBackImageMessage(name, d->data, d->dataLength, static_cast<std::int32_t>(d->a), d->b);
+        // The picture behind the page comes only from the server this board joined; a pointer's
+        // look also from a peer (the exchange let through only the peer's own).
+        if (fromServer || ParsePointerDataText(name))
+            net_.ApplyBackImageMessage(name, d->data, d->dataLength, static_cast<std::int32_t>(d->a), d->b);
         return;
     }
     if (name[0] == '*') {

@@ -242,6 +242,20 @@ std::optional<TBackImageText> ParseBackImageText(std::string_view name) {
     return t;
 }
 
+std::optional<std::int32_t> ParsePointerDataText(std::string_view name) {
+    constexpr std::string_view prefix = kPointerDataPrefix;
+    if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 4) return std::nullopt;
+    std::int32_t machine = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        machine = machine * 10 + (c - '0');
+    }
+    if (machine > 0x7FF) return std::nullopt;
+    return machine;
+}
+
 std::optional<std::vector<std::uint8_t>> SetTopBoxEventCopy(const std::vector<std::uint8_t>& message) {
     static constexpr std::string_view kOwnName = "@PageUID_=";
     const std::size_t at = 8;

@@ -120,6 +120,12 @@ std::string MakeBackImageText(const TBackImageText& t);
 // Nothing unless the name holds all eight numbers.
 std::optional<TBackImageText> ParseBackImageText(std::string_view name);
 
+// The name of a pointer-look message (kind 6): "?PointerData." and a machine number; its data are a
+// board whose parts are that machine's pointer marker, its two values are kept with the marker.
+constexpr char kPointerDataPrefix[] = "?PointerData.";
+// The machine number (0..2047, decimal digits only); nothing for any other name.
+std::optional<std::int32_t> ParsePointerDataText(std::string_view name);
+
 // A set-top box reads "@PageUID_=" events as "@PageUID= ": the copy of a kind-8 message without
 // a value block whose line begins so; nothing for any other message.
 std::optional<std::vector<std::uint8_t>> SetTopBoxEventCopy(const std::vector<std::uint8_t>& message);

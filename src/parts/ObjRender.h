@@ -66,6 +66,9 @@ public:
     virtual bool IsDesktopPageShown(std::int32_t page) = 0;
     // The capture of the desktop behind the window, or null.
     virtual const TImg* DesktopImage() = 0;
+    // The page (-1 the current one) is a linked program's page whose program shows behind the
+    // overlay window: its picture is in the desktop capture.
+    virtual bool LinkedProgramShown(std::int32_t page) = 0;
     // The part that supplies the page's background (owned by the main window, without parent).
     virtual TObj* PageBackgroundPart(std::int32_t page) = 0;
 };
@@ -75,6 +78,7 @@ class TPageKindServicesNone : public TPageKindServices {
 public:
     bool IsDesktopPageShown(std::int32_t /*page*/) override { return false; }
     const TImg* DesktopImage() override { return nullptr; }
+    bool LinkedProgramShown(std::int32_t /*page*/) override { return false; }
     TObj* PageBackgroundPart(std::int32_t /*page*/) override { return nullptr; }
 };
 TPageKindServices& PageKindServices();

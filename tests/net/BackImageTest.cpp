@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "NetEnv.h"
+#include "common/FormServices.h"
 #include "container/VFile.h"
 #include "imaging/Bands.h"
 #include "imaging/Image.h"
@@ -20,14 +21,20 @@ namespace tallisk::test {
 namespace {
 
 constexpr std::int32_t kPageTransparent = 1;
+constexpr std::int32_t kPageLinkedProgram = 2;
 constexpr std::int32_t kPageCamera = 3;
 
 // The server's main window: the camera part behind camera pages, the desktop behind transparent
-// pages shown over the full screen.
+// pages shown over the full screen and behind linked programs' pages while their program runs.
 struct PageKinds : TPageKindServices::None {
     TObj* camera = nullptr;
     const TImg* desktop = nullptr;
     TObj* board = nullptr;
+    bool linkedRuns = false;
+    bool LinkedProgramShown(std::int32_t page) override {
+        if (page < 0) page = board->CurPage;
+        return linkedRuns && board->GetPageKind(page) == kPageLinkedProgram;
+    }
     bool IsDesktopPageShown(std::int32_t page) override {
         if (page < 0) page = board->CurPage;
         return desktop && board->GetPageKind(page) == kPageTransparent;
@@ -89,26 +96,11 @@ protected:
         side.Use();
         return side.Net().BackImagePart();
     }
-    // The next message a hand-driven peer receives while the server runs.
     bool Next(RawPeer& raw, std::vector<std::uint8_t>& message, int ticks = 2000) {
-        message.clear();
-        for (int i = 0; i < ticks; ++i) {
-            bool moved = false;
-            if (raw.reader.Step(raw.sock.Current(), message, moved) == TFrameReader::TResult::Message) return true;
-            server.Tick();
-        }
-        return false;
+        return NextMessage(raw, server, message, ticks);
     }
-    // A hand-driven peer that proved the code and read its whole board.
     std::unique_ptr<RawPeer> ProvenPeer(std::vector<std::uint8_t>& board) {
-        auto raw = std::make_unique<RawPeer>(server.Net().ServingPort());
-        std::vector<std::uint8_t> message;
-        if (!Next(*raw, message)) return nullptr;
-        const auto challenge = ParseJoinChallenge(message.data(), static_cast<std::int32_t>(message.size()));
-        if (!challenge) return nullptr;
-        raw->Send(MakeJoinAnswer(JoinKeyFor(server.Net().JoinCode(), challenge->salt), challenge->nonce));
-        if (!Next(*raw, board) || FrameKind(ReadWord(board.data())) != NetWholeBoard) return nullptr;
-        return raw;
+        return test::ProvenPeer(server, board);
     }
 
     ExeKind exeKind;
@@ -201,6 +193,23 @@ TEST_F(BackImageTest, ACameraPagesPictureReachesTheJoinedBoardAndOnlyWhatChanged
     UnregisterKindData(KindImage8);
     ASSERT_TRUE(TickUntil([&] { return shown.Width == 64 && shown.Height == 48; }, server, client));
 
+    // While a dialog of the serving board's own is open the scan waits: a change reaches the joined
+    // board once the dialog closed.
+    ASSERT_TRUE(TickUntil([&] { return Near(PictureOf(shown).Row(42)[52], kBase, 8); }, server, client));
+    {
+        struct DialogOpen : FormServicesNone {
+            FormHandle OpenModalDialog() override { return this; }
+        } dialog;
+        platform::ServiceInstallations open;
+        open.Install<FormServices>(dialog);
+        live.FillRect({50, 40, 54, 44}, 0xFFFFFF00u);
+        TickTimes(200, server, client);
+        EXPECT_TRUE(Near(PictureOf(shown).Row(42)[52], kBase, 8))
+            << "nothing is sent while the dialog is open";
+    }
+    EXPECT_TRUE(
+        TickUntil([&] { return Near(PictureOf(shown).Row(42)[52], 0xFFFFFF00u, 24); }, server, client));
+
     // The camera gone, the joined board's picture hides.
     kinds.camera = nullptr;
     ASSERT_TRUE(TickUntil([&] { return shown.Width == 1 && shown.Height == 1; }, server, client));
@@ -262,6 +271,40 @@ TEST_F(BackImageTest, ADesktopIsSentInEightBandsStretchedOnlyToAPeerThatAsked) {
         ended = seen;
     }
     EXPECT_TRUE(seen && ended);
+}
+
+TEST_F(BackImageTest, ALinkedProgramsPageSendsThePictureBehindTheOverlayOnlyWhileItsProgramRuns) {
+    TImg desktop(IntRect{0, 0, 40, 1050});
+    desktop.FillRect(desktop.PlaceRect, 0xFF336699u);
+    kinds.desktop = &desktop;
+    server.board.SetPageKind(kPageLinkedProgram);
+    ASSERT_TRUE(Serve(server));
+    std::vector<std::uint8_t> board, message;
+    auto raw = ProvenPeer(board);
+    ASSERT_TRUE(raw);
+    const std::string request = "?BackImage." + std::to_string(server.board.GetPageId(0));
+
+    // No program behind the page: a cycle of the single transparent pixel only.
+    raw->Send(MakeTextLines(request));
+    for (bool last = false; !last;) {
+        ASSERT_TRUE(Next(*raw, message));
+        EXPECT_EQ(ReadWord(message.data() + 4), 1u);
+        EXPECT_EQ(ReadWord(message.data() + 8), 1u);
+        const std::optional<TStoredData> d =
+            ParseStoredData(message.data(), static_cast<std::int32_t>(message.size()));
+        ASSERT_TRUE(d);
+        last = (ParseBackImageText(d->name)->flags & 1) != 0;
+    }
+    // Its program runs: the picture behind the overlay, stretched over the board.
+    kinds.linkedRuns = true;
+    raw->Send(MakeTextLines(request));
+    ASSERT_TRUE(Next(*raw, message));
+    EXPECT_EQ(ReadWord(message.data() + 4), 40u);
+    EXPECT_EQ(ReadWord(message.data() + 8), 1050u);
+    const std::optional<TStoredData> d =
+        ParseStoredData(message.data(), static_cast<std::int32_t>(message.size()));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(ParseBackImageText(d->name)->flags & 2, 2) << d->name;
 }
 
 // --- set-top boxes ---

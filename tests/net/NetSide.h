@@ -11,6 +11,7 @@
 #include "container/File.h"
 #include "container/PFile.h"
 #include "net/Net.h"
+#include "net/NetJoinProof.h"
 #include "net/NetStartup.h"
 #include "parts/Obj.h"
 #include "parts/ObjRender.h"
@@ -46,6 +47,12 @@ struct RawPeer {
     platform::TSockets sock;
     TFrameReader reader;
 };
+
+class NetSide;
+// The next message a hand-driven peer receives while the server runs.
+bool NextMessage(RawPeer& raw, NetSide& server, std::vector<std::uint8_t>& message, int ticks = 2000);
+// A hand-driven peer that proved the server's code and read its whole board.
+std::unique_ptr<RawPeer> ProvenPeer(NetSide& server, std::vector<std::uint8_t>& board);
 
 class TypedCodeHost final : public TNetHost {
 public:
@@ -127,5 +134,28 @@ public:
     std::unique_ptr<TNetInstallation> installation;
     platform::ServiceInstallations services;
 };
+
+inline bool NextMessage(RawPeer& raw, NetSide& server, std::vector<std::uint8_t>& message, int ticks) {
+    message.clear();
+    for (int i = 0; i < ticks; ++i) {
+        bool moved = false;
+        if (raw.reader.Step(raw.sock.Current(), message, moved) == TFrameReader::TResult::Message)
+            return true;
+        server.Tick();
+    }
+    return false;
+}
+
+inline std::unique_ptr<RawPeer> ProvenPeer(NetSide& server, std::vector<std::uint8_t>& board) {
+    auto raw = std::make_unique<RawPeer>(server.Net().ServingPort());
+    std::vector<std::uint8_t> message;
+    if (!NextMessage(*raw, server, message)) return nullptr;
+    const auto challenge = ParseJoinChallenge(message.data(), static_cast<std::int32_t>(message.size()));
+    if (!challenge) return nullptr;
+    raw->Send(MakeJoinAnswer(JoinKeyFor(server.Net().JoinCode(), challenge->salt), challenge->nonce));
+    if (!NextMessage(*raw, server, board) || FrameKind(ReadWord(board.data())) != NetWholeBoard)
+        return nullptr;
+    return raw;
+}
 
 }  // namespace tallisk::test

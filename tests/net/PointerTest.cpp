@@ -1,8 +1,12 @@
 // The other machines' pointers: a pointer event travels with the page it was made on, each
-// machine's marker is its own, tool codes move no marker, and still pointers hide.
+// machine's marker is its own, tool codes move no marker, and still pointers hide.  A machine may
+// send the look of its marker as a board.
 #include <gtest/gtest.h>
 
 #include "NetEnv.h"
+#include "container/MemoryStream.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
 #include "recording/RecCapture.h"
 #include "recording/RecObjData.h"
 
@@ -29,6 +33,41 @@ protected:
     std::int32_t port;
     NetSide server, client;
 };
+
+// A board holding one picture part of 12 x 8 pixels of `colour`, as a board file's bytes.
+std::string MarkerBoard(std::uint32_t colour) {
+    TObj board(nullptr, "M", KindControl, 0);
+    board.PFile = FileM->NewPFile("");
+    board.PFile->Owner = &board;
+    board.Width = 64;
+    board.Height = 64;
+    TObj* picture = new TObj(&board, "dot", KindImage, 0);
+    picture->SetSize(12, 8, nullptr);
+    TImg image(12, 8);
+    image.Fill(colour);
+    picture->KindData->SetPageImage(0, image, nullptr);
+    TMemoryStream stream;
+    board.SaveToStream(stream, 100);
+    return std::string(reinterpret_cast<const char*>(stream.Data()), static_cast<std::size_t>(stream.Size()));
+}
+
+struct ImageKind {
+    ImageKind() { RegisterImageKind(); }
+    ~ImageKind() {
+        UnregisterKindData(KindImage);
+        UnregisterKindData(KindImage8);
+    }
+};
+
+// Sends all of `bytes` on a connected socket.
+void SendAll(platform::TSocket socket, const std::vector<std::uint8_t>& bytes) {
+    std::size_t at = 0;
+    for (int i = 0; i < 100000 && at < bytes.size(); ++i) {
+        const std::int32_t n =
+            platform::SockSend(socket, bytes.data() + at, static_cast<std::int32_t>(bytes.size() - at));
+        if (n > 0) at += static_cast<std::size_t>(n);
+    }
+}
 
 TEST(PointerToolCodeTest, PositionsBelowTheBoardRangeAreToolCodes) {
     const struct {
@@ -67,6 +106,59 @@ TEST_F(PointerTest, EachMachinesPointerMovesItsOwnMarkerAndStillPointersHide) {
     TickTimes(2, server, client);
     EXPECT_EQ(MarkerOf(client, 1)->x, 9999);
     EXPECT_EQ(MarkerOf(server, clientMarker)->x, 9999);
+}
+
+TEST_F(PointerTest, AMachineGivesItsOwnMarkerTheLookOfABoardAndNoOtherMachines) {
+    ImageKind images;
+    const std::string look = MarkerBoard(0xFFE00000u);
+    const auto centre = [](const TImg& image) { return image.Row(image.Height / 2)[image.Width / 2]; };
+
+    // A peer of the serving board, speaking by hand: its own machine's look is taken, another's not.
+    ASSERT_TRUE(Serve(server));
+    std::vector<std::uint8_t> board;
+    auto raw = ProvenPeer(server, board);
+    ASSERT_TRUE(raw);
+    const std::int32_t machine =
+        ParseWholeBoard(board.data(), static_cast<std::int32_t>(board.size()))->machine;
+    raw->Send(MakeStoredData(5, 5, kPointerDataPrefix + std::to_string(machine + 1), look));
+    raw->Send(MakeStoredData(7, 9, kPointerDataPrefix + std::to_string(machine), look));
+    ASSERT_TRUE(TickUntil(
+        [&] { return MarkerOf(server, machine + 1) && MarkerOf(server, machine + 1)->marker; }, server));
+    const TNetF::TRemotePointer& own = *MarkerOf(server, machine + 1);
+    EXPECT_EQ(own.first, 7);
+    EXPECT_EQ(own.second, 9);
+    EXPECT_EQ(own.marker->Width, 12);
+    EXPECT_EQ(own.marker->Height, 8);
+    EXPECT_EQ(centre(*own.marker), 0xFFE00000u);
+    EXPECT_EQ(MarkerOf(server, machine + 2), nullptr) << "a peer cannot dress up another machine's pointer";
+
+    // A joined board takes any machine's look from its server; without a board the usual marker
+    // comes back, and a name that is no machine number changes nothing.
+    platform::TSockets fakeServer;
+    const std::int32_t other = FreeNetPort(port + 40);
+    ASSERT_EQ(fakeServer.SockListen(other, "127.0.0.1"), 0);
+    client.Use();
+    TNetServerInfo target;
+    target.addressText = "127.0.0.1";
+    target.port = other;
+    client.Net().JoinServer(target, "123456");
+    platform::TSocket link = platform::NoSocket;
+    ASSERT_TRUE(TickUntil(
+        [&] {
+            if (link == platform::NoSocket) link = fakeServer.SockAccept();
+            return link != platform::NoSocket && client.Net().IsClientConnected();
+        },
+        client));
+    SendAll(link, MakeStoredData(3, 4, kPointerDataPrefix + std::string("0"), look));
+    SendAll(link, MakeStoredData(1, 1, kPointerDataPrefix + std::string("9x"), look));
+    ASSERT_TRUE(TickUntil([&] { return MarkerOf(client, 1) && MarkerOf(client, 1)->marker; }, client));
+    EXPECT_EQ(MarkerOf(client, 1)->first, 3);
+    EXPECT_EQ(MarkerOf(client, 1)->second, 4);
+    EXPECT_EQ(centre(*MarkerOf(client, 1)->marker), 0xFFE00000u);
+    SendAll(link, MakeStoredData(0, 0, kPointerDataPrefix + std::string("0"), ""));
+    ASSERT_TRUE(TickUntil([&] { return !MarkerOf(client, 1)->marker; }, client));
+    EXPECT_EQ(client.Net().RemotePointers().size(), 1u);
+    platform::SockClose(link);
 }
 
 }  // namespace
