@@ -16,8 +16,14 @@ extern "C" {
 }
 
 #include "RealWindowEnv.h"
+#include "board/BoardSettings.h"
+#include "board/QzExe.h"
+#include "container/PFile.h"
+#include "container/VFile.h"
 #include "imaging/Image.h"
+#include "media/SaveAVICore.h"
 #include "media/SaveImageCore.h"
+#include "media/Soundobjdata.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -33,6 +39,8 @@ const std::uint32_t kPageColours[kPages] = {0xFFE02020u, 0xFF20C040u, 0xFF2040E0
 // Key presses on the save formats' panel from its first choice, the board's own format.
 constexpr int kTabsToPictures = 1;
 constexpr int kTabsToMovies = 2;
+// The board settings' media flag that turns "WMVﾌｧｲﾙで動画保存" off: movies are saved as AVI.
+constexpr std::uint8_t kMoviesAsAvi = 0x20;
 
 bool Near(std::uint32_t a, std::uint32_t b) {
     for (int shift = 0; shift < 24; shift += 8) {
@@ -72,6 +80,8 @@ GifFrames ReadGif(const std::string& path) {
 struct MovieStreams {
     bool opened = false;
     std::string video, audio;
+    int width = 0, height = 0, sampleRate = 0, channels = 0;
+    std::int64_t frames = 0;
 };
 
 MovieStreams ReadMovie(const std::string& path) {
@@ -81,8 +91,17 @@ MovieStreams ReadMovie(const std::string& path) {
     streams.opened = avformat_find_stream_info(f, nullptr) >= 0;
     for (unsigned i = 0; i < f->nb_streams; ++i) {
         const AVCodecParameters* p = f->streams[i]->codecpar;
-        if (p->codec_type == AVMEDIA_TYPE_VIDEO) streams.video = avcodec_get_name(p->codec_id);
-        if (p->codec_type == AVMEDIA_TYPE_AUDIO) streams.audio = avcodec_get_name(p->codec_id);
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+            streams.video = avcodec_get_name(p->codec_id);
+            streams.width = p->width;
+            streams.height = p->height;
+            streams.frames = f->streams[i]->nb_frames;
+        }
+        if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
+            streams.audio = avcodec_get_name(p->codec_id);
+            streams.sampleRate = p->sample_rate;
+            streams.channels = p->ch_layout.nb_channels;
+        }
     }
     avformat_close_input(&f);
     return streams;
@@ -90,9 +109,13 @@ MovieStreams ReadMovie(const std::string& path) {
 
 class RealExportTest : public test::RealWindowTest {
 protected:
+    RealExportTest() { RegisterSoundKind(); }
+    ~RealExportTest() override { UnregisterSoundKind(); }
+
     // Three pages of a second each, each with a picture of its own colour in the middle.  The board keeps the
-    // export choices of an earlier save: pictures of every page, and no folder opened afterwards.
-    std::string MakePagedBoard() {
+    // export choices of an earlier save: pictures of every page, and no folder opened afterwards.  With
+    // `avi` its settings save movies as AVI rather than WMV, and it holds a (silent) sound part.
+    std::string MakePagedBoard(bool avi = false) {
         const std::string path = env_.Folder() + "/lesson.jpeg";
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
         board->Name = "lesson";
@@ -104,15 +127,30 @@ protected:
             part->SetSize(kPictureSide, kPictureSide, nullptr);
             part->KindData->SetPageImage(0, test::Solid(kPictureSide, kPictureSide, kPageColours[p]), nullptr);
         }
+        if (avi) {
+            new TObj(board.get(), "sound", KindSound, 0);
+            TQzExeDM settings;
+            settings.ResetSettings(false, 0);
+            settings.Settings.BoardSizeW = kBoardWidth;
+            settings.Settings.BoardSizeH = kBoardHeight;
+            settings.Settings.MediaFlags |= kMoviesAsAvi;
+            TVFile out(board->PFile.get(), TBoardSettings::StreamName);
+            out.Clear();
+            settings.WriteExeConfig(&out);
+            TAviExportChoices aviChoices;
+            aviChoices.Options = 1u << ChoiceNoFolder;
+            aviChoices.Write(*board);
+        }
         TImageExportChoices choices;
         choices.Options = 1u << ChoicePerPage | 1u << ChoiceNoFolder;
         choices.Write(*board);
         EXPECT_EQ(board->SaveAsImageBoard(path), 0);
         return path;
     }
-    // From the main command dialog's "別名保存" to the export dialog's OK: the save formats' choice
-    // `tabs` below the first, the file dialog answered with `path`, the export dialog titled `title`.
-    void SaveAs(const test::ProgramWindow& shown, int tabs, const std::string& path, const QString& title) {
+    // From the main command dialog's "別名保存" to the export dialog titled `title`, shown in `dialog`:
+    // the save formats' choice `tabs` below the first, the file dialog answered with `path`.
+    void OpenExportDialog(const test::ProgramWindow& shown, int tabs, const std::string& path,
+                          const QString& title, std::string& dialog) {
         ASSERT_NO_FATAL_FAILURE(PressDialogButton(QString::fromStdString(shown.window), shown.width,
                                                   shown.height, test::kTabsToSaveAs));
         const std::string formats = AwaitWindow("^別名保存$", 10000);
@@ -122,12 +160,31 @@ protected:
         keys << "space";
         ASSERT_TRUE(Xdotool(keys).has_value());
         ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(" - ", path));
-        const std::string dialog = AwaitWindow(title, 10000);
+        dialog = AwaitWindow(title, 10000);
         if (dialog.empty()) KeepScreenshot("real-export-missing.png");
         ASSERT_FALSE(dialog.empty()) << "no export dialog " << title.toStdString();
         KeepScreenshot("real-export-dialog.png");
+    }
+    // The export dialog as above, answered with OK.
+    void SaveAs(const test::ProgramWindow& shown, int tabs, const std::string& path, const QString& title) {
+        std::string dialog;
+        ASSERT_NO_FATAL_FAILURE(OpenExportDialog(shown, tabs, path, title, dialog));
         ASSERT_TRUE(Key(QString::fromStdString(dialog), "Return"));
         ASSERT_TRUE(AwaitClosed(title, 20000)) << "the export dialog stayed open";
+    }
+    // The first visible window titled `title` other than `other`; empty when none shows within `ms`.
+    std::string AwaitAnotherWindow(const QString& title, const std::string& other, int ms) {
+        std::string id;
+        test::WaitFor(
+            [&] {
+                const auto found = Xdotool({"search", "--onlyvisible", "--name", title}, 2000);
+                if (!found) return false;
+                for (const QString& line : QString::fromStdString(*found).split('\n', Qt::SkipEmptyParts))
+                    if (line.toStdString() != other) id = line.toStdString();
+                return !id.empty();
+            },
+            ms);
+        return id;
     }
 };
 
@@ -165,6 +222,40 @@ TEST_F(RealExportTest, EveryPageBecomesAPngAndTheRunAnAnimatedGifAndAWmvMovie) {
     ASSERT_TRUE(test::WaitFor([&] { return ReadMovie(wmv).opened; }, 30000)) << "no readable WMV";
     const MovieStreams streams = ReadMovie(wmv);
     EXPECT_EQ(streams.video, "wmv2");
+}
+
+// With the board's settings saving movies as AVI, the movie panel's OK opens the AVI writer's own
+// dialog over it, under the same title; the size typed there comes out rounded up to whole 4 x 4
+// blocks, and the board's sound part gives the movie a sound stream.
+TEST_F(RealExportTest, AMovieSavedAsAviTakesTheSizeTypedInTheAviDialog) {
+    const std::string lesson = MakePagedBoard(true);
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, lesson));
+    const std::string avi = env_.Folder() + "/x.avi";
+    std::string panel;
+    ASSERT_NO_FATAL_FAILURE(OpenExportDialog(shown, kTabsToMovies, avi, "^保存 x\\.avi$", panel));
+    ASSERT_TRUE(Key(QString::fromStdString(panel), "Return"));
+    // The movie panel stays open under the AVI dialog until that one is answered.
+    const std::string writer = AwaitAnotherWindow("^保存 x\\.avi$", panel, 10000);
+    if (writer.empty()) KeepScreenshot("real-export-avi-missing.png");
+    ASSERT_FALSE(writer.empty()) << "the movie panel's OK opened no AVI dialog";
+    // The width field has the focus: a person types the size over it.
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(writer), "key", "ctrl+a", "type", "321"}));
+    ASSERT_TRUE(Xdotool({"key", "Tab", "ctrl+a", "type", "241"}));
+    KeepScreenshot("real-export-avi-dialog.png");
+    ASSERT_TRUE(Key(QString::fromStdString(writer), "Return"));
+    ASSERT_TRUE(AwaitClosed("^保存 x\\.avi$", 30000)) << "an AVI export dialog stayed open";
+
+    ASSERT_TRUE(test::WaitFor([&] { return ReadMovie(avi).opened; }, 30000)) << "no readable AVI";
+    const MovieStreams movie = ReadMovie(avi);
+    EXPECT_EQ(movie.video, "msvideo1");
+    EXPECT_EQ(movie.width, 324);
+    EXPECT_EQ(movie.height, 244);
+    EXPECT_EQ(movie.frames, kPages * kPageMs / 100) << "ten frames a second over the whole run";
+    EXPECT_EQ(movie.audio, "pcm_s16le");
+    EXPECT_EQ(movie.sampleRate, 22050);
+    EXPECT_EQ(movie.channels, 1);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(env_.Folder() + "/SaveAVITempFile.avi")));
 }
 
 }  // namespace
