@@ -240,7 +240,8 @@ TEST_F(RealExportTest, AMovieSavedAsAviTakesTheSizeTypedInTheAviDialog) {
     if (writer.empty()) KeepScreenshot("real-export-avi-missing.png");
     ASSERT_FALSE(writer.empty()) << "the movie panel's OK opened no AVI dialog";
     // The width field has the focus: a person types the size over it.
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(writer), "key", "ctrl+a", "type", "321"}));
+    ASSERT_TRUE(
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(writer), "key", "ctrl+a", "type", "321"}));
     ASSERT_TRUE(Xdotool({"key", "Tab", "ctrl+a", "type", "241"}));
     KeepScreenshot("real-export-avi-dialog.png");
     ASSERT_TRUE(Key(QString::fromStdString(writer), "Return"));

@@ -15,9 +15,9 @@
 #include "board/QzExe.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "mainwindow/PageSnapshots.h"
 #include "media/CameraProtocol.h"
 #include "platform/CameraLink.h"
-#include "mainwindow/PageSnapshots.h"
 
 namespace tallisk {
 namespace {
@@ -451,23 +451,27 @@ TEST_F(RealOverlayTest, TheBoardComesAboveOtherWindowsOnceItsCameraServerAnswers
     // A window of another program comes over the middle of the board, where the camera will show.
     constexpr int kCoverLeft = 312, kCoverTop = 234, kCoverWidth = 400, kCoverHeight = 300;
     OpenProbeOver(kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight);
-    // Points of the window in the board's middle that show the window: the camera page covers them.
+    // How many sample points of the board's middle show the other window; the camera page hides them
+    // once the board lies above it.
     const auto covered = [&] {
         int n = 0;
         for (int y = 384 - 110; y < 384 + 110; y += 4)
-            for (int x = 512 - 150; x < 512 + 150; x += 4) n += Near(screen.Row(y)[x], kProbeColour, 8) ? 1 : 0;
+            for (int x = 512 - 150; x < 512 + 150; x += 4)
+                n += Near(screen.Row(y)[x], kProbeColour, 8) ? 1 : 0;
         return n;
     };
     constexpr int kPoints = 55 * 75;
     ASSERT_TRUE(test::WaitFor([&] { return Screenshot(screen) && covered() > kPoints * 9 / 10; }, 5000))
         << "the other window does not cover the board's middle";
-    ASSERT_FALSE(platform::DatagramSocketBound(CameraServerSocketName(0))) << "a camera server before the camera";
+    ASSERT_FALSE(platform::DatagramSocketBound(CameraServerSocketName(0)))
+        << "a camera server before the camera";
 
     // The next page is the camera's: its server starts and answers.
     constexpr int kBarRow = 695;
     const int next = test::ButtonCentreX(1024, test::kNextPageButton);
     ASSERT_TRUE(Xdotool({"mousemove", QString::number(next), QString::number(kBarRow), "click", "1"}));
-    ASSERT_TRUE(test::WaitFor([&] { return platform::DatagramSocketBound(CameraServerSocketName(0)); }, 20000))
+    ASSERT_TRUE(
+        test::WaitFor([&] { return platform::DatagramSocketBound(CameraServerSocketName(0)); }, 20000))
         << "no capture server started for the camera on the next page";
     const bool above = test::WaitFor([&] { return Screenshot(screen) && covered() < kPoints / 10; }, 15000);
     KeepScreenshot("real-overlay-camera-front.png");
