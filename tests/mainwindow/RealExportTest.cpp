@@ -82,13 +82,54 @@ struct MovieStreams {
     std::string video, audio;
     int width = 0, height = 0, sampleRate = 0, channels = 0;
     std::int64_t frames = 0;
+    std::vector<std::uint32_t> middles;  // the middle pixel of each decoded frame (0xRRGGBB)
 };
+
+// The middle pixel of a decoded frame of an old 16-bit or palette codec, as 0xRRGGBB.
+std::uint32_t MiddlePixel(const AVFrame& frame) {
+    const int x = frame.width / 2, y = frame.height / 2;
+    if (frame.format == AV_PIX_FMT_PAL8) {
+        const std::uint8_t index = frame.data[0][y * frame.linesize[0] + x];
+        return reinterpret_cast<const std::uint32_t*>(frame.data[1])[index] & 0xFFFFFFu;
+    }
+    if (frame.format != AV_PIX_FMT_RGB555LE) return 0xFFFFFFFFu;
+    const std::uint8_t* p = frame.data[0] + y * frame.linesize[0] + x * 2;
+    const unsigned v = p[0] | p[1] << 8;
+    const auto level = [](unsigned five) { return (five << 3) | (five >> 2); };
+    return level((v >> 10) & 31) << 16 | level((v >> 5) & 31) << 8 | level(v & 31);
+}
+
+// Decodes the video stream `index` of `f` from its start, keeping each frame's middle pixel.
+void DecodeMiddles(AVFormatContext* f, int index, MovieStreams& streams) {
+    const AVCodecParameters* p = f->streams[index]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+    AVCodecContext* decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!decoder || avcodec_parameters_to_context(decoder, p) < 0 || avcodec_open2(decoder, codec, nullptr) < 0) {
+        avcodec_free_context(&decoder);
+        return;
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto receive = [&] {
+        while (avcodec_receive_frame(decoder, frame) >= 0) streams.middles.push_back(MiddlePixel(*frame));
+    };
+    while (av_read_frame(f, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0) receive();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(decoder, nullptr);
+    receive();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+}
 
 MovieStreams ReadMovie(const std::string& path) {
     MovieStreams streams;
     AVFormatContext* f = nullptr;
     if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return streams;
     streams.opened = avformat_find_stream_info(f, nullptr) >= 0;
+    int video = -1;
     for (unsigned i = 0; i < f->nb_streams; ++i) {
         const AVCodecParameters* p = f->streams[i]->codecpar;
         if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -96,6 +137,7 @@ MovieStreams ReadMovie(const std::string& path) {
             streams.width = p->width;
             streams.height = p->height;
             streams.frames = f->streams[i]->nb_frames;
+            video = static_cast<int>(i);
         }
         if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
             streams.audio = avcodec_get_name(p->codec_id);
@@ -103,6 +145,7 @@ MovieStreams ReadMovie(const std::string& path) {
             streams.channels = p->ch_layout.nb_channels;
         }
     }
+    if (streams.opened && video >= 0) DecodeMiddles(f, video, streams);
     avformat_close_input(&f);
     return streams;
 }
@@ -253,6 +296,11 @@ TEST_F(RealExportTest, AMovieSavedAsAviTakesTheSizeTypedInTheAviDialog) {
     EXPECT_EQ(movie.width, 324);
     EXPECT_EQ(movie.height, 244);
     EXPECT_EQ(movie.frames, kPages * kPageMs / 100) << "ten frames a second over the whole run";
+    ASSERT_EQ(movie.middles.size(), static_cast<std::size_t>(movie.frames));
+    for (int p = 0; p < kPages; ++p) {
+        const std::uint32_t middle = movie.middles[static_cast<std::size_t>(p * 10 + 5)];
+        EXPECT_TRUE(Near(middle, kPageColours[p])) << "page " << p << " shows " << std::hex << middle;
+    }
     EXPECT_EQ(movie.audio, "pcm_s16le");
     EXPECT_EQ(movie.sampleRate, 22050);
     EXPECT_EQ(movie.channels, 1);
