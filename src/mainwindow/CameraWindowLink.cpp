@@ -22,9 +22,7 @@ void TCameraWindowLink::InstallInto(platform::ServiceInstallations& services) {
     services.Install<TExeMainWindow>(*this);
     // A server instance starting over the see-through board would leave the board behind it.
     media_.Cameras().SetServersStarted([] {
-        if (!MainForRunF || !MainForRunF->OverlayModeOn()) return;
-        MainForRunF->MakeTopmost();
-        MainForRunF->activateWindow();
+        if (MainForRunF && MainForRunF->OverlayModeOn()) MainForRunF->BringAboveOtherWindows();
     });
 }
 

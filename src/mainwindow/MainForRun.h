@@ -187,6 +187,9 @@ public:
     void EndSession();
     // The window goes to the top of the windows, unless a modal dialog is open.
     void MakeTopmost();
+    // The program comes above the other windows: in overlay mode the overlay, which shows the board
+    // while this window stays hidden under it.
+    void BringAboveOtherWindows() { ReclaimForeground(); }
     // The usable board area: the client area of a framed window, else the monitor's work area
     // with the monitor's corner at (0, 0).
     QRect BoardAreaRect();

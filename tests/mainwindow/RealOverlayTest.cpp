@@ -4,16 +4,20 @@
 // A drag that passes through the board across the selected part tears a copy of it off; zoomed,
 // the board shows the desktop behind it magnified.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
 
 #include "RealWindowEnv.h"
+#include "ScopedEnv.h"
 #include "board/BoardSettings.h"
 #include "board/QzExe.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "mainwindow/PageSnapshots.h"
+#include "media/CameraProtocol.h"
+#include "platform/CameraLink.h"
 
 namespace tallisk {
 namespace {
@@ -90,6 +94,17 @@ protected:
             1000);
         return pressed;
     }
+    // Another program's window over the middle of the screen, above the board shown already.
+    void OpenProbeOver(int x, int y, int width, int height) {
+        probe_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {kProbeColour, 1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, probe_, screen_->root, static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                          static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c_, probe_);
+        xcb_flush(c_);
+    }
     // A red square on the probe, at (x, y) of the screen.
     void MarkProbe(int x, int y, int side) {
         const xcb_window_t mark = xcb_generate_id(c_);
@@ -103,11 +118,18 @@ protected:
     }
     // A transparent page with a green picture in its middle; the board asks for the overlay at start.
     // With `wheelZooms` its settings let the wheel zoom.
-    std::string MakeTransparentBoard(bool wheelZooms = false) {
+    // With `cameraPage` a second page shows the camera as its background.
+    std::string MakeTransparentBoard(bool wheelZooms = false, bool cameraPage = false) {
         const std::string path = env_.Folder() + "/overlay.jpeg";
         auto board = test::WindowTestEnv::NewBoard(1024, 768);
         board->Name = "overlay";
         test::WindowTestEnv::AddPicture(*board, "green", test::Solid(200, 150, 0xFF20A040u), 0, 0);
+        if (cameraPage) {
+            board->InsertPage(1, "1", board->NewPageId());
+            board->CurPage = 1;
+            board->SetPageKind(kPageCamera);
+            board->CurPage = 0;
+        }
         board->SetPageKind(kPageTransparent);
         board->PFile->Header.SetBoardOptions(board->PFile->Header.BoardOptions() | kOverlayAtStart);
         if (wheelZooms) {
@@ -394,6 +416,59 @@ TEST_F(RealOverlayTest, TheZoomedBoardShowsTheDesktopBehindItMagnified) {
                         << " pixels, not about " << magnified * magnified;
     // The mark moved away from the zoom's centre with the magnification.
     EXPECT_FALSE(Near(screen.Row(kMarkTop + kMarkSide - 3)[kMarkLeft + kMarkSide - 3], kMarkColour, 40));
+}
+
+// The capture server of a camera that comes into sight is a second program; once it answers, the
+// translucent board comes back above whatever window lay over it meanwhile.
+TEST_F(RealOverlayTest, TheBoardComesAboveOtherWindowsOnceItsCameraServerAnswers) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    const std::string runtime = env_.Folder() + "/runtime";
+    ::mkdir(runtime.c_str(), 0700);
+    const test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.c_str());
+    const test::ScopedEnv cameras("TALLISK_TEST_CAMERAS", "1");
+    OpenProbe();
+    const std::string path = MakeTransparentBoard(false, true);
+    QProcess program;
+    const test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
+    std::string window;
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, wx, wy, ww, wh, "^Tallisk$"));
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor([&] { return Screenshot(screen) && ShowsBoardOverProbe(screen); }, 15000))
+        << "no translucent board over the probe";
+
+    // A window of another program comes over the middle of the board, where the camera will show.
+    constexpr int kCoverLeft = 312, kCoverTop = 234, kCoverWidth = 400, kCoverHeight = 300;
+    OpenProbeOver(kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight);
+    // How many sample points of the board's middle show the other window; the camera page hides them
+    // once the board lies above it.
+    const auto covered = [&] {
+        int n = 0;
+        for (int y = 384 - 110; y < 384 + 110; y += 4)
+            for (int x = 512 - 150; x < 512 + 150; x += 4)
+                n += Near(screen.Row(y)[x], kProbeColour, 8) ? 1 : 0;
+        return n;
+    };
+    constexpr int kPoints = 55 * 75;
+    ASSERT_TRUE(test::WaitFor([&] { return Screenshot(screen) && covered() > kPoints * 9 / 10; }, 5000))
+        << "the other window does not cover the board's middle";
+    ASSERT_FALSE(platform::DatagramSocketBound(CameraServerSocketName(0)))
+        << "a camera server before the camera";
+
+    // The next page is the camera's: its server starts and answers.
+    constexpr int kBarRow = 695;
+    const int next = test::ButtonCentreX(1024, test::kNextPageButton);
+    ASSERT_TRUE(Xdotool({"mousemove", QString::number(next), QString::number(kBarRow), "click", "1"}));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return platform::DatagramSocketBound(CameraServerSocketName(0)); }, 20000))
+        << "no capture server started for the camera on the next page";
+    const bool above = test::WaitFor([&] { return Screenshot(screen) && covered() < kPoints / 10; }, 15000);
+    KeepScreenshot("real-overlay-camera-front.png");
+    EXPECT_TRUE(above) << "the board stayed behind the other window after its camera server answered: "
+                       << covered() << " of its pixels in sight";
 }
 
 }  // namespace
