@@ -148,10 +148,10 @@ protected:
 
     // The probe window, and the program over it on the transparent board at `path` in `window`.
     void StartOverTheProbe(QProcess& program, std::string& path, std::string& window,
-                           bool wheelZooms = false) {
+                           bool wheelZooms = false, bool cameraPage = false) {
         OpenProbe();
         if (wheelZooms) MarkProbe(kMarkLeft, kMarkTop, kMarkSide);
-        path = MakeTransparentBoard(wheelZooms);
+        path = MakeTransparentBoard(wheelZooms, cameraPage);
         ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
         int x = 0, y = 0, width = 0, height = 0;
         ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^Tallisk$"));
@@ -159,7 +159,8 @@ protected:
 
     // StartOverTheProbe, then waits until the screenshot in `screen` shows the translucent board
     // over the probe.
-    void ShowOverTheProbe(QProcess& program, std::string& path, std::string& window, TImg& screen);
+    void ShowOverTheProbe(QProcess& program, std::string& path, std::string& window, TImg& screen,
+                          bool cameraPage = false);
     // Moves the pointer to a screen point and holds it there: the run engine's periodic step runs
     // every 200 ms or so, so each point is held for a few steps.
     bool HoldAt(int x, int y, int ms) {
@@ -197,8 +198,9 @@ bool ShowsBoardOverProbe(const TImg& screen) {
            Near(screen.Row(384)[512], 0x20A040, 24);
 }
 
-void RealOverlayTest::ShowOverTheProbe(QProcess& program, std::string& path, std::string& window, TImg& screen) {
-    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
+void RealOverlayTest::ShowOverTheProbe(QProcess& program, std::string& path, std::string& window, TImg& screen,
+                                       bool cameraPage) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window, false, cameraPage));
     const bool shown = test::WaitFor([&] { return Screenshot(screen) && ShowsBoardOverProbe(screen); }, 15000);
     ASSERT_TRUE(shown) << "no translucent board over the probe: " << std::hex << screen.Row(100)[100] << " "
                        << screen.Row(384)[512];
@@ -428,17 +430,11 @@ TEST_F(RealOverlayTest, TheBoardComesAboveOtherWindowsOnceItsCameraServerAnswers
     ::mkdir(runtime.c_str(), 0700);
     const test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.c_str());
     const test::ScopedEnv cameras("TALLISK_TEST_CAMERAS", "1");
-    OpenProbe();
-    const std::string path = MakeTransparentBoard(false, true);
     QProcess program;
     const test::ProgramStop stop{program};
-    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
-    std::string window;
-    int wx = 0, wy = 0, ww = 0, wh = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, wx, wy, ww, wh, "^Tallisk$"));
+    std::string path, window;
     TImg screen(1, 1);
-    ASSERT_TRUE(test::WaitFor([&] { return Screenshot(screen) && ShowsBoardOverProbe(screen); }, 15000))
-        << "no translucent board over the probe";
+    ASSERT_NO_FATAL_FAILURE(ShowOverTheProbe(program, path, window, screen, true));
 
     // A window of another program comes over the middle of the board, where the camera will show.
     constexpr int kCoverLeft = 312, kCoverTop = 234, kCoverWidth = 400, kCoverHeight = 300;
