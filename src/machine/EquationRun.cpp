@@ -1,6 +1,7 @@
 #include "machine/EquationRun.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "expr/Opcode.h"
@@ -71,6 +72,8 @@ bool TakeConstantValues(TExecDM& machine, TEquationData& record) {
         return false;
     const std::vector<std::int32_t>& code = part->CodeList;
     const std::size_t size = code.size();
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    using Doubles = double __attribute__((vector_size(32)));
     auto pc = static_cast<std::size_t>(record.CodeIndex);
     if (record.CodeIndex < 0 || pc + 2 >= size || code[pc] != OpStatementBegin ||
         (static_cast<std::uint32_t>(code[pc + 1]) & HeaderRunning))
@@ -87,7 +90,21 @@ bool TakeConstantValues(TExecDM& machine, TEquationData& record) {
     const auto limit = static_cast<std::size_t>(count);
     // Every step is an opcode with one operand word, except a negation.
     while (pc + 1 < size) {
-        // Most steps push whole numbers: a run of them takes the short loop.
+        // Most steps push whole numbers: a run of them takes the short loops, four steps at a time
+        // on vectors while all four push whole numbers.
+        while (n + 4 <= limit && pc + 8 <= size) {
+            Ints first;
+            Ints second;
+            std::memcpy(&first, words + pc, sizeof first);
+            std::memcpy(&second, words + pc + 4, sizeof second);
+            const Ints ops = __builtin_shuffle(first, second, Ints{0, 2, 4, 6});
+            const Ints pushes = ops == Ints{OpPushInt, OpPushInt, OpPushInt, OpPushInt};
+            if (!(pushes[0] & pushes[1] & pushes[2] & pushes[3])) break;
+            const Doubles numbers = __builtin_convertvector(__builtin_shuffle(first, second, Ints{1, 3, 5, 7}), Doubles);
+            std::memcpy(out + n, &numbers, sizeof numbers);
+            n += 4;
+            pc += 8;
+        }
         while (n < limit && pc + 1 < size && words[pc] == OpPushInt) {
             out[n++] = words[pc + 1];
             pc += 2;

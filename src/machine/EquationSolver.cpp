@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -98,74 +99,100 @@ inline std::int32_t ElementOf(const TValData& v, const double* values, std::size
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(k, 0, std::max(v.Count, 1) - 1));
 }
 
+// The end of the run of entries from `from` on that agree with the entry at `from` in the bits
+// of `mask`.
+std::size_t RunEnd(const std::int32_t* list, std::size_t from, std::size_t size, std::int32_t mask) {
+    const std::int32_t first = list[from] & mask;
+    std::size_t r = from + 1;
+    // Eight at a time on vectors while all match.
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    const Ints firsts = {first, first, first, first};
+    const Ints masks = {mask, mask, mask, mask};
+    while (r + 8 <= size) {
+        Ints x;
+        Ints y;
+        std::memcpy(&x, list + r, sizeof x);
+        std::memcpy(&y, list + r + 4, sizeof y);
+        const Ints differ = ((x ^ firsts) | (y ^ firsts)) & masks;
+        if (differ[0] | differ[1] | differ[2] | differ[3]) break;
+        r += 8;
+    }
+    while (r < size && (list[r] & mask) == first) ++r;
+    return r;
+}
+
+// The end of the run of references from `from` on that name the line `from` names.
+std::size_t LineRunEnd(const std::int32_t* refs, std::size_t from, std::size_t size) {
+    return RunEnd(refs, from, size, TEquationData::RefIndexMask);
+}
+
 // One term of an equation as the solver reads it.
 struct Term {
     std::int32_t ref = 0;
-    TValData* variable = nullptr;
     double coefficient = 0;
     std::int32_t element = 0;
 };
 
-// Reads the terms of an equation, in order.  Nothing may run between two terms: the variable of a
-// reference is looked up again only when the reference names another one.
-class TermReader {
-public:
-    explicit TermReader(const TEquationData& e)
-        : e_(e),
-          values_(e.Values.data()),
-          count_(e.Values.size()),
-          ref_(e.VarRefs.data()),
-          end_(e.VarRefs.data() + e.VarRefs.size()) {}
-
-    // Called once per term of every solve: kept inline in the loops that read the terms.
-    [[gnu::always_inline]] bool Next(Term& t) {
-        if (ref_ == end_) return false;
-        const std::int32_t ref = *ref_++;
-        if ((ref & TEquationData::RefIndexMask) != line_) {
-            line_ = ref & TEquationData::RefIndexMask;
-            variable_ = VariableOf(e_.Owner, ref);
-            dims_ = variable_ ? variable_->DimCount : 0;
-            // One dimension, the common case: the two limits of the element number in one.
-            last_ = dims_ == 1 ? std::min(std::max(variable_->Sizes[0], 1), std::max(variable_->Count, 1)) - 1
-                               : 0;
+// Reads the terms of an equation in order, a run of references naming one variable at a time:
+// `begin(variable)` (null for a reference to none) gives a number added to the elements of the
+// run's terms, or a negative one when they are not wanted, and `each(term)` receives every wanted
+// term.  Nothing may run meanwhile.
+template <class Begin, class Each>
+void ReadTerms(const TEquationData& e, Begin begin, Each each) {
+    const double* const values = e.Values.data();
+    const std::size_t count = e.Values.size();
+    const auto value = [&](std::size_t i) { return i < count ? values[i] : 0.0; };
+    const std::int32_t* const refs = e.VarRefs.data();
+    const std::size_t size = e.VarRefs.size();
+    std::size_t i = 0;
+    Term t;
+    for (std::size_t r = 0; r < size;) {
+        const std::size_t end = LineRunEnd(refs, r, size);
+        const TValData* const variable = VariableOf(e.Owner, refs[r]);
+        const int dims = variable ? variable->DimCount : 0;
+        const std::int32_t base = begin(variable);
+        if (base < 0) {
+            // A term holds its coefficient and an index value per dimension.
+            i += (end - r) * (1 + static_cast<std::size_t>(std::max(dims, 0)));
+            r = end;
+            continue;
         }
-        t.ref = ref;
-        t.variable = variable_;
-        t.element = 0;
-        if (dims_ == 1 && i_ + 1 < count_) {
-            // One dimension with both values present: the common case.
-            t.coefficient = values_[i_];
-            t.element = ElementOfOne(values_[i_ + 1]);
-            i_ += 2;
-            return true;
+        if (dims == 1) {
+            const std::int32_t last =
+                std::min(std::max(variable->Sizes[0], 1), std::max(variable->Count, 1)) - 1;
+            const double limit = static_cast<double>(last) + 1;
+            const auto element = [last](double index) {
+                return static_cast<std::int32_t>(std::clamp<std::int64_t>(TruncateToInt32(index), 0, last));
+            };
+            // Both values present and the index inside the array: the common case.
+            for (; r < end && i + 1 < count; ++r, i += 2) {
+                const double index = values[i + 1];
+                t.ref = refs[r];
+                t.coefficient = values[i];
+                t.element =
+                    base + (index >= 0 && index < limit ? static_cast<std::int32_t>(index) : element(index));
+                each(t);
+            }
+            for (; r < end; ++r) {
+                t.ref = refs[r];
+                t.coefficient = value(i++);
+                t.element = base + element(value(i++));
+                each(t);
+            }
+            continue;
         }
-        t.coefficient = Value(i_++);
-        if (dims_ == 1) {
-            t.element = ElementOfOne(Value(i_++));
-        } else if (dims_ > 0) {
-            t.element = ElementOf(*variable_, values_, count_, i_);
-            i_ += static_cast<std::size_t>(dims_);
+        for (; r < end; ++r) {
+            t.ref = refs[r];
+            t.coefficient = value(i++);
+            t.element = base;
+            if (dims > 0) {
+                t.element = base + ElementOf(*variable, values, count, i);
+                i += static_cast<std::size_t>(dims);
+            }
+            each(t);
         }
-        return true;
     }
-
-private:
-    double Value(std::size_t i) const { return i < count_ ? values_[i] : 0.0; }
-    std::int32_t ElementOfOne(double index) const {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(TruncateToInt32(index), 0, last_));
-    }
-
-    const TEquationData& e_;
-    const double* values_;
-    std::size_t count_;
-    const std::int32_t* ref_;
-    const std::int32_t* end_;
-    std::size_t i_ = 0;
-    std::int32_t line_ = -1;
-    TValData* variable_ = nullptr;
-    int dims_ = 0;
-    std::int32_t last_ = 0;
-};
+}
 
 // The message-window line of one equation of a system that could not be solved.
 std::string EquationLine(TEquationData& e) {
@@ -176,8 +203,7 @@ std::string EquationLine(TEquationData& e) {
     }
     line += " << ";
     bool first = true;
-    TermReader terms(e);
-    for (Term t; terms.Next(t);) {
+    ReadTerms(e, [](const TValData*) { return 0; }, [&](const Term& t) {
         if (first) {
             line += NumberText(t.coefficient);
         } else {
@@ -186,36 +212,57 @@ std::string EquationLine(TEquationData& e) {
         }
         line += "*" + NameOf(e.Owner, t.ref);
         first = false;
-    }
+    });
     line += " = " + NumberText(e.Values.empty() ? 0.0 : e.Values.back()) + " >>";
     return line;
 }
 
+// Row b repeats row a with a positive ratio from column `first` on, where both rows have their
+// first non-zero value.
+bool IsDuplicateFrom(const double* a, const double* b, int first, int columns) {
+    const double ratio = a[first] / b[first];
+    if (!(ratio > 0)) return false;
+    const double limit = kPivotRatio * ratio;
+    int c = first + 1;
+    // Two columns at a time on vectors.  Two zeros never differ: 0 - ratio × 0 stays within the
+    // limit (or is not a number, which no comparison passes).
+    using Doubles = double __attribute__((vector_size(16)));
+    const Doubles zero = {0, 0};
+    const Doubles ratios = {ratio, ratio};
+    const Doubles limits = {limit, limit};
+    for (; c + 2 <= columns; c += 2) {
+        Doubles x;
+        Doubles y;
+        std::memcpy(&x, a + c, sizeof x);
+        std::memcpy(&y, b + c, sizeof y);
+        const Doubles d = x - ratios * y;
+        const auto differ = ((x == zero) ^ (y == zero)) | (d > limits) | (d < -limits);
+        if (differ[0] | differ[1]) return false;
+    }
+    for (; c < columns; ++c) {
+        if (((a[c] == 0) != (b[c] == 0)) || std::fabs(a[c] - ratio * b[c]) > limit) return false;
+    }
+    return true;
+}
+
 // Row b repeats row a with a positive ratio (constant column included).
 bool IsDuplicateRow(const double* a, const double* b, int columns) {
-    bool haveRatio = false;
-    double ratio = 0;
     for (int c = 0; c < columns; ++c) {
         const bool zeroA = a[c] == 0;
         const bool zeroB = b[c] == 0;
         if (zeroA && zeroB) continue;
-        if (zeroA != zeroB) return false;
-        if (!haveRatio) {
-            ratio = a[c] / b[c];
-            haveRatio = true;
-            if (!(ratio > 0)) return false;
-            continue;
-        }
-        if (std::fabs(a[c] - ratio * b[c]) > kPivotRatio * ratio) return false;
+        return zeroA == zeroB && IsDuplicateFrom(a, b, c, columns);
     }
-    return haveRatio;
+    return false;
 }
 
-// The first two non-zero columns of a row (`columns` for none), and whether both values lie well
-// inside the range of doubles.
+// The first two non-zero columns of a row (`columns` for none), their values, and whether both
+// lie well inside the range of doubles.
 struct RowStart {
     int first = 0;
     int second = 0;
+    double lead = 0;
+    double next = 0;
     bool moderate = false;
 };
 
@@ -227,31 +274,33 @@ RowStart StartOf(const double* row, int columns) {
     if (c < columns) ++c;
     while (c < columns && row[c] == 0) ++c;
     s.second = c;
+    if (s.first < columns) s.lead = row[s.first];
+    if (s.second < columns) s.next = row[s.second];
     const auto moderate = [](double v) {
         const double magnitude = std::fabs(v);
         return magnitude >= 1e-100 && magnitude <= 1e100;
     };
-    s.moderate = s.second < columns && moderate(row[s.first]) && moderate(row[s.second]);
+    s.moderate = s.second < columns && moderate(s.lead) && moderate(s.next);
     return s;
 }
 
-// Whether IsDuplicateRow surely says no, told from the rows' starts; false when unsure.
-bool SurelyNoDuplicate(const double* a, const double* b, const RowStart& sa, const RowStart& sb,
-                       int columns) {
+// Whether IsDuplicateRow surely says no, told from the rows' starts; false when unsure.  Every
+// part is worked out, without a branch: most pairs of rows take this test.
+inline bool SurelyNoDuplicate(const RowStart& sa, const RowStart& sb, int columns) {
+    const double pa = sa.lead;
+    const double pb = sb.lead;
     // Zero patterns that differ, or no values at all.
-    if (sa.first != sb.first || sa.second != sb.second || sa.first == columns) return true;
-    const double pa = a[sa.first];
-    const double pb = b[sa.first];
+    const bool pattern = (sa.first != sb.first) | (sa.second != sb.second) | (sa.first == columns);
     // A ratio below 0.
-    if ((pa > 0 && pb < 0) || (pa < 0 && pb > 0)) return true;
-    if (!sa.moderate || !sb.moderate) return false;
+    const bool sign = ((pa > 0) & (pb < 0)) | ((pa < 0) & (pb > 0));
     // The second column's test |xa - ratio × xb| > 1e-8 × ratio, multiplied by |pb|, without the
     // division: |xa × pb - pa × xb| > 1e-8 × |pa|.  Rounding moves either side by far less than
-    // the margin for values of these magnitudes.
-    const double left = a[sa.second] * pb;
-    const double right = pa * b[sa.second];
-    return std::fabs(left - right) - kPivotRatio * std::fabs(pa) >
-           1e-12 * (std::fabs(left) + std::fabs(right));
+    // the margin for values of these magnitudes, which both rows must have.
+    const double left = sa.next * pb;
+    const double right = pa * sb.next;
+    const bool apart =
+        std::fabs(left - right) - kPivotRatio * std::fabs(pa) > 1e-12 * (std::fabs(left) + std::fabs(right));
+    return pattern | sign | (sa.moderate & sb.moderate & apart);
 }
 
 void ReportTooLarge(TObj* part, std::size_t cells) {
@@ -283,22 +332,6 @@ private:
 std::uint64_t& GatherRuns() {
     static std::uint64_t runs = 0;
     return runs;
-}
-
-// The end of the run of references from `from` on that name the line `from` names.
-std::size_t LineRunEnd(const std::int32_t* refs, std::size_t from, std::size_t size) {
-    const std::int32_t line = refs[from] & TEquationData::RefIndexMask;
-    std::size_t r = from + 1;
-    // Eight at a time while all match: a loop the compiler runs on vectors.
-    constexpr std::size_t kBlock = 8;
-    while (r + kBlock <= size) {
-        std::int32_t differ = 0;
-        for (std::size_t k = 0; k < kBlock; ++k) differ |= (refs[r + k] ^ line) & TEquationData::RefIndexMask;
-        if (differ) break;
-        r += kBlock;
-    }
-    while (r < size && (refs[r] & TEquationData::RefIndexMask) == line) ++r;
-    return r;
 }
 
 // A record's references for the walk that gathers from it, kept as runs naming one variable (the
@@ -394,11 +427,23 @@ void GatherSystem(TEquationData& record, TEquationData::TSystem& system) {
         if (!(f & ValEquationUnknown) || (f & ValGathered)) return;
         v->Flags = static_cast<std::uint8_t>(f | ValGathered);
         system.Unknowns.push_back(v);
+        // The list names a record once per term: a repeat of the entry before it is passed over
+        // while that record stays gathered and no statement has run since.
+        const TEquationData* gathered = nullptr;
+        std::int32_t last = -1;
+        std::uint64_t runs = 0;
         for (std::size_t k = 0; v->Equations && k < v->Equations->size(); ++k) {
             std::int32_t& x = (*v->Equations)[k];
+            if (x == last && runs == GatherRuns() && gathered && gathered->Gathered) {
+                k = RunEnd(v->Equations->data(), k, v->Equations->size(), -1) - 1;
+                continue;
+            }
             if (x < 0 || x >= static_cast<std::int32_t>(owner->EquationList.size())) x = 0;
             TEquationData* other = RecordAt(owner, x);
             if (other && !other->Gathered) GatherSystem(*other, system);
+            last = x;
+            gathered = other;
+            runs = GatherRuns();
         }
         if (v->ConnectorIndex == -1) return;
         TConnector* c = ConnectorAt(v->Owner, v->ConnectorIndex);
@@ -560,32 +605,37 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
         double coefficient;
     };
     std::vector<Listed> terms;
-    // Terms mostly name the variable the term before named: one lookup serves a run of them.
+    // A run of terms names one variable: one lookup serves the run, and the next run too when it
+    // names the same variable.  The terms come numbered as unknowns.
     const TValData* lastVariable = nullptr;
-    bool lastIsUnknown = false;
-    std::int32_t lastFirst = 0;
-    char* const referencedAt = referenced.data();
-    char* const summedAt = summed.data();
-    for (std::size_t r = 0; r < equations.size(); ++r) {
-        double* const row = direct ? rows.data() + r * static_cast<std::size_t>(m) : nullptr;
-        TermReader reader(*equations[r]);
-        for (Term t; reader.Next(t);) {
-            if (t.variable != lastVariable || !lastVariable) {
-                lastVariable = t.variable;
-                lastIsUnknown = unknown(t.variable);
-                if (lastIsUnknown) lastFirst = firstOf(t.variable);
-            }
-            if (!lastIsUnknown) continue;  // not an unknown of this system
-            const std::int32_t u = lastFirst + t.element;
-            if (u >= unknownCount) continue;
-            referencedAt[u] = 1;
-            if (t.ref & TEquationData::RefSummed) summedAt[u] = 1;
-            if (row) {
-                row[u] += t.coefficient;
-            } else {
-                terms.push_back({r, u, t.coefficient});
-            }
+    std::int32_t lastFirst = -1;
+    const auto beginRun = [&](const TValData* v) {
+        if (v != lastVariable || !lastVariable) {
+            lastVariable = v;
+            lastFirst = unknown(v) ? firstOf(v) : -1;  // -1: not an unknown of this system
         }
+        return lastFirst;
+    };
+    for (std::size_t r = 0; r < equations.size(); ++r) {
+        if (direct) {
+            ReadTerms(*equations[r], beginRun,
+                      [row = rows.data() + r * static_cast<std::size_t>(m), unknownCount,
+                       referencedAt = referenced.data(), summedAt = summed.data()](const Term& t) {
+                          const std::int32_t u = t.element;
+                          if (u >= unknownCount) return;
+                          referencedAt[u] = 1;
+                          if (t.ref & TEquationData::RefSummed) summedAt[u] = 1;
+                          row[u] += t.coefficient;
+                      });
+            continue;
+        }
+        ReadTerms(*equations[r], beginRun, [&](const Term& t) {
+            const std::int32_t u = t.element;
+            if (u >= unknownCount) return;
+            referenced[static_cast<std::size_t>(u)] = 1;
+            if (t.ref & TEquationData::RefSummed) summed[static_cast<std::size_t>(u)] = 1;
+            terms.push_back({r, u, t.coefficient});
+        });
     }
 
     // Columns: an alias shares its master's column except for summed elements.
@@ -646,28 +696,41 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     }
 
     // Duplicate rows (a positive multiple of an earlier row) go.  Most pairs differ in their first
-    // two values, which the rows' starts tell without the full comparison.
+    // two values, which the rows' starts tell without the full comparison.  A row that goes is
+    // compared with no later one; the rest close up afterwards, in order.
     const auto width = static_cast<std::size_t>(m);
     const bool quickPairs = EquationShortcuts().Enabled;
+    const std::size_t rowCount = rows.size() / width;
     std::vector<RowStart> starts;
-    std::size_t rowCount = rows.size() / width;
     for (std::size_t r = 0; quickPairs && r < rowCount; ++r)
         starts.push_back(StartOf(rows.data() + r * width, m));
+    std::vector<char> gone(rowCount, 0);
+    std::vector<char> unsure(rowCount, 1);
+    bool anyGone = false;
     for (std::size_t a = 0; a < rowCount; ++a) {
-        std::size_t b = a + 1;
-        while (b < rowCount) {
-            const double* const rowA = rows.data() + a * width;
+        if (gone[a]) continue;
+        const double* const rowA = rows.data() + a * width;
+        for (std::size_t b = a + 1; quickPairs && b < rowCount; ++b)
+            unsure[b] = !SurelyNoDuplicate(starts[a], starts[b], m);
+        for (std::size_t b = a + 1; b < rowCount; ++b) {
+            if (gone[b] || !unsure[b]) continue;
             const double* const rowB = rows.data() + b * width;
-            if ((!quickPairs || !SurelyNoDuplicate(rowA, rowB, starts[a], starts[b], m)) &&
-                IsDuplicateRow(rowA, rowB, m)) {
-                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(b * width),
-                           rows.begin() + static_cast<std::ptrdiff_t>((b + 1) * width));
-                if (quickPairs) starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(b));
-                --rowCount;
-            } else {
-                ++b;
+            if (quickPairs ? IsDuplicateFrom(rowA, rowB, starts[a].first, m) : IsDuplicateRow(rowA, rowB, m)) {
+                gone[b] = 1;
+                anyGone = true;
             }
         }
+    }
+    if (anyGone) {
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            if (gone[r]) continue;
+            if (kept != r)
+                std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(r * width), width,
+                            rows.begin() + static_cast<std::ptrdiff_t>(kept * width));
+            ++kept;
+        }
+        rows.resize(kept * width);
     }
 
     // Unknowns that no row names are set to 0.
