@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -256,52 +257,97 @@ bool IsDuplicateRow(const double* a, const double* b, int columns) {
     return false;
 }
 
-// The first two non-zero columns of a row (`columns` for none), their values, and whether both
-// lie well inside the range of doubles.
-struct RowStart {
-    int first = 0;
-    int second = 0;
-    double lead = 0;
-    double next = 0;
-    bool moderate = false;
+// Two doubles, and the masks that comparing them gives: SSE2 works on these everywhere.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneMask = std::int64_t __attribute__((vector_size(16)));
+
+inline Lanes Both(double v) { return Lanes{v, v}; }
+inline Lanes Magnitude(Lanes v) {
+    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & LaneMask{INT64_MAX, INT64_MAX});
+}
+
+// Of every row its first two non-zero columns (`columns` for none), their values, and whether
+// both lie well inside the range of doubles: enough to tell most pairs of rows that IsDuplicateRow
+// would say no to.  Each is kept in an array of its own, so that one row is told from two others
+// at once.
+class RowStarts {
+public:
+    RowStarts(const double* rows, std::size_t count, int columns)
+        : columns_(columns), pairs_((count + 1) / 2), first_(count) {
+        // A row past the last has a pattern no row has.
+        key_.assign(pairs_, Both(-1));
+        lead_.assign(pairs_, Both(0));
+        next_.assign(pairs_, Both(0));
+        moderate_.assign(pairs_, LaneMask{0, 0});
+        const auto moderate = [](double v) {
+            const double magnitude = std::fabs(v);
+            return magnitude >= 1e-100 && magnitude <= 1e100;
+        };
+        for (std::size_t r = 0; r < count; ++r) {
+            const double* const row = rows + r * static_cast<std::size_t>(columns);
+            int c = 0;
+            while (c < columns && row[c] == 0) ++c;
+            const int first = c;
+            if (c < columns) ++c;
+            while (c < columns && row[c] == 0) ++c;
+            const int second = c;
+            const double lead = first < columns ? row[first] : 0.0;
+            const double next = second < columns ? row[second] : 0.0;
+            first_[r] = first;
+            const std::size_t pair = r / 2;
+            const std::size_t lane = r % 2;
+            key_[pair][lane] = static_cast<double>(first) * (columns + 1) + second;
+            lead_[pair][lane] = lead;
+            next_[pair][lane] = next;
+            moderate_[pair][lane] = second < columns && moderate(lead) && moderate(next) ? -1 : 0;
+        }
+    }
+
+    int First(std::size_t r) const { return first_[r]; }
+
+    // unsure[b], for every row b after a (and a few before), says whether IsDuplicateRow might say
+    // yes to rows a and b; no means surely not.  `unsure` has room for the rows rounded up to even.
+    void MarkUnsure(std::size_t a, char* unsure) const {
+        const std::size_t pairA = a / 2;
+        const std::size_t laneA = a % 2;
+        if (first_[a] == columns_) {
+            // No values at all.
+            std::fill_n(unsure, pairs_ * 2, 0);
+            return;
+        }
+        const Lanes keyA = Both(key_[pairA][laneA]);
+        const Lanes pa = Both(lead_[pairA][laneA]);
+        const Lanes xa = Both(next_[pairA][laneA]);
+        const std::int64_t moderateA = moderate_[pairA][laneA];
+        const Lanes zero = Both(0);
+        for (std::size_t pair = pairA; pair < pairs_; ++pair) {
+            const Lanes pb = lead_[pair];
+            // Zero patterns that differ.
+            const LaneMask pattern = key_[pair] != keyA;
+            // A ratio below 0.
+            const LaneMask sign = ((pa > zero) & (pb < zero)) | ((pa < zero) & (pb > zero));
+            // The second column's test |xa - ratio × xb| > 1e-8 × ratio, multiplied by |pb|,
+            // without the division: |xa × pb - pa × xb| > 1e-8 × |pa|.  Rounding moves either side
+            // by far less than the margin for values of these magnitudes, which both rows must have.
+            const Lanes left = xa * pb;
+            const Lanes right = pa * next_[pair];
+            const LaneMask apart = Magnitude(left - right) - Both(kPivotRatio) * Magnitude(pa) >
+                                   Both(1e-12) * (Magnitude(left) + Magnitude(right));
+            const LaneMask surely = pattern | sign | (moderate_[pair] & moderateA & apart);
+            unsure[pair * 2] = surely[0] == 0;
+            unsure[pair * 2 + 1] = surely[1] == 0;
+        }
+    }
+
+private:
+    int columns_;
+    std::size_t pairs_;
+    std::vector<int> first_;
+    std::vector<Lanes> key_;
+    std::vector<Lanes> lead_;
+    std::vector<Lanes> next_;
+    std::vector<LaneMask> moderate_;
 };
-
-RowStart StartOf(const double* row, int columns) {
-    RowStart s;
-    int c = 0;
-    while (c < columns && row[c] == 0) ++c;
-    s.first = c;
-    if (c < columns) ++c;
-    while (c < columns && row[c] == 0) ++c;
-    s.second = c;
-    if (s.first < columns) s.lead = row[s.first];
-    if (s.second < columns) s.next = row[s.second];
-    const auto moderate = [](double v) {
-        const double magnitude = std::fabs(v);
-        return magnitude >= 1e-100 && magnitude <= 1e100;
-    };
-    s.moderate = s.second < columns && moderate(s.lead) && moderate(s.next);
-    return s;
-}
-
-// Whether IsDuplicateRow surely says no, told from the rows' starts; false when unsure.  Every
-// part is worked out, without a branch: most pairs of rows take this test.
-inline bool SurelyNoDuplicate(const RowStart& sa, const RowStart& sb, int columns) {
-    const double pa = sa.lead;
-    const double pb = sb.lead;
-    // Zero patterns that differ, or no values at all.
-    const bool pattern = (sa.first != sb.first) | (sa.second != sb.second) | (sa.first == columns);
-    // A ratio below 0.
-    const bool sign = ((pa > 0) & (pb < 0)) | ((pa < 0) & (pb > 0));
-    // The second column's test |xa - ratio × xb| > 1e-8 × ratio, multiplied by |pb|, without the
-    // division: |xa × pb - pa × xb| > 1e-8 × |pa|.  Rounding moves either side by far less than
-    // the margin for values of these magnitudes, which both rows must have.
-    const double left = sa.next * pb;
-    const double right = pa * sb.next;
-    const bool apart =
-        std::fabs(left - right) - kPivotRatio * std::fabs(pa) > 1e-12 * (std::fabs(left) + std::fabs(right));
-    return pattern | sign | (sa.moderate & sb.moderate & apart);
-}
 
 void ReportTooLarge(TObj* part, std::size_t cells) {
     ReportRuntimeError(nullptr, part, 2, "配列ﾒﾓﾘ確保エラー ( " + std::to_string(cells) + " )");
@@ -701,21 +747,18 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     const auto width = static_cast<std::size_t>(m);
     const bool quickPairs = EquationShortcuts().Enabled;
     const std::size_t rowCount = rows.size() / width;
-    std::vector<RowStart> starts;
-    for (std::size_t r = 0; quickPairs && r < rowCount; ++r)
-        starts.push_back(StartOf(rows.data() + r * width, m));
+    const RowStarts starts(rows.data(), quickPairs ? rowCount : 0, m);
     std::vector<char> gone(rowCount, 0);
-    std::vector<char> unsure(rowCount, 1);
+    std::vector<char> unsure(rowCount + 1, 1);
     bool anyGone = false;
     for (std::size_t a = 0; a < rowCount; ++a) {
         if (gone[a]) continue;
         const double* const rowA = rows.data() + a * width;
-        for (std::size_t b = a + 1; quickPairs && b < rowCount; ++b)
-            unsure[b] = !SurelyNoDuplicate(starts[a], starts[b], m);
+        if (quickPairs) starts.MarkUnsure(a, unsure.data());
         for (std::size_t b = a + 1; b < rowCount; ++b) {
             if (gone[b] || !unsure[b]) continue;
             const double* const rowB = rows.data() + b * width;
-            if (quickPairs ? IsDuplicateFrom(rowA, rowB, starts[a].first, m) : IsDuplicateRow(rowA, rowB, m)) {
+            if (quickPairs ? IsDuplicateFrom(rowA, rowB, starts.First(a), m) : IsDuplicateRow(rowA, rowB, m)) {
                 gone[b] = 1;
                 anyGone = true;
             }
