@@ -28,6 +28,15 @@ using namespace exec_internal;
 
 namespace {
 
+// Two doubles, and the masks that comparing them gives: SSE2 works on these everywhere.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneMask = std::int64_t __attribute__((vector_size(16)));
+
+inline Lanes Both(double v) { return Lanes{v, v}; }
+inline Lanes Magnitude(Lanes v) {
+    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & LaneMask{INT64_MAX, INT64_MAX});
+}
+
 constexpr double kPivotRatio = 1e-8;
 constexpr double kTinyDiagonal = 1e-80;
 constexpr double kNoWeight = 1e100;
@@ -165,6 +174,35 @@ void ReadTerms(const TEquationData& e, Begin begin, Each each) {
             const auto element = [last](double index) {
                 return static_cast<std::int32_t>(std::clamp<std::int64_t>(TruncateToInt32(index), 0, last));
             };
+            // A reader that takes a span of terms at once gets the terms whose indices count up
+            // one by one from a whole number inside the array, both values present.
+            if constexpr (requires { each.Span(refs, values, base, r); }) {
+                while (r < end && i + 1 < count) {
+                    const double from = values[i + 1];
+                    if (!(from >= 0 && from < limit) || from != static_cast<std::int32_t>(from)) break;
+                    // Terms left in the run, with both values present, and elements left in the array.
+                    const std::size_t most = std::min({end - r, (count - i) / 2,
+                                                       static_cast<std::size_t>(limit - from)});
+                    std::size_t n = 1;
+                    // Two indices at a time on vectors.
+                    Lanes expected = {from + 1, from + 2};
+                    for (; n + 2 <= most; n += 2) {
+                        Lanes first;
+                        Lanes second;
+                        std::memcpy(&first, values + i + 2 * n, sizeof first);
+                        std::memcpy(&second, values + i + 2 * n + 2, sizeof second);
+                        const LaneMask same = __builtin_shuffle(first, second, LaneMask{1, 3}) == expected;
+                        if (!(same[0] & same[1])) break;
+                        expected += Both(2);
+                    }
+                    for (double index = from + static_cast<double>(n);
+                         n < most && values[i + 2 * n + 1] == index; ++n, index += 1) {
+                    }
+                    each.Span(refs + r, values + i, base + static_cast<std::int32_t>(from), n);
+                    r += n;
+                    i += 2 * n;
+                }
+            }
             // Both values present and the index inside the array: the common case.
             for (; r < end && i + 1 < count; ++r, i += 2) {
                 const double index = values[i + 1];
@@ -194,6 +232,41 @@ void ReadTerms(const TEquationData& e, Begin begin, Each each) {
         }
     }
 }
+
+// Adds the terms of an equation to its row where every unknown has a column of its own, and marks
+// the unknowns named and those named as summed terms.
+struct RowWriter {
+    double* row;
+    std::int32_t unknowns;
+    char* referenced;
+    char* summed;
+
+    void operator()(const Term& t) const {
+        const std::int32_t u = t.element;
+        if (u >= unknowns) return;
+        referenced[u] = 1;
+        if (t.ref & TEquationData::RefSummed) summed[u] = 1;
+        row[u] += t.coefficient;
+    }
+    // `n` terms naming the unknowns from `u` on, one after another; their coefficients are every
+    // second value from `values` on.
+    void Span(const std::int32_t* refs, const double* values, std::int32_t u, std::size_t n) const {
+        if (static_cast<std::int64_t>(u) + static_cast<std::int64_t>(n) > unknowns) {
+            for (std::size_t j = 0; j < n; ++j)
+                (*this)(Term{refs[j], values[2 * j], u + static_cast<std::int32_t>(j)});
+            return;
+        }
+        double* const at = row + u;
+        for (std::size_t j = 0; j < n; ++j) at[j] += values[2 * j];
+        std::fill_n(referenced + u, n, 1);
+        std::int32_t anySummed = 0;
+        for (std::size_t j = 0; j < n; ++j) anySummed |= refs[j];
+        if (!(anySummed & TEquationData::RefSummed)) return;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (refs[j] & TEquationData::RefSummed) summed[static_cast<std::size_t>(u) + j] = 1;
+        }
+    }
+};
 
 // The message-window line of one equation of a system that could not be solved.
 std::string EquationLine(TEquationData& e) {
@@ -255,15 +328,6 @@ bool IsDuplicateRow(const double* a, const double* b, int columns) {
         return zeroA == zeroB && IsDuplicateFrom(a, b, c, columns);
     }
     return false;
-}
-
-// Two doubles, and the masks that comparing them gives: SSE2 works on these everywhere.
-using Lanes = double __attribute__((vector_size(16)));
-using LaneMask = std::int64_t __attribute__((vector_size(16)));
-
-inline Lanes Both(double v) { return Lanes{v, v}; }
-inline Lanes Magnitude(Lanes v) {
-    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & LaneMask{INT64_MAX, INT64_MAX});
 }
 
 // Of every row its first two non-zero columns (`columns` for none), their values, and whether
@@ -665,14 +729,8 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     for (std::size_t r = 0; r < equations.size(); ++r) {
         if (direct) {
             ReadTerms(*equations[r], beginRun,
-                      [row = rows.data() + r * static_cast<std::size_t>(m), unknownCount,
-                       referencedAt = referenced.data(), summedAt = summed.data()](const Term& t) {
-                          const std::int32_t u = t.element;
-                          if (u >= unknownCount) return;
-                          referencedAt[u] = 1;
-                          if (t.ref & TEquationData::RefSummed) summedAt[u] = 1;
-                          row[u] += t.coefficient;
-                      });
+                      RowWriter{rows.data() + r * static_cast<std::size_t>(m), unknownCount, referenced.data(),
+                                summed.data()});
             continue;
         }
         ReadTerms(*equations[r], beginRun, [&](const Term& t) {
