@@ -28,14 +28,11 @@ using namespace exec_internal;
 
 namespace {
 
-// Two doubles, and the masks that comparing them gives: SSE2 works on these everywhere.
+// Two doubles, and the masks that comparing them gives: SSE2 has them everywhere.
 using Lanes = double __attribute__((vector_size(16)));
 using LaneMask = std::int64_t __attribute__((vector_size(16)));
 
 inline Lanes Both(double v) { return Lanes{v, v}; }
-inline Lanes Magnitude(Lanes v) {
-    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & LaneMask{INT64_MAX, INT64_MAX});
-}
 
 constexpr double kPivotRatio = 1e-8;
 constexpr double kTinyDiagonal = 1e-80;
@@ -291,8 +288,8 @@ std::string EquationLine(TEquationData& e) {
     return line;
 }
 
-// Row b repeats row a with a positive ratio from column `first` on, where both rows have their
-// first non-zero value.
+// IsDuplicateRow from column `first` on, where both rows have their first non-zero value, two
+// columns at a time.
 bool IsDuplicateFrom(const double* a, const double* b, int first, int columns) {
     const double ratio = a[first] / b[first];
     if (!(ratio > 0)) return false;
@@ -319,98 +316,161 @@ bool IsDuplicateFrom(const double* a, const double* b, int first, int columns) {
     return true;
 }
 
-// Row b repeats row a with a positive ratio (constant column included).
+// Row b repeats row a with a positive ratio (constant column included): the general way, column
+// by column.
 bool IsDuplicateRow(const double* a, const double* b, int columns) {
+    bool haveRatio = false;
+    double ratio = 0;
     for (int c = 0; c < columns; ++c) {
         const bool zeroA = a[c] == 0;
         const bool zeroB = b[c] == 0;
         if (zeroA && zeroB) continue;
-        return zeroA == zeroB && IsDuplicateFrom(a, b, c, columns);
+        if (zeroA != zeroB) return false;
+        if (!haveRatio) {
+            ratio = a[c] / b[c];
+            haveRatio = true;
+            if (!(ratio > 0)) return false;
+            continue;
+        }
+        if (std::fabs(a[c] - ratio * b[c]) > kPivotRatio * ratio) return false;
     }
-    return false;
+    return haveRatio;
 }
 
-// Of every row its first two non-zero columns (`columns` for none), their values, and whether
-// both lie well inside the range of doubles: enough to tell most pairs of rows that IsDuplicateRow
-// would say no to.  Each is kept in an array of its own, so that one row is told from two others
-// at once.
-class RowStarts {
+// Of a row its first two non-zero columns (`columns` for none), their values, its last value, and
+// whether these lie well inside the range of doubles: enough to tell most pairs of rows that
+// IsDuplicateRow would say no to.
+struct RowStart {
+    int first = 0;
+    int second = 0;
+    double lead = 0;
+    double next = 0;
+    double last = 0;  // 0 unless the last column lies beyond the second
+    bool moderate = false;
+    bool lastModerate = false;
+};
+
+RowStart StartOf(const double* row, int columns) {
+    RowStart s;
+    int c = 0;
+    while (c < columns && row[c] == 0) ++c;
+    s.first = c;
+    if (c < columns) ++c;
+    while (c < columns && row[c] == 0) ++c;
+    s.second = c;
+    if (s.first < columns) s.lead = row[s.first];
+    if (s.second < columns) s.next = row[s.second];
+    if (s.second + 1 < columns) s.last = row[columns - 1];
+    const auto moderate = [](double v) {
+        const double magnitude = std::fabs(v);
+        return magnitude >= 1e-100 && magnitude <= 1e100;
+    };
+    s.moderate = s.second < columns && moderate(s.lead) && moderate(s.next);
+    s.lastModerate = s.moderate && moderate(s.last);
+    return s;
+}
+
+// Whether IsDuplicateRow surely says no to rows a and b, told from their starts; false when unsure.
+bool SurelyNoDuplicate(const RowStart& sa, const RowStart& sb, int columns) {
+    // Zero patterns that differ, in the first columns or the last, or no values at all.
+    if (sa.first != sb.first || sa.second != sb.second || (sa.last == 0) != (sb.last == 0) ||
+        sa.first == columns)
+        return true;
+    const double pa = sa.lead;
+    const double pb = sb.lead;
+    // A ratio below 0.
+    if ((pa > 0 && pb < 0) || (pa < 0 && pb > 0)) return true;
+    // A column's test |xa - ratio × xb| > 1e-8 × ratio, multiplied by |pb|, without the division:
+    // |xa × pb - pa × xb| > 1e-8 × |pa|.  Rounding moves either side by far less than the margin
+    // for values of moderate size.
+    const auto apart = [&](double xa, double xb) {
+        const double left = xa * pb;
+        const double right = pa * xb;
+        return std::fabs(left - right) - kPivotRatio * std::fabs(pa) > 1e-12 * (std::fabs(left) + std::fabs(right));
+    };
+    return (sa.moderate && sb.moderate && apart(sa.next, sb.next)) ||
+           (sa.lastModerate && sb.lastModerate && apart(sa.last, sb.last));
+}
+
+// The rows that may repeat a row, found without trying every pair.  Rows of moderate starts are
+// sorted by their zero pattern and the ratio q = next / lead of their first two values; a repeat of
+// a row has the same pattern and, the second column's test divided by |pa × pb|, a ratio within
+// 1e-8 / |pb| + 1e-12 × (|qa| + |qb|) of the row's: rows further apart in the order are passed over.
+// The other rows are tried against every row of their pattern.
+class RepeatCandidates {
 public:
-    RowStarts(const double* rows, std::size_t count, int columns)
-        : columns_(columns), pairs_((count + 1) / 2), first_(count) {
-        // A row past the last has a pattern no row has.
-        key_.assign(pairs_, Both(-1));
-        lead_.assign(pairs_, Both(0));
-        next_.assign(pairs_, Both(0));
-        moderate_.assign(pairs_, LaneMask{0, 0});
-        const auto moderate = [](double v) {
-            const double magnitude = std::fabs(v);
-            return magnitude >= 1e-100 && magnitude <= 1e100;
-        };
+    RepeatCandidates(const double* rows, std::size_t count, int columns) : columns_(columns) {
+        starts_.reserve(count);
+        for (std::size_t r = 0; r < count; ++r)
+            starts_.push_back(StartOf(rows + r * static_cast<std::size_t>(columns), columns));
+        ratio_.resize(count);
+        where_.assign(count, 0);
         for (std::size_t r = 0; r < count; ++r) {
-            const double* const row = rows + r * static_cast<std::size_t>(columns);
-            int c = 0;
-            while (c < columns && row[c] == 0) ++c;
-            const int first = c;
-            if (c < columns) ++c;
-            while (c < columns && row[c] == 0) ++c;
-            const int second = c;
-            const double lead = first < columns ? row[first] : 0.0;
-            const double next = second < columns ? row[second] : 0.0;
-            first_[r] = first;
-            const std::size_t pair = r / 2;
-            const std::size_t lane = r % 2;
-            key_[pair][lane] = static_cast<double>(first) * (columns + 1) + second;
-            lead_[pair][lane] = lead;
-            next_[pair][lane] = next;
-            moderate_[pair][lane] = second < columns && moderate(lead) && moderate(next) ? -1 : 0;
+            const RowStart& s = starts_[r];
+            if (s.first == columns) continue;  // no values: repeats nothing
+            if (!s.moderate) {
+                loose_.push_back(r);
+                continue;
+            }
+            ratio_[r] = s.next / s.lead;
+            widest_ = std::max(widest_, kPivotRatio / std::fabs(s.lead));
+            sorted_.push_back(r);
         }
+        std::sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) {
+            const RowStart& sa = starts_[a];
+            const RowStart& sb = starts_[b];
+            if (sa.first != sb.first) return sa.first < sb.first;
+            if (sa.second != sb.second) return sa.second < sb.second;
+            if (ratio_[a] != ratio_[b]) return ratio_[a] < ratio_[b];
+            return a < b;
+        });
+        for (std::size_t k = 0; k < sorted_.size(); ++k) where_[sorted_[k]] = k;
     }
 
-    int First(std::size_t r) const { return first_[r]; }
+    int First(std::size_t r) const { return starts_[r].first; }
 
-    // unsure[b], for every row b after a (and a few before), says whether IsDuplicateRow might say
-    // yes to rows a and b; no means surely not.  `unsure` has room for the rows rounded up to even.
-    void MarkUnsure(std::size_t a, char* unsure) const {
-        const std::size_t pairA = a / 2;
-        const std::size_t laneA = a % 2;
-        if (first_[a] == columns_) {
-            // No values at all.
-            std::fill_n(unsure, pairs_ * 2, 0);
+    // Calls `take(b)` for every row b after a that IsDuplicateRow might find a repeat of row a.
+    template <class Take>
+    void ForEach(std::size_t a, Take take) const {
+        const RowStart& sa = starts_[a];
+        if (sa.first == columns_) return;
+        const auto consider = [&](std::size_t b) {
+            if (b > a && !SurelyNoDuplicate(sa, starts_[b], columns_)) take(b);
+        };
+        const auto samePattern = [&](std::size_t b) {
+            return starts_[b].first == sa.first && starts_[b].second == sa.second;
+        };
+        if (!sa.moderate) {
+            for (std::size_t b = a + 1; b < starts_.size(); ++b) {
+                if (samePattern(b)) consider(b);
+            }
             return;
         }
-        const Lanes keyA = Both(key_[pairA][laneA]);
-        const Lanes pa = Both(lead_[pairA][laneA]);
-        const Lanes xa = Both(next_[pairA][laneA]);
-        const std::int64_t moderateA = moderate_[pairA][laneA];
-        const Lanes zero = Both(0);
-        for (std::size_t pair = pairA; pair < pairs_; ++pair) {
-            const Lanes pb = lead_[pair];
-            // Zero patterns that differ.
-            const LaneMask pattern = key_[pair] != keyA;
-            // A ratio below 0.
-            const LaneMask sign = ((pa > zero) & (pb < zero)) | ((pa < zero) & (pb > zero));
-            // The second column's test |xa - ratio × xb| > 1e-8 × ratio, multiplied by |pb|,
-            // without the division: |xa × pb - pa × xb| > 1e-8 × |pa|.  Rounding moves either side
-            // by far less than the margin for values of these magnitudes, which both rows must have.
-            const Lanes left = xa * pb;
-            const Lanes right = pa * next_[pair];
-            const LaneMask apart = Magnitude(left - right) - Both(kPivotRatio) * Magnitude(pa) >
-                                   Both(1e-12) * (Magnitude(left) + Magnitude(right));
-            const LaneMask surely = pattern | sign | (moderate_[pair] & moderateA & apart);
-            unsure[pair * 2] = surely[0] == 0;
-            unsure[pair * 2 + 1] = surely[1] == 0;
+        for (const std::size_t b : loose_) consider(b);
+        const double qa = ratio_[a];
+        // |qa - qb| <= widest + 1e-12 × (|qa| + |qb|), with |qb| <= |qa| + |qa - qb|.
+        const double reach = (widest_ + 2e-12 * std::fabs(qa)) * (1 + 1e-9);
+        const std::size_t at = where_[a];
+        for (std::size_t k = at + 1; k < sorted_.size(); ++k) {
+            const std::size_t b = sorted_[k];
+            if (!samePattern(b) || ratio_[b] - qa > reach) break;
+            consider(b);
+        }
+        for (std::size_t k = at; k-- > 0;) {
+            const std::size_t b = sorted_[k];
+            if (!samePattern(b) || qa - ratio_[b] > reach) break;
+            consider(b);
         }
     }
 
 private:
     int columns_;
-    std::size_t pairs_;
-    std::vector<int> first_;
-    std::vector<Lanes> key_;
-    std::vector<Lanes> lead_;
-    std::vector<Lanes> next_;
-    std::vector<LaneMask> moderate_;
+    std::vector<RowStart> starts_;
+    std::vector<double> ratio_;
+    std::vector<std::size_t> sorted_;
+    std::vector<std::size_t> where_;
+    std::vector<std::size_t> loose_;
+    double widest_ = 0;
 };
 
 void ReportTooLarge(TObj* part, std::size_t cells) {
@@ -539,12 +599,13 @@ void GatherSystem(TEquationData& record, TEquationData::TSystem& system) {
         system.Unknowns.push_back(v);
         // The list names a record once per term: a repeat of the entry before it is passed over
         // while that record stays gathered and no statement has run since.
+        const bool skipRepeats = EquationShortcuts().Enabled;
         const TEquationData* gathered = nullptr;
         std::int32_t last = -1;
         std::uint64_t runs = 0;
         for (std::size_t k = 0; v->Equations && k < v->Equations->size(); ++k) {
             std::int32_t& x = (*v->Equations)[k];
-            if (x == last && runs == GatherRuns() && gathered && gathered->Gathered) {
+            if (x == last && skipRepeats && runs == GatherRuns() && gathered && gathered->Gathered) {
                 k = RunEnd(v->Equations->data(), k, v->Equations->size(), -1) - 1;
                 continue;
             }
@@ -805,20 +866,30 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     const auto width = static_cast<std::size_t>(m);
     const bool quickPairs = EquationShortcuts().Enabled;
     const std::size_t rowCount = rows.size() / width;
-    const RowStarts starts(rows.data(), quickPairs ? rowCount : 0, m);
     std::vector<char> gone(rowCount, 0);
-    std::vector<char> unsure(rowCount + 1, 1);
     bool anyGone = false;
-    for (std::size_t a = 0; a < rowCount; ++a) {
-        if (gone[a]) continue;
-        const double* const rowA = rows.data() + a * width;
-        if (quickPairs) starts.MarkUnsure(a, unsure.data());
-        for (std::size_t b = a + 1; b < rowCount; ++b) {
-            if (gone[b] || !unsure[b]) continue;
-            const double* const rowB = rows.data() + b * width;
-            if (quickPairs ? IsDuplicateFrom(rowA, rowB, starts.First(a), m) : IsDuplicateRow(rowA, rowB, m)) {
-                gone[b] = 1;
-                anyGone = true;
+    if (quickPairs) {
+        const RepeatCandidates candidates(rows.data(), rowCount, m);
+        for (std::size_t a = 0; a < rowCount; ++a) {
+            if (gone[a]) continue;
+            const double* const rowA = rows.data() + a * width;
+            // Whether b repeats a does not depend on the other rows: the order they are tried in
+            // does not matter.
+            candidates.ForEach(a, [&](std::size_t b) {
+                if (!gone[b] && IsDuplicateFrom(rowA, rows.data() + b * width, candidates.First(a), m)) {
+                    gone[b] = 1;
+                    anyGone = true;
+                }
+            });
+        }
+    } else {
+        for (std::size_t a = 0; a < rowCount; ++a) {
+            if (gone[a]) continue;
+            for (std::size_t b = a + 1; b < rowCount; ++b) {
+                if (!gone[b] && IsDuplicateRow(rows.data() + a * width, rows.data() + b * width, m)) {
+                    gone[b] = 1;
+                    anyGone = true;
+                }
             }
         }
     }
