@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <numeric>
 #include <string>
 
 #include "common/FormServices.h"
@@ -477,6 +478,47 @@ void ReportTooLarge(TObj* part, std::size_t cells) {
     ReportRuntimeError(nullptr, part, 2, "配列ﾒﾓﾘ確保エラー ( " + std::to_string(cells) + " )");
 }
 
+// The matrix, its copy and the solution of a solve, kept from one solve to the next: a solve
+// allocates (and touches fresh pages) only when its system outgrows the last.  A solve begun while
+// another holds them (a change it notifies may solve again) has buffers of its own.
+class MatrixBuffers {
+public:
+    MatrixBuffers() : held_(Kept().busy ? &own_ : &Kept()) {
+        held_->busy = true;
+        held_->rows.clear();
+    }
+    ~MatrixBuffers() {
+        held_->busy = false;
+        // A large system does not keep its memory.
+        constexpr std::size_t kKeptCells = std::size_t{1} << 20;
+        if (held_->rows.capacity() > kKeptCells || held_->copy.capacity() > kKeptCells) {
+            held_->rows = {};
+            held_->copy = {};
+            held_->x = {};
+        }
+    }
+    MatrixBuffers(const MatrixBuffers&) = delete;
+    MatrixBuffers& operator=(const MatrixBuffers&) = delete;
+
+    std::vector<double>& Rows() const { return held_->rows; }
+    std::vector<double>& Copy() const { return held_->copy; }
+    std::vector<double>& Solution() const { return held_->x; }
+
+private:
+    struct Buffers {
+        std::vector<double> rows;
+        std::vector<double> copy;
+        std::vector<double> x;
+        bool busy = false;
+    };
+    static Buffers& Kept() {
+        thread_local Buffers kept;
+        return kept;
+    }
+    mutable Buffers own_;
+    Buffers* held_;
+};
+
 // Clears every mark a solve set, also when it ends early.
 class SystemMarks {
 public:
@@ -732,10 +774,10 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
             return;
         }
         v->SolverSlot = (v->SolverSlot & ~kPositionMask) | total;
-        for (std::int32_t j = 0; j < count; ++j) {
-            unknownOwner.push_back(static_cast<std::int32_t>(p));
-            unknownElement.push_back(j);
-        }
+        unknownOwner.insert(unknownOwner.end(), static_cast<std::size_t>(count), static_cast<std::int32_t>(p));
+        const std::size_t from = unknownElement.size();
+        unknownElement.resize(from + static_cast<std::size_t>(count));
+        std::iota(unknownElement.begin() + static_cast<std::ptrdiff_t>(from), unknownElement.end(), 0);
         total += count;
     }
     const auto firstOf = [](const TValData* v) { return v->SolverSlot & kPositionMask; };
@@ -748,7 +790,8 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
                         std::none_of(unknownVars.begin(), unknownVars.end(),
                                      [](const TValData* v) { return (v->SolverSlot & kAliasMark) != 0; });
     // The matrix: a row per equation, with room for the junction, free-unknown and pinning rows.
-    std::vector<double> rows;
+    const MatrixBuffers buffers;
+    std::vector<double>& rows = buffers.Rows();
     const auto startRows = [&](int columns) {
         const auto width = static_cast<std::size_t>(columns);
         const std::size_t most = (equations.size() + unknownOwner.size() + width + 1) * width;
@@ -913,8 +956,9 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
         if (!used) newRow()[j] = 1.0;
     }
 
-    std::vector<double> x;
-    std::vector<double> copy = rows;
+    std::vector<double>& x = buffers.Solution();
+    std::vector<double>& copy = buffers.Copy();
+    copy.assign(rows.begin(), rows.end());
     int result = GaussSolve(rows, m, x);
     if (result != 0) {
         // Pin unknowns to 0 one at a time, the one of smallest present magnitude first, until
