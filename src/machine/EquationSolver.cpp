@@ -401,13 +401,19 @@ bool SurelyNoDuplicate(const RowStart& sa, const RowStart& sb, int columns) {
 class RepeatCandidates {
 public:
     RepeatCandidates(const double* rows, std::size_t count, int columns) : columns_(columns) {
-        starts_.reserve(count);
-        for (std::size_t r = 0; r < count; ++r)
-            starts_.push_back(StartOf(rows + r * static_cast<std::size_t>(columns), columns));
+        starts_.resize(count);
         ratio_.resize(count);
         where_.assign(count, 0);
+        // The sort key of a row: its zero pattern, then its ratio, then its place.
+        struct Sorted {
+            std::uint64_t pattern;
+            double ratio;
+            std::size_t row;
+        };
+        std::vector<Sorted> order;
+        order.reserve(count);
         for (std::size_t r = 0; r < count; ++r) {
-            const RowStart& s = starts_[r];
+            const RowStart& s = starts_[r] = StartOf(rows + r * static_cast<std::size_t>(columns), columns);
             if (s.first == columns) continue;  // no values: repeats nothing
             if (!s.moderate) {
                 loose_.push_back(r);
@@ -415,17 +421,19 @@ public:
             }
             ratio_[r] = s.next / s.lead;
             widest_ = std::max(widest_, kPivotRatio / std::fabs(s.lead));
-            sorted_.push_back(r);
+            order.push_back({static_cast<std::uint64_t>(s.first) << 32 | static_cast<std::uint32_t>(s.second),
+                             ratio_[r], r});
         }
-        std::sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) {
-            const RowStart& sa = starts_[a];
-            const RowStart& sb = starts_[b];
-            if (sa.first != sb.first) return sa.first < sb.first;
-            if (sa.second != sb.second) return sa.second < sb.second;
-            if (ratio_[a] != ratio_[b]) return ratio_[a] < ratio_[b];
-            return a < b;
+        std::sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
+            if (a.pattern != b.pattern) return a.pattern < b.pattern;
+            if (a.ratio != b.ratio) return a.ratio < b.ratio;
+            return a.row < b.row;
         });
-        for (std::size_t k = 0; k < sorted_.size(); ++k) where_[sorted_[k]] = k;
+        sorted_.reserve(order.size());
+        for (const Sorted& o : order) {
+            where_[o.row] = sorted_.size();
+            sorted_.push_back(o.row);
+        }
     }
 
     int First(std::size_t r) const { return starts_[r].first; }
