@@ -59,7 +59,8 @@ void EquationOp(TExecDM& machine) {
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-std::size_t TakeWholeNumbers(const std::int32_t* words, std::size_t most, double* out) {
+std::size_t
+TakeWholeNumbers(const std::int32_t* words, std::size_t most, double* out) {
     using Words = std::int32_t __attribute__((vector_size(32)));
     using Numbers = double __attribute__((vector_size(32)));
     // Opcodes in the even words, operands in the odd ones.
@@ -73,7 +74,8 @@ std::size_t TakeWholeNumbers(const std::int32_t* words, std::size_t most, double
         std::uint64_t lanes[4];
         std::memcpy(lanes, &other, sizeof lanes);
         if (lanes[0] | lanes[1] | lanes[2] | lanes[3]) break;
-        const Numbers numbers = __builtin_convertvector(__builtin_shufflevector(steps, steps, 1, 3, 5, 7), Numbers);
+        const Numbers numbers =
+            __builtin_convertvector(__builtin_shufflevector(steps, steps, 1, 3, 5, 7), Numbers);
         std::memcpy(out + n, &numbers, sizeof numbers);
     }
     return n;

@@ -179,8 +179,8 @@ void ReadTerms(const TEquationData& e, Begin begin, Each each) {
                     const double from = values[i + 1];
                     if (!(from >= 0 && from < limit) || from != static_cast<std::int32_t>(from)) break;
                     // Terms left in the run, with both values present, and elements left in the array.
-                    const std::size_t most = std::min({end - r, (count - i) / 2,
-                                                       static_cast<std::size_t>(limit - from)});
+                    const std::size_t most =
+                        std::min({end - r, (count - i) / 2, static_cast<std::size_t>(limit - from)});
                     std::size_t n = 1;
                     // Two indices at a time on vectors.
                     Lanes expected = {from + 1, from + 2};
@@ -275,16 +275,18 @@ std::string EquationLine(TEquationData& e) {
     }
     line += " << ";
     bool first = true;
-    ReadTerms(e, [](const TValData*) { return 0; }, [&](const Term& t) {
-        if (first) {
-            line += NumberText(t.coefficient);
-        } else {
-            line += t.coefficient >= 0 ? "+" + NumberText(t.coefficient)
-                                       : "-" + NumberText(std::fabs(t.coefficient));
-        }
-        line += "*" + NameOf(e.Owner, t.ref);
-        first = false;
-    });
+    ReadTerms(
+        e, [](const TValData*) { return 0; },
+        [&](const Term& t) {
+            if (first) {
+                line += NumberText(t.coefficient);
+            } else {
+                line += t.coefficient >= 0 ? "+" + NumberText(t.coefficient)
+                                           : "-" + NumberText(std::fabs(t.coefficient));
+            }
+            line += "*" + NameOf(e.Owner, t.ref);
+            first = false;
+        });
     line += " = " + NumberText(e.Values.empty() ? 0.0 : e.Values.back()) + " >>";
     return line;
 }
@@ -387,7 +389,8 @@ bool SurelyNoDuplicate(const RowStart& sa, const RowStart& sb, int columns) {
     const auto apart = [&](double xa, double xb) {
         const double left = xa * pb;
         const double right = pa * xb;
-        return std::fabs(left - right) - kPivotRatio * std::fabs(pa) > 1e-12 * (std::fabs(left) + std::fabs(right));
+        return std::fabs(left - right) - kPivotRatio * std::fabs(pa) >
+               1e-12 * (std::fabs(left) + std::fabs(right));
     };
     return (sa.moderate && sb.moderate && apart(sa.next, sb.next)) ||
            (sa.lastModerate && sb.lastModerate && apart(sa.last, sb.last));
@@ -782,7 +785,8 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
             return;
         }
         v->SolverSlot = (v->SolverSlot & ~kPositionMask) | total;
-        unknownOwner.insert(unknownOwner.end(), static_cast<std::size_t>(count), static_cast<std::int32_t>(p));
+        unknownOwner.insert(unknownOwner.end(), static_cast<std::size_t>(count),
+                            static_cast<std::int32_t>(p));
         const std::size_t from = unknownElement.size();
         unknownElement.resize(from + static_cast<std::size_t>(count));
         std::iota(unknownElement.begin() + static_cast<std::ptrdiff_t>(from), unknownElement.end(), 0);
@@ -841,8 +845,8 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     for (std::size_t r = 0; r < equations.size(); ++r) {
         if (direct) {
             ReadTerms(*equations[r], beginRun,
-                      RowWriter{rows.data() + r * static_cast<std::size_t>(m), unknownCount, referenced.data(),
-                                summed.data()});
+                      RowWriter{rows.data() + r * static_cast<std::size_t>(m), unknownCount,
+                                referenced.data(), summed.data()});
             continue;
         }
         ReadTerms(*equations[r], beginRun, [&](const Term& t) {
