@@ -29,9 +29,8 @@ using namespace exec_internal;
 
 namespace {
 
-// Two doubles, and the masks that comparing them gives: SSE2 has them everywhere.
+// Two doubles on one vector: SSE2 has them everywhere.
 using Lanes = double __attribute__((vector_size(16)));
-using LaneMask = std::int64_t __attribute__((vector_size(16)));
 
 inline Lanes Both(double v) { return Lanes{v, v}; }
 
@@ -189,7 +188,7 @@ void ReadTerms(const TEquationData& e, Begin begin, Each each) {
                         Lanes second;
                         std::memcpy(&first, values + i + 2 * n, sizeof first);
                         std::memcpy(&second, values + i + 2 * n + 2, sizeof second);
-                        const LaneMask same = __builtin_shuffle(first, second, LaneMask{1, 3}) == expected;
+                        const auto same = __builtin_shufflevector(first, second, 1, 3) == expected;
                         if (!(same[0] & same[1])) break;
                         expected += Both(2);
                     }
