@@ -613,6 +613,10 @@ void Solve(TEquationData& record, std::vector<double>* values) {
     }
     if (values) record.Evaluated = true;
     TEquationData::TSystem system;
+    // Room for a system of moderate size from the start.
+    constexpr std::size_t kUsualRecords = 64;
+    system.Touched.reserve(kUsualRecords);
+    system.Equations.reserve(kUsualRecords);
     SystemMarks marks(system);
     GatherSystem(record, system);
     // A statement run while gathering may have recompiled this record's part.
@@ -728,6 +732,7 @@ void CollectAliases(TConnector& connector, std::uint8_t flags, std::int32_t posi
 
 void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     std::vector<TEquationData*> equations;
+    equations.reserve(system.Equations.size());
     for (TEquationData* e : system.Equations) {
         if (e) equations.push_back(e);
     }
