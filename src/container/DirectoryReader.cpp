@@ -53,6 +53,7 @@ bool ReadDirectory(const platform::File& file, std::int64_t position, const TDir
     std::int32_t count = 0;
     const std::int64_t smallestEntry = options.SkipEmptyNames ? kMinEntryBytes - 1 : kMinEntryBytes;
     if (!in.ReadI32(count) || count < 0 || count > in.Left() / smallestEntry) return false;
+    entries.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         if (options.Progress && i % 100 == 0) options.Progress(i, count);
         std::int32_t length = 0;
@@ -77,6 +78,7 @@ bool ReadDirectory(const platform::File& file, std::int64_t position, const TDir
         std::int32_t listBytes = 0;
         if (!in.ReadI32(listBytes) || listBytes < 0 || listBytes % 8 != 0 || listBytes > in.Left())
             return false;
+        entry.Extents.reserve(static_cast<std::size_t>(listBytes / 8));
         for (std::int32_t k = 0; k < listBytes / 8; ++k) {
             std::int32_t offset = 0;
             std::int32_t bytes = 0;

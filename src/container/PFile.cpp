@@ -354,6 +354,11 @@ bool TPFile::AdoptEntries(std::vector<TDirectoryEntry>& entries, bool renameOld)
         std::string name = renameOld ? RenameOldEntry(entry.Name) : std::move(entry.Name);
         auto list = std::make_shared<ExtentList>();
         list->Extents = std::move(entry.Extents);
+        // Directories this program writes list their names in order: each goes at the end.
+        if (directory_.empty() || directory_.rbegin()->first < name) {
+            directory_.emplace_hint(directory_.end(), std::move(name), std::move(list));
+            continue;
+        }
         auto [it, inserted] = directory_.try_emplace(std::move(name), list);
         if (!inserted) {
             it->second->Detached = true;

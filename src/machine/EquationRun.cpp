@@ -1,6 +1,7 @@
 #include "machine/EquationRun.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "expr/Opcode.h"
@@ -53,6 +54,33 @@ void EquationOp(TExecDM& machine) {
     Solve(*record, &values);
 }
 
+// The numbers of the steps from `words` on, up to `most` of them, while they push whole numbers,
+// four steps at a time on vectors; the rest is left to the caller.  Returns how many it took.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+std::size_t
+TakeWholeNumbers(const std::int32_t* words, std::size_t most, double* out) {
+    using Words = std::int32_t __attribute__((vector_size(32)));
+    using Numbers = double __attribute__((vector_size(32)));
+    // Opcodes in the even words, operands in the odd ones.
+    const Words pushes = {OpPushInt, 0, OpPushInt, 0, OpPushInt, 0, OpPushInt, 0};
+    const Words opcodes = {-1, 0, -1, 0, -1, 0, -1, 0};
+    std::size_t n = 0;
+    for (; n + 4 <= most; n += 4) {
+        Words steps;
+        std::memcpy(&steps, words + 2 * n, sizeof steps);
+        const Words other = (steps ^ pushes) & opcodes;
+        std::uint64_t lanes[4];
+        std::memcpy(lanes, &other, sizeof lanes);
+        if (lanes[0] | lanes[1] | lanes[2] | lanes[3]) break;
+        const Numbers numbers =
+            __builtin_convertvector(__builtin_shufflevector(steps, steps, 1, 3, 5, 7), Numbers);
+        std::memcpy(out + n, &numbers, sizeof numbers);
+    }
+    return n;
+}
+
 }  // namespace
 
 void RegisterEquationHandlers() { op_internal::InstallOwn(OpEquation, EquationOp); }
@@ -87,7 +115,10 @@ bool TakeConstantValues(TExecDM& machine, TEquationData& record) {
     const auto limit = static_cast<std::size_t>(count);
     // Every step is an opcode with one operand word, except a negation.
     while (pc + 1 < size) {
-        // Most steps push whole numbers: a run of them takes the short loop.
+        // Most steps push whole numbers: a run of them takes the short loops.
+        const std::size_t taken = TakeWholeNumbers(words + pc, std::min(limit - n, (size - pc) / 2), out + n);
+        n += taken;
+        pc += 2 * taken;
         while (n < limit && pc + 1 < size && words[pc] == OpPushInt) {
             out[n++] = words[pc + 1];
             pc += 2;

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
+#include <numeric>
 #include <string>
 
 #include "common/FormServices.h"
@@ -25,6 +28,11 @@ namespace tallisk {
 using namespace exec_internal;
 
 namespace {
+
+// Two doubles on one vector: SSE2 has them everywhere.
+using Lanes = double __attribute__((vector_size(16)));
+
+inline Lanes Both(double v) { return Lanes{v, v}; }
 
 constexpr double kPivotRatio = 1e-8;
 constexpr double kTinyDiagonal = 1e-80;
@@ -98,73 +106,163 @@ inline std::int32_t ElementOf(const TValData& v, const double* values, std::size
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(k, 0, std::max(v.Count, 1) - 1));
 }
 
+// The end of the run of entries from `from` on that agree with the entry at `from` in the bits
+// of `mask`.
+std::size_t RunEnd(const std::int32_t* list, std::size_t from, std::size_t size, std::int32_t mask) {
+    const std::int32_t first = list[from] & mask;
+    std::size_t r = from + 1;
+    // Eight at a time on vectors while all match.
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    const Ints firsts = {first, first, first, first};
+    const Ints masks = {mask, mask, mask, mask};
+    while (r + 8 <= size) {
+        Ints x;
+        Ints y;
+        std::memcpy(&x, list + r, sizeof x);
+        std::memcpy(&y, list + r + 4, sizeof y);
+        const Ints differ = ((x ^ firsts) | (y ^ firsts)) & masks;
+        if (differ[0] | differ[1] | differ[2] | differ[3]) break;
+        r += 8;
+    }
+    while (r < size && (list[r] & mask) == first) ++r;
+    return r;
+}
+
+// The end of the run of references from `from` on that name the line `from` names.
+std::size_t LineRunEnd(const std::int32_t* refs, std::size_t from, std::size_t size) {
+    return RunEnd(refs, from, size, TEquationData::RefIndexMask);
+}
+
 // One term of an equation as the solver reads it.
 struct Term {
     std::int32_t ref = 0;
-    TValData* variable = nullptr;
     double coefficient = 0;
     std::int32_t element = 0;
 };
 
-// Reads the terms of an equation, in order.  Nothing may run between two terms: the variable of a
-// reference is looked up again only when the reference names another one.
-class TermReader {
-public:
-    explicit TermReader(const TEquationData& e)
-        : e_(e),
-          values_(e.Values.data()),
-          count_(e.Values.size()),
-          ref_(e.VarRefs.data()),
-          end_(e.VarRefs.data() + e.VarRefs.size()) {}
-
-    // Called once per term of every solve: kept inline in the loops that read the terms.
-    [[gnu::always_inline]] bool Next(Term& t) {
-        if (ref_ == end_) return false;
-        const std::int32_t ref = *ref_++;
-        if ((ref & TEquationData::RefIndexMask) != line_) {
-            line_ = ref & TEquationData::RefIndexMask;
-            variable_ = VariableOf(e_.Owner, ref);
-            dims_ = variable_ ? variable_->DimCount : 0;
-            // One dimension, the common case: the two limits of the element number in one.
-            last_ = dims_ == 1 ? std::min(std::max(variable_->Sizes[0], 1), std::max(variable_->Count, 1)) - 1
-                               : 0;
+// Reads the terms of an equation in order, a run of references naming one variable at a time:
+// `begin(variable)` (null for a reference to none) gives a number added to the elements of the
+// run's terms, or a negative one when they are not wanted, and `each(term)` receives every wanted
+// term.  Nothing may run meanwhile.
+template <class Begin, class Each>
+void ReadTerms(const TEquationData& e, Begin begin, Each each) {
+    const double* const values = e.Values.data();
+    const std::size_t count = e.Values.size();
+    const auto value = [&](std::size_t i) { return i < count ? values[i] : 0.0; };
+    const std::int32_t* const refs = e.VarRefs.data();
+    const std::size_t size = e.VarRefs.size();
+    std::size_t i = 0;
+    Term t;
+    for (std::size_t r = 0; r < size;) {
+        const std::size_t end = LineRunEnd(refs, r, size);
+        const TValData* const variable = VariableOf(e.Owner, refs[r]);
+        const int dims = variable ? variable->DimCount : 0;
+        const std::int32_t base = begin(variable);
+        if (base < 0) {
+            // A term holds its coefficient and an index value per dimension.
+            i += (end - r) * (1 + static_cast<std::size_t>(std::max(dims, 0)));
+            r = end;
+            continue;
         }
-        t.ref = ref;
-        t.variable = variable_;
-        t.element = 0;
-        if (dims_ == 1 && i_ + 1 < count_) {
-            // One dimension with both values present: the common case.
-            t.coefficient = values_[i_];
-            t.element = ElementOfOne(values_[i_ + 1]);
-            i_ += 2;
-            return true;
+        if (dims == 1) {
+            const std::int32_t last =
+                std::min(std::max(variable->Sizes[0], 1), std::max(variable->Count, 1)) - 1;
+            const double limit = static_cast<double>(last) + 1;
+            const auto element = [last](double index) {
+                return static_cast<std::int32_t>(std::clamp<std::int64_t>(TruncateToInt32(index), 0, last));
+            };
+            // A reader that takes a span of terms at once gets the terms whose indices count up
+            // one by one from a whole number inside the array, both values present.
+            if constexpr (requires { each.Span(refs, values, base, r); }) {
+                while (r < end && i + 1 < count) {
+                    const double from = values[i + 1];
+                    if (!(from >= 0 && from < limit) || from != static_cast<std::int32_t>(from)) break;
+                    // Terms left in the run, with both values present, and elements left in the array.
+                    const std::size_t most =
+                        std::min({end - r, (count - i) / 2, static_cast<std::size_t>(limit - from)});
+                    std::size_t n = 1;
+                    // Two indices at a time on vectors.
+                    Lanes expected = {from + 1, from + 2};
+                    for (; n + 2 <= most; n += 2) {
+                        Lanes first;
+                        Lanes second;
+                        std::memcpy(&first, values + i + 2 * n, sizeof first);
+                        std::memcpy(&second, values + i + 2 * n + 2, sizeof second);
+                        const auto same = __builtin_shufflevector(first, second, 1, 3) == expected;
+                        if (!(same[0] & same[1])) break;
+                        expected += Both(2);
+                    }
+                    for (double index = from + static_cast<double>(n);
+                         n < most && values[i + 2 * n + 1] == index; ++n, index += 1) {
+                    }
+                    each.Span(refs + r, values + i, base + static_cast<std::int32_t>(from), n);
+                    r += n;
+                    i += 2 * n;
+                }
+            }
+            // Both values present and the index inside the array: the common case.
+            for (; r < end && i + 1 < count; ++r, i += 2) {
+                const double index = values[i + 1];
+                t.ref = refs[r];
+                t.coefficient = values[i];
+                t.element =
+                    base + (index >= 0 && index < limit ? static_cast<std::int32_t>(index) : element(index));
+                each(t);
+            }
+            for (; r < end; ++r) {
+                t.ref = refs[r];
+                t.coefficient = value(i++);
+                t.element = base + element(value(i++));
+                each(t);
+            }
+            continue;
         }
-        t.coefficient = Value(i_++);
-        if (dims_ == 1) {
-            t.element = ElementOfOne(Value(i_++));
-        } else if (dims_ > 0) {
-            t.element = ElementOf(*variable_, values_, count_, i_);
-            i_ += static_cast<std::size_t>(dims_);
+        for (; r < end; ++r) {
+            t.ref = refs[r];
+            t.coefficient = value(i++);
+            t.element = base;
+            if (dims > 0) {
+                t.element = base + ElementOf(*variable, values, count, i);
+                i += static_cast<std::size_t>(dims);
+            }
+            each(t);
         }
-        return true;
     }
+}
 
-private:
-    double Value(std::size_t i) const { return i < count_ ? values_[i] : 0.0; }
-    std::int32_t ElementOfOne(double index) const {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(TruncateToInt32(index), 0, last_));
+// Adds the terms of an equation to its row where every unknown has a column of its own, and marks
+// the unknowns named and those named as summed terms.
+struct RowWriter {
+    double* row;
+    std::int32_t unknowns;
+    char* referenced;
+    char* summed;
+
+    void operator()(const Term& t) const {
+        const std::int32_t u = t.element;
+        if (u >= unknowns) return;
+        referenced[u] = 1;
+        if (t.ref & TEquationData::RefSummed) summed[u] = 1;
+        row[u] += t.coefficient;
     }
-
-    const TEquationData& e_;
-    const double* values_;
-    std::size_t count_;
-    const std::int32_t* ref_;
-    const std::int32_t* end_;
-    std::size_t i_ = 0;
-    std::int32_t line_ = -1;
-    TValData* variable_ = nullptr;
-    int dims_ = 0;
-    std::int32_t last_ = 0;
+    // `n` terms naming the unknowns from `u` on, one after another; their coefficients are every
+    // second value from `values` on.
+    void Span(const std::int32_t* refs, const double* values, std::int32_t u, std::size_t n) const {
+        if (static_cast<std::int64_t>(u) + static_cast<std::int64_t>(n) > unknowns) {
+            for (std::size_t j = 0; j < n; ++j)
+                (*this)(Term{refs[j], values[2 * j], u + static_cast<std::int32_t>(j)});
+            return;
+        }
+        double* const at = row + u;
+        for (std::size_t j = 0; j < n; ++j) at[j] += values[2 * j];
+        std::fill_n(referenced + u, n, 1);
+        std::int32_t anySummed = 0;
+        for (std::size_t j = 0; j < n; ++j) anySummed |= refs[j];
+        if (!(anySummed & TEquationData::RefSummed)) return;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (refs[j] & TEquationData::RefSummed) summed[static_cast<std::size_t>(u) + j] = 1;
+        }
+    }
 };
 
 // The message-window line of one equation of a system that could not be solved.
@@ -176,22 +274,52 @@ std::string EquationLine(TEquationData& e) {
     }
     line += " << ";
     bool first = true;
-    TermReader terms(e);
-    for (Term t; terms.Next(t);) {
-        if (first) {
-            line += NumberText(t.coefficient);
-        } else {
-            line += t.coefficient >= 0 ? "+" + NumberText(t.coefficient)
-                                       : "-" + NumberText(std::fabs(t.coefficient));
-        }
-        line += "*" + NameOf(e.Owner, t.ref);
-        first = false;
-    }
+    ReadTerms(
+        e, [](const TValData*) { return 0; },
+        [&](const Term& t) {
+            if (first) {
+                line += NumberText(t.coefficient);
+            } else {
+                line += t.coefficient >= 0 ? "+" + NumberText(t.coefficient)
+                                           : "-" + NumberText(std::fabs(t.coefficient));
+            }
+            line += "*" + NameOf(e.Owner, t.ref);
+            first = false;
+        });
     line += " = " + NumberText(e.Values.empty() ? 0.0 : e.Values.back()) + " >>";
     return line;
 }
 
-// Row b repeats row a with a positive ratio (constant column included).
+// IsDuplicateRow from column `first` on, where both rows have their first non-zero value, two
+// columns at a time.
+bool IsDuplicateFrom(const double* a, const double* b, int first, int columns) {
+    const double ratio = a[first] / b[first];
+    if (!(ratio > 0)) return false;
+    const double limit = kPivotRatio * ratio;
+    int c = first + 1;
+    // Two columns at a time on vectors.  Two zeros never differ: 0 - ratio × 0 stays within the
+    // limit (or is not a number, which no comparison passes).
+    using Doubles = double __attribute__((vector_size(16)));
+    const Doubles zero = {0, 0};
+    const Doubles ratios = {ratio, ratio};
+    const Doubles limits = {limit, limit};
+    for (; c + 2 <= columns; c += 2) {
+        Doubles x;
+        Doubles y;
+        std::memcpy(&x, a + c, sizeof x);
+        std::memcpy(&y, b + c, sizeof y);
+        const Doubles d = x - ratios * y;
+        const auto differ = ((x == zero) ^ (y == zero)) | (d > limits) | (d < -limits);
+        if (differ[0] | differ[1]) return false;
+    }
+    for (; c < columns; ++c) {
+        if (((a[c] == 0) != (b[c] == 0)) || std::fabs(a[c] - ratio * b[c]) > limit) return false;
+    }
+    return true;
+}
+
+// Row b repeats row a with a positive ratio (constant column included): the general way, column
+// by column.
 bool IsDuplicateRow(const double* a, const double* b, int columns) {
     bool haveRatio = false;
     double ratio = 0;
@@ -211,12 +339,17 @@ bool IsDuplicateRow(const double* a, const double* b, int columns) {
     return haveRatio;
 }
 
-// The first two non-zero columns of a row (`columns` for none), and whether both values lie well
-// inside the range of doubles.
+// Of a row its first two non-zero columns (`columns` for none), their values, its last value, and
+// whether these lie well inside the range of doubles: enough to tell most pairs of rows that
+// IsDuplicateRow would say no to.
 struct RowStart {
     int first = 0;
     int second = 0;
+    double lead = 0;
+    double next = 0;
+    double last = 0;  // 0 unless the last column lies beyond the second
     bool moderate = false;
+    bool lastModerate = false;
 };
 
 RowStart StartOf(const double* row, int columns) {
@@ -227,36 +360,174 @@ RowStart StartOf(const double* row, int columns) {
     if (c < columns) ++c;
     while (c < columns && row[c] == 0) ++c;
     s.second = c;
+    if (s.first < columns) s.lead = row[s.first];
+    if (s.second < columns) s.next = row[s.second];
+    if (s.second + 1 < columns) s.last = row[columns - 1];
     const auto moderate = [](double v) {
         const double magnitude = std::fabs(v);
         return magnitude >= 1e-100 && magnitude <= 1e100;
     };
-    s.moderate = s.second < columns && moderate(row[s.first]) && moderate(row[s.second]);
+    s.moderate = s.second < columns && moderate(s.lead) && moderate(s.next);
+    s.lastModerate = s.moderate && moderate(s.last);
     return s;
 }
 
-// Whether IsDuplicateRow surely says no, told from the rows' starts; false when unsure.
-bool SurelyNoDuplicate(const double* a, const double* b, const RowStart& sa, const RowStart& sb,
-                       int columns) {
-    // Zero patterns that differ, or no values at all.
-    if (sa.first != sb.first || sa.second != sb.second || sa.first == columns) return true;
-    const double pa = a[sa.first];
-    const double pb = b[sa.first];
+// Whether IsDuplicateRow surely says no to rows a and b, told from their starts; false when unsure.
+bool SurelyNoDuplicate(const RowStart& sa, const RowStart& sb, int columns) {
+    // Zero patterns that differ, in the first columns or the last, or no values at all.
+    if (sa.first != sb.first || sa.second != sb.second || (sa.last == 0) != (sb.last == 0) ||
+        sa.first == columns)
+        return true;
+    const double pa = sa.lead;
+    const double pb = sb.lead;
     // A ratio below 0.
     if ((pa > 0 && pb < 0) || (pa < 0 && pb > 0)) return true;
-    if (!sa.moderate || !sb.moderate) return false;
-    // The second column's test |xa - ratio × xb| > 1e-8 × ratio, multiplied by |pb|, without the
-    // division: |xa × pb - pa × xb| > 1e-8 × |pa|.  Rounding moves either side by far less than
-    // the margin for values of these magnitudes.
-    const double left = a[sa.second] * pb;
-    const double right = pa * b[sa.second];
-    return std::fabs(left - right) - kPivotRatio * std::fabs(pa) >
-           1e-12 * (std::fabs(left) + std::fabs(right));
+    // A column's test |xa - ratio × xb| > 1e-8 × ratio, multiplied by |pb|, without the division:
+    // |xa × pb - pa × xb| > 1e-8 × |pa|.  Rounding moves either side by far less than the margin
+    // for values of moderate size.
+    const auto apart = [&](double xa, double xb) {
+        const double left = xa * pb;
+        const double right = pa * xb;
+        return std::fabs(left - right) - kPivotRatio * std::fabs(pa) >
+               1e-12 * (std::fabs(left) + std::fabs(right));
+    };
+    return (sa.moderate && sb.moderate && apart(sa.next, sb.next)) ||
+           (sa.lastModerate && sb.lastModerate && apart(sa.last, sb.last));
 }
+
+// The rows that may repeat a row, found without trying every pair.  Rows of moderate starts are
+// sorted by their zero pattern and the ratio q = next / lead of their first two values; a repeat of
+// a row has the same pattern and, the second column's test divided by |pa × pb|, a ratio within
+// 1e-8 / |pb| + 1e-12 × (|qa| + |qb|) of the row's: rows further apart in the order are passed over.
+// The other rows are tried against every row of their pattern.
+class RepeatCandidates {
+public:
+    RepeatCandidates(const double* rows, std::size_t count, int columns) : columns_(columns) {
+        starts_.resize(count);
+        ratio_.resize(count);
+        where_.assign(count, 0);
+        // The sort key of a row: its zero pattern, then its ratio, then its place.
+        struct Sorted {
+            std::uint64_t pattern;
+            double ratio;
+            std::size_t row;
+        };
+        std::vector<Sorted> order;
+        order.reserve(count);
+        for (std::size_t r = 0; r < count; ++r) {
+            const RowStart& s = starts_[r] = StartOf(rows + r * static_cast<std::size_t>(columns), columns);
+            if (s.first == columns) continue;  // no values: repeats nothing
+            if (!s.moderate) {
+                loose_.push_back(r);
+                continue;
+            }
+            ratio_[r] = s.next / s.lead;
+            widest_ = std::max(widest_, kPivotRatio / std::fabs(s.lead));
+            order.push_back({static_cast<std::uint64_t>(s.first) << 32 | static_cast<std::uint32_t>(s.second),
+                             ratio_[r], r});
+        }
+        std::sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
+            if (a.pattern != b.pattern) return a.pattern < b.pattern;
+            if (a.ratio != b.ratio) return a.ratio < b.ratio;
+            return a.row < b.row;
+        });
+        sorted_.reserve(order.size());
+        for (const Sorted& o : order) {
+            where_[o.row] = sorted_.size();
+            sorted_.push_back(o.row);
+        }
+    }
+
+    int First(std::size_t r) const { return starts_[r].first; }
+
+    // Calls `take(b)` for every row b after a that IsDuplicateRow might find a repeat of row a.
+    template <class Take>
+    void ForEach(std::size_t a, Take take) const {
+        const RowStart& sa = starts_[a];
+        if (sa.first == columns_) return;
+        const auto consider = [&](std::size_t b) {
+            if (b > a && !SurelyNoDuplicate(sa, starts_[b], columns_)) take(b);
+        };
+        const auto samePattern = [&](std::size_t b) {
+            return starts_[b].first == sa.first && starts_[b].second == sa.second;
+        };
+        if (!sa.moderate) {
+            for (std::size_t b = a + 1; b < starts_.size(); ++b) {
+                if (samePattern(b)) consider(b);
+            }
+            return;
+        }
+        for (const std::size_t b : loose_) consider(b);
+        const double qa = ratio_[a];
+        // |qa - qb| <= widest + 1e-12 × (|qa| + |qb|), with |qb| <= |qa| + |qa - qb|.
+        const double reach = (widest_ + 2e-12 * std::fabs(qa)) * (1 + 1e-9);
+        const std::size_t at = where_[a];
+        for (std::size_t k = at + 1; k < sorted_.size(); ++k) {
+            const std::size_t b = sorted_[k];
+            if (!samePattern(b) || ratio_[b] - qa > reach) break;
+            consider(b);
+        }
+        for (std::size_t k = at; k-- > 0;) {
+            const std::size_t b = sorted_[k];
+            if (!samePattern(b) || qa - ratio_[b] > reach) break;
+            consider(b);
+        }
+    }
+
+private:
+    int columns_;
+    std::vector<RowStart> starts_;
+    std::vector<double> ratio_;
+    std::vector<std::size_t> sorted_;
+    std::vector<std::size_t> where_;
+    std::vector<std::size_t> loose_;
+    double widest_ = 0;
+};
 
 void ReportTooLarge(TObj* part, std::size_t cells) {
     ReportRuntimeError(nullptr, part, 2, "配列ﾒﾓﾘ確保エラー ( " + std::to_string(cells) + " )");
 }
+
+// The matrix, its copy and the solution of a solve, kept from one solve to the next: a solve
+// allocates (and touches fresh pages) only when its system outgrows the last.  A solve begun while
+// another holds them (a change it notifies may solve again) has buffers of its own.
+class MatrixBuffers {
+public:
+    MatrixBuffers() : held_(Kept().busy ? &own_ : &Kept()) {
+        held_->busy = true;
+        held_->rows.clear();
+    }
+    ~MatrixBuffers() {
+        held_->busy = false;
+        // A large system does not keep its memory.
+        constexpr std::size_t kKeptCells = std::size_t{1} << 20;
+        if (held_->rows.capacity() > kKeptCells || held_->copy.capacity() > kKeptCells) {
+            held_->rows = {};
+            held_->copy = {};
+            held_->x = {};
+        }
+    }
+    MatrixBuffers(const MatrixBuffers&) = delete;
+    MatrixBuffers& operator=(const MatrixBuffers&) = delete;
+
+    std::vector<double>& Rows() const { return held_->rows; }
+    std::vector<double>& Copy() const { return held_->copy; }
+    std::vector<double>& Solution() const { return held_->x; }
+
+private:
+    struct Buffers {
+        std::vector<double> rows;
+        std::vector<double> copy;
+        std::vector<double> x;
+        bool busy = false;
+    };
+    static Buffers& Kept() {
+        thread_local Buffers kept;
+        return kept;
+    }
+    mutable Buffers own_;
+    Buffers* held_;
+};
 
 // Clears every mark a solve set, also when it ends early.
 class SystemMarks {
@@ -283,22 +554,6 @@ private:
 std::uint64_t& GatherRuns() {
     static std::uint64_t runs = 0;
     return runs;
-}
-
-// The end of the run of references from `from` on that name the line `from` names.
-std::size_t LineRunEnd(const std::int32_t* refs, std::size_t from, std::size_t size) {
-    const std::int32_t line = refs[from] & TEquationData::RefIndexMask;
-    std::size_t r = from + 1;
-    // Eight at a time while all match: a loop the compiler runs on vectors.
-    constexpr std::size_t kBlock = 8;
-    while (r + kBlock <= size) {
-        std::int32_t differ = 0;
-        for (std::size_t k = 0; k < kBlock; ++k) differ |= (refs[r + k] ^ line) & TEquationData::RefIndexMask;
-        if (differ) break;
-        r += kBlock;
-    }
-    while (r < size && (refs[r] & TEquationData::RefIndexMask) == line) ++r;
-    return r;
 }
 
 // A record's references for the walk that gathers from it, kept as runs naming one variable (the
@@ -358,6 +613,10 @@ void Solve(TEquationData& record, std::vector<double>* values) {
     }
     if (values) record.Evaluated = true;
     TEquationData::TSystem system;
+    // Room for a system of moderate size from the start.
+    constexpr std::size_t kUsualRecords = 64;
+    system.Touched.reserve(kUsualRecords);
+    system.Equations.reserve(kUsualRecords);
     SystemMarks marks(system);
     GatherSystem(record, system);
     // A statement run while gathering may have recompiled this record's part.
@@ -394,11 +653,24 @@ void GatherSystem(TEquationData& record, TEquationData::TSystem& system) {
         if (!(f & ValEquationUnknown) || (f & ValGathered)) return;
         v->Flags = static_cast<std::uint8_t>(f | ValGathered);
         system.Unknowns.push_back(v);
+        // The list names a record once per term: a repeat of the entry before it is passed over
+        // while that record stays gathered and no statement has run since.
+        const bool skipRepeats = EquationShortcuts().Enabled;
+        const TEquationData* gathered = nullptr;
+        std::int32_t last = -1;
+        std::uint64_t runs = 0;
         for (std::size_t k = 0; v->Equations && k < v->Equations->size(); ++k) {
             std::int32_t& x = (*v->Equations)[k];
+            if (x == last && skipRepeats && runs == GatherRuns() && gathered && gathered->Gathered) {
+                k = RunEnd(v->Equations->data(), k, v->Equations->size(), -1) - 1;
+                continue;
+            }
             if (x < 0 || x >= static_cast<std::int32_t>(owner->EquationList.size())) x = 0;
             TEquationData* other = RecordAt(owner, x);
             if (other && !other->Gathered) GatherSystem(*other, system);
+            last = x;
+            gathered = other;
+            runs = GatherRuns();
         }
         if (v->ConnectorIndex == -1) return;
         TConnector* c = ConnectorAt(v->Owner, v->ConnectorIndex);
@@ -460,6 +732,7 @@ void CollectAliases(TConnector& connector, std::uint8_t flags, std::int32_t posi
 
 void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     std::vector<TEquationData*> equations;
+    equations.reserve(system.Equations.size());
     for (TEquationData* e : system.Equations) {
         if (e) equations.push_back(e);
     }
@@ -516,10 +789,11 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
             return;
         }
         v->SolverSlot = (v->SolverSlot & ~kPositionMask) | total;
-        for (std::int32_t j = 0; j < count; ++j) {
-            unknownOwner.push_back(static_cast<std::int32_t>(p));
-            unknownElement.push_back(j);
-        }
+        unknownOwner.insert(unknownOwner.end(), static_cast<std::size_t>(count),
+                            static_cast<std::int32_t>(p));
+        const std::size_t from = unknownElement.size();
+        unknownElement.resize(from + static_cast<std::size_t>(count));
+        std::iota(unknownElement.begin() + static_cast<std::ptrdiff_t>(from), unknownElement.end(), 0);
         total += count;
     }
     const auto firstOf = [](const TValData* v) { return v->SolverSlot & kPositionMask; };
@@ -532,7 +806,8 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
                         std::none_of(unknownVars.begin(), unknownVars.end(),
                                      [](const TValData* v) { return (v->SolverSlot & kAliasMark) != 0; });
     // The matrix: a row per equation, with room for the junction, free-unknown and pinning rows.
-    std::vector<double> rows;
+    const MatrixBuffers buffers;
+    std::vector<double>& rows = buffers.Rows();
     const auto startRows = [&](int columns) {
         const auto width = static_cast<std::size_t>(columns);
         const std::size_t most = (equations.size() + unknownOwner.size() + width + 1) * width;
@@ -560,32 +835,31 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
         double coefficient;
     };
     std::vector<Listed> terms;
-    // Terms mostly name the variable the term before named: one lookup serves a run of them.
+    // A run of terms names one variable: one lookup serves the run, and the next run too when it
+    // names the same variable.  The terms come numbered as unknowns.
     const TValData* lastVariable = nullptr;
-    bool lastIsUnknown = false;
-    std::int32_t lastFirst = 0;
-    char* const referencedAt = referenced.data();
-    char* const summedAt = summed.data();
-    for (std::size_t r = 0; r < equations.size(); ++r) {
-        double* const row = direct ? rows.data() + r * static_cast<std::size_t>(m) : nullptr;
-        TermReader reader(*equations[r]);
-        for (Term t; reader.Next(t);) {
-            if (t.variable != lastVariable || !lastVariable) {
-                lastVariable = t.variable;
-                lastIsUnknown = unknown(t.variable);
-                if (lastIsUnknown) lastFirst = firstOf(t.variable);
-            }
-            if (!lastIsUnknown) continue;  // not an unknown of this system
-            const std::int32_t u = lastFirst + t.element;
-            if (u >= unknownCount) continue;
-            referencedAt[u] = 1;
-            if (t.ref & TEquationData::RefSummed) summedAt[u] = 1;
-            if (row) {
-                row[u] += t.coefficient;
-            } else {
-                terms.push_back({r, u, t.coefficient});
-            }
+    std::int32_t lastFirst = -1;
+    const auto beginRun = [&](const TValData* v) {
+        if (v != lastVariable || !lastVariable) {
+            lastVariable = v;
+            lastFirst = unknown(v) ? firstOf(v) : -1;  // -1: not an unknown of this system
         }
+        return lastFirst;
+    };
+    for (std::size_t r = 0; r < equations.size(); ++r) {
+        if (direct) {
+            ReadTerms(*equations[r], beginRun,
+                      RowWriter{rows.data() + r * static_cast<std::size_t>(m), unknownCount,
+                                referenced.data(), summed.data()});
+            continue;
+        }
+        ReadTerms(*equations[r], beginRun, [&](const Term& t) {
+            const std::int32_t u = t.element;
+            if (u >= unknownCount) return;
+            referenced[static_cast<std::size_t>(u)] = 1;
+            if (t.ref & TEquationData::RefSummed) summed[static_cast<std::size_t>(u)] = 1;
+            terms.push_back({r, u, t.coefficient});
+        });
     }
 
     // Columns: an alias shares its master's column except for summed elements.
@@ -646,28 +920,48 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
     }
 
     // Duplicate rows (a positive multiple of an earlier row) go.  Most pairs differ in their first
-    // two values, which the rows' starts tell without the full comparison.
+    // two values, which the rows' starts tell without the full comparison.  A row that goes is
+    // compared with no later one; the rest close up afterwards, in order.
     const auto width = static_cast<std::size_t>(m);
     const bool quickPairs = EquationShortcuts().Enabled;
-    std::vector<RowStart> starts;
-    std::size_t rowCount = rows.size() / width;
-    for (std::size_t r = 0; quickPairs && r < rowCount; ++r)
-        starts.push_back(StartOf(rows.data() + r * width, m));
-    for (std::size_t a = 0; a < rowCount; ++a) {
-        std::size_t b = a + 1;
-        while (b < rowCount) {
+    const std::size_t rowCount = rows.size() / width;
+    std::vector<char> gone(rowCount, 0);
+    bool anyGone = false;
+    if (quickPairs) {
+        const RepeatCandidates candidates(rows.data(), rowCount, m);
+        for (std::size_t a = 0; a < rowCount; ++a) {
+            if (gone[a]) continue;
             const double* const rowA = rows.data() + a * width;
-            const double* const rowB = rows.data() + b * width;
-            if ((!quickPairs || !SurelyNoDuplicate(rowA, rowB, starts[a], starts[b], m)) &&
-                IsDuplicateRow(rowA, rowB, m)) {
-                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(b * width),
-                           rows.begin() + static_cast<std::ptrdiff_t>((b + 1) * width));
-                if (quickPairs) starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(b));
-                --rowCount;
-            } else {
-                ++b;
+            // Whether b repeats a does not depend on the other rows: the order they are tried in
+            // does not matter.
+            candidates.ForEach(a, [&](std::size_t b) {
+                if (!gone[b] && IsDuplicateFrom(rowA, rows.data() + b * width, candidates.First(a), m)) {
+                    gone[b] = 1;
+                    anyGone = true;
+                }
+            });
+        }
+    } else {
+        for (std::size_t a = 0; a < rowCount; ++a) {
+            if (gone[a]) continue;
+            for (std::size_t b = a + 1; b < rowCount; ++b) {
+                if (!gone[b] && IsDuplicateRow(rows.data() + a * width, rows.data() + b * width, m)) {
+                    gone[b] = 1;
+                    anyGone = true;
+                }
             }
         }
+    }
+    if (anyGone) {
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            if (gone[r]) continue;
+            if (kept != r)
+                std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(r * width), width,
+                            rows.begin() + static_cast<std::ptrdiff_t>(kept * width));
+            ++kept;
+        }
+        rows.resize(kept * width);
     }
 
     // Unknowns that no row names are set to 0.
@@ -678,8 +972,9 @@ void SolveSystem(TEquationData& record, TEquationData::TSystem& system) {
         if (!used) newRow()[j] = 1.0;
     }
 
-    std::vector<double> x;
-    std::vector<double> copy = rows;
+    std::vector<double>& x = buffers.Solution();
+    std::vector<double>& copy = buffers.Copy();
+    copy.assign(rows.begin(), rows.end());
     int result = GaussSolve(rows, m, x);
     if (result != 0) {
         // Pin unknowns to 0 one at a time, the one of smallest present magnitude first, until

@@ -10,9 +10,11 @@ namespace tallisk {
 class TEquationData;
 
 // The solve's shortcuts, each giving what the general way gives: statements that only push
-// constants hand their values over without running, and systems without linked aliases write each
-// equation's row as its terms are read.  Off, every statement runs and the terms are listed first.
-// The counts tell whether a shortcut was taken.
+// constants hand their values over without running, gathering passes over an unknown's repeated
+// entries of one record, systems without linked aliases write each equation's row as its terms are
+// read, and only rows that may repeat each other are compared in full.  Off, every statement runs,
+// the terms are listed first and every pair of rows is compared column by column.  The counts tell
+// whether a shortcut was taken.
 struct TEquationShortcuts {
     bool Enabled = true;
     std::uint64_t StatementsTaken = 0;

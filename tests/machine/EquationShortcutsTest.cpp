@@ -26,6 +26,42 @@ std::string ArraySystem() {
     return s;
 }
 
+// Rows that repeat others exactly, within the tolerance and just beyond it, in every pattern the
+// repeat test tells apart: scaled up and down, negated, rows whose first values agree while a later
+// one differs, a zero constant, tiny and huge values.  The ratios of the first two values fall in an
+// order other than the rows'.
+std::string RepeatedRows() {
+    return "double a, b, c, d;"
+           "3*a + 1*b + 2*c + 1*d = 4;"
+           "1*a + 2*b + 3*c + 4*d = 5;"
+           "2*a + 4*b + 6*c + 8*d = 10;"
+           "2*a + 4.000000001*b + 6*c + 8*d = 10;"
+           "0.5*a + 1*b + 1.5*c + 2*d = 2.5000000001;"
+           "3*a + 6*b + 9*c + 12*d = 15.001;"
+           "1*a + 2*b + 3.5*c + 4*d = 5;"
+           "-1*a - 2*b - 3*c - 4*d = -5;"
+           "1*a - 1*b + 0*c + 0*d = 0;"
+           "4*a - 4*b + 0*c + 0*d = 0;"
+           "6*a + 2*b + 4*c + 2*d = 8.00000000001;"
+           "1e-120*a + 2e-120*b + 3e-120*c + 4e-120*d = 5e-120;"
+           "1e150*a + 2e150*b + 3e150*c + 4e150*d = 5e150;"
+           "0*a + 1*b + 1*c + 0*d = 1;"
+           "0*a + 3*b + 3*c + 0*d = 3;"
+           "0*a + 0*b + 1*c - 1*d = 2;";
+}
+
+// Array terms as spans break them: indices counting down, repeated, fractional, beyond the array,
+// and stored, negated and whole coefficients mixed within a statement.
+std::string ArraySpans() {
+    return "double v[6];"
+           "1*v[0] + 2*v[1] - 3*v[2] + 0.5*v[3] + 5*v[4] + 6*v[5] = 7;"
+           "6*v[5] + 5*v[4] + 4*v[3] + 3*v[2] + 2*v[1] + 1*v[0] = 2;"
+           "1*v[0] + 1*v[1] + 1*v[1] + 1*v[2] + 1*v[3] + 1*v[4] + 1*v[5] = 3;"
+           "2*v[0] + 1*v[1.5] + 1*v[2] + 1*v[3] + 1*v[9] = 4;"
+           "1*v[0] + 1*v[1] - 1*v[2] + 1*v[3] - 1*v[4] + 1*v[5] = 5;"
+           "-2*v[0] + 7*v[1] + 1*v[2] + 1*v[3] + 1*v[4] - 0.25*v[5] = 6;";
+}
+
 struct Row {
     const char* topic;
     std::string script;
@@ -90,6 +126,8 @@ const Row kRows[] = {
      "m[1][-1] - m[0][1] = 1; m[0][2] + m[1][0] + m[1][1] = 0; m[0][2] - m[1][0] = 1; m[1][0] - m[1][1] = 4;",
      true, true},
     {"a system like the benchmark's", ArraySystem(), true, true},
+    {"rows repeating others", RepeatedRows(), true, true},
+    {"array terms in and out of order", ArraySpans(), true, true},
     {"coefficients read from variables run their statements", "a = 3; double x, y; a*x + y = 7; x - y = 1;",
      true, true},
     {"computed coefficients and right-hand sides run their statements",
