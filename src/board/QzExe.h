@@ -905,7 +905,8 @@ private:
     template <typename Pixel>
     void WalkTip(std::int32_t x, std::int32_t y, bool first, std::int64_t r4, std::int64_t c4,
                  std::int32_t box, Pixel&& pixel);
-    void ComposeLayer(TImg& image, const IntRect& rect);
+    // Composes the layer over the view rows `firstRow` to `endRow` of the image, which covers `rect`.
+    void ComposeLayer(TImg& image, const IntRect& rect, std::int32_t firstRow, std::int32_t endRow);
     void DrawGrid(TImg& image, const IntRect& rect, double sx, double sy);
     void DrawPreview(TImg& image, const IntRect& rect);
     void CompositeLayerScaled(const std::uint8_t* layer, std::int32_t width, std::int32_t height,
