@@ -73,6 +73,7 @@ public:
     ~Window() override { SetBoardWindowServices(nullptr); }
     bool ShowsBoard() override { return true; }
     void PresentImage(const TImg& image, const IntRect& rect) override { view_.Present(image, rect); }
+    bool PresentImageTaking(TImg& image, const IntRect& rect) override { return view_.PresentTaking(image, rect); }
     TBoardViewTransform ViewTransform() override {
         return {static_cast<double>(ViewOriginX), static_cast<double>(ViewOriginY), ViewScaleX, ViewScaleY};
     }

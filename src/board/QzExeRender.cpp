@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "board/BoardGeometry.h"
@@ -119,9 +120,18 @@ IntRect TQzExeDM::BoardRectToView(std::int32_t left, std::int32_t top, std::int3
 
 void TQzExeDM::UpdateViewImage(const TImg* source, std::int32_t left, std::int32_t top, std::int32_t right,
                                std::int32_t bottom, std::int32_t viewWidth, std::int32_t viewHeight) {
+    PlaceViewImage(source, nullptr, {left, top, right, bottom}, viewWidth, viewHeight);
+}
+
+void TQzExeDM::TakeViewImage(TImg& source, const IntRect& rect, std::int32_t viewWidth, std::int32_t viewHeight) {
+    PlaceViewImage(&source, &source, rect, viewWidth, viewHeight);
+}
+
+void TQzExeDM::PlaceViewImage(const TImg* source, TImg* taken, const IntRect& asked, std::int32_t viewWidth,
+                              std::int32_t viewHeight) {
     if (!BoardWindowServices().ShowsBoard()) return;
     if (RenderDepth != 0) {
-        InvalidateBoardRect(left, top, right, bottom);
+        InvalidateBoardRect(asked);
         return;
     }
     ++RenderDepth;
@@ -150,14 +160,16 @@ void TQzExeDM::UpdateViewImage(const TImg* source, std::int32_t left, std::int32
         SnapshotLayer();
         ChangeHub().NotifyViewChanged(ViewRect, viewWidth, viewHeight, nullptr, oldZoom);
     }
-    const IntRect asked{left, top, right, bottom};
     const IntRect r = Intersect(asked, ViewImage->PlaceRect);
     if (r.IsEmpty()) {
         --RenderDepth;
         if (RenderRequested) BoardWindowServices().RequestRepaint();
         return;
     }
-    if (source && source->HasBuffer()) {
+    if (taken && taken->HasBuffer() && ViewImage->HasBuffer() && asked == ViewImage->PlaceRect &&
+        taken->Width == ViewImage->Width && taken->Height == ViewImage->Height) {
+        std::swap(taken->Pixels, ViewImage->Pixels);
+    } else if (source && source->HasBuffer()) {
         // The source holds exactly the asked rectangle, from its top-left corner.
         const std::int64_t dx = r.left - asked.left;
         const std::int64_t dy = r.top - asked.top;
@@ -264,7 +276,7 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
         DrawKeypad(image, r);
         ChangeHub().DrawPlayersInRect(image, r);
         if (fromUpdateCycle) ServiceDuringWork();
-        BoardWindowServices().PresentImage(image, r);
+        if (!BoardWindowServices().PresentImageTaking(image, r)) BoardWindowServices().PresentImage(image, r);
     }
     --RenderDepth;
     if (RenderRequested) BoardWindowServices().RequestRepaint();

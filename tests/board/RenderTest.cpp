@@ -141,6 +141,28 @@ TEST_F(RenderTest, ViewImageTakesTheSourceRowsOfTheRectangle) {
     EXPECT_TRUE(dm.RenderRequested);
 }
 
+// A source covering the whole view becomes the view image without a copy, the source getting a
+// picture of the same size back; a smaller one is copied and stays the caller's.
+TEST_F(RenderTest, AWholeViewSourceIsTakenASmallerOneCopied) {
+    TImg whole(IntRect{0, 0, 64, 48});
+    for (std::int32_t y = 0; y < 48; ++y)
+        for (std::int32_t x = 0; x < 64; ++x) whole.Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 4099 + y);
+    const TImg expected(whole);
+    const std::uint32_t* pixels = whole.Row(0);
+    dm.TakeViewImage(whole, {0, 0, 64, 48}, 64, 48);
+    EXPECT_EQ(dm.ViewImage->Row(0), pixels) << "copied";
+    EXPECT_TRUE(std::equal(expected.Row(0), expected.Row(48), dm.ViewImage->Row(0)));
+    ASSERT_TRUE(whole.HasBuffer());
+    EXPECT_EQ(whole.PlaceRect, (IntRect{0, 0, 64, 48}));
+    TImg part(IntRect{30, 20, 34, 22});
+    part.Fill(0xFF112233u);
+    dm.TakeViewImage(part, {30, 20, 34, 22}, 64, 48);
+    EXPECT_EQ(dm.ViewImage->Row(21)[33], 0xFF112233u);
+    EXPECT_EQ(dm.ViewImage->Row(22)[33], expected.Row(22)[33]);
+    EXPECT_EQ(part.Row(1)[3], 0xFF112233u);
+    EXPECT_TRUE(dm.RenderRequested);
+}
+
 TEST_F(RenderTest, LargeLayersAreBoxAveragedIntoThumbnails) {
     std::memset(dm.LayerPixels, 0, 64 * 48);
     for (std::int32_t y = 0; y < 16; ++y) dm.LayerPixels[y * 64 + 3] = 0xC3;  // one red column
