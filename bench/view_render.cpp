@@ -73,7 +73,9 @@ public:
     ~Window() override { SetBoardWindowServices(nullptr); }
     bool ShowsBoard() override { return true; }
     void PresentImage(const TImg& image, const IntRect& rect) override { view_.Present(image, rect); }
-    bool PresentImageTaking(TImg& image, const IntRect& rect) override { return view_.PresentTaking(image, rect); }
+    bool PresentImageTaking(TImg& image, const IntRect& rect) override {
+        return view_.PresentTaking(image, rect);
+    }
     TBoardViewTransform ViewTransform() override {
         return {static_cast<double>(ViewOriginX), static_cast<double>(ViewOriginY), ViewScaleX, ViewScaleY};
     }
@@ -166,13 +168,14 @@ public:
     PixmanScene(std::int32_t layerWidth, std::int32_t layerHeight)
         : frameBits_(std::size_t{kWidth} * kHeight),
           layerBits_(static_cast<std::size_t>(std::int64_t{layerWidth} * layerHeight)),
-          backingBits_(frameBits_.size()), partBits_(kParts) {
+          backingBits_(frameBits_.size()),
+          partBits_(kParts) {
         frame_ = Image(frameBits_, kWidth, kHeight);
         layer_ = Image(layerBits_, layerWidth, layerHeight);
         backing_ = Image(backingBits_, kWidth, kHeight);
         for (std::size_t i = 0; i < layerBits_.size(); ++i)
-            layerBits_[i] =
-                tallisk::bench::Premultiplied(LayerPixelToArgb(Scene::LayerByte(static_cast<std::int64_t>(i))));
+            layerBits_[i] = tallisk::bench::Premultiplied(
+                LayerPixelToArgb(Scene::LayerByte(static_cast<std::int64_t>(i))));
         pixman_transform_t scale;
         pixman_transform_init_scale(&scale, pixman_int_to_fixed(layerWidth) / kWidth,
                                     pixman_int_to_fixed(layerHeight) / kHeight);
@@ -198,8 +201,8 @@ public:
         std::fill(frameBits_.begin(), frameBits_.end(), 0xFFFFFFFFu);
         for (int i = 0; i < kParts; ++i)
             pixman_image_composite32(PIXMAN_OP_OVER, parts_[static_cast<std::size_t>(i)], nullptr, frame_, 0,
-                                     0, 0, 0, (i * 97) % (kWidth - kSide), (i * 53) % (kHeight - kSide), kSide,
-                                     kSide);
+                                     0, 0, 0, (i * 97) % (kWidth - kSide), (i * 53) % (kHeight - kSide),
+                                     kSide, kSide);
         pixman_image_composite32(PIXMAN_OP_OVER, layer_, nullptr, frame_, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         pixman_image_composite32(PIXMAN_OP_SRC, frame_, nullptr, backing_, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::DoNotOptimize(backingBits_.data());

@@ -29,8 +29,8 @@ InkTable MakeInks(bool sampled) {
     for (int b = kFirstDrawnByte; b < 256; ++b) {
         const auto byte = static_cast<std::uint8_t>(b);
         const std::uint32_t ink = LayerPixelToArgb(byte);
-        const std::uint32_t alpha = sampled ? std::min<std::uint32_t>((AlphaLevel(byte) * 65536 + 384) / 768, 255)
-                                            : ink >> 24;
+        const std::uint32_t alpha =
+            sampled ? std::min<std::uint32_t>((AlphaLevel(byte) * 65536 + 384) / 768, 255) : ink >> 24;
         t[static_cast<std::size_t>(b)] = alpha << 24 | (ink & 0xFFFFFFu);
     }
     return t;
@@ -52,7 +52,8 @@ inline __m128i BlendTwo(__m128i o, __m128i n) {
     const __m128i mixed = _mm_srli_epi16(
         _mm_add_epi16(_mm_mullo_epi16(o, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(n, w)), 8);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    return _mm_or_si128(_mm_andnot_si128(alphaLanes, mixed), _mm_and_si128(alphaLanes, _mm_max_epi16(oa, na)));
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes, mixed),
+                        _mm_and_si128(alphaLanes, _mm_max_epi16(oa, na)));
 }
 
 void CompositeFour(const std::uint8_t* layer, std::uint32_t* out, const InkTable& inks) {
@@ -99,10 +100,10 @@ __attribute__((target("avx2"))) inline __m256i BlendFour(__m256i o, __m256i n) {
     const __m256i na = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(n, 0xFF), 0xFF);
     const __m256i oa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(o, 0xFF), 0xFF);
     const __m256i w = _mm256_sub_epi16(na, _mm256_cmpeq_epi16(na, _mm256_set1_epi16(255)));
-    const __m256i mixed = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(o, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
-                         _mm256_mullo_epi16(n, w)),
-        8);
+    const __m256i mixed =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(o, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
+                                           _mm256_mullo_epi16(n, w)),
+                          8);
     const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
     return _mm256_blendv_epi8(mixed, _mm256_max_epi16(oa, na), alphaLanes);
 }
@@ -133,8 +134,8 @@ __attribute__((target("avx2"))) inline void CompositeEight(__m256i bytes, std::u
 
 // The pixels done, a multiple of eight; bytes are `stride` (1 or 2) apart.
 __attribute__((target("avx2"))) std::int32_t CompositeRowAvx2(const std::uint8_t* layer, std::int32_t stride,
-                                                             std::uint32_t* out, std::int32_t count,
-                                                             bool sampled) {
+                                                              std::uint32_t* out, std::int32_t count,
+                                                              bool sampled) {
     const __m256i drawnBits = _mm256_set1_epi32(0xC0);
     std::int32_t x = 0;
     if (stride == 1) {
@@ -150,7 +151,8 @@ __attribute__((target("avx2"))) std::int32_t CompositeRowAvx2(const std::uint8_t
     // Sixteen bytes are read for eight: the last one belongs to the pixel after them, which must
     // exist.
     for (; x + 9 <= count; x += 8) {
-        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + std::int64_t{x} * 2));
+        const __m128i sixteen =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + std::int64_t{x} * 2));
         const __m256i bytes = _mm256_and_si256(_mm256_cvtepu16_epi32(sixteen), _mm256_set1_epi32(0xFF));
         if (_mm256_testz_si256(bytes, drawnBits)) continue;
         CompositeEight(bytes, out + x, sampled);
@@ -161,8 +163,8 @@ __attribute__((target("avx2"))) std::int32_t CompositeRowAvx2(const std::uint8_t
 
 }  // namespace
 
-void CompositeLayerBytes(const std::uint8_t* layer, std::int32_t stride, std::uint32_t* out, std::int32_t count,
-                         bool sampled) {
+void CompositeLayerBytes(const std::uint8_t* layer, std::int32_t stride, std::uint32_t* out,
+                         std::int32_t count, bool sampled) {
     const InkTable& inks = Inks(sampled);
     std::int32_t x = 0;
 #if defined(TALLISK_LAYER_AVX2)
@@ -181,7 +183,8 @@ void CompositeLayerBytes(const std::uint8_t* layer, std::int32_t stride, std::ui
     std::uint8_t tailBytes[4] = {};
     std::uint32_t tailPixels[4] = {};
     const auto rest = static_cast<std::size_t>(count - x);
-    for (std::size_t i = 0; i < rest; ++i) tailBytes[i] = layer[(std::int64_t{x} + static_cast<std::int64_t>(i)) * stride];
+    for (std::size_t i = 0; i < rest; ++i)
+        tailBytes[i] = layer[(std::int64_t{x} + static_cast<std::int64_t>(i)) * stride];
     std::memcpy(tailPixels, out + x, rest * 4);
     CompositeFour(tailBytes, tailPixels, inks);
     std::memcpy(out + x, tailPixels, rest * 4);

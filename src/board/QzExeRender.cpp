@@ -123,7 +123,8 @@ void TQzExeDM::UpdateViewImage(const TImg* source, std::int32_t left, std::int32
     PlaceViewImage(source, nullptr, {left, top, right, bottom}, viewWidth, viewHeight);
 }
 
-void TQzExeDM::TakeViewImage(TImg& source, const IntRect& rect, std::int32_t viewWidth, std::int32_t viewHeight) {
+void TQzExeDM::TakeViewImage(TImg& source, const IntRect& rect, std::int32_t viewWidth,
+                             std::int32_t viewHeight) {
     PlaceViewImage(&source, &source, rect, viewWidth, viewHeight);
 }
 
@@ -328,7 +329,9 @@ void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r, std::int32_t firstRow
             // The columns whose byte lies inside the layer; beyond it nothing is drawn.
             const std::int64_t first = m.Column(r.left);
             const std::int64_t inside =
-                first >= LayerWidth ? 0 : std::min<std::int64_t>(r.Width(), (LayerWidth - first + stride - 1) / stride);
+                first >= LayerWidth
+                    ? 0
+                    : std::min<std::int64_t>(r.Width(), (LayerWidth - first + stride - 1) / stride);
             if (first >= 0 && stride <= INT32_MAX) {
                 CompositeLayerBytes(upper + first, static_cast<std::int32_t>(stride), out + r.left,
                                     static_cast<std::int32_t>(inside), true);

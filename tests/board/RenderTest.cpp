@@ -146,7 +146,8 @@ TEST_F(RenderTest, ViewImageTakesTheSourceRowsOfTheRectangle) {
 TEST_F(RenderTest, AWholeViewSourceIsTakenASmallerOneCopied) {
     TImg whole(IntRect{0, 0, 64, 48});
     for (std::int32_t y = 0; y < 48; ++y)
-        for (std::int32_t x = 0; x < 64; ++x) whole.Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 4099 + y);
+        for (std::int32_t x = 0; x < 64; ++x)
+            whole.Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 4099 + y);
     const TImg expected(whole);
     const std::uint32_t* pixels = whole.Row(0);
     dm.TakeViewImage(whole, {0, 0, 64, 48}, 64, 48);
@@ -231,20 +232,21 @@ void ForEachVectorForm(F check) {
 
 TEST(LayerRowTest, RowCompositeMatchesThePixelRuleForEveryByte) {
     ForEachVectorForm([] {
-    for (std::uint32_t old : kOlds)
-        for (int shift = 0; shift < 4; ++shift) {
-            std::vector<std::uint8_t> layer(256 + 3);
-            for (std::size_t i = 0; i < layer.size(); ++i)
-                layer[i] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(shift) * 61);
-            std::vector<std::uint32_t> rowWise(layer.size(), old), pixelWise(layer.size(), old);
-            CompositeLayerRow(layer.data(), rowWise.data(), static_cast<std::int32_t>(layer.size()));
-            for (std::size_t i = 0; i < layer.size(); ++i) CompositeLayerPixel(layer[i], pixelWise[i]);
-            ASSERT_EQ(rowWise, pixelWise) << std::hex << old << " shift " << shift;
-            std::vector<std::uint32_t> sampledRow(layer.size(), old), sampledPixels(layer.size(), old);
-            CompositeLayerRow(layer.data(), sampledRow.data(), static_cast<std::int32_t>(layer.size()), true);
-            for (std::size_t i = 0; i < layer.size(); ++i) PutSampledByte(layer[i], sampledPixels[i]);
-            ASSERT_EQ(sampledRow, sampledPixels) << "sampled " << std::hex << old << " shift " << shift;
-        }
+        for (std::uint32_t old : kOlds)
+            for (int shift = 0; shift < 4; ++shift) {
+                std::vector<std::uint8_t> layer(256 + 3);
+                for (std::size_t i = 0; i < layer.size(); ++i)
+                    layer[i] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(shift) * 61);
+                std::vector<std::uint32_t> rowWise(layer.size(), old), pixelWise(layer.size(), old);
+                CompositeLayerRow(layer.data(), rowWise.data(), static_cast<std::int32_t>(layer.size()));
+                for (std::size_t i = 0; i < layer.size(); ++i) CompositeLayerPixel(layer[i], pixelWise[i]);
+                ASSERT_EQ(rowWise, pixelWise) << std::hex << old << " shift " << shift;
+                std::vector<std::uint32_t> sampledRow(layer.size(), old), sampledPixels(layer.size(), old);
+                CompositeLayerRow(layer.data(), sampledRow.data(), static_cast<std::int32_t>(layer.size()),
+                                  true);
+                for (std::size_t i = 0; i < layer.size(); ++i) PutSampledByte(layer[i], sampledPixels[i]);
+                ASSERT_EQ(sampledRow, sampledPixels) << "sampled " << std::hex << old << " shift " << shift;
+            }
     });
 }
 
@@ -262,8 +264,10 @@ TEST(LayerRowTest, BytesApartGiveTheSampledRuleOfEachByte) {
                     std::vector<std::uint32_t> row(static_cast<std::size_t>(count), old), pixels(row);
                     CompositeLayerBytes(layer.data(), stride, row.data(), count, true);
                     for (std::int32_t x = 0; x < count; ++x)
-                        PutSampledByte(layer[static_cast<std::size_t>(x * stride)], pixels[static_cast<std::size_t>(x)]);
-                    ASSERT_EQ(row, pixels) << "stride " << stride << " count " << count << std::hex << " over " << old;
+                        PutSampledByte(layer[static_cast<std::size_t>(x * stride)],
+                                       pixels[static_cast<std::size_t>(x)]);
+                    ASSERT_EQ(row, pixels)
+                        << "stride " << stride << " count " << count << std::hex << " over " << old;
                 }
     });
 }
@@ -279,7 +283,8 @@ TEST_F(RenderTest, FineDrawingShowsTheByteAtTwiceEachPlace) {
     dm.SelectPageLayer();
     dm.ButtonsShown = false;  // nothing over the layer
     ASSERT_EQ(dm.LayerWidth, 128);
-    for (std::int32_t i = 0; i < 128 * 96; ++i) dm.LayerPixels[i] = static_cast<std::uint8_t>(i * 29 + i / 128);
+    for (std::int32_t i = 0; i < 128 * 96; ++i)
+        dm.LayerPixels[i] = static_cast<std::uint8_t>(i * 29 + i / 128);
     for (const IntRect& r : {IntRect{0, 0, 64, 48}, IntRect{3, 5, 50, 41}, IntRect{61, 0, 64, 48}}) {
         dm.RenderBoardRect(r.left, r.top, r.right, r.bottom, true);
         for (std::int32_t y = r.top; y < r.bottom; ++y)

@@ -264,7 +264,8 @@ TEST_F(UpdateCycleTest, WholeFramesShowTheSameTakenOrCopied) {
             view_.RepaintRegion({0, 0, 200, 100});
             link.RenderPending();
             for (std::int64_t i = 0; i < std::int64_t{engine.LayerWidth} * engine.LayerHeight; ++i)
-                engine.LayerPixels[i] = static_cast<std::uint8_t>(i * 13 + frame * 71);  // a new layer each frame
+                engine.LayerPixels[i] =
+                    static_cast<std::uint8_t>(i * 13 + frame * 71);  // a new layer each frame
             shown.emplace_back(view_.Backing->Row(0), view_.Backing->Row(0) + 200 * 100);
         }
         link.AttachBoard(nullptr);
