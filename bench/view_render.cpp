@@ -1,6 +1,8 @@
 // A full view render: the main window composes a 1920 x 1080 page of 200 image parts (64 x 64,
 // with alpha) and the drawing engine lays a full page layer over it and presents the result in
-// the window's backing image, the way the update cycle repaints the whole client area.
+// the window's backing image, the way the update cycle repaints the whole client area.  Fine
+// drawing is on, as the settings have it by default: the layer is twice the view each way and
+// is scaled down onto it.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 #include "Millis.h"
 #include "Pixman.h"
 #include "board/BoardWindow.h"
+#include "board/LayerPixel.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "container/File.h"
@@ -70,6 +73,9 @@ public:
     ~Window() override { SetBoardWindowServices(nullptr); }
     bool ShowsBoard() override { return true; }
     void PresentImage(const TImg& image, const IntRect& rect) override { view_.Present(image, rect); }
+    bool PresentImageTaking(TImg& image, const IntRect& rect) override {
+        return view_.PresentTaking(image, rect);
+    }
     TBoardViewTransform ViewTransform() override {
         return {static_cast<double>(ViewOriginX), static_cast<double>(ViewOriginY), ViewScaleX, ViewScaleY};
     }
@@ -98,6 +104,7 @@ struct Scene {
             part->ApplyY(false, nullptr);
         }
         DrawingToolsOn = true;
+        engine.FineDrawing = true;
         view.SetBoard(std::move(board));
         view.SetEngine(&link);
         link.AttachBoard(view.BoardRoot.get());
@@ -109,8 +116,10 @@ struct Scene {
         view.RunUpdateCycle();  // builds the display list and the engine's view image
         // A full layer: every pixel drawn, half of them half transparent.
         for (std::int64_t i = 0; i < std::int64_t{engine.LayerWidth} * engine.LayerHeight; ++i)
-            engine.LayerPixels[i] =
-                static_cast<std::uint8_t>((i / 7) % 2 ? 0xC0 | (i & 0x3F) : 0x80 | (i & 0x3F));
+            engine.LayerPixels[i] = LayerByte(i);
+    }
+    static std::uint8_t LayerByte(std::int64_t i) {
+        return static_cast<std::uint8_t>((i / 7) % 2 ? 0xC0 | (i & 0x3F) : 0x80 | (i & 0x3F));
     }
     ~Scene() {
         link.AttachBoard(nullptr);
@@ -151,18 +160,27 @@ void BM_ViewRender(benchmark::State& state) {
 BENCHMARK(BM_ViewRender)->Unit(benchmark::kMillisecond);
 
 // The same composition with pixman: a white page, the 200 pictures (premultiplied) at the same
-// places, the whole layer as a ready ARGB picture over them, and the result copied to a backing
-// image.  The peer is spared the layer's byte-to-colour step.
+// places, the whole layer over them, and the result copied to a backing image.  The layer is the
+// engine's, twice the view each way, as a ready ARGB picture (the peer is spared the layer's
+// byte-to-colour step) scaled down 2:1 by pixman's own filter for it.
 class PixmanScene {
 public:
-    PixmanScene()
-        : frameBits_(std::size_t{kWidth} * kHeight), layerBits_(frameBits_.size()),
-          backingBits_(frameBits_.size()), partBits_(kParts) {
+    PixmanScene(std::int32_t layerWidth, std::int32_t layerHeight)
+        : frameBits_(std::size_t{kWidth} * kHeight),
+          layerBits_(static_cast<std::size_t>(std::int64_t{layerWidth} * layerHeight)),
+          backingBits_(frameBits_.size()),
+          partBits_(kParts) {
         frame_ = Image(frameBits_, kWidth, kHeight);
-        layer_ = Image(layerBits_, kWidth, kHeight);
+        layer_ = Image(layerBits_, layerWidth, layerHeight);
         backing_ = Image(backingBits_, kWidth, kHeight);
         for (std::size_t i = 0; i < layerBits_.size(); ++i)
-            layerBits_[i] = tallisk::bench::Premultiplied((i / 7) % 2 ? 0xFFC02040u : 0x80406080u);
+            layerBits_[i] = tallisk::bench::Premultiplied(
+                LayerPixelToArgb(Scene::LayerByte(static_cast<std::int64_t>(i))));
+        pixman_transform_t scale;
+        pixman_transform_init_scale(&scale, pixman_int_to_fixed(layerWidth) / kWidth,
+                                    pixman_int_to_fixed(layerHeight) / kHeight);
+        pixman_image_set_transform(layer_, &scale);
+        pixman_image_set_filter(layer_, PIXMAN_FILTER_NEAREST, nullptr, 0);
         for (int i = 0; i < kParts; ++i) {
             const TImg picture = Picture(i);
             auto& bits = partBits_[static_cast<std::size_t>(i)];
@@ -183,8 +201,8 @@ public:
         std::fill(frameBits_.begin(), frameBits_.end(), 0xFFFFFFFFu);
         for (int i = 0; i < kParts; ++i)
             pixman_image_composite32(PIXMAN_OP_OVER, parts_[static_cast<std::size_t>(i)], nullptr, frame_, 0,
-                                     0, 0, 0, (i * 97) % (kWidth - kSide), (i * 53) % (kHeight - kSide), kSide,
-                                     kSide);
+                                     0, 0, 0, (i * 97) % (kWidth - kSide), (i * 53) % (kHeight - kSide),
+                                     kSide, kSide);
         pixman_image_composite32(PIXMAN_OP_OVER, layer_, nullptr, frame_, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         pixman_image_composite32(PIXMAN_OP_SRC, frame_, nullptr, backing_, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::DoNotOptimize(backingBits_.data());
@@ -209,7 +227,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     tallisk::bench::PinToOneCore();
     Scene& scene = TheScene();
-    PixmanScene peer;
+    PixmanScene peer(scene.engine.LayerWidth, scene.engine.LayerHeight);
     const tallisk::bench::Comparison c =
         tallisk::bench::Interleave([&] { scene.RenderAll(); }, [&] { peer.Run(); }, 15);
     tallisk::bench::Print("view_render", c);

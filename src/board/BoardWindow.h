@@ -57,6 +57,10 @@ public:
     virtual void RequestRepaint() = 0;
     // Shows the composed image (placed at `rect`, window pixels) on the window.
     virtual void PresentImage(const TImg& image, const IntRect& rect) = 0;
+    // Shows a composed image that covers the whole window by taking its pixels instead of copying
+    // them; the image gets the window's previous pixels in exchange.  False, with nothing done,
+    // when the window cannot take it: the image is then presented by PresentImage.
+    virtual bool PresentImageTaking(TImg& image, const IntRect& rect) = 0;
     // False while the window is hidden or minimised: the view image is not rebuilt then.
     virtual bool ShowsBoard() = 0;
     // The board changed in a way the caption and the page list show.
@@ -135,6 +139,7 @@ public:
     void PostCommand(const TBoardCommand&) override {}
     void RequestRepaint() override {}
     void PresentImage(const TImg&, const IntRect&) override {}
+    bool PresentImageTaking(TImg&, const IntRect&) override { return false; }
     bool ShowsBoard() override { return false; }
     void MarkBoardChanged() override {}
     void MarkBoardEdited() override {}

@@ -58,6 +58,10 @@ inline void CompositeLayerPixel(std::uint8_t b, std::uint32_t& pixel) {
 // CompositeLayerPixel over `count` bytes and pixels side by side.  `sampled`: the bytes were picked
 // one per pixel by a zoomed view, whose mixing gives the middle alpha level 171 instead of 170.
 void CompositeLayerRow(const std::uint8_t* layer, std::uint32_t* out, std::int32_t count, bool sampled = false);
+// The same with the bytes `stride` apart: a layer two or more times the view, taken one byte per
+// pixel without mixing.
+void CompositeLayerBytes(const std::uint8_t* layer, std::int32_t stride, std::uint32_t* out, std::int32_t count,
+                         bool sampled);
 
 // Mixes colour levels into a byte at weight `level` (1..3): each channel becomes
 // (c x A + t x L + K / 2) / K with K = A + L, the alpha level the larger of A and L.  Pens, markers

@@ -187,6 +187,9 @@ public:
     // --- board view rendering (QzExeRender.cpp, QzExeComposite.cpp) ---
     void UpdateViewImage(const TImg* source, std::int32_t left, std::int32_t top, std::int32_t right,
                          std::int32_t bottom, std::int32_t viewWidth, std::int32_t viewHeight);
+    // The same for a source the caller gives up: one that covers the whole view image becomes it
+    // without a copy and gets the view image's previous pixels in exchange.
+    void TakeViewImage(TImg& source, const IntRect& rect, std::int32_t viewWidth, std::int32_t viewHeight);
     void InvalidateBoardRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
     void InvalidateBoardRect(const IntRect& r) { InvalidateBoardRect(r.left, r.top, r.right, r.bottom); }
     IntRect BoardRectToView(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
@@ -905,7 +908,10 @@ private:
     template <typename Pixel>
     void WalkTip(std::int32_t x, std::int32_t y, bool first, std::int64_t r4, std::int64_t c4,
                  std::int32_t box, Pixel&& pixel);
-    void ComposeLayer(TImg& image, const IntRect& rect);
+    // Composes the layer over the view rows `firstRow` to `endRow` of the image, which covers `rect`.
+    void ComposeLayer(TImg& image, const IntRect& rect, std::int32_t firstRow, std::int32_t endRow);
+    void PlaceViewImage(const TImg* source, TImg* taken, const IntRect& asked, std::int32_t viewWidth,
+                        std::int32_t viewHeight);
     void DrawGrid(TImg& image, const IntRect& rect, double sx, double sy);
     void DrawPreview(TImg& image, const IntRect& rect);
     void CompositeLayerScaled(const std::uint8_t* layer, std::int32_t width, std::int32_t height,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "board/BoardGeometry.h"
@@ -119,9 +120,19 @@ IntRect TQzExeDM::BoardRectToView(std::int32_t left, std::int32_t top, std::int3
 
 void TQzExeDM::UpdateViewImage(const TImg* source, std::int32_t left, std::int32_t top, std::int32_t right,
                                std::int32_t bottom, std::int32_t viewWidth, std::int32_t viewHeight) {
+    PlaceViewImage(source, nullptr, {left, top, right, bottom}, viewWidth, viewHeight);
+}
+
+void TQzExeDM::TakeViewImage(TImg& source, const IntRect& rect, std::int32_t viewWidth,
+                             std::int32_t viewHeight) {
+    PlaceViewImage(&source, &source, rect, viewWidth, viewHeight);
+}
+
+void TQzExeDM::PlaceViewImage(const TImg* source, TImg* taken, const IntRect& asked, std::int32_t viewWidth,
+                              std::int32_t viewHeight) {
     if (!BoardWindowServices().ShowsBoard()) return;
     if (RenderDepth != 0) {
-        InvalidateBoardRect(left, top, right, bottom);
+        InvalidateBoardRect(asked);
         return;
     }
     ++RenderDepth;
@@ -150,14 +161,16 @@ void TQzExeDM::UpdateViewImage(const TImg* source, std::int32_t left, std::int32
         SnapshotLayer();
         ChangeHub().NotifyViewChanged(ViewRect, viewWidth, viewHeight, nullptr, oldZoom);
     }
-    const IntRect asked{left, top, right, bottom};
     const IntRect r = Intersect(asked, ViewImage->PlaceRect);
     if (r.IsEmpty()) {
         --RenderDepth;
         if (RenderRequested) BoardWindowServices().RequestRepaint();
         return;
     }
-    if (source && source->HasBuffer()) {
+    if (taken && taken->HasBuffer() && ViewImage->HasBuffer() && asked == ViewImage->PlaceRect &&
+        taken->Width == ViewImage->Width && taken->Height == ViewImage->Height) {
+        std::swap(taken->Pixels, ViewImage->Pixels);
+    } else if (source && source->HasBuffer()) {
         // The source holds exactly the asked rectangle, from its top-left corner.
         const std::int64_t dx = r.left - asked.left;
         const std::int64_t dy = r.top - asked.top;
@@ -242,10 +255,16 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
                 }
             }
         } else {
-            for (std::int32_t y = r.top; y < r.bottom; ++y)
-                std::memcpy(image.Row(y - r.top), ViewImage->Row(y) + r.left,
-                            static_cast<std::size_t>(r.Width()) * 4);
-            if (!NoLayerDraw) ComposeLayer(image, r);
+            // A few rows at a time, so that the layer goes over the parts' rows while they are
+            // still in the cache.
+            constexpr std::int32_t kBandRows = 8;
+            for (std::int32_t first = r.top; first < r.bottom; first += kBandRows) {
+                const std::int32_t end = std::min(first + kBandRows, r.bottom);
+                for (std::int32_t y = first; y < end; ++y)
+                    std::memcpy(image.Row(y - r.top), ViewImage->Row(y) + r.left,
+                                static_cast<std::size_t>(r.Width()) * 4);
+                if (!NoLayerDraw) ComposeLayer(image, r, first, end);
+            }
         }
         BoardWindowServices().DrawDisplayItems(image, r);
         if (!sliding) {
@@ -258,7 +277,7 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
         DrawKeypad(image, r);
         ChangeHub().DrawPlayersInRect(image, r);
         if (fromUpdateCycle) ServiceDuringWork();
-        BoardWindowServices().PresentImage(image, r);
+        if (!BoardWindowServices().PresentImageTaking(image, r)) BoardWindowServices().PresentImage(image, r);
     }
     --RenderDepth;
     if (RenderRequested) BoardWindowServices().RequestRepaint();
@@ -278,14 +297,14 @@ void TQzExeDM::DrawFocusFrame(TImg& image) {
     image.PlaceRect = kept;
 }
 
-void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r) {
+void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r, std::int32_t firstRow, std::int32_t endRow) {
     const bool unzoomed = ViewWidth == LayerWidth && ViewHeight == LayerHeight &&
                           ViewRect.Width() == ViewWidth && ViewRect.Height() == ViewHeight &&
                           ViewRect.left == 0 && ViewRect.top == 0;
     if (unzoomed) {
         const std::int32_t left = std::max(r.left, 0);
         const std::int32_t right = std::min(r.right, LayerWidth);
-        for (std::int32_t y = std::max(r.top, 0); y < std::min(r.bottom, LayerHeight) && left < right; ++y)
+        for (std::int32_t y = std::max(firstRow, 0); y < std::min(endRow, LayerHeight) && left < right; ++y)
             CompositeLayerRow(LayerPixels + std::int64_t{y} * LayerWidth + left,
                               image.Row(y - r.top) + (left - r.left), right - left);
         return;
@@ -293,9 +312,11 @@ void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r) {
     const ZoomMap m = MakeZoomMap(ViewRect, ViewWidth, ViewHeight, LayerWidth, LayerHeight);
     // Column fractions are 0 everywhere when the step holds no fraction of a layer pixel.
     const bool singleColumns = m.stepX <= 32768 || (m.stepX & 0x7FFF) == 0;
-    std::vector<std::uint8_t> picked(
-        singleColumns ? static_cast<std::size_t>(std::max<std::int64_t>(r.Width(), 0)) : 0);
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    // A whole number of layer pixels per view pixel (fine drawing at exactly twice the view): the
+    // row's bytes are taken where they lie, that many apart.
+    const std::int64_t stride = m.stepX >= 32768 && (m.stepX & 0x7FFF) == 0 ? m.stepX >> 15 : 0;
+    std::vector<std::uint8_t> picked;
+    for (std::int32_t y = firstRow; y < endRow; ++y) {
         const std::int64_t ly = m.Row(y);
         if (ly >= LayerHeight) break;
         if (ly < 0) continue;
@@ -304,9 +325,23 @@ void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r) {
         const std::uint8_t* upper = LayerPixels + ly * LayerWidth;
         const std::uint8_t* lower = vertical ? upper + LayerWidth : upper;
         std::uint32_t* out = image.Row(y - r.top) - r.left;
+        if (stride && fy == 0) {
+            // The columns whose byte lies inside the layer; beyond it nothing is drawn.
+            const std::int64_t first = m.Column(r.left);
+            const std::int64_t inside =
+                first >= LayerWidth
+                    ? 0
+                    : std::min<std::int64_t>(r.Width(), (LayerWidth - first + stride - 1) / stride);
+            if (first >= 0 && stride <= INT32_MAX) {
+                CompositeLayerBytes(upper + first, static_cast<std::int32_t>(stride), out + r.left,
+                                    static_cast<std::int32_t>(inside), true);
+                continue;
+            }
+        }
         if (singleColumns && fy == 0) {
-            // Every pixel of the row takes one layer byte alone (fine drawing at exactly twice the
-            // view, whole zoom steps): no mixing, so the bytes go through the row composite.
+            // Every pixel of the row takes one layer byte alone (zoomed in by whole steps): no
+            // mixing, so the bytes go through the row composite.
+            picked.resize(static_cast<std::size_t>(r.Width()));
             for (std::int32_t x = r.left; x < r.right; ++x) {
                 const std::int64_t lx = m.Column(x);
                 picked[static_cast<std::size_t>(x - r.left)] = lx >= 0 && lx < LayerWidth ? upper[lx] : 0;

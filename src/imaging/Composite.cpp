@@ -86,6 +86,8 @@ SpanVectors& Chosen() {
 
 SpanVectors BestSpanVectors() { return Detected(); }
 
+SpanVectors ChosenSpanVectors() { return Chosen(); }
+
 SpanVectors UseSpanVectors(SpanVectors vectors) {
     const SpanVectors before = Chosen();
     Chosen() = static_cast<int>(vectors) <= static_cast<int>(Detected()) ? vectors : Detected();

@@ -77,6 +77,8 @@ SpanVectors BestSpanVectors();
 // Makes the spans use `vectors` (at most what the processor has) so that tests can compare every
 // form; returns the choice before.
 SpanVectors UseSpanVectors(SpanVectors vectors);
+// The vector instructions the spans use now; other kernels of pixel rows follow the same choice.
+SpanVectors ChosenSpanVectors();
 
 // Each source pixel over its destination pixel, with the effective alpha of `Mode` at `opacity`
 // and the rounding of `Round`: the same pixels as OverSpanScalar, several at a time.

@@ -4,9 +4,8 @@
 
 namespace tallisk {
 
-void TBoardWithoutToolsLink::UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t,
-                                             std::int32_t) {
-    if (source) presenter_.Present(*source, rect);
+void TBoardWithoutToolsLink::UpdateViewImage(TImg* source, const IntRect& rect, std::int32_t, std::int32_t) {
+    if (source && !presenter_.PresentTaking(*source, rect)) presenter_.Present(*source, rect);
 }
 
 }  // namespace tallisk

@@ -20,6 +20,9 @@ public:
     // Copies `image` (placed in client coordinates) into the backing image within `rect` and asks
     // the window system to show that rectangle.
     virtual void Present(const TImg& image, const IntRect& rect) = 0;
+    // The same for an image that covers the whole backing image, by taking its pixels: the image
+    // gets the backing image's previous ones.  False, with nothing done, for any other image.
+    virtual bool PresentTaking(TImg& image, const IntRect& rect) = 0;
 };
 
 class TBoardEngineLink {
@@ -54,8 +57,10 @@ public:
     // Applies a waiting zoom change; true when one was applied.
     virtual bool ApplyPendingZoom() = 0;
     // The engine takes a rendered rectangle of the board (the source holds exactly the client
-    // rectangle `rect`; none = only the view size changes) and composes the layer over it.
-    virtual void UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t viewWidth,
+    // rectangle `rect`; none = only the view size changes) and composes the layer over it.  A
+    // source that covers the whole view may be taken as it is: it then holds the engine's previous
+    // pixels, which are of no use to the caller.
+    virtual void UpdateViewImage(TImg* source, const IntRect& rect, std::int32_t viewWidth,
                                  std::int32_t viewHeight) = 0;
     virtual void InvalidateBoardRect(const IntRect& rect) = 0;
     virtual void RenderPending() = 0;
@@ -209,7 +214,7 @@ public:
         return false;
     }
     void ReleaseHeldKey() override {}
-    void UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t viewWidth,
+    void UpdateViewImage(TImg* source, const IntRect& rect, std::int32_t viewWidth,
                          std::int32_t viewHeight) override;
 
 private:

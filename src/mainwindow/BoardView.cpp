@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "board/BoardGeometry.h"
 #include "common/Globals.h"
@@ -182,7 +183,10 @@ void TBoardView::RepaintRegion(const IntRect& rect) {
     IntRect clipped = Intersect(rect, {0, 0, w, h});
     if (clipped.IsEmpty()) return;
     ServiceDuringWork();
-    clipped = {clipped.left - 1, clipped.top - 1, clipped.right + 1, clipped.bottom + 1};
+    // A rectangle is repainted with a pixel more around it; the whole client area has nothing
+    // around it to repaint, and drawn as it is the engine takes it as its view image uncopied.
+    if (clipped != IntRect{0, 0, w, h})
+        clipped = {clipped.left - 1, clipped.top - 1, clipped.right + 1, clipped.bottom + 1};
     const IntRect board{clipped.left + ViewOriginX, clipped.top + ViewOriginY, clipped.right + ViewOriginX,
                         clipped.bottom + ViewOriginY};
     ServiceDuringWork();
@@ -293,6 +297,17 @@ void TBoardView::RebuildDisplayList() {
     ToolPartItems.clear();
     TObj::SetDirtyFlags(*ShownPart, ShownPart->DirtyFlags | DirtyRedraw | DirtyInvalidate);
     BoardUpdatePending = true;
+}
+
+bool TBoardView::PresentTaking(TImg& image, const IntRect& rect) {
+    // A whole frame becomes the backing image as it is: the window reads the backing image's pixels
+    // only while it paints, never keeping them.
+    if (!(rect == IntRect{0, 0, Backing->Width, Backing->Height}) || image.Width != Backing->Width ||
+        image.Height != Backing->Height || !image.HasBuffer() || !Backing->HasBuffer())
+        return false;
+    std::swap(image.Pixels, Backing->Pixels);
+    host_.ShowBackingRect(rect);
+    return true;
 }
 
 void TBoardView::Present(const TImg& image, const IntRect& rect) {

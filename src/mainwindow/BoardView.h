@@ -97,6 +97,7 @@ public:
     std::uint32_t BoardColour() const;
 
     void Present(const TImg& image, const IntRect& rect) override;
+    bool PresentTaking(TImg& image, const IntRect& rect) override;
     // Brings the backing image to the client size, keeping what it showed.
     void FitBacking(std::int32_t width, std::int32_t height);
 

@@ -37,9 +37,12 @@ std::int32_t TQzExeLink::ViewHeight() { return engine_.ViewHeight; }
 IntRect TQzExeLink::ViewRect() { return engine_.ViewRect; }
 bool TQzExeLink::ApplyPendingZoom() { return engine_.ApplyPendingZoom(); }
 
-void TQzExeLink::UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t viewWidth,
+void TQzExeLink::UpdateViewImage(TImg* source, const IntRect& rect, std::int32_t viewWidth,
                                  std::int32_t viewHeight) {
-    engine_.UpdateViewImage(source, rect.left, rect.top, rect.right, rect.bottom, viewWidth, viewHeight);
+    if (source)
+        engine_.TakeViewImage(*source, rect, viewWidth, viewHeight);
+    else
+        engine_.UpdateViewImage(nullptr, rect.left, rect.top, rect.right, rect.bottom, viewWidth, viewHeight);
 }
 
 void TQzExeLink::InvalidateBoardRect(const IntRect& rect) { engine_.InvalidateBoardRect(rect); }
@@ -193,6 +196,10 @@ void TBoardWindowLinks::RequestRepaint() { BoardUpdatePending = true; }
 
 void TBoardWindowLinks::PresentImage(const TImg& image, const IntRect& rect) {
     if (MainForRunF) MainForRunF->Presenter().Present(image, rect);
+}
+
+bool TBoardWindowLinks::PresentImageTaking(TImg& image, const IntRect& rect) {
+    return MainForRunF && MainForRunF->Presenter().PresentTaking(image, rect);
 }
 
 bool TBoardWindowLinks::ShowsBoard() {

@@ -25,7 +25,7 @@ public:
     std::int32_t ViewHeight() override;
     IntRect ViewRect() override;
     bool ApplyPendingZoom() override;
-    void UpdateViewImage(const TImg* source, const IntRect& rect, std::int32_t viewWidth,
+    void UpdateViewImage(TImg* source, const IntRect& rect, std::int32_t viewWidth,
                          std::int32_t viewHeight) override;
     void InvalidateBoardRect(const IntRect& rect) override;
     void RenderPending() override;
@@ -99,6 +99,7 @@ public:
     void PostCommand(const TBoardCommand& command) override;
     void RequestRepaint() override;
     void PresentImage(const TImg& image, const IntRect& rect) override;
+    bool PresentImageTaking(TImg& image, const IntRect& rect) override;
     bool ShowsBoard() override;
     void MarkBoardChanged() override;
     void MarkBoardEdited() override;

@@ -9,6 +9,7 @@
 #include "EngineTestEnv.h"
 #include "board/LayerPixel.h"
 #include "board/LayerStream.h"
+#include "imaging/Composite.h"
 
 namespace tallisk {
 namespace {
@@ -140,6 +141,29 @@ TEST_F(RenderTest, ViewImageTakesTheSourceRowsOfTheRectangle) {
     EXPECT_TRUE(dm.RenderRequested);
 }
 
+// A source covering the whole view becomes the view image without a copy, the source getting a
+// picture of the same size back; a smaller one is copied and stays the caller's.
+TEST_F(RenderTest, AWholeViewSourceIsTakenASmallerOneCopied) {
+    TImg whole(IntRect{0, 0, 64, 48});
+    for (std::int32_t y = 0; y < 48; ++y)
+        for (std::int32_t x = 0; x < 64; ++x)
+            whole.Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 4099 + y);
+    const TImg expected(whole);
+    const std::uint32_t* pixels = whole.Row(0);
+    dm.TakeViewImage(whole, {0, 0, 64, 48}, 64, 48);
+    EXPECT_EQ(dm.ViewImage->Row(0), pixels) << "copied";
+    EXPECT_TRUE(std::equal(expected.Row(0), expected.Row(48), dm.ViewImage->Row(0)));
+    ASSERT_TRUE(whole.HasBuffer());
+    EXPECT_EQ(whole.PlaceRect, (IntRect{0, 0, 64, 48}));
+    TImg part(IntRect{30, 20, 34, 22});
+    part.Fill(0xFF112233u);
+    dm.TakeViewImage(part, {30, 20, 34, 22}, 64, 48);
+    EXPECT_EQ(dm.ViewImage->Row(21)[33], 0xFF112233u);
+    EXPECT_EQ(dm.ViewImage->Row(22)[33], expected.Row(22)[33]);
+    EXPECT_EQ(part.Row(1)[3], 0xFF112233u);
+    EXPECT_TRUE(dm.RenderRequested);
+}
+
 TEST_F(RenderTest, LargeLayersAreBoxAveragedIntoThumbnails) {
     std::memset(dm.LayerPixels, 0, 64 * 48);
     for (std::int32_t y = 0; y < 16; ++y) dm.LayerPixels[y * 64 + 3] = 0xC3;  // one red column
@@ -190,23 +214,86 @@ void PutSampledByte(std::uint8_t b, std::uint32_t& pixel) {
     pixel = out;
 }
 
+const std::uint32_t kOlds[] = {0x00000000u, 0x00FFEEDDu, 0x01102030u, 0x55FF0000u,
+                               0xAA00FF00u, 0xFE0000FFu, 0xFF808080u, 0xFFFFFFFFu};
+
+// Every vector form the processor has, the chosen one restored after.
+template <class F>
+void ForEachVectorForm(F check) {
+    const SpanVectors kept = UseSpanVectors(SpanVectors::None);
+    for (SpanVectors v : {SpanVectors::None, SpanVectors::Sse2, SpanVectors::Avx2, SpanVectors::Avx512}) {
+        if (static_cast<int>(v) > static_cast<int>(BestSpanVectors())) break;
+        UseSpanVectors(v);
+        SCOPED_TRACE(testing::Message() << "vectors " << static_cast<int>(v));
+        check();
+    }
+    UseSpanVectors(kept);
+}
+
 TEST(LayerRowTest, RowCompositeMatchesThePixelRuleForEveryByte) {
-    const std::uint32_t olds[] = {0x00000000u, 0x00FFEEDDu, 0x01102030u, 0x55FF0000u,
-                                  0xAA00FF00u, 0xFE0000FFu, 0xFF808080u, 0xFFFFFFFFu};
-    for (std::uint32_t old : olds)
-        for (int shift = 0; shift < 4; ++shift) {
-            std::vector<std::uint8_t> layer(256 + 3);
-            for (std::size_t i = 0; i < layer.size(); ++i)
-                layer[i] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(shift) * 61);
-            std::vector<std::uint32_t> rowWise(layer.size(), old), pixelWise(layer.size(), old);
-            CompositeLayerRow(layer.data(), rowWise.data(), static_cast<std::int32_t>(layer.size()));
-            for (std::size_t i = 0; i < layer.size(); ++i) CompositeLayerPixel(layer[i], pixelWise[i]);
-            ASSERT_EQ(rowWise, pixelWise) << std::hex << old << " shift " << shift;
-            std::vector<std::uint32_t> sampledRow(layer.size(), old), sampledPixels(layer.size(), old);
-            CompositeLayerRow(layer.data(), sampledRow.data(), static_cast<std::int32_t>(layer.size()), true);
-            for (std::size_t i = 0; i < layer.size(); ++i) PutSampledByte(layer[i], sampledPixels[i]);
-            ASSERT_EQ(sampledRow, sampledPixels) << "sampled " << std::hex << old << " shift " << shift;
-        }
+    ForEachVectorForm([] {
+        for (std::uint32_t old : kOlds)
+            for (int shift = 0; shift < 4; ++shift) {
+                std::vector<std::uint8_t> layer(256 + 3);
+                for (std::size_t i = 0; i < layer.size(); ++i)
+                    layer[i] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(shift) * 61);
+                std::vector<std::uint32_t> rowWise(layer.size(), old), pixelWise(layer.size(), old);
+                CompositeLayerRow(layer.data(), rowWise.data(), static_cast<std::int32_t>(layer.size()));
+                for (std::size_t i = 0; i < layer.size(); ++i) CompositeLayerPixel(layer[i], pixelWise[i]);
+                ASSERT_EQ(rowWise, pixelWise) << std::hex << old << " shift " << shift;
+                std::vector<std::uint32_t> sampledRow(layer.size(), old), sampledPixels(layer.size(), old);
+                CompositeLayerRow(layer.data(), sampledRow.data(), static_cast<std::int32_t>(layer.size()),
+                                  true);
+                for (std::size_t i = 0; i < layer.size(); ++i) PutSampledByte(layer[i], sampledPixels[i]);
+                ASSERT_EQ(sampledRow, sampledPixels) << "sampled " << std::hex << old << " shift " << shift;
+            }
+    });
+}
+
+// Bytes a whole number apart (a layer two or three times the view) give the pixels their bytes give
+// taken alone, for every count up to two vector groups past the tail; the layer ends at the last
+// byte taken, so that a read past it is seen under the address sanitizer.
+TEST(LayerRowTest, BytesApartGiveTheSampledRuleOfEachByte) {
+    ForEachVectorForm([] {
+        for (std::int32_t stride : {2, 3})
+            for (std::int32_t count = 1; count <= 40; ++count)
+                for (std::uint32_t old : kOlds) {
+                    std::vector<std::uint8_t> layer(static_cast<std::size_t>((count - 1) * stride + 1));
+                    for (std::size_t i = 0; i < layer.size(); ++i)
+                        layer[i] = static_cast<std::uint8_t>(i * 37 + static_cast<std::size_t>(count) * 11);
+                    std::vector<std::uint32_t> row(static_cast<std::size_t>(count), old), pixels(row);
+                    CompositeLayerBytes(layer.data(), stride, row.data(), count, true);
+                    for (std::int32_t x = 0; x < count; ++x)
+                        PutSampledByte(layer[static_cast<std::size_t>(x * stride)],
+                                       pixels[static_cast<std::size_t>(x)]);
+                    ASSERT_EQ(row, pixels)
+                        << "stride " << stride << " count " << count << std::hex << " over " << old;
+                }
+    });
+}
+
+// At fine drawing every view pixel shows the layer byte at twice its place taken alone, over parts
+// of every alpha, in whole views and in rectangles that start at odd places.
+TEST_F(RenderTest, FineDrawingShowsTheByteAtTwiceEachPlace) {
+    TImg parts(IntRect{0, 0, 64, 48});
+    for (std::int32_t y = 0; y < 48; ++y)
+        for (std::int32_t x = 0; x < 64; ++x) parts.Row(y)[x] = kOlds[(x + 3 * y) % 8] ^ (x * 0x010203u);
+    dm.UpdateViewImage(&parts, 0, 0, 64, 48, 64, 48);
+    dm.FineDrawing = true;
+    dm.SelectPageLayer();
+    dm.ButtonsShown = false;  // nothing over the layer
+    ASSERT_EQ(dm.LayerWidth, 128);
+    for (std::int32_t i = 0; i < 128 * 96; ++i)
+        dm.LayerPixels[i] = static_cast<std::uint8_t>(i * 29 + i / 128);
+    for (const IntRect& r : {IntRect{0, 0, 64, 48}, IntRect{3, 5, 50, 41}, IntRect{61, 0, 64, 48}}) {
+        dm.RenderBoardRect(r.left, r.top, r.right, r.bottom, true);
+        for (std::int32_t y = r.top; y < r.bottom; ++y)
+            for (std::int32_t x = r.left; x < r.right; ++x) {
+                std::uint32_t expected = parts.Row(y)[x];
+                PutSampledByte(dm.LayerPixels[2 * y * 128 + 2 * x], expected);
+                ASSERT_EQ(env.window.backing->Row(y)[x], expected) << x << "," << y;
+            }
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace {
 class NullPresenter final : public TViewPresenter {
 public:
     void Present(const TImg&, const IntRect&) override {}
+    bool PresentTaking(TImg&, const IntRect&) override { return false; }
 };
 
 class FakeEngine final : public TBoardWithoutToolsLink {

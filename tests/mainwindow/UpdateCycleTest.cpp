@@ -167,15 +167,20 @@ TEST_F(UpdateCycleTest, PaintRequestsGoToTheEngineWhileTheDrawingToolsAreOn) {
     BoardRunning = 0;
 }
 
-// The engine's presentation goes straight to the view, as the main window's does.
+// The engine's presentation goes straight to the view, as the main window's does; `takes` false
+// makes the view copy every frame.
 class ViewWindow final : public TBoardWindowServicesNone {
 public:
-    explicit ViewWindow(TBoardView& view) : view_(view) {}
+    explicit ViewWindow(TBoardView& view, bool takes = true) : view_(view), takes_(takes) {}
     void PresentImage(const TImg& image, const IntRect& rect) override { view_.Present(image, rect); }
+    bool PresentImageTaking(TImg& image, const IntRect& rect) override {
+        return takes_ && view_.PresentTaking(image, rect);
+    }
     bool ShowsBoard() override { return true; }
 
 private:
     TBoardView& view_;
+    bool takes_;
 };
 
 TEST_F(UpdateCycleTest, APenSegmentReachesTheWindowFromThePointerEventUnlessTheCycleMustWait) {
@@ -223,6 +228,54 @@ TEST_F(UpdateCycleTest, APenSegmentReachesTheWindowFromThePointerEventUnlessTheC
         view_.SetEngine(nullptr);
     }
     SetBoardWindowServices(nullptr);
+    DrawingToolsOn = false;
+}
+
+// Whole frames pass from the engine to the window without a copy; what the window shows is the same
+// as when every frame is copied, frame after frame (the pictures handed back are drawn over in
+// full), with parts across every edge of the client area.
+TEST_F(UpdateCycleTest, WholeFramesShowTheSameTakenOrCopied) {
+    DrawingToolsOn = true;
+    // Parts of soft alpha, at whole and half pixels.
+    TImg soft(37, 23);
+    for (std::int32_t y = 0; y < soft.Height; ++y)
+        for (std::int32_t x = 0; x < soft.Width; ++x)
+            soft.Row(y)[x] = static_cast<std::uint32_t>((x * 7 + y * 11) % 256) << 24 |
+                             (0x3060A0u ^ static_cast<std::uint32_t>(x) << 9);
+    test::WindowTestEnv::AddPicture(*view_.BoardRoot, "edge", soft, -95, 45);
+    test::WindowTestEnv::AddPicture(*view_.BoardRoot, "left", soft, -99.5, -10.5);
+    test::WindowTestEnv::AddPicture(*view_.BoardRoot, "right", soft, 99.5, 20.25);
+    test::WindowTestEnv::AddPicture(*view_.BoardRoot, "bottom", soft, 30.5, -49.5);
+    test::WindowTestEnv::AddPicture(*view_.BoardRoot, "top", soft, -30.75, 49.5);
+    test::WindowTestEnv::AddPicture(*view_.BoardRoot, "middle", soft, 0.5, 0.5);
+    const auto frames = [&](bool takes) {
+        TQzExeDM engine;
+        engine.FineDrawing = true;
+        TQzExeLink link(engine);
+        ViewWindow window(view_, takes);
+        SetBoardWindowServices(&window);
+        view_.SetEngine(&link);
+        link.AttachBoard(view_.BoardRoot.get());
+        view_.RebuildDisplayList();
+        view_.RunUpdateCycle();
+        view_.Backing->Fill(0);
+        std::vector<std::vector<std::uint32_t>> shown;
+        for (int frame = 0; frame < 3; ++frame) {
+            view_.RepaintRegion({0, 0, 200, 100});
+            link.RenderPending();
+            for (std::int64_t i = 0; i < std::int64_t{engine.LayerWidth} * engine.LayerHeight; ++i)
+                engine.LayerPixels[i] =
+                    static_cast<std::uint8_t>(i * 13 + frame * 71);  // a new layer each frame
+            shown.emplace_back(view_.Backing->Row(0), view_.Backing->Row(0) + 200 * 100);
+        }
+        link.AttachBoard(nullptr);
+        view_.SetEngine(nullptr);
+        SetBoardWindowServices(nullptr);
+        return shown;
+    };
+    const auto copied = frames(false);
+    EXPECT_EQ(frames(true), copied);
+    EXPECT_NE(copied[1], copied[2]) << "the frames do not show the layer";
     DrawingToolsOn = false;
 }
 
