@@ -166,11 +166,15 @@ int FirstOpenMode(const std::string& path) {
     SetBoardWindowServices(&opening.window);
     opening.window.backing.Fill(0xFF000000u);
     opening.parts.Fill(0xFFFFFFFFu);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     const double start = ProcessMillis();
     opening.Open(path);
     const double took = ProcessMillis() - start;
+    getrusage(RUSAGE_SELF, &after);
     const bool drawn = opening.window.backing.PixelAt(kWidth / 2, kHeight / 2) != 0xFF000000u;
-    std::printf("%.3f %d\n", took, drawn ? 1 : 0);
+    // The pages the open touched for the first time: on some machines each costs tens of µs.
+    std::printf("%.3f %d %ld\n", took, drawn ? 1 : 0, after.ru_minflt - before.ru_minflt);
     opening.Close();
     SetBoardWindowServices(nullptr);
     return 0;
