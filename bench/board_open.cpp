@@ -180,13 +180,16 @@ int FirstOpenMode(const std::string& path) {
     return 0;
 }
 
-// Runs `--first <board>` in a child process on the same core; its time, or -1 when it failed.
-double FirstOpenInChild(const char* self, const std::string& board) {
+// Runs `--first <board>` in a child process on the same core; its time, or -1 when it failed, and
+// the pages it touched first.
+double FirstOpenInChild(const char* self, const std::string& board, std::vector<double>& faults) {
     const std::string command = std::string("'") + self + "' --first '" + board + "'";
     double took = -1;
     int drawn = 0;
+    long touched = 0;
     if (std::FILE* child = popen(command.c_str(), "r")) {
-        if (std::fscanf(child, "%lf %d", &took, &drawn) != 2 || !drawn) took = -1;
+        if (std::fscanf(child, "%lf %d %ld", &took, &drawn, &touched) != 3 || !drawn) took = -1;
+        faults.push_back(static_cast<double>(touched));
         pclose(child);
     }
     return took;
@@ -253,12 +256,12 @@ int main(int argc, char** argv) {
 
     // The first open in a fresh process, 1 page and 500 pages in interleaved rounds.
     {
-        std::vector<double> many1, one1;
+        std::vector<double> many1, one1, faults;
         bool failed = false;
         for (int round = 0; round < 9 && !failed; ++round) {
             const bool manyFirst = round % 2 == 0;
-            const double a = FirstOpenInChild(argv[0], manyFirst ? many : one);
-            const double b = FirstOpenInChild(argv[0], manyFirst ? one : many);
+            const double a = FirstOpenInChild(argv[0], manyFirst ? many : one, faults);
+            const double b = FirstOpenInChild(argv[0], manyFirst ? one : many, faults);
             failed = a < 0 || b < 0;
             (manyFirst ? many1 : one1).push_back(a);
             (manyFirst ? one1 : many1).push_back(b);
@@ -271,6 +274,8 @@ int main(int argc, char** argv) {
             std::printf("time board_open_first_500_pages %.3f\ntime board_open_first_1_page %.3f\n"
                         "ratio board_open_first_500_to_1 %.3f\n",
                         c.Ours, c.Peer, c.Ratio());
+            std::printf("board_open_first: %.0f pages touched first (median of both boards)\n",
+                        Median(faults));
             Goal("board_open_first_1_page", c.Peer, 150);
             Goal("board_open_first_500_pages", c.Ours, 150);
             Goal("board_open_first_500_to_1", c, 1.2);
