@@ -3,7 +3,9 @@
 // board of 1 page and one of 500 pages, each page a 1920 x 1080 picture with strokes on its layer.
 // The 500-page board must open as fast as the 1-page one: only what the first page shows is read.
 // Run with `--peak <board>` it opens that board once and prints what the open added to the peak
-// memory (a fresh process, so that the boards written here do not count).
+// memory (a fresh process, so that the boards written here do not count).  Run with `--first <board>`
+// it opens that board once, as the first open of a fresh process, and prints its CPU time: repeated
+// opens in one process get their memory back from the earlier ones, a user's first open does not.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -152,11 +154,59 @@ int PeakMode(const std::string& path) {
     return 0;
 }
 
+// The first open of a fresh process: everything the window has before a board opens (its backing
+// picture, the view's picture of the parts, the file cache) is made outside the time.
+int FirstOpenMode(const std::string& path) {
+    using tallisk::bench::ProcessMillis;
+    platform::HeadlessUi ui;
+    TFileM cache;
+    RegisterImageKind();
+    DrawingToolsOn = true;
+    Opening opening;
+    SetBoardWindowServices(&opening.window);
+    opening.window.backing.Fill(0xFF000000u);
+    opening.parts.Fill(0xFFFFFFFFu);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const double start = ProcessMillis();
+    opening.Open(path);
+    const double took = ProcessMillis() - start;
+    getrusage(RUSAGE_SELF, &after);
+    const bool drawn = opening.window.backing.PixelAt(kWidth / 2, kHeight / 2) != 0xFF000000u;
+    // The pages the open touched for the first time: on some machines each costs tens of µs.
+    std::printf("%.3f %d %ld\n", took, drawn ? 1 : 0, after.ru_minflt - before.ru_minflt);
+    opening.Close();
+    SetBoardWindowServices(nullptr);
+    return 0;
+}
+
+// Runs `--first <board>` in a child process on the same core; its time, or -1 when it failed, and
+// the pages it touched first.
+double FirstOpenInChild(const char* self, const std::string& board, std::vector<double>& faults) {
+    const std::string command = std::string("'") + self + "' --first '" + board + "'";
+    double took = -1;
+    int drawn = 0;
+    long touched = 0;
+    if (std::FILE* child = popen(command.c_str(), "r")) {
+        if (std::fscanf(child, "%lf %d %ld", &took, &drawn, &touched) != 3 || !drawn) took = -1;
+        faults.push_back(static_cast<double>(touched));
+        pclose(child);
+    }
+    return took;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace tallisk::bench;
     std::string folder = platform::SystemTempFolder() + "/tallisk-bench-open-XXXXXX";
+    if (argc == 3 && std::strcmp(argv[1], "--first") == 0) {
+        PinToOneCore();
+        ProgramTempFolder = std::string(mkdtemp(folder.data()));
+        const int code = FirstOpenMode(argv[2]);
+        std::system(("rm -rf '" + folder + "'").c_str());
+        return code;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) {
         ProgramTempFolder = std::string(mkdtemp(folder.data()));
         const int code = PeakMode(argv[2]);
@@ -202,6 +252,34 @@ int main(int argc, char** argv) {
         Goal("board_open_1_page", c.Peer, 150);
         Goal("board_open_500_pages", c.Ours, 150);
         Goal("board_open_500_to_1", c, 1.2);
+    }
+
+    // The first open in a fresh process, 1 page and 500 pages in interleaved rounds.
+    {
+        std::vector<double> many1, one1, faults;
+        bool failed = false;
+        for (int round = 0; round < 9 && !failed; ++round) {
+            const bool manyFirst = round % 2 == 0;
+            const double a = FirstOpenInChild(argv[0], manyFirst ? many : one, faults);
+            const double b = FirstOpenInChild(argv[0], manyFirst ? one : many, faults);
+            failed = a < 0 || b < 0;
+            (manyFirst ? many1 : one1).push_back(a);
+            (manyFirst ? one1 : many1).push_back(b);
+        }
+        if (failed) {
+            std::fprintf(stderr, "board_open: a first open in a fresh process failed or drew nothing\n");
+            code = 1;
+        } else {
+            const Comparison c{Median(many1), Median(one1), SpreadOf(many1, one1)};
+            std::printf("time board_open_first_500_pages %.3f\ntime board_open_first_1_page %.3f\n"
+                        "ratio board_open_first_500_to_1 %.3f\n",
+                        c.Ours, c.Peer, c.Ratio());
+            std::printf("board_open_first: %.0f pages touched first (median of both boards)\n",
+                        Median(faults));
+            Goal("board_open_first_1_page", c.Peer, 150);
+            Goal("board_open_first_500_pages", c.Ours, 150);
+            Goal("board_open_first_500_to_1", c, 1.2);
+        }
     }
 
     // Peak memory of a fresh process that opens the 500-page board.

@@ -1,6 +1,7 @@
 #include "imaging/StoredImage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -65,8 +66,13 @@ void AppendAlphaPlane(const std::uint32_t* pixels, std::int64_t count, std::vect
     }
 }
 
-PlaneEnd DecodeAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t& position,
-                          std::int64_t count, std::uint8_t* alpha) {
+namespace {
+
+// Walks the plane's codes from data[position..size), handing each stretch of equal values to
+// `put(first, value, length)`; `position` moves past the bytes used.
+template <class Put>
+PlaneEnd WalkAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t& position,
+                        std::int64_t count, Put put) {
     if (count <= 0) return PlaneEnd::Complete;
     std::size_t at = position;
     if (at >= size) return PlaneEnd::DataEnded;
@@ -80,7 +86,7 @@ PlaneEnd DecodeAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_
         }
         const std::uint8_t b = data[at++];
         if (b != previous) {
-            alpha[produced++] = b;
+            put(produced++, b, 1);
             previous = b;
             continue;
         }
@@ -94,11 +100,38 @@ PlaneEnd DecodeAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_
             end = PlaneEnd::Overrun;
             break;
         }
-        std::memset(alpha + produced, b, n);
+        put(produced, b, static_cast<std::int64_t>(n));
         produced += static_cast<std::int64_t>(n);
     }
     position = at;
     return end;
+}
+
+// Puts the plane's values into the alpha bytes of `count` pixels; pixels the data does not reach
+// get alpha 0, as from a plane that starts out zeroed.
+PlaneEnd ApplyAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t& position,
+                         std::int64_t count, std::uint32_t* pixels) {
+    std::int64_t reached = 0;
+    const PlaneEnd end =
+        WalkAlphaPlane(data, size, position, count, [&](std::int64_t first, std::uint8_t value, std::int64_t n) {
+            const std::uint32_t top = std::uint32_t{value} << 24;
+            for (std::uint32_t *p = pixels + first, *stop = p + n; p < stop; ++p) *p = top | (*p & 0x00FFFFFFu);
+            reached = first + n;
+        });
+    for (std::int64_t i = reached; i < count; ++i) pixels[i] &= 0x00FFFFFFu;
+    return end;
+}
+
+}  // namespace
+
+PlaneEnd DecodeAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t& position,
+                          std::int64_t count, std::uint8_t* alpha) {
+    return WalkAlphaPlane(data, size, position, count, [alpha](std::int64_t first, std::uint8_t value, std::int64_t n) {
+        if (n == 1)
+            alpha[first] = value;
+        else
+            std::memset(alpha + first, value, static_cast<std::size_t>(n));
+    });
 }
 
 PlaneEnd DecodeOldestAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t& position,
@@ -418,24 +451,36 @@ static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t si
     }
     if (!img.HasBuffer()) return Decoded::Done;
     const std::int64_t count = std::int64_t{img.Width} * img.Height;
-    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(count), 0);
-    if (DecodeAlphaPlane(data, size, position, count, alpha.data()) == PlaneEnd::Overrun)
-        return Decoded::Legacy;
+    const std::size_t planeStart = position;
+    std::vector<std::uint8_t> alpha;
     if (kind == kColourKind) {
+        alpha.assign(static_cast<std::size_t>(count), 0);
+        if (DecodeAlphaPlane(data, size, position, count, alpha.data()) == PlaneEnd::Overrun)
+            return Decoded::Legacy;
         FillWithColour(img, alpha.data(), colour);
         return Decoded::Done;
     }
+    // The JPEG follows the plane: a first walk finds where, without a plane in memory.
+    if (WalkAlphaPlane(data, size, position, count, [](std::int64_t, std::uint8_t, std::int64_t) {}) ==
+        PlaneEnd::Overrun)
+        return Decoded::Legacy;
     const std::size_t rest = size - std::min(position, size);
     if (rest <= 16 || !HasJfifMarker(data + position + 2)) return Decoded::Legacy;
     DecodedPicture picture;
     if (!DecodeJpeg(data + position, rest, picture)) return Decoded::Legacy;
+    std::size_t at = planeStart;
     if (picture.Width == img.Width && picture.Height == img.Height) {
         // The decoded buffer becomes the picture's own, its alpha put in place: no second copy.
-        std::uint32_t* p = picture.Pixels.get();
-        for (std::int64_t i = 0; i < count; ++i) p[i] = std::uint32_t{alpha[i]} << 24 | (p[i] & 0x00FFFFFFu);
+        ApplyAlphaPlane(data, size, at, count, picture.Pixels.get());
+        // The buffer replaced here is most often one made only to carry the size, never written:
+        // it goes straight back to the system, as kept for reuse its next taker would clear every
+        // page of it, touching memory nobody used.
+        std::free(img.Pixels.release());
         img.Pixels = std::move(picture.Pixels);
         return Decoded::Done;
     }
+    alpha.assign(static_cast<std::size_t>(count), 0);
+    DecodeAlphaPlane(data, size, at, count, alpha.data());
     CopyOverlap(img, alpha.data(), img.Width, img.Height, &picture);
     return Decoded::Done;
 }

@@ -6,6 +6,7 @@
 
 #include "ByteWriter.h"
 #include "ScratchStreams.h"
+#include "imaging/BlockPool.h"
 #include "imaging/Image.h"
 #include "imaging/Jpeg.h"
 #include "imaging/StoredImage.h"
@@ -270,6 +271,22 @@ TEST_F(StoredImage, RoundTrips) {
     const std::string before = Stored();
     back.LoadStored(*stream_);
     EXPECT_EQ(Stored(), before);
+}
+
+// A picture of the record's size takes the decoded pixels with their alpha in place; the buffer it
+// held before is not kept for reuse (its next taker would clear memory nobody wrote).
+TEST_F(StoredImage, LargeJpegRecordTakesTheDecodedPixelsAndKeepsNoBlock) {
+    TImg large = BlockPicture(640, 480);
+    large.SaveStored(*stream_, 90);
+    DropKeptBlocks();
+    TImg back(IntRect{0, 0, 640, 480});
+    EXPECT_EQ(back.LoadStored(*stream_), 90);
+    EXPECT_EQ(KeptBlockBytes(), 0u);
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 5) {
+            ASSERT_EQ(back.Row(y)[x] >> 24, large.Row(y)[x] >> 24) << x << "," << y;
+            ASSERT_LE(MaxChannelError(back.Row(y)[x], large.Row(y)[x]), Tolerance(x, y)) << x << "," << y;
+        }
 }
 
 TEST_F(StoredImage, HandWrittenColourRecordDecodes) {
