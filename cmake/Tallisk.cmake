@@ -217,7 +217,11 @@ function(tallisk_module name)
     target_link_libraries(${name}_code PUBLIC ${A_LIBS})
     add_library(${name} MODULE $<TARGET_OBJECTS:${name}_code>)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    # Every symbol resolved when the module links, not when a person first uses it (the sanitizers'
+    # runtime, though, comes with the program).
+    if(NOT TALLISK_ASAN AND NOT TALLISK_FUZZ)
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
     set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
     set_property(GLOBAL APPEND PROPERTY TALLISK_MODULES ${name})
 endfunction()

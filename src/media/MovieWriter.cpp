@@ -38,7 +38,8 @@ bool TMovieWriter::Fail(const std::string& why) {
 
 bool TMovieWriter::Open(const TMovieSpec& spec) {
     TMovieLibrary* library = MovieLibrary();
-    if (!library) return Fail("no movie module");
+    // Shown after the save's own "file could not be saved" message.
+    if (!library) return Fail(std::string("動画の読み書きをするモジュール ") + kMovieModule + ".so を読み込めません。");
     h_->writing = library->NewWriting();
     return h_->writing->Open(spec, error_);
 }
