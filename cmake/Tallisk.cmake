@@ -202,3 +202,26 @@ function(tallisk_fuzz name)
     file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/fuzz_${name}.options" "-max_len=${A_MAX_LEN} -dict=${dict}\n")
     set_property(GLOBAL APPEND PROPERTY TALLISK_FUZZERS fuzz_${name})
 endfunction()
+
+# tallisk_module(<name> SOURCES files... LIBS libraries...)
+# Code that needs a large library builds once into the object library <name>_code and from it into
+# the module <name>.so beside the program, which loads it on first use (platform/Modules.h), so that
+# starting the program does not load the library.  A test program that exercises the code links
+# <name>_code directly.  `tallisk` depends on every module, so building the program builds them.
+function(tallisk_module name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name}_code OBJECT ${A_SOURCES})
+    set_target_properties(${name}_code PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                                                  VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${name}_code PUBLIC "${TALLISK_SRC}")
+    target_link_libraries(${name}_code PUBLIC ${A_LIBS})
+    add_library(${name} MODULE $<TARGET_OBJECTS:${name}_code>)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    # Every symbol resolved when the module links, not when a person first uses it (the sanitizers'
+    # runtime, though, comes with the program).
+    if(NOT TALLISK_ASAN AND NOT TALLISK_FUZZ)
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+    set_property(GLOBAL APPEND PROPERTY TALLISK_MODULES ${name})
+endfunction()

@@ -1,6 +1,7 @@
 #include "board/LayerConversions.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "board/CutParts.h"
@@ -66,8 +67,10 @@ void PartsToDrawData(TObj& holder, TObj& board) {
     const std::int32_t w = board.Width, h = board.Height;
     if (w <= 0 || h <= 0) return;
     const double holderPos = holder.PagePos;
-    TImg image(w, h);
-    std::vector<std::uint8_t> layer(static_cast<std::size_t>(w) * h);
+    // Made at the first page with ink parts: most boards have none, and a board-sized picture and
+    // layer cost a fresh allocation and a clear each.
+    std::optional<TImg> drawn;
+    std::vector<std::uint8_t> layer;
     // The nearest level of each channel over an empty byte.
     const auto level = [](std::uint32_t v) { return (3 * v + 127) / 255; };
     for (std::int32_t page = 0; page < holder.PageCount(); ++page) {
@@ -77,6 +80,11 @@ void PartsToDrawData(TObj& holder, TObj& board) {
                 ink.push_back(placement->Child);
         if (ink.empty()) continue;
         if (holder.CurPage != page) holder.SetPagePosQuiet(page);
+        if (!drawn) {
+            drawn.emplace(w, h);
+            layer.resize(static_cast<std::size_t>(w) * h);
+        }
+        TImg& image = *drawn;
         image.Fill(0);
         for (TObj* part : ink) part->RenderPage(&holder, image, part->PagePos, 1.0, 1.0);
         for (TObj* part : ink) part->RemoveFromParent(page, nullptr);

@@ -4,6 +4,10 @@
 // and layers every time, and memory the system maps in afresh costs far more on first touch than
 // clearing a block already in place.  Small blocks go straight to malloc and free.
 #include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace tallisk {
 
@@ -24,5 +28,37 @@ void DropKeptBlocks();
 
 // The bytes kept now.
 std::size_t KeptBlockBytes();
+
+// Storage for buffers of plain values that start zeroed and keep their size: it comes from
+// TakeZeroedBlock, and an element made without a value keeps the zero bytes already there instead
+// of being written, so pages that nothing writes are never touched (memory the system maps in costs
+// far more on first touch than the clear itself).  Not for containers that shrink and grow again:
+// the reused elements would keep their old bytes.
+template <class T>
+struct TZeroedAllocator {
+    static_assert(std::is_trivial_v<T>, "only plain values are left as zero bytes");
+    using value_type = T;
+    TZeroedAllocator() = default;
+    template <class U>
+    TZeroedAllocator(const TZeroedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (void* block = TakeZeroedBlock(n * sizeof(T))) return static_cast<T*>(block);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t) noexcept { GiveBackBlock(p); }
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator&) { return true; }
+};
+
+// A buffer of `n` zero values, sized once: `TZeroedVector<T> buffer(n);`.
+template <class T>
+using TZeroedVector = std::vector<T, TZeroedAllocator<T>>;
 
 }  // namespace tallisk

@@ -5,7 +5,7 @@
 
 namespace tallisk {
 
-TInputRing::TInputRing() : slots_(static_cast<std::size_t>(Slots) * BufferBytes, 0) {}
+TInputRing::TInputRing() : slots_(static_cast<std::size_t>(Slots) * BufferBytes) {}
 
 TInputRing::~TInputRing() {
     if (input_) input_->Close();

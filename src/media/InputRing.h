@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "imaging/BlockPool.h"
 #include "platform/Sound.h"
 
 namespace tallisk {
@@ -41,7 +42,7 @@ private:
 
     std::unique_ptr<platform::PcmInput> input_;
     platform::PcmFormat format_;
-    std::vector<std::uint8_t> slots_;
+    TZeroedVector<std::uint8_t> slots_;
     mutable std::mutex mutex_;
     std::int32_t queue_ = 0, process_ = 0, filled_ = 0;
     std::atomic<std::int64_t> dropped_{0};

@@ -1,7 +1,8 @@
 #pragma once
 // A movie or sound file read through libav: its streams, times and frames.  Only the chosen local
 // file opens: no other protocol than "file", and no playlist or concatenation demuxers that would
-// name further files.
+// name further files.  libav lives in the movie module (media/MovieEngine.h); without it no file
+// opens.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 namespace tallisk {
 
 class TImg;
+struct TMovieFacts;
 
 class TMovieSource {
 public:
@@ -43,6 +45,7 @@ public:
              const AudioSink& onAudio);
 
 private:
+    void Take(const TMovieFacts& facts);
     struct Handles;
     std::unique_ptr<Handles> h_;
     int videoStream_ = -1, audioStream_ = -1;

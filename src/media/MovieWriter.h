@@ -1,7 +1,8 @@
 #pragma once
 // A movie file written through libav: one video stream of the board's frames and, when asked, one
 // sound stream fed with the mixer's 44,100 Hz 16-bit stereo blocks and turned into the stream's
-// own format here.
+// own format here.  libav lives in the movie module (media/MovieEngine.h); without it no format is
+// available.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,7 +43,7 @@ public:
     // Mixer sound: `frames` stereo sample pairs at 44,100 Hz.
     bool WriteSound(const std::int16_t* stereo, std::int64_t frames);
     // Stream sound written so far, in 44,100 Hz frames.
-    std::int64_t SoundFrames() const { return soundFrames_; }
+    std::int64_t SoundFrames() const;
     // Ends the streams and closes the file; false when that failed.
     bool Close();
     const std::string& Error() const { return error_; }
@@ -50,12 +51,8 @@ public:
 private:
     struct Handles;
     bool Fail(const std::string& why);
-    bool EncodeSound(bool flush);
-    bool Send(void* codec, void* stream, void* frame);
     std::unique_ptr<Handles> h_;
     std::string error_;
-    std::int64_t frameIndex_ = 0, soundFrames_ = 0, soundPts_ = 0;
-    bool open_ = false;
 };
 
 }  // namespace tallisk

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/BlockPool.h"
 #include "platform/Sound.h"
 
 namespace tallisk {
@@ -229,7 +230,7 @@ private:
     void RemoveVoice(TWaveData* voice);
     std::int32_t MasterVolume();
 
-    std::vector<std::int16_t> ring_;
+    TZeroedVector<std::int16_t> ring_;
     std::unique_ptr<platform::PcmOutput> output_;
     bool started_ = false, paused_ = false, busy_ = false;
     std::int32_t w_ = 0;

@@ -25,7 +25,7 @@ std::int32_t MsSince(std::int32_t then) {
 
 }  // namespace
 
-TWaveM::TWaveM() : ring_(RingBytes / 2, 0) { WaveM = this; }
+TWaveM::TWaveM() : ring_(RingBytes / 2) { WaveM = this; }
 
 TWaveM::~TWaveM() {
     if (output_) CloseDevice();

@@ -58,7 +58,8 @@ struct THttpGetOptions {
     std::function<void(std::int64_t done, std::int64_t total)> Progress;
 };
 // A GET of an http or https URL (redirects within those, at most five).  True when the whole body
-// arrived with a success status within the limits.
+// arrived with a success status within the limits.  libcurl lives in the web module
+// (net/WebTransfer.h); without it every transfer fails.
 bool HttpGet(const std::string& url, const THttpGetOptions& options);
 
 // --- the script fetches ---

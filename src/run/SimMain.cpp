@@ -34,8 +34,8 @@ void AppendPosition(TSimMainF::HandlerList& list, std::int32_t position) {
 }  // namespace
 
 TSimMainF::TSimMainF()
-    : FlushBuffer(SetSlots + 1, nullptr),
-      ChangedValueSet(SetSlots, nullptr),
+    : FlushBuffer(SetSlots + 1),
+      ChangedValueSet(SetSlots),
       LastTickTime(MsOfDay()),
       LastServiceTime(LastTickTime) {
     // The scripts' random functions and the page-animation waits of the run draw from it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/BlockPool.h"
 #include "imaging/Rect.h"
 #include "parts/Connector.h"
 #include "parts/Obj.h"
@@ -223,9 +224,9 @@ public:
     HandlerList StepHandlers;
     HandlerList SecondHandlers;
     HandlerList DateHandlers;
-    std::vector<TValData*> FlushBuffer;
+    TZeroedVector<TValData*> FlushBuffer;
     std::int32_t BusyTicks = 0;
-    std::vector<TValData*> ChangedValueSet;
+    TZeroedVector<TValData*> ChangedValueSet;
     std::int32_t ChangedCount = 0;
     std::uint32_t SimTime = 0;
     std::int32_t LastTickTime = 0;

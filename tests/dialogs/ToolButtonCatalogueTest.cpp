@@ -28,8 +28,11 @@ TEST(ToolButtonCatalogue, KeysFindTheirButtonInAnyLetterCase) {
     // Undo and redo have no key; every other button has its own.
     EXPECT_EQ(ButtonKey(66), "");
     EXPECT_EQ(ButtonKey(67), "");
-    for (std::int32_t id = 0; id < kToolButtonIdCount; ++id)
-        if (id != 66 && id != 67) EXPECT_EQ(KeyToButtonId(ButtonKey(id)), id) << id;
+    for (std::int32_t id = 0; id < kToolButtonIdCount; ++id) {
+        if (id != 66 && id != 67) {
+            EXPECT_EQ(KeyToButtonId(ButtonKey(id)), id) << id;
+        }
+    }
 }
 
 TEST(ToolButtonCatalogue, CaptionsNameThePenSlotsByNumber) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -87,6 +88,24 @@ TEST_F(BlockPoolTest, PicturesMadeFromKeptBlocksStartTransparent) {
     EXPECT_EQ(KeptBlockBytes(), 0u);
     EXPECT_TRUE(fresh.IsFullyTransparent());
     EXPECT_TRUE(AllZero(fresh.Pixels.get(), std::size_t{1280} * 4 * 722));
+}
+
+// Buffers sized once start as zero values without being written, whether their storage is a kept
+// block that held other values or fresh memory.
+TEST_F(BlockPoolTest, ZeroedBuffersStartAsZeroValuesFromKeptAndFreshBlocks) {
+    const std::size_t large = (std::size_t{2} << 20) / sizeof(std::int16_t), small = 4096;
+    {
+        TZeroedVector<std::int16_t> used(large);
+        std::fill(used.begin(), used.end(), std::int16_t{-1});
+    }
+    ASSERT_GT(KeptBlockBytes(), 0u);
+    for (const std::size_t n : {large, small}) {
+        TZeroedVector<std::int16_t> buffer(n);
+        ASSERT_EQ(buffer.size(), n);
+        EXPECT_TRUE(AllZero(buffer.data(), n * sizeof(std::int16_t))) << n;
+    }
+    TZeroedVector<const void*> pointers(65536);
+    EXPECT_EQ(std::count(pointers.begin(), pointers.end(), nullptr), 65536);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -305,6 +307,44 @@ TEST_F(RealExportTest, AMovieSavedAsAviTakesTheSizeTypedInTheAviDialog) {
     EXPECT_EQ(movie.sampleRate, 22050);
     EXPECT_EQ(movie.channels, 1);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(env_.Folder() + "/SaveAVITempFile.avi")));
+}
+
+// The program copied alone into a folder of its own, without the modules that sit beside it in the
+// build: it opens the board as always, and a movie save says in its error boxes that it cannot
+// write the movie, after which the program goes on.
+TEST_F(RealExportTest, WithoutItsMovieModuleTheProgramOpensTheBoardAndAMovieSaveSaysItCannot) {
+    const QString alone = QString::fromStdString(env_.Folder()) + "/alone";
+    ASSERT_TRUE(QDir().mkpath(alone));
+    const QString binary = alone + "/tallisk";
+    ASSERT_TRUE(QFile::copy(TALLISK_BINARY, binary));
+    ASSERT_TRUE(QFile::setPermissions(binary, QFile::permissions(TALLISK_BINARY)));
+    const std::string lesson = MakePagedBoard();
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(shown.program, {QString::fromStdString(lesson)}, binary));
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(shown.window, shown.x, shown.y, shown.width, shown.height));
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, shown.x, shown.y, shown.width, shown.height))
+        << "no board with its tool buttons on the screen";
+
+    // Save as a WMV: the export dialog's OK, then the box that no WMV can be written, then the AVI
+    // dialog the save falls back to, and the box that the file could not be saved.
+    const std::string wmv = env_.Folder() + "/x.wmv";
+    std::string dialog;
+    ASSERT_NO_FATAL_FAILURE(OpenExportDialog(shown, kTabsToMovies, wmv, "^保存 x\\.wmv$", dialog));
+    ASSERT_TRUE(Key(QString::fromStdString(dialog), "Return"));
+    const std::pair<const char*, QString> steps[] = {
+        {"no WMV", "^エラー$"}, {"AVI dialog", "^保存 x\\.avi$"}, {"not saved", "^エラー$"}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string box = AwaitWindow(steps[i].second, 20000);
+        ASSERT_FALSE(box.empty()) << "missing: " << steps[i].first;
+        KeepScreenshot(QString("real-export-without-module-%1.png").arg(i));
+        ASSERT_TRUE(Key(QString::fromStdString(box), "Return")) << steps[i].first;
+    }
+    ASSERT_TRUE(AwaitClosed("^エラー$", 10000)) << "the error box stayed open";
+    ASSERT_TRUE(AwaitClosed("^保存 x\\.wmv$", 10000)) << "the export dialog stayed open";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(wmv)));
+    EXPECT_EQ(shown.program.state(), QProcess::Running) << "the program ended";
+    EXPECT_TRUE(AwaitButtons(screen, shown.x, shown.y, shown.width, shown.height)) << "the board is gone";
 }
 
 }  // namespace

@@ -353,7 +353,9 @@ protected:
         maker.Dims = dims;
         const std::size_t before = target ? target->Children.size() : 0;
         maker.DropVariable(name);
-        if (target) EXPECT_EQ(target->Children.size(), before + (maker.ResultPart ? 1 : 0));
+        if (target) {
+            EXPECT_EQ(target->Children.size(), before + (maker.ResultPart ? 1 : 0));
+        }
         return maker.ResultPart;
     }
 

@@ -136,8 +136,8 @@ TEST_P(SoundEditHubTest, AnEditIsSentToThePeersAndUndoneAsOneStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedOrNot, SoundEditHubTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Shared" : "NotShared";
+                         [](const ::testing::TestParamInfo<bool>& shared) {
+                             return shared.param ? "Shared" : "NotShared";
                          });
 
 }  // namespace

@@ -362,14 +362,14 @@ TEST_F(BoardRecordingTest, PlacedSegmentsBecomeRecordPartsWithTheirStartLayers) 
     for (const std::int32_t page : {0, 1}) {
         const auto placed = Placed(page, false);
         ASSERT_EQ(placed.size(), 1u) << page;
-        TObj& rec = *placed[0];
-        EXPECT_EQ(rec.Kind, KindRecording);
-        EXPECT_EQ(rec.Memo, "ｸﾘｯｸで再生します。角度で再生速度が変ります。\r\n\r\n");
-        EXPECT_EQ(rec.X, 0);
-        EXPECT_EQ(rec.Y, -20) << "a quarter of the board's height above the middle";
-        EXPECT_EQ(rec.ScaleX, 1);
-        EXPECT_EQ(rec.ScaleY, 1);
-        EXPECT_EQ(RecorderOf(rec)->state, RecStopped);
+        TObj& placedRec = *placed[0];
+        EXPECT_EQ(placedRec.Kind, KindRecording);
+        EXPECT_EQ(placedRec.Memo, "ｸﾘｯｸで再生します。角度で再生速度が変ります。\r\n\r\n");
+        EXPECT_EQ(placedRec.X, 0);
+        EXPECT_EQ(placedRec.Y, -20) << "a quarter of the board's height above the middle";
+        EXPECT_EQ(placedRec.ScaleX, 1);
+        EXPECT_EQ(placedRec.ScaleY, 1);
+        EXPECT_EQ(RecorderOf(placedRec)->state, RecStopped);
         // The page's ink is back as the segment found it; the recording draws the stroke again.
         EXPECT_TRUE(LayerEmpty(page)) << page;
     }

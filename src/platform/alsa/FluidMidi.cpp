@@ -1,7 +1,7 @@
 // MIDI through FluidSynth: a render thread plays the queued event buffers into the synthesizer at
 // their tempo, hands each buffer back when its last event has played, and writes the synthesizer's
-// sound to its own ALSA stream, scaled by the left and right gain.
-#include <fluidsynth.h>
+// sound to its own ALSA stream, scaled by the left and right gain.  FluidSynth itself sits in the
+// MIDI module (MidiSynth.h), loaded when the first stream opens.
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +13,11 @@
 
 #include "platform/alsa/AlsaPcm.h"
 #include "platform/alsa/AlsaSound.h"
+#include "platform/alsa/MidiSynth.h"
+#include "platform/Modules.h"
+
+// Defined where a program links the synthesizer itself instead of loading its module.
+extern "C" tallisk::platform::MidiSynth* TalliskNewMidiSynth(const char* fontPath, int rate) __attribute__((weak));
 
 namespace tallisk::platform {
 
@@ -20,13 +25,6 @@ namespace {
 
 constexpr std::int32_t kRate = 44100;
 constexpr std::int32_t kBlock = 512;
-
-struct SettingsDeleter {
-    void operator()(fluid_settings_t* s) const { delete_fluid_settings(s); }
-};
-struct SynthDeleter {
-    void operator()(fluid_synth_t* s) const { delete_fluid_synth(s); }
-};
 
 std::string SoundFontPath() {
     for (const char* path : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
@@ -43,11 +41,8 @@ public:
         Close();
         const std::string font = SoundFontPath();
         if (font.empty()) return false;
-        settings_.reset(new_fluid_settings());
-        fluid_settings_setnum(settings_.get(), "synth.sample-rate", kRate);
-        fluid_settings_setint(settings_.get(), "synth.threadsafe-api", 1);
-        synth_.reset(new_fluid_synth(settings_.get()));
-        if (!synth_ || fluid_synth_sfload(synth_.get(), font.c_str(), 1) == FLUID_FAILED) return false;
+        synth_ = NewMidiSynth(font.c_str(), kRate);
+        if (!synth_) return false;
         pcm_ = OpenPcm({kRate, 2, 16}, false);
         if (!pcm_) return false;
         onDone_ = std::move(onDone);
@@ -71,7 +66,7 @@ public:
     }
     void Pause(bool on) override {
         paused_ = on;
-        if (on && synth_) fluid_synth_all_sounds_off(synth_.get(), -1);
+        if (on && synth_) synth_->AllSoundsOff();
     }
     void Stop() override {
         std::deque<Buffer> dropped;
@@ -80,7 +75,7 @@ public:
             dropped.swap(queue_);
             tickDebt_ = 0;
         }
-        if (synth_) fluid_synth_system_reset(synth_.get());
+        if (synth_) synth_->Reset();
         for (const Buffer& b : dropped)
             if (onDone_) onDone_(b.index);
     }
@@ -94,7 +89,6 @@ public:
         if (pcm_) snd_pcm_drop(pcm_.get());
         pcm_.reset();
         synth_.reset();
-        settings_.reset();
         queue_.clear();
     }
 
@@ -110,34 +104,7 @@ private:
             if (e.Word > 0) tempo_ = e.Word;
             return;
         }
-        const int status = e.Word & 0xFF, d1 = (e.Word >> 8) & 0x7F, d2 = (e.Word >> 16) & 0x7F;
-        const int ch = status & 0x0F;
-        fluid_synth_t* s = synth_.get();
-        switch (status & 0xF0) {
-            case 0x80:
-                fluid_synth_noteoff(s, ch, d1);
-                break;
-            case 0x90:
-                fluid_synth_noteon(s, ch, d1, d2);
-                break;
-            case 0xA0:
-                fluid_synth_key_pressure(s, ch, d1, d2);
-                break;
-            case 0xB0:
-                fluid_synth_cc(s, ch, d1, d2);
-                break;
-            case 0xC0:
-                fluid_synth_program_change(s, ch, d1);
-                break;
-            case 0xD0:
-                fluid_synth_channel_pressure(s, ch, d1);
-                break;
-            case 0xE0:
-                fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7));
-                break;
-            default:
-                break;
-        }
+        synth_->Message(e.Word & 0xFF, (e.Word >> 8) & 0x7F, (e.Word >> 16) & 0x7F);
     }
 
     // Plays the events due within one block; answers the buffers that finished.
@@ -177,7 +144,7 @@ private:
                 for (int index : Advance())
                     if (onDone_) onDone_(index);
             }
-            fluid_synth_write_s16(synth_.get(), kBlock, block.data(), 0, 2, block.data(), 1, 2);
+            synth_->Render(block.data(), kBlock);
             const std::int32_t gl = gainLeft_, gr = gainRight_;
             for (std::int32_t i = 0; i < kBlock; ++i) {
                 block[2 * i] = static_cast<std::int16_t>(block[2 * i] * gl / 4096);
@@ -188,8 +155,7 @@ private:
         }
     }
 
-    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings_;
-    std::unique_ptr<fluid_synth_t, SynthDeleter> synth_;
+    std::unique_ptr<MidiSynth> synth_;
     PcmHandle pcm_;
     std::function<void(int)> onDone_;
     std::mutex mutex_;
@@ -203,6 +169,14 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<MidiSynth> NewMidiSynth(const char* fontPath, int rate) {
+    static const MidiSynthEntry create = [] {
+        if (TalliskNewMidiSynth) return &TalliskNewMidiSynth;
+        return reinterpret_cast<MidiSynthEntry>(ModuleEntry(kMidiModule, kMidiEntry));
+    }();
+    return std::unique_ptr<MidiSynth>(create ? create(fontPath, rate) : nullptr);
+}
 
 std::unique_ptr<MidiStream> AlsaSoundDevices::CreateMidiStream() {
     return std::make_unique<FluidMidiStream>();

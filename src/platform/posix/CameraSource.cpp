@@ -1,7 +1,6 @@
 // Capture sources for the camera server: V4L2 devices through libv4l2 (which converts whatever the
 // device sends into BGR24), and the moving test pattern that stands in where no device is.
 #include <fcntl.h>
-#include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -16,14 +15,29 @@
 #include <thread>
 
 #include "platform/Camera.h"
+#include "platform/Modules.h"
+#include "platform/v4l2/V4l2Calls.h"
+
+// Defined where a program links libv4l2's calls itself instead of loading the camera module.
+extern "C" const tallisk::platform::V4l2Calls* TalliskV4l2Calls() __attribute__((weak));
 
 namespace tallisk::platform {
+
+const V4l2Calls* CameraCalls() {
+    static const V4l2Calls* const calls = [] {
+        if (TalliskV4l2Calls) return TalliskV4l2Calls();
+        const auto entry = reinterpret_cast<V4l2CallsEntry>(ModuleEntry(kCameraModule, kCameraEntry));
+        return entry ? entry() : nullptr;
+    }();
+    return calls;
+}
+
 namespace {
 
 int Control(int fd, unsigned long request, void* argument) {
     int rc;
     do {
-        rc = ::v4l2_ioctl(fd, request, argument);
+        rc = CameraCalls()->Ioctl(fd, request, argument);
     } while (rc < 0 && errno == EINTR);
     return rc;
 }
@@ -51,7 +65,7 @@ public:
     bool Start(std::int32_t width, std::int32_t height, std::string* error) override {
         Stop();
         // A new size means a new format, which a streaming device accepts only when opened anew.
-        const int fd = ::v4l2_open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        const int fd = CameraCalls()->Open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return Fail(error, std::strerror(errno));
         v4l2_format format{};
         format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -62,7 +76,7 @@ public:
         if (Control(fd, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != kBgr ||
             format.fmt.pix.width == 0 || format.fmt.pix.height == 0 || format.fmt.pix.width > 16384 ||
             format.fmt.pix.height > 16384) {
-            ::v4l2_close(fd);
+            CameraCalls()->Close(fd);
             return Fail(error, "the camera offers no picture format that this program can read");
         }
         fd_ = fd;
@@ -74,7 +88,7 @@ public:
     }
 
     void Stop() override {
-        if (fd_ >= 0) ::v4l2_close(fd_);
+        if (fd_ >= 0) CameraCalls()->Close(fd_);
         fd_ = -1;
     }
 
@@ -83,7 +97,7 @@ public:
         if (fd_ < 0 || size < rowBytes * std::size_t(height_)) return false;
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, waitMs) <= 0) return false;
-        const ssize_t got = ::v4l2_read(fd_, buffer_.data(), buffer_.size());
+        const ssize_t got = CameraCalls()->Read(fd_, buffer_.data(), buffer_.size());
         if (got <= 0 || static_cast<std::size_t>(got) < stride_ * std::size_t(height_ - 1) + rowBytes) return false;
         for (std::int32_t y = 0; y < height_; ++y)
             std::memcpy(to + std::size_t(y) * rowBytes, buffer_.data() + std::size_t(y) * stride_, rowBytes);
@@ -230,7 +244,9 @@ std::unique_ptr<CameraSource> OpenDeviceSource(const std::string& path, std::str
     const std::uint32_t flags =
         rc == 0 ? (caps.capabilities & V4L2_CAP_DEVICE_CAPS ? caps.device_caps : caps.capabilities) : 0;
     if (!(flags & V4L2_CAP_VIDEO_CAPTURE)) return fail("not a capture device");
-    const int fd = ::v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    // A device source exists only with libv4l2: the sources made here always have the calls.
+    if (!CameraCalls()) return fail("camera support (libv4l2) is not installed");
+    const int fd = CameraCalls()->Open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fail(std::strerror(errno));
     std::vector<CameraCapability> sizes = FrameSizes(fd, kBgr);
     if (sizes.empty()) {
@@ -239,7 +255,7 @@ std::unique_ptr<CameraSource> OpenDeviceSource(const std::string& path, std::str
         first.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (Control(fd, VIDIOC_ENUM_FMT, &first) == 0) sizes = FrameSizes(fd, first.pixelformat);
     }
-    ::v4l2_close(fd);
+    CameraCalls()->Close(fd);
     if (sizes.empty()) return fail("the camera tells no frame sizes");
     return std::make_unique<DeviceSource>(path, std::move(sizes));
 }

@@ -1,8 +1,9 @@
+// The web module: transfers through libcurl.
 #include <curl/curl.h>
 
 #include <mutex>
 
-#include "net/ConnectToNet.h"
+#include "net/WebTransfer.h"
 
 namespace tallisk {
 namespace {
@@ -36,7 +37,7 @@ private:
 };
 
 struct TTransfer {
-    const THttpGetOptions* Options;
+    const TWebTransfer* Options;
     std::int64_t Received = 0;
     bool Refused = false;
 };
@@ -46,8 +47,9 @@ std::size_t TakeBody(char* data, std::size_t size, std::size_t count, void* user
     const std::size_t n = size * count;
     transfer.Received += static_cast<std::int64_t>(n);
     // A reply larger than allowed is given up as soon as it passes the cap, whatever it announced.
-    if (transfer.Received > transfer.Options->Limits.MaxBytes ||
-        (transfer.Options->Sink && !transfer.Options->Sink(std::string_view(data, n)))) {
+    const TWebTransfer& options = *transfer.Options;
+    if (transfer.Received > options.MaxBytes ||
+        (options.Sink && *options.Sink && !(*options.Sink)(std::string_view(data, n)))) {
         transfer.Refused = true;
         return CURL_WRITEFUNC_ERROR;
     }
@@ -56,15 +58,13 @@ std::size_t TakeBody(char* data, std::size_t size, std::size_t count, void* user
 
 int Progressed(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<TTransfer*>(user);
-    const THttpGetOptions& options = *transfer.Options;
+    const TWebTransfer& options = *transfer.Options;
     if (options.Cancel && options.Cancel->load(std::memory_order_acquire)) return 1;
-    if (options.Progress) options.Progress(done, total);
+    if (options.Progress && *options.Progress) (*options.Progress)(done, total);
     return 0;
 }
 
-}  // namespace
-
-bool HttpGet(const std::string& url, const THttpGetOptions& options) {
+bool CurlHttpGet(const std::string& url, const TWebTransfer& options) {
     InitialiseCurlOnce();
     TCurlEasy easy;
     CURL* curl = easy.Get();
@@ -81,8 +81,8 @@ bool HttpGet(const std::string& url, const THttpGetOptions& options) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.Limits.TimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.Limits.MaxBytes));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.TimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBytes));
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Cookies live for the transfer only: nothing is read from or written to disk.
@@ -98,4 +98,9 @@ bool HttpGet(const std::string& url, const THttpGetOptions& options) {
     return code == CURLE_OK && !transfer.Refused;
 }
 
+}  // namespace
 }  // namespace tallisk
+
+extern "C" __attribute__((visibility("default"))) tallisk::TWebGet TalliskWebGet() {
+    return &tallisk::CurlHttpGet;
+}
