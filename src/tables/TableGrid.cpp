@@ -2,6 +2,7 @@
 // with grid lines, a frame, formatted cell texts and titles.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/NumberText.h"
 #include "common/TextHelpers.h"
@@ -29,6 +30,44 @@ std::int64_t CharacterCount(const std::string& utf8) {
 
 // The grid's own number reading, where a text without a number gives 0.
 double GridValue(const std::string& text) { return LeadingDecimalNumber(text); }
+
+// The lattice lines of one direction share their colour, width, type and their ends along the
+// line, so a picture row (column) across them is painted alike by every line whose band holds it.
+// Each line therefore paints only the stretches of its band that no line before it painted: a
+// thousand rows in a few pixels, or lines wider than the picture, cost no more than the picture.
+class LatticeBands {
+public:
+    LatticeBands(std::int32_t across, std::int32_t width)
+        : painted_(static_cast<std::size_t>(std::max(across, 0)), false), width_(std::max(width, 1)) {}
+
+    // `draw(centre, width)` paints the band of that centre and width.
+    template <class Draw>
+    void Paint(std::int32_t centre, Draw draw) {
+        const auto size = static_cast<std::int64_t>(painted_.size());
+        if (left_ == 0) return;
+        const std::int64_t first = std::max<std::int64_t>(std::int64_t{centre} - width_ / 2, 0);
+        const std::int64_t last = std::min<std::int64_t>(std::int64_t{centre} + (width_ - 1) / 2, size - 1);
+        for (std::int64_t at = first; at <= last;) {
+            if (painted_[static_cast<std::size_t>(at)]) {
+                ++at;
+                continue;
+            }
+            std::int64_t end = at;
+            while (end < last && !painted_[static_cast<std::size_t>(end + 1)]) ++end;
+            for (std::int64_t k = at; k <= end; ++k) painted_[static_cast<std::size_t>(k)] = true;
+            const auto band = static_cast<std::int32_t>(end - at + 1);
+            left_ -= band;
+            // A band of this width about this centre covers exactly [at, end].
+            draw(static_cast<std::int32_t>(at + band / 2), band);
+            at = end + 1;
+        }
+    }
+
+private:
+    std::vector<bool> painted_;
+    std::int32_t width_;
+    std::int64_t left_ = static_cast<std::int64_t>(painted_.size());
+};
 
 }  // namespace
 
@@ -155,22 +194,29 @@ void TTableObjData::DrawGrid(TImg& image, const IntRect& margins, const TTableSe
     }
 
     if (!d.yhidelattice) {
+        const std::int32_t width = std::max<std::int32_t>(1, s.hlinewidth);
+        LatticeBands bands(image.Height, width);
         std::int64_t w = 0;
         for (std::int32_t i = 0; i < n; ++i) {
             if (i > 0) {
                 const std::int64_t y = cellPart ? y0 + std::int64_t{ch} * i : rowY(w);
-                DrawStyledLine(image, static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y),
-                               static_cast<std::int32_t>(x0 + W), static_cast<std::int32_t>(y),
-                               std::max<std::int32_t>(1, s.hlinewidth), s.hlinetype, s.hlinecolor | kOpaque);
+                bands.Paint(static_cast<std::int32_t>(y), [&](std::int32_t centre, std::int32_t band) {
+                    DrawStyledLine(image, static_cast<std::int32_t>(x0), centre,
+                                   static_cast<std::int32_t>(x0 + W), centre, band, s.hlinetype,
+                                   s.hlinecolor | kOpaque);
+                });
             }
             w += RowHeight(rowAt(i));
         }
     }
     if (!d.xhidelattice) {
+        const std::int32_t width = std::max<std::int32_t>(1, s.vlinewidth);
+        LatticeBands bands(image.Width, width);
         auto vertical = [&](std::int64_t x) {
-            DrawStyledLine(image, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y0),
-                           static_cast<std::int32_t>(x), static_cast<std::int32_t>(y0 + H),
-                           std::max<std::int32_t>(1, s.vlinewidth), s.vlinetype, s.vlinecolor | kOpaque);
+            bands.Paint(static_cast<std::int32_t>(x), [&](std::int32_t centre, std::int32_t band) {
+                DrawStyledLine(image, centre, static_cast<std::int32_t>(y0), centre,
+                               static_cast<std::int32_t>(y0 + H), band, s.vlinetype, s.vlinecolor | kOpaque);
+            });
         };
         if (cellPart) {
             for (std::int64_t k = 1; k <= std::int64_t{LastCol} - FirstCol; ++k) vertical(x0 + k * cw);

@@ -216,16 +216,30 @@ void TTableObjData::LoadFrom(TVFile& s) {
     UnpackMargin(Settings.bottomoff, MarginBottom);
 }
 
-void TTableObjData::WriteTo(TVFile& s) {
+void TTableObjData::WriteTo(TVFile& file) {
+    // The record is put together in memory and written in one piece: a table of many thousand
+    // cells would otherwise go through the virtual file one word at a time.
+    std::string record;
+    auto putInt = [&record](std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (int k = 0; k < 4; ++k) record += static_cast<char>(u >> (8 * k) & 0xFF);
+    };
+    auto putBytes = [&record](const std::uint8_t* bytes, std::size_t n) {
+        record.append(reinterpret_cast<const char*>(bytes), n);
+    };
+    auto putString = [&](const std::string& text) {
+        putInt(static_cast<std::int32_t>(text.size()));
+        record += text;
+    };
     const auto cellCount = static_cast<std::uint32_t>(std::min<std::size_t>(Cells.size(), kMaxStoredCells));
-    s.WriteInt(0);
-    s.WriteInt(static_cast<std::int32_t>(0x90000000u | ((cellCount >> 12) & 0xFFF) << 16 |
-                                         (static_cast<std::uint32_t>(colcount) & 0xFFFF)));
-    s.WriteInt(static_cast<std::int32_t>(0x80000000u | (cellCount & 0xFFF) << 16 |
-                                         (static_cast<std::uint32_t>(rowcount) & 0xFFFF)));
-    for (std::int32_t w : ColWidths) s.WriteInt(w);
-    for (std::int32_t h : RowHeights) s.WriteInt(h);
-    for (std::uint32_t i = 0; i < cellCount; ++i) s.WriteString(Cells[i]);
+    putInt(0);
+    putInt(static_cast<std::int32_t>(0x90000000u | ((cellCount >> 12) & 0xFFF) << 16 |
+                                     (static_cast<std::uint32_t>(colcount) & 0xFFFF)));
+    putInt(static_cast<std::int32_t>(0x80000000u | (cellCount & 0xFFF) << 16 |
+                                     (static_cast<std::uint32_t>(rowcount) & 0xFFFF)));
+    for (std::int32_t w : ColWidths) putInt(w);
+    for (std::int32_t h : RowHeights) putInt(h);
+    for (std::uint32_t i = 0; i < cellCount; ++i) putString(Cells[i]);
 
     TTableSettings stored = Settings;
     stored.version = TTableSettings::kVersion;
@@ -235,18 +249,21 @@ void TTableObjData::WriteTo(TVFile& s) {
     stored.topoff = PackMargin(MarginTop, Settings.topoff);
     stored.bottomoff = PackMargin(MarginBottom, Settings.bottomoff);
     const auto settings = stored.ToBytes();
-    s.Write(settings.data(), static_cast<std::int32_t>(settings.size()));
+    putBytes(settings.data(), settings.size());
     Settings.version = TTableSettings::kVersion;
     Settings.fontcolor &= 0x00FFFFFF;
 
-    s.WriteInt(static_cast<std::int32_t>(Displays.size()));
+    putInt(static_cast<std::int32_t>(Displays.size()));
     for (const auto& d : Displays) {
         const auto bytes = d->ToBytes();
-        s.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        putBytes(bytes.data(), bytes.size());
     }
-    s.WriteInt(ExtraValue);
-    s.WriteString(ExtraText);
-    s.WriteByte(ExtraFlag);
+    putInt(ExtraValue);
+    putString(ExtraText);
+    record += static_cast<char>(ExtraFlag);
+    constexpr std::size_t kPiece = std::size_t{1} << 30;
+    for (std::size_t at = 0; at < record.size(); at += kPiece)
+        file.Write(record.data() + at, static_cast<std::int32_t>(std::min(kPiece, record.size() - at)));
 }
 
 void TTableObjData::Save(bool notify) {

@@ -180,10 +180,14 @@ void TTableObjData::DrawStyledLine(TImg& image, std::int32_t x1, std::int32_t y1
     const std::int64_t a1 = steep ? y1 : x1;
     const std::int64_t a2 = steep ? y2 : x2;
     const std::int64_t b1 = steep ? x1 : y1;
+    const std::int64_t b2 = steep ? x2 : y2;
+    const std::int32_t w = std::max(width, 1);
+    const std::int64_t limitB = steep ? image.Width : image.Height;
+    // The band stays between its ends across the line: one that lies wholly beside the picture
+    // leaves nothing in it.
+    if (std::max(b1, b2) + (w - 1) / 2 < 0 || std::min(b1, b2) - w / 2 >= limitB) return;
     const std::int64_t slope = (steep ? std::int64_t{x2} - x1 : std::int64_t{y2} - y1) * 1024 / (a2 - a1);
     const std::int64_t limitA = (steep ? image.Height : image.Width) - 1;
-    const std::int64_t limitB = steep ? image.Width : image.Height;
-    const std::int32_t w = std::max(width, 1);
     for (std::int64_t a = std::max<std::int64_t>(a1, 0); a <= std::min(a2, limitA); ++a) {
         const std::int64_t p = a - a1;
         if (!LinePatternOn(lineType, p)) continue;

@@ -1,5 +1,6 @@
 #include "tables/TableRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Codec.h"
@@ -253,10 +254,13 @@ std::array<std::uint8_t, Display::kBytes> Display::ToBytes() const {
 Display Display::FromBytes(const std::uint8_t* p) {
     Display d;
     d.disptype = GetI32(p + 0);
-    d.cols = GetI32(p + 4);
+    // A display starts at a column and a row of the grid: one stored before the first is damage
+    // and starts at the first, as a script's setting does (counting from there would walk
+    // billions of cells that are not there).
+    d.cols = std::max(GetI32(p + 4), 0);
     d.cole = GetI32(p + 8);
     d.colname = GetI32(p + 12);
-    d.rows = GetI32(p + 16);
+    d.rows = std::max(GetI32(p + 16), 0);
     d.rowe = GetI32(p + 20);
     d.selectcol = GetI32(p + 24);
     d.walltype = p[28];

@@ -121,7 +121,8 @@ TEST_F(PartActionLayoutTest, TheClickButtonOffersTheOppositeOfWhatThePartDoes) {
         TObj& part = *new TObj(board.get(), "p", c.kind, 0x8000);
         part.Alpha = c.alpha;
         part.Settings.MouseByte() = c.mouse;
-        const TPanelButton& click = ButtonOf(For(&part), B::ClickBtn);
+        // A copy: the layout For() returns goes at the end of this statement.
+        const TPanelButton click = ButtonOf(For(&part), B::ClickBtn);
         EXPECT_EQ(click.Caption, c.caption) << c.kind << " " << c.alpha;
         EXPECT_EQ(click.Code, c.code);
     }

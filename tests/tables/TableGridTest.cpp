@@ -112,6 +112,78 @@ TEST_F(TableGrid, ZeroRowHeightsAreReportedAndGiveAGreyPicture) {
     EXPECT_FALSE(d.Drawing);
 }
 
+// The lattice as each of its lines drawn on its own would leave it, for rows and columns of the
+// given sizes in the whole 100 x 80 picture (display 99 x 79 from the top left corner).
+struct LatticeCase {
+    const char* what;
+    std::vector<std::int32_t> heights;
+    std::vector<std::int32_t> widths;
+    std::uint8_t lineWidth;
+    std::uint8_t lineType;
+};
+
+TEST_F(TableGrid, TheLatticeIsEveryLineDrawnOnItsOwnHoweverManyShareAPlace) {
+    auto repeat = [](std::size_t n, std::vector<std::int32_t> sizes) {
+        std::vector<std::int32_t> out;
+        for (std::size_t i = 0; i < n; ++i) out.push_back(sizes[i % sizes.size()]);
+        return out;
+    };
+    const LatticeCase cases[] = {
+        {"a few rows and columns", {16, 16, 16, 16}, {64, 64, 64}, 2, 1},
+        {"rows and columns thinner than a pixel", repeat(700, {1, 0, 2}), repeat(400, {1}), 1, 1},
+        {"lines wider than the picture", repeat(500, {1}), repeat(300, {1, 0}), 255, 1},
+        {"wide dashed lines that overlap", repeat(40, {3, 1}), repeat(50, {2, 1}), 7, 4},
+        {"dash-dot lines over uneven rows", {30, 0, 0, 1, -1, 5, 12, 2}, {5, 40, 1, 1, 9}, 3, 5},
+        {"rows and columns of no size keep no line", {40, 0, 0, 40}, {50, 0, 50}, 12, 2},
+    };
+    for (const LatticeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTableObjData& d = Data();
+        SetCells(static_cast<std::int32_t>(c.widths.size()), static_cast<std::int32_t>(c.heights.size()), {});
+        d.ColWidths = c.widths;
+        d.RowHeights = c.heights;
+        d.Settings.framelinetype = 0;
+        d.Settings.hlinewidth = d.Settings.vlinewidth = c.lineWidth;
+        d.Settings.hlinetype = d.Settings.vlinetype = c.lineType;
+        d.Settings.hlinecolor = 0x0000FF;
+        d.Settings.vlinecolor = 0x00FF00;
+        TTableDisplay& disp = *d.Displays[0];
+        disp.xhidelattice = disp.yhidelattice = 0;
+        const TImg drawn = Render();
+
+        disp.xhidelattice = disp.yhidelattice = 1;
+        TImg expected = Render();
+        const std::int64_t W = 99;
+        const std::int64_t H = 79;
+        std::int64_t sh = 0;
+        for (std::int32_t h : c.heights) sh += h;
+        std::int64_t sw = 0;
+        for (std::int32_t w : c.widths) sw += w;
+        std::int64_t w = 0;
+        for (std::size_t i = 0; i + 1 < c.heights.size(); ++i) {
+            w += c.heights[i];
+            const auto y = static_cast<std::int32_t>(H * w / sh);
+            TTableObjData::DrawStyledLine(expected, 0, y, W, y, c.lineWidth, c.lineType, 0xFF0000FFu);
+        }
+        std::int64_t u = 0;
+        for (std::size_t k = 0; k + 1 < c.widths.size(); ++k) {
+            u += c.widths[k];
+            const auto x = static_cast<std::int32_t>(W * u / sw);
+            TTableObjData::DrawStyledLine(expected, x, 0, x, H, c.lineWidth, c.lineType, 0xFF00FF00u);
+        }
+        std::int32_t differing = 0;
+        std::int32_t lattice = 0;
+        for (std::int32_t y = 0; y < expected.Height; ++y) {
+            for (std::int32_t x = 0; x < expected.Width; ++x) {
+                differing += drawn.Row(y)[x] != expected.Row(y)[x];
+                lattice += drawn.Row(y)[x] != 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(lattice, 0);
+    }
+}
+
 TEST_F(TableGrid, ATableLooksLikeItsReferencePicture) {
     TTableObjData& d = Data();
     table->Width = 240;

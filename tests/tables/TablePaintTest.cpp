@@ -55,8 +55,12 @@ TEST(TableStyledLine, WidthAddsRowsAroundTheCentreAndPatternsLeaveGaps) {
     EXPECT_TRUE(dashed.count({10, 5}));
     EXPECT_TRUE(StyledLine(0, 5, 19, 5, 1, 0).empty());
     EXPECT_TRUE(StyledLine(3, 3, 3, 3, 5, 1).empty());
-    // Off the picture nothing is written.
+    // Off the picture nothing is written; a wide band from beside it reaches in with its edge.
     EXPECT_TRUE(StyledLine(-50, -5, 100, -5, 3, 1).empty());
+    EXPECT_EQ(StyledLine(0, -3, 19, -3, 8, 1).size(), 20u);
+    EXPECT_EQ(StyledLine(0, 32, 19, 32, 6, 1).size(), 20u);
+    EXPECT_EQ(StyledLine(42, 0, 42, 9, 7, 1).size(), 10u);
+    EXPECT_EQ(StyledLine(-20, 0, 60, 29, 9, 1), StyledLine(60, 29, -20, 0, 9, 1));
 }
 
 TEST(TableLinePattern, EachDashedTypeLeavesItsGaps) {

@@ -183,6 +183,29 @@ TEST_F(TableStream, MoreThanAHundredDisplaysGiveTheDefaultsWithTheCellsKept) {
     EXPECT_EQ(d.Settings.fontsize, 20.0f);
 }
 
+TEST_F(TableStream, ADisplayStartingBeforeTheFirstColumnOrRowStartsAtTheFirst) {
+    std::string stream = StoredTable(FloatBits(20));
+    const std::size_t displayAt = stream.size() - 1 - 10 - 4 - 672;
+    ASSERT_EQ(Word(stream, displayAt + 4), 1u);
+    const std::uint32_t firstColumn = 0x90000005u;
+    const std::uint32_t firstRow = 0x80000000u;
+    for (int i = 0; i < 4; ++i) {
+        stream[displayAt + 4 + i] = static_cast<char>(firstColumn >> (8 * i));
+        stream[displayAt + 16 + i] = static_cast<char>(firstRow >> (8 * i));
+    }
+    SetStream("R/T!0", stream);
+    TTableObjData& d = Data(AddTable());
+    ASSERT_EQ(d.Displays.size(), 1u);
+    ASSERT_EQ(d.Displays[0]->cols, 0);
+    ASSERT_EQ(d.Displays[0]->rows, 0);
+    EXPECT_EQ(d.Displays[0]->cole, 3) << "the other fields as stored";
+    for (const std::int32_t type : {0, 1, 3}) {
+        d.Displays[0]->disptype = type;
+        TImg image(CentredRect(200, 100));
+        d.DrawDisplays(image);
+    }
+}
+
 TEST_F(TableStream, ReloadKeepsItsDisplaysWhenTheCountIsDamaged) {
     TTableObjData& d = Data(AddTable());
     d.Displays.push_back(std::make_unique<TTableDisplay>(TTableDisplay::Defaults()));
