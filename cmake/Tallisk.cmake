@@ -33,6 +33,28 @@ function(_tallisk_pch target)
     endif()
     target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
+
+# Unity builds: each library and test program compiles its sources in batches of a few files, so
+# the standard library, GoogleTest and Qt headers are read once per batch instead of once per file
+# (the larger part of a fresh build's time).  A file whose file-local names clash with another
+# file of its target is kept out of the batches in its folder's CMakeLists.txt with
+# SKIP_UNITY_BUILD_INCLUSION; files with their own compile options or definitions stay out by
+# themselves.  Off to compile each file on its own (a check that each file includes what it uses).
+option(TALLISK_UNITY "Compile the sources of each target in batches" ON)
+set(TALLISK_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+
+function(_tallisk_unity target)
+    if(TALLISK_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TALLISK_UNITY_BATCH})
+    endif()
+endfunction()
+
+# tallisk_unity_apart(<file>...): these files of the current folder compile on their own, outside
+# the batches, because a file-local name of theirs is also defined by another file of the target.
+function(tallisk_unity_apart)
+    set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 set_property(GLOBAL PROPERTY TALLISK_FOLDERS "")
 
 function(_tallisk_closure out)
@@ -87,6 +109,7 @@ function(_tallisk_library target name dir closure)
         return()
     endif()
     add_library(${target} STATIC ${sources})
+    _tallisk_unity(${target})
     set_property(GLOBAL APPEND PROPERTY TALLISK_PRODUCT_LIBRARIES ${target})
     target_include_directories(${target} PUBLIC "${TALLISK_SRC}")
     foreach(dep IN LISTS closure)
@@ -120,7 +143,12 @@ function(tallisk_forms name)
     _tallisk_library(tallisk_${name}_forms ${name} "${TALLISK_SRC}/${name}/forms" "${closure}"
                      LIBS Qt6::Widgets tallisk_platform_qt ${A_LIBS})
     set_target_properties(tallisk_${name}_forms PROPERTIES AUTOMOC ON)
-    target_precompile_headers(tallisk_${name}_forms PRIVATE <QtWidgets>)
+    # Compiled one by one, the forms share a precompiled Qt Widgets.  In batches they do not: its
+    # build costs half a minute per folder and loading it is no quicker than reading the few Qt
+    # headers a batch uses.
+    if(NOT TALLISK_UNITY)
+        target_precompile_headers(tallisk_${name}_forms PRIVATE <QtWidgets>)
+    endif()
 endfunction()
 
 # SERIAL: the folder's tests run one at a time (they start the whole program with its own X server,
@@ -132,6 +160,7 @@ function(tallisk_test name)
         return()
     endif()
     add_executable(test_${name} ${sources})
+    _tallisk_unity(test_${name})
     foreach(dep IN LISTS A_DEPS)
         target_link_libraries(test_${name} PRIVATE tallisk_${dep})
     endforeach()

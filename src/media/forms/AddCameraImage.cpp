@@ -300,7 +300,8 @@ void TAddCameraImageF::OKBtnClick() {
             out[x] = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
         }
     }
-    if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get())) data->SetPageImage(0, &image, nullptr);
+    if (auto* imageData = dynamic_cast<TImageObjData*>(part->KindData.get()))
+        imageData->SetPageImage(0, &image, nullptr);
     Result = std::move(part);
 }
 

@@ -330,7 +330,7 @@ void TCaptureImageF::ApplyToPart(TObj& part) {
         part.SetScaleX(static_cast<double>(shown.Width) / capture.Width);
         part.SetScaleY(static_cast<double>(shown.Height) / capture.Height);
     }
-    if (TExeObjData* data = ExeDataOf(part)) data->SetImage(nullptr);
+    if (TExeObjData* exeData = ExeDataOf(part)) exeData->SetImage(nullptr);
     part.Settings.DragByte() = 0;
     client_.SendRequestedSize(part);
 }
