@@ -132,40 +132,43 @@ long PeakKilobytes() {
     return usage.ru_maxrss;
 }
 
-int PeakMode(const std::string& path) {
+// A process about to open one board: the window's backing picture, the view's picture of the parts
+// and the file cache are there already, as they are before a board opens in the program.
+struct FreshProcess {
+    FreshProcess() {
+        SetBoardWindowServices(&opening.window);
+        opening.window.backing.Fill(0xFF000000u);
+        opening.parts.Fill(0xFFFFFFFFu);
+    }
+    ~FreshProcess() {
+        opening.Close();
+        SetBoardWindowServices(nullptr);
+    }
     platform::HeadlessUi ui;
     TFileM cache;
-    RegisterImageKind();
-    DrawingToolsOn = true;
+    bool kindsReady = (RegisterImageKind(), DrawingToolsOn = true);
     Opening opening;
-    SetBoardWindowServices(&opening.window);
+};
+
+int PeakMode(const std::string& path) {
+    FreshProcess process;
+    Opening& opening = process.opening;
     // What the open adds to the process's peak: the program's own code and caches do not count, nor
-    // do the window's backing picture and the view's picture of the parts, which are there before
-    // a board opens.
-    opening.window.backing.Fill(0xFF000000u);
-    opening.parts.Fill(0xFFFFFFFFu);
+    // do the pictures made before a board opens.
     const long before = PeakKilobytes();
     opening.Open(path);
     // The size of the page's layers as the engine keeps them (fine drawing doubles both sides).
     std::printf("%ld %d %d\n", PeakKilobytes() - before, opening.engine->LayerWidth,
                 opening.engine->LayerHeight);
-    opening.Close();
-    SetBoardWindowServices(nullptr);
     return 0;
 }
 
-// The first open of a fresh process: everything the window has before a board opens (its backing
-// picture, the view's picture of the parts, the file cache) is made outside the time.
+// The first open of a fresh process: what the window has before a board opens is made outside the
+// time.
 int FirstOpenMode(const std::string& path) {
     using tallisk::bench::ProcessMillis;
-    platform::HeadlessUi ui;
-    TFileM cache;
-    RegisterImageKind();
-    DrawingToolsOn = true;
-    Opening opening;
-    SetBoardWindowServices(&opening.window);
-    opening.window.backing.Fill(0xFF000000u);
-    opening.parts.Fill(0xFFFFFFFFu);
+    FreshProcess process;
+    Opening& opening = process.opening;
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const double start = ProcessMillis();
@@ -175,8 +178,6 @@ int FirstOpenMode(const std::string& path) {
     const bool drawn = opening.window.backing.PixelAt(kWidth / 2, kHeight / 2) != 0xFF000000u;
     // The pages the open touched for the first time: on some machines each costs tens of µs.
     std::printf("%.3f %d %ld\n", took, drawn ? 1 : 0, after.ru_minflt - before.ru_minflt);
-    opening.Close();
-    SetBoardWindowServices(nullptr);
     return 0;
 }
 
