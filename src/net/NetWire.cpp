@@ -104,6 +104,15 @@ TNetBuffer MakeBuffer(std::vector<std::uint8_t> bytes) {
     return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
 
+namespace {
+
+// Copies the bytes of `bytes` to `at`; an empty view may have no storage at all.
+void PutBytes(std::uint8_t* at, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> MakeCommand(char letter, std::string_view tail, char byte5) {
     if (letter == 0) return WithHeader(NetCommand, 0);
     const bool wide = !tail.empty() || letter == 'R' || letter == 'C' || letter == 'P' || letter == 'S';
@@ -111,7 +120,7 @@ std::vector<std::uint8_t> MakeCommand(char letter, std::string_view tail, char b
     out[4] = static_cast<std::uint8_t>(letter);
     if (wide) {
         out[5] = static_cast<std::uint8_t>(byte5);
-        std::memcpy(out.data() + 8, tail.data(), tail.size());
+        PutBytes(out.data() + 8, tail);
     }
     return out;
 }
@@ -126,7 +135,7 @@ std::vector<std::uint8_t> MakeRefusal(char letter) {
 
 std::vector<std::uint8_t> MakeTextLines(std::string_view text) {
     std::vector<std::uint8_t> out = WithHeader(NetTextLines, text.size());
-    std::memcpy(out.data() + 4, text.data(), text.size());
+    PutBytes(out.data() + 4, text);
     return out;
 }
 
@@ -136,8 +145,8 @@ std::vector<std::uint8_t> MakeStoredData(std::uint32_t a, std::int32_t b, std::s
     PutWord(out.data() + 4, a);
     PutWord(out.data() + 8, static_cast<std::uint32_t>(b));
     PutWord(out.data() + 12, static_cast<std::uint32_t>(name.size()));
-    std::memcpy(out.data() + 16, name.data(), name.size());
-    std::memcpy(out.data() + 16 + name.size(), data.data(), data.size());
+    PutBytes(out.data() + 16, name);
+    PutBytes(out.data() + 16 + name.size(), data);
     return out;
 }
 
@@ -145,7 +154,7 @@ std::vector<std::uint8_t> MakeChangeEvent(std::uint32_t flags, std::int32_t mach
                                           std::string_view encoded) {
     std::vector<std::uint8_t> out = WithHeader(NetChangeEvent, 4 + encoded.size());
     PutWord(out.data() + 4, (flags & 0x800FFFFFu) | (static_cast<std::uint32_t>(machine) & 0x7FF) << 20);
-    std::memcpy(out.data() + 8, encoded.data(), encoded.size());
+    PutBytes(out.data() + 8, encoded);
     return out;
 }
 
@@ -153,7 +162,7 @@ std::vector<std::uint8_t> MakeWholeBoard(std::int32_t machine, std::string_view 
     std::vector<std::uint8_t> out = WithHeader(NetWholeBoard, 12 + tree.size());
     PutWord(out.data() + 4, static_cast<std::uint32_t>(machine));
     PutWord(out.data() + 8, static_cast<std::uint32_t>(tree.size()));
-    std::memcpy(out.data() + 12, tree.data(), tree.size());
+    PutBytes(out.data() + 12, tree);
     return out;
 }
 
