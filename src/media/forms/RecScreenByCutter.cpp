@@ -138,7 +138,10 @@ void TRecScreenByCutterF::mouseReleaseEvent(QMouseEvent*) {
 
 bool TRecScreenByCutterF::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && (widget == ImageLT || widget == ImageRT || widget == ImageLB || widget == ImageRB)) {
+    const QEvent::Type type = event->type();
+    const bool mouseEvent =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (mouseEvent && widget && (widget == ImageLT || widget == ImageRT || widget == ImageLB || widget == ImageRB)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             down_ = true;
