@@ -96,8 +96,7 @@ protected:
     // A board with a blue frame on the right (client 460..700 x 250..430) and a green picture on the
     // left, saved at `path` and opened: a scissors tap selects the frame, then the arrow is taken to
     // drag the green picture.  Use under ASSERT_NO_FATAL_FAILURE.
-    void OpenWithFrameSelected(QProcess& program, const std::string& path, std::string& window, int& x, int& y,
-                               int& width, int& height) {
+    void OpenWithFrameSelected(test::ProgramWindow& shown, const std::string& path) {
         {
             auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
             board->Name = "lesson";
@@ -106,11 +105,12 @@ protected:
             ASSERT_EQ(board->SaveAsImageBoard(path), 0);
         }
         constexpr int kScissorsButton = 5;
-        ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
-        const QString id = QString::fromStdString(window);
+        ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown.program, path, kScissorsButton, shown.window, shown.x,
+                                                  shown.y, shown.width, shown.height));
+        const QString id = QString::fromStdString(shown.window);
         ASSERT_TRUE(Click(id, 580, 340));
         QThread::msleep(300);
-        ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kArrowButton), height - test::kButtonSide / 2));
+        ASSERT_TRUE(PressBarButton(shown.window, shown.width, shown.height, test::kArrowButton));
         QThread::msleep(300);
     }
     // Drags with the left button from the source window's middle to the screen point, in small
@@ -398,11 +398,9 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherProgramOverTheBoardArrivesThere) {
 TEST_F(RealDropsTest, APartLetGoOnTheSelectedPartAsksWhatToDoWithBoth) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = env_.Folder() + "/lesson.jpeg";
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenWithFrameSelected(program, path, window, x, y, width, height));
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenWithFrameSelected(shown, path));
+    const int x = shown.x, y = shown.y;
 
     const int fromX = x + 150, fromY = y + 300, toX = x + 580, toY = y + 340;
     QStringList steps = test::DragPress(fromX, fromY);
@@ -421,7 +419,7 @@ TEST_F(RealDropsTest, APartLetGoOnTheSelectedPartAsksWhatToDoWithBoth) {
         << "the panel stayed open";
     QThread::msleep(300);
     KeepScreenshot("real-drag-onto-selected-part-done.png");
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
@@ -439,11 +437,9 @@ TEST_F(RealDropsTest, APartLetGoOnTheSelectedPartAsksWhatToDoWithBoth) {
 TEST_F(RealDropsTest, APartDraggedOverTheSelectedPartAndOffItTurnsBackIntoTheBoardsDrag) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = env_.Folder() + "/lesson.jpeg";
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenWithFrameSelected(program, path, window, x, y, width, height));
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenWithFrameSelected(shown, path));
+    const int x = shown.x, y = shown.y;
 
     // Onto the frame's middle, then up and away to the board's top left.
     const int fromX = x + 150, fromY = y + 300, overX = x + 580, overY = y + 340, toX = x + 200, toY = y + 100;
@@ -456,7 +452,7 @@ TEST_F(RealDropsTest, APartDraggedOverTheSelectedPartAndOffItTurnsBackIntoTheBoa
     QThread::msleep(800);
     KeepScreenshot("real-drag-turned-back-done.png");
     EXPECT_TRUE(AwaitWindow("->frame$", 500).empty()) << "the turned-back drag asked";
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";

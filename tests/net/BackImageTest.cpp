@@ -99,6 +99,17 @@ protected:
     bool Next(RawPeer& raw, std::vector<std::uint8_t>& message, int ticks = 2000) {
         return NextMessage(raw, server, message, ticks);
     }
+    // The server's first page of `kind` shown over a 40 x 1050 desktop of one colour, served, and a
+    // raw peer proven to it.  Use under ASSERT_NO_FATAL_FAILURE.
+    void ServeOverDesktop(std::int32_t kind, std::unique_ptr<RawPeer>& raw) {
+        desktop_.FillRect(desktop_.PlaceRect, 0xFF336699u);
+        kinds.desktop = &desktop_;
+        server.board.SetPageKind(kind);
+        ASSERT_TRUE(Serve(server));
+        std::vector<std::uint8_t> board;
+        raw = ProvenPeer(board);
+        ASSERT_TRUE(raw);
+    }
     std::unique_ptr<RawPeer> ProvenPeer(std::vector<std::uint8_t>& board) {
         return test::ProvenPeer(server, board);
     }
@@ -108,6 +119,7 @@ protected:
     NetSide server, client;
     TObj camera;
     PageKinds kinds;
+    TImg desktop_{IntRect{0, 0, 40, 1050}};
 };
 
 TEST(BackImageBandsTest, SevenEqualBandsAndTheRest) {
@@ -223,14 +235,9 @@ TEST_F(BackImageTest, ACameraPagesPictureReachesTheJoinedBoardAndOnlyWhatChanged
 
 TEST_F(BackImageTest, ADesktopIsSentInEightBandsStretchedOnlyToAPeerThatAsked) {
     // A transparent page over a screen 1050 rows high.
-    TImg desktop(IntRect{0, 0, 40, 1050});
-    desktop.FillRect(desktop.PlaceRect, 0xFF336699u);
-    kinds.desktop = &desktop;
-    server.board.SetPageKind(kPageTransparent);
-    ASSERT_TRUE(Serve(server));
-    std::vector<std::uint8_t> board, message;
-    auto raw = ProvenPeer(board);
-    ASSERT_TRUE(raw);
+    std::unique_ptr<RawPeer> raw;
+    ASSERT_NO_FATAL_FAILURE(ServeOverDesktop(kPageTransparent, raw));
+    std::vector<std::uint8_t> message;
     EXPECT_FALSE(Next(*raw, message, 200)) << "a peer that never asks receives nothing";
 
     const std::int32_t page = server.board.GetPageId(0);
@@ -253,7 +260,7 @@ TEST_F(BackImageTest, ADesktopIsSentInEightBandsStretchedOnlyToAPeerThatAsked) {
         EXPECT_EQ(piece.Row(piece.Height - 1)[39], 0xFF336699u) << band;
     }
     // The cycle ended: changes wait for the peer's next request.
-    desktop.FillRect({0, 500, 10, 502}, 0xFFFFFFFFu);
+    desktop_.FillRect({0, 500, 10, 502}, 0xFFFFFFFFu);
     EXPECT_FALSE(Next(*raw, message, 100));
     raw->Send(MakeTextLines("?BackImage." + std::to_string(page)));
     // The next cycle carries the changed rectangle and nothing else, and ends with band 7.
@@ -274,14 +281,9 @@ TEST_F(BackImageTest, ADesktopIsSentInEightBandsStretchedOnlyToAPeerThatAsked) {
 }
 
 TEST_F(BackImageTest, ALinkedProgramsPageSendsThePictureBehindTheOverlayOnlyWhileItsProgramRuns) {
-    TImg desktop(IntRect{0, 0, 40, 1050});
-    desktop.FillRect(desktop.PlaceRect, 0xFF336699u);
-    kinds.desktop = &desktop;
-    server.board.SetPageKind(kPageLinkedProgram);
-    ASSERT_TRUE(Serve(server));
-    std::vector<std::uint8_t> board, message;
-    auto raw = ProvenPeer(board);
-    ASSERT_TRUE(raw);
+    std::unique_ptr<RawPeer> raw;
+    ASSERT_NO_FATAL_FAILURE(ServeOverDesktop(kPageLinkedProgram, raw));
+    std::vector<std::uint8_t> message;
     const std::string request = "?BackImage." + std::to_string(server.board.GetPageId(0));
 
     // No program behind the page: a cycle of the single transparent pixel only.
