@@ -113,12 +113,17 @@ int main(int argc, char** argv) {
     tallisk::bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    constexpr int kRuns = 10;
+    // A block of 40 solves (about a millisecond) per side and round: the first solves of a block
+    // find the caches as the other side left them, and a block this long leaves that a small part
+    // of its time.  41 rounds, so that a few rounds that another program disturbed do not move
+    // the medians.
+    constexpr int kRuns = 40;
+    constexpr int kRounds = 41;
     Board board;
     const double solved = board.Solve();
     if (std::fabs(solved - PeerSolve()) > 1e-9) std::printf("mismatch %.17g %.17g\n", solved, PeerSolve());
     const tallisk::bench::Comparison c = Interleave([&] { benchmark::DoNotOptimize(board.Solve()); },
-                                                    [] { benchmark::DoNotOptimize(PeerSolve()); }, 15, kRuns);
+                                                    [] { benchmark::DoNotOptimize(PeerSolve()); }, kRounds, kRuns);
     Print("equations_50", c);
     tallisk::bench::Goal("equations_50", c, 1.5);
     return 0;
