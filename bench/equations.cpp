@@ -66,8 +66,11 @@ private:
     TObj* part_ = nullptr;
 };
 
-// The peer: elimination with partial pivoting of the same dense matrix.
-double PeerSolve() {
+// The peer: elimination with partial pivoting of the same dense matrix.  Its loops are short
+// enough that where the function lands in the program moves its time by up to a fifth (15-18 us
+// in three builds of this same source): it starts on a 64-byte line, so that every build of the
+// benchmark times the same code.
+__attribute__((noinline, aligned(64))) double PeerSolve() {
     const int n = kUnknowns;
     std::vector<double> a(static_cast<std::size_t>(n * (n + 1)));
     for (int i = 0; i < n; ++i) {

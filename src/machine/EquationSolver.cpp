@@ -1109,8 +1109,12 @@ int GaussSolve(std::vector<double>& rows, int columns, std::vector<double>& x) {
         // Only a row whose constant is not negligible can contradict, and a sum of magnitudes never
         // falls: once it reaches the limit the rest of the row cannot change the outcome.
         if (!(std::fabs(at(r, m - 1)) > kPivotRatio)) continue;
+        // The elimination left zeros before each pivot row's own column, and in every column of
+        // the rows below the last pivot: the sum starts where a row can hold something else.
         double sum = 0;
-        for (int k = 0; k + 1 < m && sum < kPivotRatio; ++k) sum += std::fabs(at(r, k));
+        for (int k = static_cast<int>(std::min<std::size_t>(r, static_cast<std::size_t>(m - 1)));
+             k + 1 < m && sum < kPivotRatio; ++k)
+            sum += std::fabs(at(r, k));
         if (sum < kPivotRatio) return 1;
     }
     return 0;
