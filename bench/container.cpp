@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Millis.h"
@@ -110,6 +111,21 @@ std::uint64_t ReadPlain() {
     return sum;
 }
 
+// The reads the streams make, one pread per stream in name order, without any of our code: what
+// the container's layout costs the system, apart from the container's own work.
+std::vector<std::pair<std::int64_t, std::int32_t>> g_pieces;
+
+std::uint64_t ReadPieces() {
+    const int fd = ::open(g_path.c_str(), O_RDONLY);
+    std::uint64_t sum = 0;
+    for (const auto& [at, size] : g_pieces) {
+        if (::pread(fd, g_buffer, static_cast<std::size_t>(size), at) != size) std::abort();
+        sum += g_buffer[0] + g_buffer[size - 1];
+    }
+    ::close(fd);
+    return sum;
+}
+
 void BM_ContainerRead(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ReadThroughStreams());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFiles * kFileSize);
@@ -149,6 +165,27 @@ int main(int argc, char** argv) {
             [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
         tallisk::bench::Print("container_read", c);
         tallisk::bench::Goal("container_read", c, 1.05);
+        {
+            auto pfile = tallisk::FileM->NewPFile(g_path);
+            for (const auto& [name, list] : pfile->Entries())
+                for (const tallisk::TExtent& e : list->Extents) g_pieces.emplace_back(e.Offset, e.Bytes());
+        }
+        // Our pass against the bare reads it makes: the container's own share.
+        oursRound = 0;
+        peerRound = 0;
+        const tallisk::bench::Comparison own = tallisk::bench::Interleave(
+            [] { benchmark::DoNotOptimize(ReadThroughStreams()); }, [] { benchmark::DoNotOptimize(ReadPieces()); },
+            16, 1, [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
+            [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
+        tallisk::bench::Print("container_read_over_preads", own);
+        // The bare reads against read(): the layout's share.
+        oursRound = 0;
+        peerRound = 0;
+        const tallisk::bench::Comparison layout = tallisk::bench::Interleave(
+            [] { benchmark::DoNotOptimize(ReadPieces()); }, [] { benchmark::DoNotOptimize(ReadPlain()); }, 16, 1,
+            [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
+            [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
+        tallisk::bench::Print("container_preads_over_read", layout);
     }
     std::remove(g_path.c_str());
     std::system(("rm -rf '" + g_folder + "'").c_str());
