@@ -67,10 +67,16 @@ private:
 };
 
 // The peer: elimination with partial pivoting of the same dense matrix.  Its loops are short
-// enough that where the function lands in the program moves its time by up to a fifth (15-18 us
-// in three builds of this same source): it starts on a 64-byte line, so that every build of the
-// benchmark times the same code.
-__attribute__((noinline, aligned(64))) double PeerSolve() {
+// enough that where they land in the program moves its time by up to a fifth (14-18 us in builds
+// of this same source): the function starts on a 64-byte line and its loops on 32-byte ones, the
+// fastest of the placements measured, so that every build of the benchmark times the peer at
+// its best.
+#if defined(__GNUC__) && !defined(__clang__)
+#define PEER_PLACEMENT __attribute__((noinline, aligned(64), optimize("align-loops=32")))
+#else
+#define PEER_PLACEMENT __attribute__((noinline, aligned(64)))
+#endif
+PEER_PLACEMENT double PeerSolve() {
     const int n = kUnknowns;
     std::vector<double> a(static_cast<std::size_t>(n * (n + 1)));
     for (int i = 0; i < n; ++i) {
