@@ -1,14 +1,20 @@
 // Reading every byte of a 200 MB board through the virtual-file streams and the block cache,
-// against reading the same file with plain read() and the same buffer size.
+// against reading the same file with plain read() into the same buffer.  How the buffer lies
+// against the file's bytes (their offset modulo the copy's 64-byte lines) changes the system's
+// copy by 10-20 %, and the streams of a board start at any offset: both sides use one buffer,
+// moved through the four 16-byte positions of a line from round to round, so that where the
+// allocator happens to put a buffer favours neither.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Millis.h"
@@ -27,6 +33,14 @@ constexpr std::size_t kBuffer = 256 * 1024;
 
 std::string g_folder;
 std::string g_path;
+// The shared buffer and the position in it that the current round uses.
+std::vector<std::uint8_t> g_storage(kBuffer + 128);
+std::uint8_t* g_buffer = nullptr;
+
+std::uint8_t* AlignedAt(int shift) {
+    const auto address = reinterpret_cast<std::uintptr_t>(g_storage.data());
+    return g_storage.data() + ((64 - address % 64) % 64) + shift;
+}
 
 void PutI32(std::string& out, std::int32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
@@ -70,14 +84,14 @@ void WriteBoard(const std::string& path) {
 
 std::uint64_t ReadThroughStreams() {
     auto pfile = tallisk::FileM->NewPFile(g_path);
-    std::vector<std::uint8_t> buffer(kBuffer);
+    std::uint8_t* buffer = g_buffer;
     std::uint64_t sum = 0;
     for (const std::string& name : pfile->FileNames()) {
         tallisk::TVFile f(pfile.get(), name);
         const std::int32_t size = f.GetSize();
         for (std::int32_t at = 0; at < size; at += static_cast<std::int32_t>(kBuffer)) {
             const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kBuffer, size - at));
-            f.Read(buffer.data(), n);
+            f.Read(buffer, n);
             sum += buffer[0] + buffer[n - 1];
         }
     }
@@ -86,12 +100,27 @@ std::uint64_t ReadThroughStreams() {
 
 std::uint64_t ReadPlain() {
     const int fd = ::open(g_path.c_str(), O_RDONLY);
-    std::vector<std::uint8_t> buffer(kBuffer);
+    std::uint8_t* buffer = g_buffer;
     std::uint64_t sum = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd, buffer, kBuffer);
         if (n <= 0) break;
         sum += buffer[0] + buffer[static_cast<std::size_t>(n) - 1];
+    }
+    ::close(fd);
+    return sum;
+}
+
+// The reads the streams make, one pread per stream in name order, without any of our code: what
+// the container's layout costs the system, apart from the container's own work.
+std::vector<std::pair<std::int64_t, std::int32_t>> g_pieces;
+
+std::uint64_t ReadPieces() {
+    const int fd = ::open(g_path.c_str(), O_RDONLY);
+    std::uint64_t sum = 0;
+    for (const auto& [at, size] : g_pieces) {
+        if (::pread(fd, g_buffer, static_cast<std::size_t>(size), at) != size) std::abort();
+        sum += g_buffer[0] + g_buffer[size - 1];
     }
     ::close(fd);
     return sum;
@@ -122,14 +151,41 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         tallisk::TFileM cache;
+        g_buffer = AlignedAt(16);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         ReadPlain();  // page cache warm for both
-        const tallisk::bench::Comparison c =
-            tallisk::bench::Interleave([] { benchmark::DoNotOptimize(ReadThroughStreams()); },
-                                       [] { benchmark::DoNotOptimize(ReadPlain()); }, 7);
+        // Each side's preparation moves the buffer for its next round; both see the same
+        // sequence of positions.
+        int oursRound = 0;
+        int peerRound = 0;
+        const tallisk::bench::Comparison c = tallisk::bench::Interleave(
+            [] { benchmark::DoNotOptimize(ReadThroughStreams()); }, [] { benchmark::DoNotOptimize(ReadPlain()); },
+            16, 1, [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
+            [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
         tallisk::bench::Print("container_read", c);
         tallisk::bench::Goal("container_read", c, 1.05);
+        {
+            auto pfile = tallisk::FileM->NewPFile(g_path);
+            for (const auto& [name, list] : pfile->Entries())
+                for (const tallisk::TExtent& e : list->Extents) g_pieces.emplace_back(e.Offset, e.Bytes());
+        }
+        // Our pass against the bare reads it makes: the container's own share.
+        oursRound = 0;
+        peerRound = 0;
+        const tallisk::bench::Comparison own = tallisk::bench::Interleave(
+            [] { benchmark::DoNotOptimize(ReadThroughStreams()); }, [] { benchmark::DoNotOptimize(ReadPieces()); },
+            16, 1, [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
+            [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
+        tallisk::bench::Print("container_read_over_preads", own);
+        // The bare reads against read(): the layout's share.
+        oursRound = 0;
+        peerRound = 0;
+        const tallisk::bench::Comparison layout = tallisk::bench::Interleave(
+            [] { benchmark::DoNotOptimize(ReadPieces()); }, [] { benchmark::DoNotOptimize(ReadPlain()); }, 16, 1,
+            [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
+            [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
+        tallisk::bench::Print("container_preads_over_read", layout);
     }
     std::remove(g_path.c_str());
     std::system(("rm -rf '" + g_folder + "'").c_str());

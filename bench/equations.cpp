@@ -66,8 +66,17 @@ private:
     TObj* part_ = nullptr;
 };
 
-// The peer: elimination with partial pivoting of the same dense matrix.
-double PeerSolve() {
+// The peer: elimination with partial pivoting of the same dense matrix.  Its loops are short
+// enough that where they land in the program moves its time by up to a fifth (14-18 us in builds
+// of this same source): the function starts on a 64-byte line and its loops on 32-byte ones, the
+// fastest of the placements measured, so that every build of the benchmark times the peer at
+// its best.
+#if defined(__GNUC__) && !defined(__clang__)
+#define PEER_PLACEMENT __attribute__((noinline, aligned(64), optimize("align-loops=32")))
+#else
+#define PEER_PLACEMENT __attribute__((noinline, aligned(64)))
+#endif
+PEER_PLACEMENT double PeerSolve() {
     const int n = kUnknowns;
     std::vector<double> a(static_cast<std::size_t>(n * (n + 1)));
     for (int i = 0; i < n; ++i) {
@@ -113,12 +122,17 @@ int main(int argc, char** argv) {
     tallisk::bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    constexpr int kRuns = 10;
+    // A block of 40 solves (about a millisecond) per side and round: the first solves of a block
+    // find the caches as the other side left them, and a block this long leaves that a small part
+    // of its time.  41 rounds, so that a few rounds that another program disturbed do not move
+    // the medians.
+    constexpr int kRuns = 40;
+    constexpr int kRounds = 41;
     Board board;
     const double solved = board.Solve();
     if (std::fabs(solved - PeerSolve()) > 1e-9) std::printf("mismatch %.17g %.17g\n", solved, PeerSolve());
     const tallisk::bench::Comparison c = Interleave([&] { benchmark::DoNotOptimize(board.Solve()); },
-                                                    [] { benchmark::DoNotOptimize(PeerSolve()); }, 15, kRuns);
+                                                    [] { benchmark::DoNotOptimize(PeerSolve()); }, kRounds, kRuns);
     Print("equations_50", c);
     tallisk::bench::Goal("equations_50", c, 1.5);
     return 0;

@@ -119,7 +119,7 @@ void TPFile::FinishImageBoardUpdate(const std::vector<TDirectoryEntry>& skipped)
 // stuffed byte.  The unstuffed image goes into the temporary file, which then becomes the
 // main file: the board works on that copy, never on the picture.
 bool TPFile::ReadJpegBoard(std::int64_t position) {
-    if (!MainFile || !TempFile) return false;
+    if (!MainFile || !EnsureTempFile()) return false;
     const std::int64_t size = MainFile->Size();
     constexpr std::int64_t kPiece = 65536;
     std::vector<std::uint8_t> segment;
@@ -159,7 +159,8 @@ bool TPFile::ReadJpegBoard(std::int64_t position) {
     if (!MainFile->Close()) ShowErrorBox("CloseHandle Err at TPFile()");
     MainFile = std::move(TempFile);
     const std::string extracted = TempName;
-    if (!CreateTempFile()) return false;
+    // A new working file follows with the first write.
+    TempName.clear();
     ReadOptions options;
     options.SkipEmptyNames = true;
     options.RenameOld = true;

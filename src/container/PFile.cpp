@@ -120,6 +120,7 @@ TPFile::~TPFile() {
     }
     if (TempFile && !TempFile->Close()) ShowErrorBox("一時ファイルのCloseに失敗しました。");
     for (auto& [name, list] : directory_) list->Detached = true;
+    hasLastFound_ = false;
     directory_.clear();
 }
 
@@ -154,7 +155,9 @@ void TPFile::OpenOnPath(const std::string& path) {
     }
     // Saves that never finished may have left their replacement files beside the board.
     if (!path.empty()) platform::RemoveStaleReplacements(path);
-    if (!CreateTempFile()) {
+    // The working file waits for the first write; when the folder looks unfit for it, it is
+    // tried now, so that a file that cannot be made is reported on opening, as always.
+    if (!TempFileCanBeMade() && !CreateTempFile()) {
         FailContainer();
         return;
     }
@@ -246,6 +249,25 @@ bool TPFile::CreateTempFile() {
     auto temp = MakeTempFile();
     if (!temp) {
         LastOpenResult = OpenTempFileFailed;
+        tempFileRefused_ = true;
+        return false;
+    }
+    TempName = temp->Path();
+    TempFile = std::move(temp);
+    return true;
+}
+
+bool TPFile::TempFileCanBeMade() const {
+    // Names are the prefix, four hexadecimal digits and ".tmp".
+    return platform::CanCreateFileIn(ProgramTempFolder, 11);
+}
+
+bool TPFile::EnsureTempFile() {
+    if (TempFile) return true;
+    if (tempFileRefused_) return false;
+    auto temp = MakeTempFile();
+    if (!temp) {
+        tempFileRefused_ = true;
         return false;
     }
     TempName = temp->Path();
@@ -350,19 +372,32 @@ bool TPFile::ReadContainerWith(const ReadOptions& options) {
 }
 
 bool TPFile::AdoptEntries(std::vector<TDirectoryEntry>& entries, bool renameOld) {
-    for (TDirectoryEntry& entry : entries) {
-        std::string name = renameOld ? RenameOldEntry(entry.Name) : std::move(entry.Name);
-        auto list = std::make_shared<ExtentList>();
-        list->Extents = std::move(entry.Extents);
-        // Directories this program writes list their names in order: each goes at the end.
-        if (directory_.empty() || directory_.rbegin()->first < name) {
-            directory_.emplace_hint(directory_.end(), std::move(name), std::move(list));
+    if (renameOld)
+        for (TDirectoryEntry& entry : entries) entry.Name = RenameOldEntry(entry.Name);
+    // The lists of one directory share one allocation; each entry's pointer shares its owner.
+    auto lists = std::make_shared<std::vector<ExtentList>>(entries.size());
+    // The names in order, a later entry of a repeated name after the earlier ones: directories
+    // this program writes come in order already, others are sorted first, so that every name
+    // joins the directory at its end.
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    const auto before = [&entries](std::uint32_t a, std::uint32_t b) { return entries[a].Name < entries[b].Name; };
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+    for (const std::uint32_t i : order) {
+        TDirectoryEntry& entry = entries[i];
+        ExtentList& slot = (*lists)[i];
+        slot.Extents = std::move(entry.Extents);
+        std::shared_ptr<ExtentList> list(lists, &slot);
+        if (directory_.empty() || directory_.rbegin()->first < entry.Name) {
+            directory_.emplace_hint(directory_.end(), std::move(entry.Name), std::move(list));
             continue;
         }
-        auto [it, inserted] = directory_.try_emplace(std::move(name), list);
+        // A name that repeats the last one, or one already there before these entries: the later
+        // entry wins.
+        auto [it, inserted] = directory_.try_emplace(std::move(entry.Name), list);
         if (!inserted) {
             it->second->Detached = true;
-            it->second = list;
+            it->second = std::move(list);
         }
     }
     return true;
@@ -371,6 +406,7 @@ bool TPFile::AdoptEntries(std::vector<TDirectoryEntry>& entries, bool renameOld)
 void TPFile::FailContainer() {
     CurrentPath.clear();
     for (auto& [name, list] : directory_) list->Detached = true;
+    hasLastFound_ = false;
     directory_.clear();
     // A failed container never writes to the file it could not read.
     if (MainFile) {
@@ -407,16 +443,30 @@ void TPFile::OpenFromStream(const TMemoryStream& stream) {
 
 bool TPFile::HasFile(const std::string& name) const { return directory_.count(name) != 0; }
 
+std::shared_ptr<ExtentList> TPFile::FindNearLast(const std::string& name) const {
+    if (hasLastFound_) {
+        if (lastFound_->first == name) return lastFound_->second;
+        const auto next = std::next(lastFound_);
+        if (next != directory_.end() && next->first == name) {
+            lastFound_ = next;
+            return next->second;
+        }
+    }
+    const auto it = directory_.find(name);
+    if (it == directory_.end()) return nullptr;
+    lastFound_ = it;
+    hasLastFound_ = true;
+    return it->second;
+}
+
 std::shared_ptr<ExtentList> TPFile::GetExtentList(const std::string& name) {
+    if (auto found = FindNearLast(name)) return found;
     auto& slot = directory_[name];
     if (!slot) slot = std::make_shared<ExtentList>();
     return slot;
 }
 
-std::shared_ptr<ExtentList> TPFile::FindExtentList(const std::string& name) const {
-    const auto it = directory_.find(name);
-    return it == directory_.end() ? nullptr : it->second;
-}
+std::shared_ptr<ExtentList> TPFile::FindExtentList(const std::string& name) const { return FindNearLast(name); }
 
 std::vector<std::string> TPFile::FileNames() const {
     std::vector<std::string> names;
@@ -428,6 +478,7 @@ std::vector<std::string> TPFile::FileNames() const {
 void TPFile::Detach(Directory::iterator it) {
     it->second->Detached = true;
     ++it->second->Version;
+    hasLastFound_ = false;
     directory_.erase(it);
 }
 

@@ -101,6 +101,7 @@ public:
     // Logical end of the main file, -1 when none; closing cuts the file there.
     std::int64_t RecordedLength = -1;
     std::unique_ptr<platform::File> MainFile;
+    // Made by the first write (EnsureTempFile): a container that is only read never makes one.
     std::unique_ptr<platform::File> TempFile;
     // Used 4096-byte blocks of the temporary file: bit k % 32 of word k / 32.
     std::vector<std::uint32_t> TempBlockMap;
@@ -180,6 +181,10 @@ public:
     // 0; 1 when there is no player; 2 when the file could not be written (message shown).
     std::int32_t SaveAsProgram(const std::string& path);
 
+    // The temporary working file, made now when there is none yet.  False when it cannot be made
+    // (the message has been shown; later calls answer false without trying again).
+    bool EnsureTempFile();
+
     // Cuts a list to nothing, freeing the temporary blocks it held.
     void ClearExtents(ExtentList& list);
     // Temporary-file blocks.
@@ -207,6 +212,9 @@ private:
     void OpenOnPath(const std::string& path);
     void OpenFromStream(const TMemoryStream& stream);
     bool TempFolderReady();
+    // Whether a working file can be made in the temporary folder, as far as a look at the folder
+    // tells (no file is made).
+    bool TempFileCanBeMade() const;
     // A new working file in the program's temporary folder; null after the message.
     std::unique_ptr<platform::File> MakeTempFile();
     bool CreateTempFile();
@@ -224,7 +232,14 @@ private:
     void FailContainer();
     void Detach(Directory::iterator it);
 
+    // The entry found last: streams opened name after name in directory order find theirs next
+    // to it.  Cleared whenever an entry leaves the directory.
+    std::shared_ptr<ExtentList> FindNearLast(const std::string& name) const;
+
     Directory directory_;
+    mutable Directory::const_iterator lastFound_;
+    mutable bool hasLastFound_ = false;
+    bool tempFileRefused_ = false;
 };
 
 // The marker in front of the container of a self-running program (34 bytes, a zero byte after

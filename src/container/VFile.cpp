@@ -127,7 +127,8 @@ std::int32_t TVFile::Write(const void* buffer, std::int32_t n) {
     if (n < 0) return -1;
     const std::int64_t start = position_;
     position_ = Saturate(start + n);
-    if (!Sync() || start < 0 || start + n > kMaxPosition || !container_->TempFile) return -1;
+    if (!Sync() || start < 0 || start + n > kMaxPosition || !container_ || !container_->EnsureTempFile())
+        return -1;
     const bool ok = WriteBody(static_cast<const std::uint8_t*>(buffer), start, n);
     return ok ? n : -1;
 }

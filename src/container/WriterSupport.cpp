@@ -352,7 +352,7 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
 
     // Data in the last quarter of a mostly empty file move to the temporary file, and from there
     // into the first free blocks, so that the file stops growing.
-    if (2 * used < highest && pfile.TempFile) {
+    if (2 * used < highest && pfile.EnsureTempFile()) {
         std::vector<std::string> moving;
         for (const auto& [name, list] : pfile.Entries()) {
             if (moving.size() > 100) break;

@@ -1064,16 +1064,35 @@ int GaussSolve(std::vector<double>& rows, int columns, std::vector<double>& x) {
                              rows.begin() + static_cast<std::ptrdiff_t>((best + 1) * width),
                              rows.begin() + static_cast<std::ptrdiff_t>(pivotRow * width));
         }
-        // Plain pointers to the rows let the compiler see that the pivot row and the row it
-        // changes are apart, and run the inner loop on several values at once.
-        const double* const pivotValues = rows.data() + pivotRow * width;
+        // The rows that change go two at a time, so that each pivot value is loaded once for
+        // both; every value still takes its own multiplication and subtraction, as one at a time.
+        // The rows are apart from each other and from the pivot row.
+        const double* __restrict const pivotValues = rows.data() + pivotRow * width;
         const double pivot = pivotValues[i];
+        double* waiting = nullptr;
+        double waitingFactor = 0;
         for (std::size_t r = pivotRow + 1; r < rowCount; ++r) {
             double* const row = rows.data() + r * width;
             if (row[i] == 0) continue;
             const double f = row[i] / pivot;
-            for (int k = i + 1; k < m; ++k) row[k] -= f * pivotValues[k];
             row[i] = 0;
+            if (!waiting) {
+                waiting = row;
+                waitingFactor = f;
+                continue;
+            }
+            double* __restrict const first = waiting;
+            double* __restrict const second = row;
+            for (int k = i + 1; k < m; ++k) {
+                const double p = pivotValues[k];
+                first[k] -= waitingFactor * p;
+                second[k] -= f * p;
+            }
+            waiting = nullptr;
+        }
+        if (waiting) {
+            double* __restrict const last = waiting;
+            for (int k = i + 1; k < m; ++k) last[k] -= waitingFactor * pivotValues[k];
         }
     }
     for (int i = m - 2; i >= 0; --i) {
@@ -1090,8 +1109,12 @@ int GaussSolve(std::vector<double>& rows, int columns, std::vector<double>& x) {
         // Only a row whose constant is not negligible can contradict, and a sum of magnitudes never
         // falls: once it reaches the limit the rest of the row cannot change the outcome.
         if (!(std::fabs(at(r, m - 1)) > kPivotRatio)) continue;
+        // The elimination left zeros before each pivot row's own column, and in every column of
+        // the rows below the last pivot: the sum starts where a row can hold something else.
         double sum = 0;
-        for (int k = 0; k + 1 < m && sum < kPivotRatio; ++k) sum += std::fabs(at(r, k));
+        for (int k = static_cast<int>(std::min<std::size_t>(r, static_cast<std::size_t>(m - 1)));
+             k + 1 < m && sum < kPivotRatio; ++k)
+            sum += std::fabs(at(r, k));
         if (sum < kPivotRatio) return 1;
     }
     return 0;

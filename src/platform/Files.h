@@ -93,6 +93,9 @@ bool MakeDirectories(const std::string& path);
 // folder (not a link) of this user's that nobody else may enter: a folder of ours that others could
 // only read is closed first, one that others could write to is refused.
 bool MakePrivateFolder(const std::string& path);
+// Whether a file with a name of `nameLength` bytes could be made in the folder, as far as the
+// folder's permissions and the length limits of paths tell; nothing is made.
+bool CanCreateFileIn(const std::string& folder, std::size_t nameLength);
 bool RemoveFile(const std::string& path);
 // Renames `from` onto `to`, replacing `to` when it exists; atomic within one file system.
 bool MoveFileOver(const std::string& from, const std::string& to);

@@ -79,6 +79,7 @@ TEST_F(PFileTest, AFolderIsNoBoard) {
 // Working files go only into a folder that is the user's own and closed to others.
 TEST_F(PFileTest, TheTemporaryFolderIsMadePrivateAndAnOpenOneIsRefused) {
     auto pfile = cache_->NewPFile("");
+    TVFile(pfile.get(), "a!0").Write("x", 1);
     ASSERT_TRUE(pfile->TempFile);
     struct stat st {};
     ASSERT_EQ(::stat(ProgramTempFolder.c_str(), &st), 0);
@@ -129,6 +130,7 @@ TEST_F(PFileTest, FailuresToCloseAreReported) {
         ui_.boxes.Clear();
         auto pfile = cache_->NewPFile(WriteFile("c.qzb", BuildContainer({{"a!0", "abc"}})));
         ASSERT_FALSE(pfile->Failed());
+        TVFile(pfile.get(), "b!0").Write("x", 1);
         const int fd = DescriptorOf(c.temporary ? pfile->TempName : pfile->CurrentPath);
         ASSERT_GE(fd, 0);
         // Closed behind the container's back: its own close then fails.
@@ -143,14 +145,100 @@ TEST_F(PFileTest, ContainerWithoutAFileKeepsItsStreamsInTheTemporaryFile) {
     EXPECT_EQ(LastOpenResult, 3);
     EXPECT_TRUE(pfile->CurrentPath.empty());
     EXPECT_EQ(pfile->MainFile, nullptr);
-    const std::string temp = pfile->TempName;
-    EXPECT_EQ(temp.rfind(ProgramTempFolder + "/KXR", 0), 0u);
     TVFile f(pfile.get(), "p!0");
     EXPECT_EQ(f.Write("hello", 5), 5);
+    const std::string temp = pfile->TempName;
+    EXPECT_EQ(temp.rfind(ProgramTempFolder + "/KXR", 0), 0u);
     EXPECT_EQ(ReadAll(pfile.get(), "p!0"), "hello");
     EXPECT_TRUE(platform::FileExists(temp));
     pfile.reset();
     EXPECT_FALSE(platform::FileExists(temp));
+}
+
+// The files in the program's temporary folder, by name.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Reading a board makes no working file; the first write makes it, and everything read before and
+// written after stays as it should, through a save in place and a reopening.
+TEST_F(PFileTest, AReadOnlyPassMakesNoWorkingFileUntilTheFirstWrite) {
+    const std::string path = WriteFile("r.qzb", BuildContainer({{"a!0", "abc"}, {"b!0", std::string(70000, 'b')}}));
+    auto pfile = cache_->NewPFile(path);
+    ASSERT_FALSE(pfile->Failed());
+    EXPECT_EQ(Contents(pfile.get()), (std::map<std::string, std::string>{{"a!0", "abc"}, {"b!0", std::string(70000, 'b')}}));
+    EXPECT_EQ(pfile->TempFile, nullptr);
+    EXPECT_TRUE(pfile->TempName.empty());
+    EXPECT_TRUE(FilesIn(ProgramTempFolder).empty());
+
+    TVFile b(pfile.get(), "b!0");
+    b.Seek(65530);
+    ASSERT_EQ(b.Write("XYZ", 3), 3);
+    ASSERT_NE(pfile->TempFile, nullptr);
+    EXPECT_EQ(FilesIn(ProgramTempFolder), std::vector<std::string>{std::filesystem::path(pfile->TempName).filename().string()});
+    std::string expected(70000, 'b');
+    expected.replace(65530, 3, "XYZ");
+    EXPECT_EQ(ReadAll(pfile.get(), "b!0"), expected);
+    EXPECT_EQ(pfile->SaveInPlace(), 0);
+    EXPECT_TRUE(Boxes().empty());
+    pfile.reset();
+    EXPECT_TRUE(FilesIn(ProgramTempFolder).empty());
+
+    auto reopened = cache_->NewPFile(path);
+    EXPECT_EQ(Contents(reopened.get()), (std::map<std::string, std::string>{{"a!0", "abc"}, {"b!0", expected}}));
+}
+
+// A working file that cannot be made when the first write comes is told once; the write fails
+// and the stream keeps what it held.
+TEST_F(PFileTest, AWorkingFileThatCannotBeMadeAtTheFirstWriteIsToldOnce) {
+    auto pfile = cache_->NewPFile(WriteFile("w.qzb", BuildContainer({{"a!0", "abc"}})));
+    ASSERT_FALSE(pfile->Failed());
+    ASSERT_TRUE(Boxes().empty());
+    // The folder went away and a file took its name.
+    std::filesystem::remove_all(ProgramTempFolder);
+    WriteFile("temp", "not a folder");
+    TVFile a(pfile.get(), "a!0");
+    EXPECT_EQ(a.Write("xyz", 3), -1);
+    EXPECT_EQ(a.Write("xyz", 3), -1);
+    EXPECT_EQ(TVFile(pfile.get(), "n!0").Write("new", 3), -1);
+    EXPECT_EQ(pfile->TempFile, nullptr);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind("一時ﾌｧｲﾙ " + ProgramTempFolder + "/KXR", 0), 0u) << Boxes()[0];
+    EXPECT_EQ(ReadAll(pfile.get(), "a!0"), "abc");
+    EXPECT_EQ(LastOpenResult, 0);
+}
+
+// Directories that other writers made list their names in any order and may repeat one: the
+// directory comes out in name order, the later of two entries of one name winning.
+TEST_F(PFileTest, DirectoriesOutOfOrderOrWithRepeatedNamesOpenInNameOrder) {
+    const std::vector<FixtureEntry> entries = {{"z!0", "zz"},  {"b!0", "first b"}, {"a/c!0", "ac"},
+                                               {"b!0", "second b"}, {"a!0", "a"},     {"m!1", "m"},
+                                               {"b!0", "third b"},  {"0!0", "zero"}};
+    auto pfile = cache_->NewPFile(WriteFile("o.qzb", BuildContainer(entries)));
+    ASSERT_FALSE(pfile->Failed());
+    EXPECT_EQ(pfile->FileNames(), (std::vector<std::string>{"0!0", "a!0", "a/c!0", "b!0", "m!1", "z!0"}));
+    EXPECT_EQ(Contents(pfile.get()), (std::map<std::string, std::string>{{"0!0", "zero"},
+                                                                          {"a!0", "a"},
+                                                                          {"a/c!0", "ac"},
+                                                                          {"b!0", "third b"},
+                                                                          {"m!1", "m"},
+                                                                          {"z!0", "zz"}}));
+    // Streams opened in and out of order, and after an entry left, find their own names.
+    TVFile m(pfile.get(), "m!1");
+    TVFile a(pfile.get(), "a!0");
+    pfile->DeleteFile("a/c!0");
+    TVFile b(pfile.get(), "b!0");
+    TVFile ac(pfile.get(), "a/c!0");
+    EXPECT_EQ(m.GetSize(), 1);
+    EXPECT_EQ(a.GetSize(), 1);
+    EXPECT_EQ(b.GetSize(), 7);
+    EXPECT_EQ(ac.GetSize(), 0);
+    EXPECT_TRUE(pfile->HasFile("a/c!0"));
+    EXPECT_TRUE(m.IsBound() && a.IsBound() && b.IsBound() && ac.IsBound());
 }
 
 TEST_F(PFileTest, RenamingAPartRenamesItsFilesAndItsDescendantsFiles) {

@@ -1,6 +1,7 @@
 // Equations of scripts solved by the machine: systems within one part, through connectors, the
 // pinning of free unknowns, and the reports of systems that cannot be solved.
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "MachineFixture.h"
@@ -287,6 +288,73 @@ TEST_F(EquationsTest, EliminationOutcomes) {
         if (c.result == 0) {
             EXPECT_EQ(x, c.x) << c.what;
         }
+    }
+}
+
+// Elimination one row at a time, in row order, as the textbook writes it: the solver changes
+// several rows per pass over the pivot row, and must end with the same bits.
+int EliminateRowByRow(std::vector<double> rows, int m, std::vector<double>& x) {
+    const auto width = static_cast<std::size_t>(m);
+    const std::size_t count = rows.size() / width;
+    auto at = [&](std::size_t r, int c) -> double& { return rows[r * width + static_cast<std::size_t>(c)]; };
+    x.assign(static_cast<std::size_t>(m - 1), 0.0);
+    double e = 0;
+    for (int i = 0; i + 1 < m; ++i) {
+        const auto p = static_cast<std::size_t>(i);
+        std::size_t best = p;
+        double c = 0;
+        for (std::size_t r = p; r < count; ++r)
+            if (std::fabs(at(r, i)) > c) c = std::fabs(at(r, i)), best = r;
+        if (!(c > e)) return -1;
+        if (1e-8 * c > e) e = 1e-8 * c;
+        for (int k = 0; k < m; ++k) std::swap(at(best, k), at(p, k));
+        for (std::size_t r = p + 1; r < count; ++r) {
+            if (at(r, i) == 0) continue;
+            const double f = at(r, i) / at(p, i);
+            for (int k = i + 1; k < m; ++k) at(r, k) -= f * at(p, k);
+            at(r, i) = 0;
+        }
+    }
+    for (int i = m - 2; i >= 0; --i) {
+        const auto r = static_cast<std::size_t>(i);
+        if (!(std::fabs(at(r, i)) > 1e-80)) continue;
+        double sum = at(r, m - 1);
+        for (int k = i + 1; k + 1 < m; ++k) sum -= at(r, k) * x[static_cast<std::size_t>(k)];
+        x[r] = sum / at(r, i);
+    }
+    for (std::size_t r = 0; r < count; ++r) {
+        if (!(std::fabs(at(r, m - 1)) > 1e-8)) continue;
+        double sum = 0;
+        for (int k = 0; k + 1 < m && sum < 1e-8; ++k) sum += std::fabs(at(r, k));
+        if (sum < 1e-8) return 1;
+    }
+    return 0;
+}
+
+TEST_F(EquationsTest, EliminationEndsBitForBitAsRowByRow) {
+    // Rows with zeros in the pivot column between the ones that change (odd and even counts of
+    // them), negative zeros, repeated rows, infinities and NaNs, square and with extra rows.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    for (int t = 0; t < 4000; ++t) {
+        const int unknowns = 1 + static_cast<int>(next() % 14);
+        const int m = unknowns + 1;
+        const int count = unknowns + static_cast<int>(next() % 3);
+        std::vector<double> rows(static_cast<std::size_t>(count * m));
+        for (double& v : rows) {
+            const unsigned kind = next() % 1000;
+            v = kind < 300 ? 0.0 : kind < 340 ? -0.0 : kind < 450 ? static_cast<double>(next() % 3)
+                : kind < 452 ? INFINITY : kind < 453 ? NAN : (static_cast<double>(next() % 2000) - 1000) / 7;
+        }
+        if (count > 2 && next() % 4 == 0)
+            std::copy_n(rows.begin(), m, rows.begin() + m * static_cast<std::ptrdiff_t>(count - 1));
+        std::vector<double> expectedX, x;
+        const int expected = EliminateRowByRow(rows, m, expectedX);
+        std::vector<double> solved = rows;
+        ASSERT_EQ(GaussSolve(solved, m, x), expected) << "case " << t;
+        if (expected != 0) continue;
+        ASSERT_EQ(x.size(), expectedX.size());
+        ASSERT_EQ(std::memcmp(x.data(), expectedX.data(), x.size() * sizeof(double)), 0) << "case " << t;
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,32 @@ TEST_F(FilesTest, ClosingATemporaryFileLeavesAFileMovedOntoItsName) {
     ASSERT_TRUE(MoveFileOver(folder_ + "/other", path));
     EXPECT_TRUE(temp.Close());
     EXPECT_EQ(ReadWholeFile(path), "someone else's");
+}
+
+// The look at a folder before anything is made in it agrees with what making a file there does.
+TEST_F(FilesTest, WhetherAFileCanBeMadeInAFolderIsToldWithoutMakingIt) {
+    ASSERT_TRUE(WriteFileAtomically(folder_ + "/plain", "x"));
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::size_t nameLength;
+    };
+    const std::string tooLong = folder_ + "/" + std::string(4096 - folder_.size(), 'd');
+    const Case cases[] = {
+        {"a folder of ours", folder_, 11},
+        {"a missing folder", folder_ + "/missing", 11},
+        {"a file in a folder's place", folder_ + "/plain", 11},
+        {"a name past the limit of names", folder_, 256},
+        {"a path past the limit of paths", tooLong, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.folder + "/" + std::string(c.nameLength, 'n');
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) ::close(fd), ::unlink(name.c_str());
+        EXPECT_EQ(CanCreateFileIn(c.folder, c.nameLength), fd >= 0);
+    }
+    EXPECT_FALSE(FileExists(folder_ + "/" + std::string(11, 'n')));
 }
 
 TEST_F(FilesTest, AFolderDoesNotOpenAsAFile) {

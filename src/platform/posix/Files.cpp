@@ -402,6 +402,11 @@ bool MakePrivateFolder(const std::string& path) {
            (st.st_mode & 077) == 0;
 }
 
+bool CanCreateFileIn(const std::string& folder, std::size_t nameLength) {
+    if (nameLength > NAME_MAX || folder.size() + 1 + nameLength >= PATH_MAX) return false;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool MoveFileOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
