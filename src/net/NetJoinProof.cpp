@@ -3,13 +3,13 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <cstring>
 #include <stdexcept>
 
 #include "common/Password.h"
 #include "net/NetWire.h"
+#include "platform/Machine.h"
 
 namespace tallisk {
 namespace {
@@ -19,7 +19,9 @@ constexpr std::size_t kMaxSalt = 64;
 constexpr char kChallenge = 'N', kAnswer = 'A';
 
 void RandomBytes(std::uint8_t* out, int n) {
-    if (RAND_bytes(out, n) != 1) throw std::runtime_error("no random bytes");
+    // The kernel's source: no library set-up on the program's start, where the first code is made.
+    if (!platform::SecureRandomBytes(out, static_cast<std::size_t>(n)))
+        throw std::runtime_error("no random bytes");
 }
 
 std::array<std::uint8_t, kMacBytes> Mac(const std::string& key, const TJoinNonce& server,
