@@ -44,13 +44,14 @@ bool BusOnDisplay() {
     const passwd* user = ::getpwuid(::getuid());
     const std::string machine = MachineId();
     if (!user || !user->pw_name || machine.empty()) return true;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(nullptr, nullptr), xcb_disconnect);
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(nullptr, nullptr),
+                                                                   xcb_disconnect);
     if (xcb_connection_has_error(c.get())) return true;
     const std::string name = SessionBusSelection(user->pw_name, machine);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c.get(), xcb_intern_atom(c.get(), 1, static_cast<std::uint16_t>(name.size()),
-                                                       name.c_str()),
-                              nullptr),
+        xcb_intern_atom_reply(
+            c.get(), xcb_intern_atom(c.get(), 1, static_cast<std::uint16_t>(name.size()), name.c_str()),
+            nullptr),
         std::free);
     if (!atom) return true;
     if (atom->atom == XCB_ATOM_NONE) return false;
