@@ -1,10 +1,13 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QScreen>
 #include <cstdlib>
+#include <optional>
 
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/ProgramStartup.h"
+#include "platform/x11/SessionBus.h"
 
 int main(int argc, char** argv) {
     // Window pixels are device pixels: sizes and tolerances scale by the board's own display percentage.
@@ -14,7 +17,12 @@ int main(int argc, char** argv) {
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     // Every pointer sample reaches the board: merged moves would cut corners off a pen stroke.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    // The accessibility bridge looks for its bus right after the toolkit starts, while a missing
+    // bus cannot be launched; then the environment is given back.
+    std::optional<tallisk::platform::SessionBusLaunchGuard> noBusLaunch(std::in_place);
     QApplication app(argc, argv);
+    if (noBusLaunch->Holding()) QAccessible::isActive();
+    noBusLaunch.reset();
     QApplication::setApplicationName(QStringLiteral("Tallisk"));
     // The display scale of the first monitor: its logical DPI against the standard 96.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -1,12 +1,9 @@
 #include "common/Password.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <memory>
 #include <stdexcept>
 
+#include "common/CryptoCalls.h"
 #include "platform/Machine.h"
 
 namespace tallisk {
@@ -17,14 +14,16 @@ std::string ScramblePasswordForMachine(const std::string& password) {
 
 std::string ScramblePasswordForMachine(const std::string& password, const std::string& computerName) {
     const std::string secret = password.empty() ? "*" : password;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    const TCryptoCalls* crypto = CryptoCalls();
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(
+        crypto ? crypto->ContextNew() : nullptr, crypto ? crypto->ContextFree : nullptr);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     // The name's terminating zero keeps "ab" + "c" apart from "a" + "bc".
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1 ||
-        EVP_DigestUpdate(context.get(), computerName.c_str(), computerName.size() + 1) != 1 ||
-        EVP_DigestUpdate(context.get(), secret.data(), secret.size()) != 1 ||
-        EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+    if (!context || crypto->DigestInit(context.get(), crypto->Sha256(), nullptr) != 1 ||
+        crypto->DigestUpdate(context.get(), computerName.c_str(), computerName.size() + 1) != 1 ||
+        crypto->DigestUpdate(context.get(), secret.data(), secret.size()) != 1 ||
+        crypto->DigestFinal(context.get(), digest, &length) != 1)
         // Callers search for the result: an empty text would match any side file.
         throw std::runtime_error("SHA-256 is not available");
     static const char kHex[] = "0123456789abcdef";
@@ -67,9 +66,11 @@ std::string Base64Url(const unsigned char* bytes, int n) {
 
 std::string DigestWithSalt(const std::string& password, const std::string& salt) {
     unsigned char digest[kDigestBytes];
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                          kIterations, EVP_sha256(), kDigestBytes, digest) != 1)
+    const TCryptoCalls* crypto = CryptoCalls();
+    if (!crypto || crypto->Pbkdf2(password.data(), static_cast<int>(password.size()),
+                                  reinterpret_cast<const unsigned char*>(salt.data()),
+                                  static_cast<int>(salt.size()), kIterations, crypto->Sha256(), kDigestBytes,
+                                  digest) != 1)
         throw std::runtime_error("PBKDF2 is not available");
     return kDigestTag + salt + Base64Url(digest, kDigestBytes);
 }
@@ -88,7 +89,7 @@ std::string HashBoardPassword(const std::string& password) {
 
 std::string NewPasswordSalt() {
     unsigned char salt[kSaltBytes];
-    if (RAND_bytes(salt, kSaltBytes) != 1) throw std::runtime_error("no random salt");
+    if (!platform::SecureRandomBytes(salt, kSaltBytes)) throw std::runtime_error("no random salt");
     return Base64Url(salt, kSaltBytes);
 }
 
@@ -105,7 +106,8 @@ bool CheckBoardPassword(const std::string& password, const std::string& stored) 
     if (!IsBoardPasswordDigest(stored)) return password == stored;
     const std::string salt = stored.substr(sizeof kDigestTag - 1, kSaltChars);
     const std::string again = DigestWithSalt(password, salt);
-    return CRYPTO_memcmp(again.data(), stored.data(), stored.size()) == 0;
+    // The digest was made, so the library's calls are there.
+    return CryptoCalls()->Memcmp(again.data(), stored.data(), stored.size()) == 0;
 }
 
 }  // namespace tallisk

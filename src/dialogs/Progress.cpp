@@ -81,6 +81,16 @@ void TProgressF::showEvent(QShowEvent* event) {
 THintWinF::THintWinF() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QString::fromUtf8("ヒント"));
     setWindowOpacity(234 / 255.0);
+    setMinimumSize(1, 1);
+    resize(314, 295);
+}
+
+THintWinF::~THintWinF() = default;
+
+// The text area comes with the first showing: it lays out its text as soon as it is made, which the
+// program's start need not wait for.
+void THintWinF::EnsureMemo() {
+    if (Memo) return;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Memo = new QPlainTextEdit(this);
@@ -89,14 +99,18 @@ THintWinF::THintWinF() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint) {
     colours.setColor(QPalette::Base, QColor(237, 239, 150));
     Memo->setPalette(colours);
     layout->addWidget(Memo);
-    setMinimumSize(1, 1);
     Memo->setMinimumSize(0, 0);
-    resize(314, 295);
+    if (memoFontHeight_) SetMemoFontHeight(*memoFontHeight_);
 }
 
-THintWinF::~THintWinF() = default;
+void THintWinF::setVisible(bool visible) {
+    if (visible) EnsureMemo();
+    QWidget::setVisible(visible);
+}
 
 void THintWinF::SetMemoFontHeight(std::int32_t fontHeight) {
+    memoFontHeight_ = fontHeight;
+    if (!Memo) return;
     QFont font = Memo->font();
     // A negative height is a character height in pixels.
     font.setPixelSize(std::max(fontHeight < 0 ? -fontHeight : fontHeight, 1));

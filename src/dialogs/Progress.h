@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/FormServices.h"
@@ -60,7 +61,9 @@ public:
     bool TakeHint(const std::string& hint) override;
     // The text shown the next time the window shows.
     void SetHintText(const std::string& text) { hintText_ = text; }
+    void setVisible(bool visible) override;
 
+    // Made when the window is first shown.
     QPlainTextEdit* Memo = nullptr;
 
 protected:
@@ -68,8 +71,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void EnsureMemo();
     void ShowHintText();
     std::string hintText_;
+    std::optional<std::int32_t> memoFontHeight_;
 };
 
 }  // namespace tallisk

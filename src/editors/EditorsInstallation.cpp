@@ -90,8 +90,18 @@ bool TEditorsInstallation::PickColor(std::uint32_t& colour, const std::string& c
 QWidget* TEditorsInstallation::Owner() const { return nullptr; }
 
 THintEditF& TEditorsInstallation::InfoWindow() {
-    if (!info_) info_ = std::make_unique<THintEditF>(*this, Owner());
+    if (!info_) {
+        info_ = std::make_unique<THintEditF>(*this, Owner());
+        if (infoFont_) info_->SetEditorFont(infoFont_->first, infoFont_->second);
+    }
     return *info_;
+}
+
+void TEditorsInstallation::SetInfoWindowFont(std::int32_t fontHeight, std::int32_t itemHeight) {
+    // Kept rather than making the window: every board's opening sets the size, and the board need
+    // not wait for a window that may never be opened.
+    infoFont_ = {fontHeight, itemHeight};
+    if (info_) info_->SetEditorFont(fontHeight, itemHeight);
 }
 
 TFindObjF& TEditorsInstallation::SearchWindow() {

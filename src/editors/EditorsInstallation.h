@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "board/BoardNeighbours.h"
 #include "common/ColorPick.h"
@@ -47,6 +49,8 @@ public:
     TConnectorEditF& ConnectorEditor();
     TAnimEditF& AnimWindow();
     TAnimEditF* AnimWindowIfMade() const { return anim_.get(); }
+    // The information window's text size: applied now if it is made, else when it is.
+    void SetInfoWindowFont(std::int32_t fontHeight, std::int32_t itemHeight);
     // A part leaves the board: no window keeps it.
     void ForgetPart(TObj& part);
 
@@ -103,6 +107,7 @@ private:
     QWidget* Owner() const;
 
     std::unique_ptr<THintEditF> info_;
+    std::optional<std::pair<std::int32_t, std::int32_t>> infoFont_;
     std::unique_ptr<TFindObjF> search_;
     std::unique_ptr<TConnectorEditF> connectors_;
     std::unique_ptr<TAnimEditF> anim_;

@@ -29,7 +29,7 @@ void TPartEditorsLink::InstallInto(platform::ServiceInstallations& services) {
 }
 
 void TPartEditorsLink::SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight) {
-    editors_.InfoWindow().SetEditorFont(fontHeight, itemHeight);
+    editors_.SetInfoWindowFont(fontHeight, itemHeight);
 }
 
 void ForgetPartInEditors(TObj& part, TObj* newParent) {

@@ -1,15 +1,12 @@
 #include "net/NetJoinProof.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
-
 #include <cstring>
 #include <stdexcept>
 
+#include "common/CryptoCalls.h"
 #include "common/Password.h"
 #include "net/NetWire.h"
+#include "platform/Machine.h"
 
 namespace tallisk {
 namespace {
@@ -19,7 +16,9 @@ constexpr std::size_t kMaxSalt = 64;
 constexpr char kChallenge = 'N', kAnswer = 'A';
 
 void RandomBytes(std::uint8_t* out, int n) {
-    if (RAND_bytes(out, n) != 1) throw std::runtime_error("no random bytes");
+    // The kernel's source: no library set-up on the program's start, where the first code is made.
+    if (!platform::SecureRandomBytes(out, static_cast<std::size_t>(n)))
+        throw std::runtime_error("no random bytes");
 }
 
 std::array<std::uint8_t, kMacBytes> Mac(const std::string& key, const TJoinNonce& server,
@@ -29,8 +28,10 @@ std::array<std::uint8_t, kMacBytes> Mac(const std::string& key, const TJoinNonce
     std::memcpy(both + 16, client.data(), 16);
     std::array<std::uint8_t, kMacBytes> out{};
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), both, sizeof both, out.data(),
-              &length) ||
+    const TCryptoCalls* crypto = CryptoCalls();
+    if (!crypto ||
+        !crypto->Hmac(crypto->Sha256(), key.data(), static_cast<int>(key.size()), both, sizeof both,
+                      out.data(), &length) ||
         length != kMacBytes)
         throw std::runtime_error("HMAC-SHA256 is not available");
     return out;
@@ -99,7 +100,8 @@ bool CheckJoinAnswer(const std::string& key, const TJoinNonce& serverNonce, cons
     TJoinNonce client{};
     std::memcpy(client.data(), message + 8, 16);
     const std::array<std::uint8_t, kMacBytes> expected = Mac(key, serverNonce, client);
-    return CRYPTO_memcmp(expected.data(), message + 24, kMacBytes) == 0;
+    // The answer was made, so the library's calls are there.
+    return CryptoCalls()->Memcmp(expected.data(), message + 24, kMacBytes) == 0;
 }
 
 }  // namespace tallisk

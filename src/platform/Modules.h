@@ -21,4 +21,9 @@ void* ModuleEntryIn(const std::string& folder, const std::string& name, const ch
 // The file a module is loaded from: "<folder>/<name>.so".
 std::string ModulePath(const std::string& folder, const std::string& name);
 
+// A symbol of a system library named by its soname (as "libcrypto.so.3"), loaded on the first call
+// through the system's own library search, the one that would have found it at the program's start,
+// and kept until the process ends.  Null when the library or the symbol is missing.
+void* SystemLibrarySymbol(const char* soname, const char* symbol);
+
 }  // namespace tallisk::platform

@@ -21,5 +21,16 @@ TEST(HintMemoWindow, TakesTheHintsOnlyWhileShown) {
     EXPECT_EQ(window.Memo->toPlainText().toStdString(), "上書保存\n同じ名前で保存します。");
 }
 
+TEST(HintMemoWindow, TheTextSizeSetWhileItWasNeverShownHoldsOnceShown) {
+    THintWinF window;
+    window.SetMemoFontHeight(-19);
+    window.SetMemoFontHeight(23);
+    window.ShowHintWindow();
+    ASSERT_NE(window.Memo, nullptr);
+    EXPECT_EQ(window.Memo->font().pixelSize(), 23);
+    window.SetMemoFontHeight(-17);
+    EXPECT_EQ(window.Memo->font().pixelSize(), 17);
+}
+
 }  // namespace
 }  // namespace tallisk

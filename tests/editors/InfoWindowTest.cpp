@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <numbers>
 
 #include "common/Globals.h"
+#include "editors/EditorsInstallation.h"
 #include "editors/FindObj.h"
 #include "editors/FindObjRules.h"
 #include "editors/HintEdit.h"
@@ -207,6 +209,22 @@ TEST_F(InfoWindowTest, TheSearchForgetsADeletedPartAndEverythingInsideItEvenWhil
     EXPECT_EQ(search.CurrentPart(), nullptr);
     EXPECT_EQ(search.ShownOrder(), std::vector<TObj*>{nullptr});
     platform::SlotOf<TSimMainServices>().installed = nullptr;
+}
+
+// A board's opening sets the window's text size without making the window; the window made later
+// takes the last size set, and a size set afterwards reaches it at once.
+TEST(InfoWindowFont, TheSizeSetBeforeTheWindowIsMadeHoldsWhenItIs) {
+    TEditorsInstallation editors;
+    editors.SetInfoWindowFont(-30, 33);
+    editors.SetInfoWindowFont(-20, 24);
+    EXPECT_EQ(editors.InfoWindowIfMade(), nullptr);
+    THintEditF& window = editors.InfoWindow();
+    for (QWidget* text : {static_cast<QWidget*>(window.ObjMemo()), static_cast<QWidget*>(window.EquMemo()),
+                          static_cast<QWidget*>(window.MsgList())})
+        EXPECT_EQ(text->font().pixelSize(), 20);
+    EXPECT_TRUE(window.MsgList()->styleSheet().contains(QStringLiteral("height: 24px")));
+    editors.SetInfoWindowFont(-15, 17);
+    EXPECT_EQ(window.EquMemo()->font().pixelSize(), 15);
 }
 
 TEST(PartSearch, EmptyKeywordListsEveryPartRootFirstAndCaseIsIgnored) {

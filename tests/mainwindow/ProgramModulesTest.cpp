@@ -70,5 +70,12 @@ TEST(ProgramModulesTest, TheProgramLinksNoneOfTheLibrariesItsModulesCarry) {
     }
 }
 
+// The crypto library's few calls are taken from it when a password or a join code first needs them.
+TEST(ProgramModulesTest, TheProgramDoesNotLinkTheCryptoLibrary) {
+    const std::vector<std::string> program = NeededLibraries(TALLISK_BINARY);
+    ASSERT_TRUE(Names(program, "libQt6Widgets.so")) << "no dynamic section read from " << TALLISK_BINARY;
+    EXPECT_FALSE(Names(program, "libcrypto.so"));
+}
+
 }  // namespace
 }  // namespace tallisk

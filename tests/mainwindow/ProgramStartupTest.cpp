@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -33,6 +35,7 @@
 #include "mainwindow/BoardToolNeighbours.h"
 #include "mainwindow/ProgramStartup.h"
 #include "mainwindow/WindowNeighbours.h"
+#include "net/forms/NetWindow.h"
 #include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
@@ -187,6 +190,39 @@ TEST(ProgramStartup, AScriptsTracePrintReachesTheMessageWindow) {
     window.UpdateDispTimer();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.Memo()->toPlainText().toStdString(), "Board/s(1) > 7");
+}
+
+// The message and sharing windows, hidden until a person or a job reaches them, have no controls
+// after the start; what they were told meanwhile shows once they make them.
+TEST(ProgramStartup, HiddenWindowsMakeTheirControlsWhenFirstReachedAndKeepWhatTheyWereTold) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TPrintF& print = *engines.PrintF();
+    ASSERT_NE(NetWindow, nullptr);
+    EXPECT_TRUE(print.findChildren<QWidget*>().isEmpty());
+    EXPECT_TRUE(NetWindow->findChildren<QWidget*>().isEmpty());
+
+    print.SetPauseButton(true);
+    print.ShowSpeed(300);
+    print.SetMemoFontHeight(-21);
+    EXPECT_EQ(print.Memo()->font().pixelSize(), 21);
+    EXPECT_EQ(print.SpeedBox()->currentText().toStdString(), "300:高速");
+    const QList<QPushButton*> buttons = print.findChildren<QPushButton*>();
+    const auto pause = std::find_if(buttons.begin(), buttons.end(),
+                                    [](QPushButton* b) { return b->text() == QStringLiteral("一時停止"); });
+    ASSERT_NE(pause, buttons.end());
+    EXPECT_TRUE((*pause)->isChecked());
+    EXPECT_FALSE(print.isVisible());
+
+    // A job's report before the window was ever shown is in its log when it shows.
+    NetWindow->ShowJobProgress("送信 経過時間 0秒", "送信開始", 0);
+    NetWindow->AppendJobLog("192.0.2.7 へ送信しました");
+    auto* log = NetWindow->findChild<QPlainTextEdit*>(QStringLiteral("ProgressMemo"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->toPlainText().toStdString(), "192.0.2.7 へ送信しました");
+    EXPECT_EQ(NetWindow->windowTitle().toStdString(), "送信 経過時間 0秒");
+    EXPECT_FALSE(NetWindow->isVisible());
 }
 
 // The save dialog answers with a fixed path and remembers what it was asked.

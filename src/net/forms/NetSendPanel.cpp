@@ -303,6 +303,7 @@ void TNetWindowF::SendToAllClick(TSendButton button) {
 }
 
 void TNetWindowF::ShowSendDialog() {
+    EnsureWidgets();
     automatic_ = false;
     openedAt_ = platform::MonotonicMs();
     ShowSendPanel(true);
@@ -316,6 +317,7 @@ void TNetWindowF::ShowSendDialog() {
 }
 
 void TNetWindowF::ShowSendProgress() {
+    EnsureWidgets();
     replying_ = true;
     progressCloseBtn_->setEnabled(false);
     progressQuitBtn_->setEnabled(true);
@@ -328,6 +330,7 @@ void TNetWindowF::ShowSendProgress() {
 }
 
 void TNetWindowF::ShowJobProgress(const std::string& caption, const std::string& text, std::int32_t percent) {
+    EnsureWidgets();
     if (!progressPanel_->isVisible()) {
         progressMemo_->clear();
         ShowPanel(progressPanel_);
@@ -337,9 +340,13 @@ void TNetWindowF::ShowJobProgress(const std::string& caption, const std::string&
     if (percent >= 0 && progressBar_->value() != percent) progressBar_->setValue(percent);
 }
 
-void TNetWindowF::AppendJobLog(const std::string& line) { progressMemo_->appendPlainText(Q(line)); }
+void TNetWindowF::AppendJobLog(const std::string& line) {
+    EnsureWidgets();
+    progressMemo_->appendPlainText(Q(line));
+}
 
 void TNetWindowF::JobEnded(bool closeWhenDone) {
+    EnsureWidgets();
     progressCloseBtn_->setEnabled(true);
     progressQuitBtn_->setEnabled(false);
     // A reply button's send closes the window by itself when every machine got the page.

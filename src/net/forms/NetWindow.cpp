@@ -37,6 +37,19 @@ TNetWindowF::TNetWindowF(TBoardSettings& settings)
     setWindowTitle(QStringLiteral("ネットワーク接続"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setObjectName(QStringLiteral("NetF"));
+    // Discovery asks the local segment unless the administrator names another address.
+    if (const char* address = std::getenv("TALLISK_DISCOVERY_ADDRESS")) Net().SetDiscoveryAddress(address);
+    NetWindow = this;
+}
+
+TNetWindowF::~TNetWindowF() {
+    if (NetWindow == this) NetWindow = nullptr;
+}
+
+// The widgets come with the window's first showing or first job report: most runs never share, and
+// the program's start does not wait for them.
+void TNetWindowF::EnsureWidgets() {
+    if (connectionPanel_) return;
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     connectionPanel_ = new QWidget(this);
@@ -131,13 +144,6 @@ TNetWindowF::TNetWindowF(TBoardSettings& settings)
     timer_ = new QTimer(this);
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { Countdown(); });
-    // Discovery asks the local segment unless the administrator names another address.
-    if (const char* address = std::getenv("TALLISK_DISCOVERY_ADDRESS")) Net().SetDiscoveryAddress(address);
-    NetWindow = this;
-}
-
-TNetWindowF::~TNetWindowF() {
-    if (NetWindow == this) NetWindow = nullptr;
 }
 
 TNetF& TNetWindowF::Net() { return installation_->Engine(); }
@@ -147,6 +153,7 @@ void TNetWindowF::InstallInto(platform::ServiceInstallations& services) {
 }
 
 void TNetWindowF::ShowSharingDialog(bool automatic) {
+    EnsureWidgets();
     automatic_ = automatic;
     openedAt_ = platform::MonotonicMs();
     ShowPanel(connectionPanel_);

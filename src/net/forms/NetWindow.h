@@ -68,6 +68,7 @@ public:
     void SendMailBtnClick();
 
 private:
+    void EnsureWidgets();
     void BuildSendPanel();
     void BuildProgressPanel();
     void ShowPanel(QWidget* panel);

@@ -66,4 +66,14 @@ void* ModuleEntry(const std::string& name, const char* symbol, std::string* erro
     return found->second.Entry;
 }
 
+void* SystemLibrarySymbol(const char* soname, const char* symbol) {
+    static std::mutex mutex;
+    static std::map<std::string, void*> handles;
+    std::lock_guard lock(mutex);
+    auto found = handles.find(soname);
+    if (found == handles.end())
+        found = handles.emplace(soname, ::dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)).first;
+    return found->second ? ::dlsym(found->second, symbol) : nullptr;
+}
+
 }  // namespace tallisk::platform

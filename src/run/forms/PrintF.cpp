@@ -46,6 +46,17 @@ TPrintF::TPrintF(TSimMainF& engine) : QWidget(nullptr, Qt::Tool | Qt::WindowStay
     setWindowTitle(QString::fromUtf8("メッセージ"));
     // Scaled before the text area's font and the grip take their sizes from the percentage.
     ScaleQtFormToScreen(*this);
+    memoFontHeight_ = -kMessageTextSize * DisplayPercent / 100;
+    gripHeight_ = kGripHeight * DisplayPercent / 100;
+    connect(&timer_, &QTimer::timeout, this, &TPrintF::UpdateDispTimer);
+}
+
+TPrintF::~TPrintF() = default;
+
+// Most runs print nothing: the controls wait until the window is first shown or reached, so the
+// program's start does not wait for them.
+void TPrintF::EnsureControls() {
+    if (memo_) return;
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     traceBtn_ = AddButton(
@@ -75,12 +86,12 @@ TPrintF::TPrintF(TSimMainF& engine) : QWidget(nullptr, Qt::Tool | Qt::WindowStay
     memo_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     memo_->setToolTip(QString::fromUtf8(
         "実行時のメッセージが表示されます。ｸﾘｯｸ時にｶｰｿﾙ行に対応する関係式があれば表示します。"));
-    SetMemoFontHeight(-kMessageTextSize * DisplayPercent / 100);
+    SetMemoFontHeight(memoFontHeight_);
     memo_->installEventFilter(this);
     memo_->viewport()->installEventFilter(this);
     layout->addWidget(memo_);
     grip_ = new QWidget;
-    grip_->setFixedHeight(kGripHeight * DisplayPercent / 100);
+    grip_->setFixedHeight(gripHeight_);
     grip_->setMouseTracking(true);
     grip_->installEventFilter(this);
     layout->addWidget(grip_);
@@ -92,10 +103,29 @@ TPrintF::TPrintF(TSimMainF& engine) : QWidget(nullptr, Qt::Tool | Qt::WindowStay
     connect(reset, &QPushButton::clicked, this, &TPrintF::Reset);
     connect(speedBox_, &QComboBox::activated, this, [this] { ApplySpeedBox(); });
     platform::SuppressHintsWhileListsOpen(*this);
-    connect(&timer_, &QTimer::timeout, this, &TPrintF::UpdateDispTimer);
+    pauseBtn_->setChecked(pauseDown_);
+    if (shownSpeed_) ShowSpeed(*shownSpeed_);
 }
 
-TPrintF::~TPrintF() = default;
+QComboBox* TPrintF::SpeedBox() {
+    EnsureControls();
+    return speedBox_;
+}
+
+QPlainTextEdit* TPrintF::Memo() {
+    EnsureControls();
+    return memo_;
+}
+
+QWidget* TPrintF::Grip() {
+    EnsureControls();
+    return grip_;
+}
+
+void TPrintF::setVisible(bool visible) {
+    if (visible) EnsureControls();
+    QWidget::setVisible(visible);
+}
 
 void TPrintF::QueueLine(const std::string& text) {
     if (!isEnabled() || !queue_.QueueLine(text)) return;
@@ -108,6 +138,7 @@ void TPrintF::QueueLine(const std::string& text) {
 
 void TPrintF::UpdateDispTimer() {
     if (!queue_.LinesPending()) return;
+    EnsureControls();
     timer_.setInterval(kStepMs);
     const Qt::MouseButtons held =
         QApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton);
@@ -128,12 +159,17 @@ bool TPrintF::RunPaused() { return engine_.Paused; }
 void TPrintF::TogglePause() { engine_.TogglePause(); }
 
 void TPrintF::ShowSpeed(std::int32_t percent) {
-    speedBox_->setEditText(QString::fromStdString(SpeedText(percent).text));
+    shownSpeed_ = percent;
+    if (speedBox_) speedBox_->setEditText(QString::fromStdString(SpeedText(percent).text));
 }
 
-void TPrintF::SetPauseButton(bool down) { pauseBtn_->setChecked(down); }
+void TPrintF::SetPauseButton(bool down) {
+    pauseDown_ = down;
+    if (pauseBtn_) pauseBtn_->setChecked(down);
+}
 
 void TPrintF::ApplySpeedBox() {
+    EnsureControls();
     const SpeedBoxText box = tallisk::ApplySpeedBox(speedBox_->currentText().toStdString());
     speedBox_->setEditText(QString::fromStdString(box.text));
     if (box.speed != engine_.RunSpeed) engine_.SetSpeed(box.speed, nullptr);
@@ -141,13 +177,14 @@ void TPrintF::ApplySpeedBox() {
 }
 
 void TPrintF::StopSpeed() {
+    EnsureControls();
     speedBox_->setEditText({});
     ApplySpeedBox();
 }
 
 void TPrintF::Clear() {
     queue_.Clear();
-    memo_->clear();
+    if (memo_) memo_->clear();
     memoLines_ = 0;
 }
 
@@ -253,6 +290,9 @@ bool TPrintF::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPrintF::SetMemoFontHeight(std::int32_t fontHeight) {
+    // The last height asked for wins: a pixel height and a point size replace each other.
+    if (fontHeight != 0) memoFontHeight_ = fontHeight;
+    if (!memo_) return;
     QFont font = memo_->font();
     if (fontHeight < 0) {
         font.setPixelSize(-fontHeight);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "common/FormServices.h"
@@ -37,7 +38,8 @@ public:
 inline TPrintKeyHost& PrintKeyHost() { return platform::SlotOf<TPrintKeyHost>().Get(); }
 
 // The run mode's message window: every line for the user is queued and a timer moves the queue
-// to the text area a few lines at a time.  Made once at start-up, hidden until the first line.
+// to the text area a few lines at a time.  Made once at start-up, hidden until the first line; its
+// controls are made when it is first shown or reached.
 class TPrintF : public QWidget, public TMessageWindow, public TRunPause, public TMessageLines {
     Q_OBJECT
 public:
@@ -73,10 +75,12 @@ public:
     void UpdateDispTimer();
 
     const PrintQueue& Queue() const { return queue_; }
-    QComboBox* SpeedBox() const { return speedBox_; }
-    QPlainTextEdit* Memo() const { return memo_; }
+    QComboBox* SpeedBox();
+    QPlainTextEdit* Memo();
     QTimer& Timer() { return timer_; }
-    QWidget* Grip() const { return grip_; }
+    QWidget* Grip();
+
+    void setVisible(bool visible) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +88,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void EnsureControls();
     bool MemoEvent(QEvent* event);
     bool GripEvent(QEvent* event);
 
@@ -95,6 +100,11 @@ private:
     QComboBox* speedBox_ = nullptr;
     QTimer timer_;
     std::size_t memoLines_ = 0;  // lines of the queue's shown list already in the text area
+    // What the controls show once made: asked for while they did not exist yet.
+    std::int32_t memoFontHeight_ = 0;
+    std::int32_t gripHeight_ = 0;
+    bool pauseDown_ = false;
+    std::optional<std::int32_t> shownSpeed_;
     // The resize grip along the bottom and its drag.
     QWidget* grip_ = nullptr;
     bool Resizing = false;
