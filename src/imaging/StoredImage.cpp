@@ -122,6 +122,28 @@ PlaneEnd ApplyAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t
     return end;
 }
 
+// Decodes the corner of a plane `planeWidth` values wide and `count` values long that its first
+// window.width columns of its first window.height rows make, into `window` (rows of window.width,
+// zeroed beforehand); the rest of the plane is walked over and kept nowhere.  Ends as the walk of
+// the whole plane does.
+struct PlaneWindow {
+    std::int64_t width, height;
+    std::uint8_t* values;
+};
+
+PlaneEnd DecodeAlphaCorner(const std::uint8_t* data, std::size_t size, std::size_t& position,
+                           std::int64_t count, std::int64_t planeWidth, PlaneWindow window) {
+    return WalkAlphaPlane(data, size, position, count, [&](std::int64_t first, std::uint8_t value, std::int64_t n) {
+        const std::int64_t end = first + n;
+        for (std::int64_t y = first / planeWidth; y < window.height && y * planeWidth < end; ++y) {
+            const std::int64_t rowStart = y * planeWidth;
+            const std::int64_t from = std::max(first, rowStart) - rowStart;
+            const std::int64_t to = std::min(end - rowStart, window.width);
+            if (from < to) std::memset(window.values + y * window.width + from, value, static_cast<std::size_t>(to - from));
+        }
+    });
+}
+
 }  // namespace
 
 PlaneEnd DecodeAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t& position,
@@ -537,17 +559,22 @@ std::int32_t TImg::LoadLegacyStored(TVFile& stream) {
             Fill(0);
             return 100;
         }
-        std::vector<std::uint8_t> alpha(static_cast<std::size_t>(w * h), 0);
+        // Only the corner the picture shows is kept: the plane's size comes from the stream and may
+        // be far larger than the picture.
+        PlaneWindow corner{std::min<std::int64_t>(w, Width), std::min<std::int64_t>(h, Height), nullptr};
+        std::vector<std::uint8_t> alpha(static_cast<std::size_t>(corner.width * corner.height), 0);
+        corner.values = alpha.data();
         std::size_t position = 7;
-        if (DecodeAlphaPlane(data, size, position, w * h, alpha.data()) == PlaneEnd::Overrun)
-            return readRaw();
-        CopyOverlap(*this, alpha.data(), w, h, nullptr, colour);
+        if (DecodeAlphaCorner(data, size, position, w * h, w, corner) == PlaneEnd::Overrun) return readRaw();
+        CopyOverlap(*this, alpha.data(), corner.width, corner.height, nullptr, colour);
         return Quality;
     }
 
     std::size_t position = 0;
     std::int64_t w = Width, h = Height;
     std::vector<std::uint8_t> alpha;
+    // The part of the plane the picture shows; the oldest layout's plane is the picture's size.
+    PlaneWindow corner{Width, Height, nullptr};
     const std::uint8_t* jpeg = nullptr;
     std::size_t jpegSize = 0;
     if (zeroStart && kind == kJpegKind) {
@@ -571,9 +598,10 @@ std::int32_t TImg::LoadLegacyStored(TVFile& stream) {
             Fill(0);
             return 100;
         }
-        alpha.assign(static_cast<std::size_t>(w * h), 0);
-        if (DecodeAlphaPlane(data, size, position, w * h, alpha.data()) == PlaneEnd::Overrun)
-            return readRaw();
+        corner = {std::min<std::int64_t>(w, Width), std::min<std::int64_t>(h, Height), nullptr};
+        alpha.assign(static_cast<std::size_t>(corner.width * corner.height), 0);
+        corner.values = alpha.data();
+        if (DecodeAlphaCorner(data, size, position, w * h, w, corner) == PlaneEnd::Overrun) return readRaw();
         if (!jpeg) {
             jpeg = data + std::min(position, size);
             jpegSize = size - std::min(position, size);
@@ -585,6 +613,7 @@ std::int32_t TImg::LoadLegacyStored(TVFile& stream) {
             return 100;
         }
         alpha.assign(static_cast<std::size_t>(w * h), 0);
+        corner.values = alpha.data();
         if (DecodeOldestAlphaPlane(data, size, position, w * h, alpha.data()) != PlaneEnd::Complete ||
             position >= size || data[position] != 'M') {
             return readRaw();
@@ -594,7 +623,7 @@ std::int32_t TImg::LoadLegacyStored(TVFile& stream) {
     }
     DecodedPicture picture;
     const bool decoded = DecodeJpeg(jpeg, jpegSize, picture);
-    CopyOverlap(*this, alpha.data(), w, h, decoded ? &picture : nullptr);
+    CopyOverlap(*this, corner.values, corner.width, corner.height, decoded ? &picture : nullptr);
     return Quality;
 }
 
