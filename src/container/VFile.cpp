@@ -269,7 +269,7 @@ void TVFile::CopyTo(TVFile& other) {
     if (!Sync()) return;
     const std::int64_t size = ends_.empty() ? 0 : ends_.back();
     const std::int32_t saved = position_;
-    std::vector<std::uint8_t> piece(PieceSize);
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::int64_t>(PieceSize, size)));
     for (std::int64_t at = 0; at < size; at += PieceSize) {
         const auto k = static_cast<std::int32_t>(std::min<std::int64_t>(PieceSize, size - at));
         position_ = static_cast<std::int32_t>(at);
@@ -288,7 +288,9 @@ bool TVFile::SameContent(TVFile& other) {
     if (size != otherSize) return false;
     other.Seek(0);
     const std::int32_t saved = position_;
-    std::vector<std::uint8_t> a(PieceSize), b(PieceSize);
+    // Buffers of the stream's size when it is smaller than a piece: most records are a few bytes.
+    const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(PieceSize, size));
+    std::vector<std::uint8_t> a(piece), b(piece);
     bool same = true;
     for (std::int64_t at = 0; same && at < size; at += PieceSize) {
         const auto k = static_cast<std::int32_t>(std::min<std::int64_t>(PieceSize, size - at));

@@ -279,6 +279,53 @@ void ReadRaw(TImg& img, TVFile& stream, const IntRect& full, std::int32_t oneVal
     }
 }
 
+// Writes the overlap of the image at `place` and the full rectangle into a raw pixel stream of
+// the full rectangle's size.
+void WriteRaw(const TImg& img, const IntRect& place, const IntRect& full, TVFile& stream, bool mark) {
+    if (!img.HasBuffer()) return;
+    const Area a = Overlap(place, full, img.Width, img.Height);
+    if (a.IsEmpty()) return;
+    const std::int64_t fullWidth = full.Width();
+    const std::int64_t total = fullWidth * 4 * full.Height();
+    // A stream holds at most 2 GB; a larger picture cannot be stored this way at all.
+    if (total + (mark ? 1 : 0) > kMaxStreamBytes) return;
+    if (place == full && fullWidth == img.Width) {
+        WriteAt(stream, 0, img.Pixels.get(), total);
+    } else {
+        if (stream.GetSize() == 4) {
+            // A one-value stream becomes a full one before single rows can go into it.
+            std::uint8_t bytes[4];
+            ReadAt(stream, 4, 0, bytes, 4);
+            std::vector<std::uint32_t> chunk(
+                static_cast<std::size_t>(std::min<std::int64_t>(total / 4, 16384)), LoadLe32(bytes));
+            for (std::int64_t at = 4; at < total;) {
+                const std::int64_t n =
+                    std::min<std::int64_t>(total - at, static_cast<std::int64_t>(chunk.size()) * 4);
+                WriteAt(stream, at, chunk.data(), n);
+                at += n;
+            }
+        }
+        for (std::int64_t y = a.top; y < a.bottom; ++y) {
+            const std::int64_t offset = ((a.left - full.left) + (y - full.top) * fullWidth) * 4;
+            WriteAt(stream, offset,
+                    img.Row(static_cast<std::int32_t>(y - place.top)) + (a.left - place.left),
+                    a.Width() * 4);
+        }
+    }
+    const std::int64_t size = stream.GetSize();
+    if (size > total) {
+        stream.Truncate(static_cast<std::int32_t>(total));
+    } else if (size < total) {
+        // Writing past the end fills the gap with zeros.
+        stream.Seek(static_cast<std::int32_t>(total - 1));
+        stream.WriteByte(0);
+    }
+    if (mark) {
+        stream.Seek(static_cast<std::int32_t>(total));
+        stream.WriteByte(0);
+    }
+}
+
 }  // namespace
 
 TImg::TImg(TVFile& stream, const IntRect& full, const IntRect& place) : FullRect(full), SourceFile(&stream) {
@@ -306,48 +353,12 @@ void TImg::ReadPixelsAt(TVFile& stream, const IntRect& full, const IntRect& plac
 
 void TImg::WritePixels(TVFile& stream, bool mark) {
     SourceFile = &stream;
-    if (!HasBuffer()) return;
-    const Area a = Overlap(PlaceRect, FullRect, Width, Height);
-    if (a.IsEmpty()) return;
-    const std::int64_t fullWidth = FullRect.Width();
-    const std::int64_t total = fullWidth * 4 * FullRect.Height();
-    // A stream holds at most 2 GB; a larger picture cannot be stored this way at all.
-    if (total + (mark ? 1 : 0) > kMaxStreamBytes) return;
-    if (PlaceRect == FullRect && fullWidth == Width) {
-        WriteAt(stream, 0, Pixels.get(), total);
-    } else {
-        if (stream.GetSize() == 4) {
-            // A one-value stream becomes a full one before single rows can go into it.
-            std::uint8_t bytes[4];
-            ReadAt(stream, 4, 0, bytes, 4);
-            std::vector<std::uint32_t> chunk(
-                static_cast<std::size_t>(std::min<std::int64_t>(total / 4, 16384)), LoadLe32(bytes));
-            for (std::int64_t at = 4; at < total;) {
-                const std::int64_t n =
-                    std::min<std::int64_t>(total - at, static_cast<std::int64_t>(chunk.size()) * 4);
-                WriteAt(stream, at, chunk.data(), n);
-                at += n;
-            }
-        }
-        for (std::int64_t y = a.top; y < a.bottom; ++y) {
-            const std::int64_t offset = ((a.left - FullRect.left) + (y - FullRect.top) * fullWidth) * 4;
-            WriteAt(stream, offset,
-                    Row(static_cast<std::int32_t>(y - PlaceRect.top)) + (a.left - PlaceRect.left),
-                    a.Width() * 4);
-        }
-    }
-    const std::int64_t size = stream.GetSize();
-    if (size > total) {
-        stream.Truncate(static_cast<std::int32_t>(total));
-    } else if (size < total) {
-        // Writing past the end fills the gap with zeros.
-        stream.Seek(static_cast<std::int32_t>(total - 1));
-        stream.WriteByte(0);
-    }
-    if (mark) {
-        stream.Seek(static_cast<std::int32_t>(total));
-        stream.WriteByte(0);
-    }
+    WriteRaw(*this, PlaceRect, FullRect, stream, mark);
+}
+
+void TImg::WriteWholePixels(TVFile& stream) const {
+    const IntRect all{0, 0, Width, Height};
+    WriteRaw(*this, all, all, stream, false);
 }
 
 // ---- stored images -------------------------------------------------------------------------------

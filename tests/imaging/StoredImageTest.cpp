@@ -698,6 +698,28 @@ TEST_F(StoredImage, WritePixelsIntoAOneValueStreamExpandsIt) {
     EXPECT_EQ(Hex(bytes), Hex(expected.Bytes()));
 }
 
+// The whole picture written without touching it: the stream WritePixels makes of a picture
+// that holds all of its full rectangle, whatever the picture's own place and window.
+TEST_F(StoredImage, WholePixelsAreThoseOfAPictureHoldingItsFullRectangle) {
+    TImg img(IntRect{5, -3, 8, -1});
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) img.Row(y)[x] = Coded(x, y);
+    img.FullRect = IntRect{0, 0, 1, 1};
+    Put(std::string(40, 'x'));
+    img.WriteWholePixels(*stream_);
+    EXPECT_EQ(img.SourceFile, nullptr);
+    EXPECT_EQ(img.FullRect, (IntRect{0, 0, 1, 1}));
+    const std::string whole = Stored();
+
+    TImg held = img;
+    held.FullRect = held.PlaceRect;
+    auto other = streams_.Open("other");
+    ScratchStreams::Put(*other, "yy");
+    held.WritePixels(*other, false);
+    EXPECT_EQ(Hex(whole), Hex(ScratchStreams::Contents(*other)));
+    EXPECT_EQ(whole.size(), 24u);
+}
+
 TEST_F(StoredImage, WritePixelsSizesTheStreamAndMarksIt) {
     TImg img(IntRect{0, 0, 2, 2});
     for (int i = 0; i < 4; ++i) img.Pixels[i] = Coded(i, 0);
