@@ -15,8 +15,11 @@
 
 namespace {
 
+// A header of a few bytes may declare a picture of any size, and its buffer is cleared before the
+// data are read: pictures up to a million pixels meet every path of the decoders, larger ones take
+// the failed-allocation path.
 struct Setup {
-    Setup() { tallisk::fuzz::LimitPixelBuffers<std::size_t{64} << 20>(); }
+    Setup() { tallisk::fuzz::LimitPixelBuffers<std::size_t{4} << 20>(); }
     tallisk::platform::HeadlessUi ui;
 };
 

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::int64_t kMaxEditedCells = 16384;
+
 struct Setup {
     Setup() { tallisk::RegisterTableKind(); }
     tallisk::fuzz::FuzzBlockCache files{"table"};
@@ -39,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!table) return 0;
     tallisk::TImg picture(64, 48);
     table->DrawDisplays(picture);
+    // A grid of up to 16.7 million cells comes from two words of any record.  Its reading and
+    // drawing are fuzzed whatever its size; the steps below walk every cell several times over and
+    // meet nothing in a big grid that a small one does not show, so they run on grids of the size
+    // the input could fill.
+    if (std::int64_t{table->colcount} * table->rowcount > kMaxEditedCells) return 0;
     table->SetCell(0, 0, "1");
     table->ExportCsv("");
     table->GetSummaryText();

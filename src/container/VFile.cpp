@@ -270,7 +270,7 @@ void TVFile::CopyTo(TVFile& other) {
     if (!Sync()) return;
     const std::int64_t size = ends_.empty() ? 0 : ends_.back();
     const std::int32_t saved = position_;
-    std::vector<std::uint8_t> piece(PieceSize);
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::int64_t>(PieceSize, size)));
     for (std::int64_t at = 0; at < size; at += PieceSize) {
         const auto k = static_cast<std::int32_t>(std::min<std::int64_t>(PieceSize, size - at));
         position_ = static_cast<std::int32_t>(at);
@@ -289,7 +289,9 @@ bool TVFile::SameContent(TVFile& other) {
     if (size != otherSize) return false;
     other.Seek(0);
     const std::int32_t saved = position_;
-    std::vector<std::uint8_t> a(PieceSize), b(PieceSize);
+    // Buffers of the stream's size when it is smaller than a piece: most records are a few bytes.
+    const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(PieceSize, size));
+    std::vector<std::uint8_t> a(piece), b(piece);
     bool same = true;
     for (std::int64_t at = 0; same && at < size; at += PieceSize) {
         const auto k = static_cast<std::int32_t>(std::min<std::int64_t>(PieceSize, size - at));
@@ -361,12 +363,16 @@ std::uint8_t TVFile::ReadByte() {
     return v;
 }
 
-std::int32_t TVFile::ReadInt() {
-    std::uint8_t b[4] = {};
-    Read(b, 4);
+static std::int32_t Le32(const std::uint8_t* b) {
     return static_cast<std::int32_t>(
         static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+std::int32_t TVFile::ReadInt() {
+    std::uint8_t b[4] = {};
+    Read(b, 4);
+    return Le32(b);
 }
 
 double TVFile::ReadDouble() {
@@ -423,7 +429,8 @@ std::u16string Utf16FromBytes(const std::string& raw) {
 
 // Reads `count` bytes at the position.  A count beyond the stream's end is a damaged record:
 // only the bytes that exist are taken, the position still moves past the whole count.
-static std::string ReadCounted(TVFile& file, std::int32_t count) {
+template <class Stream>
+static std::string ReadCounted(Stream& file, std::int32_t count) {
     const std::int32_t at = file.GetPosition();
     const std::int32_t size = file.GetSize();
     file.Seek(at);
@@ -435,23 +442,26 @@ static std::string ReadCounted(TVFile& file, std::int32_t count) {
     return bytes;
 }
 
-std::string TVFile::ReadString() {
+template <class Stream>
+static std::string ReadStringOf(Stream& stream) {
     std::int32_t bytes = 0;
-    switch (FormOf(ReadInt(), bytes)) {
+    switch (FormOf(stream.ReadInt(), bytes)) {
         case StringForm::Bytes:
         case StringForm::LongBytes:
-            return ReadCounted(*this, bytes);
+            return ReadCounted(stream, bytes);
         case StringForm::Utf16:
-            return platform::Utf16ToUtf8(Utf16FromBytes(ReadCounted(*this, bytes)));
+            return platform::Utf16ToUtf8(Utf16FromBytes(ReadCounted(stream, bytes)));
         // The scrambled single-byte form of the oldest records is not decoded.
         case StringForm::Scrambled:
-            ReadCounted(*this, bytes);
+            ReadCounted(stream, bytes);
             return {};
         case StringForm::Empty:
             break;
     }
     return {};
 }
+
+std::string TVFile::ReadString() { return ReadStringOf(*this); }
 
 std::u16string TVFile::ReadText() {
     std::int32_t bytes = 0;
@@ -500,5 +510,47 @@ void TVFile::WriteString(std::string_view utf8) {
     WriteInt(static_cast<std::int32_t>(utf8.size()));
     if (!utf8.empty()) Write(utf8.data(), static_cast<std::int32_t>(utf8.size()));
 }
+
+// ---- a stream's bytes in memory ----------------------------------------------------------------
+
+TStreamBytes::TStreamBytes(TVFile& stream) {
+    const std::int32_t size = stream.GetSize();
+    if (size <= 0) return;
+    bytes_.resize(static_cast<std::size_t>(size));
+    stream.Seek(0);
+    if (stream.Read(bytes_.data(), size) < 0) bytes_.clear();
+}
+
+std::int32_t TStreamBytes::GetSize() {
+    if (bytes_.empty()) position_ = 0;
+    return static_cast<std::int32_t>(bytes_.size());
+}
+
+std::int32_t TStreamBytes::Read(void* buffer, std::int32_t n) {
+    if (n < 0) return -1;
+    const std::int64_t start = position_;
+    position_ = Saturate(start + n);
+    if (start < 0) return -1;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const auto size = static_cast<std::int64_t>(bytes_.size());
+    const std::int64_t present = start < size ? std::min<std::int64_t>(n, size - start) : 0;
+    if (present > 0) std::memcpy(out, bytes_.data() + start, static_cast<std::size_t>(present));
+    if (n > present) std::memset(out + present, 0, static_cast<std::size_t>(n - present));
+    return n;
+}
+
+std::uint8_t TStreamBytes::ReadByte() {
+    std::uint8_t v = 0;
+    Read(&v, 1);
+    return v;
+}
+
+std::int32_t TStreamBytes::ReadInt() {
+    std::uint8_t b[4] = {};
+    Read(b, 4);
+    return Le32(b);
+}
+
+std::string TStreamBytes::ReadString() { return ReadStringOf(*this); }
 
 }  // namespace tallisk

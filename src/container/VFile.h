@@ -100,4 +100,25 @@ private:
     int lastBlock_ = 0;
 };
 
+// A stream's bytes read into memory in one piece and read back by the stream's own rules (bytes
+// past the end read as zeros, every string form): records of many small values are parsed without
+// going through the container for each.  Sees the stream as it was when made.
+class TStreamBytes {
+public:
+    explicit TStreamBytes(TVFile& stream);
+
+    std::int32_t GetSize();
+    std::int32_t GetPosition() const { return position_; }
+    void Seek(std::int32_t position) { position_ = position; }
+    // n, or -1 for a count below 0 or a position before the start; the position advances by n.
+    std::int32_t Read(void* buffer, std::int32_t n);
+    std::uint8_t ReadByte();
+    std::int32_t ReadInt();
+    std::string ReadString();
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::int32_t position_ = 0;
+};
+
 }  // namespace tallisk

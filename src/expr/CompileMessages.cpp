@@ -78,14 +78,18 @@ void TProgF::AddCompileError(TObj* part, int position, const std::string& messag
                          ? PostfixSources[static_cast<std::size_t>(line)]
                          : line;
     }
-    TokenList tokens;
-    PositionList positions;
-    Tokenize(part, tokens, &positions, {});
+    if (errorTokens_.Source != part->ExprSource) {
+        TokenCache fresh;
+        Tokenize(part, fresh.Tokens, &fresh.Positions, {});
+        fresh.Source = part->ExprSource;
+        errorTokens_ = std::move(fresh);
+    }
+    const TokenList& tokens = errorTokens_.Tokens;
     const int count = static_cast<int>(tokens.size());
     tokenIndex = std::max(tokenIndex, 0);
     int line = 1;
     int column = 1;
-    LineAndColumn(part->ExprSource, positions, count, tokenIndex, line, column);
+    LineAndColumn(part->ExprSource, errorTokens_.Positions, count, tokenIndex, line, column);
     const int shown = std::min(tokenIndex, count - 1);
     std::string text = FormatMessage("** ｴﾗｰ ** ", *part, line, column, tokens, shown, message);
     // The message window shows it too: a part whose script does not compile must not go unnoticed.

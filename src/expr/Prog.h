@@ -281,6 +281,9 @@ private:
     NameIdList userVariables_;
     NameIdList internalVariables_;
     TokenCache cache_;
+    // The tokens of the script the last compile error was found in: a script of many faults is
+    // tokenized once for all of their places, not once for each.
+    TokenCache errorTokens_;
     std::unique_ptr<TProgServices> services_;  // what the part tree asks of the compiler
     int errorDepth_ = 0;
     int warningDepth_ = 0;

@@ -121,6 +121,9 @@ public:
     // Writes the overlap of `PlaceRect` and `FullRect` and makes the stream exactly the full
     // rectangle's size; `mark` adds one byte 0 after it.
     void WritePixels(TVFile& stream, bool mark);
+    // Writes the whole picture as a stream of exactly its own size, as WritePixels does for a
+    // picture that holds all of its full rectangle; the picture is left as it is.
+    void WriteWholePixels(TVFile& stream) const;
 
     // Stored images: the compact form of pictures in a container (alpha runs, then a JPEG of the
     // colour or, for one colour, just that colour).  The image keeps its size: the caller makes it

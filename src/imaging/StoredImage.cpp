@@ -122,6 +122,28 @@ PlaneEnd ApplyAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t
     return end;
 }
 
+// Decodes the corner of a plane `planeWidth` values wide and `count` values long that its first
+// window.width columns of its first window.height rows make, into `window` (rows of window.width,
+// zeroed beforehand); the rest of the plane is walked over and kept nowhere.  Ends as the walk of
+// the whole plane does.
+struct PlaneWindow {
+    std::int64_t width, height;
+    std::uint8_t* values;
+};
+
+PlaneEnd DecodeAlphaCorner(const std::uint8_t* data, std::size_t size, std::size_t& position,
+                           std::int64_t count, std::int64_t planeWidth, PlaneWindow window) {
+    return WalkAlphaPlane(data, size, position, count, [&](std::int64_t first, std::uint8_t value, std::int64_t n) {
+        const std::int64_t end = first + n;
+        for (std::int64_t y = first / planeWidth; y < window.height && y * planeWidth < end; ++y) {
+            const std::int64_t rowStart = y * planeWidth;
+            const std::int64_t from = std::max(first, rowStart) - rowStart;
+            const std::int64_t to = std::min(end - rowStart, window.width);
+            if (from < to) std::memset(window.values + y * window.width + from, value, static_cast<std::size_t>(to - from));
+        }
+    });
+}
+
 }  // namespace
 
 PlaneEnd DecodeAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t& position,
@@ -257,6 +279,53 @@ void ReadRaw(TImg& img, TVFile& stream, const IntRect& full, std::int32_t oneVal
     }
 }
 
+// Writes the overlap of the image at `place` and the full rectangle into a raw pixel stream of
+// the full rectangle's size.
+void WriteRaw(const TImg& img, const IntRect& place, const IntRect& full, TVFile& stream, bool mark) {
+    if (!img.HasBuffer()) return;
+    const Area a = Overlap(place, full, img.Width, img.Height);
+    if (a.IsEmpty()) return;
+    const std::int64_t fullWidth = full.Width();
+    const std::int64_t total = fullWidth * 4 * full.Height();
+    // A stream holds at most 2 GB; a larger picture cannot be stored this way at all.
+    if (total + (mark ? 1 : 0) > kMaxStreamBytes) return;
+    if (place == full && fullWidth == img.Width) {
+        WriteAt(stream, 0, img.Pixels.get(), total);
+    } else {
+        if (stream.GetSize() == 4) {
+            // A one-value stream becomes a full one before single rows can go into it.
+            std::uint8_t bytes[4];
+            ReadAt(stream, 4, 0, bytes, 4);
+            std::vector<std::uint32_t> chunk(
+                static_cast<std::size_t>(std::min<std::int64_t>(total / 4, 16384)), LoadLe32(bytes));
+            for (std::int64_t at = 4; at < total;) {
+                const std::int64_t n =
+                    std::min<std::int64_t>(total - at, static_cast<std::int64_t>(chunk.size()) * 4);
+                WriteAt(stream, at, chunk.data(), n);
+                at += n;
+            }
+        }
+        for (std::int64_t y = a.top; y < a.bottom; ++y) {
+            const std::int64_t offset = ((a.left - full.left) + (y - full.top) * fullWidth) * 4;
+            WriteAt(stream, offset,
+                    img.Row(static_cast<std::int32_t>(y - place.top)) + (a.left - place.left),
+                    a.Width() * 4);
+        }
+    }
+    const std::int64_t size = stream.GetSize();
+    if (size > total) {
+        stream.Truncate(static_cast<std::int32_t>(total));
+    } else if (size < total) {
+        // Writing past the end fills the gap with zeros.
+        stream.Seek(static_cast<std::int32_t>(total - 1));
+        stream.WriteByte(0);
+    }
+    if (mark) {
+        stream.Seek(static_cast<std::int32_t>(total));
+        stream.WriteByte(0);
+    }
+}
+
 }  // namespace
 
 TImg::TImg(TVFile& stream, const IntRect& full, const IntRect& place) : FullRect(full), SourceFile(&stream) {
@@ -284,48 +353,12 @@ void TImg::ReadPixelsAt(TVFile& stream, const IntRect& full, const IntRect& plac
 
 void TImg::WritePixels(TVFile& stream, bool mark) {
     SourceFile = &stream;
-    if (!HasBuffer()) return;
-    const Area a = Overlap(PlaceRect, FullRect, Width, Height);
-    if (a.IsEmpty()) return;
-    const std::int64_t fullWidth = FullRect.Width();
-    const std::int64_t total = fullWidth * 4 * FullRect.Height();
-    // A stream holds at most 2 GB; a larger picture cannot be stored this way at all.
-    if (total + (mark ? 1 : 0) > kMaxStreamBytes) return;
-    if (PlaceRect == FullRect && fullWidth == Width) {
-        WriteAt(stream, 0, Pixels.get(), total);
-    } else {
-        if (stream.GetSize() == 4) {
-            // A one-value stream becomes a full one before single rows can go into it.
-            std::uint8_t bytes[4];
-            ReadAt(stream, 4, 0, bytes, 4);
-            std::vector<std::uint32_t> chunk(
-                static_cast<std::size_t>(std::min<std::int64_t>(total / 4, 16384)), LoadLe32(bytes));
-            for (std::int64_t at = 4; at < total;) {
-                const std::int64_t n =
-                    std::min<std::int64_t>(total - at, static_cast<std::int64_t>(chunk.size()) * 4);
-                WriteAt(stream, at, chunk.data(), n);
-                at += n;
-            }
-        }
-        for (std::int64_t y = a.top; y < a.bottom; ++y) {
-            const std::int64_t offset = ((a.left - FullRect.left) + (y - FullRect.top) * fullWidth) * 4;
-            WriteAt(stream, offset,
-                    Row(static_cast<std::int32_t>(y - PlaceRect.top)) + (a.left - PlaceRect.left),
-                    a.Width() * 4);
-        }
-    }
-    const std::int64_t size = stream.GetSize();
-    if (size > total) {
-        stream.Truncate(static_cast<std::int32_t>(total));
-    } else if (size < total) {
-        // Writing past the end fills the gap with zeros.
-        stream.Seek(static_cast<std::int32_t>(total - 1));
-        stream.WriteByte(0);
-    }
-    if (mark) {
-        stream.Seek(static_cast<std::int32_t>(total));
-        stream.WriteByte(0);
-    }
+    WriteRaw(*this, PlaceRect, FullRect, stream, mark);
+}
+
+void TImg::WriteWholePixels(TVFile& stream) const {
+    const IntRect all{0, 0, Width, Height};
+    WriteRaw(*this, all, all, stream, false);
 }
 
 // ---- stored images -------------------------------------------------------------------------------
@@ -537,17 +570,22 @@ std::int32_t TImg::LoadLegacyStored(TVFile& stream) {
             Fill(0);
             return 100;
         }
-        std::vector<std::uint8_t> alpha(static_cast<std::size_t>(w * h), 0);
+        // Only the corner the picture shows is kept: the plane's size comes from the stream and may
+        // be far larger than the picture.
+        PlaneWindow corner{std::min<std::int64_t>(w, Width), std::min<std::int64_t>(h, Height), nullptr};
+        std::vector<std::uint8_t> alpha(static_cast<std::size_t>(corner.width * corner.height), 0);
+        corner.values = alpha.data();
         std::size_t position = 7;
-        if (DecodeAlphaPlane(data, size, position, w * h, alpha.data()) == PlaneEnd::Overrun)
-            return readRaw();
-        CopyOverlap(*this, alpha.data(), w, h, nullptr, colour);
+        if (DecodeAlphaCorner(data, size, position, w * h, w, corner) == PlaneEnd::Overrun) return readRaw();
+        CopyOverlap(*this, alpha.data(), corner.width, corner.height, nullptr, colour);
         return Quality;
     }
 
     std::size_t position = 0;
     std::int64_t w = Width, h = Height;
     std::vector<std::uint8_t> alpha;
+    // The part of the plane the picture shows; the oldest layout's plane is the picture's size.
+    PlaneWindow corner{Width, Height, nullptr};
     const std::uint8_t* jpeg = nullptr;
     std::size_t jpegSize = 0;
     if (zeroStart && kind == kJpegKind) {
@@ -571,9 +609,10 @@ std::int32_t TImg::LoadLegacyStored(TVFile& stream) {
             Fill(0);
             return 100;
         }
-        alpha.assign(static_cast<std::size_t>(w * h), 0);
-        if (DecodeAlphaPlane(data, size, position, w * h, alpha.data()) == PlaneEnd::Overrun)
-            return readRaw();
+        corner = {std::min<std::int64_t>(w, Width), std::min<std::int64_t>(h, Height), nullptr};
+        alpha.assign(static_cast<std::size_t>(corner.width * corner.height), 0);
+        corner.values = alpha.data();
+        if (DecodeAlphaCorner(data, size, position, w * h, w, corner) == PlaneEnd::Overrun) return readRaw();
         if (!jpeg) {
             jpeg = data + std::min(position, size);
             jpegSize = size - std::min(position, size);
@@ -585,6 +624,7 @@ std::int32_t TImg::LoadLegacyStored(TVFile& stream) {
             return 100;
         }
         alpha.assign(static_cast<std::size_t>(w * h), 0);
+        corner.values = alpha.data();
         if (DecodeOldestAlphaPlane(data, size, position, w * h, alpha.data()) != PlaneEnd::Complete ||
             position >= size || data[position] != 'M') {
             return readRaw();
@@ -594,7 +634,7 @@ std::int32_t TImg::LoadLegacyStored(TVFile& stream) {
     }
     DecodedPicture picture;
     const bool decoded = DecodeJpeg(jpeg, jpegSize, picture);
-    CopyOverlap(*this, alpha.data(), w, h, decoded ? &picture : nullptr);
+    CopyOverlap(*this, corner.values, corner.width, corner.height, decoded ? &picture : nullptr);
     return Quality;
 }
 

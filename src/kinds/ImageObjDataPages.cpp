@@ -239,14 +239,21 @@ void TImageObjData::SetPageImage(std::int32_t n, const TImg* image, TObj* sender
     pixelCache_.reset();
     if (!image) return;
 
-    TImg copy(*image);
     const std::int32_t w = PageWidth();
     const std::int32_t h = PageHeight();
+    if (image->Width == w && image->Height == h) {
+        // A picture of the page's size is written as it is, without a copy of its own (each frame
+        // of an animation comes this way).
+        image->WriteWholePixels(*pages_[static_cast<std::size_t>(n)]);
+        CompactRepeatedPages(n);
+        EditImage.reset();
+        pixelCache_.reset();
+        return;
+    }
+    TImg copy(*image);
     const std::int32_t W = std::max(w, copy.Width);
     const std::int32_t H = std::max(h, copy.Height);
-    if (copy.Width == w && copy.Height == h) {
-        WriteRaw(n, copy);
-    } else if (W == w && H == h) {
+    if (W == w && H == h) {
         copy.ResizeCanvas(w, h);
         WriteRaw(n, copy);
     } else {

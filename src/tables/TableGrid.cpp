@@ -271,6 +271,8 @@ void TTableObjData::DrawGrid(TImg& image, const IntRect& margins, const TTableSe
                 const std::int64_t left = colX(u);
                 u += width;
                 std::string text = GridCellText(col, shownCol, row, format);
+                // An empty cell draws nothing; a big table is mostly empty cells.
+                if (text.empty()) return;
                 double value = 0;
                 const std::int64_t cwp = width * W / sw;
                 std::int64_t tw = mask.Measure(text).Width / 2;

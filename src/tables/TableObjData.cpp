@@ -45,7 +45,7 @@ struct SizeWords {
 
 // False when the counts are damage: plain counts beyond what the format holds, or a grid that no
 // table writes.
-bool ReadSizeWords(TVFile& s, SizeWords& out) {
+bool ReadSizeWords(TStreamBytes& s, SizeWords& out) {
     s.Seek(0);
     s.ReadInt();
     out.word1 = static_cast<std::uint32_t>(s.ReadInt());
@@ -146,7 +146,9 @@ void TTableObjData::ResetToDefaults() {
     ExtraText.clear();
 }
 
-void TTableObjData::LoadFrom(TVFile& s) {
+void TTableObjData::LoadFrom(TVFile& stream) {
+    // Read from memory: a record holds a word or a text for every cell.
+    TStreamBytes s(stream);
     const std::int64_t size = s.GetSize();
     SizeWords words;
     const bool possible = ReadSizeWords(s, words);
@@ -222,7 +224,9 @@ void TTableObjData::WriteTo(TVFile& file) {
     std::string record;
     auto putInt = [&record](std::int32_t v) {
         const auto u = static_cast<std::uint32_t>(v);
-        for (int k = 0; k < 4; ++k) record += static_cast<char>(u >> (8 * k) & 0xFF);
+        const char bytes[4] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8 & 0xFF),
+                               static_cast<char>(u >> 16 & 0xFF), static_cast<char>(u >> 24 & 0xFF)};
+        record.append(bytes, 4);
     };
     auto putBytes = [&record](const std::uint8_t* bytes, std::size_t n) {
         record.append(reinterpret_cast<const char*>(bytes), n);
@@ -232,6 +236,9 @@ void TTableObjData::WriteTo(TVFile& file) {
         record += text;
     };
     const auto cellCount = static_cast<std::uint32_t>(std::min<std::size_t>(Cells.size(), kMaxStoredCells));
+    std::size_t textBytes = 0;
+    for (std::uint32_t i = 0; i < cellCount; ++i) textBytes += Cells[i].size();
+    record.reserve(12 + 4 * (ColWidths.size() + RowHeights.size() + cellCount) + textBytes);
     putInt(0);
     putInt(static_cast<std::int32_t>(0x90000000u | ((cellCount >> 12) & 0xFFF) << 16 |
                                      (static_cast<std::uint32_t>(colcount) & 0xFFFF)));
@@ -285,7 +292,8 @@ void TTableObjData::Save(bool notify) {
 void TTableObjData::Reload() {
     TObj& owner = Owner();
     if (!owner.Root || !owner.Root->PFile) return;
-    TVFile s(owner.Root->PFile.get(), KindFileName(owner, "0"));
+    TVFile stream(owner.Root->PFile.get(), KindFileName(owner, "0"));
+    TStreamBytes s(stream);
     // The current layout only: what the table writes itself (undo steps, peers).
     const std::int64_t size = s.GetSize();
     SizeWords words;

@@ -261,6 +261,49 @@ TEST_F(VFileTest, ACountedStringLongerThanTheStreamKeepsOnlyWhatIsThere) {
     EXPECT_EQ(f.GetPosition(), 4 + 0xFFFFF);
 }
 
+// A stream's bytes in memory read exactly as the stream itself: the same values, the same
+// positions, zeros past the end, counted strings running past the end.
+TEST_F(VFileTest, BytesInMemoryReadAsTheStream) {
+    ByteWriter record;
+    record.I32(7).Str("abc").U32(0x40000004).Raw(std::string("\xE8\x90\xC1\x54", 4)).U32(0x80000002).Raw("xy");
+    record.U8(9).I32(0xFFFFF).Raw("tail");
+    auto pfile = cache_->NewPFile("");
+    TVFile f(pfile.get(), "s");
+    f.Write(record.Bytes().data(), static_cast<std::int32_t>(record.Size()));
+    TStreamBytes memory(f);
+    EXPECT_EQ(memory.GetSize(), f.GetSize());
+    f.Seek(0);
+    const auto same = [&](const char* what, auto read) {
+        EXPECT_EQ(read(memory), read(f)) << what;
+        EXPECT_EQ(memory.GetPosition(), f.GetPosition()) << what;
+    };
+    const auto readInt = [](auto& s) { return s.ReadInt(); };
+    const auto readString = [](auto& s) { return s.ReadString(); };
+    same("word", readInt);
+    same("counted", readString);
+    same("UTF-16", readString);
+    same("scrambled", readString);
+    same("byte", [](auto& s) { return s.ReadByte(); });
+    same("past the end", readString);
+    same("word past the end", readInt);
+    for (const std::int32_t at : {-3, 2, 1000, INT32_MAX - 2}) {
+        f.Seek(at);
+        memory.Seek(at);
+        same("word at a position", [](auto& s) {
+            std::uint8_t b[6] = {1, 1, 1, 1, 1, 1};
+            const std::int32_t n = s.Read(b, 6);
+            return std::to_string(n) + ":" + std::string(b, b + 6);
+        });
+    }
+
+    TVFile empty(pfile.get(), "none");
+    TStreamBytes none(empty);
+    none.Seek(12);
+    EXPECT_EQ(none.GetSize(), 0);
+    EXPECT_EQ(none.GetPosition(), 0);
+    EXPECT_EQ(none.ReadString(), "");
+}
+
 TEST_F(VFileTest, StreamWhoseNameLeftTheDirectoryFails) {
     auto pfile = Stored("stored bytes");
     TVFile f(pfile.get(), "s");

@@ -62,6 +62,27 @@ TEST_F(CompileMessages, LineNamesPartLineColumnAndToken) {
     EXPECT_EQ(Owners(), (std::vector<TObj*>{a}));
 }
 
+// Errors of one script name their places from one reading of it; a script changed in between, or
+// another part's, is read anew.
+TEST_F(CompileMessages, EachErrorNamesThePlaceInTheScriptAsItIsNow) {
+    a->ExprSource = "x = 1;\ny = 2;";
+    prog.AddCompileError(a, 4, "m");
+    a->ExprSource = "long = 1;\n\n\ny = 2;";
+    prog.AddCompileError(a, 4, "m");
+    prog.AddCompileError(a, 0, "m");
+    b->ExprSource = "long = 1;\n\n\ny = 2;";
+    prog.AddCompileError(b, 5, "m");
+    c->ExprSource = "";
+    prog.AddCompileError(c, 3, "m");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "** ｴﾗｰ ** Board/A (2,1) \"y\" << m >>",
+                           "** ｴﾗｰ ** Board/A (4,1) \"y\" << m >>",
+                           "** ｴﾗｰ ** Board/A (1,1) \"long\" << m >>",
+                           "** ｴﾗｰ ** Board/B (4,3) \"=\" << m >>",
+                           "** ｴﾗｰ ** Board/A/C (1,1) << m >>",
+                       }));
+}
+
 // The message window: every line queued for it.
 class MessageWindowLines : public TMessageLines {
 public:

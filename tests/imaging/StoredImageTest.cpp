@@ -479,6 +479,98 @@ TEST_F(StoredImage, HugeLegacyPlaneGivesTransparentBlack) {
     EXPECT_TRUE(img.IsFullyTransparent());
 }
 
+// The alpha values of a plane of w x h in runs that cross its rows: a long first run (longer than
+// any picture below, so the current reader passes the record on to the older rule), then runs of
+// 1 to 12 values.
+std::vector<std::uint32_t> RunPlane(int w, int h, std::int64_t firstRun) {
+    std::vector<std::uint32_t> plane(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::size_t i = 0;
+    for (; i < plane.size() && static_cast<std::int64_t>(i) < firstRun; ++i) plane[i] = 0x80000000u;
+    for (std::uint32_t run = 0; i < plane.size(); ++run)
+        for (std::uint32_t n = 0; n < run % 12 + 1 && i < plane.size(); ++n) plane[i++] = (run * 37 % 251) << 24;
+    return plane;
+}
+
+// What the picture gets from a plane of w x h read whole: the values of its own row and column,
+// pixels the plane does not cover unchanged.
+TImg Expected(int width, int height, const std::vector<std::uint8_t>& plane, int w, int h,
+              const DecodedPicture* colour, std::uint32_t plain, std::uint32_t before) {
+    TImg expected(IntRect{0, 0, width, height});
+    expected.Fill(before);
+    for (int y = 0; y < std::min(height, h); ++y)
+        for (int x = 0; x < std::min(width, w); ++x) {
+            if (colour && (x >= colour->Width || y >= colour->Height)) continue;
+            const std::uint32_t rgb = colour ? colour->Pixels[y * colour->Width + x] & 0x00FFFFFFu : plain;
+            expected.Row(y)[x] = std::uint32_t{plane[static_cast<std::size_t>(y * w + x)]} << 24 | rgb;
+        }
+    return expected;
+}
+
+std::vector<std::uint8_t> WholePlane(const std::vector<std::uint8_t>& record, std::size_t start, int w, int h) {
+    std::vector<std::uint8_t> plane(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    std::size_t position = start;
+    DecodeAlphaPlane(record.data(), record.size(), position, w * h, plane.data());
+    return plane;
+}
+
+// An older record's plane has the size its trailer or its JPEG gives, whatever the picture's: the
+// picture shows its corner, the same whether the plane is read whole or only that corner is kept.
+TEST_F(StoredImage, LegacyPlaneOfAnotherSizeShowsItsCorner) {
+    struct Case {
+        const char* name;
+        int planeWidth, planeHeight, width, height;
+        bool cut;  // the plane's data stop part way
+    };
+    const Case cases[] = {
+        {"wider and taller", 50, 40, 7, 5, false},
+        {"wider, shorter", 300, 2, 9, 6, false},
+        {"narrower, taller", 3, 90, 8, 8, false},
+        {"one column", 1, 200, 4, 4, false},
+        {"data stop in the corner", 40, 40, 20, 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint32_t> alphas =
+            RunPlane(c.planeWidth, c.planeHeight, std::int64_t{c.width} * c.height + 3);
+        std::vector<std::uint8_t> record = {0, 0, 100, 'r', 0x12, 0x34, 0x56};
+        AppendAlphaPlane(alphas.data(), static_cast<std::int64_t>(alphas.size()), record);
+        if (c.cut) record.resize(record.size() / 3);
+        record.insert(record.end(), {static_cast<std::uint8_t>(c.planeWidth >> 8),
+                                     static_cast<std::uint8_t>(c.planeWidth),
+                                     static_cast<std::uint8_t>(c.planeHeight >> 8),
+                                     static_cast<std::uint8_t>(c.planeHeight)});
+        const std::vector<std::uint8_t> plane = WholePlane(record, 7, c.planeWidth, c.planeHeight);
+        Put(Bytes(record));
+        TImg img(IntRect{0, 0, c.width, c.height});
+        img.Fill(0x77777777);
+        EXPECT_EQ(img.LoadStored(*stream_), 100);
+        const TImg expected =
+            Expected(c.width, c.height, plane, c.planeWidth, c.planeHeight, nullptr, 0x123456, 0x77777777);
+        for (int i = 0; i < c.width * c.height; ++i) ASSERT_EQ(img.Pixels[i], expected.Pixels[i]) << i;
+    }
+
+    // A JPEG of 40 x 24 with its plane, read into pictures smaller and larger than it.
+    TImg source = BlockPicture(40, 24);
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_TRUE(EncodeJpeg(source, 90, jpeg));
+    DecodedPicture colour;
+    ASSERT_TRUE(DecodeJpeg(jpeg.data(), jpeg.size(), colour));
+    for (const auto& [width, height] : {std::pair{13, 9}, std::pair{64, 30}, std::pair{8, 40}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const std::vector<std::uint32_t> alphas = RunPlane(40, 24, std::int64_t{width} * height + 3);
+        std::vector<std::uint8_t> record = {0, 0, 90, 'q'};
+        AppendAlphaPlane(alphas.data(), static_cast<std::int64_t>(alphas.size()), record);
+        record.insert(record.end(), jpeg.begin(), jpeg.end());
+        const std::vector<std::uint8_t> plane = WholePlane(record, 4, 40, 24);
+        Put(Bytes(record));
+        TImg img(IntRect{0, 0, width, height});
+        img.Fill(0x77777777);
+        EXPECT_EQ(img.LoadStored(*stream_), 90);
+        const TImg expected = Expected(width, height, plane, 40, 24, &colour, 0, 0x77777777);
+        for (int i = 0; i < width * height; ++i) ASSERT_EQ(img.Pixels[i], expected.Pixels[i]) << i;
+    }
+}
+
 TEST_F(StoredImage, DamagedStreamsNeverCrash) {
     TImg source = BlockPicture(32, 16);
     source.SaveStored(*stream_, 85);
@@ -604,6 +696,28 @@ TEST_F(StoredImage, WritePixelsIntoAOneValueStreamExpandsIt) {
         for (int x = 0; x < 4; ++x)
             expected.U32(x >= 1 && x < 3 && y >= 1 && y < 3 ? 0xFF000001 : 0xCAFEF00D);
     EXPECT_EQ(Hex(bytes), Hex(expected.Bytes()));
+}
+
+// The whole picture written without touching it: the stream WritePixels makes of a picture
+// that holds all of its full rectangle, whatever the picture's own place and window.
+TEST_F(StoredImage, WholePixelsAreThoseOfAPictureHoldingItsFullRectangle) {
+    TImg img(IntRect{5, -3, 8, -1});
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) img.Row(y)[x] = Coded(x, y);
+    img.FullRect = IntRect{0, 0, 1, 1};
+    Put(std::string(40, 'x'));
+    img.WriteWholePixels(*stream_);
+    EXPECT_EQ(img.SourceFile, nullptr);
+    EXPECT_EQ(img.FullRect, (IntRect{0, 0, 1, 1}));
+    const std::string whole = Stored();
+
+    TImg held = img;
+    held.FullRect = held.PlaceRect;
+    auto other = streams_.Open("other");
+    ScratchStreams::Put(*other, "yy");
+    held.WritePixels(*other, false);
+    EXPECT_EQ(Hex(whole), Hex(ScratchStreams::Contents(*other)));
+    EXPECT_EQ(whole.size(), 24u);
 }
 
 TEST_F(StoredImage, WritePixelsSizesTheStreamAndMarksIt) {

@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "ByteWriter.h"
 #include "platform/Codec.h"
@@ -85,6 +87,30 @@ TEST(Cp932, WholeBufferConversionMatchesCharacterByCharacter) {
         }
         ASSERT_EQ(Cp932ToUtf8(all), CharacterByCharacter(all)) << first;
     }
+}
+
+// Threads converting at the same time each get the whole of their own text, a refused character in
+// one text leaving nothing behind for the next.
+TEST(Cp932, ThreadsConvertSideBySide) {
+    const CodecCase cases[] = {
+        {"parts", "\x95\x94\x95\x69", "部品"},
+        {"refused then kana", "\xA0\xB6\xC5", "\xEF\xBF\xBDｶﾅ"},
+        {"lone lead", "x\x81", "x\xEF\xBF\xBD"},
+    };
+    std::vector<std::string> failures(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < failures.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 500; ++round) {
+                const CodecCase& c = cases[(t + static_cast<std::size_t>(round)) % std::size(cases)];
+                if (Cp932ToUtf8(c.cp932) != c.utf8) failures[t] += std::string(c.name) + " to UTF-8; ";
+                const std::string back = Utf8ToCp932("\xF0\x9F\x98\x80" + std::string("部品"));
+                if (back != "?\x95\x94\x95\x69") failures[t] += "to CP932; ";
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < failures.size(); ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
 TEST(Utf16, RoundTripsAndRepairs) {

@@ -22,6 +22,43 @@ IconvHandle OpenIconv(const char* to, const char* from) {
     return IconvHandle(cd);
 }
 
+// A converter of one direction, opened by a thread on its first use and kept until it ends:
+// opening one sets up the conversion's tables, far more work than converting a field of a record.
+// Null when the system has no such conversion.
+class KeptConverter {
+public:
+    KeptConverter(const char* to, const char* from) : to_(to), from_(from) {}
+    void* Get() {
+        if (!tried_) {
+            handle_ = OpenIconv(to_, from_);
+            tried_ = true;
+        }
+        // Each text starts from the initial shift state, whatever the last one left behind.
+        if (handle_) iconv(static_cast<iconv_t>(handle_.get()), nullptr, nullptr, nullptr, nullptr);
+        return handle_.get();
+    }
+
+private:
+    const char* to_;
+    const char* from_;
+    bool tried_ = false;
+    IconvHandle handle_;
+};
+
+void* Cp932Decoder() {
+    thread_local KeptConverter converter("UTF-8", "CP932");
+    return converter.Get();
+}
+
+void* Cp932Encoder() {
+    thread_local KeptConverter converter("CP932", "UTF-8");
+    return converter.Get();
+}
+
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Converts one character's bytes; false when iconv refuses them.
 bool ConvertChunk(void* cd, std::string_view in, std::string& out) {
     iconv(static_cast<iconv_t>(cd), nullptr, nullptr, nullptr, nullptr);
@@ -133,7 +170,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::string Cp932ToUtf8(std::string_view cp932) {
-    IconvHandle cd = OpenIconv("UTF-8", "CP932");
+    // ASCII reads the same in both.
+    if (IsAscii(cp932)) return std::string(cp932);
+    void* const cd = Cp932Decoder();
     // A byte of CP932 never gives more than three of UTF-8, a refused one's U+FFFD included.
     std::string out(cp932.size() * 3, '\0');
     std::size_t used = 0;
@@ -145,7 +184,7 @@ std::string Cp932ToUtf8(std::string_view cp932) {
             size_t inLeft = cp932.size() - i;
             char* outPtr = out.data() + used;
             size_t outLeft = out.size() - used;
-            iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft);
+            iconv(static_cast<iconv_t>(cd), &inPtr, &inLeft, &outPtr, &outLeft);
             i = cp932.size() - inLeft;
             used = out.size() - outLeft;
             if (i == cp932.size()) break;
@@ -157,7 +196,7 @@ std::string Cp932ToUtf8(std::string_view cp932) {
         one.clear();
         if (c < 0x80) {
             one += static_cast<char>(c);
-        } else if (!cd || !ConvertChunk(cd.get(), cp932.substr(i, len), one)) {
+        } else if (!cd || !ConvertChunk(cd, cp932.substr(i, len), one)) {
             AppendUtf8(one, kReplacement);
         }
         if (used + one.size() > out.size()) out.resize(std::max(out.size() * 2, used + one.size()));
@@ -170,9 +209,10 @@ std::string Cp932ToUtf8(std::string_view cp932) {
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
-    IconvHandle cd = OpenIconv("CP932", "UTF-8");
+    void* const cd = Cp932Encoder();
     for (std::size_t pos = 0; pos < utf8.size();) {
         const std::size_t start = pos;
         const char32_t cp = DecodeUtf8(utf8, pos);
@@ -180,7 +220,7 @@ std::string Utf8ToCp932(std::string_view utf8) {
             out += static_cast<char>(cp);
             continue;
         }
-        if (cp == kReplacement || !cd || !ConvertChunk(cd.get(), utf8.substr(start, pos - start), out))
+        if (cp == kReplacement || !cd || !ConvertChunk(cd, utf8.substr(start, pos - start), out))
             out += '?';
     }
     return out;
