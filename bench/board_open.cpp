@@ -40,8 +40,8 @@ using namespace tallisk;
 
 constexpr std::int32_t kWidth = 1920, kHeight = 1080;
 
-// The window's backing picture: presenting copies the composed rectangle into it, and a whole frame
-// becomes the backing picture as it is, as in the main window.
+// The window's backing picture: presenting copies the composed rectangle into it; a whole frame is
+// drawn straight into it, as in the main window.
 class BackingWindow final : public TBoardWindowServicesNone {
 public:
     BackingWindow() : backing(IntRect{0, 0, kWidth, kHeight}) {}
@@ -57,6 +57,10 @@ public:
         std::swap(image.Pixels, backing.Pixels);
         return true;
     }
+    TImg* FrameTarget(const IntRect& rect) override {
+        return rect == backing.PlaceRect && backing.HasBuffer() ? &backing : nullptr;
+    }
+    void PresentDrawnFrame(const IntRect&) override {}
     bool ShowsBoard() override { return true; }
     TImg backing;
 };
