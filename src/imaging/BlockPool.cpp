@@ -18,18 +18,10 @@ struct KeptBlock {
     std::size_t size;  // usable bytes
 };
 
-// A block mapped on its own: `size` bytes asked for, `length` bytes mapped from `block`.
-struct MappedBlock {
-    void* block;
-    std::size_t size;
-    std::size_t length;
-};
-
 struct Pool {
     std::mutex lock;
     std::vector<KeptBlock> kept;  // oldest first
     std::size_t bytes = 0;
-    std::vector<MappedBlock> mapped;
 };
 
 // Never destroyed: pictures held by other static objects are given back during exit.
@@ -41,70 +33,20 @@ Pool& ThePool() {
 // A kept block this large serves a request: never one that would waste more than a quarter.
 bool Fits(std::size_t size, std::size_t bytes) { return size >= bytes && size - bytes <= bytes / 4; }
 
-// Blocks from this size on are mapped on their own, aligned to and in whole large pages, which the
-// system is asked to back with large pages: a fresh view-sized picture then costs a few page faults
-// instead of thousands, each of which costs far more than clearing the memory it brings.
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
 
-std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
-
-// Fresh zeroed memory of `bytes` mapped on its own; null when the system has none.
-void* MapBlock(std::size_t bytes) {
-    if (bytes > SIZE_MAX / 4) return nullptr;
-    const std::size_t length = RoundUp(bytes, std::size_t{4096});
-    void* raw = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t start = RoundUp(begin, kLargePage);
-    if (start > begin) munmap(raw, start - begin);
-    const std::uintptr_t end = begin + length + kLargePage;
-    if (end > start + length) munmap(reinterpret_cast<void*>(start + length), end - (start + length));
-    void* block = reinterpret_cast<void*>(start);
-    // Only whole large pages: a partly used one at the end would hold memory nothing uses.  Without
-    // large pages the memory serves all the same.
-    madvise(block, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);
-    Pool& pool = ThePool();
-    std::lock_guard<std::mutex> hold(pool.lock);
-    pool.mapped.push_back({block, bytes, length});
-    return block;
-}
-
-// The size of a block given back: the bytes asked for a mapped one, else what malloc holds.  Sets
-// `length` for a mapped block, 0 for a malloc one.  The pool's lock is held.
-std::size_t SizeOf(Pool& pool, void* block, std::size_t& length) {
-    for (const MappedBlock& m : pool.mapped)
-        if (m.block == block) {
-            length = m.length;
-            return m.size;
-        }
-    length = 0;
-    return malloc_usable_size(block);
-}
-
-// Returns a block to the system: unmapped when mapped on its own, else freed.
-void Release(void* block) {
-    if (!block) return;
-    std::size_t length = 0;
-    {
-        Pool& pool = ThePool();
-        std::lock_guard<std::mutex> hold(pool.lock);
-        for (std::size_t i = 0; i < pool.mapped.size(); ++i)
-            if (pool.mapped[i].block == block) {
-                length = pool.mapped[i].length;
-                pool.mapped[i] = pool.mapped.back();
-                pool.mapped.pop_back();
-                break;
-            }
-    }
-    if (length != 0)
-        munmap(block, length);
-    else
-        std::free(block);
-}
-
+// Fresh zeroed memory whose whole large pages the system is asked to back with large pages: a
+// fresh view-sized picture then costs a few page faults instead of thousands, each of which costs
+// far more than clearing the memory it brings.  Memory reused from the heap is not changed by it;
+// without large pages the memory serves all the same.
 void* FreshBlock(std::size_t bytes) {
-    if (bytes >= kLargePage) return MapBlock(bytes);
-    return std::calloc(bytes, 1);
+    void* block = std::calloc(bytes, 1);
+    if (!block || bytes < 2 * kLargePage) return block;
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (begin + bytes) & ~(kLargePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    return block;
 }
 
 }  // namespace
@@ -138,31 +80,29 @@ void* TakeZeroedBlock(std::size_t bytes) {
 
 void GiveBackBlock(void* block) {
     if (!block) return;
+    const std::size_t size = malloc_usable_size(block);
+    if (size < kKeptBlockMin || size > kKeptBlocksBudget) {
+        std::free(block);
+        return;
+    }
     std::vector<void*> dropped;
-    bool kept = false;
     {
         Pool& pool = ThePool();
         std::lock_guard<std::mutex> hold(pool.lock);
-        std::size_t length = 0;
-        const std::size_t size = SizeOf(pool, block, length);
-        if (size >= kKeptBlockMin && size <= kKeptBlocksBudget) {
-            std::size_t n = 0;
-            while (n < pool.kept.size() && pool.bytes + size > kKeptBlocksBudget) {
-                dropped.push_back(pool.kept[n].block);
-                pool.bytes -= pool.kept[n].size;
-                ++n;
-            }
-            pool.kept.erase(pool.kept.begin(), pool.kept.begin() + static_cast<std::ptrdiff_t>(n));
-            pool.kept.push_back({block, size});
-            pool.bytes += size;
-            kept = true;
+        std::size_t n = 0;
+        while (n < pool.kept.size() && pool.bytes + size > kKeptBlocksBudget) {
+            dropped.push_back(pool.kept[n].block);
+            pool.bytes -= pool.kept[n].size;
+            ++n;
         }
+        pool.kept.erase(pool.kept.begin(), pool.kept.begin() + static_cast<std::ptrdiff_t>(n));
+        pool.kept.push_back({block, size});
+        pool.bytes += size;
     }
-    if (!kept) Release(block);
-    for (void* p : dropped) Release(p);
+    for (void* p : dropped) std::free(p);
 }
 
-void ReleaseBlock(void* block) { Release(block); }
+void ReleaseBlock(void* block) { std::free(block); }
 
 void DropKeptBlocks() {
     std::vector<KeptBlock> dropped;
@@ -172,7 +112,7 @@ void DropKeptBlocks() {
         dropped.swap(pool.kept);
         pool.bytes = 0;
     }
-    for (const KeptBlock& k : dropped) Release(k.block);
+    for (const KeptBlock& k : dropped) std::free(k.block);
 }
 
 std::size_t KeptBlockBytes() {

@@ -77,8 +77,8 @@ TEST_F(BlockPoolTest, SmallBlocksAreNotKeptAndTheBudgetLetsTheOldestGo) {
 }
 
 TEST_F(BlockPoolTest, LargeBlocksComeZeroedWholeAndGoBackEitherWay) {
-    // Around the size from which blocks are mapped on their own.
-    const std::size_t sizes[] = {(std::size_t{2} << 20) - 4096, std::size_t{2} << 20, (std::size_t{3} << 20) + 5,
+    // Around the sizes from which a fresh block holds whole large pages.
+    const std::size_t sizes[] = {(std::size_t{2} << 20) - 4096, std::size_t{4} << 20, (std::size_t{5} << 20) + 5,
                                  std::size_t{3840} * 2162 * 2 + 4};
     for (const std::size_t bytes : sizes) {
         auto* block = static_cast<std::uint8_t*>(TakeZeroedBlock(bytes));
