@@ -37,8 +37,8 @@ constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
 
 // Fresh zeroed memory whose whole large pages the system is asked to back with large pages: a
 // fresh view-sized picture then costs a few page faults instead of thousands, each of which costs
-// far more than clearing the memory it brings.  Memory reused from the heap is not changed by it;
-// without large pages the memory serves all the same.
+// far more than clearing the memory it brings.  Pages already in place (memory reused from the
+// heap) stay as they are; without large pages the memory serves all the same.
 void* FreshBlock(std::size_t bytes) {
     void* block = std::calloc(bytes, 1);
     if (!block || bytes < 2 * kLargePage) return block;
