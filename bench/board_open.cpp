@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Millis.h"
@@ -39,7 +40,8 @@ using namespace tallisk;
 
 constexpr std::int32_t kWidth = 1920, kHeight = 1080;
 
-// The window's backing picture: presenting copies the composed rectangle into it.
+// The window's backing picture: presenting copies the composed rectangle into it; a whole frame is
+// drawn straight into it, as in the main window.
 class BackingWindow final : public TBoardWindowServicesNone {
 public:
     BackingWindow() : backing(IntRect{0, 0, kWidth, kHeight}) {}
@@ -48,6 +50,17 @@ public:
             std::memcpy(backing.Row(y) + rect.left, image.Row(y - rect.top),
                         static_cast<std::size_t>(rect.Width()) * 4);
     }
+    bool PresentImageTaking(TImg& image, const IntRect& rect) override {
+        if (!(rect == backing.PlaceRect) || image.Width != backing.Width || image.Height != backing.Height ||
+            !image.HasBuffer() || !backing.HasBuffer())
+            return false;
+        std::swap(image.Pixels, backing.Pixels);
+        return true;
+    }
+    TImg* FrameTarget(const IntRect& rect) override {
+        return rect == backing.PlaceRect && backing.HasBuffer() ? &backing : nullptr;
+    }
+    void PresentDrawnFrame(const IntRect&) override {}
     bool ShowsBoard() override { return true; }
     TImg backing;
 };
@@ -117,7 +130,8 @@ struct Opening {
         board->RenderPage(board.get(), parts, -1, 1, 1);
         engine = std::make_unique<TQzExeDM>();
         engine->AttachBoard(board.get());
-        engine->UpdateViewImage(&parts, 0, 0, kWidth, kHeight, kWidth, kHeight);
+        // The window hands its whole repaint over to the engine as the view's picture.
+        engine->TakeViewImage(parts, IntRect{0, 0, kWidth, kHeight}, kWidth, kHeight);
         engine->RenderPending();
     }
     void Close() {

@@ -61,6 +61,12 @@ public:
     // them; the image gets the window's previous pixels in exchange.  False, with nothing done,
     // when the window cannot take it: the image is then presented by PresentImage.
     virtual bool PresentImageTaking(TImg& image, const IntRect& rect) = 0;
+    // The window's own picture, for a frame covering all of it (rect) to be drawn straight into;
+    // null when the window cannot lend it (the frame is then presented).  Until PresentDrawnFrame
+    // nothing else reads or changes the picture: no window message is handled meanwhile.
+    virtual TImg* FrameTarget(const IntRect& rect) = 0;
+    // Shows the frame drawn into the picture FrameTarget lent.
+    virtual void PresentDrawnFrame(const IntRect& rect) = 0;
     // False while the window is hidden or minimised: the view image is not rebuilt then.
     virtual bool ShowsBoard() = 0;
     // The board changed in a way the caption and the page list show.
@@ -140,6 +146,8 @@ public:
     void RequestRepaint() override {}
     void PresentImage(const TImg&, const IntRect&) override {}
     bool PresentImageTaking(TImg&, const IntRect&) override { return false; }
+    TImg* FrameTarget(const IntRect&) override { return nullptr; }
+    void PresentDrawnFrame(const IntRect&) override {}
     bool ShowsBoard() override { return false; }
     void MarkBoardChanged() override {}
     void MarkBoardEdited() override {}

@@ -229,9 +229,20 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
 
     const double sx = ZoomScaleX();
     const double sy = ZoomScaleY();
+    // A frame covering the whole view is drawn straight into the window's picture when the window
+    // lends it: no window message may show or change that picture before the frame is presented.
+    TImg* lent = r == ViewImage->PlaceRect ? BoardWindowServices().FrameTarget(r) : nullptr;
+    if (lent && (!(lent->PlaceRect == r) || !lent->HasBuffer())) lent = nullptr;
     if (!RenderScratch) RenderScratch = std::make_unique<TImg>(0, 0);
-    TImg& image = *RenderScratch;
-    image.Reshape(r);
+    TImg& image = lent ? *lent : *RenderScratch;
+    if (!lent) image.Reshape(r);
+    struct PumpHold {
+        bool held;
+        ~PumpHold() {
+            if (held) ResumeMessagePump();
+        }
+    } hold{lent != nullptr};
+    if (hold.held) SuppressMessagePump();
     if (image.HasBuffer()) {
         const double moved = DragPagePosNow - DragPagePos;
         const bool sliding = DragState == DragPageSwipe && std::fabs(moved) >= 0.01 &&
@@ -277,7 +288,10 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
         DrawKeypad(image, r);
         ChangeHub().DrawPlayersInRect(image, r);
         if (fromUpdateCycle) ServiceDuringWork();
-        if (!BoardWindowServices().PresentImageTaking(image, r)) BoardWindowServices().PresentImage(image, r);
+        if (lent)
+            BoardWindowServices().PresentDrawnFrame(r);
+        else if (!BoardWindowServices().PresentImageTaking(image, r))
+            BoardWindowServices().PresentImage(image, r);
     }
     --RenderDepth;
     if (RenderRequested) BoardWindowServices().RequestRepaint();

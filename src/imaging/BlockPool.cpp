@@ -1,7 +1,9 @@
 #include "imaging/BlockPool.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,6 +33,22 @@ Pool& ThePool() {
 // A kept block this large serves a request: never one that would waste more than a quarter.
 bool Fits(std::size_t size, std::size_t bytes) { return size >= bytes && size - bytes <= bytes / 4; }
 
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+
+// Fresh zeroed memory whose whole large pages the system is asked to back with large pages: a
+// fresh view-sized picture then costs a few page faults instead of thousands, each of which costs
+// far more than clearing the memory it brings.  Pages already in place (memory reused from the
+// heap) stay as they are; without large pages the memory serves all the same.
+void* FreshBlock(std::size_t bytes) {
+    void* block = std::calloc(bytes, 1);
+    if (!block || bytes < 2 * kLargePage) return block;
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (begin + bytes) & ~(kLargePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    return block;
+}
+
 }  // namespace
 
 void* TakeZeroedBlock(std::size_t bytes) {
@@ -55,9 +73,9 @@ void* TakeZeroedBlock(std::size_t bytes) {
             return found;
         }
     }
-    if (void* fresh = std::calloc(bytes, 1)) return fresh;
+    if (void* fresh = FreshBlock(bytes)) return fresh;
     DropKeptBlocks();
-    return std::calloc(bytes, 1);
+    return FreshBlock(bytes);
 }
 
 void GiveBackBlock(void* block) {
@@ -83,6 +101,8 @@ void GiveBackBlock(void* block) {
     }
     for (void* p : dropped) std::free(p);
 }
+
+void ReleaseBlock(void* block) { std::free(block); }
 
 void DropKeptBlocks() {
     std::vector<KeptBlock> dropped;

@@ -2,7 +2,9 @@
 // Large zeroed blocks for pictures and page layers.  A view-sized block that is given back is kept
 // for the next one of about its size: opening a board asks for the same few view-sized pictures
 // and layers every time, and memory the system maps in afresh costs far more on first touch than
-// clearing a block already in place.  Small blocks go straight to malloc and free.
+// clearing a block already in place.  The whole large pages of a fresh block are backed by large
+// pages where the system offers them, so that their first touch costs a few page faults rather
+// than one per small page.  Small blocks go straight to malloc and free.
 #include <cstddef>
 #include <new>
 #include <type_traits>
@@ -22,6 +24,10 @@ void* TakeZeroedBlock(std::size_t bytes);
 
 // Gives a block from TakeZeroedBlock (or malloc) back; null is accepted.
 void GiveBackBlock(void* block);
+
+// Gives a block from TakeZeroedBlock (or malloc) straight back to the system, never kept; null is
+// accepted.
+void ReleaseBlock(void* block);
 
 // Lets every kept block go (memory running short).
 void DropKeptBlocks();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "container/VFile.h"
+#include "imaging/BlockPool.h"
 #include "imaging/Image.h"
 #include "imaging/Jpeg.h"
 
@@ -508,7 +509,7 @@ static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t si
         // The buffer replaced here is most often one made only to carry the size, never written:
         // it goes straight back to the system, as kept for reuse its next taker would clear every
         // page of it, touching memory nobody used.
-        std::free(img.Pixels.release());
+        ReleaseBlock(img.Pixels.release());
         img.Pixels = std::move(picture.Pixels);
         return Decoded::Done;
     }

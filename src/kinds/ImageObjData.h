@@ -132,9 +132,11 @@ public:
 
 private:
     // Per page: nothing decoded, the page stream itself serving (raw, one value or empty), or an
-    // own stream path!ni holding the decoded pixels.
+    // own stream path!ni holding the decoded pixels.  A stored page decoded for drawing only keeps
+    // its pixels as the drawn page (Drawing) until a reader needs the stream; it is written then.
     struct Decoded {
         bool Self = false;
+        bool Drawing = false;
         std::unique_ptr<TVFile> Own;
         bool IsSet() const { return Self || Own; }
     };
@@ -148,6 +150,16 @@ private:
     // Opens missing page streams (empty) until page n has one.
     void EnsureStreams(std::int32_t n);
     TVFile* DecodedStream(std::int32_t n);
+    // The page that shows for page n: n itself, or the nearest page before it when n repeats it.
+    std::int32_t ShownPageStream(std::int32_t n);
+    // The decoded pixels of a stored page for drawing, decoded now when needed, without writing its
+    // decoded stream; null when the page is not a stored one or its pixels cannot be kept.
+    const TImg* DecodedForDrawing(std::int32_t n);
+    // The decoded pixels that drawing kept for stored page s, taken out of the drawn page; null when
+    // they are no longer kept or the page changed since.
+    std::unique_ptr<TImg> TakeDecodedForDrawing(std::int32_t s);
+    // Page s's stored picture decoded at the part's size.
+    std::unique_ptr<TImg> DecodeStoredPage(TVFile& page);
     void ReleaseOne(std::int32_t n);
     // Writes the image raw into page n's stream (its rectangles taken as the part's box).
     void WriteRaw(std::int32_t n, TImg& image);
@@ -160,9 +172,13 @@ private:
     // The whole page that `page` holds, from memory while the stream is unchanged since it was read;
     // read now when `read` is set.  Null when it is not kept (drawing then reads the part it needs).
     const TImg* DrawnPage(TVFile& page, bool read);
+    // The drawn page when it is kept for `page` and the stream is unchanged since; null otherwise.
+    const TImg* KeptDrawnPage(TVFile& page);
     // Keeps `pixels` as the whole page that `page` holds now; null when they are not kept.
     const TImg* KeepDrawnPage(TVFile& page, std::unique_ptr<TImg> pixels);
     void DropDrawnPage();
+    // The drawn page's pixels, no longer kept; null when none are kept.
+    std::unique_ptr<TImg> TakeDrawnPage();
 
     std::vector<std::unique_ptr<TVFile>> pages_;
     std::vector<Decoded> decoded_;

@@ -88,7 +88,7 @@ std::int64_t BytesOf(const TImg& image) { return std::int64_t{image.Width} * ima
 
 }  // namespace
 
-const TImg* TImageObjData::DrawnPage(TVFile& page, bool read) {
+const TImg* TImageObjData::KeptDrawnPage(TVFile& page) {
     // The stream's extent list changes its count on every write, by any stream on its name.
     if (drawn_.Pixels && &drawn_.Source->Extents == &page.Extents() && !drawn_.Source->Detached &&
         drawn_.Source->Version == drawn_.Version && drawn_.Pixels->Width == PageWidth() &&
@@ -97,6 +97,11 @@ const TImg* TImageObjData::DrawnPage(TVFile& page, bool read) {
         all.order.splice(all.order.begin(), all.order, drawn_.Place);
         return drawn_.Pixels.get();
     }
+    return nullptr;
+}
+
+const TImg* TImageObjData::DrawnPage(TVFile& page, bool read) {
+    if (const TImg* kept = KeptDrawnPage(page)) return kept;
     DropDrawnPage();
     if (!read || std::int64_t{PageWidth()} * PageHeight() * 4 > kDrawnPagesBudget / 4) return nullptr;
     const IntRect full = CentredRect(PageWidth(), PageHeight());
@@ -122,12 +127,16 @@ const TImg* TImageObjData::KeepDrawnPage(TVFile& page, std::unique_ptr<TImg> pix
     return drawn_.Pixels.get();
 }
 
-void TImageObjData::DropDrawnPage() {
-    if (!drawn_.Pixels) return;
+void TImageObjData::DropDrawnPage() { TakeDrawnPage(); }
+
+std::unique_ptr<TImg> TImageObjData::TakeDrawnPage() {
+    if (!drawn_.Pixels) return nullptr;
     DrawnPages& all = AllDrawn();
     all.bytes -= BytesOf(*drawn_.Pixels);
     all.order.erase(drawn_.Place);
+    std::unique_ptr<TImg> pixels = std::move(drawn_.Pixels);
     drawn_ = Drawn{};
+    return pixels;
 }
 
 void TImageObjData::Draw(TImg& image, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha,
@@ -163,16 +172,22 @@ void TImageObjData::Draw(TImg& target, const IntRect& clip, const TObjMatrix& tr
     const IntRect full = CentredRect(w, h);
     const IntRect part{0, 0, w, h};
 
-    TVFile* page = nullptr;
-    if (!EditImage) {
-        page = &GetPageFile(CurrentPage(), false);
-        if (page->GetSize() <= 4 && (OneValue(*page) >> 24) == 0 && Owner().GetActiveAnimEffect() == 0)
-            return;
-    }
     // Without a page change under way, the page is drawn from the copy kept in memory, read whole
-    // when the drawing needs at least half of it; otherwise only the part drawn is read.
+    // when the drawing needs at least half of it; otherwise only the part drawn is read.  A stored
+    // page is drawn from its decoded pixels without its decoded stream being written.
     const bool changing = Owner().PagePos - CurrentPage() > 1e-8 && Owner().GetActiveAnimEffect() != 0;
+    TVFile* page = nullptr;
+    const TImg* decoded = nullptr;
+    if (!EditImage) {
+        if (!changing && KeepDrawnPages) decoded = DecodedForDrawing(CurrentPage());
+        if (!decoded) {
+            page = &GetPageFile(CurrentPage(), false);
+            if (page->GetSize() <= 4 && (OneValue(*page) >> 24) == 0 && Owner().GetActiveAnimEffect() == 0)
+                return;
+        }
+    }
     auto kept = [&](const IntRect& source) -> const TImg* {
+        if (decoded) return decoded;
         if (!page || changing || !KeepDrawnPages) return nullptr;
         return DrawnPage(*page, source.Width() * source.Height() * 2 >= std::int64_t{w} * h);
     };

@@ -91,13 +91,25 @@ std::unique_ptr<TImg> TImageObjData::ReadStream(TVFile& stream) {
     return image;
 }
 
+std::int32_t TImageObjData::ShownPageStream(std::int32_t n) {
+    std::int32_t s = n;
+    while (s > 0 && pages_[static_cast<std::size_t>(s)]->GetSize() == 0) --s;
+    return s;
+}
+
+std::unique_ptr<TImg> TImageObjData::DecodeStoredPage(TVFile& page) {
+    auto image = std::make_unique<TImg>(CentredRect(PageWidth(), PageHeight()));
+    image->LoadStored(page);
+    image->FullRect = image->PlaceRect;
+    return image;
+}
+
 TVFile& TImageObjData::GetPageFile(std::int32_t n, bool expand) {
     if (n < 0) n = 0;
     if (expand) ExpandRepeatedPage(n);
     EnsureStreams(n);
     if (decoded_[static_cast<std::size_t>(n)].IsSet()) return *DecodedStream(n);
-    std::int32_t s = n;
-    while (s > 0 && pages_[static_cast<std::size_t>(s)]->GetSize() == 0) --s;
+    const std::int32_t s = ShownPageStream(n);
     Decoded& d = decoded_[static_cast<std::size_t>(s)];
     if (d.IsSet()) return *DecodedStream(s);
     TVFile& page = *pages_[static_cast<std::size_t>(s)];
@@ -105,9 +117,9 @@ TVFile& TImageObjData::GetPageFile(std::int32_t n, bool expand) {
         d.Self = true;
         return page;
     }
-    auto image = std::make_unique<TImg>(CentredRect(PageWidth(), PageHeight()));
-    image->LoadStored(page);
-    image->FullRect = image->PlaceRect;
+    // Pixels decoded for drawing are written as they are rather than decoded again.
+    std::unique_ptr<TImg> image = TakeDecodedForDrawing(s);
+    if (!image) image = DecodeStoredPage(page);
     auto own = std::make_unique<TVFile>(Container(), PageName(s) + "i");
     own->Clear();
     image->WritePixels(*own, true);
@@ -117,6 +129,39 @@ TVFile& TImageObjData::GetPageFile(std::int32_t n, bool expand) {
     if (d.Own->GetSize() == std::int64_t{PageWidth()} * 4 * PageHeight() + 1)
         KeepDrawnPage(*d.Own, std::move(image));
     return *d.Own;
+}
+
+const TImg* TImageObjData::DecodedForDrawing(std::int32_t n) {
+    if (n < 0) n = 0;
+    EnsureStreams(n);
+    if (decoded_[static_cast<std::size_t>(n)].IsSet()) return nullptr;
+    const std::int32_t s = ShownPageStream(n);
+    Decoded& d = decoded_[static_cast<std::size_t>(s)];
+    if (d.IsSet()) return nullptr;
+    TVFile& page = *pages_[static_cast<std::size_t>(s)];
+    if (d.Drawing) {
+        if (const TImg* kept = KeptDrawnPage(page)) return kept;
+        d.Drawing = false;
+    }
+    if (!IsEncoded(page)) return nullptr;
+    std::unique_ptr<TImg> image = DecodeStoredPage(page);
+    // Only pixels that the decoded stream would hold whole stand in for it; anything else is
+    // written to the stream as before.
+    const IntRect full = CentredRect(PageWidth(), PageHeight());
+    if (!image->HasBuffer() || image->PlaceRect != full || image->FullRect != full ||
+        image->Width != PageWidth() || image->Height != PageHeight())
+        return nullptr;
+    const TImg* kept = KeepDrawnPage(page, std::move(image));
+    d.Drawing = kept != nullptr;
+    return kept;
+}
+
+std::unique_ptr<TImg> TImageObjData::TakeDecodedForDrawing(std::int32_t s) {
+    Decoded& d = decoded_[static_cast<std::size_t>(s)];
+    if (!d.Drawing) return nullptr;
+    d.Drawing = false;
+    if (!KeptDrawnPage(*pages_[static_cast<std::size_t>(s)])) return nullptr;
+    return TakeDrawnPage();
 }
 
 void TImageObjData::ReleaseOne(std::int32_t n) {
@@ -130,6 +175,9 @@ void TImageObjData::ReleaseOne(std::int32_t n) {
         d.Own->Clear();
         d.Own.reset();
     }
+    // Pixels decoded for drawing go as a written decoded stream would.
+    if (d.Drawing && KeptDrawnPage(*pages_[static_cast<std::size_t>(n)])) DropDrawnPage();
+    d.Drawing = false;
     d.Self = false;
     TPFile* container = Container();
     const std::string name = PageName(n) + "i";
@@ -346,6 +394,7 @@ void TImageObjData::ReopenPageFiles() {
     for (Decoded& d : decoded_) {
         d.Own.reset();
         d.Self = false;
+        d.Drawing = false;
     }
     for (std::int32_t i = 0; i < PageStreamCount(); ++i) pages_[static_cast<std::size_t>(i)] = OpenPage(i);
     TObj& owner = Owner();

@@ -23,6 +23,10 @@ public:
     // The same for an image that covers the whole backing image, by taking its pixels: the image
     // gets the backing image's previous ones.  False, with nothing done, for any other image.
     virtual bool PresentTaking(TImg& image, const IntRect& rect) = 0;
+    // The backing image itself, for a frame covering all of it to be drawn straight into; null for
+    // any other rectangle.  PresentDrawnFrame then shows it.
+    virtual TImg* FrameTarget(const IntRect& rect) = 0;
+    virtual void PresentDrawnFrame(const IntRect& rect) = 0;
 };
 
 class TBoardEngineLink {

@@ -310,6 +310,17 @@ bool TBoardView::PresentTaking(TImg& image, const IntRect& rect) {
     return true;
 }
 
+TImg* TBoardView::FrameTarget(const IntRect& rect) {
+    const IntRect whole{0, 0, Backing->Width, Backing->Height};
+    if (!(rect == whole) || !(Backing->PlaceRect == whole) || !Backing->HasBuffer()) return nullptr;
+    return Backing.get();
+}
+
+void TBoardView::PresentDrawnFrame(const IntRect& rect) {
+    const IntRect target = Intersect(rect, {0, 0, Backing->Width, Backing->Height});
+    if (!target.IsEmpty()) host_.ShowBackingRect(target);
+}
+
 void TBoardView::Present(const TImg& image, const IntRect& rect) {
     // The image's top-left pixel lands at the rectangle's top-left corner; rows are copied as they
     // are, since the window shows the backing image's words without conversion.

@@ -98,6 +98,8 @@ public:
 
     void Present(const TImg& image, const IntRect& rect) override;
     bool PresentTaking(TImg& image, const IntRect& rect) override;
+    TImg* FrameTarget(const IntRect& rect) override;
+    void PresentDrawnFrame(const IntRect& rect) override;
     // Brings the backing image to the client size, keeping what it showed.
     void FitBacking(std::int32_t width, std::int32_t height);
 

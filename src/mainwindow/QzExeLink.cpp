@@ -202,6 +202,14 @@ bool TBoardWindowLinks::PresentImageTaking(TImg& image, const IntRect& rect) {
     return MainForRunF && MainForRunF->Presenter().PresentTaking(image, rect);
 }
 
+TImg* TBoardWindowLinks::FrameTarget(const IntRect& rect) {
+    return MainForRunF ? MainForRunF->Presenter().FrameTarget(rect) : nullptr;
+}
+
+void TBoardWindowLinks::PresentDrawnFrame(const IntRect& rect) {
+    if (MainForRunF) MainForRunF->Presenter().PresentDrawnFrame(rect);
+}
+
 bool TBoardWindowLinks::ShowsBoard() {
     // In overlay mode the overlay window shows what the hidden main window draws.
     return MainForRunF && (MainForRunF->isVisible() || MainForRunF->OverlayModeOn()) && !MainForRunF->isMinimized();

@@ -100,6 +100,8 @@ public:
     void RequestRepaint() override;
     void PresentImage(const TImg& image, const IntRect& rect) override;
     bool PresentImageTaking(TImg& image, const IntRect& rect) override;
+    TImg* FrameTarget(const IntRect& rect) override;
+    void PresentDrawnFrame(const IntRect& rect) override;
     bool ShowsBoard() override;
     void MarkBoardChanged() override;
     void MarkBoardEdited() override;

@@ -76,6 +76,33 @@ TEST_F(BlockPoolTest, SmallBlocksAreNotKeptAndTheBudgetLetsTheOldestGo) {
     EXPECT_EQ(KeptBlockBytes(), 0u);
 }
 
+TEST_F(BlockPoolTest, LargeBlocksComeZeroedWholeAndGoBackEitherWay) {
+    // Around the sizes from which a fresh block holds whole large pages.
+    const std::size_t sizes[] = {(std::size_t{2} << 20) - 4096, std::size_t{4} << 20, (std::size_t{5} << 20) + 5,
+                                 std::size_t{3840} * 2162 * 2 + 4};
+    for (const std::size_t bytes : sizes) {
+        auto* block = static_cast<std::uint8_t*>(TakeZeroedBlock(bytes));
+        ASSERT_NE(block, nullptr) << bytes;
+        EXPECT_TRUE(AllZero(block, bytes)) << bytes;
+        std::memset(block, 0x5A, bytes);
+        GiveBackBlock(block);
+        EXPECT_GE(KeptBlockBytes(), bytes) << bytes;
+        auto* again = static_cast<std::uint8_t*>(TakeZeroedBlock(bytes));
+        EXPECT_EQ(again, block) << bytes;
+        EXPECT_TRUE(AllZero(again, bytes)) << bytes;
+        EXPECT_EQ(KeptBlockBytes(), 0u) << bytes;
+        // Straight back to the system, never kept: the last byte stays writable until then.
+        again[bytes - 1] = 1;
+        ReleaseBlock(again);
+        EXPECT_EQ(KeptBlockBytes(), 0u) << bytes;
+        // Kept blocks let go all at once.
+        void* kept = TakeZeroedBlock(bytes);
+        GiveBackBlock(kept);
+        DropKeptBlocks();
+        EXPECT_EQ(KeptBlockBytes(), 0u) << bytes;
+    }
+}
+
 // Pictures take their pixels from the pool: a view-sized picture made after another was dropped
 // starts transparent all the same.
 TEST_F(BlockPoolTest, PicturesMadeFromKeptBlocksStartTransparent) {

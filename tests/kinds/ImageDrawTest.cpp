@@ -427,5 +427,68 @@ TEST_F(ImageDraw, TheKeptPageFollowsChangesToThePage) {
               ImageBytes(Drawn(part, IntRect{-30, -25, 30, 25}, Translation(1, 1), 255, false)));
 }
 
+// A stored page drawn is decoded for drawing only: its decoded copy is written when something reads
+// the page's stream, with the bytes it would have had, and drawing follows every change of the page.
+TEST_F(ImageDraw, AStoredPageDrawnWritesItsDecodedCopyOnlyForReadersOfTheStream) {
+    const IntRect clip{-30, -25, 30, 25};
+    const auto store = [&](TObj& part, std::uint32_t seed) {
+        TVFile file(&env.Container(), Page(part, 0));
+        TImg copy(Varied(37, 29, seed));
+        copy.SaveStored(file, 90);
+    };
+    struct Reader {
+        const char* name;
+        void (*read)(TImageObjData&);
+    };
+    const Reader readers[] = {
+        {"a pixel", [](TImageObjData& data) { data.GetPixel(3, 4); }},
+        {"the page's picture", [](TImageObjData& data) { data.ReadPageImage(0, 37, 29); }},
+        {"the stream", [](TImageObjData& data) { data.GetPageFile(0, false); }},
+        {"a page change", [](TImageObjData& data) { data.GetPageFile(1, false); }},
+    };
+    int made = 0;
+    for (const Reader& reader : readers)
+        for (std::int32_t shown : {0, 1}) {  // page 1 repeats page 0
+            const std::string label = std::string(reader.name) + ", page " + std::to_string(shown);
+            TObj& drawn = env.AddImage("drawn" + std::to_string(made), 37, 29, 2);
+            TObj& read = env.AddImage("read" + std::to_string(made++), 37, 29, 2);
+            for (TObj* part : {&drawn, &read}) {
+                store(*part, 5);
+                part->PagePos = shown;
+                part->CurPage = shown;
+            }
+            // Without drawing first: the decoded copy as reading makes it.
+            reader.read(ImageData(read));
+            const std::string expected = env.Read(Page(read, 0) + "i");
+            ASSERT_EQ(expected.size(), 37u * 29 * 4 + 1) << label;
+            const TImg plain = Drawn(read, clip, Translation(0.5, 2), 200, false);
+
+            const TImg first = Drawn(drawn, clip, Translation(0.5, 2), 200, true);
+            const TImg again = Drawn(drawn, clip, Translation(0.5, 2), 200, true);
+            EXPECT_FALSE(env.Container().HasFile(Page(drawn, 0) + "i")) << label;
+            EXPECT_EQ(ImageBytes(first), ImageBytes(plain)) << label;
+            EXPECT_EQ(ImageBytes(again), ImageBytes(plain)) << label;
+            reader.read(ImageData(drawn));
+            EXPECT_EQ(env.Read(Page(drawn, 0) + "i"), expected) << label;
+            EXPECT_EQ(ImageBytes(Drawn(drawn, clip, Translation(0.5, 2), 200, true)), ImageBytes(plain)) << label;
+        }
+
+    // Changes to the page while only its pixels are kept: stored anew through another stream on its
+    // name, replaced through the part, released.
+    TObj& part = env.AddImage("changed", 37, 29, 2);
+    store(part, 5);
+    const TImg before = Drawn(part, clip, Translation(0, 0), 255, true);
+    store(part, 6);
+    const TImg restored = Drawn(part, clip, Translation(0, 0), 255, true);
+    EXPECT_NE(ImageBytes(restored), ImageBytes(before));
+    ImageData(part).ReleaseDecodedPages(-1);
+    EXPECT_EQ(ImageBytes(Drawn(part, clip, Translation(0, 0), 255, true)), ImageBytes(restored));
+    EXPECT_EQ(ImageBytes(restored), ImageBytes(Drawn(part, clip, Translation(0, 0), 255, false)));
+    const TImg replacement = Varied(37, 29, 7);
+    ImageData(part).SetPageImage(0, &replacement, nullptr);
+    EXPECT_EQ(ImageBytes(Drawn(part, clip, Translation(0, 0), 255, true)),
+              ImageBytes(Drawn(part, clip, Translation(0, 0), 255, false)));
+}
+
 }  // namespace
 }  // namespace tallisk::test

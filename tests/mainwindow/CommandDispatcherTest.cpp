@@ -22,6 +22,8 @@ class NullPresenter final : public TViewPresenter {
 public:
     void Present(const TImg&, const IntRect&) override {}
     bool PresentTaking(TImg&, const IntRect&) override { return false; }
+    TImg* FrameTarget(const IntRect&) override { return nullptr; }
+    void PresentDrawnFrame(const IntRect&) override {}
 };
 
 class FakeEngine final : public TBoardWithoutToolsLink {

@@ -9,6 +9,7 @@
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "mainwindow/BoardView.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/QzExeLink.h"
@@ -171,16 +172,27 @@ TEST_F(UpdateCycleTest, PaintRequestsGoToTheEngineWhileTheDrawingToolsAreOn) {
 // makes the view copy every frame.
 class ViewWindow final : public TBoardWindowServicesNone {
 public:
-    explicit ViewWindow(TBoardView& view, bool takes = true) : view_(view), takes_(takes) {}
+    explicit ViewWindow(TBoardView& view, bool takes = true, bool lends = true)
+        : view_(view), takes_(takes), lends_(lends) {}
     void PresentImage(const TImg& image, const IntRect& rect) override { view_.Present(image, rect); }
     bool PresentImageTaking(TImg& image, const IntRect& rect) override {
         return takes_ && view_.PresentTaking(image, rect);
     }
+    TImg* FrameTarget(const IntRect& rect) override { return lends_ ? view_.FrameTarget(rect) : nullptr; }
+    void PresentDrawnFrame(const IntRect& rect) override {
+        ++framesDrawnInPlace;
+        if (MessagePumpGuard() == 0) ++framesShownWithPumpOpen;
+        view_.PresentDrawnFrame(rect);
+    }
     bool ShowsBoard() override { return true; }
+
+    int framesDrawnInPlace = 0;
+    int framesShownWithPumpOpen = 0;
 
 private:
     TBoardView& view_;
     bool takes_;
+    bool lends_;
 };
 
 TEST_F(UpdateCycleTest, APenSegmentReachesTheWindowFromThePointerEventUnlessTheCycleMustWait) {
@@ -248,11 +260,13 @@ TEST_F(UpdateCycleTest, WholeFramesShowTheSameTakenOrCopied) {
     test::WindowTestEnv::AddPicture(*view_.BoardRoot, "bottom", soft, 30.5, -49.5);
     test::WindowTestEnv::AddPicture(*view_.BoardRoot, "top", soft, -30.75, 49.5);
     test::WindowTestEnv::AddPicture(*view_.BoardRoot, "middle", soft, 0.5, 0.5);
-    const auto frames = [&](bool takes) {
+    // The window copies each frame, takes whole frames, or lends its picture for whole frames to be
+    // drawn into.
+    const auto frames = [&](bool takes, bool lends) {
         TQzExeDM engine;
         engine.FineDrawing = true;
         TQzExeLink link(engine);
-        ViewWindow window(view_, takes);
+        ViewWindow window(view_, takes, lends);
         SetBoardWindowServices(&window);
         view_.SetEngine(&link);
         link.AttachBoard(view_.BoardRoot.get());
@@ -268,13 +282,18 @@ TEST_F(UpdateCycleTest, WholeFramesShowTheSameTakenOrCopied) {
                     static_cast<std::uint8_t>(i * 13 + frame * 71);  // a new layer each frame
             shown.emplace_back(view_.Backing->Row(0), view_.Backing->Row(0) + 200 * 100);
         }
+        // Each repaint's frame, and the first update's.
+        EXPECT_EQ(window.framesDrawnInPlace, lends ? 4 : 0);
+        EXPECT_EQ(window.framesShownWithPumpOpen, 0) << "a window message could show a half-drawn frame";
+        EXPECT_EQ(MessagePumpGuard(), 0);
         link.AttachBoard(nullptr);
         view_.SetEngine(nullptr);
         SetBoardWindowServices(nullptr);
         return shown;
     };
-    const auto copied = frames(false);
-    EXPECT_EQ(frames(true), copied);
+    const auto copied = frames(false, false);
+    EXPECT_EQ(frames(true, false), copied);
+    EXPECT_EQ(frames(true, true), copied);
     EXPECT_NE(copied[1], copied[2]) << "the frames do not show the layer";
     DrawingToolsOn = false;
 }
