@@ -180,6 +180,9 @@ function(tallisk_test name)
     endif()
     gtest_discover_tests(test_${name}
         DISCOVERY_MODE PRE_TEST
+        # Listing the tests starts the program once; a sanitizer build on a busy machine can take
+        # far longer than the 5 s default for that, and then ctest runs none of the folder's tests.
+        DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests"
         # One value per property: the discovered tests' properties travel as a flat list, where a
         # list-valued property would swallow the ones after it (the lock among them).

@@ -12,6 +12,7 @@
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/OverlayPixels.h"
+#include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/ViewTransform.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -41,6 +42,9 @@ TBoardView::~TBoardView() {
 }
 
 void TBoardView::SetBoard(std::unique_ptr<TObj> board) {
+    // The part windows (animation, information, search, connectors) may still show a part of the
+    // board that goes, and the animation preview reads its part on a timer: they let go first.
+    if (BoardRoot && BoardRoot != board) ForgetPartInEditors(*BoardRoot, nullptr);
     Display.Clear();
     ToolPartItems.clear();
     ShownPart = nullptr;

@@ -16,6 +16,7 @@
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/WindowTempFolder.h"
 #include "net/Net.h"
 #include "parts/Obj.h"
@@ -163,6 +164,7 @@ void TMainForRunF::SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindo
         resize(std::max(board.Width, 1), std::max(board.Height, 1));
     }
     if (old) {
+        ForgetPartInEditors(*old, nullptr);
         view_.Display.ForgetPart(old.get());
         pointer_.ForgetPart(old.get());
     }

@@ -7,8 +7,10 @@
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "container/PFile.h"
+#include "editors/AnimEdit.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/QzExeLink.h"
 #include "parts/Services.h"
 #include "platform/ServiceSlot.h"
@@ -127,8 +129,14 @@ TEST_F(BoardOptionsWindowTest, ANewBoardTakesThePlaceOfTheOldOne) {
     next->SetSize(320, 240, nullptr);
     next->PFile = std::make_unique<TPFile>(env_.Folder() + "/missing.jpeg");
     TObj* added = next.get();
+    // The animation window shows a part of the old board; it lets go before that board goes.
+    TPartEditorsLink editors;
+    TAnimEditF& anim = editors.Editors().AnimWindow();
+    anim.SetObj(window_.BoardRoot());
+    ASSERT_NE(anim.GetObj(), nullptr);
     window_.SetCurrentBoard(std::move(next), false);
 
+    EXPECT_EQ(anim.GetObj(), nullptr);
     EXPECT_EQ(window_.BoardRoot(), added);
     EXPECT_EQ(window_.ShownPart(), added);
     EXPECT_TRUE(IsImageKind(added->Kind));

@@ -1,5 +1,6 @@
 // The update cycle: a cycle drains the queue or repaints, never both; dirty rectangles merge
-// only when they overlap; removed parts repaint where they were.
+// only when they overlap; removed parts repaint where they were; a board that goes is let go by
+// the part windows first.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,8 +11,10 @@
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "editors/AnimEdit.h"
 #include "mainwindow/BoardView.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/QzExeLink.h"
 
 namespace tallisk {
@@ -116,6 +119,23 @@ TEST_F(UpdateCycleTest, RemovedPartRepaintsWhereItWasAndLeavesTheList) {
     ASSERT_FALSE(host_.shown.empty());
     EXPECT_EQ(view_.Display.DisplayItems.size(), 1u);  // the board alone
     EXPECT_EQ(view_.Backing->Row(50)[100], 0xFFFFFFFFu);
+}
+
+// The animation window previews its part on a timer: a board closed or replaced under it must
+// not leave it reading the freed part.
+TEST_F(UpdateCycleTest, ThePartWindowsLetGoOfABoardThatGoes) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced by a new board" : "closed");
+        auto board = test::WindowTestEnv::NewBoard(200, 100);
+        TObj* part = test::WindowTestEnv::AddPicture(*board, "pic", test::Solid(20, 10, 0xFF2040C0), 0, 0);
+        view_.SetBoard(std::move(board));
+        TPartEditorsLink editors;
+        TAnimEditF& anim = editors.Editors().AnimWindow();
+        anim.SetObj(part);
+        ASSERT_EQ(anim.GetObj(), part);
+        view_.SetBoard(replaced ? test::WindowTestEnv::NewBoard(200, 100) : nullptr);
+        EXPECT_EQ(anim.GetObj(), nullptr);
+    }
 }
 
 TEST(DirtyRects, MergeOnlyWhatOverlaps) {

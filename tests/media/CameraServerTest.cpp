@@ -182,7 +182,9 @@ TEST(CameraServerProcessTest, ClientsOfOneCameraShareOneServerAtTheLargerSize) {
     // A server started for the same camera meanwhile leaves it to the one that runs.
     TestClient late(103);
     ServerProcess another(103, 0, 1280, 960);
-    EXPECT_TRUE(another.Ended(kStartMs));
+    // The clients keep answering while the late one starts up: a slow start must not make the
+    // running server drop them as silent.
+    EXPECT_TRUE(PumpUntil({&first, &second, &late}, kStartMs, [&] { return another.Ended(0); }));
     const int before = first.Frames;
     EXPECT_TRUE(PumpUntil({&first, &second, &late}, 3000, [&] { return first.Frames > before + 3; }));
     EXPECT_EQ(late.Frames, 0);
