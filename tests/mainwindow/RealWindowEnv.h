@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "OwnXvfb.h"
 #include "WindowTestEnv.h"
 #include "XClose.h"
 #include "board/BoardSettings.h"
@@ -63,46 +64,12 @@ inline void CompileBoard(TObj& board) {
 }
 
 // An X server of the test's own on a display no one else uses.
-class XServer {
+// The tests' own X server: 1024×768 at 96 dpi, no TCP.
+class XServer : public OwnXvfb {
 public:
-    XServer() {
-        const QString program = QStandardPaths::findExecutable("Xvfb");
-        if (program.isEmpty()) {
-            problem_ = "Xvfb is not installed";
-            return;
-        }
-        for (int n = 100 + getpid() % 400; n < 1000; ++n) {
-            if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
-                QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            display_ = ":" + std::to_string(n);
-            process_.setProgram(program);
-            process_.setArguments({QString::fromStdString(display_), "-screen", "0", "1024x768x24", "-dpi",
-                                   "96", "-nolisten", "tcp"});
-            process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            process_.start();
-            if (process_.waitForStarted(5000) &&
-                WaitFor([n] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)); }, 5000))
-                return;
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
-        problem_ = "Xvfb did not start on any free display";
-    }
-    ~XServer() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(2000);
-    }
-    bool Running() const { return problem_.empty(); }
-    const std::string& Problem() const { return problem_; }
-    const std::string& Display() const { return display_; }
-
-private:
-    QProcess process_;
-    std::string display_;
-    std::string problem_;
+    XServer()
+        : OwnXvfb(100 + static_cast<int>(getpid() % 400),
+                  {"-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"}) {}
 };
 
 struct ProgramStop {

@@ -7,9 +7,6 @@
 #include <xcb/xcb.h>
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <cstdlib>
 #include <cstring>
@@ -18,33 +15,24 @@
 #include <string>
 #include <vector>
 
+#include "OwnXvfb.h"
+
 namespace tallisk::platform {
 
 class OwnXServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString program = QStandardPaths::findExecutable("Xvfb");
-        if (program.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
-        for (int n = 600 + getpid() % 300; n < 1000 && display_.empty(); ++n) {
-            if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
-                QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            server_.start(program, {QString(":%1").arg(n), "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-            if (server_.waitForStarted(5000) &&
-                Await([n] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)); }))
-                display_ = ":" + std::to_string(n);
-        }
-        if (display_.empty()) GTEST_SKIP() << "Xvfb did not start";
+        server_.emplace(600 + static_cast<int>(getpid() % 300),
+                        QStringList{"-screen", "0", "640x480x24", "-nolisten", "tcp"});
+        if (!server_->Running()) GTEST_SKIP() << server_->Problem();
+        display_ = server_->Display();
         c_ = xcb_connect(display_.c_str(), nullptr);
         ASSERT_EQ(xcb_connection_has_error(c_), 0);
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
     }
     void TearDown() override {
         if (c_) xcb_disconnect(c_);
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            server_.waitForFinished(3000);
-        }
+        server_.reset();
     }
 
     static bool Await(const std::function<bool()>& ready) {
@@ -104,7 +92,7 @@ protected:
         return found;
     }
 
-    QProcess server_;
+    std::optional<test::OwnXvfb> server_;
     std::string display_;
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
