@@ -246,15 +246,9 @@ std::unique_ptr<platform::File> TPFile::MakeTempFile() {
 }
 
 bool TPFile::CreateTempFile() {
-    auto temp = MakeTempFile();
-    if (!temp) {
-        LastOpenResult = OpenTempFileFailed;
-        tempFileRefused_ = true;
-        return false;
-    }
-    TempName = temp->Path();
-    TempFile = std::move(temp);
-    return true;
+    if (EnsureTempFile()) return true;
+    LastOpenResult = OpenTempFileFailed;
+    return false;
 }
 
 bool TPFile::TempFileCanBeMade() const {
