@@ -7,7 +7,7 @@
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/ProgramStartup.h"
-#include "platform/qt/QtFontWarmUp.h"
+#include "platform/WarmUp.h"
 #include "platform/x11/SessionBus.h"
 
 int main(int argc, char** argv) {
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
     tallisk::TProgramStartup engines;
     if (!engines.Ready()) return EXIT_FAILURE;
     // The start timer keeps the main thread idle for a while: the fonts the board's opening measures
-    // with are set up meanwhile.
-    const tallisk::platform::FontWarmUp fonts;
+    // with, then the art of its button bar, are made meanwhile.
+    const tallisk::platform::BackgroundWarmUp warmUp({tallisk::SetUpFontsAhead, tallisk::DrawButtonArtAhead});
 
     // The window shows itself once it has opened the board.
     QApplication::setQuitOnLastWindowClosed(false);
