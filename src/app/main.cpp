@@ -7,6 +7,7 @@
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/ProgramStartup.h"
+#include "platform/WarmUp.h"
 #include "platform/x11/SessionBus.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
     tallisk::InstallQtPlatform();
     tallisk::TProgramStartup engines;
     if (!engines.Ready()) return EXIT_FAILURE;
+    // The start timer keeps the main thread idle for a while: the fonts the board's opening measures
+    // with, then the art of its button bar, are made meanwhile.
+    const tallisk::platform::BackgroundWarmUp warmUp({tallisk::SetUpFontsAhead, tallisk::DrawButtonArtAhead});
 
     // The window shows itself once it has opened the board.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -303,25 +304,25 @@ const std::vector<std::uint8_t>& GlyphSheet() {
     return sheet;
 }
 
-void DrawToolIconArt(std::int32_t index, TImg& icon) {
-    static const std::vector<std::vector<std::uint32_t>> icons = [] {
-        std::vector<std::vector<std::uint32_t>> all;
+const TImg& ToolIconPicture(std::int32_t index) {
+    // Drawn once per program, like the glyph sheet, and only read after that.
+    static const std::vector<std::unique_ptr<TImg>> icons = [] {
+        std::vector<std::unique_ptr<TImg>> all;
         for (std::int32_t i = 0; i < kToolIconCount; ++i) {
-            TImg picture(50, 50);
-            std::vector<std::uint32_t> pixels(2500, 0);
-            if (picture.HasBuffer()) {
-                DrawIcon(i, picture);
-                for (std::int32_t y = 0; y < 50; ++y)
-                    std::copy_n(picture.Row(y), 50, pixels.begin() + y * 50);
-            }
-            all.push_back(std::move(pixels));
+            auto picture = std::make_unique<TImg>(50, 50);
+            if (picture->HasBuffer()) DrawIcon(i, *picture);
+            all.push_back(std::move(picture));
         }
         return all;
     }();
-    if (!icon.HasBuffer() || icon.Width != 50 || icon.Height != 50 || index < 0 || index >= kToolIconCount)
-        return;
-    const auto& pixels = icons[static_cast<std::size_t>(index)];
-    for (std::int32_t y = 0; y < 50; ++y) std::copy_n(pixels.begin() + y * 50, 50, icon.Row(y));
+    static const TImg none(0, 0);
+    if (index < 0 || index >= kToolIconCount) return none;
+    return *icons[static_cast<std::size_t>(index)];
+}
+
+void PrepareButtonArt() {
+    GlyphSheet();
+    ToolIconPicture(0);
 }
 
 }  // namespace tallisk

@@ -18,9 +18,13 @@ inline constexpr std::int32_t kToolIconCount = 45;
 // and its ink with pure red; 6/15 (bucket) the same; 2/11 (arrow) fills with pure red.
 const std::vector<std::uint8_t>& GlyphSheet();
 
-// Icon `index` (0..44) into a 50 x 50 picture placed at (-25, -25).  Icons 10 and 11 (undo) draw
-// their arrow in 0xFFFFFF00 and 12 and 13 (redo) in 0xFF00FF00, the colours greyed while
-// unavailable.
-void DrawToolIconArt(std::int32_t index, TImg& icon);
+// Icon `index` (0..44) as a 50 x 50 picture placed at (-25, -25); another index gives a picture
+// without pixels.  Icons 10 and 11 (undo) draw their arrow in 0xFFFFFF00 and 12 and 13 (redo) in
+// 0xFF00FF00, the colours greyed while unavailable.
+const TImg& ToolIconPicture(std::int32_t index);
+
+// The sheet and the icons are drawn on their first use and shared by every engine afterwards, read
+// only; this draws them now, from any thread, so that the first button bar need not wait for them.
+void PrepareButtonArt();
 
 }  // namespace tallisk

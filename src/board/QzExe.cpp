@@ -85,7 +85,6 @@ void TQzExeDM::DataModuleCreate() {
     ZoomButtonDrawn = -1;
     WheelMode = 1;
     ResetDisplayStyles(-1);
-    DecodeButtonArt();
 }
 
 void TQzExeDM::DataModuleDestroy() {
@@ -96,8 +95,6 @@ void TQzExeDM::DataModuleDestroy() {
     DropSnapshot();
     LastAddedPart = nullptr;
     for (auto& image : ButtonImages) image.reset();
-    for (auto& icon : ToolIcons) icon.reset();
-    ButtonArt.clear();
     ViewImage.reset();
     HoverImage.reset();
     KeypadImage.reset();

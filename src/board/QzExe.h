@@ -296,8 +296,6 @@ public:
     void FullScreenMItemClick();
 
     // --- on-board button images (QzExeButtonImages.cpp) ---
-    // Draws the built-in glyph sheet into ButtonArt and the tool icons.
-    void DecodeButtonArt();
     void BuildToolButtonImages();
     // Glyphs 0..17 from the sheet, 100..110 copies of tool icons; 50 x 50 images only.
     void PaintButtonGlyph(std::int32_t glyph, TImg& image);
@@ -753,9 +751,7 @@ public:
     // Two 50 x 50 images per position: 2 i normal, 2 i + 1 pressed.
     std::array<std::unique_ptr<TImg>, 2 * ButtonPositions> ButtonImages;
     std::array<std::string, ButtonPositions> ButtonHints;
-    std::vector<std::uint8_t> ButtonArt;
     static constexpr std::int32_t ToolIconCount = 45;
-    std::array<std::unique_ptr<TImg>, ToolIconCount> ToolIcons;
     bool PageButtonHighlight = false;
     // The zoomed look the zoom button was drawn with last; -1 none.
     std::int32_t ZoomButtonDrawn = -1;

@@ -137,35 +137,25 @@ void DrawNetworkStatus(TImg& image, bool pressed, std::int32_t status) {
 
 }  // namespace
 
-void TQzExeDM::DecodeButtonArt() {
-    ButtonArt = GlyphSheet();
-    for (std::int32_t i = 0; i < ToolIconCount; ++i) {
-        auto icon = std::make_unique<TImg>(50, 50);
-        DrawToolIconArt(i, *icon);
-        ToolIcons[static_cast<std::size_t>(i)] = std::move(icon);
-    }
-}
-
 void TQzExeDM::PaintButtonGlyph(std::int32_t glyph, TImg& image) {
     if (!image.HasBuffer() || image.Width != 50 || image.Height != 50) return;
     static constexpr std::pair<std::int32_t, std::int32_t> kIconGlyphs[] = {{100, 10}, {101, 12}, {102, 2},
                                                                             {103, 0},  {109, 11}, {110, 13}};
     if (glyph >= 100) {
         for (const auto& [number, icon] : kIconGlyphs) {
-            const TImg* source = ToolIcons[static_cast<std::size_t>(icon)].get();
-            if (number != glyph || !source || !source->HasBuffer()) continue;
-            for (std::int32_t y = 0; y < 50; ++y) std::copy_n(source->Row(y), 50, image.Row(y));
+            const TImg& source = ToolIconPicture(icon);
+            if (number != glyph || !source.HasBuffer()) continue;
+            for (std::int32_t y = 0; y < 50; ++y) std::copy_n(source.Row(y), 50, image.Row(y));
         }
         return;
     }
-    if (glyph < 0 || glyph >= 18 || ButtonArt.size() < std::size_t{kGlyphSheetWidth} * kGlyphSheetHeight)
-        return;
+    const std::vector<std::uint8_t>& sheet = GlyphSheet();
+    if (glyph < 0 || glyph >= 18 || sheet.size() < std::size_t{kGlyphSheetWidth} * kGlyphSheetHeight) return;
     const std::int32_t left = (glyph % 9) * 50, top = (glyph / 9) * 50;
     for (std::int32_t y = 0; y < 50; ++y) {
         for (std::int32_t x = 0; x < 50; ++x) {
             // Unlike the page layer, red comes from the low bits.
-            const std::uint32_t b =
-                ButtonArt[static_cast<std::size_t>((top + y) * kGlyphSheetWidth + left + x)];
+            const std::uint32_t b = sheet[static_cast<std::size_t>((top + y) * kGlyphSheetWidth + left + x)];
             image.Row(y)[x] = ((b >> 6) * 255 / 3) << 24 | ((b & 3) * 255 / 3) << 16 |
                               (((b >> 2) & 3) * 255 / 3) << 8 | ((b >> 4) & 3) * 255 / 3;
         }
@@ -180,8 +170,8 @@ void TQzExeDM::PaintButtonGlyph(std::int32_t glyph, TImg& image) {
 void TQzExeDM::DrawToolIcon(TImg& image, std::int32_t icon, bool pressed) const {
     if (icon < 0 || icon >= ToolIconCount) return;
     const bool pairIcon = icon <= 12;
-    const TImg* source = ToolIcons[static_cast<std::size_t>(pressed && pairIcon ? icon + 1 : icon)].get();
-    if (!source || !source->HasBuffer()) return;
+    const TImg* source = &ToolIconPicture(pressed && pairIcon ? icon + 1 : icon);
+    if (!source->HasBuffer()) return;
     if (pressed && !pairIcon) {
         TImg shifted(*source);
         shifted.PlaceRect = {source->PlaceRect.left + 2, source->PlaceRect.top + 2,

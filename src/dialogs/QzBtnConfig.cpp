@@ -133,9 +133,9 @@ void TQzBtnConfigF::showEvent(QShowEvent* event) {
 }
 
 void TQzBtnConfigF::StartTimerTimer() {
-    // The engine and its icons may still be on their way at start-up: try again shortly.
+    // The engine may still be on its way at start-up: try again shortly.
     TQzExeDM* engine = QzExeDM;
-    if (!engine || !engine->ToolIcons[0]) return;
+    if (!engine) return;
     startTimer_->stop();
     layout_.Load(engine->ButtonIds.data(), engine->ButtonCount);
     BuildButtonList();

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "board/BoardStartup.h"
+#include "board/ButtonArt.h"
 #include "board/QzExe.h"
 #include "board/QzExeRunLink.h"
 #include "common/Globals.h"
@@ -61,6 +62,7 @@
 #include "platform/qt/QtCursor.h"
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtFileIcons.h"
+#include "platform/qt/QtFontSetUp.h"
 #include "platform/qt/QtMetafile.h"
 #include "platform/qt/QtRichText.h"
 #include "platform/qt/QtScreen.h"
@@ -129,6 +131,10 @@ void InstallQtPlatform() {
     platform::InstallQtCursors();
     platform::InstallQtScreen();
 }
+
+void SetUpFontsAhead() { platform::SetUpFonts(); }
+
+void DrawButtonArtAhead() { PrepareButtonArt(); }
 
 // The media's side of the window: the MIDI output follows the volume keys; the cameras make the
 // part behind camera pages and turn a camera part's recording into pictures.

@@ -66,6 +66,11 @@ class TSettingsDialogLink;
 // cursors and screens): installed by main() before the engines start.
 void InstallQtPlatform();
 
+// What the first board's opening and first frame need and take long to make, made ahead: main()
+// runs these on another thread while the start timer waits.  Each is safe beside the main thread.
+void SetUpFontsAhead();
+void DrawButtonArtAhead();
+
 // The program's engines, made in their start-up order and destroyed in reverse: the block cache,
 // the transition engine, the compiler, the script machine with its handlers, the part kinds and
 // the run engine.  Then every service implementation of the built subsystems is installed, once,

@@ -68,7 +68,6 @@ TEST(ButtonLayoutEdit, DeleteSelectsTheFollowingSlotAndMovesStopAtTheEnds) {
 class ButtonLayoutDialog : public ::testing::Test {
 protected:
     ButtonLayoutDialog() {
-        engine.DecodeButtonArt();
         engine.Board = &board;
         TObj::SetDirtyFlags(board, 0);
         TQzExeDM::DefaultToolButtons(engine.ButtonIds, engine.ButtonCount);
