@@ -79,7 +79,8 @@ bool TTableObjData::GridCellBlank(std::int32_t col, std::int32_t shownCol, std::
     if (row >= rowcount) return true;
     if (col < 0) return false;
     const std::int64_t at = CellIndex(col, row);
-    return at < 0 || at >= static_cast<std::int64_t>(Cells.size()) || Cells[static_cast<std::size_t>(at)].empty();
+    return at < 0 || at >= static_cast<std::int64_t>(Cells.size()) ||
+           Cells[static_cast<std::size_t>(at)].empty();
 }
 
 std::string TTableObjData::GridCellText(std::int32_t col, std::int32_t shownCol, std::int32_t row,
@@ -281,17 +282,24 @@ void TTableObjData::DrawGrid(TImg& image, const IntRect& margins, const TTableSe
             const TextColumn column{col, shownCol, colX(u), width * W / sw};
             u += width;
             bool shows = false;
-            if (!rows && !Editing && !formatShown && col >= 0 && col < colcount - 1) {
+            if (!rows && !Editing && !formatShown && col >= 0) {
                 // Then a cell shows its own text, and the column's cells of the shown rows lie side
-                // by side in Cells (rows past the grid and places past Cells are empty).
+                // by side in Cells (rows past the grid and places past Cells are empty).  Only the
+                // grid's last cell may tell of cells beyond it.
                 const std::int64_t lastRow = std::min<std::int64_t>(std::int64_t{FirstRow} + n, rowcount) - 1;
                 const std::int64_t from = std::int64_t{col} * rowcount + FirstRow;
                 const std::int64_t first = std::max<std::int64_t>(from, 0);
-                const std::int64_t end =
-                    std::min<std::int64_t>(std::int64_t{col} * rowcount + lastRow + 1, static_cast<std::int64_t>(Cells.size()));
+                const std::int64_t end = std::min<std::int64_t>(std::int64_t{col} * rowcount + lastRow + 1,
+                                                                static_cast<std::int64_t>(Cells.size()));
                 for (std::int64_t at = first; at < end; ++at) {
                     if (Cells[static_cast<std::size_t>(at)].empty()) continue;
                     rowShowsText[static_cast<std::size_t>(at - from)] = 1;
+                    shows = true;
+                }
+                const std::int64_t lastCell = std::int64_t{rowcount} - 1 - FirstRow;
+                if (col == colcount - 1 && lastCell >= 0 && lastCell < n &&
+                    !GridCellBlank(col, shownCol, rowcount - 1, format)) {
+                    rowShowsText[static_cast<std::size_t>(lastCell)] = 1;
                     shows = true;
                 }
             } else {

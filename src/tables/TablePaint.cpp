@@ -193,7 +193,8 @@ void TTableObjData::DrawStyledLine(TImg& image, std::int32_t x1, std::int32_t y1
     const std::int64_t last = std::min(a2, limitA);
     // Across the line only what lies inside the picture is walked.
     auto across = [&](std::int64_t b) {
-        return std::make_pair(std::max<std::int64_t>(-(w / 2), -b), std::min<std::int64_t>((w - 1) / 2, limitB - 1 - b));
+        return std::make_pair(std::max<std::int64_t>(-(w / 2), -b),
+                              std::min<std::int64_t>((w - 1) / 2, limitB - 1 - b));
     };
     if (!steep && slope == 0) {
         // A level line (every lattice and frame line): each run of its pattern fills the same rows.

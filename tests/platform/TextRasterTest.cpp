@@ -167,7 +167,7 @@ std::string Repeated(const std::string& piece, int times) {
 
 TEST_F(QtTextRasterTest, LinesInkOnlyThePromisedRowsAndOrdinaryTextsComeWhole) {
     constexpr int kWidth = 1200, kHeight = 1600, kTop = 600;
-    const FontSpec fonts[] = {{"", -30, false, false},         {kDefaultJapaneseFont, 40, false, false},
+    const FontSpec fonts[] = {{"", -30, false, false},          {kDefaultJapaneseFont, 40, false, false},
                               {"DejaVu Sans", 0, false, false}, {"DejaVu Serif", -17, true, true},
                               {"", -4, false, false},           {"", -200, true, false}};
     struct Line {
@@ -194,14 +194,17 @@ TEST_F(QtTextRasterTest, LinesInkOnlyThePromisedRowsAndOrdinaryTextsComeWhole) {
             ASSERT_TRUE(mono.Create(kWidth, kHeight, 1));
             ASSERT_TRUE(grey.Create(kWidth, kHeight, 8));
             ASSERT_TRUE(bitmap.Create(kWidth, kHeight));
-            for (std::int32_t y = 0; y < kHeight; ++y) std::fill(bitmap.Row32(y), bitmap.Row32(y) + kWidth, ~0u);
+            for (std::int32_t y = 0; y < kHeight; ++y)
+                std::fill(bitmap.Row32(y), bitmap.Row32(y) + kWidth, ~0u);
             ASSERT_TRUE(raster.DrawMask(mono, spec, line.text, 40, kTop));
             ASSERT_TRUE(raster.DrawMask(grey, spec, line.text, 40, kTop));
             ASSERT_TRUE(raster.Draw(bitmap, spec, line.text, 40, kTop, 0));
             const std::pair<int, int> inked[] = {
+                InkedRows(
+                    kHeight, kWidth,
+                    [&](int x, int y) { return (mono.Bits[y * mono.Stride() + x / 8] >> (7 - x % 8)) & 1; }),
                 InkedRows(kHeight, kWidth,
-                          [&](int x, int y) { return (mono.Bits[y * mono.Stride() + x / 8] >> (7 - x % 8)) & 1; }),
-                InkedRows(kHeight, kWidth, [&](int x, int y) { return grey.Bits[y * grey.Stride() + x] != 0; }),
+                          [&](int x, int y) { return grey.Bits[y * grey.Stride() + x] != 0; }),
                 InkedRows(kHeight, kWidth, [&](int x, int y) { return bitmap.Row32(y)[x] != ~0u; })};
             for (const auto& [first, last] : inked) {
                 ASSERT_GE(first, 0) << "the line leaves ink";
@@ -216,7 +219,6 @@ TEST_F(QtTextRasterTest, LinesInkOnlyThePromisedRowsAndOrdinaryTextsComeWhole) {
         }
     }
 }
-
 
 TEST_F(QtTextRasterTest, TextOutsideTheTargetIsClipped) {
     CoverageMask grey;

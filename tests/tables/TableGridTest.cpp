@@ -254,6 +254,7 @@ std::int64_t DifferingPixels(const TImg& a, const TImg& b) {
 
 std::vector<GridTextCase> GridTextCases() {
     const std::vector<std::string> mixed{"12.5", "", "漢字かな", "ｶﾀｶﾅ", "Wg,|", "ÅÉ", "-3", "1e-9", ""};
+    // clang-format off
     std::vector<GridTextCase> cases{
         {"rows reaching over the top and the bottom", 100, 80, std::vector<std::int32_t>(40, 16), {64, 64},
          mixed, -300, -300, 0, 0, 0, 0, false, ""},
@@ -270,6 +271,7 @@ std::vector<GridTextCase> GridTextCases() {
         {"only empty cells", 100, 80, std::vector<std::int32_t>(30, 16), {64}, {""}, -300, -300, 0, 0, 0, 0,
          false, ""},
     };
+    // clang-format on
     // Tables of any shape: the same texts over random sizes, margins and alignments.
     std::mt19937 random(43);
     auto pick = [&](std::int32_t low, std::int32_t high) {
@@ -278,16 +280,26 @@ std::vector<GridTextCase> GridTextCases() {
     for (int k = 0; k < 40; ++k) {
         const std::int32_t displayTop = pick(0, 2) == 0 ? pick(-20, 60) : 0;
         const std::int32_t displayBottom = pick(0, 2) == 0 ? pick(std::max(displayTop, 0) + 20, 127) : 0;
-        GridTextCase c{"random table " + std::to_string(k), pick(20, 200), pick(20, 160), {}, {}, mixed,
-                       pick(-3000, 90), pick(-3000, 90), static_cast<std::int8_t>(displayTop),
-                       static_cast<std::int8_t>(displayBottom), static_cast<std::uint8_t>(pick(0, 2)),
-                       static_cast<std::uint8_t>(pick(0, 2)), pick(0, 1) == 1,
+        GridTextCase c{"random table " + std::to_string(k),
+                       pick(20, 200),
+                       pick(20, 160),
+                       {},
+                       {},
+                       mixed,
+                       pick(-3000, 90),
+                       pick(-3000, 90),
+                       static_cast<std::int8_t>(displayTop),
+                       static_cast<std::int8_t>(displayBottom),
+                       static_cast<std::uint8_t>(pick(0, 2)),
+                       static_cast<std::uint8_t>(pick(0, 2)),
+                       pick(0, 1) == 1,
                        pick(0, 3) == 0 ? "#0.0" : ""};
         const std::int32_t rows = pick(1, 300);
         for (std::int32_t i = 0; i < rows; ++i)
             c.rowHeights.push_back(pick(0, 20) == 0 ? pick(-50, 3000) : pick(0, 40));
         const std::int32_t cols = pick(1, 5);
-        for (std::int32_t i = 0; i < cols; ++i) c.colWidths.push_back(pick(0, 5) == 0 ? pick(-10, 0) : pick(1, 100));
+        for (std::int32_t i = 0; i < cols; ++i)
+            c.colWidths.push_back(pick(0, 5) == 0 ? pick(-10, 0) : pick(1, 100));
         // A grid whose rows or columns add up to nothing is not laid out at all.
         if (std::accumulate(c.rowHeights.begin(), c.rowHeights.end(), 0LL) == 0) c.rowHeights[0] += 7;
         if (std::accumulate(c.colWidths.begin(), c.colWidths.end(), 0LL) == 0) c.colWidths[0] += 9;
