@@ -72,7 +72,12 @@ void DrawBand(TImg& image, std::int32_t x1, std::int32_t y1, std::int32_t x2, st
     if (x1 == x2 && y1 == y2) return;
     const std::int64_t dx = std::int64_t{x2} - x1;
     const std::int64_t dy = std::int64_t{y2} - y1;
-    const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    // A side between the far ends of the coordinate range reaches 2^32, whose square does not fit
+    // in a signed word: such sides are squared as doubles.
+    const bool near = std::llabs(dx) < 0x80000000LL && std::llabs(dy) < 0x80000000LL;
+    const double length = std::sqrt(near ? static_cast<double>(dx * dx + dy * dy)
+                                         : static_cast<double>(dx) * static_cast<double>(dx) +
+                                               static_cast<double>(dy) * static_cast<double>(dy));
     const bool steep = std::llabs(dx) < std::llabs(dy);
     // Walk the major axis; `a` runs along it, `b` across.
     const std::int64_t da = steep ? dy : dx;

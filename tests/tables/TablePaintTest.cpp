@@ -1,6 +1,7 @@
 // The drawing primitives of the displays: styled and anti-aliased lines, rings, walls, colour
 // steps and the text mask with real Japanese glyphs.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -203,6 +204,30 @@ TEST_F(TablePaint, ALineWiderThanAnyPictureCoversItAtOnce) {
     TImg image(40, 30);
     Data().DrawPolyline(image, {{20, 15}, {25, 15}}, disp, 0);
     EXPECT_EQ(Inked(image).size(), 40u * 30u);
+}
+
+// Ends at the far corners of the coordinate range: the picture shows the piece of the line that
+// crosses it, as it shows that of a line between near ends in the same places.
+TEST_F(TablePaint, ALineBetweenTheFarEndsOfTheCoordinatesCrossesThePicture) {
+    TTableDisplay disp = TTableDisplay::Defaults();
+    disp.linetype = 1;
+    disp.linewidth = 3;
+    struct Case {
+        TTablePoint farFrom, farTo, nearFrom, nearTo;
+    };
+    const Case cases[] = {
+        {{INT32_MIN, 12}, {INT32_MAX, 12}, {-100, 12}, {140, 12}},
+        {{9, INT32_MIN}, {9, INT32_MAX}, {9, -100}, {9, 140}},
+        {{INT32_MAX, 20}, {INT32_MIN + 1, 20}, {140, 20}, {-100, 20}},
+    };
+    for (const Case& c : cases) {
+        TImg far(40, 30);
+        TImg near(40, 30);
+        Data().DrawPolyline(far, {c.farFrom, c.farTo}, disp, 0);
+        Data().DrawPolyline(near, {c.nearFrom, c.nearTo}, disp, 0);
+        EXPECT_EQ(Inked(far), Inked(near));
+        EXPECT_FALSE(Inked(far).empty());
+    }
 }
 
 TEST_F(TablePaint, SegmentsColourTheSamePixelsAsThePlainBandRule) {
