@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,20 @@ struct TextExtent {
     std::int32_t Ascent = 0;
 };
 
+// The rows a line of text can put ink into, relative to the top of its cell: from Top up to, not
+// including, Bottom.
+struct InkRows {
+    std::int32_t Top = 0;
+    std::int32_t Bottom = 0;
+};
+
+// The rows promised for a font of `emPixels`: two ems above the cell and four below its top, room
+// for accents above capitals, deep descenders, italic slant and tall line boxes.
+inline InkRows InkRowsOfEm(std::int32_t emPixels) {
+    const std::int64_t em = std::clamp<std::int64_t>(emPixels, 0, 0xFFFF);
+    return {static_cast<std::int32_t>(-2 * em - 4), static_cast<std::int32_t>(4 * em + 4)};
+}
+
 // Glyph coverage of a line of text: rows top first, each padded to a multiple of four bytes.
 // With 1 bit per pixel the leftmost pixel is the highest bit of a byte and inked pixels are 1
 // (drawn without anti-aliasing); with 8 bits every pixel holds its coverage 0..255.
@@ -50,6 +65,9 @@ public:
     // False when no fonts can be rasterised here; every call then draws nothing.
     virtual bool Available() const = 0;
     virtual TextExtent Measure(const FontSpec& font, std::string_view utf8) = 0;
+    // Where any line in `font` may ink, whatever its text: no drawing call puts ink outside these
+    // rows, so a caller may pass by lines that cannot reach its target.
+    virtual InkRows LineInkRows(const FontSpec& font) = 0;
     // Anti-aliased text of colour 0x00RRGGBB over a 32-bit bitmap; alpha bytes are left as they are.
     virtual bool Draw(Bitmap& target, const FontSpec& font, std::string_view utf8, std::int32_t x,
                       std::int32_t y, std::uint32_t colour) = 0;

@@ -71,6 +71,18 @@ private:
 
 }  // namespace
 
+bool TTableObjData::GridCellBlank(std::int32_t col, std::int32_t shownCol, std::int32_t row,
+                                  const std::string& format) const {
+    if (Editing && row == SelectedRow && shownCol == SelectedCol) return false;
+    if (!format.empty() && !HasDigitPlace(format)) return false;
+    if (col == colcount - 1 && row == rowcount - 1) return false;
+    if (row >= rowcount) return true;
+    if (col < 0) return false;
+    const std::int64_t at = CellIndex(col, row);
+    return at < 0 || at >= static_cast<std::int64_t>(Cells.size()) ||
+           Cells[static_cast<std::size_t>(at)].empty();
+}
+
 std::string TTableObjData::GridCellText(std::int32_t col, std::int32_t shownCol, std::int32_t row,
                                         const std::string& format) const {
     if (Editing && row == SelectedRow && shownCol == SelectedCol) return EditText.empty() ? " " : EditText;
@@ -253,10 +265,62 @@ void TTableObjData::DrawGrid(TImg& image, const IntRect& margins, const TTableSe
     const bool italic = s.italic != 0;
     if (!d.yhidescale) {
         const std::string format = Trim(d.yscalefmt);
+        // The columns that show text in some shown row, with their place, and the rows that show
+        // any: a big table is mostly empty cells, passed by without making their texts.
+        struct TextColumn {
+            std::int32_t col;
+            std::int32_t shownCol;
+            std::int64_t left;
+            std::int64_t width;
+        };
+        std::vector<TextColumn> textColumns;
+        std::vector<std::uint8_t> rowShowsText(static_cast<std::size_t>(n), 0);
+        const bool formatShown = !format.empty() && !HasDigitPlace(format);
+        std::int64_t u = 0;
+        auto addColumn = [&](std::int32_t col, std::int32_t shownCol) {
+            const std::int32_t width = ColumnWidth(col);
+            const TextColumn column{col, shownCol, colX(u), width * W / sw};
+            u += width;
+            bool shows = false;
+            if (!rows && !Editing && !formatShown && col >= 0) {
+                // Then a cell shows its own text, and the column's cells of the shown rows lie side
+                // by side in Cells (rows past the grid and places past Cells are empty).  Only the
+                // grid's last cell may tell of cells beyond it.
+                const std::int64_t lastRow = std::min<std::int64_t>(std::int64_t{FirstRow} + n, rowcount) - 1;
+                const std::int64_t from = std::int64_t{col} * rowcount + FirstRow;
+                const std::int64_t first = std::max<std::int64_t>(from, 0);
+                const std::int64_t end = std::min<std::int64_t>(std::int64_t{col} * rowcount + lastRow + 1,
+                                                                static_cast<std::int64_t>(Cells.size()));
+                for (std::int64_t at = first; at < end; ++at) {
+                    if (Cells[static_cast<std::size_t>(at)].empty()) continue;
+                    rowShowsText[static_cast<std::size_t>(at - from)] = 1;
+                    shows = true;
+                }
+                const std::int64_t lastCell = std::int64_t{rowcount} - 1 - FirstRow;
+                if (col == colcount - 1 && lastCell >= 0 && lastCell < n &&
+                    !GridCellBlank(col, shownCol, rowcount - 1, format)) {
+                    rowShowsText[static_cast<std::size_t>(lastCell)] = 1;
+                    shows = true;
+                }
+            } else {
+                for (std::int32_t i = 0; i < n; ++i) {
+                    if (GridCellBlank(col, shownCol, rowAt(i), format)) continue;
+                    rowShowsText[static_cast<std::size_t>(i)] = 1;
+                    shows = true;
+                }
+            }
+            if (shows) textColumns.push_back(column);
+        };
+        if (NameColumn >= 0) addColumn(NameColumn, FirstCol - 1);
+        for (std::int32_t c = FirstCol; c <= LastCol; ++c) addColumn(c, c);
         std::int64_t w = 0;
-        for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t i = 0; i < n && !textColumns.empty(); ++i) {
             const std::int32_t row = rowAt(i);
             const std::int32_t rowHeight = RowHeight(row);
+            if (!rowShowsText[static_cast<std::size_t>(i)]) {
+                w += rowHeight;
+                continue;
+            }
             const std::int32_t fontHeight = TruncToInt32(H * 1.8 * rowHeight / sh);
             mask.SetFont(s.fontname, fontHeight, bold, italic);
             const std::int64_t l = (std::int64_t{fontHeight} + 1) / 2;
@@ -265,16 +329,17 @@ void TTableObjData::DrawGrid(TImg& image, const IntRect& margins, const TTableSe
             std::int64_t ty = rowTop + 4;
             if (d.xscalealign == 1) ty = rowTop + (rh - l + 1) / 2;
             if (d.xscalealign == 2) ty = rowTop + rh - l - 4;
-            std::int64_t u = 0;
-            auto drawCell = [&](std::int32_t col, std::int32_t shownCol) {
-                const std::int32_t width = ColumnWidth(col);
-                const std::int64_t left = colX(u);
-                u += width;
-                std::string text = GridCellText(col, shownCol, row, format);
-                // An empty cell draws nothing; a big table is mostly empty cells.
-                if (text.empty()) return;
+            const auto textY = static_cast<std::int32_t>(2 * ty);
+            w += rowHeight;
+            // Rows far outside the picture are passed by without making their texts: a grid may
+            // have 65,535 of them.
+            if (!mask.LineCanShow(textY)) continue;
+            for (const TextColumn& column : textColumns) {
+                if (GridCellBlank(column.col, column.shownCol, row, format)) continue;
+                std::string text = GridCellText(column.col, column.shownCol, row, format);
+                if (text.empty()) continue;
                 double value = 0;
-                const std::int64_t cwp = width * W / sw;
+                const std::int64_t cwp = column.width;
                 std::int64_t tw = mask.Measure(text).Width / 2;
                 const bool tiny = format.empty() && (text.find("e-") != std::string::npos ||
                                                      text.find("E-") != std::string::npos);
@@ -288,12 +353,8 @@ void TTableObjData::DrawGrid(TImg& image, const IntRect& margins, const TTableSe
                 if (d.yscalealign == 1) offset = (cwp - tw) / 2;
                 if (d.yscalealign == 2) offset = -l / 4 + cwp - tw;
                 offset = std::max(offset, l / 4);
-                mask.Draw(static_cast<std::int32_t>(2 * (left + offset)), static_cast<std::int32_t>(2 * ty),
-                          text);
-            };
-            if (NameColumn >= 0) drawCell(NameColumn, FirstCol - 1);
-            for (std::int32_t c = FirstCol; c <= LastCol; ++c) drawCell(c, c);
-            w += rowHeight;
+                mask.Draw(static_cast<std::int32_t>(2 * (column.left + offset)), textY, text);
+            }
         }
     }
     if (!xtitle.empty()) {

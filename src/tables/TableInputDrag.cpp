@@ -84,7 +84,7 @@ bool TTableObjData::HandleMouseDrag(double x, double y, std::int32_t pointerX, s
         dx = std::clamp(dx, 0.0, W);
         dy = std::clamp(dy, 0.0, H);
     }
-    const std::int32_t selectColumn = d.selectcol - 1 < colcount ? d.selectcol - 1 : -1;
+    const std::int32_t selectColumn = ComputeShownRange(d).selectColumn;
     const std::int32_t sr = SelectedRow;
     const std::int32_t sc = SelectedCol;
     std::vector<std::string> snapshot;
@@ -239,7 +239,7 @@ void TTableObjData::DragPie(const TTableDisplay& d, double dx, double dy, double
         WriteCell(sc, 0, NumberText(a / (2 * kPi)), snapshot, written);
         return;
     }
-    const std::int32_t selectColumn = d.selectcol - 1 < colcount ? d.selectcol - 1 : -1;
+    const std::int32_t selectColumn = ComputeShownRange(d).selectColumn;
     double total = 0;
     double before = 0;
     double through = 0;

@@ -188,6 +188,10 @@ public:
     // itself).
     std::string GridCellText(std::int32_t col, std::int32_t shownCol, std::int32_t row,
                              const std::string& format) const;
+    // Whether GridCellText is empty, told without making the text: an empty cell under a format
+    // with digit places or none, not the one being typed in, not the grid's last.
+    bool GridCellBlank(std::int32_t col, std::int32_t shownCol, std::int32_t row,
+                       const std::string& format) const;
     // A display's rectangle inside the margin rectangle, from its start and end positions.
     IntRect DisplayRect(const IntRect& margins, const TTableDisplay& display) const;
     // Grows the area the displays covered by a rectangle of part coordinates.

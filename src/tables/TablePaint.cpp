@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "common/Colors.h"
 #include "common/Globals.h"
@@ -71,7 +72,12 @@ void DrawBand(TImg& image, std::int32_t x1, std::int32_t y1, std::int32_t x2, st
     if (x1 == x2 && y1 == y2) return;
     const std::int64_t dx = std::int64_t{x2} - x1;
     const std::int64_t dy = std::int64_t{y2} - y1;
-    const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    // A side between the far ends of the coordinate range reaches 2^32, whose square does not fit
+    // in a signed word: such sides are squared as doubles.
+    const bool near = std::llabs(dx) < 0x80000000LL && std::llabs(dy) < 0x80000000LL;
+    const double length = std::sqrt(near ? static_cast<double>(dx * dx + dy * dy)
+                                         : static_cast<double>(dx) * static_cast<double>(dx) +
+                                               static_cast<double>(dy) * static_cast<double>(dy));
     const bool steep = std::llabs(dx) < std::llabs(dy);
     // Walk the major axis; `a` runs along it, `b` across.
     const std::int64_t da = steep ? dy : dx;
@@ -188,21 +194,44 @@ void TTableObjData::DrawStyledLine(TImg& image, std::int32_t x1, std::int32_t y1
     if (std::max(b1, b2) + (w - 1) / 2 < 0 || std::min(b1, b2) - w / 2 >= limitB) return;
     const std::int64_t slope = (steep ? std::int64_t{x2} - x1 : std::int64_t{y2} - y1) * 1024 / (a2 - a1);
     const std::int64_t limitA = (steep ? image.Height : image.Width) - 1;
-    for (std::int64_t a = std::max<std::int64_t>(a1, 0); a <= std::min(a2, limitA); ++a) {
+    const std::int64_t first = std::max<std::int64_t>(a1, 0);
+    const std::int64_t last = std::min(a2, limitA);
+    // Across the line only what lies inside the picture is walked.
+    auto across = [&](std::int64_t b) {
+        return std::make_pair(std::max<std::int64_t>(-(w / 2), -b),
+                              std::min<std::int64_t>((w - 1) / 2, limitB - 1 - b));
+    };
+    if (!steep && slope == 0) {
+        // A level line (every lattice and frame line): each run of its pattern fills the same rows.
+        const auto [o0, o1] = across(b1);
+        for (std::int64_t a = first; a <= last;) {
+            if (!LinePatternOn(lineType, a - a1)) {
+                ++a;
+                continue;
+            }
+            std::int64_t end = a;
+            while (end < last && LinePatternOn(lineType, end + 1 - a1)) ++end;
+            for (std::int64_t o = o0; o <= o1; ++o) {
+                std::uint32_t* row = image.Row(static_cast<std::int32_t>(b1 + o));
+                std::fill(row + a, row + end + 1, colour);
+            }
+            a = end + 1;
+        }
+        return;
+    }
+    for (std::int64_t a = first; a <= last; ++a) {
         const std::int64_t p = a - a1;
         if (!LinePatternOn(lineType, p)) continue;
         // Rounded half up for falling lines too: the far end is reached whichever way the line goes.
         const std::int64_t b = b1 + FloorDiv(slope * p + 512, 1024);
-        // Across the line only what lies inside the picture is walked.
-        const std::int64_t o0 = std::max<std::int64_t>(-(w / 2), -b);
-        const std::int64_t o1 = std::min<std::int64_t>((w - 1) / 2, limitB - 1 - b);
-        for (std::int64_t o = o0; o <= o1; ++o) {
-            const std::int64_t at = b + o;
-            if (steep) {
-                image.Row(static_cast<std::int32_t>(a))[at] = colour;
-            } else {
-                image.Row(static_cast<std::int32_t>(at))[a] = colour;
-            }
+        const auto [o0, o1] = across(b);
+        if (o0 > o1) continue;
+        if (steep) {
+            std::uint32_t* row = image.Row(static_cast<std::int32_t>(a));
+            std::fill(row + b + o0, row + b + o1 + 1, colour);
+        } else {
+            std::uint32_t* pixel = image.Row(static_cast<std::int32_t>(b + o0)) + a;
+            for (std::int64_t o = o0; o <= o1; ++o, pixel += image.Width) *pixel = colour;
         }
     }
 }

@@ -137,13 +137,18 @@ void TTableObjData::FillPieRing(TImg& image, const std::vector<TTableSegment>& b
     std::int64_t lastSlice = INT64_MIN;
     std::uint32_t colour = 0;
     const TImg* pattern = nullptr;
-    for (std::int64_t j = -ro; j <= ro; ++j) {
+    // Only the columns and rows of the picture are walked: a ring from a damaged record may be far
+    // larger than it.
+    const std::int64_t firstJ = std::max(-ro, -cx);
+    const std::int64_t lastJ = std::min(ro, image.Width - 1 - cx);
+    const std::int64_t firstI = std::max(-ro, -cy);
+    const std::int64_t lastI = std::min(ro, image.Height - 1 - cy);
+    for (std::int64_t j = firstJ; j <= lastJ; ++j) {
         const std::int64_t x = cx + j;
-        if (x < 0 || x >= image.Width) continue;
-        for (std::int64_t i = -ro; i <= ro; ++i) {
+        for (std::int64_t i = firstI; i <= lastI; ++i) {
             const std::int64_t y = cy + i;
             const std::int64_t r = i * i + j * j;
-            if (y < 0 || y >= image.Height || r < ri * ri || r > ro * ro) continue;
+            if (r < ri * ri || r > ro * ro) continue;
             std::int64_t slice = 0;
             if (j >= 0) {
                 const std::int64_t slope = j == 0 ? (i < 1 ? -kVertical : kVertical) : i * 4096 / j;

@@ -83,9 +83,14 @@ void ChooseValueScale(double& min, double& max, double& step, const std::string&
 
 TTableObjData::ShownRange TTableObjData::ComputeShownRange(const TTableDisplay& d) const {
     ShownRange r;
+    // The stored last row, last column and select column count from 1; 0, below or past the grid
+    // stands for the default.  Taken one down in 64 bits: the least word too is below.
+    auto fromOne = [](std::int32_t stored, std::int32_t count, std::int32_t none) {
+        const std::int64_t at = std::int64_t{stored} - 1;
+        return at < 0 || at >= count ? none : static_cast<std::int32_t>(at);
+    };
     r.firstRow = d.rows;
-    r.lastRow = d.rowe - 1;
-    if (r.lastRow < 0 || r.lastRow >= rowcount) r.lastRow = rowcount - 1;
+    r.lastRow = fromOne(d.rowe, rowcount, rowcount - 1);
     const double p = Owner().PagePos;
     if (std::int64_t{r.lastRow} - r.firstRow < std::int64_t{rowcount} - 1 && p != 0) {
         const std::int64_t n = std::int64_t{r.lastRow} - r.firstRow + 1;
@@ -96,10 +101,8 @@ TTableObjData::ShownRange TTableObjData::ComputeShownRange(const TTableDisplay& 
         if (r.lastRow >= rowcount) r.lastRow = rowcount - 1;
     }
     r.firstCol = d.cols;
-    r.lastCol = d.cole - 1;
-    if (r.lastCol < 0 || r.lastCol >= colcount) r.lastCol = colcount - 1;
-    r.selectColumn = d.selectcol - 1;
-    if (r.selectColumn < 0 || r.selectColumn >= colcount) r.selectColumn = -1;
+    r.lastCol = fromOne(d.cole, colcount, colcount - 1);
+    r.selectColumn = fromOne(d.selectcol, colcount, -1);
     return r;
 }
 

@@ -11,6 +11,8 @@ namespace tallisk {
 
 bool TTableTextMask::Prepare(std::int32_t imageWidth, std::int32_t imageHeight) {
     prepared_ = false;
+    // The rasteriser may have changed since the last drawing.
+    inkRows_.reset();
     if (imageWidth <= 0 || imageHeight <= 0 || imageWidth > 0x3FFFFFFF || imageHeight > 0x3FFFFFFF)
         return false;
     if (mask_.Width == 2 * imageWidth && mask_.Height == 2 * imageHeight) {
@@ -23,7 +25,10 @@ bool TTableTextMask::Prepare(std::int32_t imageWidth, std::int32_t imageHeight) 
 }
 
 void TTableTextMask::SetFont(const std::string& face, std::int32_t height, bool bold, bool italic) {
+    // Rows of a grid set the same font one after the other.
+    if (font_.Name == face && font_.Height == height && font_.Bold == bold && font_.Italic == italic) return;
     font_ = {face, height, bold, italic};
+    inkRows_.reset();
 }
 
 void TTableTextMask::SetFontPoints(const std::string& face, double points, bool bold, bool italic) {
@@ -34,6 +39,13 @@ void TTableTextMask::SetFontPoints(const std::string& face, double points, bool 
 
 platform::TextExtent TTableTextMask::Measure(std::string_view text) const {
     return platform::CurrentTextRaster().Measure(font_, text);
+}
+
+bool TTableTextMask::LineCanShow(std::int32_t y) {
+    if (!prepared_) return false;
+    if (!inkRows_) inkRows_ = platform::CurrentTextRaster().LineInkRows(font_);
+    return inkRows_->Top < inkRows_->Bottom && std::int64_t{y} + inkRows_->Bottom > 0 &&
+           std::int64_t{y} + inkRows_->Top < mask_.Height;
 }
 
 void TTableTextMask::Draw(std::int32_t x, std::int32_t y, std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ public:
     const platform::FontSpec& Font() const { return font_; }
     // Width and cell height of a text in mask pixels.
     platform::TextExtent Measure(std::string_view text) const;
+    // Whether a line in the current font whose cell's top lies at row y of the mask can ink the
+    // mask at all; a line that cannot is better not made.
+    bool LineCanShow(std::int32_t y);
     // Draws a line of text with the top-left corner of its cell at (x, y) of the mask.
     void Draw(std::int32_t x, std::int32_t y, std::string_view text);
     // The same, only inside `clip` (mask pixels).
@@ -47,6 +51,8 @@ private:
 
     platform::CoverageMask mask_;
     platform::FontSpec font_;
+    // The rows the current font inks, asked once for each font.
+    std::optional<platform::InkRows> inkRows_;
     bool prepared_ = false;
 };
 

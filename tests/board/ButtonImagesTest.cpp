@@ -26,6 +26,8 @@ public:
     platform::TextExtent Measure(const platform::FontSpec& font, std::string_view utf8) override {
         return {static_cast<std::int32_t>(utf8.size()) * 20, font.Height, font.Height};
     }
+    // Only the cell's top-left pixel is inked.
+    platform::InkRows LineInkRows(const platform::FontSpec&) override { return {0, 1}; }
     bool Draw(platform::Bitmap&, const platform::FontSpec&, std::string_view, std::int32_t, std::int32_t,
               std::uint32_t) override {
         return false;

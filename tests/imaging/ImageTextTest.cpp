@@ -20,6 +20,7 @@ public:
         measuredFont = font;
         return {width, height, height};
     }
+    platform::InkRows LineInkRows(const platform::FontSpec&) override { return {0, height}; }
     bool Draw(platform::Bitmap& target, const platform::FontSpec& font, std::string_view text, std::int32_t x,
               std::int32_t y, std::uint32_t colour) override {
         drawnFont = font;

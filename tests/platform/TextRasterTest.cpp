@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/TextRaster.h"
 #include "platform/qt/QtTextRaster.h"
@@ -141,6 +142,82 @@ TEST_F(QtTextRasterTest, KeptOneBitLinesGiveThePaintersInkWhereverTheyGo) {
                                 << text << " at " << dx << "," << dy << ": pixel " << x << "," << y;
                         }
                 }
+}
+
+// The first and last row of a target holding ink, or {-1, -1}.
+template <class Inked>
+std::pair<int, int> InkedRows(int height, int width, Inked inked) {
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (inked(x, y)) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST_F(QtTextRasterTest, LinesInkOnlyThePromisedRowsAndOrdinaryTextsComeWhole) {
+    constexpr int kWidth = 1200, kHeight = 1600, kTop = 600;
+    const FontSpec fonts[] = {{"", -30, false, false},          {kDefaultJapaneseFont, 40, false, false},
+                              {"DejaVu Sans", 0, false, false}, {"DejaVu Serif", -17, true, true},
+                              {"", -4, false, false},           {"", -200, true, false}};
+    struct Line {
+        std::string text;
+        bool ordinary;
+    };
+    // Marks stacked on one letter reach as far as there are marks; the longer line is not kept.
+    const Line lines[] = {{"Wg,|ÅÉ", true},
+                          {kJapanese, true},
+                          {"ｶﾞｷﾞ｢ﾟ｣", true},
+                          {"e" + Repeated("\u0301", 40) + Repeated("\u0316", 40), false},
+                          {"x" + Repeated("\u0301", 130), false}};
+    for (const FontSpec& spec : fonts) {
+        const InkRows rows = raster.LineInkRows(spec);
+        ASSERT_LT(rows.Top, 0);
+        ASSERT_GT(rows.Bottom, 0);
+        ASSERT_GE(kTop + rows.Top, 0);
+        ASSERT_LE(kTop + rows.Bottom, kHeight);
+        for (const Line& line : lines) {
+            SCOPED_TRACE(spec.Name + " " + std::to_string(spec.Height) + ": " + line.text);
+            CoverageMask mono;
+            CoverageMask grey;
+            Bitmap bitmap;
+            ASSERT_TRUE(mono.Create(kWidth, kHeight, 1));
+            ASSERT_TRUE(grey.Create(kWidth, kHeight, 8));
+            ASSERT_TRUE(bitmap.Create(kWidth, kHeight));
+            for (std::int32_t y = 0; y < kHeight; ++y)
+                std::fill(bitmap.Row32(y), bitmap.Row32(y) + kWidth, ~0u);
+            ASSERT_TRUE(raster.DrawMask(mono, spec, line.text, 40, kTop));
+            ASSERT_TRUE(raster.DrawMask(grey, spec, line.text, 40, kTop));
+            ASSERT_TRUE(raster.Draw(bitmap, spec, line.text, 40, kTop, 0));
+            const std::pair<int, int> inked[] = {
+                InkedRows(
+                    kHeight, kWidth,
+                    [&](int x, int y) { return (mono.Bits[y * mono.Stride() + x / 8] >> (7 - x % 8)) & 1; }),
+                InkedRows(kHeight, kWidth,
+                          [&](int x, int y) { return grey.Bits[y * grey.Stride() + x] != 0; }),
+                InkedRows(kHeight, kWidth, [&](int x, int y) { return bitmap.Row32(y)[x] != ~0u; })};
+            for (const auto& [first, last] : inked) {
+                ASSERT_GE(first, 0) << "the line leaves ink";
+                EXPECT_GE(first, kTop + rows.Top);
+                EXPECT_LT(last, kTop + rows.Bottom);
+                if (line.ordinary) {
+                    // Far from the promised rows' ends: nothing of an ordinary line is left out.
+                    EXPECT_GE(first, kTop + rows.Top / 2);
+                    EXPECT_LT(last, kTop + rows.Bottom / 2);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(QtTextRasterTest, TextOutsideTheTargetIsClipped) {

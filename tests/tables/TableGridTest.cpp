@@ -1,5 +1,10 @@
 // The table display: the dispatcher's margins and rows, fills by value, the cell texts by number
 // format, the fault of a grid without size, and the reference picture of a table.
+#include <algorithm>
+#include <climits>
+#include <numeric>
+#include <random>
+
 #include "GoldenPicture.h"
 #include "TableTestEnv.h"
 #include "imaging/Image.h"
@@ -182,6 +187,254 @@ TEST_F(TableGrid, TheLatticeIsEveryLineDrawnOnItsOwnHoweverManyShareAPlace) {
         EXPECT_EQ(differing, 0);
         EXPECT_GT(lattice, 0);
     }
+}
+
+// The program's fonts, telling the grid which rows a line may ink: what the fonts promise, every
+// row (the grid then makes and draws every line), or too little (half an em below the cell's top).
+class PromisingRaster final : public platform::TextRaster {
+public:
+    enum class Promise { Fonts, EveryRow, TooLittle };
+    explicit PromisingRaster(platform::TextRaster& fonts) : fonts_(fonts) {}
+
+    bool Available() const override { return fonts_.Available(); }
+    platform::TextExtent Measure(const platform::FontSpec& font, std::string_view utf8) override {
+        return fonts_.Measure(font, utf8);
+    }
+    platform::InkRows LineInkRows(const platform::FontSpec& font) override {
+        const platform::InkRows rows = fonts_.LineInkRows(font);
+        if (promise == Promise::EveryRow) return {INT32_MIN, INT32_MAX};
+        if (promise == Promise::TooLittle) return {0, std::max((rows.Bottom - 4) / 8, 1)};
+        return rows;
+    }
+    bool Draw(platform::Bitmap& target, const platform::FontSpec& font, std::string_view utf8, std::int32_t x,
+              std::int32_t y, std::uint32_t colour) override {
+        return fonts_.Draw(target, font, utf8, x, y, colour);
+    }
+    bool DrawMask(platform::CoverageMask& target, const platform::FontSpec& font, std::string_view utf8,
+                  std::int32_t x, std::int32_t y) override {
+        drawn.emplace_back(utf8);
+        return fonts_.DrawMask(target, font, utf8, x, y);
+    }
+    std::vector<std::uint32_t> GlyphIndexes(const platform::FontSpec& font, std::string_view utf8) override {
+        return fonts_.GlyphIndexes(font, utf8);
+    }
+    std::string FamilyUsed(const platform::FontSpec& font) override { return fonts_.FamilyUsed(font); }
+
+    Promise promise = Promise::Fonts;
+    std::vector<std::string> drawn;
+
+private:
+    platform::TextRaster& fonts_;
+};
+
+// A grid of texts whose rows lie in, around and far outside the picture.
+struct GridTextCase {
+    std::string what;
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<std::int32_t> rowHeights;
+    std::vector<std::int32_t> colWidths;
+    std::vector<std::string> texts;  // repeated over the cells, column after column
+    std::int32_t marginTop;
+    std::int32_t marginBottom;
+    std::int8_t displayTop;
+    std::int8_t displayBottom;
+    std::uint8_t rowAlign;
+    std::uint8_t colAlign;
+    bool boldItalic;
+    std::string format;
+};
+
+std::int64_t DifferingPixels(const TImg& a, const TImg& b) {
+    std::int64_t differing = 0;
+    for (std::int32_t y = 0; y < a.Height; ++y)
+        for (std::int32_t x = 0; x < a.Width; ++x) differing += a.Row(y)[x] != b.Row(y)[x];
+    return differing;
+}
+
+std::vector<GridTextCase> GridTextCases() {
+    const std::vector<std::string> mixed{"12.5", "", "漢字かな", "ｶﾀｶﾅ", "Wg,|", "ÅÉ", "-3", "1e-9", ""};
+    // clang-format off
+    std::vector<GridTextCase> cases{
+        {"rows reaching over the top and the bottom", 100, 80, std::vector<std::int32_t>(40, 16), {64, 64},
+         mixed, -300, -300, 0, 0, 0, 0, false, ""},
+        {"one huge row among thin ones", 1500, 90, {1, 1, 1, 5000, 1, 1, 1}, {40, 60}, mixed, -1000, -1000, 0,
+         0, 1, 1, false, ""},
+        {"negative and empty rows", 100, 80, {30, -10, 0, 25, -40, 60, 0, 7}, {50, -20, 70}, mixed, -150, -90,
+         0, 0, 2, 2, true, "##0.00"},
+        {"thousands of rows thinner than a pixel", 100, 80, std::vector<std::int32_t>(3000, 1), {30, 30, 30},
+         {"1", "22", "", "333"}, -400, -400, 0, 0, 1, 0, false, ""},
+        {"rows around a display moved down", 100, 120, std::vector<std::int32_t>(25, 10), {64},
+         {"Wg", "漢"}, 0, -500, 20, -20, 2, 1, true, ""},
+        {"rows out as far as the coordinates go", 100, 300, std::vector<std::int32_t>(50, 3), {64, 64},
+         mixed, INT32_MIN, INT32_MIN, 0, 0, 2, 0, false, ""},
+        {"only empty cells", 100, 80, std::vector<std::int32_t>(30, 16), {64}, {""}, -300, -300, 0, 0, 0, 0,
+         false, ""},
+    };
+    // clang-format on
+    // Tables of any shape: the same texts over random sizes, margins and alignments.
+    std::mt19937 random(43);
+    auto pick = [&](std::int32_t low, std::int32_t high) {
+        return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+    };
+    for (int k = 0; k < 40; ++k) {
+        const std::int32_t displayTop = pick(0, 2) == 0 ? pick(-20, 60) : 0;
+        const std::int32_t displayBottom = pick(0, 2) == 0 ? pick(std::max(displayTop, 0) + 20, 127) : 0;
+        GridTextCase c{"random table " + std::to_string(k),
+                       pick(20, 200),
+                       pick(20, 160),
+                       {},
+                       {},
+                       mixed,
+                       pick(-3000, 90),
+                       pick(-3000, 90),
+                       static_cast<std::int8_t>(displayTop),
+                       static_cast<std::int8_t>(displayBottom),
+                       static_cast<std::uint8_t>(pick(0, 2)),
+                       static_cast<std::uint8_t>(pick(0, 2)),
+                       pick(0, 1) == 1,
+                       pick(0, 3) == 0 ? "#0.0" : ""};
+        const std::int32_t rows = pick(1, 300);
+        for (std::int32_t i = 0; i < rows; ++i)
+            c.rowHeights.push_back(pick(0, 20) == 0 ? pick(-50, 3000) : pick(0, 40));
+        const std::int32_t cols = pick(1, 5);
+        for (std::int32_t i = 0; i < cols; ++i)
+            c.colWidths.push_back(pick(0, 5) == 0 ? pick(-10, 0) : pick(1, 100));
+        // A grid whose rows or columns add up to nothing is not laid out at all.
+        if (std::accumulate(c.rowHeights.begin(), c.rowHeights.end(), 0LL) == 0) c.rowHeights[0] += 7;
+        if (std::accumulate(c.colWidths.begin(), c.colWidths.end(), 0LL) == 0) c.colWidths[0] += 9;
+        std::shuffle(c.texts.begin(), c.texts.end(), random);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+TEST_F(TableGrid, ACellIsBlankExactlyWhenItsGridTextIsEmpty) {
+    TTableObjData& d = Data();
+    SetCells(3, 4, {"7", "", "x", "", "", "", "1.5", "", "", "", "", ""});
+    d.Cells.resize(14);  // two cells past the grid: the last cell tells of them
+    d.EditText = "typed";
+    for (bool editing : {false, true}) {
+        d.Editing = editing;
+        d.SelectedRow = 1;
+        d.SelectedCol = 0;
+        for (const std::string format : {"", "##0.00", "円", "0"})
+            for (std::int32_t col = -1; col <= 3; ++col)
+                for (std::int32_t row = -2; row <= 5; ++row) {
+                    const std::int32_t shownCol = col < 0 ? -1 : col;
+                    EXPECT_EQ(d.GridCellBlank(col, shownCol, row, format),
+                              d.GridCellText(col, shownCol, row, format).empty())
+                        << "editing " << editing << " format " << format << " cell " << col << "," << row;
+                }
+    }
+}
+
+TEST_F(TableGrid, EveryShownCellWithATextIsDrawnOnceWhateverRowsAndColumnsAreShown) {
+    PromisingRaster promising{raster};
+    platform::ScopedTextRaster promisingInstalled{&promising};
+    promising.promise = PromisingRaster::Promise::EveryRow;
+    TTableObjData& d = Data();
+    table->Width = 600;
+    table->Height = 400;
+    std::vector<std::string> cells(5 * 40);
+    for (std::size_t i = 0; i < cells.size(); i += 7) cells[i] = "t" + std::to_string(i);
+    for (std::size_t row = 0; row < 40; row += 3) cells[40 + row] = "1";  // the second column selects
+    SetCells(5, 40, cells);
+    d.Cells.push_back("beyond");
+    d.ColWidths = {60, 60, 60, 60, 60};
+    TTableDisplay& disp = *d.Displays[0];
+    disp.yhidescale = 0;
+    struct Shown {
+        const char* what;
+        std::int32_t rows, rowe, cols, cole, colname, selectcol;
+        bool editing;
+        std::string format;
+    };
+    const Shown shown[] = {
+        {"the whole grid", 0, 0, 0, 0, 0, 0, false, ""},
+        {"some rows and columns with a name column", 5, 30, 2, 4, 1, 0, false, ""},
+        {"the last column with its cells beyond", 0, 0, 4, 5, 0, 0, false, ""},
+        {"a cell being typed in", 3, 20, 0, 0, 0, 0, true, ""},
+        {"a format shown itself", 10, 14, 0, 0, 0, 0, false, "円"},
+        {"a format of digits", 0, 0, 0, 0, 2, 0, false, "#"},
+        {"rows a column selects", 0, 0, 0, 0, 0, 2, false, ""},
+    };
+    for (const Shown& c : shown) {
+        SCOPED_TRACE(c.what);
+        disp.rows = c.rows;
+        disp.rowe = c.rowe;
+        disp.cols = c.cols;
+        disp.cole = c.cole;
+        disp.colname = c.colname;
+        disp.selectcol = c.selectcol;
+        disp.yscalefmt = c.format;
+        d.Editing = c.editing;
+        d.SelectedRow = 7;
+        d.SelectedCol = 1;
+        d.EditText = "typing";
+        promising.drawn.clear();
+        Render();
+        std::vector<std::string> expected;
+        for (std::int32_t row = d.FirstRow; row <= d.LastRow; ++row) {
+            if (d.SelectColumn >= 0 && !d.RowPasses(d.SelectColumn, row)) continue;
+            auto add = [&](std::int32_t col, std::int32_t shownCol) {
+                const std::string text = d.GridCellText(col, shownCol, row, c.format);
+                if (!text.empty()) expected.push_back(text);
+            };
+            if (d.NameColumn >= 0) add(d.NameColumn, d.FirstCol - 1);
+            for (std::int32_t col = d.FirstCol; col <= d.LastCol; ++col) add(col, col);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(promising.drawn.begin(), promising.drawn.end());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(promising.drawn, expected);
+    }
+}
+
+TEST_F(TableGrid, RowsPassedByForTheirTextAreThoseWhoseTextCouldNotShow) {
+    PromisingRaster promising{raster};
+    platform::ScopedTextRaster promisingInstalled{&promising};
+    std::int64_t inkedCases = 0;
+    std::int64_t casesShowingTooLittle = 0;
+    for (const GridTextCase& c : GridTextCases()) {
+        SCOPED_TRACE(c.what);
+        table->Width = c.width;
+        table->Height = c.height;
+        TTableObjData& d = Data();
+        const auto cols = static_cast<std::int32_t>(c.colWidths.size());
+        const auto rows = static_cast<std::int32_t>(c.rowHeights.size());
+        std::vector<std::string> cells;
+        for (std::int32_t i = 0; i < cols * rows; ++i) cells.push_back(c.texts[i % c.texts.size()]);
+        SetCells(cols, rows, cells);
+        d.ColWidths = c.colWidths;
+        d.RowHeights = c.rowHeights;
+        d.MarginTop = c.marginTop;
+        d.MarginBottom = c.marginBottom;
+        d.Settings.backtype = 1;
+        d.Settings.backcolor1 = 0xFFFFFF;
+        d.Settings.fontcolor = 0x000000;
+        d.Settings.bold = d.Settings.italic = c.boldItalic ? 1 : 0;
+        TTableDisplay& disp = *d.Displays[0];
+        disp.yhidescale = 0;
+        disp.xhidelattice = disp.yhidelattice = 1;
+        disp.ydispspos = c.displayTop;
+        disp.ydispepos = c.displayBottom;
+        disp.xscalealign = c.rowAlign;
+        disp.yscalealign = c.colAlign;
+        disp.yscalefmt = c.format;
+
+        promising.promise = PromisingRaster::Promise::EveryRow;
+        const TImg everyRow = Render();
+        promising.promise = PromisingRaster::Promise::Fonts;
+        const TImg drawn = Render();
+        EXPECT_EQ(DifferingPixels(drawn, everyRow), 0);
+        promising.promise = PromisingRaster::Promise::TooLittle;
+        casesShowingTooLittle += DifferingPixels(Render(), everyRow) > 0;
+        disp.yhidescale = 1;
+        inkedCases += DifferingPixels(Render(), everyRow) > 0;
+    }
+    EXPECT_GT(inkedCases, 20) << "most tables show text";
+    EXPECT_GT(casesShowingTooLittle, 5) << "rows partly inside tell a promise that is too small";
 }
 
 TEST_F(TableGrid, ATableLooksLikeItsReferencePicture) {

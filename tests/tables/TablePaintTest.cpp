@@ -1,5 +1,7 @@
 // The drawing primitives of the displays: styled and anti-aliased lines, rings, walls, colour
 // steps and the text mask with real Japanese glyphs.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -40,6 +42,38 @@ TEST(TableStyledLine, ARisingDiagonalRisesAndEitherEndMayComeFirst) {
     EXPECT_FALSE(rising.count({10, 0}));
     EXPECT_EQ(StyledLine(30, 0, 10, 20, 1, 1), rising);
     EXPECT_NE(StyledLine(10, 0, 30, 20, 1, 1), rising);
+}
+
+// A level or upright line is a band of its width about the line, broken where its pattern is off
+// counting from the end it starts at: every such line, also partly or wholly off the picture.
+TEST(TableStyledLine, LevelAndUprightLinesAreTheirBandLessThePatternsGaps) {
+    struct Line {
+        int x1, y1, x2, y2;
+    };
+    const Line lines[] = {{0, 10, 39, 10}, {39, 10, 0, 10},  {-70, 3, 90, 3}, {5, -2, 33, -2},
+                          {7, 29, 8, 29},  {-9, 31, 50, 31}, {12, 0, 12, 29}, {12, 29, 12, 0},
+                          {0, -60, 0, 80}, {39, 4, 39, 25},  {-3, 2, -3, 20}, {45, 2, 45, 20}};
+    for (const Line& line : lines)
+        for (int type = 0; type <= 6; ++type)
+            for (int width : {-3, 1, 2, 5, 8, 255}) {
+                SCOPED_TRACE(::testing::Message() << line.x1 << "," << line.y1 << " to " << line.x2 << ","
+                                                  << line.y2 << " type " << type << " width " << width);
+                const bool level = line.y1 == line.y2;
+                const int w = std::max(width, 1);
+                const int start = level ? line.x1 : line.y1;
+                const int end = level ? line.x2 : line.y2;
+                const int centre = level ? line.y1 : line.x1;
+                Pixels band;
+                for (int a = std::min(start, end); a <= std::max(start, end); ++a) {
+                    if (!TTableObjData::LinePatternOn(type, a - std::min(start, end))) continue;
+                    for (int b = centre - w / 2; b <= centre + (w - 1) / 2; ++b) {
+                        const int x = level ? a : b;
+                        const int y = level ? b : a;
+                        if (x >= 0 && x < 40 && y >= 0 && y < 30) band.insert({x, y});
+                    }
+                }
+                EXPECT_EQ(StyledLine(line.x1, line.y1, line.x2, line.y2, width, type), band);
+            }
 }
 
 TEST(TableStyledLine, WidthAddsRowsAroundTheCentreAndPatternsLeaveGaps) {
@@ -170,6 +204,30 @@ TEST_F(TablePaint, ALineWiderThanAnyPictureCoversItAtOnce) {
     TImg image(40, 30);
     Data().DrawPolyline(image, {{20, 15}, {25, 15}}, disp, 0);
     EXPECT_EQ(Inked(image).size(), 40u * 30u);
+}
+
+// Ends at the far corners of the coordinate range: the picture shows the piece of the line that
+// crosses it, as it shows that of a line between near ends in the same places.
+TEST_F(TablePaint, ALineBetweenTheFarEndsOfTheCoordinatesCrossesThePicture) {
+    TTableDisplay disp = TTableDisplay::Defaults();
+    disp.linetype = 1;
+    disp.linewidth = 3;
+    struct Case {
+        TTablePoint farFrom, farTo, nearFrom, nearTo;
+    };
+    const Case cases[] = {
+        {{INT32_MIN, 12}, {INT32_MAX, 12}, {-100, 12}, {140, 12}},
+        {{9, INT32_MIN}, {9, INT32_MAX}, {9, -100}, {9, 140}},
+        {{INT32_MAX, 20}, {INT32_MIN + 1, 20}, {140, 20}, {-100, 20}},
+    };
+    for (const Case& c : cases) {
+        TImg far(40, 30);
+        TImg near(40, 30);
+        Data().DrawPolyline(far, {c.farFrom, c.farTo}, disp, 0);
+        Data().DrawPolyline(near, {c.nearFrom, c.nearTo}, disp, 0);
+        EXPECT_EQ(Inked(far), Inked(near));
+        EXPECT_FALSE(Inked(far).empty());
+    }
 }
 
 TEST_F(TablePaint, SegmentsColourTheSamePixelsAsThePlainBandRule) {

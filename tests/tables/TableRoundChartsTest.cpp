@@ -52,6 +52,22 @@ TEST_F(TableRoundCharts, ASingleRowShowsItsValueAsAFractionOfTheCircle) {
     EXPECT_EQ(At(image, 300, 30), kEnd);
 }
 
+// A display far larger than the picture (a damaged record's margins): the picture shows the part
+// of the ring that lies in it, found without walking the ring's whole square.
+TEST_F(TableRoundCharts, ARingFarLargerThanThePictureFillsWhatThePictureShows) {
+    Type(4);
+    SetCells(1, 2, {"1", "1"});
+    disp().changecolor1 = 1;
+    TTableObjData& d = Data();
+    d.MarginLeft = d.MarginRight = d.MarginTop = -4000000;
+    d.MarginBottom = -4000000 + 400;
+    // The centre lies 51 pixels above the picture, at its middle column: the right half of the
+    // picture shows the first slice, the left half the second.
+    const TImg image = Render();
+    EXPECT_EQ(image.Row(60)[80], kStart);
+    EXPECT_EQ(image.Row(60)[20], kEnd);
+}
+
 TEST_F(TableRoundCharts, SlicesSplitTheRingByValue) {
     Type(4);
     SetCells(1, 3, {"1", "1", "2"});

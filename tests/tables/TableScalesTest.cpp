@@ -1,5 +1,7 @@
 // Chart scales: ranges from the cells and from the range texts, steps, rows shown per page, and
 // the mapping of values to pixels.
+#include <climits>
+
 #include "TableTestEnv.h"
 
 namespace tallisk::test {
@@ -101,6 +103,24 @@ TEST_F(TableScales, PagingShowsTheRowsOfThePagePosition) {
     r = d.ComputeShownRange(display);
     EXPECT_EQ(r.firstRow, 9);
     EXPECT_EQ(r.lastRow, 9);
+}
+
+TEST_F(TableScales, StoredEndsAndSelectColumnOutsideTheGridStandForTheirDefaults) {
+    SetCells(3, 10, {});
+    TTableObjData& d = Data();
+    struct Case {
+        std::int32_t stored;
+        std::int32_t lastRow, lastCol, selectColumn;
+    };
+    const Case cases[] = {{2, 1, 1, 1},          {1, 0, 0, 0},   {0, 9, 2, -1},         {-5, 9, 2, -1},
+                          {INT32_MIN, 9, 2, -1}, {11, 9, 2, -1}, {INT32_MAX, 9, 2, -1}, {3, 2, 2, 2}};
+    for (const Case& c : cases) {
+        display.rowe = display.cole = display.selectcol = c.stored;
+        const TTableObjData::ShownRange r = d.ComputeShownRange(display);
+        EXPECT_EQ(r.lastRow, c.lastRow) << c.stored;
+        EXPECT_EQ(r.lastCol, c.lastCol) << c.stored;
+        EXPECT_EQ(r.selectColumn, c.selectColumn) << c.stored;
+    }
 }
 
 TEST_F(TableScales, XYLimitsFollowTheCellsWithoutRounding) {

@@ -69,17 +69,23 @@ struct Box {
     bool Empty() const { return right <= left || bottom <= top; }
 };
 
+// The rows every line of the font keeps to (see TextRaster::LineInkRows).  Only marks stacked
+// higher or lower than any script sets them reach beyond; their ink there is left out.
+InkRows InkRowsOf(const QFont& font) { return InkRowsOfEm(font.pixelSize()); }
+
 // Where the line's ink can fall inside a target of width x height, with a margin for
 // anti-aliasing and italic overhang.
 Box InkBox(const QFont& font, const QString& text, int x, int y, int width, int height) {
     const QFontMetrics metrics(font);
     const QRect ink = metrics.boundingRect(text);
     const int margin = 2 + metrics.height() / 4;
+    const InkRows rows = InkRowsOf(font);
     const long long left = std::max<long long>(0, 0LL + x + ink.left() - margin);
-    const long long top = std::max<long long>(0, 0LL + y + metrics.ascent() + ink.top() - margin);
+    const long long top =
+        std::max<long long>({0, 0LL + y + metrics.ascent() + ink.top() - margin, 0LL + y + rows.Top});
     const long long right = std::min<long long>(width, 0LL + x + ink.right() + 1 + margin);
-    const long long bottom =
-        std::min<long long>(height, 0LL + y + metrics.ascent() + ink.bottom() + 1 + margin);
+    const long long bottom = std::min<long long>(
+        {0LL + height, 0LL + y + metrics.ascent() + ink.bottom() + 1 + margin, 0LL + y + rows.Bottom});
     return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::max(left, right)),
             static_cast<int>(std::max(top, bottom))};
 }
@@ -99,8 +105,12 @@ std::optional<GlyphInk> RenderMonoLine(const QFont& font, const QString& text) {
     const std::int64_t height = std::int64_t{ink.height()} + 2 * margin;
     if (width <= 0 || height <= 0 || width * height > kMaxKnownPixels) return std::nullopt;
     const int left = ink.left() - margin;
-    const int top = metrics.ascent() + ink.top() - margin;
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_Alpha8);
+    const InkRows rows = InkRowsOf(font);
+    const int top = std::max(metrics.ascent() + ink.top() - margin, rows.Top);
+    const int bottom = static_cast<int>(
+        std::min<std::int64_t>(std::int64_t{metrics.ascent()} + ink.top() - margin + height, rows.Bottom));
+    if (bottom <= top) return GlyphInk{};
+    QImage image(static_cast<int>(width), bottom - top, QImage::Format_Alpha8);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
@@ -119,6 +129,12 @@ QtTextRaster::KnownLine* QtTextRaster::Known(const FontSpec& spec, std::string_v
     if (utf8.size() > kMaxKnownText) return nullptr;
     if (known_.size() >= kMaxKnownLines) known_.clear();
     return &known_[LineKey{spec.Name, spec.Height, spec.Bold, spec.Italic, std::string(utf8)}];
+}
+
+InkRows QtTextRaster::LineInkRows(const FontSpec& spec) {
+    // Without an application nothing is drawn at all.
+    if (!Available()) return {};
+    return InkRowsOf(MakeFont(spec, false));
 }
 
 TextExtent QtTextRaster::Measure(const FontSpec& spec, std::string_view utf8) {

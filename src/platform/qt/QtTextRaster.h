@@ -15,6 +15,7 @@ class QtTextRaster final : public TextRaster {
 public:
     bool Available() const override;
     TextExtent Measure(const FontSpec& font, std::string_view utf8) override;
+    InkRows LineInkRows(const FontSpec& font) override;
     bool Draw(Bitmap& target, const FontSpec& font, std::string_view utf8, std::int32_t x, std::int32_t y,
               std::uint32_t colour) override;
     bool DrawMask(CoverageMask& target, const FontSpec& font, std::string_view utf8, std::int32_t x,
