@@ -11,7 +11,7 @@
 #include "platform/TextRaster.h"
 
 namespace tallisk {
-namespace {
+namespace button_images_test {
 
 using test::EngineEnv;
 
@@ -207,5 +207,5 @@ TEST_F(ButtonImagesTest, ButtonsAreDrawnOverTheBoardWhileShown) {
     EXPECT_EQ(env.window.backing->Row(r.top + 25)[r.left + 25], 0u);
 }
 
-}  // namespace
+}  // namespace button_images_test
 }  // namespace tallisk
