@@ -41,7 +41,7 @@ endfunction()
 # SKIP_UNITY_BUILD_INCLUSION; files with their own compile options or definitions stay out by
 # themselves.  Off to compile each file on its own (a check that each file includes what it uses).
 option(TALLISK_UNITY "Compile the sources of each target in batches" ON)
-set(TALLISK_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+set(TALLISK_UNITY_BATCH 16 CACHE STRING "Sources per batch of a unity build")
 
 function(_tallisk_unity target)
     if(TALLISK_UNITY)
@@ -151,6 +151,38 @@ function(tallisk_forms name)
     endif()
 endfunction()
 
+set(TALLISK_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TalliskSuites.cmake")
+
+# One CTest test per GoogleTest suite of the program <target>, listed when CTest starts (a program
+# built again is listed again): see TalliskSuites.cmake.
+function(_tallisk_discover_suites target)
+    cmake_parse_arguments(A "" "PREFIX;DISCOVERY_TIMEOUT;WORKING_DIRECTORY;ENVIRONMENT;ENVIRONMENT_MODIFICATION;LOCK" ""
+                          ${ARGN})
+    set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+    string(CONCAT content
+        "if(EXISTS [==[$<TARGET_FILE:${target}>]==])\n"
+        "  if(NOT EXISTS [==[${base}.cmake]==] OR\n"
+        "     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR\n"
+        "     NOT [==[${base}.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+        "    set(TEST_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])\n"
+        "    set(TEST_PREFIX [==[${A_PREFIX}]==])\n"
+        "    set(TEST_WORKING_DIR [==[${A_WORKING_DIRECTORY}]==])\n"
+        "    set(TEST_ENVIRONMENT [==[${A_ENVIRONMENT}]==])\n"
+        "    set(TEST_ENVIRONMENT_MODIFICATION [==[${A_ENVIRONMENT_MODIFICATION}]==])\n"
+        "    set(TEST_LOCK [==[${A_LOCK}]==])\n"
+        "    set(TEST_DISCOVERY_TIMEOUT ${A_DISCOVERY_TIMEOUT})\n"
+        "    set(CTEST_FILE [==[${base}.cmake]==])\n"
+        "    include([==[${TALLISK_SUITES_SCRIPT}]==])\n"
+        "    tallisk_write_suites()\n"
+        "  endif()\n"
+        "  include([==[${base}.cmake]==])\n"
+        "else()\n"
+        "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+        "endif()\n")
+    file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+endfunction()
+
 # SERIAL: the folder's tests run one at a time (they start the whole program with its own X server,
 # and several at once on a busy machine miss their timing).
 function(tallisk_test name)
@@ -176,19 +208,17 @@ function(tallisk_test name)
     target_compile_options(test_${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
     set(lock "")
     if(A_SERIAL)
-        set(lock RESOURCE_LOCK test_${name})
+        set(lock test_${name})
     endif()
-    gtest_discover_tests(test_${name}
-        DISCOVERY_MODE PRE_TEST
+    _tallisk_discover_suites(test_${name}
+        PREFIX "${name}."
         # Listing the tests starts the program once; a sanitizer build on a busy machine can take
-        # far longer than the 5 s default for that, and then ctest runs none of the folder's tests.
+        # far longer than a few seconds for that, and then ctest runs none of the folder's tests.
         DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests"
-        # One value per property: the discovered tests' properties travel as a flat list, where a
-        # list-valued property would swallow the ones after it (the lock among them).
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                   ENVIRONMENT_MODIFICATION "TALLISK_FIXTURES=set:${CMAKE_SOURCE_DIR}/tests/fixtures"
-                   ${lock})
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        ENVIRONMENT_MODIFICATION "TALLISK_FIXTURES=set:${CMAKE_SOURCE_DIR}/tests/fixtures"
+        LOCK "${lock}")
 endfunction()
 
 function(tallisk_bench name)

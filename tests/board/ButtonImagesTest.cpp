@@ -11,7 +11,7 @@
 #include "platform/TextRaster.h"
 
 namespace tallisk {
-namespace {
+namespace button_images_test {
 
 using test::EngineEnv;
 
@@ -209,5 +209,5 @@ TEST_F(ButtonImagesTest, ButtonsAreDrawnOverTheBoardWhileShown) {
     EXPECT_EQ(env.window.backing->Row(r.top + 25)[r.left + 25], 0u);
 }
 
-}  // namespace
+}  // namespace button_images_test
 }  // namespace tallisk

@@ -3,7 +3,7 @@
 #include "ContainerFixture.h"
 
 namespace tallisk::test {
-namespace {
+namespace block_cache_test {
 
 using BlockCacheTest = ContainerTest;
 constexpr std::int64_t kBlock = TFileM::BlockSize;
@@ -174,5 +174,5 @@ TEST_F(BlockCacheTest, ReadsPastTheEndOfAFileAreZeros) {
     EXPECT_EQ(back, "abc" + std::string(back.size() - 3, '\0'));
 }
 
-}  // namespace
+}  // namespace block_cache_test
 }  // namespace tallisk::test

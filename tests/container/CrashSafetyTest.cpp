@@ -12,7 +12,7 @@
 #include "container/ImageBoard.h"
 
 namespace tallisk::test {
-namespace {
+namespace crash_safety_test {
 
 using Versions = std::map<std::string, std::string>;
 
@@ -426,5 +426,5 @@ TEST_F(StaleReplacementTest, OpeningOrSavingABoardRemovesOnlyTheReplacementsNoSa
     EXPECT_TRUE(std::filesystem::exists(running.Path()));
 }
 
-}  // namespace
+}  // namespace crash_safety_test
 }  // namespace tallisk::test

@@ -8,7 +8,7 @@
 #include "container/ImageBoard.h"
 
 namespace tallisk::test {
-namespace {
+namespace image_board_test {
 
 std::int32_t LeI32(const std::string& bytes, std::size_t at) {
     std::uint32_t v = 0;
@@ -325,5 +325,5 @@ TEST_F(ImageBoardTest, InPlaceUpdateOfAFileOpenedForReadingOnlyEndsWithTwo) {
     EXPECT_EQ(ReadFile(path), before);
 }
 
-}  // namespace
+}  // namespace image_board_test
 }  // namespace tallisk::test

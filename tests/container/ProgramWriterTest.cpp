@@ -7,7 +7,7 @@
 #include "ContainerFixture.h"
 
 namespace tallisk::test {
-namespace {
+namespace program_writer_test {
 
 constexpr char kMarker[] = "**** <<< Quorvelan 0200J0 >>> ****";
 
@@ -204,5 +204,5 @@ TEST_F(ProgramWriterTest, HeldOrUnwritableTargetFailsAndKeepsTheOldFile) {
         EXPECT_NE(entry.path().filename().string().rfind(".held", 0), 0u) << entry.path();
 }
 
-}  // namespace
+}  // namespace program_writer_test
 }  // namespace tallisk::test

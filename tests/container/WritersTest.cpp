@@ -10,7 +10,7 @@
 #include "container/MemoryStream.h"
 
 namespace tallisk::test {
-namespace {
+namespace writers_test {
 
 using WritersTest = ContainerTest;
 
@@ -396,5 +396,5 @@ TEST_F(Writers, RepeatedInPlaceUpdatesKeepEveryVersionReadable) {
     }
 }
 
-}  // namespace
+}  // namespace writers_test
 }  // namespace tallisk::test

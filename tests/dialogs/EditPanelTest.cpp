@@ -24,7 +24,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace edit_panel_test {
 
 // Leaving the panel: within 32 pixels it stays, beyond it closes; never in the first 750 ms, and
 // not while the left button is held once the pointer was inside.
@@ -326,5 +326,5 @@ TEST(NewBoardPanel, OffersTheSettingsSizesAndLeavesTheChosenOne) {
     platform::SlotOf<TBoardToolDialogs>().installed = nullptr;
 }
 
-}  // namespace
+}  // namespace edit_panel_test
 }  // namespace tallisk

@@ -19,7 +19,7 @@
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
-namespace {
+namespace qz_btn_config_test {
 
 std::vector<std::int32_t> Ids(const TButtonLayoutEdit& layout) {
     std::vector<std::int32_t> ids;
@@ -248,5 +248,5 @@ TEST_F(ButtonLayoutDialog, ArtOfTheToolsTheirGlyphsAndOfCommandsTheirOwnFace) {
     EXPECT_EQ(art.Row(10)[25] >> 24, 0xFFu);
 }
 
-}  // namespace
+}  // namespace qz_btn_config_test
 }  // namespace tallisk

@@ -18,7 +18,7 @@
 #include "platform/headless/HeadlessFileDialogs.h"
 
 namespace tallisk {
-namespace {
+namespace qz_dialog_test {
 
 struct ViewCase {
     TQzDialogInputs in;
@@ -388,5 +388,5 @@ TEST_F(CommandDialog, AWindowModeButtonLeavesItsRequestForAfterTheDialog) {
     EXPECT_EQ(commands.posted[1].Value, 0);
 }
 
-}  // namespace
+}  // namespace qz_dialog_test
 }  // namespace tallisk

@@ -19,7 +19,7 @@
 #include "run/SimMain.h"
 
 namespace tallisk {
-namespace {
+namespace anim_window_test {
 
 void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = {}) {
@@ -212,5 +212,5 @@ TEST_F(AnimWindowTest, AControlPartShowsItsRunSettingsDisabled) {
     EXPECT_EQ(window->JumpPageBox()->currentText(), "-7:ｸﾘｯｸで移動しない");
 }
 
-}  // namespace
+}  // namespace anim_window_test
 }  // namespace tallisk

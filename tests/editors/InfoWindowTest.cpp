@@ -23,7 +23,7 @@
 #include "run/SimMain.h"
 
 namespace tallisk {
-namespace {
+namespace info_window_test {
 
 // A key pressed and released on a control, as the window system delivers it.
 void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -265,5 +265,5 @@ TEST(PartSearch, RepeatedClicksCycleThroughThePagesShowingThePart) {
     EXPECT_EQ(NextPageShowing(board, *part, true), 2);
 }
 
-}  // namespace
+}  // namespace info_window_test
 }  // namespace tallisk

@@ -9,7 +9,7 @@
 #include "imaging/Image.h"
 
 namespace tallisk {
-namespace {
+namespace image_draw_test {
 
 std::uint32_t Coded(int x, int y) {
     return 0xFF000000u | static_cast<std::uint32_t>(y) << 8 | static_cast<std::uint32_t>(x);
@@ -318,5 +318,5 @@ TEST(ImageCanvas, ResizeCanvasToNothingEmptiesButKeepsFullRectAndQuality) {
     }
 }
 
-}  // namespace
+}  // namespace image_draw_test
 }  // namespace tallisk

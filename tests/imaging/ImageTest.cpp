@@ -8,7 +8,7 @@
 #include "platform/headless/Headless.h"
 
 namespace tallisk {
-namespace {
+namespace image_test {
 
 // An opaque pixel that names its own column and row, so that tests can see where it came from.
 std::uint32_t Coded(int x, int y) {
@@ -192,11 +192,11 @@ TEST_F(ImageAllocation, ResizeCanvasFailsQuietlyWithoutRetry) {
     EXPECT_TRUE(ui_.boxes.Shown().empty());
 }
 
-}  // namespace
+}  // namespace image_test
 }  // namespace tallisk
 
 namespace tallisk {
-namespace {
+namespace image_test {
 
 TEST(TImgBitmap, AssignTakesSizeAndPixelsCentred) {
     platform::Bitmap bitmap;
@@ -233,5 +233,5 @@ TEST(TImgBitmap, CopyToBitmapCopiesEveryRow) {
     EXPECT_EQ(bitmap.Row32(1)[0], 0x000000FFu);
 }
 
-}  // namespace
+}  // namespace image_test
 }  // namespace tallisk

@@ -12,7 +12,7 @@
 #include "imaging/StoredImage.h"
 
 namespace tallisk {
-namespace {
+namespace stored_image_test {
 
 using namespace std::string_literals;
 using test::ByteWriter;
@@ -743,5 +743,5 @@ TEST_F(StoredImage, WritePixelsSizesTheStreamAndMarksIt) {
     EXPECT_EQ(whole.Row(2)[3], Coded(3, 9));
 }
 
-}  // namespace
+}  // namespace stored_image_test
 }  // namespace tallisk

@@ -12,7 +12,7 @@
 #include "imaging/Image.h"
 
 namespace tallisk {
-namespace {
+namespace transition_test {
 
 using test::ScratchStreams;
 
@@ -424,5 +424,5 @@ TEST_F(TransitionTest, EnteringPictureOfAnotherSizeDrawsNothing) {
     EXPECT_EQ(Mask(dest), std::vector<std::string>(2, "...."));
 }
 
-}  // namespace
+}  // namespace transition_test
 }  // namespace tallisk

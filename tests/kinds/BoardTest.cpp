@@ -26,7 +26,7 @@
 #include "platform/qt/QtRichText.h"
 
 namespace tallisk {
-namespace {
+namespace board_test {
 
 constexpr std::uint32_t kBackground = 0xFFFFFFFF;
 constexpr std::uint32_t kPageZero = 0xFFC02010;
@@ -206,5 +206,5 @@ TEST_F(BoardTest, FadeLookOfATextPartMakesBothFrameRecordsAndQuartersPageZero) {
     EXPECT_EQ(note->PagePos, 1.0);
 }
 
-}  // namespace
+}  // namespace board_test
 }  // namespace tallisk

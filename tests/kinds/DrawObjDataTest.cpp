@@ -9,7 +9,7 @@
 #include "kinds/PenObjData.h"
 
 namespace tallisk::test {
-namespace {
+namespace draw_obj_data_test {
 
 struct P {
     std::uint8_t kind;
@@ -224,5 +224,5 @@ TEST_F(FigureDataTest, BendingALineIntoAnArc) {
     EXPECT_EQ(f.PointCount(), 3);
 }
 
-}  // namespace
+}  // namespace draw_obj_data_test
 }  // namespace tallisk::test

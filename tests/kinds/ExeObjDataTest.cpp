@@ -12,7 +12,7 @@
 #include "platform/Files.h"
 
 namespace tallisk::test {
-namespace {
+namespace exe_obj_data_test {
 
 // Each pixel names its own position: opaque, x in green, y in blue.
 std::uint32_t Mark(std::int32_t x, std::int32_t y) {
@@ -308,5 +308,5 @@ TEST_F(ExeTest, ALowerQualitySaveStoresACopyOfARawPictureAside) {
     EXPECT_TRUE(names.empty());
 }
 
-}  // namespace
+}  // namespace exe_obj_data_test
 }  // namespace tallisk::test

@@ -10,7 +10,7 @@
 #include "kinds/ImageObjDataGif.h"
 
 namespace tallisk::test {
-namespace {
+namespace image_draw_import_test {
 
 // --- GIF files by hand: header, logical screen, a 4-entry palette, then the blocks. ---
 
@@ -280,5 +280,5 @@ TEST_F(ImageImport, CameraFramesOfAnotherSizeAreResampledToThePart) {
     EXPECT_EQ(part.GetPageTime(0), 100);
 }
 
-}  // namespace
+}  // namespace image_draw_import_test
 }  // namespace tallisk::test

@@ -11,7 +11,7 @@
 #include "platform/qt/QtMetafile.h"
 
 namespace tallisk::test {
-namespace {
+namespace meta_obj_data_test {
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
 
@@ -171,5 +171,5 @@ TEST_F(MetaTest, BrokenFilesAreRefusedAndRecordsNeverReadPastTheEnd) {
     }
 }
 
-}  // namespace
+}  // namespace meta_obj_data_test
 }  // namespace tallisk::test

@@ -12,7 +12,7 @@
 #include "parts/Services.h"
 
 namespace tallisk::test {
-namespace {
+namespace tool_obj_data_test {
 
 // Pixels as stored raw: four bytes each, blue, green, red, alpha.
 std::string Raw(std::initializer_list<std::uint32_t> pixels) {
@@ -202,5 +202,5 @@ TEST_F(ToolTest, DrawsItsPictureThroughTheTransform) {
     EXPECT_TRUE(none.IsFullyTransparent());
 }
 
-}  // namespace
+}  // namespace tool_obj_data_test
 }  // namespace tallisk::test

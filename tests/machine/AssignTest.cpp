@@ -5,7 +5,7 @@
 #include "MachineFixture.h"
 
 namespace tallisk::test {
-namespace {
+namespace assign_test {
 
 class AssignTest : public MachineTest {
 protected:
@@ -221,5 +221,5 @@ TEST_F(AssignTest, ArrayDeclarationSizesTheVariable) {
     EXPECT_EQ(forms.lines, std::vector<std::string>{"Board/p >> 配列宣言には、範囲の指定は出来ません。"});
 }
 
-}  // namespace
+}  // namespace assign_test
 }  // namespace tallisk::test

@@ -10,7 +10,7 @@
 #include "parts/Services.h"
 
 namespace tallisk::test {
-namespace {
+namespace connector_flow_test {
 
 // Table cells kept per part, the presses and the recorder state the flow asks for.
 class FakeTables : public TMachineTablesNone, public TCommandRecordingNone, public TMachineRunEngineNone {
@@ -377,5 +377,5 @@ TEST_F(ConnectorFlowTest, NumberTextsReadBackAsTheSameNumber) {
     EXPECT_EQ(ConnectorNumberText(0.5), "0.5");
 }
 
-}  // namespace
+}  // namespace connector_flow_test
 }  // namespace tallisk::test

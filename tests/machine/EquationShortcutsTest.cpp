@@ -11,7 +11,7 @@
 #include "parts/Equation.h"
 
 namespace tallisk::test {
-namespace {
+namespace equation_shortcuts_test {
 
 // Eight equations in the elements of one array, written as the benchmark writes its fifty.
 std::string ArraySystem() {
@@ -306,5 +306,5 @@ TEST_F(EquationShortcutsTest, LinkedAndSummedUnknownsTakeTheGeneralRows) {
     EXPECT_EQ(solve(true, pinned), solve(false, pinned));
 }
 
-}  // namespace
+}  // namespace equation_shortcuts_test
 }  // namespace tallisk::test

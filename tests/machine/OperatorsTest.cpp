@@ -6,7 +6,7 @@
 #include "machine/RunCommandServices.h"
 
 namespace tallisk::test {
-namespace {
+namespace operators_test {
 
 struct Case {
     const char* expression;
@@ -309,5 +309,5 @@ TEST_F(OperatorsTest, RunControlFunctions) {
     EXPECT_EQ(calls, (std::vector<std::string>{"release", "close"}));
 }
 
-}  // namespace
+}  // namespace operators_test
 }  // namespace tallisk::test

@@ -3,7 +3,7 @@
 #include "OperatorsFixture.h"
 
 namespace tallisk::test {
-namespace {
+namespace prepared_repetitions_test {
 
 struct Row {
     const char* topic;
@@ -247,5 +247,5 @@ TEST_F(PreparedRepetitionsTest, ReplacedOperatorsAreLeftToTheirHandlers) {
     EXPECT_EQ(machine->PreparedRepetitionsRun, before);
 }
 
-}  // namespace
+}  // namespace prepared_repetitions_test
 }  // namespace tallisk::test

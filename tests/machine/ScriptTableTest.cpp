@@ -4,7 +4,7 @@
 #include "machine/UserFunctions.h"
 
 namespace tallisk::test {
-namespace {
+namespace script_table_test {
 
 struct Row {
     const char* topic;
@@ -133,5 +133,5 @@ TEST_F(ScriptTableTest, AHiddenCalcErrorLetsTheRunGoOn) {
     EXPECT_TRUE(Lines().empty());
 }
 
-}  // namespace
+}  // namespace script_table_test
 }  // namespace tallisk::test

@@ -6,7 +6,7 @@
 #include "machine/SetGet.h"
 
 namespace tallisk::test {
-namespace {
+namespace set_get_test {
 
 class FakeMainWindow : public TCommandMainWindowNone {
 public:
@@ -387,11 +387,11 @@ TEST_F(SetGetTest, PositionInTheParentsPlacementList) {
     EXPECT_EQ(GetOne(*board, "posz"), "") << "the board has no parent";
 }
 
-}  // namespace
+}  // namespace set_get_test
 }  // namespace tallisk::test
 
 namespace tallisk::test {
-namespace {
+namespace set_get_test {
 
 class SetGetScriptTest : public ScriptMachineTest {
 protected:
@@ -426,5 +426,5 @@ TEST_F(SetGetScriptTest, CompiledScriptsSetAndReadPageTimes) {
     EXPECT_EQ(Lines(), std::vector<std::string>{"Board/" + unknown.Name + " >> @Set k is not found."});
 }
 
-}  // namespace
+}  // namespace set_get_test
 }  // namespace tallisk::test

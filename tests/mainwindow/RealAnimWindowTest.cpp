@@ -13,7 +13,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_anim_window_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -60,5 +60,5 @@ TEST_F(RealAnimWindowTest, ATypedPageTimeReachesTheSavedBoard) {
     EXPECT_FALSE(green->PageTimes && green->PageTimes->size() > 1);
 }
 
-}  // namespace
+}  // namespace real_anim_window_test
 }  // namespace tallisk

@@ -17,7 +17,7 @@
 #include "tables/TableObjData.h"
 
 namespace tallisk {
-namespace {
+namespace real_board_recording_test {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
@@ -216,5 +216,5 @@ void RealBoardRecordingTest::EditFirstCell(const std::string& path, const QStrin
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 }
 
-}  // namespace
+}  // namespace real_board_recording_test
 }  // namespace tallisk

@@ -19,7 +19,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_button_layout_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -100,5 +100,5 @@ TEST_F(RealButtonLayoutTest, TheStandardBarChosenInTheLayoutDialogReachesTheBarA
               std::vector<std::int32_t>(standard.begin(), standard.begin() + count));
 }
 
-}  // namespace
+}  // namespace real_button_layout_test
 }  // namespace tallisk

@@ -17,7 +17,7 @@
 #include "platform/CameraLink.h"
 
 namespace tallisk {
-namespace {
+namespace real_camera_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -94,5 +94,5 @@ TEST_F(RealCameraTest, ACameraPartShowsThePatternAndClosingTheBoardEndsTheServer
         << "the capture server kept running after the board closed";
 }
 
-}  // namespace
+}  // namespace real_camera_test
 }  // namespace tallisk

@@ -13,7 +13,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_connector_edit_test {
 
 class RealConnectorEditTest : public test::RealWindowTest {};
 
@@ -55,5 +55,5 @@ TEST_F(RealConnectorEditTest, AnAddedConnectorMovedByArrowKeysIsSavedWithTheBoar
     EXPECT_EQ(c.Kind, FixInput);
 }
 
-}  // namespace
+}  // namespace real_connector_edit_test
 }  // namespace tallisk

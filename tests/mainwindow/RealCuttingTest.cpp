@@ -7,7 +7,7 @@
 #include "parts/ObjData.h"
 
 namespace tallisk::test {
-namespace {
+namespace real_cutting_test {
 
 constexpr int kBoardWidth = 640;
 constexpr int kBoardHeight = 480;
@@ -229,5 +229,5 @@ TEST_F(RealCuttingTest, TheActionPanelOnThePageCopiesThePage) {
     }
 }
 
-}  // namespace
+}  // namespace real_cutting_test
 }  // namespace tallisk::test

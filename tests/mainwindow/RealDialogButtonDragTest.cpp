@@ -16,7 +16,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_dialog_button_drag_test {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
@@ -90,5 +90,5 @@ TEST_F(RealDialogButtonDragTest, APanelButtonDraggedOntoTheBoardBecomesAButtonPa
     EXPECT_GT(button->Y, 0);
 }
 
-}  // namespace
+}  // namespace real_dialog_button_drag_test
 }  // namespace tallisk

@@ -9,7 +9,7 @@
 #include "RealWindowEnv.h"
 
 namespace tallisk {
-namespace {
+namespace real_dialog_press_test {
 
 using test::InkAlong;
 using test::kDialogButton;
@@ -34,5 +34,5 @@ TEST_F(RealWindowTest, TheFirstStrokeAfterThePanelClosedIsDrawn) {
         << "the stroke drawn right after the panel closed is not on the board";
 }
 
-}  // namespace
+}  // namespace real_dialog_press_test
 }  // namespace tallisk

@@ -21,7 +21,7 @@
 #include "platform/Files.h"
 
 namespace tallisk {
-namespace {
+namespace real_drops_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -471,5 +471,5 @@ TEST_F(RealDropsTest, APartDraggedOverTheSelectedPartAndOffItTurnsBackIntoTheBoa
     }
 }
 
-}  // namespace
+}  // namespace real_drops_test
 }  // namespace tallisk

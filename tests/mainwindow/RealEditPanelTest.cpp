@@ -12,7 +12,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_edit_panel_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -74,5 +74,5 @@ TEST_F(RealEditPanelTest, DeleteOnAChosenPartOpensThePanelWhoseCopyButtonDuplica
     EXPECT_EQ(PicturesOnFirstPage(saved), 2) << "the copy button did not duplicate the picture";
 }
 
-}  // namespace
+}  // namespace real_edit_panel_test
 }  // namespace tallisk

@@ -19,7 +19,7 @@
 #include "platform/RichTextRtf.h"
 
 namespace tallisk {
-namespace {
+namespace real_editor_test {
 
 using test::ButtonCentreX;
 using test::ButtonsShown;
@@ -170,5 +170,5 @@ TEST_F(RealEditorTest, TypedTextWithABoldWordReachesThePartUndoAndTheSavedBoard)
     for (int i = 4; i < 8; ++i) EXPECT_TRUE(doc.FormatAt(i).Bold) << "character " << i;
 }
 
-}  // namespace
+}  // namespace real_editor_test
 }  // namespace tallisk

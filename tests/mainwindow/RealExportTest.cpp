@@ -29,7 +29,7 @@ extern "C" {
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_export_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -347,5 +347,5 @@ TEST_F(RealExportTest, WithoutItsMovieModuleTheProgramOpensTheBoardAndAMovieSave
     EXPECT_TRUE(AwaitButtons(screen, shown.x, shown.y, shown.width, shown.height)) << "the board is gone";
 }
 
-}  // namespace
+}  // namespace real_export_test
 }  // namespace tallisk

@@ -8,7 +8,7 @@
 #include "platform/x11/X11ScreenPixels.h"
 
 namespace tallisk {
-namespace {
+namespace real_eyedropper_test {
 
 TEST(RealEyedropper, AWindowsColourIsReadFromTheScreen) {
     test::XServer server;
@@ -43,5 +43,5 @@ TEST(RealEyedropper, AWindowsColourIsReadFromTheScreen) {
     xcb_disconnect(c);
 }
 
-}  // namespace
+}  // namespace real_eyedropper_test
 }  // namespace tallisk

@@ -14,7 +14,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_files_test {
 
 using test::ButtonCentreX;
 using test::ButtonsShown;
@@ -130,5 +130,5 @@ TEST_F(RealFilesTest, ImportedPictureIsSavedAsAJpegBoardAndShowsWhenTheFileIsOpe
     again.waitForFinished(3000);
 }
 
-}  // namespace
+}  // namespace real_files_test
 }  // namespace tallisk

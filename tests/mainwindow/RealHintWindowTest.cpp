@@ -12,7 +12,7 @@
 #include "imaging/Image.h"
 
 namespace tallisk {
-namespace {
+namespace real_hint_window_test {
 
 class RealHintWindowTest : public test::RealWindowTest {
 protected:
@@ -51,5 +51,5 @@ TEST_F(RealHintWindowTest, AButtonsHintShowsAfterTheDelayAndARealMoveClosesIt) {
     EXPECT_TRUE(test::WaitFor([&] { return !HintShown(); }, 1000)) << "a real move kept the hint";
 }
 
-}  // namespace
+}  // namespace real_hint_window_test
 }  // namespace tallisk

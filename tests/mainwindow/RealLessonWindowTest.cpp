@@ -16,7 +16,7 @@
 #include "tables/TableObjData.h"
 
 namespace tallisk {
-namespace {
+namespace real_lesson_window_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -122,5 +122,5 @@ TEST_F(RealLessonWindowTest, APageListKeypadNumberAndFullScreenSurviveTheSave) {
     EXPECT_EQ(TableData(*part)->CellText(0, 0), "12.5");
 }
 
-}  // namespace
+}  // namespace real_lesson_window_test
 }  // namespace tallisk

@@ -14,7 +14,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_link_edit_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -83,5 +83,5 @@ TEST_F(RealLinkEditTest, APartDrawnOnInASecondWindowComesBackIntoTheFirst) {
     EXPECT_EQ(green->Children[0]->Name.rfind("$DrawImage", 0), 0u) << green->Children[0]->Name;
 }
 
-}  // namespace
+}  // namespace real_link_edit_test
 }  // namespace tallisk

@@ -19,7 +19,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_mail_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -120,5 +120,5 @@ TEST_F(RealMailTest, TheMailButtonHandsTheBoardToTheMailProgram) {
     EXPECT_EQ(reader.Settings.MailReplyAddress, "");
 }
 
-}  // namespace
+}  // namespace real_mail_test
 }  // namespace tallisk

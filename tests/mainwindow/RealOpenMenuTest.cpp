@@ -14,7 +14,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_open_menu_test {
 
 using test::ProgramStop;
 using test::RealWindowTest;
@@ -139,5 +139,5 @@ TEST_F(RealWindowTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewNam
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
-}  // namespace
+}  // namespace real_open_menu_test
 }  // namespace tallisk

@@ -20,7 +20,7 @@
 #include "platform/CameraLink.h"
 
 namespace tallisk {
-namespace {
+namespace real_overlay_test {
 
 constexpr std::uint32_t kProbeColour = 0x3060C0;
 constexpr std::uint32_t kMarkColour = 0xD02020;
@@ -467,5 +467,5 @@ TEST_F(RealOverlayTest, TheBoardComesAboveOtherWindowsOnceItsCameraServerAnswers
                        << covered() << " of its pixels in sight";
 }
 
-}  // namespace
+}  // namespace real_overlay_test
 }  // namespace tallisk

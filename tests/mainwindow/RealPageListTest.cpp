@@ -13,7 +13,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_page_list_test {
 
 class RealPageListTest : public test::RealWindowTest {};
 
@@ -122,5 +122,5 @@ TEST_F(RealPageListTest, APartDraggedOntoTheFirstEmptySlotIsPlacedOnTheNewPage) 
     EXPECT_NE(green.FindPlacement(1), nullptr) << "the picture is not on the new page";
 }
 
-}  // namespace
+}  // namespace real_page_list_test
 }  // namespace tallisk

@@ -13,7 +13,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_part_info_test {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
@@ -143,5 +143,5 @@ TEST_F(RealPartInfoTest, TwoUndosTakeBackTheScriptAndThePosition) {
     EXPECT_EQ(green->ExprSource, "");
 }
 
-}  // namespace
+}  // namespace real_part_info_test
 }  // namespace tallisk

@@ -17,7 +17,7 @@
 #include "platform/Files.h"
 
 namespace tallisk {
-namespace {
+namespace real_password_test {
 
 class RealPasswordTest : public test::RealWindowTest {};
 
@@ -66,5 +66,5 @@ TEST_F(RealPasswordTest, ALockedBoardOpensOnlyWithItsPassword) {
         << "the password was not saved beside the board";
 }
 
-}  // namespace
+}  // namespace real_password_test
 }  // namespace tallisk

@@ -15,7 +15,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_pen_palette_test {
 
 using test::kDialogButton;
 using test::kPenButton;
@@ -117,5 +117,5 @@ TEST_F(RealPenPaletteTest, FullScreenFromTheCommandDialogKeepsTheBackground) {
         << "the green picture is not in the middle";
 }
 
-}  // namespace
+}  // namespace real_pen_palette_test
 }  // namespace tallisk

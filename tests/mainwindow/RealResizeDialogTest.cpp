@@ -13,7 +13,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_resize_dialog_test {
 
 constexpr int kScissorsButton = 5;
 
@@ -64,5 +64,5 @@ TEST_F(RealResizeDialogTest, TwiceTheSizeDoublesTheSelectedPictureAndIsSaved) {
     EXPECT_DOUBLE_EQ(green->Y, 0);
 }
 
-}  // namespace
+}  // namespace real_resize_dialog_test
 }  // namespace tallisk

@@ -18,7 +18,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_run_double_click_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -120,5 +120,5 @@ TEST_F(RealRunDoubleClickTest, ADoubleClickCountsTwoOnAClickablePartAndOpensTheE
     EXPECT_EQ(counter->Text, "2");
 }
 
-}  // namespace
+}  // namespace real_run_double_click_test
 }  // namespace tallisk

@@ -20,7 +20,7 @@
 #include "run/forms/PrintF.h"
 
 namespace tallisk {
-namespace {
+namespace real_run_keys_message_window_test {
 
 class MessageWindowInProgram : public ::testing::Test {
 protected:
@@ -97,5 +97,5 @@ TEST_F(MessageWindowInProgram, KeysInTheTextAreaReachTheBoardAndCtrlASelectsAll)
     EXPECT_EQ(memo.textCursor().selectedText(), QString("one\u2029board/Ball"));
 }
 
-}  // namespace
+}  // namespace real_run_keys_message_window_test
 }  // namespace tallisk

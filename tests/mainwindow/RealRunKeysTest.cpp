@@ -23,7 +23,7 @@
 #include "tables/TextToTable.h"
 
 namespace tallisk {
-namespace {
+namespace real_run_keys_test {
 
 using test::ButtonsShown;
 
@@ -178,5 +178,5 @@ TEST_F(RealRunKeysTest, KeyHandlerScriptMovesItsPartByKeyName) {
     EXPECT_DOUBLE_EQ(picture->Y, 100);
 }
 
-}  // namespace
+}  // namespace real_run_keys_test
 }  // namespace tallisk

@@ -29,7 +29,7 @@
 #include "platform/ServiceSlot.h"
 
 namespace tallisk {
-namespace {
+namespace real_run_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -329,5 +329,5 @@ TEST_F(RealRunTest, ALauncherStartsItsProgramOnlyAfterYes) {
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
 }
 
-}  // namespace
+}  // namespace real_run_test
 }  // namespace tallisk

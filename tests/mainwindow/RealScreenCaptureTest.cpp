@@ -20,7 +20,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_screen_capture_test {
 
 constexpr int kDialogButton = 0;
 constexpr int kScissorsButton = 5;
@@ -239,5 +239,5 @@ TEST_F(RealScreenCaptureTest, ARecordingStoppedWithEscHasPagesAndACursorPart) {
     EXPECT_GE(cursor->PageCount(), 1);
 }
 
-}  // namespace
+}  // namespace real_screen_capture_test
 }  // namespace tallisk

@@ -12,7 +12,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_selection_test {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
@@ -138,5 +138,5 @@ TEST_F(RealSelectionTest, AScissorsTapOnAPartOpensItsPanelWhoseLastButtonTakesIt
     }
 }
 
-}  // namespace
+}  // namespace real_selection_test
 }  // namespace tallisk

@@ -12,7 +12,7 @@
 #include "container/VFile.h"
 
 namespace tallisk {
-namespace {
+namespace real_settings_test {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
@@ -94,5 +94,5 @@ TEST_F(RealWindowTest, TheScissorsSecondPressShowsTheScissorsPanel) {
     ASSERT_TRUE(AwaitClosed("^はさみ$"));
 }
 
-}  // namespace
+}  // namespace real_settings_test
 }  // namespace tallisk

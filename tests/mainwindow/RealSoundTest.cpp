@@ -27,7 +27,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_sound_test {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
@@ -405,5 +405,5 @@ TEST_F(RealSoundTest, AMidiPartIsNotSilent) {
         << "no sound from the MIDI part: " << SoundBytes() << " bytes, peak " << RecentPeak(44100);
 }
 
-}  // namespace
+}  // namespace real_sound_test
 }  // namespace tallisk

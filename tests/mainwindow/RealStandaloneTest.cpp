@@ -7,7 +7,7 @@
 #include "container/PFile.h"
 
 namespace tallisk {
-namespace {
+namespace real_standalone_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -161,5 +161,5 @@ TEST_F(RealStandaloneTest, ARuntimeOnlyProgramRunsWithoutToolsAndSavesNothing) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(update)));
 }
 
-}  // namespace
+}  // namespace real_standalone_test
 }  // namespace tallisk

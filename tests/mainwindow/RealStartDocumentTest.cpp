@@ -15,7 +15,7 @@
 #include "imaging/Image.h"
 
 namespace tallisk {
-namespace {
+namespace real_start_document_test {
 
 using test::ProgramStop;
 using test::RealWindowTest;
@@ -85,5 +85,5 @@ TEST_F(RealWindowTest, ADocumentThatCannotBeReadIsReportedAndTheProgramGoesOn) {
     }
 }
 
-}  // namespace
+}  // namespace real_start_document_test
 }  // namespace tallisk

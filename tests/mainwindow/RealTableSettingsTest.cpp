@@ -14,7 +14,7 @@
 #include "tables/TableObjData.h"
 
 namespace tallisk {
-namespace {
+namespace real_table_settings_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -88,5 +88,5 @@ TEST_F(RealTableSettingsTest, ADisplayTypeChosenInTheSettingsIsSaved) {
     EXPECT_EQ(table.Cells, (std::vector<std::string>{"3", "8", "5"}));
 }
 
-}  // namespace
+}  // namespace real_table_settings_test
 }  // namespace tallisk

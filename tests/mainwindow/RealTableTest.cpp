@@ -15,7 +15,7 @@
 #include "tables/TableObjData.h"
 
 namespace tallisk {
-namespace {
+namespace real_table_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -129,5 +129,5 @@ TEST_F(RealTableTest, DraggingANumberCellUpRaisesItByThePointersDistance) {
     }
 }
 
-}  // namespace
+}  // namespace real_table_test
 }  // namespace tallisk

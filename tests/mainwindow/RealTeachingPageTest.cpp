@@ -16,7 +16,7 @@
 #include "parts/ObjData.h"
 
 namespace tallisk {
-namespace {
+namespace real_teaching_page_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -113,5 +113,5 @@ TEST_F(RealTeachingPageTest, TheBuilderMakesAStepDrillOnANewPageThatTheSavedBoar
     }
 }
 
-}  // namespace
+}  // namespace real_teaching_page_test
 }  // namespace tallisk

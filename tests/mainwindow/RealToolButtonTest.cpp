@@ -16,7 +16,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_tool_button_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -112,5 +112,5 @@ TEST_F(RealToolButtonTest, APensButtonDraggedOntoTheBoardBecomesAButtonPartThatS
     EXPECT_EQ(engine.PenColour[ToolPenFirst - ToolEraser] & 0xFFFFFFu, 0xFF0000u);
 }
 
-}  // namespace
+}  // namespace real_tool_button_test
 }  // namespace tallisk

@@ -14,7 +14,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_tool_part_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -96,5 +96,5 @@ TEST_F(RealToolPartTest, GrippingATurnHandleAndDraggingRoundTheCentreTurnsTheToo
     EXPECT_NEAR(part->Y, 0, 1);
 }
 
-}  // namespace
+}  // namespace real_tool_part_test
 }  // namespace tallisk

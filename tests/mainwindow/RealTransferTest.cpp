@@ -14,7 +14,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_transfer_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -154,5 +154,5 @@ TEST_F(RealTransferTest, CtrlPOpensThePrintDialogWithThePreview) {
         << "the dialog did not close";
 }
 
-}  // namespace
+}  // namespace real_transfer_test
 }  // namespace tallisk

@@ -16,7 +16,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_undo_test {
 
 using test::ButtonCentreX;
 using test::ButtonsShown;
@@ -90,5 +90,5 @@ TEST_F(RealUndoTest, UndoTwiceAndRedoOnceLeavesTheFirstLine) {
     }
 }
 
-}  // namespace
+}  // namespace real_undo_test
 }  // namespace tallisk

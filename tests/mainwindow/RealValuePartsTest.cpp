@@ -15,7 +15,7 @@
 #include "tables/TableObjData.h"
 
 namespace tallisk {
-namespace {
+namespace real_value_parts_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -189,5 +189,5 @@ TEST_F(RealValuePartsTest, OneUndoBringsTheTypedTextBack) {
     EXPECT_EQ(content, "y");
 }
 
-}  // namespace
+}  // namespace real_value_parts_test
 }  // namespace tallisk

@@ -12,7 +12,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_variable_drop_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
@@ -128,5 +128,5 @@ TEST_F(RealVariableDropTest, AVariableDraggedFromTheInformationWindowBecomesABou
     EXPECT_NEAR(table->Y, kBoardHeight / 2 - 120, 2);
 }
 
-}  // namespace
+}  // namespace real_variable_drop_test
 }  // namespace tallisk

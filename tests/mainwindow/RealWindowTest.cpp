@@ -26,7 +26,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_window_test {
 
 constexpr int kBoardWidth = 640;
 constexpr int kBoardHeight = 480;
@@ -293,5 +293,5 @@ TEST_F(RealWindowTest, AStrokeShowsAgainWhereAnotherWindowUncoversIt) {
         << "the stroke is not along the drag";
 }
 
-}  // namespace
+}  // namespace real_window_test
 }  // namespace tallisk

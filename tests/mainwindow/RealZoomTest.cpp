@@ -18,7 +18,7 @@
 #include "parts/Obj.h"
 
 namespace tallisk {
-namespace {
+namespace real_zoom_test {
 
 using test::ButtonCentreX;
 using test::kButtonSide;
@@ -233,5 +233,5 @@ TEST_F(RealHintTest, HoveringAToolButtonShowsItsHint) {
     ASSERT_TRUE(screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-hint.png", false));
 }
 
-}  // namespace
+}  // namespace real_zoom_test
 }  // namespace tallisk

@@ -6,7 +6,7 @@
 #include "parts/Valdata.h"
 
 namespace tallisk::test {
-namespace {
+namespace anim_settings_test {
 
 class AnimSettings : public ::testing::Test {
 protected:
@@ -260,5 +260,5 @@ TEST_F(AnimSettings, UnknownKeywordsAreReported) {
     EXPECT_EQ(errors.reports[1], (std::pair<std::int32_t, std::string>{8, "@Get bar is not found."}));
 }
 
-}  // namespace
+}  // namespace anim_settings_test
 }  // namespace tallisk::test

@@ -12,7 +12,7 @@
 #include "parts/ObjMatrix.h"
 
 namespace tallisk::test {
-namespace {
+namespace bake_test {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -244,5 +244,5 @@ TEST_F(Bake, SavedFocusConnectorsOfThePartFollowUntilAnotherPartsEntry) {
     EXPECT_DOUBLE_EQ(later.RelX, 2);
 }
 
-}  // namespace
+}  // namespace bake_test
 }  // namespace tallisk::test

@@ -14,7 +14,7 @@
 #include "parts/Services.h"
 
 namespace tallisk::test {
-namespace {
+namespace geometry_test {
 
 // Kind data that answers the geometry hooks from fields the test sets, and records resizes.
 struct ShapeProbe final : TKindData {
@@ -419,5 +419,5 @@ TEST_F(Geometry, TransformAtAPagePosition) {
     EXPECT_EQ(sx, 1);
 }
 
-}  // namespace
+}  // namespace geometry_test
 }  // namespace tallisk::test

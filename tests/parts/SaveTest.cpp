@@ -15,7 +15,7 @@
 #include "parts/ObjSave.h"
 
 namespace tallisk::test {
-namespace {
+namespace save_test {
 
 ino_t Inode(const std::string& path) {
     struct stat st {};
@@ -332,5 +332,5 @@ TEST_F(SaveTest, APartFileCarriesThePenLayersOfItsPages) {
     EXPECT_EQ(reread.Name, "button");
 }
 
-}  // namespace
+}  // namespace save_test
 }  // namespace tallisk::test

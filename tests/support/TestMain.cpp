@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "SkippedMark.h"
 #include "TestFolders.h"
 
 // main() for test binaries without Qt: the user's own folders are kept out of the tests.
@@ -7,6 +8,7 @@ int main(int argc, char** argv) {
     tallisk::test::RedirectUserFolders();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    tallisk::test::PrintSkippedMark(result);
     tallisk::test::RemoveRedirectedFolders();
     return result;
 }

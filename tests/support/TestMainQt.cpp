@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "SkippedMark.h"
 #include "TestFolders.h"
 
 // main() for test binaries that need a QApplication: without a display Qt would abort, so the
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
+        tallisk::test::PrintSkippedMark(result);
     }
     tallisk::test::RemoveRedirectedFolders();
     return result;
