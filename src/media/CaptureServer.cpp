@@ -40,20 +40,20 @@ void TCaptureServerF::LogError(const std::string& line) {
     log_.push_back(line);
 }
 
-TCaptureClient* TCaptureServerF::FindClient(std::uint64_t window) {
-    for (TCaptureClient& client : clients_)
+TServedWindow* TCaptureServerF::FindClient(std::uint64_t window) {
+    for (TServedWindow& client : clients_)
         if (client.Window == window) return &client;
     return nullptr;
 }
 
 void TCaptureServerF::RemoveClient(std::uint64_t window) {
-    std::erase_if(clients_, [&](const TCaptureClient& client) { return client.Window == window; });
+    std::erase_if(clients_, [&](const TServedWindow& client) { return client.Window == window; });
 }
 
 void TCaptureServerF::LargestRequest(std::int32_t& width, std::int32_t& height) const {
     width = 0;
     height = 0;
-    for (const TCaptureClient& client : clients_) {
+    for (const TServedWindow& client : clients_) {
         width = std::max(width, client.Width);
         height = std::max(height, client.Height);
     }
@@ -77,7 +77,7 @@ void TCaptureServerF::AddClientFromCommandLine(const std::string& text) {
         EndServer();
         return;
     }
-    TCaptureClient* client = FindClient(request.Window);
+    TServedWindow* client = FindClient(request.Window);
     if (!client) {
         clients_.push_back({request.Window, 0, 0, 0, -1});
         client = &clients_.back();
@@ -121,7 +121,7 @@ void TCaptureServerF::ServeMessages() {
 void TCaptureServerF::HandleClientMessage(const CameraMessage& message, const std::string& sender) {
     // A message speaks for the window whose socket sent it, never for another.
     if (ended_ || sender != CameraClientSocketName(message.Window)) return;
-    TCaptureClient* client = FindClient(message.Window);
+    TServedWindow* client = FindClient(message.Window);
     if (client) client->WaitingSinceMs = -1;
     switch (message.Kind) {
         case CameraMessageKind::Add:
@@ -159,7 +159,7 @@ void TCaptureServerF::SendNotice(CameraMessageKind kind, std::uint32_t sequence)
     const std::int32_t camera = currentCamera_ >= 0 ? currentCamera_ : requestedCamera_;
     const std::int64_t now = NowMs();
     std::vector<std::uint64_t> gone;
-    for (TCaptureClient& client : clients_) {
+    for (TServedWindow& client : clients_) {
         CameraMessage notice;
         notice.Kind = kind;
         notice.Window = client.Window;
@@ -196,7 +196,7 @@ void TCaptureServerF::CaptureServerTimerTimer() {
     if (ended_) return;
     const std::int64_t now = NowMs();
     std::vector<std::uint64_t> silent;
-    for (const TCaptureClient& client : clients_)
+    for (const TServedWindow& client : clients_)
         if (client.WaitingSinceMs >= 0 && now - client.WaitingSinceMs > kSilentClientMs)
             silent.push_back(client.Window);
     if (!silent.empty()) {

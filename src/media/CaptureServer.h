@@ -21,7 +21,7 @@ class SharedMemoryBlock;
 }  // namespace platform
 
 // One client window of the server.
-struct TCaptureClient {
+struct TServedWindow {
     std::uint64_t Window = 0;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
@@ -75,10 +75,10 @@ public:
     std::int32_t PublishedWidth() const { return publishedWidth_; }
     std::int32_t PublishedHeight() const { return publishedHeight_; }
     bool Capturing() const { return timerRunning_; }
-    const std::vector<TCaptureClient>& Clients() const { return clients_; }
+    const std::vector<TServedWindow>& Clients() const { return clients_; }
 
 private:
-    TCaptureClient* FindClient(std::uint64_t window);
+    TServedWindow* FindClient(std::uint64_t window);
     void RemoveClient(std::uint64_t window);
     // Clients that left or fell silent go; the server ends with the last, else it fits the rest.
     void DropClients(const std::vector<std::uint64_t>& windows);
@@ -94,7 +94,7 @@ private:
     std::unique_ptr<platform::DatagramSocket> socket_;
     std::unique_ptr<platform::CameraSource> source_;
     std::unique_ptr<platform::SharedMemoryBlock> block_;
-    std::vector<TCaptureClient> clients_;
+    std::vector<TServedWindow> clients_;
     std::vector<TCaptureCapability> capabilities_;
     std::vector<std::string> log_;
     std::string caption_;
