@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
@@ -63,20 +64,34 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Started through posix_spawn, which does not copy this process's page tables as fork would: the
+// start-up figure is the program's own, from its exec, not the cost of forking the benchmark.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e) {
+        const std::string variable(*e);
+        const std::string key = variable.substr(0, variable.find('='));
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& set) {
+            return set.compare(0, key.size() + 1, key + "=") == 0;
+        });
+        if (!replaced) variables.push_back(variable);
     }
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments(argv);
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& a : arguments) args.push_back(a.data());
     args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
 void Stop(pid_t pid) {
