@@ -15,7 +15,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
@@ -38,6 +37,7 @@
 #include "kinds/Kinds.h"
 #include "parts/Obj.h"
 #include "platform/Files.h"
+#include "platform/Launch.h"
 #include "platform/headless/Headless.h"
 
 // Last: Xlib's macros (None, Status...) would clash with names in the headers above.
@@ -64,33 +64,17 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Started through posix_spawn, which does not copy this process's page tables as fork would: the
-// start-up figure is the program's own, from its exec, not the cost of forking the benchmark.
+// Started as the program starts others (posix_spawn, which does not copy this process's page tables
+// as fork would): the start-up figure is the program's own, from its exec.  The variables given are
+// set in this process's environment, which the child inherits.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-    std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e) {
-        const std::string variable(*e);
-        const std::string key = variable.substr(0, variable.find('='));
-        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& set) {
-            return set.compare(0, key.size() + 1, key + "=") == 0;
-        });
-        if (!replaced) variables.push_back(variable);
+    for (const std::string& e : environment) {
+        const std::size_t equals = e.find('=');
+        setenv(e.substr(0, equals).c_str(), e.substr(equals + 1).c_str(), 1);
     }
-    variables.insert(variables.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (std::string& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arguments(argv);
-    std::vector<char*> args;
-    for (std::string& a : arguments) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    // The id is set only once the program runs.
+    int pid = -1;
+    tallisk::platform::StartProgram(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), &pid);
     return pid;
 }
 

@@ -751,7 +751,6 @@ public:
     // Two 50 x 50 images per position: 2 i normal, 2 i + 1 pressed.
     std::array<std::unique_ptr<TImg>, 2 * ButtonPositions> ButtonImages;
     std::array<std::string, ButtonPositions> ButtonHints;
-    static constexpr std::int32_t ToolIconCount = 45;
     bool PageButtonHighlight = false;
     // The zoomed look the zoom button was drawn with last; -1 none.
     std::int32_t ZoomButtonDrawn = -1;

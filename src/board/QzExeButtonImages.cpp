@@ -168,18 +168,18 @@ void TQzExeDM::PaintButtonGlyph(std::int32_t glyph, TImg& image) {
 }
 
 void TQzExeDM::DrawToolIcon(TImg& image, std::int32_t icon, bool pressed) const {
-    if (icon < 0 || icon >= ToolIconCount) return;
+    if (icon < 0 || icon >= kToolIconCount) return;
     const bool pairIcon = icon <= 12;
-    const TImg* source = &ToolIconPicture(pressed && pairIcon ? icon + 1 : icon);
-    if (!source->HasBuffer()) return;
+    const TImg& source = ToolIconPicture(pressed && pairIcon ? icon + 1 : icon);
+    if (!source.HasBuffer()) return;
     if (pressed && !pairIcon) {
-        TImg shifted(*source);
-        shifted.PlaceRect = {source->PlaceRect.left + 2, source->PlaceRect.top + 2,
-                             source->PlaceRect.right + 2, source->PlaceRect.bottom + 2};
+        TImg shifted(source);
+        shifted.PlaceRect = {source.PlaceRect.left + 2, source.PlaceRect.top + 2, source.PlaceRect.right + 2,
+                             source.PlaceRect.bottom + 2};
         shifted.DrawOnto(image, image.PlaceRect, 255);
         return;
     }
-    source->DrawOnto(image, image.PlaceRect, 255);
+    source.DrawOnto(image, image.PlaceRect, 255);
 }
 
 std::pair<TImg*, TImg*> TQzExeDM::PositionImages(std::int32_t position) {

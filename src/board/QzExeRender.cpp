@@ -231,8 +231,7 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
     const double sy = ZoomScaleY();
     // A frame covering the whole view is drawn straight into the window's picture when the window
     // lends it: no window message may show or change that picture before the frame is presented.
-    TImg* lent = r == ViewImage->PlaceRect ? BoardWindowServices().FrameTarget(r) : nullptr;
-    if (lent && (!(lent->PlaceRect == r) || !lent->HasBuffer())) lent = nullptr;
+    TImg* const lent = r == ViewImage->PlaceRect ? BoardWindowServices().FrameTarget(r) : nullptr;
     if (!RenderScratch) RenderScratch = std::make_unique<TImg>(0, 0);
     TImg& image = lent ? *lent : *RenderScratch;
     if (!lent) image.Reshape(r);

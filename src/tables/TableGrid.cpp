@@ -337,7 +337,6 @@ void TTableObjData::DrawGrid(TImg& image, const IntRect& margins, const TTableSe
             for (const TextColumn& column : textColumns) {
                 if (GridCellBlank(column.col, column.shownCol, row, format)) continue;
                 std::string text = GridCellText(column.col, column.shownCol, row, format);
-                if (text.empty()) continue;
                 double value = 0;
                 const std::int64_t cwp = column.width;
                 std::int64_t tw = mask.Measure(text).Width / 2;
