@@ -154,7 +154,7 @@ void BM_ViewRender(benchmark::State& state) {
     Scene& scene = TheScene();
     for (auto _ : state) {
         scene.RenderAll();
-        benchmark::DoNotOptimize(scene.view.Backing->Row(0)[0]);
+        benchmark::DoNotOptimize(scene.view.Backing().Row(0)[0]);
     }
 }
 BENCHMARK(BM_ViewRender)->Unit(benchmark::kMillisecond);

@@ -114,6 +114,7 @@ void TQzDrawDataCache::TakeBlank(std::int32_t width, std::int32_t height) {
 
 void TQzDrawDataCache::Load(bool fineDrawing) {
     Dirty = false;
+    LoadedBlank = false;
     std::int32_t width = 0, height = 0;
     if (Board && Board->PFile) {
         TVFile stream(Board->PFile.get(), LayerStreamName(Page));
@@ -125,6 +126,7 @@ void TQzDrawDataCache::Load(bool fineDrawing) {
     }
     LayerSizeRule(Board, fineDrawing, width, height);
     TakeBlank(width, height);
+    LoadedBlank = true;
 }
 
 void TQzDrawDataCache::WriteTo(TVFile& stream) {

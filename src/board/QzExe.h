@@ -157,6 +157,9 @@ public:
     // The built-in defaults; preset 1 the simple-operation set, 2 the one with hints, -1 and 0 the
     // standard one.  With `takeWindowSize` the board size is the monitor's work area.
     void ResetSettings(bool takeWindowSize, std::int32_t preset);
+    // Makes the text style template that the next ResetSettings takes, ahead of it: the start
+    // timer's idle ticks make it before the first board is opened.
+    void PrepareTextStyleTemplate();
     void NetworkDefaults();
     void MakeLegacyPenCodes();
     void ConvertLegacyPenTable();
@@ -784,6 +787,7 @@ public:
     // Typing: the default text style part (a root of its own), bit 0x1000000 of the style flags
     // once a text part was made as a copy of a style source, and the part typed into last.
     std::unique_ptr<TObj> TextStylePart;
+    std::unique_ptr<TObj> PreparedTextStylePart;
     std::uint32_t TextStyleFlags = 0;
     TObj* TextPart = nullptr;
 

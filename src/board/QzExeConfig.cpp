@@ -164,6 +164,10 @@ void TQzExeDM::NetworkDefaults() {
     MiscFlags = 0;
 }
 
+void TQzExeDM::PrepareTextStyleTemplate() {
+    if (!PreparedTextStylePart) PreparedTextStylePart = NewTextStyleTemplate();
+}
+
 void TQzExeDM::ResetSettings(bool takeWindowSize, std::int32_t preset) {
     TBoardSettings& s = Settings;
     if (preset >= 0) s.SettingsPath = PresetSettingsPath(preset);
@@ -252,7 +256,7 @@ void TQzExeDM::ResetSettings(bool takeWindowSize, std::int32_t preset) {
     s.HintDelay = 1000;
     s.UseJpegQuality = true;
     s.JpegQualityLevel = 0;
-    TextStylePart = NewTextStyleTemplate();
+    TextStylePart = PreparedTextStylePart ? std::move(PreparedTextStylePart) : NewTextStyleTemplate();
     s.AutoSaveMode = 0;
     s.DefaultName = "Qz";
     s.SaveFolder = ".\\";

@@ -54,6 +54,9 @@ TQzDrawDataCache* TQzExeDM::SelectPageLayer() {
     std::int32_t width = 0, height = 0;
     LayerSizeRule(Board, FineDrawing, width, height);
     const std::int32_t page = Board ? Board->CurPage : 0;
+    // A layer loaded afresh by this call with nothing in its stream is all zero: nobody has drawn
+    // into it yet.
+    bool blank = false;
     if (LayerCache && LayerCache->Page == page && LayerCache->Board == Board) {
         if (LayerCache->Width != width || LayerCache->Height != height) {
             SaveBeforeResize(*LayerCache);
@@ -71,10 +74,14 @@ TQzDrawDataCache* TQzExeDM::SelectPageLayer() {
             if (LayerCache->RefCount() != 0) LayerCache->Release();
             LayerCache = nullptr;
         }
+        const bool cached = std::any_of(LayerCaches.begin(), LayerCaches.end(),
+                                        [&](const auto& kept) { return kept->Page == page; });
         TQzDrawDataCache* entry = FindOrLoadLayer(page);
+        blank = !cached && entry->LoadedBlank;
         if (entry->Width != width || entry->Height != height) {
             SaveBeforeResize(*entry);
             entry->Rescale(FineDrawing);
+            blank = false;
         }
         entry->AddRef();
         LayerCache = entry;
@@ -84,7 +91,9 @@ TQzDrawDataCache* TQzExeDM::SelectPageLayer() {
     LayerHeight = LayerPixels ? LayerCache->Height : 0;
     FlagPlaneOffset = std::int64_t{LayerHeight + 2} * LayerWidth;
     EnsureSnapshotBuffers();
-    SnapshotStaleRect = {0, 0, LayerWidth, LayerHeight};
+    // A blank layer and a snapshot still all zero differ nowhere: the next snapshot copies nothing
+    // and the fresh layer's memory stays untouched.
+    SnapshotStaleRect = blank && SnapshotZeroed ? IntRect{} : IntRect{0, 0, LayerWidth, LayerHeight};
     return LayerCache;
 }
 

@@ -145,7 +145,6 @@ void TQzExeDM::PlaceViewImage(const TImg* source, TImg* taken, const IntRect& as
         ViewHeight = viewHeight;
         SaveCurrentLayer();
         SelectPageLayer();
-        SnapshotStaleRect = {0, 0, LayerWidth, LayerHeight};
         if (zoomed) {
             ViewRect = {static_cast<std::int32_t>(std::int64_t{ViewRect.left} * viewWidth / oldWidth),
                         static_cast<std::int32_t>(std::int64_t{ViewRect.top} * viewHeight / oldHeight),

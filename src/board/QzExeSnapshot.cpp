@@ -52,7 +52,8 @@ void TQzExeDM::SnapshotLayer() {
     SnapshotValid |= 1;
     if (!LayerChangedRect.IsEmpty()) SnapshotStaleRect = UnionNonEmpty(SnapshotStaleRect, LayerChangedRect);
     const IntRect whole{0, 0, LayerWidth, LayerHeight};
-    const IntRect stale = Intersect(InflateRect(SnapshotStaleRect, 1, 1), whole);
+    const IntRect stale =
+        SnapshotStaleRect.IsEmpty() ? IntRect{} : Intersect(InflateRect(SnapshotStaleRect, 1, 1), whole);
     if (stale == whole && SnapshotZeroed) {
         CopyIntoZeroed(SnapshotPixels.get(), LayerPixels, std::int64_t{LayerWidth} * LayerHeight);
     } else if (stale == whole) {

@@ -266,19 +266,34 @@ void TBoardView::FormPaint(IntRect rect) {
     AddPendingRepaintRect(rect);
 }
 
+TImg& TBoardView::Backing() {
+    if (!backingDrawn_) {
+        backing_->Fill(blankColour_);
+        backingDrawn_ = true;
+    }
+    return *backing_;
+}
+
 void TBoardView::FitBacking(std::int32_t width, std::int32_t height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (Backing->Width == width && Backing->Height == height) return;
+    if (backing_->Width == width && backing_->Height == height) return;
     auto fresh = std::make_unique<TImg>(0, 0, width, height);
     if (!fresh->HasBuffer()) return;
+    if (!backingDrawn_ || !backing_->HasBuffer()) {
+        // Nothing drawn to keep: the new picture stands for the board colour, and the window
+        // opens without waiting for a view-sized fill of memory not touched before.
+        blankColour_ = BoardColour();
+        backingDrawn_ = false;
+        backing_ = std::move(fresh);
+        return;
+    }
     fresh->Fill(BoardColour());
-    const std::int32_t rows = std::min(height, Backing->Height);
-    const std::int32_t columns = std::min(width, Backing->Width);
-    for (std::int32_t y = 0; y < rows && Backing->HasBuffer(); ++y)
-        std::memcpy(fresh->Row(y), Backing->Row(y),
-                    sizeof(std::uint32_t) * static_cast<std::size_t>(columns));
-    Backing = std::move(fresh);
+    const std::int32_t rows = std::min(height, backing_->Height);
+    const std::int32_t columns = std::min(width, backing_->Width);
+    for (std::int32_t y = 0; y < rows; ++y)
+        std::memcpy(fresh->Row(y), backing_->Row(y), sizeof(std::uint32_t) * static_cast<std::size_t>(columns));
+    backing_ = std::move(fresh);
 }
 
 void TBoardView::FormResize(std::int32_t width, std::int32_t height) {
@@ -306,30 +321,34 @@ void TBoardView::RebuildDisplayList() {
 bool TBoardView::PresentTaking(TImg& image, const IntRect& rect) {
     // A whole frame becomes the backing image as it is: the window reads the backing image's pixels
     // only while it paints, never keeping them.
-    if (!(rect == IntRect{0, 0, Backing->Width, Backing->Height}) || image.Width != Backing->Width ||
-        image.Height != Backing->Height || !image.HasBuffer() || !Backing->HasBuffer())
+    if (!(rect == IntRect{0, 0, backing_->Width, backing_->Height}) || image.Width != backing_->Width ||
+        image.Height != backing_->Height || !image.HasBuffer() || !backing_->HasBuffer())
         return false;
-    std::swap(image.Pixels, Backing->Pixels);
+    std::swap(image.Pixels, backing_->Pixels);
+    backingDrawn_ = true;
     host_.ShowBackingRect(rect);
     return true;
 }
 
 TImg* TBoardView::FrameTarget(const IntRect& rect) {
-    const IntRect whole{0, 0, Backing->Width, Backing->Height};
-    if (!(rect == whole) || !(Backing->PlaceRect == whole) || !Backing->HasBuffer()) return nullptr;
-    return Backing.get();
+    const IntRect whole{0, 0, backing_->Width, backing_->Height};
+    if (!(rect == whole) || !(backing_->PlaceRect == whole) || !backing_->HasBuffer()) return nullptr;
+    // The frame writes every pixel.
+    backingDrawn_ = true;
+    return backing_.get();
 }
 
 void TBoardView::PresentDrawnFrame(const IntRect& rect) {
-    const IntRect target = Intersect(rect, {0, 0, Backing->Width, Backing->Height});
+    const IntRect target = Intersect(rect, {0, 0, backing_->Width, backing_->Height});
     if (!target.IsEmpty()) host_.ShowBackingRect(target);
 }
 
 void TBoardView::Present(const TImg& image, const IntRect& rect) {
     // The image's top-left pixel lands at the rectangle's top-left corner; rows are copied as they
     // are, since the window shows the backing image's words without conversion.
-    const IntRect target = Intersect(rect, {0, 0, Backing->Width, Backing->Height});
-    if (target.IsEmpty() || !image.HasBuffer() || !Backing->HasBuffer()) return;
+    TImg& backing = Backing();
+    const IntRect target = Intersect(rect, {0, 0, backing.Width, backing.Height});
+    if (target.IsEmpty() || !image.HasBuffer() || !backing.HasBuffer()) return;
     const std::int32_t dx = target.left - rect.left, dy = target.top - rect.top;
     const std::int32_t columns =
         std::min<std::int32_t>(static_cast<std::int32_t>(target.Width()), image.Width - dx);
@@ -337,7 +356,7 @@ void TBoardView::Present(const TImg& image, const IntRect& rect) {
         std::min<std::int32_t>(static_cast<std::int32_t>(target.Height()), image.Height - dy);
     if (columns <= 0 || rows <= 0) return;
     for (std::int32_t y = 0; y < rows; ++y)
-        std::memcpy(Backing->Row(target.top + y) + target.left, image.Row(dy + y) + dx,
+        std::memcpy(backing.Row(target.top + y) + target.left, image.Row(dy + y) + dx,
                     sizeof(std::uint32_t) * static_cast<std::size_t>(columns));
     host_.ShowBackingRect({target.left, target.top, target.left + columns, target.top + rows});
 }

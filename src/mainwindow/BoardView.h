@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "imaging/Image.h"
@@ -60,8 +61,15 @@ public:
     IntRect PendingRepaintRect;
     std::int32_t KeptClientWidth = 1;
     std::int32_t KeptClientHeight = 1;
-    // What the window shows; pixels 0xAARRGGBB, client coordinates.
-    std::unique_ptr<TImg> Backing = std::make_unique<TImg>(0, 0, 1, 1);
+    // What the window shows; pixels 0xAARRGGBB, client coordinates.  A backing image made for a
+    // new client size before anything was drawn gets its pixels here, on first use.
+    TImg& Backing();
+    // The colour the whole backing image stands for while nothing has been drawn into it since it
+    // was made; its memory is untouched until then, so the window paints the colour itself.
+    std::optional<std::uint32_t> BlankBackingColour() const {
+        return backingDrawn_ || !backing_->HasBuffer() ? std::nullopt : std::optional<std::uint32_t>(blankColour_);
+    }
+    IntRect BackingRect() const { return {0, 0, backing_->Width, backing_->Height}; }
 
     // The drawing engine while one is attached (none: the window presents its own pictures).
     void SetEngine(TBoardEngineLink* engine) { engine_ = engine ? engine : &noEngine_; }
@@ -104,6 +112,9 @@ public:
     void FitBacking(std::int32_t width, std::int32_t height);
 
 private:
+    std::unique_ptr<TImg> backing_ = std::make_unique<TImg>(0, 0, 1, 1);
+    bool backingDrawn_ = false;
+    std::uint32_t blankColour_ = 0;
     // The picture each repaint composes in, kept between repaints; a repaint inside a repaint
     // (from servicing during work) takes a picture of its own.
     TImg repaintScratch_{0, 0};

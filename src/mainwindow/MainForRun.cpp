@@ -164,7 +164,14 @@ void TMainForRunF::FormCreate() {
 }
 
 void TMainForRunF::StartTimerTimer() {
-    if (++startTicks_ < kStartTick) return;
+    if (++startTicks_ < kStartTick) {
+        // The first idle tick makes, ahead of the board's opening, what the engine's settings
+        // reset asks for first and no board changes.
+        if (startTicks_ == 1 && QzExeDM)
+            GuardInput(
+                "StartTimer", [] { QzExeDM->PrepareTextStyleTemplate(); }, [this] { ResetInputState(); });
+        return;
+    }
     startTimer_->stop();
     GuardInput(
         "StartTimer", [this] { OpenStartBoard(); }, [this] { ResetInputState(); });
@@ -606,7 +613,15 @@ void TMainForRunF::ForgetPart(TObj* part, TObj* replacement, std::int32_t /*page
 // --- window-system events ---
 
 void TMainForRunF::paintEvent(QPaintEvent* event) {
-    const TImg& backing = *view_.Backing;
+    if (const std::optional<std::uint32_t> blank = view_.BlankBackingColour()) {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const IntRect whole = view_.BackingRect();
+        painter.fillRect(event->rect().intersected(QRect(0, 0, whole.Width(), whole.Height())),
+                         QColor::fromRgb(*blank));
+        return;
+    }
+    const TImg& backing = view_.Backing();
     if (!backing.HasBuffer()) return;
     // The backing image's words are the screen's 0xffRRGGBB pixels: wrapped, not converted.
     const QImage image(reinterpret_cast<const uchar*>(backing.Row(0)), backing.Width, backing.Height,

@@ -214,7 +214,7 @@ constexpr std::int64_t kDirectPresentPixels = 256 * 256;
 }  // namespace
 
 bool TMainForRunF::PresentDirectly(const QRect& rect) {
-    const TImg& backing = *view_.Backing;
+    const TImg& backing = view_.Backing();
     const QRect r = rect.intersected(QRect(0, 0, backing.Width, backing.Height));
     if (r.isEmpty() || !backing.HasBuffer() || !isVisible() || !internalWinId()) return false;
     // The backing image is in the window's own pixels only when the toolkit does not scale it.

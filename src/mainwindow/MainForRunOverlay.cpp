@@ -144,7 +144,7 @@ void TMainForRunF::FollowInputShape(const IntRect& rect) {
 }
 
 void TMainForRunF::PresentOverlayRect(const IntRect& rect) {
-    const TImg& backing = *view_.Backing;
+    const TImg& backing = view_.Backing();
     TOverlayPresent how;
     how.Empty = overlayInput_ ? overlayKeys_.InputKey : 0;
     // Where the screen behind shows through, even the board's opaque pixels let a little of it show.

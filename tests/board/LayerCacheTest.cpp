@@ -76,7 +76,6 @@ TEST_F(LayerCacheTest, CurrentLayerHasTheBoardSizeAndItsFlagPlaneBehindIt) {
     ASSERT_NE(engine.LayerCache, nullptr);
     EXPECT_EQ(engine.LayerCache->RefCount(), 1);
     EXPECT_EQ(engine.LayerPixels + engine.FlagPlaneOffset, engine.LayerCache->FlagPlane());
-    EXPECT_EQ(engine.SnapshotStaleRect, (IntRect{0, 0, 40, 30}));
 }
 
 TEST_F(LayerCacheTest, AtMostTwelveEntriesAndTheLeastRecentlyUsedIsWrittenWhenItGoes) {
@@ -107,6 +106,37 @@ TEST_F(LayerCacheTest, AnEntryFetchedAgainMovesToTheFrontAndIsNotReloaded) {
     EXPECT_EQ(engine.FindOrLoadLayer(3), entry);
     EXPECT_EQ(engine.LayerCaches.front().get(), entry);
     EXPECT_EQ(entry->LayerPixels()[0], 0) << "the stream changed behind the cache, the entry did not";
+}
+
+// The snapshot taken after selecting a page equals its layer, whether the layer was made blank by
+// the selection (then nothing is copied), written before it was selected, read from its stream,
+// or blank in snapshot buffers that still hold another page.
+TEST_F(LayerCacheTest, TheSnapshotAfterSelectingAPageIsItsLayerWhereverTheLayerCameFrom) {
+    const auto snapshotIsLayer = [&] {
+        engine.SnapshotLayer();
+        return std::memcmp(engine.SnapshotPixels.get(), engine.LayerPixels, 40 * 30) == 0;
+    };
+    EXPECT_TRUE(engine.SnapshotStaleRect.IsEmpty()) << "a fresh blank layer against a zero snapshot";
+    EXPECT_TRUE(snapshotIsLayer());
+
+    engine.FindOrLoadLayer(3)->LayerPixels()[7] = 0xC3;
+    board->CurPage = 3;
+    engine.SelectPageLayer();
+    EXPECT_FALSE(engine.SnapshotStaleRect.IsEmpty());
+    EXPECT_TRUE(snapshotIsLayer());
+    EXPECT_EQ(engine.SnapshotPixels[7], 0xC3);
+
+    BoardEnv::WriteStream(*board, "DrawData.2", OnePixelStream(40, 30, 0xF0));
+    board->CurPage = 2;
+    engine.SelectPageLayer();
+    EXPECT_TRUE(snapshotIsLayer());
+    EXPECT_EQ(engine.SnapshotPixels[0], 0xF0);
+
+    board->CurPage = 5;
+    engine.SelectPageLayer();
+    EXPECT_FALSE(engine.SnapshotStaleRect.IsEmpty()) << "the snapshot still holds page 2";
+    EXPECT_TRUE(snapshotIsLayer());
+    EXPECT_EQ(engine.SnapshotPixels[0], 0);
 }
 
 TEST_F(LayerCacheTest, SelectingAPageStoredAtAnotherSizeRescalesIt) {

@@ -86,6 +86,20 @@ TEST_F(SettingsFilesTest, AFileIsTheHeaderStringAndTheRecordWithoutTheWindowRect
     EXPECT_EQ(FileBytes(path), expected);
 }
 
+// The text style template made ahead is the one the next reset takes, and it is written as a
+// template made by the reset itself is.
+TEST_F(SettingsFilesTest, ATextStyleTemplateMadeAheadIsTakenByTheNextResetAsIfMadeThen) {
+    engine.ResetSettings(false, 0);
+    const std::string madeThen = Record();
+    engine.PrepareTextStyleTemplate();
+    const TObj* ahead = engine.PreparedTextStylePart.get();
+    ASSERT_NE(ahead, nullptr);
+    engine.ResetSettings(false, 0);
+    EXPECT_EQ(engine.TextStylePart.get(), ahead);
+    EXPECT_EQ(engine.PreparedTextStylePart, nullptr);
+    EXPECT_EQ(Record(), madeThen);
+}
+
 TEST_F(SettingsFilesTest, PresetsGoToTheSettingsFolderOrToTheProgramsFolderWithoutIt) {
     engine.ResetSettings(false, 0);
     engine.Settings.BoardSizeW = 800;

@@ -3,6 +3,7 @@
 // the part windows first.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "WindowTestEnv.h"
@@ -66,8 +67,45 @@ TEST_F(UpdateCycleTest, OneCycleDrainsOrRepaintsNeverBoth) {
     EXPECT_EQ(host_.executed.size(), 1u) << "the repainting cycle ran a command";
     ASSERT_FALSE(host_.shown.empty());
     // The new part's picture reached the backing image at the board's centre, as it is.
-    EXPECT_EQ(view_.Backing->Row(50)[100], 0xFFC02010u);
-    EXPECT_EQ(view_.Backing->Row(5)[5], 0xFFFFFFFFu);
+    EXPECT_EQ(view_.Backing().Row(50)[100], 0xFFC02010u);
+    EXPECT_EQ(view_.Backing().Row(5)[5], 0xFFFFFFFFu);
+}
+
+// A backing image made before anything was drawn stands for the board colour, untouched, until
+// something lands in it; one that holds a frame keeps it when the client area grows.
+TEST_F(UpdateCycleTest, ABackingNotDrawnYetStandsForTheBoardColourAndADrawnOneKeepsItsPixels) {
+    ASSERT_EQ(view_.BlankBackingColour(), std::optional<std::uint32_t>(0xFFFFFFFFu));
+    TImg patch(IntRect{0, 0, 4, 2});
+    patch.Fill(0xFF102030);
+    view_.Present(patch, {10, 20, 14, 22});
+    EXPECT_FALSE(view_.BlankBackingColour().has_value());
+    EXPECT_EQ(view_.Backing().Row(21)[13], 0xFF102030u);
+    EXPECT_EQ(view_.Backing().Row(21)[14], 0xFFFFFFFFu);
+    EXPECT_EQ(view_.Backing().Row(0)[0], 0xFFFFFFFFu);
+
+    view_.FitBacking(300, 120);
+    EXPECT_FALSE(view_.BlankBackingColour().has_value());
+    EXPECT_EQ(view_.Backing().Row(20)[10], 0xFF102030u);
+    EXPECT_EQ(view_.Backing().Row(110)[250], 0xFFFFFFFFu);
+
+    // Whole frames taken or drawn into the backing image replace what it stood for.
+    TBoardView fresh(host_);
+    fresh.SetBoard(test::WindowTestEnv::NewBoard(200, 100));
+    fresh.FitBacking(200, 100);
+    TImg frame(IntRect{0, 0, 200, 100});
+    frame.Fill(0xFF405060);
+    ASSERT_TRUE(fresh.PresentTaking(frame, {0, 0, 200, 100}));
+    EXPECT_FALSE(fresh.BlankBackingColour().has_value());
+    EXPECT_EQ(fresh.Backing().Row(99)[199], 0xFF405060u);
+    fresh.FitBacking(100, 50);
+    fresh.FitBacking(200, 100);
+    EXPECT_EQ(fresh.Backing().Row(10)[10], 0xFF405060u);
+    EXPECT_EQ(fresh.Backing().Row(60)[150], 0xFFFFFFFFu);
+    TBoardView lent(host_);
+    lent.SetBoard(test::WindowTestEnv::NewBoard(200, 100));
+    lent.FitBacking(200, 100);
+    ASSERT_NE(lent.FrameTarget({0, 0, 200, 100}), nullptr);
+    EXPECT_FALSE(lent.BlankBackingColour().has_value());
 }
 
 TEST_F(UpdateCycleTest, ANestedCycleDoesNothingAndAsksForTheNextTick) {
@@ -118,7 +156,7 @@ TEST_F(UpdateCycleTest, RemovedPartRepaintsWhereItWasAndLeavesTheList) {
     view_.RunUpdateCycle();
     ASSERT_FALSE(host_.shown.empty());
     EXPECT_EQ(view_.Display.DisplayItems.size(), 1u);  // the board alone
-    EXPECT_EQ(view_.Backing->Row(50)[100], 0xFFFFFFFFu);
+    EXPECT_EQ(view_.Backing().Row(50)[100], 0xFFFFFFFFu);
 }
 
 // The animation window previews its part on a timer: a board closed or replaced under it must
@@ -231,7 +269,7 @@ TEST_F(UpdateCycleTest, APenSegmentReachesTheWindowFromThePointerEventUnlessTheC
         engine.PenKind[1] = PenKindPen;
         engine.PenColour[1] = 0x00204080;
         engine.SetTool(ToolPenFirst);
-        const auto inkAt = [&](int x) { return view_.Backing->Row(50)[x] != 0xFFFFFFFFu; };
+        const auto inkAt = [&](int x) { return view_.Backing().Row(50)[x] != 0xFFFFFFFFu; };
 
         // Nothing runs the update cycle: the segment shows all the same.
         engine.PointerDown(20, 50, 1, nullptr);
@@ -292,7 +330,7 @@ TEST_F(UpdateCycleTest, WholeFramesShowTheSameTakenOrCopied) {
         link.AttachBoard(view_.BoardRoot.get());
         view_.RebuildDisplayList();
         view_.RunUpdateCycle();
-        view_.Backing->Fill(0);
+        view_.Backing().Fill(0);
         std::vector<std::vector<std::uint32_t>> shown;
         for (int frame = 0; frame < 3; ++frame) {
             view_.RepaintRegion({0, 0, 200, 100});
@@ -300,7 +338,7 @@ TEST_F(UpdateCycleTest, WholeFramesShowTheSameTakenOrCopied) {
             for (std::int64_t i = 0; i < std::int64_t{engine.LayerWidth} * engine.LayerHeight; ++i)
                 engine.LayerPixels[i] =
                     static_cast<std::uint8_t>(i * 13 + frame * 71);  // a new layer each frame
-            shown.emplace_back(view_.Backing->Row(0), view_.Backing->Row(0) + 200 * 100);
+            shown.emplace_back(view_.Backing().Row(0), view_.Backing().Row(0) + 200 * 100);
         }
         // Each repaint's frame, and the first update's.
         EXPECT_EQ(window.framesDrawnInPlace, lends ? 4 : 0);

@@ -9,6 +9,11 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 
 namespace tallisk::test {
@@ -48,6 +53,20 @@ private:
     static QString LockPath(int n) { return QString("/tmp/.X%1-lock").arg(n); }
     static QString SocketPath(int n) { return QString("/tmp/.X11-unix/X%1").arg(n); }
 
+    // A connection to the display's socket is accepted: the socket's file appears when the server
+    // binds it, a moment before it listens.
+    static bool Accepts(int n) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = SocketPath(n).toStdString();
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return accepted;
+    }
+
     // The server listens on the display and its lock file holds our process id; false when it
     // ended (another server holds the display) or did not get there in time.
     bool AwaitOurs(int n) {
@@ -57,7 +76,7 @@ private:
             if (process_.state() == QProcess::NotRunning) return false;
             QFile lock(LockPath(n));
             if (QFile::exists(SocketPath(n)) && lock.open(QIODevice::ReadOnly) &&
-                lock.readAll().trimmed().toLongLong() == process_.processId())
+                lock.readAll().trimmed().toLongLong() == process_.processId() && Accepts(n))
                 return true;
             QThread::msleep(10);
         }

@@ -6,18 +6,42 @@
 
 namespace tallisk::platform {
 
+namespace {
+
+// The largest canvas whose memory is kept for the next one.
+constexpr std::size_t kKeptCanvasBytes = std::size_t{4} << 20;
+
+}  // namespace
+
+QImage CoverageCanvas(int width, int height) {
+    // Scanlines stay 32-bit aligned, as Qt asks of pixels it does not own.
+    const qsizetype stride = (static_cast<qsizetype>(width) + 3) & ~qsizetype{3};
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    if (width <= 0 || height <= 0 || bytes > kKeptCanvasBytes) {
+        QImage own(width, height, QImage::Format_Alpha8);
+        own.fill(Qt::transparent);
+        return own;
+    }
+    thread_local std::vector<std::uint32_t> kept;
+    if (kept.size() * 4 < bytes) kept.resize((bytes + 3) / 4);
+    std::memset(kept.data(), 0, bytes);
+    return QImage(reinterpret_cast<uchar*>(kept.data()), width, height, stride, QImage::Format_Alpha8);
+}
+
 GlyphInk InkOfCoverage(const QImage& coverage, std::int32_t left, std::int32_t top) {
     // Kept cut to the inked pixels, so that drawing touches only those.
-    int first = coverage.width(), upper = coverage.height(), last = -1, lower = -1;
-    for (int row = 0; row < coverage.height(); ++row) {
+    const int width = coverage.width(), height = coverage.height();
+    int first = width, upper = height, last = -1, lower = -1;
+    for (int row = 0; row < height; ++row) {
         const std::uint8_t* src = coverage.constScanLine(row);
-        for (int col = 0; col < coverage.width(); ++col) {
-            if (src[col] < 128) continue;
-            first = std::min(first, col);
-            last = std::max(last, col);
-            upper = std::min(upper, row);
-            lower = std::max(lower, row);
-        }
+        int inkFirst = 0, inkLast = width - 1;
+        while (inkFirst < width && src[inkFirst] < 128) ++inkFirst;
+        if (inkFirst == width) continue;
+        while (src[inkLast] < 128) --inkLast;
+        first = std::min(first, inkFirst);
+        last = std::max(last, inkLast);
+        upper = std::min(upper, row);
+        lower = row;
     }
     GlyphInk ink;
     if (last < 0) return ink;

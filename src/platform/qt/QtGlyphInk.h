@@ -18,6 +18,12 @@ struct GlyphInk {
     std::vector<std::uint8_t> Bits;
 };
 
+// A cleared 8-bit coverage image (Qt's Alpha8) over memory the calling thread keeps for its next
+// one, valid until then: text drawn glyph by glyph asks for many such images, and memory mapped in
+// afresh costs far more on first touch than clearing memory already in place.  Images too large
+// to keep get memory of their own.
+QImage CoverageCanvas(int width, int height);
+
 // The pixels of an 8-bit coverage image (Qt's Alpha8) covered at least half, cut to them, for an
 // image whose corner lies at (left, top) from the origin.
 GlyphInk InkOfCoverage(const QImage& coverage, std::int32_t left, std::int32_t top);

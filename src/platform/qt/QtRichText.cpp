@@ -173,8 +173,7 @@ const GlyphInk& QtRichText::InkFor(const RichCharFormat& format, std::int32_t pi
     const int height = static_cast<int>(std::min(metrics.ascent() + metrics.descent(), 1e6)) + 2 * padY;
     GlyphInk ink;
     if (width > 0 && height > 0 && std::int64_t{width} * height <= kMaxGlyphPixels && !s.isEmpty()) {
-        QImage image(width, height, QImage::Format_Alpha8);
-        image.fill(Qt::transparent);
+        QImage image = CoverageCanvas(width, height);
         {
             QPainter painter(&image);
             PaintText(painter, font, format, s, -left, -top);

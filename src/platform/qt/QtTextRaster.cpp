@@ -110,8 +110,7 @@ std::optional<GlyphInk> RenderMonoLine(const QFont& font, const QString& text) {
     const int bottom = static_cast<int>(
         std::min<std::int64_t>(std::int64_t{metrics.ascent()} + ink.top() - margin + height, rows.Bottom));
     if (bottom <= top) return GlyphInk{};
-    QImage image(static_cast<int>(width), bottom - top, QImage::Format_Alpha8);
-    image.fill(Qt::transparent);
+    QImage image = CoverageCanvas(static_cast<int>(width), bottom - top);
     {
         QPainter painter(&image);
         painter.setFont(font);
