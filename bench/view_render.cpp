@@ -64,6 +64,7 @@ public:
     void ExecuteCommand(const TEventData&) override {}
     void ResetInputState() override {}
     void ReplayPointerMove() override {}
+    void KeepForegroundAfterCommands(bool) override {}
 };
 
 // The window as the engine sees it: it shows the board and takes the composed pictures.

@@ -282,9 +282,15 @@ void TQzDialogF::WindowModeBtnClick(TQzDialogButton button) {
         RequestWindowMode(button, host_.Inputs().WindowLayout, request);
         QzExeDM->PendingLayout = request.Layout;
         QzExeDM->PendingPageKind = request.PageKind;
+        if (button == PageBackPCBtn) DropSnapshotForNewBackground();
     }
     hide();
     reject();
+}
+
+void TQzDialogF::DropSnapshotForNewBackground() {
+    if (QzExeDM && QzExeDM->Board && !AddsPageOnBackgroundChange(*QzExeDM))
+        RemovePageSnapshots(*QzExeDM->Board, -1, true);
 }
 
 void TQzDialogF::CameraBtnClick() {
@@ -295,11 +301,9 @@ void TQzDialogF::CameraBtnClick() {
             cameras.AddCameraPart();
             break;
         case kCameraBackgroundChoice:
-            // The page switch makes the camera part behind the page.  The page's snapshot would
-            // hide the camera: it goes, unless the old background stays on a page of its own.
+            // The page switch makes the camera part behind the page.
             if (QzExeDM) {
-                if (QzExeDM->Board && !AddsPageOnBackgroundChange(*QzExeDM))
-                    RemovePageSnapshots(*QzExeDM->Board, -1, true);
+                DropSnapshotForNewBackground();
                 QzExeDM->PendingPageKind = kCameraPage;
             }
             break;

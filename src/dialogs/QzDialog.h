@@ -89,6 +89,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // A background that shows something behind the page: the current page's snapshot would cover
+    // it, so it goes, unless "背景切換でﾍﾟｰｼﾞを追加" keeps the page as it was and the new background
+    // comes on a new page.
+    void DropSnapshotForNewBackground();
     void MouseCheck();
 
     TQzDialogHost& host_;

@@ -99,6 +99,7 @@ void TBoardView::DrainCommands() {
         Commands.KeysBlocked = false;
         BoardUpdatePending = true;
     }
+    host_.KeepForegroundAfterCommands(ForegroundRequest);
     Commands.ExecutingCommands = false;
     if (IsProgressShown() && !(SimMainF && SimMainF->ExportRunning)) BeginProgress("", false);
     if (!Commands.Empty()) BoardUpdatePending = true;
@@ -292,7 +293,8 @@ void TBoardView::FitBacking(std::int32_t width, std::int32_t height) {
     const std::int32_t rows = std::min(height, backing_->Height);
     const std::int32_t columns = std::min(width, backing_->Width);
     for (std::int32_t y = 0; y < rows; ++y)
-        std::memcpy(fresh->Row(y), backing_->Row(y), sizeof(std::uint32_t) * static_cast<std::size_t>(columns));
+        std::memcpy(fresh->Row(y), backing_->Row(y),
+                    sizeof(std::uint32_t) * static_cast<std::size_t>(columns));
     backing_ = std::move(fresh);
 }
 

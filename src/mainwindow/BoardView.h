@@ -29,6 +29,9 @@ public:
     virtual void ResetInputState() = 0;
     // After a repaint the pointer position is replayed as a move.
     virtual void ReplayPointerMove() = 0;
+    // After the queued commands ran: a window without a border takes the foreground back from
+    // another program's window, or from one of its own when `requested`.
+    virtual void KeepForegroundAfterCommands(bool requested) = 0;
 };
 
 class TBoardView final : public TViewPresenter {
@@ -67,7 +70,8 @@ public:
     // The colour the whole backing image stands for while nothing has been drawn into it since it
     // was made; its memory is untouched until then, so the window paints the colour itself.
     std::optional<std::uint32_t> BlankBackingColour() const {
-        return backingDrawn_ || !backing_->HasBuffer() ? std::nullopt : std::optional<std::uint32_t>(blankColour_);
+        return backingDrawn_ || !backing_->HasBuffer() ? std::nullopt
+                                                       : std::optional<std::uint32_t>(blankColour_);
     }
     IntRect BackingRect() const { return {0, 0, backing_->Width, backing_->Height}; }
 

@@ -333,6 +333,7 @@ private:
     std::int32_t ClientWidth() override { return width(); }
     std::int32_t ClientHeight() override { return height(); }
     void ShowBackingRect(const IntRect& rect) override;
+    void KeepForegroundAfterCommands(bool requested) override;
     // --- TPointerHost ---
     bool WindowActive() override { return isActiveWindow(); }
     void SetMouseCapture(bool on) override;

@@ -207,6 +207,17 @@ void TMainForRunF::PollClickThrough() {
     if (TObj* under = PartAtClient(x, y, zone)) SimMainServices().SelectRunObject(under);
 }
 
+void TMainForRunF::KeepForegroundAfterCommands(bool requested) {
+    // A minimised board stays minimised: it is taken back only where it shows.
+    if (Bordered() || isMinimized() || !BoardRoot()) return;
+    const platform::WindowId active = platform::CurrentDesktopWindows().ActiveWindow();
+    if (!active) return;
+    const bool ours =
+        QWidget::find(static_cast<WId>(active)) ||
+        platform::CurrentWindowControl().WindowProcess(active) == QCoreApplication::applicationPid();
+    if (!ours || requested) ReclaimForeground();
+}
+
 void TMainForRunF::ReclaimIfCovered() {
     if (Bordered() || isMinimized() || !BoardRoot()) return;
     platform::DesktopWindows& desktop = platform::CurrentDesktopWindows();

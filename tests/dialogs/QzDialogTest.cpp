@@ -256,10 +256,10 @@ TEST_F(CommandDialog, SaveAsPostsTheChosenSaveTypeWithTheBoard) {
     platform::SlotOf<FormServices>().installed = nullptr;
 }
 
-// "背景としてカメラを追加" asks for a camera page.  The page's snapshot would cover the camera, so it
-// goes, unless "背景切換でﾍﾟｰｼﾞを追加" (bit 3 of the first flag word) keeps the page as it was and the
-// camera comes on a new one.
-TEST_F(CommandDialog, CameraAsBackgroundTakesThePagesSnapshotOffUnlessANewPageComes) {
+// "背景としてカメラを追加" and "透明" ask for a page that shows something behind it.  The page's
+// snapshot would cover that, so it goes, unless "背景切換でﾍﾟｰｼﾞを追加" (bit 3 of the first flag word)
+// keeps the page as it was and the new background comes on a new one.  The white board keeps it.
+TEST_F(CommandDialog, ABackgroundShowingThroughTakesThePagesSnapshotOffUnlessANewPageComes) {
     TQzExeDM engine;
     TObj board(nullptr, "board", KindControl, 0);
     engine.Board = &board;
@@ -267,17 +267,24 @@ TEST_F(CommandDialog, CameraAsBackgroundTakesThePagesSnapshotOffUnlessANewPageCo
     forms.press = "SetCameraModeBtn";
     platform::SlotOf<FormServices>().installed = &forms;
     TQzDialogF dialog(host);
-    for (const bool addPage : {true, false}) {
-        auto* snapshot = new TObj(&board, "$TrImage", KindImage, 0);
-        MarkAsPageSnapshot(*snapshot);
-        engine.UiFlags = addPage ? 0x08 : 0x00;
-        engine.PendingPageKind = -1;
-        dialog.show();
-        dialog.Button(PageBackCameraBtn)->click();
-        EXPECT_EQ(engine.PendingPageKind, 3) << addPage;
-        EXPECT_EQ(RemovePageSnapshots(board, 0, false), addPage ? 1 : 0) << addPage;
-        if (addPage) RemovePageSnapshots(board, 0, true);
-    }
+    const struct {
+        TQzDialogButton button;
+        std::int32_t pageKind;
+        bool removes;
+    } cases[] = {{PageBackCameraBtn, 3, true}, {PageBackPCBtn, 1, true}, {PageBackQzBtn, 0, false}};
+    for (const auto& c : cases)
+        for (const bool addPage : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "button " << c.button << ", add a page " << addPage);
+            auto* snapshot = new TObj(&board, "$TrImage", KindImage, 0);
+            MarkAsPageSnapshot(*snapshot);
+            engine.UiFlags = addPage ? 0x08 : 0x00;
+            engine.PendingPageKind = -1;
+            dialog.show();
+            dialog.Button(c.button)->click();
+            EXPECT_EQ(engine.PendingPageKind, c.pageKind);
+            EXPECT_EQ(RemovePageSnapshots(board, 0, false), c.removes && !addPage ? 0 : 1);
+            RemovePageSnapshots(board, 0, true);
+        }
     platform::SlotOf<FormServices>().installed = nullptr;
 }
 

@@ -22,6 +22,7 @@ public:
     void ExecuteCommand(const TEventData&) override {}
     void ResetInputState() override {}
     void ReplayPointerMove() override {}
+    void KeepForegroundAfterCommands(bool) override {}
 };
 
 class FocusServices final : public TSimMainServicesNone {

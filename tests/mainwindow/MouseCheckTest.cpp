@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <utility>
 
+#include "FakeDesktop.h"
 #include "WindowTestEnv.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -83,6 +87,57 @@ TEST_F(MouseCheckTest, AFramedWindowsNewBoundsAreKept) {
     QApplication::processEvents();
     EXPECT_EQ(QzExeDM->Settings.WindowRect.left, kept.left);
     EXPECT_EQ(QzExeDM->Settings.WindowRect.Width(), kept.Width());
+}
+
+// Once the queued commands have run, a window without a border takes the foreground back from
+// another program's window; a framed or minimised window, or one whose own window has the focus,
+// leaves it.
+TEST_F(MouseCheckTest, ABorderlessWindowTakesTheForegroundBackFromAnotherProgramAfterItsCommands) {
+    test::FakeDesktop desktop;
+    auto* const windows = std::exchange(platform::SlotOf<platform::DesktopWindows>().installed, &desktop);
+    auto* const control = std::exchange(platform::SlotOf<platform::WindowControl>().installed, &desktop);
+    // The toolkit's answers come with its events.
+    const auto within = [](const std::function<bool()>& ready, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!ready() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return ready();
+    };
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    window.show();
+    const std::int64_t ours = QCoreApplication::applicationPid();
+    const struct {
+        bool frameless, minimised;
+        std::int64_t process;
+        bool takesForeground;
+    } cases[] = {
+        {true, false, ours + 1, true},
+        {true, false, ours, false},
+        {false, false, ours + 1, false},
+        {true, true, ours + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frameless " << c.frameless << ", minimised " << c.minimised
+                                        << ", process " << c.process);
+        window.setWindowFlag(Qt::FramelessWindowHint, c.frameless);
+        if (c.minimised)
+            window.showMinimized();
+        else
+            window.showNormal();
+        desktop.windows = {{0x5A5A5, c.process}};
+        desktop.active = 0x5A5A5;
+        other.activateWindow();
+        ASSERT_TRUE(within([&] { return other.isActiveWindow(); }, 2000));
+        // A command that finds nothing to change.
+        window.View().PostCommand(0, 0, 26);
+        window.View().RunUpdateCycle();
+        EXPECT_EQ(within([&] { return window.isActiveWindow(); }, 500), c.takesForeground);
+        EXPECT_EQ(window.isMinimized(), c.minimised);
+    }
+    platform::SlotOf<platform::DesktopWindows>().installed = windows;
+    platform::SlotOf<platform::WindowControl>().installed = control;
 }
 
 // When the session ends the run stops at once.

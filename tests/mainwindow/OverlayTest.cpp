@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "FakeDesktop.h"
 #include "WindowTestEnv.h"
 #include "mainwindow/OverlayPixels.h"
 #include "mainwindow/PageSnapshots.h"
@@ -355,48 +356,6 @@ TEST_F(PageSnapshotTest, NothingToFreezeMakesNothing) {
 
 // --- the presentation link ---
 
-// The desktop as a test sets it up: windows and the processes that made them, and what was done.
-class FakeDesktop final : public platform::DesktopWindows, public platform::WindowControl {
-public:
-    std::vector<std::pair<platform::WindowId, std::int64_t>> windows;
-    std::vector<std::string> done;
-
-    bool Available() override { return true; }
-    std::vector<platform::WindowId> ClientWindows() override {
-        std::vector<platform::WindowId> ids;
-        for (const auto& w : windows) ids.push_back(w.first);
-        return ids;
-    }
-    platform::WindowId ActiveWindow() override { return 0; }
-    bool IsVisible(platform::WindowId window) override { return Process(window) != 0; }
-    bool BringToFront(platform::WindowId window) override { return Did("front", window); }
-    std::vector<platform::StackedWindow> StackedWindows() override { return {}; }
-    bool CompositorRunning() override { return true; }
-    bool TakeInputEverywhere(platform::WindowId) override { return true; }
-    bool SetInputWithin(platform::WindowId, const platform::ShapeRect&,
-                        const std::vector<platform::ShapeRect>&) override {
-        return true;
-    }
-    std::int64_t WindowProcess(platform::WindowId window) override { return Process(window); }
-    bool CloseWindow(platform::WindowId window) override { return Did("close", window); }
-    bool MinimizeWindow(platform::WindowId window) override { return Did("minimize", window); }
-    bool GrabScreen(std::int32_t, std::int32_t, std::int32_t, std::int32_t, platform::Bitmap&) override {
-        return false;
-    }
-    bool PressPageDown(platform::WindowId window) override { return Did("pagedown", window); }
-
-private:
-    std::int64_t Process(platform::WindowId window) const {
-        for (const auto& w : windows)
-            if (w.first == window) return w.second;
-        return 0;
-    }
-    bool Did(const std::string& what, platform::WindowId window) {
-        done.push_back(what + " " + std::to_string(window));
-        return true;
-    }
-};
-
 class PresentationLinkTest : public ::testing::Test {
 protected:
     PresentationLinkTest() {
@@ -432,7 +391,7 @@ protected:
         return lines;
     }
 
-    FakeDesktop desktop;
+    test::FakeDesktop desktop;
     std::string folder, program;
     TPresentationLinkF link{Host()};
 

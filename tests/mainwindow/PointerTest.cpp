@@ -72,6 +72,7 @@ public:
     void ExecuteCommand(const TEventData&) override {}
     void ResetInputState() override {}
     void ReplayPointerMove() override {}
+    void KeepForegroundAfterCommands(bool) override {}
     bool WindowActive() override { return true; }
     void SetMouseCapture(bool) override {}
     bool Bordered() override { return bordered; }

@@ -232,6 +232,51 @@ TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopB
     EXPECT_TRUE(Near(picture->Row(100)[100], kProbeColour, 8)) << std::hex << picture->Row(100)[100];
 }
 
+// "透明" from the main command dialog on a white-board page that holds a snapshot of an earlier
+// desktop: the old snapshot goes, and the page saved over the probe holds only the desktop frozen
+// anew.
+TEST_F(RealOverlayTest, TheTransparentButtonTakesThePagesOldSnapshotOff) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    OpenProbe();
+    constexpr std::uint32_t kOldDesktop = 0xC020C0;
+    const std::string path = env_.Folder() + "/snapshot.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(1024, 700);
+        board->Name = "snapshot";
+        TObj* old = test::WindowTestEnv::AddPicture(*board, "$TrImage",
+                                                    test::Solid(300, 200, 0xFF000000u | kOldDesktop), 0, 0);
+        MarkAsPageSnapshot(*old);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    ASSERT_NO_FATAL_FAILURE(PressDialogButton(QString::fromStdString(shown.window), shown.width, shown.height,
+                                              test::kTabsToTransparentBackground));
+    TImg screen(1, 1);
+    const bool overlay = test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= 1024 && Near(screen.Row(100)[100], kProbeColour, 8);
+        },
+        15000);
+    ASSERT_TRUE(overlay) << "the probe does not show through the board: " << std::hex << screen.Row(100)[100];
+
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    EXPECT_EQ(saved.GetStoredPageKind(0), kPageTransparent);
+    int snapshots = 0;
+    for (const auto& p : saved.PageList[0].Placements)
+        snapshots += p->Child && IsPageSnapshot(*p->Child) ? 1 : 0;
+    EXPECT_EQ(snapshots, 1);
+    const TObj* still = PageSnapshotOf(saved);
+    ASSERT_NE(still, nullptr) << "no snapshot of the desktop on the saved page";
+    std::unique_ptr<TImg> picture = still->KindData->ReadPageImage(0, still->Width, still->Height);
+    ASSERT_TRUE(picture && picture->HasBuffer());
+    EXPECT_TRUE(Near(picture->Row(100)[100], kProbeColour, 8)) << std::hex << picture->Row(100)[100];
+}
+
 // The page list stays open over the translucent board while the board is saved: the desktop frozen
 // into the page shows what lies behind the list, not the list.
 TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {

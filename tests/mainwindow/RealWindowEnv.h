@@ -425,8 +425,10 @@ inline void RealWindowTest::StrokeAndSave(ProgramWindow& shown, const std::strin
 }
 
 // Key presses from the main command dialog's save button, which has the focus when the dialog shows,
-// to its save-as button and to its file button, in the dialog's focus order.
+// to its save-as button and to its transparent and file background buttons, in the dialog's focus
+// order.
 constexpr int kTabsToSaveAs = 1;
+constexpr int kTabsToTransparentBackground = 7;
 constexpr int kTabsToFileBackground = 9;
 
 inline void RealWindowTest::PressDialogButton(const QString& board, int clientWidth, int clientHeight,

@@ -29,8 +29,10 @@ public:
     void ExecuteCommand(const TEventData& command) override { executed.push_back(command.Code); }
     void ResetInputState() override { ++resets; }
     void ReplayPointerMove() override {}
+    void KeepForegroundAfterCommands(bool) override { ++foregroundChecks; }
 
     std::vector<IntRect> shown;
+    int foregroundChecks = 0;
     std::vector<int> executed;
     int resets = 0;
 };
@@ -62,9 +64,11 @@ TEST_F(UpdateCycleTest, OneCycleDrainsOrRepaintsNeverBoth) {
     view_.RunUpdateCycle();
     EXPECT_EQ(host_.executed, (std::vector<int>{40}));
     EXPECT_TRUE(host_.shown.empty()) << "the draining cycle painted";
+    EXPECT_EQ(host_.foregroundChecks, 1) << "the window looks at the foreground after the commands ran";
 
     view_.RunUpdateCycle();
     EXPECT_EQ(host_.executed.size(), 1u) << "the repainting cycle ran a command";
+    EXPECT_EQ(host_.foregroundChecks, 1);
     ASSERT_FALSE(host_.shown.empty());
     // The new part's picture reached the backing image at the board's centre, as it is.
     EXPECT_EQ(view_.Backing().Row(50)[100], 0xFFC02010u);
@@ -131,6 +135,7 @@ TEST_F(UpdateCycleTest, AFailingCommandResetsTheInputStateAndKeepsTheRestForLate
         }
         void ResetInputState() override { ++resets; }
         void ReplayPointerMove() override {}
+        void KeepForegroundAfterCommands(bool) override {}
         std::vector<int> ran;
         int resets = 0;
     } host;

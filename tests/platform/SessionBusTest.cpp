@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "OwnXServer.h"
 #include "ScopedEnv.h"
@@ -67,6 +68,30 @@ TEST_F(SessionBusTest, WithoutARunningBusTheAddressRefusesWhileTheGuardLivesAndI
         ::close(s);
     }
     EXPECT_EQ(Env(kAddress), "(unset)");
+}
+
+// The guard keeps the display connection its look made until it goes: on an X server with no other
+// client the look's leaving would reset the server and drop the connection the toolkit makes right
+// after.  The server gives each new client the lowest free slot, so a client that connects while
+// the guard lives comes two slots after the one before the guard.
+TEST_F(SessionBusTest, TheGuardKeepsItsDisplayConnectionUntilItGoes) {
+    test::ScopedEnv display("DISPLAY", display_.c_str());
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", Runtime().c_str());
+    test::ScopedEnv address(kAddress, nullptr);
+    std::vector<xcb_connection_t*> clients;
+    const auto connect = [&] {
+        clients.push_back(xcb_connect(display_.c_str(), nullptr));
+        return xcb_connection_has_error(clients.back()) ? 0u
+                                                        : xcb_get_setup(clients.back())->resource_id_base;
+    };
+    const std::uint32_t first = connect(), second = connect();
+    ASSERT_GT(second, first);
+    {
+        SessionBusLaunchGuard guard;
+        ASSERT_TRUE(guard.Holding());
+        EXPECT_EQ(connect() - second, 2 * (second - first));
+    }
+    for (xcb_connection_t* c : clients) xcb_disconnect(c);
 }
 
 TEST_F(SessionBusTest, ARunningBusIsLeftAsTheLibraryWouldFindIt) {

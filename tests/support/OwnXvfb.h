@@ -9,11 +9,6 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <string>
 
 namespace tallisk::test {
@@ -30,7 +25,9 @@ public:
         for (int n = first; n < 1000; ++n) {
             if (QFile::exists(LockPath(n)) || QFile::exists(SocketPath(n))) continue;
             process_.setProgram(program);
-            process_.setArguments(QStringList{QString(":%1").arg(n)} + arguments);
+            // Without -noreset the server resets whenever its last client leaves, and drops a client
+            // connecting meanwhile: a test's helper tools come and go while the program starts.
+            process_.setArguments(QStringList{QString(":%1").arg(n), "-noreset"} + arguments);
             process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process_.start();
             if (process_.waitForStarted(5000) && AwaitOurs(n)) {
@@ -53,20 +50,6 @@ private:
     static QString LockPath(int n) { return QString("/tmp/.X%1-lock").arg(n); }
     static QString SocketPath(int n) { return QString("/tmp/.X11-unix/X%1").arg(n); }
 
-    // A connection to the display's socket is accepted: the socket's file appears when the server
-    // binds it, a moment before it listens.
-    static bool Accepts(int n) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return false;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string path = SocketPath(n).toStdString();
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        return accepted;
-    }
-
     // The server listens on the display and its lock file holds our process id; false when it
     // ended (another server holds the display) or did not get there in time.
     bool AwaitOurs(int n) {
@@ -76,7 +59,7 @@ private:
             if (process_.state() == QProcess::NotRunning) return false;
             QFile lock(LockPath(n));
             if (QFile::exists(SocketPath(n)) && lock.open(QIODevice::ReadOnly) &&
-                lock.readAll().trimmed().toLongLong() == process_.processId() && Accepts(n))
+                lock.readAll().trimmed().toLongLong() == process_.processId())
                 return true;
             QThread::msleep(10);
         }

@@ -39,25 +39,24 @@ std::string MachineId() {
     return {};
 }
 
-// True unless the display answers that no launched daemon owns the user's selection there.
-bool BusOnDisplay() {
+// True unless the display answers that no launched daemon owns the user's selection there.  The
+// connection made to ask is handed to `kept`.
+bool BusOnDisplay(xcb_connection_t*& kept) {
     const passwd* user = ::getpwuid(::getuid());
     const std::string machine = MachineId();
     if (!user || !user->pw_name || machine.empty()) return true;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(nullptr, nullptr),
-                                                                   xcb_disconnect);
-    if (xcb_connection_has_error(c.get())) return true;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    kept = c;
+    if (xcb_connection_has_error(c)) return true;
     const std::string name = SessionBusSelection(user->pw_name, machine);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(
-            c.get(), xcb_intern_atom(c.get(), 1, static_cast<std::uint16_t>(name.size()), name.c_str()),
-            nullptr),
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.c_str()),
+                              nullptr),
         std::free);
     if (!atom) return true;
     if (atom->atom == XCB_ATOM_NONE) return false;
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c.get(), xcb_get_selection_owner(c.get(), atom->atom), nullptr),
-        std::free);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), std::free);
     return !owner || owner->owner != XCB_WINDOW_NONE;
 }
 
@@ -69,12 +68,15 @@ std::string SessionBusSelection(const std::string& user, const std::string& mach
 
 SessionBusLaunchGuard::SessionBusLaunchGuard() {
     // Without a display the library launches nothing; with a bus it connects as before.
-    if (NonEmpty(kAddressVariable) || RuntimeBusSocket() || !NonEmpty("DISPLAY") || BusOnDisplay()) return;
+    if (NonEmpty(kAddressVariable) || RuntimeBusSocket() || !NonEmpty("DISPLAY") || BusOnDisplay(display_))
+        return;
     holding_ = ::setenv(kAddressVariable, kRefusingAddress, 1) == 0;
 }
 
 SessionBusLaunchGuard::~SessionBusLaunchGuard() {
     if (holding_) ::unsetenv(kAddressVariable);
+    // xcb_disconnect takes a connection that failed as well.
+    if (display_) xcb_disconnect(display_);
 }
 
 }  // namespace tallisk::platform

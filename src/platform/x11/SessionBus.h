@@ -6,12 +6,17 @@
 // the user's runtime folder, or a daemon registered on the display.
 #include <string>
 
+struct xcb_connection_t;
+
 namespace tallisk::platform {
 
 class SessionBusLaunchGuard {
 public:
     // Looks for a running bus; where there is none, the environment names an address that refuses
-    // at once, so that a look made while the guard lives launches nothing.
+    // at once, so that a look made while the guard lives launches nothing.  A connection to the
+    // display made for the look stays open while the guard lives: an X server with no other client
+    // resets when its last client leaves, and a reset drops a connection being made meanwhile (the
+    // toolkit's own, right after the look).
     SessionBusLaunchGuard();
     // The environment as it was, for the programs this one starts later.
     ~SessionBusLaunchGuard();
@@ -22,6 +27,7 @@ public:
 
 private:
     bool holding_ = false;
+    xcb_connection_t* display_ = nullptr;
 };
 
 // The selection a bus daemon launched for the display owns: the user's name and the machine's id.
