@@ -13,7 +13,6 @@
 // to measure (old and new side by side); TALLISK_INK_SAMPLES names a file that receives every
 // sample, one "<ms since the first move> <latency ms>" line each.
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>

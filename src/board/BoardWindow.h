@@ -61,9 +61,10 @@ public:
     // them; the image gets the window's previous pixels in exchange.  False, with nothing done,
     // when the window cannot take it: the image is then presented by PresentImage.
     virtual bool PresentImageTaking(TImg& image, const IntRect& rect) = 0;
-    // The window's own picture, placed at `rect` and with its pixels, for a frame covering all of
-    // it to be drawn straight into; null when the window cannot lend it (the frame is then presented).  Until PresentDrawnFrame
-    // nothing else reads or changes the picture: no window message is handled meanwhile.
+    // The window's own picture, placed at `rect`, for a frame covering all of it to be drawn
+    // straight into: the frame writes every pixel and reads none.  Null when the window cannot lend
+    // it (the frame is then presented).  Until PresentDrawnFrame nothing else reads or changes the
+    // picture: no window message is handled meanwhile.
     virtual TImg* FrameTarget(const IntRect& rect) = 0;
     // Shows the frame drawn into the picture FrameTarget lent.
     virtual void PresentDrawnFrame(const IntRect& rect) = 0;

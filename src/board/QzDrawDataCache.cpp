@@ -112,21 +112,20 @@ void TQzDrawDataCache::TakeBlank(std::int32_t width, std::int32_t height) {
     Height = Planes ? height : 0;
 }
 
-void TQzDrawDataCache::Load(bool fineDrawing) {
+bool TQzDrawDataCache::Load(bool fineDrawing) {
     Dirty = false;
-    LoadedBlank = false;
     std::int32_t width = 0, height = 0;
     if (Board && Board->PFile) {
         TVFile stream(Board->PFile.get(), LayerStreamName(Page));
         if (ReadLayerSize(stream, width, height)) {
             if (width != Width || height != Height || !Planes) TakeBlank(width, height);
             if (Planes) DecodeLayer(stream, Planes.get(), std::int64_t{width} * height);
-            return;
+            return false;
         }
     }
     LayerSizeRule(Board, fineDrawing, width, height);
     TakeBlank(width, height);
-    LoadedBlank = true;
+    return true;
 }
 
 void TQzDrawDataCache::WriteTo(TVFile& stream) {

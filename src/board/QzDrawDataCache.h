@@ -20,10 +20,10 @@ public:
     TQzDrawDataCache(const TQzDrawDataCache&) = delete;
     TQzDrawDataCache& operator=(const TQzDrawDataCache&) = delete;
 
-    // Reads the page's stream; a missing or empty one gives a blank layer of the rule's size
-    // (`LoadedBlank`).  With an unchanged size the planes are reused and the flag plane keeps its
-    // content.
-    void Load(bool fineDrawing);
+    // Reads the page's stream; a missing or empty one gives a blank layer of the rule's size, made
+    // afresh, all zero (then true).  With an unchanged size the planes are reused and the flag plane
+    // keeps its content.
+    bool Load(bool fineDrawing);
     // Truncates the stream and writes the layer; a non-empty layer clears the dirty mark.
     void WriteTo(TVFile& stream);
     // WriteTo the page's stream in the board's container.
@@ -47,8 +47,6 @@ public:
     std::int32_t RefCount_ = 0;
     std::int32_t Page = 0;
     bool Dirty = false;
-    // The last Load found no layer in the stream and made the planes afresh, all zero.
-    bool LoadedBlank = false;
     LayerBuffer Planes;
     std::int32_t Width = 0;
     std::int32_t Height = 0;

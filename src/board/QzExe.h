@@ -165,7 +165,9 @@ public:
     void ConvertLegacyPenTable();
 
     // --- layer cache (QzExeLayers.cpp) ---
-    TQzDrawDataCache* FindOrLoadLayer(std::int32_t page);
+    // The page's entry, loaded when the list has none; `madeBlank` (when given) tells whether this
+    // call loaded it and found no layer in its stream, so that nothing can have drawn into it yet.
+    TQzDrawDataCache* FindOrLoadLayer(std::int32_t page, bool* madeBlank = nullptr);
     TQzDrawDataCache* SelectPageLayer();
     void SaveCurrentLayer();
     void FlushLayers();

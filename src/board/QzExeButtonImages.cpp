@@ -143,9 +143,10 @@ void TQzExeDM::PaintButtonGlyph(std::int32_t glyph, TImg& image) {
                                                                             {103, 0},  {109, 11}, {110, 13}};
     if (glyph >= 100) {
         for (const auto& [number, icon] : kIconGlyphs) {
+            if (number != glyph) continue;
             const TImg& source = ToolIconPicture(icon);
-            if (number != glyph || !source.HasBuffer()) continue;
-            for (std::int32_t y = 0; y < 50; ++y) std::copy_n(source.Row(y), 50, image.Row(y));
+            if (source.HasBuffer())
+                for (std::int32_t y = 0; y < 50; ++y) std::copy_n(source.Row(y), 50, image.Row(y));
         }
         return;
     }

@@ -26,7 +26,8 @@ void TQzExeDM::SaveBeforeResize(TQzDrawDataCache& entry) {
     }
 }
 
-TQzDrawDataCache* TQzExeDM::FindOrLoadLayer(std::int32_t page) {
+TQzDrawDataCache* TQzExeDM::FindOrLoadLayer(std::int32_t page, bool* madeBlank) {
+    if (madeBlank) *madeBlank = false;
     for (std::size_t i = 0; i < LayerCaches.size(); ++i) {
         if (LayerCaches[i]->Page != page) continue;
         if (i != 0)
@@ -45,7 +46,8 @@ TQzDrawDataCache* TQzExeDM::FindOrLoadLayer(std::int32_t page) {
         }
     }
     auto entry = std::make_unique<TQzDrawDataCache>(Board, page);
-    entry->Load(FineDrawing);
+    const bool blank = entry->Load(FineDrawing);
+    if (madeBlank) *madeBlank = blank;
     LayerCaches.insert(LayerCaches.begin(), std::move(entry));
     return LayerCaches.front().get();
 }
@@ -54,8 +56,7 @@ TQzDrawDataCache* TQzExeDM::SelectPageLayer() {
     std::int32_t width = 0, height = 0;
     LayerSizeRule(Board, FineDrawing, width, height);
     const std::int32_t page = Board ? Board->CurPage : 0;
-    // A layer loaded afresh by this call with nothing in its stream is all zero: nobody has drawn
-    // into it yet.
+    // A layer loaded by this call with nothing in its stream is all zero.
     bool blank = false;
     if (LayerCache && LayerCache->Page == page && LayerCache->Board == Board) {
         if (LayerCache->Width != width || LayerCache->Height != height) {
@@ -74,10 +75,7 @@ TQzDrawDataCache* TQzExeDM::SelectPageLayer() {
             if (LayerCache->RefCount() != 0) LayerCache->Release();
             LayerCache = nullptr;
         }
-        const bool cached = std::any_of(LayerCaches.begin(), LayerCaches.end(),
-                                        [&](const auto& kept) { return kept->Page == page; });
-        TQzDrawDataCache* entry = FindOrLoadLayer(page);
-        blank = !cached && entry->LoadedBlank;
+        TQzDrawDataCache* entry = FindOrLoadLayer(page, &blank);
         if (entry->Width != width || entry->Height != height) {
             SaveBeforeResize(*entry);
             entry->Rescale(FineDrawing);

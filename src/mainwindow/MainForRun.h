@@ -511,6 +511,8 @@ private:
     void MovePartToClient(TObj& part, std::int32_t x, std::int32_t y);
     // The borderless board takes the screen back when another program's window covers it.
     void ReclaimIfCovered();
+    // A window of this program: one of its own widgets or any window its process made.
+    static bool OwnWindow(platform::WindowId window);
 };
 
 // A text drawn black at twice `height` and reduced 2 x 2 to an alpha mask of width x height pixels.

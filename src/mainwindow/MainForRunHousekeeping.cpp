@@ -211,11 +211,12 @@ void TMainForRunF::KeepForegroundAfterCommands(bool requested) {
     // A minimised board stays minimised: it is taken back only where it shows.
     if (Bordered() || isMinimized() || !BoardRoot()) return;
     const platform::WindowId active = platform::CurrentDesktopWindows().ActiveWindow();
-    if (!active) return;
-    const bool ours =
-        QWidget::find(static_cast<WId>(active)) ||
-        platform::CurrentWindowControl().WindowProcess(active) == QCoreApplication::applicationPid();
-    if (!ours || requested) ReclaimForeground();
+    if (active && (requested || !OwnWindow(active))) ReclaimForeground();
+}
+
+bool TMainForRunF::OwnWindow(platform::WindowId window) {
+    return QWidget::find(static_cast<WId>(window)) ||
+           platform::CurrentWindowControl().WindowProcess(window) == QCoreApplication::applicationPid();
 }
 
 void TMainForRunF::ReclaimIfCovered() {
@@ -223,9 +224,7 @@ void TMainForRunF::ReclaimIfCovered() {
     platform::DesktopWindows& desktop = platform::CurrentDesktopWindows();
     const platform::WindowId active = desktop.ActiveWindow();
     // Our own windows never cover the board, nor does the folder window a launch keeps in front.
-    if (!active || QWidget::find(static_cast<WId>(active)) || active == ProgramFolderWindow().Remembered())
-        return;
-    if (platform::CurrentWindowControl().WindowProcess(active) == QCoreApplication::applicationPid()) return;
+    if (!active || active == ProgramFolderWindow().Remembered() || OwnWindow(active)) return;
     const std::vector<platform::StackedWindow> stack = desktop.StackedWindows();
     const QWidget& shown = overlayWindow_ ? static_cast<QWidget&>(*overlayWindow_) : *this;
     const QPoint origin = shown.mapToGlobal(QPoint(0, 0));
