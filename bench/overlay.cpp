@@ -132,18 +132,19 @@ void CaptureBand() {
     // The overlay reads the screen through the window control's connection, kept open.
     tallisk::platform::X11WindowControl control(server.Display());
     std::vector<double> times;
+    // The band's bitmap and picture stay from one band to the next, as in the program.
+    tallisk::platform::Bitmap bitmap;
+    tallisk::TImg capture(tallisk::IntRect{0, 0, kWidth, 0});
     for (int round = 0; round < kRounds; ++round) {
         const int band = round % 8;
         const tallisk::TBandRows rows = tallisk::CaptureBandRows(kHeight, band);
         // The screen read waits for the server; wall time is what the run tick loses.
         timespec start{}, end{};
         clock_gettime(CLOCK_MONOTONIC, &start);
-        tallisk::platform::Bitmap bitmap;
         if (!control.GrabScreen(0, rows.First, kWidth, rows.Count, bitmap)) {
             std::printf("time capture_band skipped: the screen could not be read\n");
             return;
         }
-        tallisk::TImg capture(tallisk::IntRect{0, 0, bitmap.Width, bitmap.Height});
         capture.AssignBitmap(bitmap, true);
         tallisk::CompositeOverlay(overlay, capture, 0, rows.First, true, kKeys.InputKey);
         benchmark::DoNotOptimize(tallisk::TakeChangedDesktopPixels(desktop, capture, rows.First, false));

@@ -26,6 +26,7 @@
 #include "mainwindow/Stylus.h"
 #include "mainwindow/VariableDrop.h"
 #include "mainwindow/WindowModes.h"
+#include "platform/Bitmap.h"
 #include "platform/x11/X11WindowPixels.h"
 #include "run/TouchData.h"
 
@@ -472,6 +473,9 @@ private:
     TOverlayKeys overlayKeys_;
     bool overlayInput_ = true;
     std::unique_ptr<TImg> desktopImage_;
+    // One band of the screen as read and as composed, kept for the next band of the same size.
+    platform::Bitmap captureBitmap_;
+    std::unique_ptr<TImg> captureImage_;
     std::int32_t captureBand_ = -1;
     std::int32_t lastCaptureTime_ = 0;
     QRect overlayBoardArea_;

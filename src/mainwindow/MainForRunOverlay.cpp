@@ -52,6 +52,8 @@ bool TMainForRunF::SetOverlayMode(bool on) {
     if (!on) {
         overlayWindow_.reset();
         overlayPicture_.reset();
+        captureImage_.reset();
+        captureBitmap_ = {};
         view_.OverlayMode = false;
         if (TQzExeDM* engine = ToolsEngine()) engine->OverlayFlag = false;
         if (BoardRoot()) {
@@ -182,15 +184,15 @@ bool TMainForRunF::CaptureBehindOverlay(std::int32_t band, bool park) {
         moved = MoveFormsAside(&bounds);
         if (!moved.empty()) LetScreenSettle();
     }
-    platform::Bitmap bitmap;
     const bool grabbed = platform::CurrentWindowControl().GrabScreen(
-        origin.x(), origin.y() + rows.First, std::min(w, overlayPicture_->Width), rows.Count, bitmap);
+        origin.x(), origin.y() + rows.First, std::min(w, overlayPicture_->Width), rows.Count, captureBitmap_);
     MoveFormsBack(moved);
     if (!grabbed) return false;
-    TImg capture(IntRect{0, 0, bitmap.Width, bitmap.Height});
-    capture.AssignBitmap(bitmap, true);
-    CompositeOverlay(capture, 0, rows.First, true);
-    return TakeChangedDesktopPixels(*desktopImage_, capture, rows.First, park);
+    if (!captureImage_)
+        captureImage_ = std::make_unique<TImg>(IntRect{0, 0, captureBitmap_.Width, captureBitmap_.Height});
+    captureImage_->AssignBitmap(captureBitmap_, true);
+    CompositeOverlay(*captureImage_, 0, rows.First, true);
+    return TakeChangedDesktopPixels(*desktopImage_, *captureImage_, rows.First, park);
 }
 
 std::vector<QPointer<QWidget>> TMainForRunF::MoveFormsAside(const QRect* area) {

@@ -1,6 +1,6 @@
 // Window control on a real X server of the test's own: the compositing manager's selection, the
-// input region of a window, the window manager's requests and a key that only the active window
-// may get.
+// input region of a window, the window manager's requests, a key that only the active window may
+// get and reads of the screen.
 #include <gtest/gtest.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -104,6 +104,43 @@ TEST_F(X11WindowControlTest, PageDownGoesOnlyToTheActiveWindow) {
         return pressed;
     });
     EXPECT_TRUE(pressed);
+}
+
+// Bands of the screen read one after another, as the overlay reads them: each holds the pixels
+// that show now, whatever size the band before it had, and a band that leaves the screen is not read.
+TEST_F(X11WindowControlTest, ReadsTheScreenBandByBand) {
+    X11WindowControl control(display_);
+    const xcb_window_t window = xcb_generate_id(c_);
+    const std::uint32_t red = 0xFF2010;
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, 100, 50, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &red);
+    xcb_map_window(c_, window);
+    Sync();
+    const auto inside = [](const Bitmap& b, std::int32_t x, std::int32_t y) { return b.Row32(y)[x]; };
+    Bitmap band;
+    ASSERT_TRUE(Await(
+        [&] { return control.GrabScreen(0, 40, 640, 60, band) && inside(band, 150, 30) == 0xFFFF2010u; }));
+    EXPECT_EQ(band.Width, 640);
+    EXPECT_EQ(band.Height, 60);
+    // Above the window and left of it lies the root's own background.
+    EXPECT_NE(inside(band, 150, 5), 0xFFFF2010u);
+    EXPECT_NE(inside(band, 50, 30), 0xFFFF2010u);
+
+    const std::uint32_t blue = 0x1030FF;
+    xcb_change_window_attributes(c_, window, XCB_CW_BACK_PIXEL, &blue);
+    xcb_clear_area(c_, 0, window, 0, 0, 0, 0);
+    Sync();
+    ASSERT_TRUE(control.GrabScreen(120, 60, 20, 10, band));
+    EXPECT_EQ(band.Width, 20);
+    EXPECT_EQ(band.Height, 10);
+    for (std::int32_t y = 0; y < 10; ++y)
+        for (std::int32_t x = 0; x < 20; ++x) ASSERT_EQ(inside(band, x, y), 0xFF1030FFu) << x << "," << y;
+    ASSERT_TRUE(control.GrabScreen(0, 40, 640, 60, band));
+    EXPECT_EQ(inside(band, 150, 30), 0xFF1030FFu);
+
+    EXPECT_FALSE(control.GrabScreen(630, 0, 20, 10, band));
+    EXPECT_FALSE(control.GrabScreen(0, -1, 20, 10, band));
+    EXPECT_FALSE(control.GrabScreen(0, 0, 0, 10, band));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/x11/X11ScreenGrab.h"
+#include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/XcbDisplay.h"
 
 namespace tallisk::platform {
@@ -61,7 +61,9 @@ struct X11WindowControl::Connection {
 };
 
 X11WindowControl::X11WindowControl(std::string display)
-    : link_(std::make_unique<XcbDisplayLink>(std::move(display))), x_(std::make_unique<Connection>()) {}
+    : display_(display),
+      link_(std::make_unique<XcbDisplayLink>(std::move(display))),
+      x_(std::make_unique<Connection>()) {}
 
 X11WindowControl::~X11WindowControl() = default;
 
@@ -157,9 +159,14 @@ bool X11WindowControl::MinimizeWindow(WindowId window) { return AskWindowManager
 
 bool X11WindowControl::GrabScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                                   Bitmap& out) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
     const std::lock_guard lock(mutex_);
-    const Connection* x = Connect();
-    return x && GrabScreenRectOn(*x->x, left, top, width, height, out);
+    if (!screen_) screen_ = std::make_unique<X11ScreenCapture>(display_);
+    // A rectangle that leaves the screen has no pixels to read there.
+    const ScreenRect desk = screen_->Desktop();
+    if (left < desk.left || top < desk.top || left > desk.right - width || top > desk.bottom - height)
+        return false;
+    return screen_->Grab(ScreenRect{left, top, left + width, top + height}, out);
 }
 
 bool X11WindowControl::PressPageDown(WindowId window) {

@@ -1,7 +1,8 @@
 #pragma once
 // WindowControl on X: the compositing manager's selection, the shape extension's input region,
 // the window manager's hints (_NET_WM_PID, _NET_CLOSE_WINDOW, WM_CHANGE_STATE) and XTest for a
-// key, on a connection of its own.
+// key, on a connection of its own; screen reads through a screen capture of its own, which reads
+// through shared memory where the server offers it.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 namespace tallisk::platform {
 
 class XcbDisplayLink;
+class X11ScreenCapture;
 
 class X11WindowControl final : public WindowControl {
 public:
@@ -39,8 +41,11 @@ private:
     bool AskWindowManager(WindowId window, bool close);
 
     std::mutex mutex_;
+    std::string display_;
     std::unique_ptr<XcbDisplayLink> link_;
     std::unique_ptr<Connection> x_;
+    // Opened on the first screen read; mutex_ held.
+    std::unique_ptr<X11ScreenCapture> screen_;
 };
 
 }  // namespace tallisk::platform
