@@ -20,8 +20,16 @@ IntRect Bounds(const TImg& image) { return {0, 0, image.Width, image.Height}; }
 
 std::uint32_t Channel(std::uint32_t pixel, int shift) { return (pixel >> shift) & 0xFFu; }
 
-// x / 255 rounded down, exact for every product of two bytes, without a division.
-std::uint32_t Div255(std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+// x / 255 rounded down, exact for every product of two bytes, without a division, for two
+// products at once, one in each 16-bit half: neither half carries into the other.
+std::uint32_t Div255Pair(std::uint32_t x) {
+    return (x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
+}
+
+// The colour channels of `pixel` times a / 255, rounded down, alpha 0.
+std::uint32_t Premultiply(std::uint32_t pixel, std::uint32_t a) {
+    return Div255Pair((pixel & 0x00FF00FFu) * a) | Div255Pair((pixel >> 8 & 0xFFu) * a) << 8;
+}
 
 }  // namespace
 
@@ -41,8 +49,11 @@ IntRect PresentIntoOverlay(TImg& overlay, const TImg& image, const IntRect& rect
     const bool copyOpaque = how.AlphaCap >= 255;
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         const std::uint32_t* in = image.Row(y - rect.top) + (area.left - rect.left);
-        std::uint32_t* out = overlay.Row(y) + area.left;
-        for (std::int32_t x = area.left; x < area.right; ++x, ++in, ++out) {
+        std::uint32_t* out = overlay.Row(y);
+        // The first and last column written in this row.
+        std::int32_t first = area.right;
+        std::int32_t last = area.left - 1;
+        for (std::int32_t x = area.left; x < area.right; ++x, ++in) {
             const std::uint32_t p = *in;
             std::uint32_t a = p >> 24;
             std::uint32_t value;
@@ -52,13 +63,14 @@ IntRect PresentIntoOverlay(TImg& overlay, const TImg& image, const IntRect& rect
                 value = p;
             } else {
                 a = a > keys.AlphaFloor ? std::min(a, how.AlphaCap) : keys.AlphaRaise;
-                value = a << 24 | Div255(a * Channel(p, 16)) << 16 | Div255(a * Channel(p, 8)) << 8 |
-                        Div255(a * Channel(p, 0));
+                value = a << 24 | Premultiply(p, a);
             }
-            if (*out == value) continue;
-            *out = value;
-            changed = Grow(changed, x, y);
+            if (out[x] == value) continue;
+            out[x] = value;
+            first = std::min(first, x);
+            last = x;
         }
+        if (last >= first) changed = Grow(Grow(changed, first, y), last, y);
     }
     return changed;
 }

@@ -66,6 +66,25 @@ TEST(PresentIntoOverlay, FaintAlphaIsRaisedOpaqueIsCappedAndEmptyTakesTheEmptyVa
     }
 }
 
+// Every colour value under every alpha value that is not raised, capped or copied.
+TEST(PresentIntoOverlay, PremultipliesEveryChannelAtEveryAlpha) {
+    TImg image(IntRect{0, 0, 256, 256});
+    for (std::uint32_t a = 0; a < 256; ++a)
+        for (std::uint32_t v = 0; v < 256; ++v)
+            image.Row(static_cast<std::int32_t>(a))[v] = a << 24 | v << 16 | (255 - v) << 8 | (v ^ 0x5A);
+    TImg overlay = Overlay(256, 256);
+    TOverlayPresent how;
+    how.AlphaCap = 254;
+    how.Region = {0, 0, 256, 256};
+    PresentIntoOverlay(overlay, image, {0, 0, 256, 256}, how, kFull);
+    for (std::uint32_t a = kFull.AlphaFloor + 1; a < 255; ++a)
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            const std::uint32_t want =
+                a << 24 | (v * a / 255) << 16 | ((255 - v) * a / 255) << 8 | ((v ^ 0x5A) * a / 255);
+            ASSERT_EQ(overlay.Row(static_cast<std::int32_t>(a))[v], want) << "alpha " << a << " value " << v;
+        }
+}
+
 TEST(PresentIntoOverlay, WritesOnlyInsideTheRegionAndReportsWhatChanged) {
     TImg overlay = Overlay(8, 8);
     overlay.Row(2)[2] = 0xFF000000u;
@@ -79,6 +98,11 @@ TEST(PresentIntoOverlay, WritesOnlyInsideTheRegionAndReportsWhatChanged) {
     EXPECT_EQ(overlay.Row(1)[1], 0u);
     EXPECT_EQ(overlay.Row(4)[4], 0xFF000000u);
     EXPECT_TRUE(PresentIntoOverlay(overlay, image, {0, 0, 8, 8}, how, kFull).IsEmpty());
+    // Changes in different columns of different rows: the box around all of them.
+    image.Row(2)[4] = 0xFF0000FFu;
+    image.Row(3)[2] = 0xFF00FF00u;
+    image.Row(3)[3] = 0xFF00FF00u;
+    EXPECT_EQ(PresentIntoOverlay(overlay, image, {0, 0, 8, 8}, how, kFull), (IntRect{2, 2, 5, 4}));
 }
 
 TEST(PresentIntoOverlay, AKeyColourLetsTheDesktopThroughWithoutDrawingTools) {
