@@ -61,9 +61,7 @@ struct X11WindowControl::Connection {
 };
 
 X11WindowControl::X11WindowControl(std::string display)
-    : display_(display),
-      link_(std::make_unique<XcbDisplayLink>(std::move(display))),
-      x_(std::make_unique<Connection>()) {}
+    : link_(std::make_unique<XcbDisplayLink>(std::move(display))), x_(std::make_unique<Connection>()) {}
 
 X11WindowControl::~X11WindowControl() = default;
 
@@ -159,9 +157,9 @@ bool X11WindowControl::MinimizeWindow(WindowId window) { return AskWindowManager
 
 bool X11WindowControl::GrabScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                                   Bitmap& out) {
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
+    if (width <= 0 || height <= 0) return false;
     const std::lock_guard lock(mutex_);
-    if (!screen_) screen_ = std::make_unique<X11ScreenCapture>(display_);
+    if (!screen_) screen_ = std::make_unique<X11ScreenCapture>(link_->Name());
     // A rectangle that leaves the screen has no pixels to read there.
     const ScreenRect desk = screen_->Desktop();
     if (left < desk.left || top < desk.top || left > desk.right - width || top > desk.bottom - height)

@@ -41,7 +41,6 @@ private:
     bool AskWindowManager(WindowId window, bool close);
 
     std::mutex mutex_;
-    std::string display_;
     std::unique_ptr<XcbDisplayLink> link_;
     std::unique_ptr<Connection> x_;
     // Opened on the first screen read; mutex_ held.

@@ -45,6 +45,8 @@ public:
     explicit XcbDisplayLink(std::string display) : display_(std::move(display)) {}
     // The open connection, or null; `fresh` is true when it was opened by this call.
     XcbDisplay* Get(bool& fresh);
+    // The display as it was named (empty: DISPLAY).
+    const std::string& Name() const { return display_; }
 
 private:
     std::string display_;
