@@ -57,7 +57,12 @@ bool TEquationData::LoadFromVFile(TVFile& file) {
     Values = {};
     const std::int32_t m = file.ReadLong();
     ValueCount = m;
-    if (m > MaxStoredCount || static_cast<std::int64_t>(m) * 8 > left()) return false;
+    // A refused record holds no values, and says so: older boards keep refused records, and
+    // saving one with the refused count would write that many values.
+    if (m > MaxStoredCount || static_cast<std::int64_t>(m) * 8 > left()) {
+        ValueCount = 0;
+        return false;
+    }
     if (m > 0) {
         Values.resize(static_cast<std::size_t>(m));
         for (double& v : Values) v = file.ReadDouble();

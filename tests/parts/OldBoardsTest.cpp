@@ -8,6 +8,7 @@
 
 #include "PartsTestSupport.h"
 #include "parts/Connector.h"
+#include "parts/Equation.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 
@@ -222,6 +223,28 @@ TEST_F(OldBoards, Version600RefusedEquationIsError6) {
     auto board = Open(TreeRecord(1, root), 600);
     EXPECT_EQ(board->Kind, 0);
     EXPECT_TRUE(HasBoxStarting(env.Boxes(), ErrorBox(6))) << testing::PrintToString(env.Boxes());
+}
+
+// Versions 501..554 keep a refused equation in the list; saving the board afterwards writes a
+// record that reads back, not the refused number of values.
+TEST_F(OldBoards, Version520KeepsARefusedEquationThatSavesAndReadsBack) {
+    PartRec root = NamedRec("Root");
+    ByteWriter eq;  // no references, and more values than a record may hold
+    eq.I32(7).I32(0).I32(0x7FFFFFFF);
+    root.equations = eq.Bytes();
+    root.equationCount = 1;
+    auto board = Open(V5xxTree(root, {}, 44), 520);
+    ASSERT_EQ(board->Kind, 5);
+    EXPECT_TRUE(env.Boxes().empty()) << testing::PrintToString(env.Boxes());
+    ASSERT_EQ(board->EquationList.size(), 1u);
+    EXPECT_EQ(board->EquationList[0]->ValueCount, 0);
+
+    const std::string saved = WriteTreeFile(*board);
+    EXPECT_LT(saved.size(), 4096u);
+    auto again = OpenImage(ContainerImage({{"/", saved}}));
+    ASSERT_EQ(again->Kind, 5);
+    ASSERT_EQ(again->EquationList.size(), 1u);
+    EXPECT_EQ(again->EquationList[0]->CodeIndex, 7);
 }
 
 // --- the oldest layout ---------------------------------------------------------------------
