@@ -337,8 +337,14 @@ void TDrawObjData::DrawArcTile(TImg& image, IntRect tile, double centreX, double
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         for (std::int32_t x = area.left; x < area.right; ++x) {
             if (farSide) {
+                // Differences of 32-bit values: each square fits in 64 bits unsigned, and a sum
+                // beyond them is held at the top, beyond every limit.
                 const std::int64_t dx = x - kx, dy = y - ky;
-                if (dx * dx + dy * dy < limit) continue;
+                const auto ax = static_cast<std::uint64_t>(dx < 0 ? -dx : dx);
+                const auto ay = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
+                std::uint64_t squared = 0;
+                if (__builtin_add_overflow(ax * ax, ay * ay, &squared)) squared = UINT64_MAX;
+                if (limit > 0 && squared < static_cast<std::uint64_t>(limit)) continue;
             }
             if (patterned) {
                 line.ArcPixelPattern(x, y);
