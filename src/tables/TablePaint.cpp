@@ -242,7 +242,7 @@ void TTableObjData::DrawPolyline(TImg& image, const std::vector<TTablePoint>& po
     const std::int32_t w = std::max(d.linewidth, 1);
     const std::int64_t reach = (std::int64_t{w} + 1) / 2;
     const std::int64_t inner = std::int64_t{w} * w / 4;
-    const std::int64_t outer = (std::int64_t{w} + 1) * (w + 1) / 4;
+    const std::int64_t outer = (std::int64_t{w} + 1) * (std::int64_t{w} + 1) / 4;
     Dash dash{d.linetype};
     for (std::size_t n = 0; n < points.size(); ++n) {
         const std::uint32_t colour = LineColor(d, series, static_cast<std::int32_t>(n));
