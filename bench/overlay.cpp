@@ -134,7 +134,7 @@ void CaptureBand() {
     std::vector<double> times;
     // The band's bitmap and picture stay from one band to the next, as in the program.
     tallisk::platform::Bitmap bitmap;
-    tallisk::TImg capture(tallisk::IntRect{0, 0, kWidth, 0});
+    tallisk::TImg capture(tallisk::IntRect{});
     for (int round = 0; round < kRounds; ++round) {
         const int band = round % 8;
         const tallisk::TBandRows rows = tallisk::CaptureBandRows(kHeight, band);

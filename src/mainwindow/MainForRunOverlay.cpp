@@ -188,8 +188,8 @@ bool TMainForRunF::CaptureBehindOverlay(std::int32_t band, bool park) {
         origin.x(), origin.y() + rows.First, std::min(w, overlayPicture_->Width), rows.Count, captureBitmap_);
     MoveFormsBack(moved);
     if (!grabbed) return false;
-    if (!captureImage_)
-        captureImage_ = std::make_unique<TImg>(IntRect{0, 0, captureBitmap_.Width, captureBitmap_.Height});
+    // Made empty: the band's pixels are about to fill it.
+    if (!captureImage_) captureImage_ = std::make_unique<TImg>(IntRect{});
     captureImage_->AssignBitmap(captureBitmap_, true);
     CompositeOverlay(*captureImage_, 0, rows.First, true);
     return TakeChangedDesktopPixels(*desktopImage_, *captureImage_, rows.First, park);
