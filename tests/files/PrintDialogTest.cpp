@@ -1,7 +1,12 @@
 // The print dialog on a board: settings read from and written to the board's header, the preview,
 // and sheets sent to a printer (a PDF file here) in the chosen order.
+#include <QApplication>
 #include <QFile>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 
 #include "FilesTestEnv.h"
 #include "container/PFile.h"
@@ -25,6 +30,10 @@ public:
         printer->setOutputFileName(QString::fromStdString(path));
         return printer;
     }
+    bool SetUpPrinter(QPrinter& printer, QWidget* parent) override {
+        return setUp ? setUp(printer, parent) : false;
+    }
+    std::function<bool(QPrinter&, QWidget*)> setUp;
     std::string path;
     int count = 1;
     bool broken = false;
@@ -101,6 +110,36 @@ TEST_F(PrintDialogTest, WithoutAUsablePrinterThePreviewWorksOnA4AndPrintingIsRef
     dialog.PrintBtnClick();
     EXPECT_EQ(ui.boxes.Texts(), (std::vector<std::string>{"ﾌﾟﾘﾝﾀが選択されていないため印刷出来ません。"}));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(printers.path)));
+}
+
+// The printer's own dialog runs with the print dialog off the top layer; the print dialog stays
+// open and modal behind it, goes back on top, and takes the copies chosen there.
+TEST_F(PrintDialogTest, ThePrinterSetUpLeavesThePrintDialogOpenOnTopWithTheChosenCopies) {
+    TPrinterF dialog(nullptr);
+    dialog.FormActivate(*board);
+    bool onTopDuringSetUp = true;
+    printers.setUp = [&](QPrinter& printer, QWidget*) {
+        onTopDuringSetUp = dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+        printer.setCopyCount(3);
+        return true;
+    };
+    QPushButton* setUp = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == "プリンタ設定") setUp = button;
+    ASSERT_NE(setUp, nullptr);
+    bool openAfterSetUp = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        setUp->click();
+        QTimer::singleShot(0, &dialog, [&] {
+            openAfterSetUp = dialog.isVisible() && QApplication::activeModalWidget() == &dialog;
+            dialog.reject();
+        });
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_TRUE(openAfterSetUp);
+    EXPECT_FALSE(onTopDuringSetUp);
+    EXPECT_TRUE(dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(dialog.Settings().Copies, 3);
 }
 
 }  // namespace
