@@ -1,6 +1,9 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 #include <cstdlib>
 #include <optional>
 
@@ -25,6 +28,11 @@ int main(int argc, char** argv) {
     if (noBusLaunch->Holding()) QAccessible::isActive();
     noBusLaunch.reset();
     QApplication::setApplicationName(QStringLiteral("Tallisk"));
+    // The toolkit's own dialogs (choosing files, setting up printers) speak the board's language.
+    QTranslator toolkitTexts;
+    if (toolkitTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&toolkitTexts);
     // The display scale of the first monitor: its logical DPI against the standard 96.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         tallisk::SetDisplayScalePercent(static_cast<int>(screen->logicalDotsPerInch() * 100 / 96));
