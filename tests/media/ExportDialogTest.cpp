@@ -2,10 +2,12 @@
 // both panels, remembered sizes taken at another board size, and the clip dialog's area and size
 // rules.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -119,6 +121,30 @@ TEST_F(ExportDialogTest, ChoicesAreStoredFromThePanelInUse) {
     EXPECT_FALSE(c.Bit(ChoiceMediaShown));
     EXPECT_EQ(c.Width, 0) << "letters are stored as 0";
     EXPECT_EQ(c.BoardWidth, 1280);
+}
+
+// A movie opens its folder once when the dialog's box asks for it, and not at all when the box is
+// cleared.
+TEST_F(ExportDialogTest, AMovieOpensItsFolderOnlyWhenTheBoxAsksForIt) {
+    board->SetSize(64, 48, nullptr);
+    const std::string folder = std::string(::testing::TempDir()) + "movie-folder";
+    ::mkdir(folder.c_str(), 0700);
+    // The cleared box first: until it is served, the launch queue holds one entry per program.
+    for (const bool open : {false, true}) {
+        TSaveImageF dialog;
+        dialog.Path = folder + "/a.wmv";
+        dialog.Board = board.get();
+        dialog.MoviePanel = true;
+        dialog.FormShow();
+        auto* box = dialog.findChild<QCheckBox*>("OpenAfterSaveCBox2");
+        ASSERT_NE(box, nullptr);
+        box->setChecked(open);
+        const std::size_t before = FileM->LaunchQueue().Entries().size();
+        dialog.OKBtn2Click();
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "/a.wmv")));
+        // Each launch queues a file and its parameters.
+        EXPECT_EQ(FileM->LaunchQueue().Entries().size() - before, open ? 2u : 0u) << open;
+    }
 }
 
 TEST_F(ExportDialogTest, ClipAreasAndSizesFollowTheirRules) {

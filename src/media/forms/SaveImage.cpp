@@ -544,6 +544,9 @@ void TSaveImageF::SaveMovieFile(TObj& board, const std::string& stripped, std::i
             wmv.PresetWidth = width;
             wmv.PresetHeight = height;
             wmv.Run = Run;
+            // This dialog opens the folder afterwards when its own box asks for it; the hidden
+            // writer's box, checked by default, would open it even when that box is cleared.
+            wmv.OpenFolderCBox->setChecked(false);
             wmv.OkBtnClick();
             return;
         }
