@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tallisk::platform {
 
@@ -75,8 +76,19 @@ std::int32_t SockSend(TSocket socket, const void* data, std::int32_t length);
 void SockClose(TSocket socket);
 std::string SockLocalAddress(TSocket socket);
 std::string SockPeerAddress(TSocket socket);
-// The host's name and its first IPv4 address (as text, as the 32-bit value with the first number
-// in the lowest byte, and as four numbers); false when the lookup failed (outputs left empty).
+// One IPv4 address of a network interface (the address with its first number in the lowest byte).
+struct TInterfaceAddress {
+    std::uint32_t address = 0;
+    bool up = false;
+    bool running = false;
+    bool loopback = false;
+};
+// The address other machines reach this one at: the first interface address that is up, running
+// and not a loopback; 0 when there is none.
+std::uint32_t SockPickInterfaceAddress(const std::vector<TInterfaceAddress>& interfaces);
+// The host's name and its IPv4 address (as text, as the 32-bit value with the first number in the
+// lowest byte, and as four numbers): the interface address above, or on a machine without one the
+// first address its name resolves to; false when the lookup failed (outputs left empty).
 bool SockLocalHostAddress(std::string& name, std::string& address, std::uint32_t* value = nullptr,
                           std::array<std::int32_t, 4>* bytes = nullptr);
 // The 32-bit value of a dotted address (first number in the lowest byte), 0xFFFFFFFF when invalid.

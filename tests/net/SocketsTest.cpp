@@ -108,5 +108,32 @@ TEST(SocketsTest, ADatagramProbeLeavesTheDatagramQueued) {
     SockClose(out);
 }
 
+// The host's own address is one that other machines can reach: a working interface that is not a
+// loopback, whatever the host's name resolves to.
+TEST(SocketsTest, TheHostAddressIsTheFirstWorkingInterfaceThatIsNotALoopback) {
+    const std::uint32_t loopback = SockAddressValue("127.0.0.1"), lan = SockAddressValue("192.168.1.20"),
+                        bridge = SockAddressValue("172.17.0.1"), wifi = SockAddressValue("10.0.0.7");
+    struct Case {
+        std::vector<TInterfaceAddress> interfaces;
+        std::uint32_t chosen;
+    } cases[] = {
+        {{}, 0},
+        {{{loopback, true, true, true}}, 0},
+        {{{loopback, true, true, true}, {lan, true, true, false}, {wifi, true, true, false}}, lan},
+        {{{bridge, true, false, false}, {wifi, true, true, false}}, wifi},  // no carrier
+        {{{lan, false, false, false}, {wifi, true, true, false}}, wifi},    // switched off
+        {{{0, true, true, false}, {wifi, true, true, false}}, wifi},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SockPickInterfaceAddress(c.interfaces), c.chosen);
+
+    std::string name, address;
+    std::uint32_t value = 0;
+    std::array<std::int32_t, 4> bytes{};
+    ASSERT_TRUE(SockLocalHostAddress(name, address, &value, &bytes));
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(SockAddressText(value), address);
+    EXPECT_EQ(bytes[0], static_cast<std::int32_t>(value & 0xFF));
+}
+
 }  // namespace
 }  // namespace tallisk::test

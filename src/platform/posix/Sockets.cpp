@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -214,21 +216,54 @@ bool SockParseTarget(const std::string& text, std::string& address, std::int32_t
     return true;
 }
 
+std::uint32_t SockPickInterfaceAddress(const std::vector<TInterfaceAddress>& interfaces) {
+    for (const TInterfaceAddress& i : interfaces)
+        if (i.up && i.running && !i.loopback && i.address != 0) return i.address;
+    return 0;
+}
+
+namespace {
+
+// The IPv4 addresses of the machine's network interfaces, in the system's order.
+std::vector<TInterfaceAddress> InterfaceAddresses() {
+    std::vector<TInterfaceAddress> found;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return found;
+    for (const ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        TInterfaceAddress a;
+        a.address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+        a.up = (i->ifa_flags & IFF_UP) != 0;
+        a.running = (i->ifa_flags & IFF_RUNNING) != 0;
+        a.loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;
+        found.push_back(a);
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+}  // namespace
+
 bool SockLocalHostAddress(std::string& name, std::string& address, std::uint32_t* value,
                           std::array<std::int32_t, 4>* bytes) {
     name.clear();
     address.clear();
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0) return false;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
-    const sockaddr_in first = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    ::freeaddrinfo(found);
+    // Other machines reach this one at an address of its network, while its own name often
+    // resolves to a loopback address (the usual /etc/hosts): the first working interface's
+    // address comes first, and only a machine without one asks the resolver for its name.
+    std::uint32_t v = SockPickInterfaceAddress(InterfaceAddresses());
+    if (v == 0) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
+        v = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+        ::freeaddrinfo(found);
+    }
     name = host;
-    address = AddressOf(first);
-    const std::uint32_t v = SockAddressValue(address);
+    address = SockAddressText(v);
     if (value) *value = v;
     if (bytes)
         for (int i = 0; i < 4; ++i)
