@@ -121,6 +121,22 @@ protected:
         h.Write(stream);
         stream.Write(pcm.data(), static_cast<std::int32_t>(pcm.size()));
     }
+    // A new sound part from the main command dialog's "新規追加", which opens the recorder.
+    // "新規追加" stands two buttons before the focused "上書保存"; in the new/add dialog "ｻｳﾝﾄﾞ" is the
+    // fifth button after the focused "閉じる" ("新規", "ﾌｫﾙﾀﾞ", "画面", "ﾃｷｽﾄ"; the paste is off with an
+    // empty clipboard).
+    void AddSoundPart(const QString& id, int width, int height) {
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
+        ASSERT_TRUE(Click(id, ButtonCentreX(width, 0), height - kButtonSide / 2));
+        const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
+        ASSERT_FALSE(command.empty()) << "the main command dialog did not show";
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab",
+                             "shift+Tab", "space"}));
+        const std::string add = AwaitWindow("^新規・追加$", 5000);
+        ASSERT_FALSE(add.empty()) << "the new/add dialog did not show";
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab",
+                             "Tab", "Tab", "space"}));
+    }
     std::string sound_;
 };
 
@@ -218,20 +234,7 @@ TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
     const QString id = QString::fromStdString(window);
     TImg screen(1, 1);
     ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
-    // "新規追加" stands two buttons before the focused "上書保存"; in the new/add dialog "ｻｳﾝﾄﾞ" is the
-    // fifth button after the focused "閉じる" ("新規", "ﾌｫﾙﾀﾞ", "画面", "ﾃｷｽﾄ"; the paste is off with an
-    // empty clipboard).
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, 0), height - kButtonSide / 2));
-    const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
-    ASSERT_FALSE(command.empty()) << "the main command dialog did not show";
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab",
-                         "shift+Tab", "space"}));
-    const std::string add = AwaitWindow("^新規・追加$", 5000);
-    ASSERT_FALSE(add.empty()) << "the new/add dialog did not show";
-    ASSERT_TRUE(
-        Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab", "Tab", "Tab",
-                 "space"}));
+    ASSERT_NO_FATAL_FAILURE(AddSoundPart(id, width, height));
     const std::string recorder = AwaitWindow("^録音開始ﾎﾞﾀﾝで録音開始$", 10000);
     if (recorder.empty()) Screenshot(screen);
     ASSERT_FALSE(recorder.empty()) << "the recorder did not open with the new sound part";
@@ -266,6 +269,47 @@ TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
     // About a second and a half of 22,050 Hz, 16-bit mono from the null microphone.
     EXPECT_GT(h.PcmLength, 22050);
     EXPECT_EQ(h.Format.Coded, 1);
+}
+
+TEST_F(RealSoundTest, WithoutAMicrophoneTheRecorderSaysSoAndStaysUsable) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    // Capture from a sound card that does not exist.
+    std::ofstream(env_.Folder() + "/home/.asoundrc")
+        << "pcm.!default {\n type asym\n playback.pcm \"null\"\n capture.pcm { type hw card 97 }\n}\n";
+    const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(AddSoundPart(id, width, height));
+    const std::string box = AwaitWindow("^エラー$", 10000);
+    ASSERT_FALSE(box.empty()) << "a missing microphone was not told";
+    Key(QString::fromStdString(box), "Return");
+    ASSERT_TRUE(AwaitClosed("^エラー$", 5000));
+    // The recorder stands at its full size with its buttons, not as an empty speck.
+    const std::string recorder = AwaitWindow("^録音開始ﾎﾞﾀﾝで録音開始$", 5000);
+    ASSERT_FALSE(recorder.empty()) << "the recorder did not stay open";
+    int recorderWidth = 0, recorderHeight = 0;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(recorder)});
+            if (geometry)
+                std::sscanf(geometry->c_str(), "WINDOW=%*d X=%*d Y=%*d WIDTH=%d HEIGHT=%d", &recorderWidth,
+                            &recorderHeight);
+            return recorderWidth >= 200 && recorderHeight >= 80;
+        },
+        5000))
+        << "the recorder is " << recorderWidth << " x " << recorderHeight;
+    // Its "ｷｬﾝｾﾙ" (two Tabs after the focused "録音開始", since "録音終了" is off) leads back to the
+    // sound editor.
+    ASSERT_TRUE(
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(recorder), "key", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(AwaitClosed("^録音開始ﾎﾞﾀﾝで録音開始$", 5000)) << "the recorder did not close";
+    EXPECT_FALSE(AwaitWindow("^ｻｳﾝﾄﾞ編集 - Sound$", 5000).empty());
 }
 
 TEST_F(RealSoundTest, WavAndMidiFilesChosenInTheFileDialogBecomeSoundAndMidiParts) {

@@ -89,9 +89,13 @@ TRecSoundF::~TRecSoundF() {
 
 void TRecSoundF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // A message box run from inside the show would leave the dialog's window at its first, unlaid-out
+    // size: the device is opened, and any failure told, once the dialog is on the screen.
     if (!editor_) {
-        ShowErrorBox("編集対象サウンドが見つかりません。");
-        QTimer::singleShot(0, this, [this] { reject(); });
+        QTimer::singleShot(0, this, [this] {
+            ShowErrorBox("編集対象サウンドが見つかりません。");
+            reject();
+        });
         return;
     }
     StopRecBtn->setEnabled(false);
@@ -102,11 +106,16 @@ void TRecSoundF::showEvent(QShowEvent* event) {
     StartRecBtn->setFocus();
     setWindowTitle(Q("録音開始ﾎﾞﾀﾝで録音開始"));
     format_ = SoundFormatOfIndex(SoundFormatIndex(editor_->Edit.Format));
+    QTimer::singleShot(0, this, [this] { OpenInput(); });
+}
+
+void TRecSoundF::OpenInput() {
+    if (!isVisible() || timer_->isActive()) return;
     if (!ring_.Open(format_.Pcm()))
         ShowErrorBox(
             "録音デバイスが開けません。録音なしで動作します。\rｻｳﾝﾄﾞﾚｺｰﾀﾞｰやｺﾝﾄﾛｰﾙﾊﾟﾈﾙ等で録音可能かどうかを"
             "確認下さい。");
-    timer_->start();
+    if (isVisible()) timer_->start();
 }
 
 void TRecSoundF::hideEvent(QHideEvent* event) {

@@ -38,6 +38,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Opens the microphone once the dialog shows; says so when it cannot.
+    void OpenInput();
     void ProcessBuffer(const std::uint8_t* buffer);
     void OpenVolumeControl(bool recording);
 
