@@ -121,11 +121,17 @@ protected:
         h.Write(stream);
         stream.Write(pcm.data(), static_cast<std::int32_t>(pcm.size()));
     }
-    // A new sound part from the main command dialog's "新規追加", which opens the recorder.
-    // "新規追加" stands two buttons before the focused "上書保存"; in the new/add dialog "ｻｳﾝﾄﾞ" is the
-    // fifth button after the focused "閉じる" ("新規", "ﾌｫﾙﾀﾞ", "画面", "ﾃｷｽﾄ"; the paste is off with an
-    // empty clipboard).
-    void AddSoundPart(const QString& id, int width, int height) {
+    // The program on a new board, and on it a new sound part from the main command dialog's
+    // "新規追加", which opens the recorder. "新規追加" stands two buttons before the focused "上書保存";
+    // in the new/add dialog "ｻｳﾝﾄﾞ" is the fifth button after the focused "閉じる" ("新規", "ﾌｫﾙﾀﾞ",
+    // "画面", "ﾃｷｽﾄ"; the paste is off with an empty clipboard).
+    void StartWithNewSoundPart(QProcess& program, std::string& window, int& width, int& height) {
+        const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
+        int x = 0, y = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+        TImg screen(1, 1);
+        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
+        const QString id = QString::fromStdString(window);
         ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
         ASSERT_TRUE(Click(id, ButtonCentreX(width, 0), height - kButtonSide / 2));
         const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
@@ -224,17 +230,14 @@ TEST_F(RealSoundTest, ALoopingToneIsHeardAtThreeQuartersAndFiveCtrlDownHalveIt) 
 
 TEST_F(RealSoundTest, ANewSoundPartIsRecordedInTheEditorAndSaved) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
     const std::string saved = env_.Folder() + "/recorded.jpeg";
     QProcess program;
     test::ProgramStop stop{program};
     std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+    int width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithNewSoundPart(program, window, width, height));
     const QString id = QString::fromStdString(window);
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
-    ASSERT_NO_FATAL_FAILURE(AddSoundPart(id, width, height));
     const std::string recorder = AwaitWindow("^録音開始ﾎﾞﾀﾝで録音開始$", 10000);
     if (recorder.empty()) Screenshot(screen);
     ASSERT_FALSE(recorder.empty()) << "the recorder did not open with the new sound part";
@@ -276,16 +279,11 @@ TEST_F(RealSoundTest, WithoutAMicrophoneTheRecorderSaysSoAndStaysUsable) {
     // Capture from a sound card that does not exist.
     std::ofstream(env_.Folder() + "/home/.asoundrc")
         << "pcm.!default {\n type asym\n playback.pcm \"null\"\n capture.pcm { type hw card 97 }\n}\n";
-    const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
     QProcess program;
     test::ProgramStop stop{program};
     std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
-    const QString id = QString::fromStdString(window);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
-    ASSERT_NO_FATAL_FAILURE(AddSoundPart(id, width, height));
+    int width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithNewSoundPart(program, window, width, height));
     const std::string box = AwaitWindow("^エラー$", 10000);
     ASSERT_FALSE(box.empty()) << "a missing microphone was not told";
     Key(QString::fromStdString(box), "Return");
