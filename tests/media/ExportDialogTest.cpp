@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -139,6 +140,8 @@ TEST_F(ExportDialogTest, AMovieOpensItsFolderOnlyWhenTheBoxAsksForIt) {
         auto* box = dialog.findChild<QCheckBox*>("OpenAfterSaveCBox2");
         ASSERT_NE(box, nullptr);
         box->setChecked(open);
+        // The movie this run writes, not one an earlier run left there.
+        QFile::remove(QString::fromStdString(folder + "/a.wmv"));
         const std::size_t before = FileM->LaunchQueue().Entries().size();
         dialog.OKBtn2Click();
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "/a.wmv")));
