@@ -242,8 +242,10 @@ void TTextEdit::Finish() {
     if (changePending_ || (defaults_ && target_)) ApplyToPart();  // which saves the text record
     ReportEdit();
     TObj* target = target_;
-    if (target && BoardRunning && IsBlankText(target->Text) && target->Parent && board_ &&
-        target->Root == board_->Root) {
+    // Only a text part goes: a calculation may just have turned the target into a table, whose
+    // text is empty.
+    if (target && BoardRunning && target->Kind == KindText && IsBlankText(target->Text) && target->Parent &&
+        board_ && target->Root == board_->Root) {
         target_ = nullptr;
         target->RemoveFromParent(-1, nullptr);  // recorded for undo; the part is gone afterwards
         return;

@@ -91,6 +91,27 @@ TEST_F(TextEditFormTest, DefaultAttributesModeFormatsTheWholeTextAndSavesWithout
     EXPECT_TRUE(hub.replacedOldTexts.empty());
 }
 
+// The editing area would use Shift+Enter and Ctrl+V itself; the window's menu takes them first.
+TEST_F(TextEditFormTest, TheMenusKeysWinOverTheEditingArea) {
+    TTextEditF form(nullptr);
+    form.OpenFor(root.get(), *part, IntRect{100, 100, 300, 200});
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool menu;
+    };
+    for (const Case c : {Case{Qt::Key_Return, Qt::ShiftModifier, true},
+                         Case{Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, true},
+                         Case{Qt::Key_V, Qt::ControlModifier, true}, Case{Qt::Key_Return, Qt::NoModifier, false},
+                         Case{Qt::Key_A, Qt::NoModifier, false}}) {
+        QKeyEvent override(QEvent::ShortcutOverride, c.key, c.modifiers);
+        override.setAccepted(false);
+        QApplication::sendEvent(form.RichEdit(), &override);
+        EXPECT_EQ(override.isAccepted(), !c.menu) << c.key << " with " << c.modifiers.toInt();
+    }
+    form.ApplyAndClose();
+}
+
 // A key pressed in a widget as the window system delivers it.
 void KeyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = {}) {

@@ -184,18 +184,22 @@ TEST_F(TextEditTest, SpacingIsStoredOnceAndGrayOnlyMarksThePart) {
 TEST_F(TextEditTest, EndingARunModeEditWithoutVisibleTextTakesThePartAway) {
     struct Case {
         const char* text;
+        std::int32_t kind;  // what the part is when the edit ends
         bool kept;
     };
-    for (const Case c : {Case{"", false}, Case{"\r\n\r\n", false}, Case{"  ", true}}) {
+    // A calculation that turned the text into a table leaves a part of another kind with no text.
+    for (const Case c : {Case{"", KindText, false}, Case{"\r\n\r\n", KindText, false},
+                         Case{"  ", KindText, true}, Case{"", KindBare, true}}) {
         TObj* note = new TObj(root.get(), "n", KindText, 0);
         note->SetText("x");
         edit.SetTarget(note);
         BoardRunning = 1;
         note->SetText(c.text);
+        if (c.kind != KindText) note->ChangeKind(c.kind, nullptr);
         edit.Finish();
         BoardRunning = 0;
         const bool kept = root->ContainsPart(note);
-        EXPECT_EQ(kept, c.kept) << "text of " << std::string(c.text).size() << " characters";
+        EXPECT_EQ(kept, c.kept) << "text of " << std::string(c.text).size() << " characters, kind " << c.kind;
         EXPECT_EQ(edit.Target() != nullptr, c.kept);
         edit.SetTarget(nullptr);
         if (kept) std::unique_ptr<TObj> gone = root->DetachChild(note);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QThread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,6 +188,53 @@ TEST_F(RealValuePartsTest, OneUndoBringsTheTypedTextBack) {
     std::string content = text->GetPlainText();
     while (!content.empty() && (content.back() == '\r' || content.back() == '\n')) content.pop_back();
     EXPECT_EQ(content, "y");
+}
+
+// A new text part written in the text window and ended with its calculation button stays on the
+// board as the part it became.
+TEST_F(RealValuePartsTest, TheTextWindowsCalculationKeepsThePartItMade) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        ASSERT_NO_FATAL_FAILURE(Open(program, path));
+        const QString id = QString::fromStdString(window_);
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
+        ASSERT_TRUE(Click(id, test::ButtonCentreX(kBoardWidth, 0), kBoardHeight - test::kButtonSide / 2));
+        const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
+        ASSERT_FALSE(command.empty()) << "the main command dialog did not show";
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab",
+                             "shift+Tab", "space"}));
+        const std::string add = AwaitWindow("^新規・追加$", 5000);
+        ASSERT_FALSE(add.empty()) << "the new/add dialog did not show";
+        ASSERT_TRUE(Xdotool(
+            {"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab", "Tab", "space"}));
+        const std::string editor = AwaitWindow("^ ﾃｷｽﾄ - ", 5000);
+        ASSERT_FALSE(editor.empty()) << "the text window did not open";
+        const QString text = QString::fromStdString(editor);
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", text, "type", "--delay", "80", "a=3+4"}).has_value());
+        ASSERT_TRUE(AwaitChangeAround(kBoardWidth / 2, kBoardHeight / 2, 150)) << "the typing did not show";
+        ASSERT_TRUE(Key(text, "shift+Return"));
+        ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ ﾃｷｽﾄ - ", 200).empty(); }, 5000))
+            << "the text window stayed open";
+        QThread::msleep(500);
+        Screenshot(screen_);
+        screen_.SavePngFile((QString(TALLISK_SHOT_FOLDER) + "/real-value-parts-text-window.png").toStdString(),
+                            false);
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+    }
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    // The assignment became a tick box that sets a when pressed.
+    TObj* box = nullptr;
+    std::string kinds;
+    for (auto& child : saved.Children) {
+        kinds += child->Name + ":" + std::to_string(child->Kind) + " ";
+        if (child->Kind == KindTable) box = child.get();
+    }
+    ASSERT_NE(box, nullptr) << "no table part among " << kinds;
+    EXPECT_NE(box->ExprSource.find("@@a"), std::string::npos) << box->ExprSource;
 }
 
 }  // namespace real_value_parts_test

@@ -424,6 +424,18 @@ void TTextEditF::resizeEvent(QResizeEvent* event) {
 
 bool TTextEditF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == statusBar_) return GripEvent(event);
+    if (watched == richEdit_ && event->type() == QEvent::ShortcutOverride) {
+        // The menu's keys win over the editing area's own use of them: Shift+Enter calculates
+        // instead of breaking the line, Ctrl+V pastes through the menu's rule.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        for (const QList<QAction*>& list : {richEdit_->actions(), actions()})
+            for (const QAction* action : list)
+                if (action->shortcut() == pressed) {
+                    event->ignore();
+                    return true;
+                }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (ForwardKeyDown && ForwardKeyDown(*key)) return true;
