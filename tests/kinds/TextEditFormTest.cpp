@@ -100,10 +100,11 @@ TEST_F(TextEditFormTest, TheMenusKeysWinOverTheEditingArea) {
         Qt::KeyboardModifiers modifiers;
         bool menu;
     };
-    for (const Case c : {Case{Qt::Key_Return, Qt::ShiftModifier, true},
-                         Case{Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, true},
-                         Case{Qt::Key_V, Qt::ControlModifier, true}, Case{Qt::Key_Return, Qt::NoModifier, false},
-                         Case{Qt::Key_A, Qt::NoModifier, false}}) {
+    for (const Case c :
+         {Case{Qt::Key_Return, Qt::ShiftModifier, true},
+          Case{Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, true},
+          Case{Qt::Key_V, Qt::ControlModifier, true}, Case{Qt::Key_Return, Qt::NoModifier, false},
+          Case{Qt::Key_A, Qt::NoModifier, false}}) {
         QKeyEvent override(QEvent::ShortcutOverride, c.key, c.modifiers);
         override.setAccepted(false);
         QApplication::sendEvent(form.RichEdit(), &override);

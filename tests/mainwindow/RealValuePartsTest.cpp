@@ -208,8 +208,8 @@ TEST_F(RealValuePartsTest, TheTextWindowsCalculationKeepsThePartItMade) {
                              "shift+Tab", "space"}));
         const std::string add = AwaitWindow("^新規・追加$", 5000);
         ASSERT_FALSE(add.empty()) << "the new/add dialog did not show";
-        ASSERT_TRUE(Xdotool(
-            {"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab", "Tab", "space"}));
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab",
+                             "Tab", "space"}));
         const std::string editor = AwaitWindow("^ ﾃｷｽﾄ - ", 5000);
         ASSERT_FALSE(editor.empty()) << "the text window did not open";
         const QString text = QString::fromStdString(editor);
@@ -220,8 +220,8 @@ TEST_F(RealValuePartsTest, TheTextWindowsCalculationKeepsThePartItMade) {
             << "the text window stayed open";
         QThread::msleep(500);
         Screenshot(screen_);
-        screen_.SavePngFile((QString(TALLISK_SHOT_FOLDER) + "/real-value-parts-text-window.png").toStdString(),
-                            false);
+        screen_.SavePngFile(
+            (QString(TALLISK_SHOT_FOLDER) + "/real-value-parts-text-window.png").toStdString(), false);
         ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
     }
     TObj saved(path);

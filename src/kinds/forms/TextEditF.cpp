@@ -428,7 +428,8 @@ bool TTextEditF::eventFilter(QObject* watched, QEvent* event) {
         // The menu's keys win over the editing area's own use of them: Shift+Enter calculates
         // instead of breaking the line, Ctrl+V pastes through the menu's rule.
         auto* key = static_cast<QKeyEvent*>(event);
-        const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        const QKeySequence pressed(
+            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
         for (const QList<QAction*>& list : {richEdit_->actions(), actions()})
             for (const QAction* action : list)
                 if (action->shortcut() == pressed) {
