@@ -67,6 +67,22 @@ TEST_F(ExportDialogTest, TheFileNameChoosesTheFormatAndTheCaptionShowsItsExtensi
     }
 }
 
+// The dialog is as large as the panel it shows: no stretched boxes with the other panel's room.
+TEST_F(ExportDialogTest, TheDialogFitsThePanelItShows) {
+    for (const bool movie : {false, true}) {
+        TSaveImageF dialog;
+        dialog.Path = movie ? "/d/a.avi" : "/d/a.png";
+        dialog.Board = board.get();
+        dialog.MoviePanel = movie;
+        dialog.show();
+        QApplication::processEvents();
+        QWidget* shown = movie ? dialog.SaveMoivePanel : dialog.SaveImagePanel;
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_LE(dialog.height(), shown->sizeHint().height() + 40) << "movie panel " << movie;
+        dialog.hide();
+    }
+}
+
 TEST_F(ExportDialogTest, SizesComeFromTheBoardTheStoreOrTheListIntoBothPanels) {
     TImageExportChoices stored;
     stored.Width = 320;

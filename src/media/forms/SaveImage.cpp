@@ -131,8 +131,8 @@ void TSaveImageF::BuildImagePanel() {
     v->addWidget(formats);
     AllPageCBox = check(SaveImagePanel, "AllPageCBox", "全ﾍﾟｰｼﾞを連番を付けて保存 (xxx_000)");
     ImageAndMaskCBox = check(SaveImagePanel, "ImageAndMaskCBox", "画像とマスク画像を保存 (xxx_M)");
-    GIFTrColorCBox = check(SaveImagePanel, "GIFTrColorCBox", "透明色を使用");
-    PNGTrColorCBox = check(SaveImagePanel, "PNGTrColorCBox", "透明色を使用");
+    GIFTrColorCBox = check(SaveImagePanel, "GIFTrColorCBox", "透明色を使用 (GIF)");
+    PNGTrColorCBox = check(SaveImagePanel, "PNGTrColorCBox", "透明色を使用 (PNG)");
     for (QCheckBox* b : {AllPageCBox, ImageAndMaskCBox, GIFTrColorCBox, PNGTrColorCBox}) v->addWidget(b);
     auto* jpeg = new QHBoxLayout;
     JpegCompLabel1 = new QLabel(Q("高画質"), SaveImagePanel);
@@ -212,6 +212,16 @@ void TSaveImageF::BuildMoviePanel() {
     OpenAfterSaveCBox2->setObjectName("OpenAfterSaveCBox2");
     v->addWidget(OpenAfterSaveCBox2);
     v->addLayout(ButtonRow(SaveMoivePanel, "2", OKBtn2, CancelBtn2, SetDefaultBtn2));
+}
+
+// The dialog takes the size of the one panel it shows, before it is placed on the screen.
+void TSaveImageF::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        SaveImagePanel->setVisible(!MoviePanel);
+        SaveMoivePanel->setVisible(MoviePanel);
+        adjustSize();
+    }
+    QDialog::setVisible(visible);
 }
 
 void TSaveImageF::showEvent(QShowEvent* event) {

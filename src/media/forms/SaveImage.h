@@ -67,6 +67,8 @@ public:
     QLineEdit *StartPageNoEdit, *EndPageNoEdit;
     QPushButton *OKBtn, *OKBtn2, *CancelBtn, *CancelBtn2, *SetDefaultBtn, *SetDefaultBtn2;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
