@@ -413,7 +413,7 @@ bool TExecDM::StoreProperty(TObj& part, std::int32_t id, const StackEntry& value
         case 1: {
             const double x = part.Settings.StepAnim() ? std::floor(w) : w;
             if (x == part.PagePos) return false;
-            part.SetPagePosQuiet(x);
+            part.StorePagePos(x);
             part.Settings.SetGlideStart(part.PagePos);
             return true;
         }
@@ -460,7 +460,7 @@ bool TExecDM::StoreProperty(TObj& part, std::int32_t id, const StackEntry& value
                 for (std::int32_t page = 0; page < part.PageCount(); ++page) {
                     if (part.GetPageName(page) != wanted) continue;
                     if (page != part.PagePos) {
-                        part.SetPagePosQuiet(page);
+                        part.StorePagePos(page);
                         part.Settings.SetGlideStart(part.PagePos);
                     }
                     break;

@@ -453,7 +453,12 @@ public:
     // --- page position ---
     void SetPagePos(double x);
     void ChangePagePos(TObj* sender, std::int32_t target, double x);
+    // The page position and the current page, without applying the page: no events, no marks.
     void SetPagePosQuiet(double x);
+    // Only the page position, for a change that `SetPagePosFrom` applies next: the current page
+    // stays until then, so that applying the page sees the page change (and starts a sound, a
+    // recording or a launcher on its new page).
+    void StorePagePos(double x);
     void SetPagePosFrom(TObj* sender, const double* old, std::int32_t oldTarget);
     void SetPageNameFrom(TObj* sender, const std::string* oldName);
     void ApplyPage(std::int32_t mode, TObj* sender);

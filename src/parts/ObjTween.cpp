@@ -73,9 +73,13 @@ void TObj::Clamp(double& x) {
 }
 
 void TObj::SetPagePosQuiet(double x) {
+    StorePagePos(x);
+    CurPage = static_cast<std::int32_t>(PagePos);
+}
+
+void TObj::StorePagePos(double x) {
     Clamp(x);
     PagePos = x;
-    CurPage = static_cast<std::int32_t>(x);
 }
 
 void TObj::SetPagePos(double x) {

@@ -434,7 +434,7 @@ void RefreshFromPlacement(TRecObjData& r, TObj& part, std::int32_t code) {
             if (n) value = std::clamp(value, 0.0, part.PageCount() - 0.00000001);
             if (value == part.PagePos) return;
             part.SetTargetPage(q->TargetPage);
-            part.SetPagePosQuiet(value);
+            part.StorePagePos(value);
             part.SetPagePosFrom(source, nullptr, -1);
             return;
         }

@@ -125,7 +125,7 @@ bool ExchangePropertyEvent(TRecObjData& r, TObj& part, std::int32_t code, std::i
             const double x = code == 1 && part.Settings.StepAnim() ? std::floor(v) : v;
             if (x == part.PagePos) break;
             previous = {true, part.PagePos, 0, {}};
-            part.SetPagePosQuiet(x);
+            part.StorePagePos(x);
             part.Settings.SetGlideStart(x);
             part.SetTargetPage(-1);
             part.SetPagePosFrom(owner, nullptr, -1);
@@ -278,7 +278,7 @@ bool ExchangePropertyEvent(TRecObjData& r, TObj& part, std::int32_t code, std::i
             if (x == part.PagePos && (code == 103 || next == part.TargetPage())) break;
             previous = {
                 true, before, beforeNext < 0 ? static_cast<double>(NoPage) : part.GetPageId(beforeNext), {}};
-            part.SetPagePosQuiet(x);
+            part.StorePagePos(x);
             part.Settings.SetGlideStart(x);
             part.SetTargetPage(next);
             part.SetPagePosFrom(owner, nullptr, -1);

@@ -56,7 +56,7 @@ std::vector<std::int32_t> Integers(const std::string& text) {
 
 // Turns the part to page position `v` through the page setters, with `next` as the next page.
 void TurnPage(TObj& part, double v, std::int32_t next, TObj* source) {
-    part.SetPagePosQuiet(v);
+    part.StorePagePos(v);
     part.Settings.SetGlideStart(v);
     part.SetTargetPage(next);
     part.SetPagePosFrom(source, nullptr, -1);

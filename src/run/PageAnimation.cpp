@@ -225,7 +225,7 @@ bool TSimMainF::AdvanceAnimation(TObj& part) {
     if (part.Settings.StepAnim()) pos = std::floor(pos);
     if (pos != part.PagePos) {
         const double old = part.PagePos;
-        part.SetPagePosQuiet(pos);
+        part.StorePagePos(pos);
         part.SetTargetPage(-1);
         part.SetPagePosFrom(&part, &old, -1);
     }

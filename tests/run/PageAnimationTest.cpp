@@ -335,6 +335,31 @@ struct FillData final : TKindData {
     }
 };
 
+// A part's own page hook (a sound starting, a recording playing) runs when an animation brings
+// the part to a new page.
+struct PageHookData final : TKindData {
+    explicit PageHookData(TObj& owner) : TKindData(owner) {}
+    void OnPageChanged(TObj* /*sender*/) override { pages.push_back(Owner().CurPage); }
+    static inline std::vector<std::int32_t> pages;
+};
+
+TEST_F(PageTest, AnAnimationRunsThePageHookOfEachPageItReaches) {
+    RegisterKindData(KindSound, [](TObj& owner) -> std::unique_ptr<TKindData> {
+        return std::make_unique<PageHookData>(owner);
+    });
+    PageHookData::pages.clear();
+    TObj& sound = AddPart("Sound");
+    sound.ChangeKind(KindSound, nullptr);
+    sound.InsertPage(1, "PLAY", -1);
+    sound.Settings.AnimModeCode() = 1;  // pages of 1000 ms, over and over
+    engine->BeginRun(*board);
+    FirstLoopTick();
+    engine->StartAnimation(sound, -1, 0, &sound);
+    for (int i = 0; i < 250; ++i) StepsOfTick();
+    EXPECT_EQ(PageHookData::pages, (std::vector<std::int32_t>{1, 0}));
+    UnregisterKindData(KindSound);
+}
+
 TEST_F(PageTest, HeadlessRunOfAnAnimatedPartRendersEachPageInTurn) {
     RegisterKindData(KindDraw, [](TObj& owner) -> std::unique_ptr<TKindData> {
         return std::make_unique<FillData>(owner);
