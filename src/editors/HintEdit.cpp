@@ -679,7 +679,8 @@ void THintEditF::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange) return;
     if (isActiveWindow()) {
         updatePending_ = false;
-        UpdateFromObj();
+        // Back from the find dialog, its replacements are committed first (OpenFind).
+        if (!findShowing_) UpdateFromObj();
         return;
     }
     for (std::size_t i = 0; i < fields_.size(); ++i)

@@ -197,6 +197,7 @@ private:
     QSplitter* splitter_ = nullptr;
     QMenu* equMenu_ = nullptr;
     TFindF* find_ = nullptr;
+    bool findShowing_ = false;  // while the find dialog runs on the memo
 };
 
 }  // namespace tallisk

@@ -346,7 +346,14 @@ void THintEditF::ReloadExpression() {
 void THintEditF::OpenFind() {
     if (!find_) find_ = new TFindF(this);
     find_->SetTarget(equMemo_);
+    const QString before = equMemo_->toPlainText();
+    findShowing_ = true;
     find_->exec();
+    findShowing_ = false;
+    // The replacements are edits of the memo made while this window was not the active one: they
+    // are committed as when the memo is left, before the window's return to the front reloads the
+    // memo from the part.
+    if (equMemo_->toPlainText() != before) CommitExpression();
 }
 
 void THintEditF::ExportExpressions() {

@@ -10,10 +10,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTimer>
 #include <numbers>
 
 #include "common/Globals.h"
 #include "editors/EditorsInstallation.h"
+#include "editors/Find.h"
 #include "editors/FindObj.h"
 #include "editors/FindObjRules.h"
 #include "editors/HintEdit.h"
@@ -148,6 +150,27 @@ TEST_F(InfoWindowTest, ExpressionCommitAndBuildPostTheCompileCommand) {
     PressKey(window->EquMemo(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(commands.posted.size(), 2u);
     EXPECT_EQ(hub.recorded, 1);
+}
+
+// Replacing in the find dialog edits the memo while the window is not the active one; the
+// replacements reach the part instead of being thrown away when the window comes back to the front.
+TEST_F(InfoWindowTest, FindAndReplaceReachesThePart) {
+    part->ExprSource = "d = @@b*2+@@b*4;";
+    window->UpdateFromObj();
+    QTimer::singleShot(0, [] {
+        auto* find = dynamic_cast<TFindF*>(QApplication::activeModalWidget());
+        if (!find) return;
+        find->FindBox()->setText("@@b");
+        find->ReplaceBox()->setText("@@c");
+        find->Run(TFindAction::ReplaceAll);
+        find->reject();
+    });
+    window->OpenFind();
+    window->UpdateFromObj();  // what the window's return to the front does
+    EXPECT_EQ(part->ExprSource, "d = @@c*2+@@c*4;");
+    EXPECT_EQ(window->EquMemo()->toPlainText().toStdString(), "d = @@c*2+@@c*4;");
+    ASSERT_EQ(commands.posted.size(), 1u);
+    EXPECT_EQ(commands.posted[0], std::make_pair(58, part));
 }
 
 TEST_F(InfoWindowTest, FlagsAndPagesAreRecordedWithTheHub) {
