@@ -122,26 +122,15 @@ protected:
         stream.Write(pcm.data(), static_cast<std::int32_t>(pcm.size()));
     }
     // The program on a new board, and on it a new sound part from the main command dialog's
-    // "新規追加", which opens the recorder. "新規追加" stands two buttons before the focused "上書保存";
-    // in the new/add dialog "ｻｳﾝﾄﾞ" is the fifth button after the focused "閉じる" ("新規", "ﾌｫﾙﾀﾞ",
-    // "画面", "ﾃｷｽﾄ"; the paste is off with an empty clipboard).
+    // "新規追加", which opens the recorder.
     void StartWithNewSoundPart(QProcess& program, std::string& window, int& width, int& height) {
         const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
         int x = 0, y = 0;
         ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
         TImg screen(1, 1);
         ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
-        const QString id = QString::fromStdString(window);
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
-        ASSERT_TRUE(Click(id, ButtonCentreX(width, 0), height - kButtonSide / 2));
-        const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
-        ASSERT_FALSE(command.empty()) << "the main command dialog did not show";
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab",
-                             "shift+Tab", "space"}));
-        const std::string add = AwaitWindow("^新規・追加$", 5000);
-        ASSERT_FALSE(add.empty()) << "the new/add dialog did not show";
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab",
-                             "Tab", "Tab", "space"}));
+        ASSERT_NO_FATAL_FAILURE(
+            PressNewAddButton(QString::fromStdString(window), width, height, test::kNewAddTabsToSound));
     }
     std::string sound_;
 };

@@ -200,16 +200,7 @@ TEST_F(RealValuePartsTest, TheTextWindowsCalculationKeepsThePartItMade) {
         test::ProgramStop stop{program};
         ASSERT_NO_FATAL_FAILURE(Open(program, path));
         const QString id = QString::fromStdString(window_);
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
-        ASSERT_TRUE(Click(id, test::ButtonCentreX(kBoardWidth, 0), kBoardHeight - test::kButtonSide / 2));
-        const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
-        ASSERT_FALSE(command.empty()) << "the main command dialog did not show";
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(command), "key", "shift+Tab",
-                             "shift+Tab", "space"}));
-        const std::string add = AwaitWindow("^新規・追加$", 5000);
-        ASSERT_FALSE(add.empty()) << "the new/add dialog did not show";
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(add), "key", "Tab", "Tab", "Tab",
-                             "Tab", "space"}));
+        ASSERT_NO_FATAL_FAILURE(PressNewAddButton(id, kBoardWidth, kBoardHeight, test::kNewAddTabsToText));
         const std::string editor = AwaitWindow("^ ﾃｷｽﾄ - ", 5000);
         ASSERT_FALSE(editor.empty()) << "the text window did not open";
         const QString text = QString::fromStdString(editor);

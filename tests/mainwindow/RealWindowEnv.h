@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,9 +29,9 @@
 #include "board/QzExe.h"
 #include "container/VFile.h"
 #include "expr/Prog.h"
+#include "imaging/Image.h"
 #include "machine/Exec.h"
 #include "machine/MachineStartup.h"
-#include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
@@ -290,6 +291,9 @@ protected:
     // keyboard as a person does without the mouse: `tabs` key presses on from the save button, which
     // has the focus when the dialog shows.  Use under ASSERT_NO_FATAL_FAILURE.
     void PressDialogButton(const QString& board, int clientWidth, int clientHeight, int tabs);
+    // Opens the new/add dialog from the main command dialog and presses its button `tabs` key
+    // presses on from its focused cancel button.  Use under ASSERT_NO_FATAL_FAILURE.
+    void PressNewAddButton(const QString& board, int clientWidth, int clientHeight, int tabs);
     // Answers the file dialog of the title with the path, as a person types it.  With a board window
     // the pointer rests at (x, y) of it meanwhile: that is where files brought in land.  Use under
     // ASSERT_NO_FATAL_FAILURE.
@@ -430,6 +434,11 @@ inline void RealWindowTest::StrokeAndSave(ProgramWindow& shown, const std::strin
 constexpr int kTabsToSaveAs = 1;
 constexpr int kTabsToTransparentBackground = 7;
 constexpr int kTabsToFileBackground = 9;
+// Backwards (Shift+Tab) to the new/add button; in the new/add dialog, from its focused cancel
+// button on to ﾃｷｽﾄ and ｻｳﾝﾄﾞ (新規, ﾌｫﾙﾀﾞ, 画面 come first; 貼付け is off with an empty clipboard).
+constexpr int kTabsToNewAdd = -2;
+constexpr int kNewAddTabsToText = 4;
+constexpr int kNewAddTabsToSound = 5;
 
 inline void RealWindowTest::PressDialogButton(const QString& board, int clientWidth, int clientHeight,
                                               int tabs) {
@@ -444,6 +453,17 @@ inline void RealWindowTest::PressDialogButton(const QString& board, int clientWi
     if (dialog.empty()) KeepScreenshot("real-window-no-command-dialog.png");
     ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
     QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
+    for (int i = 0; i < std::abs(tabs); ++i) keys << (tabs < 0 ? "shift+Tab" : "Tab");
+    keys << "space";
+    ASSERT_TRUE(Xdotool(keys).has_value());
+}
+
+inline void RealWindowTest::PressNewAddButton(const QString& board, int clientWidth, int clientHeight,
+                                              int tabs) {
+    ASSERT_NO_FATAL_FAILURE(PressDialogButton(board, clientWidth, clientHeight, kTabsToNewAdd));
+    const std::string add = AwaitWindow("^新規・追加$", 5000);
+    ASSERT_FALSE(add.empty()) << "the new/add dialog did not show";
+    QStringList keys = {"windowfocus", "--sync", QString::fromStdString(add), "key"};
     for (int i = 0; i < tabs; ++i) keys << "Tab";
     keys << "space";
     ASSERT_TRUE(Xdotool(keys).has_value());
