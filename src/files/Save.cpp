@@ -111,6 +111,14 @@ std::string DefaultExtensionForFilter(const std::string& filter, std::int32_t in
     return Trim(pattern.substr(dot, stop == std::string::npos ? std::string::npos : stop - dot));
 }
 
+namespace {
+
+void MarkSaved(const TSaveContext& context) {
+    if (context.Saved) context.Saved();
+}
+
+}  // namespace
+
 std::string SaveBoard(TSaveContext& context) {
     TObj* board = context.Board;
     if (!board || !board->PFile) return {};
@@ -128,13 +136,17 @@ std::string SaveBoard(TSaveContext& context) {
         const std::int32_t result = board->SaveDocument(documentPath, false, 100);
         BeginProgress("", false);
         MainWindowServices().RequestTitleRefresh();
-        return result == 0 ? documentPath : std::string();
+        if (result != 0) return {};
+        MarkSaved(context);
+        return documentPath;
     }
     if (ext == ".jpeg" || ext == ".jpg") {
         if (StandaloneProgramMode) return {};
         target = documentPath;
     } else if (ext == ".bmp" || ext == ".dib" || ext == ".gif" || ext == ".png") {
-        return ExportPictures(documentPath, *board, false) ? documentPath : std::string();
+        if (!ExportPictures(documentPath, *board, false)) return {};
+        MarkSaved(context);
+        return documentPath;
     } else if (StandaloneProgramMode) {
         if (ext != ".exe") return {};
         target = UpdateBoardPath(documentPath);
@@ -166,7 +178,9 @@ std::string SaveBoard(TSaveContext& context) {
     board->ResetRecordingsOnPage(true);
     DrawingModuleServices().ClearLayerUnsaved();
     MainWindowServices().RequestTitleRefresh();
-    return result == 0 ? target : std::string();
+    if (result != 0) return {};
+    MarkSaved(context);
+    return target;
 }
 
 std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
@@ -251,8 +265,9 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
         }
         MainWindowServices().RequestTitleRefresh();
         BeginProgress("ﾌｧｲﾙ保存中 - " + path, false);
-        part->SaveDocument(path, true, 100);
+        const std::int32_t result = part->SaveDocument(path, true, 100);
         BeginProgress("", false);
+        if (isBoard && result == 0) MarkSaved(context);
     } else {
         path = WithoutExtension(path) + ".jpeg";
         if (isBoard && type == SaveTypeBoard) {
@@ -265,7 +280,10 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
         if (isBoard || type == SaveTypeDocument) {
             const bool older = isBoard && type == SaveTypeBoard && filterIndex == 3;
             const std::int32_t result = older ? part->SaveAsJpegBoard(path) : part->SaveAsImageBoard(path);
-            if (isBoard && type == SaveTypeBoard && result == 0) StoreLastSaveFileName(path);
+            if (isBoard && type == SaveTypeBoard && result == 0) {
+                StoreLastSaveFileName(path);
+                MarkSaved(context);
+            }
         } else {
             auto copy = std::make_unique<TObj>(nullptr, *part, true, 0x8000);
             copy->SaveAsImageBoard(path);

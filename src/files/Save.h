@@ -3,6 +3,7 @@
 // program.  The writers themselves are the container's; this decides which runs, with which file
 // name, after which question, and what changes afterwards.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tallisk {
@@ -43,6 +44,8 @@ struct TSaveContext {
     // window.  An overwrite save then hands the part back.
     std::string LinkEditName;
     std::uint64_t LinkEditParent = 0;
+    // Called once the open board was written whole to a file: what it holds now is saved.
+    std::function<void()> Saved;
 };
 
 enum : std::int32_t {

@@ -346,6 +346,8 @@ void TMainForRunF::OpenStartBoard() {
         PostCommand(0, 1, 64);  // the page background: transparent
     }
     RebuildCaption();
+    // The board as opened is what its file holds.
+    MarkBoardSaved();
 }
 
 std::string TMainForRunF::BaseFolder() { return DocumentsFolder; }

@@ -376,6 +376,9 @@ private:
     void RequestStop() override;
     TSaveContext* SaveContext() override;
     TOpenContext* OpenContext() override;
+    // Whether the board has changed since it was opened or last saved, and the note that it is saved.
+    bool BoardModified();
+    void MarkBoardSaved();
     TImportContext* ImportContext() override;
     void ShowMainDialog() override;
     // A borderless board comes back above the other windows; a framed one to the front.
@@ -428,6 +431,9 @@ private:
     TInstanceMessages messages_;
     std::int32_t windowMode_ = 0;
     QRect alternateBounds_;
+    // The frame around the client area, seen last while the window had one: right after the border
+    // comes back the window system may not have framed it yet.
+    QSize keptFrame_;
     bool slideShow_ = false;
     bool translucent_ = false;
     bool monitorsChanged_ = false;
@@ -441,6 +447,8 @@ private:
     TOpenContext open_;
     TImportContext import_;
     std::vector<std::string> pendingDrops_;
+    // The change hub's count when the board was opened or last saved (`BoardModified`).
+    std::uint64_t savedChanges_ = 0;
     // Made on first use and kept: the on-board tool buttons call its handlers too.
     std::unique_ptr<TQzDialogF> mainDialog_;
     TBoardOptionFlags options_;

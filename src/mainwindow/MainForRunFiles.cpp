@@ -19,12 +19,17 @@ TSaveContext* TMainForRunF::SaveContext() {
     save_.DocumentPath = &DocumentPath;
     save_.LinkEditName = LinkEditName;
     save_.LinkEditParent = static_cast<std::uint64_t>(LinkEditParent);
+    if (!save_.Saved) save_.Saved = [this] { MarkBoardSaved(); };
     return save_.Board ? &save_ : nullptr;
 }
 
+void TMainForRunF::MarkBoardSaved() { savedChanges_ = ChangeHub().ChangeCount(); }
+
+bool TMainForRunF::BoardModified() { return ChangeHub().ChangeCount() != savedChanges_; }
+
 TOpenContext* TMainForRunF::OpenContext() {
     open_.Save = SaveContext();
-    open_.BoardModified = view_.CaptionDirty;
+    open_.BoardModified = BoardModified();
     open_.PendingDrops = &pendingDrops_;
     if (!open_.SetCurrentBoard)
         open_.SetCurrentBoard = [this](std::unique_ptr<TObj> board) {

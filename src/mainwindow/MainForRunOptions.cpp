@@ -171,6 +171,8 @@ void TMainForRunF::SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindo
     old.reset();
     if (pumpHeld) ResumeMessagePump();
     RebuildCaption();
+    // The board as opened is what its file holds.
+    MarkBoardSaved();
 }
 
 void TMainForRunF::ClearBoardPageForReplace() {

@@ -559,6 +559,9 @@ public:
     // that many operations from it (negative = back).
     virtual void RequestGoto(std::int32_t /*value*/) = 0;
     virtual std::int32_t GetUndoPosition() = 0;
+    // The changes the history has taken in or stepped over so far; the board has changed since a
+    // moment when the count differs from the one noted then (an open or a save).
+    virtual std::uint64_t ChangeCount() = 0;
     // Drops the whole history (another board, joining a shared board).
     virtual void ClearUndoHistory() = 0;
 
@@ -634,6 +637,7 @@ public:
     void RequestRedo() override {}
     void RequestGoto(std::int32_t /*value*/) override {}
     std::int32_t GetUndoPosition() override { return 0; }
+    std::uint64_t ChangeCount() override { return 0; }
     void ClearUndoHistory() override {}
     void NotifyLayerDrawn(std::int32_t /*page*/, const IntRect* /*rect*/, TObj* /*source*/,
                           std::int32_t /*flags*/) override {}

@@ -138,6 +138,7 @@ public:
     void DispatchUndoRequest() override;
     void EndUndoStep() override;
     std::int32_t GetUndoPosition() override;
+    std::uint64_t ChangeCount() override;
     void ClearUndoHistory() override;
     std::int32_t RememberedPosition() const { return rememberedPosition_; }
     std::int32_t GotoOffset() const { return gotoOffset_; }

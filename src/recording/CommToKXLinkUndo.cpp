@@ -39,6 +39,8 @@ void TCommToKXLinkF::EndUndoStep() { tallisk::EndUndoStep(UndoRecorder()); }
 
 std::int32_t TCommToKXLinkF::GetUndoPosition() { return UndoRecorder().historyPos; }
 
+std::uint64_t TCommToKXLinkF::ChangeCount() { return UndoRecorder().historyChanges; }
+
 void TCommToKXLinkF::ClearUndoHistory() { TrimHistory(UndoRecorder(), 0, false, -1); }
 
 }  // namespace tallisk

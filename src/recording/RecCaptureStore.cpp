@@ -44,6 +44,7 @@ void Insert(TRecObjData& r, std::int32_t target, std::int32_t codeWord, std::int
     const auto at = r.events.begin() + r.historyPos;
     r.events.insert(at, {target, codeWord, valueWord});
     r.historyPos += 3;
+    ++r.historyChanges;
     LimitHistory(r);
 }
 

@@ -165,6 +165,7 @@ void StepHistory(TRecObjData& r, std::int32_t steps) {
         now = std::min(i, Size(r));
         for (std::int32_t k = old; k + 3 <= now; k += 3) ReapplyPlacement(r, k);
     }
+    if (now != r.historyPos) ++r.historyChanges;
     r.historyPos = now;
     UpdateButtons(r);
 }

@@ -140,6 +140,9 @@ public:
 
     // --- the undo history ---
     std::int32_t historyPos = 0;  // word index just after the last applied entry
+    // Entries stored and steps taken back or forward, counted over the recorder's life: the board
+    // has changed since a moment when the count differs from the one noted then.
+    std::uint64_t historyChanges = 0;
     std::int32_t historyTick = 0;
     std::vector<TRecPartEntry> historyTable;
     std::int32_t historyLastIndex = 0;

@@ -130,5 +130,39 @@ TEST_F(RealFilesTest, ImportedPictureIsSavedAsAJpegBoardAndShowsWhenTheFileIsOpe
     again.waitForFinished(3000);
 }
 
+// Opening another board asks first when the board has changed since it was opened, and not when it
+// has not; cancelling the question keeps the changed board.
+TEST_F(RealFilesTest, OpeningAnotherBoardAsksOnlyWhenTheBoardHasChanged) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string first = MakeBoard(kBoardWidth, kBoardHeight);
+    const std::string second = env_.Folder() + "/second.jpeg";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(first), QString::fromStdString(second)));
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, first, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    ASSERT_NO_FATAL_FAILURE(AwaitBoardOnScreen(screen, x, y, width, height));
+
+    ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, test::kTabsToOpen));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^ファイルを開く$", second));
+    EXPECT_FALSE(AwaitWindow("^second ", 10000).empty()) << "the unchanged board was not replaced";
+    EXPECT_TRUE(AwaitWindow("^確認$", 500).empty()) << "an unchanged board asked before it was replaced";
+
+    ASSERT_TRUE(Drag(id, width / 4, width / 2, height / 3));
+    QThread::msleep(300);
+    ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, test::kTabsToOpen));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^ファイルを開く$", first));
+    const std::string question = AwaitWindow("^確認$", 10000);
+    if (question.empty()) LeaveScreenshot();
+    ASSERT_FALSE(question.empty()) << "the changed board was replaced without a question";
+    ASSERT_TRUE(Key(QString::fromStdString(question), "Escape"));
+    ASSERT_TRUE(AwaitClosed("^確認$"));
+    QThread::msleep(300);
+    EXPECT_FALSE(AwaitWindow("^second ", 2000).empty()) << "cancelling did not keep the changed board";
+}
+
 }  // namespace real_files_test
 }  // namespace tallisk

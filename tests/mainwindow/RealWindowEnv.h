@@ -434,6 +434,8 @@ inline void RealWindowTest::StrokeAndSave(ProgramWindow& shown, const std::strin
 constexpr int kTabsToSaveAs = 1;
 constexpr int kTabsToTransparentBackground = 7;
 constexpr int kTabsToFileBackground = 9;
+// Backwards (Shift+Tab) to the open button.
+constexpr int kTabsToOpen = -1;
 // Backwards (Shift+Tab) to the new/add button; in the new/add dialog, from its focused cancel
 // button on to ﾃｷｽﾄ and ｻｳﾝﾄﾞ (新規, ﾌｫﾙﾀﾞ, 画面 come first; 貼付け is off with an empty clipboard).
 constexpr int kTabsToNewAdd = -2;

@@ -104,6 +104,22 @@ TEST_F(UndoTest, UndoingAPageTurnRunsThePageHook) {
     UnregisterKindData(KindSound);
 }
 
+// The count that tells the main window whether the board changed since it was opened or saved:
+// every change and every step back or forward counts; clearing the history does not take it back.
+TEST_F(UndoTest, EveryChangeAndStepCountsForTheBoardsChangedState) {
+    const std::uint64_t start = Hub().ChangeCount();
+    MovePart(10, 20, 1);
+    const std::uint64_t changed = Hub().ChangeCount();
+    EXPECT_GT(changed, start);
+    Step(true);
+    EXPECT_GT(Hub().ChangeCount(), changed);
+    const std::uint64_t undone = Hub().ChangeCount();
+    Step(true);  // nothing left to undo
+    EXPECT_EQ(Hub().ChangeCount(), undone);
+    Hub().ClearUndoHistory();
+    EXPECT_EQ(Hub().ChangeCount(), undone);
+}
+
 TEST_F(UndoTest, ANewChangeAfterAnUndoDropsTheRedoBranch) {
     MovePart(10, 0, 0);
     MovePart(20, 0, 0);
