@@ -81,6 +81,7 @@ void TMainForRunF::KeepWindowRect() {
         return;
     const QRect bounds = frameGeometry();
     if (bounds.width() > 0) QzExeDM->Settings.WindowRect = ToIntRect(bounds);
+    keptFrame_ = bounds.size() - size();
 }
 
 void TMainForRunF::moveEvent(QMoveEvent* event) {

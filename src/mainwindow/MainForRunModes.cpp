@@ -85,7 +85,8 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
     const std::int32_t previous = windowMode_;
     TQzExeDM* engine = ToolsEngine();
     const auto placeFrame = [&](const QRect& outer) {
-        const QSize frame = frameGeometry().size() - geometry().size();
+        QSize frame = frameGeometry().size() - geometry().size();
+        if (frame.isNull()) frame = keptFrame_;
         if (frameGeometry() == outer) return;
         move(outer.topLeft());
         resize(outer.size() - frame);
@@ -125,6 +126,8 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
     } else if (mode == kWindowFullScreen) {
         MinimizeOtherInstances();
         setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        // Without a border first: the framed bounds kept for the way back are not the monitor's.
+        setWindowFlag(Qt::FramelessWindowHint, true);
         if (QScreen* s = QGuiApplication::screens().value(WindowMonitorIndex())) {
             if (windowHandle()) windowHandle()->setScreen(s);
             setGeometry(monitor);

@@ -114,15 +114,26 @@ TEST_F(WindowModesTest, APlacementAnewGoesBackWhenAskedAgain) {
 
 TEST_F(WindowModesTest, FullScreenCoversTheMonitorAndFramedComesBack) {
     window.show();
+    window.SetWindowMode(kWindowFramed);
+    QApplication::processEvents();
+    const QRect framed = window.frameGeometry();
+    const QSize framedSize = window.size();
     window.SetWindowMode(kWindowFullScreen);
+    QApplication::processEvents();
     EXPECT_EQ(window.WindowMode(), kWindowFullScreen);
     EXPECT_TRUE(window.isFullScreen());
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint) << "full screen has no border";
+    // The framed bounds are kept for the way back, not the monitor's.
+    const IntRect kept = QzExeDM->Settings.WindowRect;
+    EXPECT_EQ(QRect(kept.left, kept.top, kept.right - kept.left, kept.bottom - kept.top), framed);
     window.SetWindowMode(kWindowOnTop);
     EXPECT_FALSE(window.isFullScreen());
+    EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window.WindowMode(), kWindowOnTop);
     window.SetWindowMode(kWindowFramed);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window.size(), framedSize) << "the framed window did not come back";
 }
 
 TEST_F(WindowModesTest, AfterAPageKindSwitchOnlyAKeptOnTopOrBorderlessWindowStaysOnTop) {
