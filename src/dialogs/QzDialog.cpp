@@ -47,7 +47,6 @@ struct ButtonText {
     const char* Hint;
 };
 
-// Commands whose dialogs, panels or subsystems are not here yet stay disabled.
 // The command that switches the current page's kind, and the kind of a page with a linked program.
 constexpr std::int32_t kSwitchPageKindCommand = 64;
 constexpr std::int32_t kLinkedProgramPage = 2;
@@ -56,17 +55,6 @@ constexpr std::int32_t kCameraPartChoice = 0, kCameraBackgroundChoice = 1, kCame
                        kCameraStillChoice = 5;
 constexpr std::int32_t kCameraPage = 3;
 constexpr std::int32_t kCameraStillCommand = 86;
-
-bool NotYetAvailable(TQzDialogButton id) {
-    switch (id) {
-        case GridDispBtn:
-        case HideOrShowToolBtn:
-        case HintDispBtn:
-            return true;
-        default:
-            return false;
-    }
-}
 
 }  // namespace
 
@@ -185,6 +173,9 @@ TQzDialogF::TQzDialogF(TQzDialogHost& host, QWidget* owner) : QDialog(owner), ho
     for (const TQzDialogButton id :
          {PageBackQzBtn, PageBackPCBtn, PageBackCameraBtn, NormalWindowBtn, TopMostWindowBtn, FullScreenBtn})
         connect(Button(id), &QAbstractButton::clicked, this, [this, id] { WindowModeBtnClick(id); });
+    connect(Button(GridDispBtn), &QAbstractButton::clicked, this, [this] { GridDispBtnClick(); });
+    connect(Button(HintDispBtn), &QAbstractButton::clicked, this, [this] { HintDispBtnClick(); });
+    connect(Button(HideOrShowToolBtn), &QAbstractButton::clicked, this, [this] { HideOrShowToolBtnClick(); });
     connect(help, &QAbstractButton::clicked, this, [this] { HelpBtnClick(); });
     connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
 
@@ -203,7 +194,7 @@ void TQzDialogF::Refresh() {
     for (std::int32_t id = 0; id < QzDialogButtonCount; ++id) {
         QAbstractButton* button = buttons_[static_cast<std::size_t>(id)];
         const auto which = static_cast<TQzDialogButton>(id);
-        button->setEnabled(view.Enabled[static_cast<std::size_t>(id)] && !NotYetAvailable(which));
+        button->setEnabled(view.Enabled[static_cast<std::size_t>(id)]);
         if (button->isCheckable()) button->setChecked(view.Down[static_cast<std::size_t>(id)]);
     }
     Button(HideOrShowToolBtn)->setText(QString::fromStdString(view.HideToolCaption));
@@ -283,6 +274,36 @@ void TQzDialogF::WindowModeBtnClick(TQzDialogButton button) {
         QzExeDM->PendingLayout = request.Layout;
         QzExeDM->PendingPageKind = request.PageKind;
         if (button == PageBackPCBtn) DropSnapshotForNewBackground();
+    }
+    hide();
+    reject();
+}
+
+void TQzDialogF::GridDispBtnClick() {
+    hide();
+    if (QzExeDM) {
+        // The button has turned over already: its state is the grid's new one.
+        QzExeDM->GridOn = Button(GridDispBtn)->isChecked();
+        QzExeDM->WriteExeConfig(nullptr);
+        QzExeDM->UpdateGridState();
+        if (TObj* board = QzExeDM->Board) TObj::SetDirtyFlags(*board, board->DirtyFlags | DirtyAll);
+    }
+    reject();
+}
+
+void TQzDialogF::HintDispBtnClick() {
+    hide();
+    if (QzExeDM) QzExeDM->HintWinMItemClick();
+    reject();
+}
+
+void TQzDialogF::HideOrShowToolBtnClick() {
+    if (QzExeDM) {
+        // Bit 0x100 of the bar's display word hides the buttons until the pointer comes to them.
+        TQzExeDM& engine = *QzExeDM;
+        engine.ShowToolButtons((engine.BarDisplay & 0x100) != 0, false);
+        engine.BarDisplay ^= 0x100;
+        if ((engine.BarDisplay & 0xFF) == 1) engine.BarDisplay = 0;
     }
     hide();
     reject();

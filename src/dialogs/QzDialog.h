@@ -73,6 +73,10 @@ public:
     // "共有": the sharing window.
     void SendToNetBtnClick();
     void HelpBtnClick();
+    // "ｸﾞﾘｯﾄﾞ", "ﾋﾝﾄ" and "隠す"/"表示": the grid, the pop-up hints and the tool buttons on or off.
+    void GridDispBtnClick();
+    void HintDispBtnClick();
+    void HideOrShowToolBtnClick();
     // "送受信": the send panel of the sharing window.
     void SendBtnClick();
     // The page background "ファイル": the chosen files are imported onto the board.

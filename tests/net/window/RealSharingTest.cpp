@@ -21,8 +21,8 @@ using test::kButtonSide;
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
 constexpr int kDialogButton = 0;
-// From the command dialog's first focused button to "共有", in its focus order.
-constexpr int kTabsToShare = 13;
+// From the command dialog's first focused button to "共有", in its focus order (past "ｸﾞﾘｯﾄﾞ").
+constexpr int kTabsToShare = 14;
 constexpr std::uint32_t kGreen = 0xFF20A040u;
 constexpr std::uint32_t kBlue = 0xFF2040E0u;
 const QString kMainTitle = "^(Tallisk|.* \\([0-9]+/[0-9]+\\) .*)$";
