@@ -69,7 +69,7 @@ std::int32_t ClampCount(const std::string& text, std::int32_t most) {
 }  // namespace
 
 std::int32_t ClampColumnCount(const std::string& text) { return ClampCount(text, 100); }
-std::int32_t ClampRowCount(const std::string& text) { return ClampCount(text, 999); }
+std::int32_t ClampRowCount(const std::string& text) { return ClampCount(text, 1000); }
 
 void FitKeepingProportions(std::int64_t& w, std::int64_t& h, std::int64_t limitWidth,
                            std::int64_t limitHeight) {

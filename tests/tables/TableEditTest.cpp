@@ -2,11 +2,15 @@
 // count limits, and the form writing into the part at once.
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "TableTestEnv.h"
 #include "tables/TableEditRules.h"
@@ -51,7 +55,8 @@ TEST(TableEditRules, LabelLimitsRoundOutwardAtTheLeadingDigit) {
 }
 
 TEST(TableEditRules, CountsStayWithinWhatATableHolds) {
-    EXPECT_EQ(ClampRowCount("1000"), 999);
+    EXPECT_EQ(ClampRowCount("1000"), 1000);
+    EXPECT_EQ(ClampRowCount("1001"), 1000);
     EXPECT_EQ(ClampRowCount("0"), 1);
     EXPECT_EQ(ClampRowCount("x"), 1);
     EXPECT_EQ(ClampColumnCount("101"), 100);
@@ -104,7 +109,7 @@ TEST_F(TableEditForm, EveryCaptionAndItemReadsAsTheProgramSaysIt) {
     EXPECT_EQ(editor.windowTitle().toStdString(), "表ｸﾞﾗﾌ - T [2][3]:6");
     EXPECT_EQ(editor.Grid()->horizontalHeaderItem(1)->text().toStdString(), "D1");
     EXPECT_EQ(editor.Grid()->verticalHeaderItem(2)->text().toStdString(), " 2");
-    EXPECT_EQ(editor.RowCount()->maximum(), 999);
+    EXPECT_EQ(editor.RowCount()->maximum(), 1000);
     EXPECT_EQ(editor.ColumnCount()->maximum(), 100);
 }
 
@@ -144,6 +149,62 @@ TEST_F(TableEditForm, ALineChartGetsItsLimitLabels) {
     EXPECT_EQ(labels["Max"], "30");
     editor.ChooseChartType(0);
     EXPECT_TRUE(table->Children.empty()) << "a table shows no limit labels";
+}
+
+// The row arrows stop at 999, while 1000 can be typed.
+TEST_F(TableEditForm, TheRowArrowsStopAt999AndTypingGoesTo1000) {
+    QSpinBox& rows = *editor.RowCount();
+    rows.setValue(998);
+    rows.stepBy(5);
+    EXPECT_EQ(rows.value(), 999);
+    rows.setValue(1000);
+    EXPECT_EQ(data().rowcount, 1000);
+    rows.stepBy(-1);
+    EXPECT_EQ(rows.value(), 999);
+}
+
+// Enter goes down the column, from its last row to the top of the next column; a cell edited and
+// ended with Enter is kept.
+TEST_F(TableEditForm, EnterGoesDownTheColumnAndOnToTheNext) {
+    QTableWidget& grid = *editor.Grid();
+    grid.setCurrentCell(0, 0);
+    const auto press = [&](QWidget* to) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(to, &key);
+        QApplication::processEvents();
+    };
+    press(&grid);
+    EXPECT_EQ(grid.currentRow(), 1);
+    grid.setCurrentCell(2, 0);
+    press(&grid);
+    EXPECT_EQ(grid.currentRow(), 0);
+    EXPECT_EQ(grid.currentColumn(), 1);
+    grid.editItem(grid.item(0, 1));
+    auto* cellEditor = grid.findChild<QLineEdit*>();
+    ASSERT_NE(cellEditor, nullptr);
+    cellEditor->setText("12");
+    press(cellEditor);
+    EXPECT_EQ(data().Cells[3], "12");
+    EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_EQ(grid.currentColumn(), 1);
+}
+
+// A column dragged by its number to another place takes its data along; so does a row.
+TEST_F(TableEditForm, DraggedColumnsAndRowsTakeTheirData) {
+    editor.Grid()->horizontalHeader()->moveSection(1, 0);
+    EXPECT_EQ(data().Cells, (Cells{"d", "e", "f", "a", "b", "c"}));
+    EXPECT_EQ(editor.Grid()->horizontalHeader()->logicalIndex(0), 0) << "the header keeps its plain order";
+    editor.Grid()->verticalHeader()->moveSection(2, 0);
+    EXPECT_EQ(data().Cells, (Cells{"f", "d", "e", "c", "a", "b"}));
+}
+
+// What the editor does is an undo step of its own, even right after a change that left its step
+// open (a text just turned into this table).
+TEST_F(TableEditForm, TheEditorsWorkIsAnUndoStepOfItsOwn) {
+    EXPECT_EQ(hub.Count("step"), 1) << "showing the editor closes the step before it";
+    editor.Grid()->item(0, 0)->setText("x");
+    editor.hide();
+    EXPECT_EQ(hub.Count("step"), 2) << "closing it ends its own";
 }
 
 TEST_F(TableEditForm, ClosingReportsOneReplacement) {

@@ -52,6 +52,7 @@ public:
         for (const HubCall& c : calls) n += c.what == what;
         return n;
     }
+    void EndUndoStep() override { calls.push_back({"step", nullptr, 0, nullptr, {}, {}}); }
 };
 
 // Counts the handler runs that firing an event on a part causes.

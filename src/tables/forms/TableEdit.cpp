@@ -3,10 +3,12 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -46,6 +48,32 @@ QSize& RememberedSize() {
     static QSize size;
     return size;
 }
+
+// The data grid, which tells whether a cell is being edited.
+class TDataGrid final : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    bool Editing() const { return state() == EditingState; }
+};
+
+// A count box whose arrows stop at `stepMost` while a larger number can still be typed.
+class TCountBox final : public QSpinBox {
+public:
+    TCountBox(QWidget* parent, int stepMost) : QSpinBox(parent), stepMost_(stepMost) {}
+    void stepBy(int steps) override {
+        setValue(std::clamp(value() + steps, minimum(), std::max(stepMost_, value())));
+    }
+
+protected:
+    StepEnabled stepEnabled() const override {
+        StepEnabled enabled = QSpinBox::stepEnabled();
+        if (value() >= stepMost_) enabled &= ~StepUpEnabled;
+        return enabled;
+    }
+
+private:
+    int stepMost_;
+};
 
 }  // namespace
 
@@ -91,9 +119,9 @@ TTableEditF::TTableEditF(QWidget* owner) : QDialog(owner) {
     button("ChartTypeBtn1", "表形式で表示", [this] { ChooseChartType(0); });
     button("ChartTypeBtn2", "折れ線グラフ表示", [this] { ChooseChartType(1); });
     button("ChartTypeBtn4", "棒グラフ表示", [this] { ChooseChartType(3); });
-    const auto count = [&](const char* name, const char* caption, int most, bool isColumns) {
+    const auto count = [&](const char* name, const char* caption, int most, int stepMost, bool isColumns) {
         tools->addWidget(new QLabel(caption, this));
-        auto* box = new QSpinBox(this);
+        auto* box = new TCountBox(this, stepMost);
         box->setObjectName(name);
         box->setRange(1, most);
         box->setKeyboardTracking(false);
@@ -103,17 +131,27 @@ TTableEditF::TTableEditF(QWidget* owner) : QDialog(owner) {
         tools->addWidget(box);
         return box;
     };
-    columns_ = count("ColCountEdit", "列数", 100, true);
-    rows_ = count("RowCountEdit", "行数", 999, false);
+    columns_ = count("ColCountEdit", "列数", 100, 100, true);
+    rows_ = count("RowCountEdit", "行数", 1000, 999, false);
     auto* close = button("CloseBtn", "閉じる", [this] { accept(); });
     close->setShortcut(Qt::Key_Escape);
 
-    grid_ = new QTableWidget(this);
+    grid_ = new TDataGrid(this);
     grid_->setObjectName("StringGrid");
     grid_->setToolTip(Q(kGridHint));
-    grid_->horizontalHeader()->setSectionsMovable(false);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(grid_, 1);
+    // The grey numbers drag whole columns and rows of data to another place.
+    for (QHeaderView* header : {grid_->horizontalHeader(), grid_->verticalHeader()}) {
+        header->setSectionsMovable(true);
+        connect(header, &QHeaderView::sectionMoved, this, [this, header] { TakeHeaderMove(*header); });
+    }
+    // Enter goes down the column, also when it ends a cell's editing.
+    grid_->installEventFilter(this);
+    connect(grid_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache) EnterMove();
+            });
     connect(grid_, &QTableWidget::itemChanged, this, [this] { CommitGrid(); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { CommitGrid(); });
     connect(grid_->verticalHeader(), &QHeaderView::sectionResized, this, [this] { CommitGrid(); });
@@ -151,6 +189,9 @@ TTableObjData* TTableEditF::Data() const {
 
 void TTableEditF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // What the editor does is one operation of its own, apart from what came just before (a text
+    // that became this table, say).
+    ChangeHub().EndUndoStep();
     if (Table) snapshot_ = std::make_unique<TObj>(nullptr, *Table, false, -1);
     ShowTable();
     grid_->setCurrentCell(0, 0);
@@ -263,6 +304,66 @@ void TTableEditF::CommitGrid() {
 
 void TTableEditF::UpdateBoard() { MainWindowServices().UpdateBoardIfRunning(); }
 
+bool TTableEditF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // The Enter of a cell being edited moves once the editing has ended.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !static_cast<TDataGrid*>(grid_)->Editing()) {
+            EnterMove();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TTableEditF::EnterMove() {
+    std::int32_t row = grid_->currentRow(), column = grid_->currentColumn();
+    if (row < 0 || column < 0) return;
+    // Down the column; from its last row to the top of the next column, when there is one.
+    if (row + 1 < grid_->rowCount()) {
+        ++row;
+    } else {
+        row = 0;
+        if (column + 1 < grid_->columnCount()) ++column;
+    }
+    grid_->setCurrentCell(row, column);
+    CommitGrid();
+}
+
+void TTableEditF::TakeHeaderMove(QHeaderView& header) {
+    // The header only shows the sections in a new order: the texts and sizes themselves move, and
+    // the header goes back to its plain order.
+    const bool columns = header.orientation() == Qt::Horizontal;
+    const std::int32_t count = header.count();
+    std::vector<std::int32_t> order(static_cast<std::size_t>(count));
+    for (std::int32_t v = 0; v < count; ++v) order[static_cast<std::size_t>(v)] = header.logicalIndex(v);
+    const std::int32_t across = columns ? grid_->rowCount() : grid_->columnCount();
+    std::vector<QString> texts;
+    std::vector<std::int32_t> sizes;
+    for (const std::int32_t from : order) {
+        sizes.push_back(header.sectionSize(from));
+        for (std::int32_t i = 0; i < across; ++i) {
+            const QTableWidgetItem* item = columns ? grid_->item(i, from) : grid_->item(from, i);
+            texts.push_back(item ? item->text() : QString());
+        }
+    }
+    loading_ = true;
+    {
+        const QSignalBlocker blocker(header);
+        for (std::int32_t v = 0; v < count; ++v) header.moveSection(header.visualIndex(v), v);
+    }
+    for (std::int32_t to = 0; to < count; ++to) {
+        header.resizeSection(to, sizes[static_cast<std::size_t>(to)]);
+        for (std::int32_t i = 0; i < across; ++i) {
+            const QString& text = texts[static_cast<std::size_t>(to * across + i)];
+            QTableWidgetItem* item = columns ? grid_->item(i, to) : grid_->item(to, i);
+            if (item) item->setText(text);
+        }
+    }
+    loading_ = false;
+    CommitGrid();
+}
+
 void TTableEditF::ResizeGrid(std::int32_t columns, std::int32_t rows) {
     const std::int32_t p = Percent();
     const std::int32_t oldColumns = grid_->columnCount(), oldRows = grid_->rowCount();
@@ -317,7 +418,7 @@ void TTableEditF::ChooseChartType(std::int32_t type) {
     const std::int32_t r0 = store->rowcount;
     const std::int32_t k = std::max(store->colcount, 1);
     const auto texts = static_cast<std::int32_t>(store->Cells.size());
-    const std::int32_t needed = std::clamp((texts + k - 1) / k, 1, 999);
+    const std::int32_t needed = std::clamp((texts + k - 1) / k, 1, 1000);
     if (needed != r0) {
         ResizeGrid(grid_->columnCount(), needed);
         CommitGrid();

@@ -11,6 +11,7 @@
 
 class QMenu;
 class QSpinBox;
+class QHeaderView;
 class QTableWidget;
 
 namespace tallisk {
@@ -46,6 +47,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TTableObjData* Data() const;
@@ -58,6 +60,10 @@ private:
     void ResizeGrid(std::int32_t columns, std::int32_t rows);
     void AddLimitLabels();
     void UpdateBoard();
+    // Enter in the grid: the next row, or the top of the next column after the last row.
+    void EnterMove();
+    // A column or row dragged by its number to another place takes its data along.
+    void TakeHeaderMove(QHeaderView& header);
 
     QTableWidget* grid_ = nullptr;
     QSpinBox* columns_ = nullptr;
