@@ -156,6 +156,9 @@ void TQzExeDM::EditPagesWithDialog() {
     // The page is applied afresh.
     Board->SetPagePos(Board->CurPage + 0.1);
     Board->SetPagePos(Board->CurPage);
+    // The window shows the drawing of the page that is now the current one: it may be another.
+    if (ViewImage) InvalidateBoardRect(ViewImage->PlaceRect);
+    DrawPageNumberButton();
     BoardWindowServices().MarkBoardChanged();
     ChangeHub().EndUndoStep();
 }

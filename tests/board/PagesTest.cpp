@@ -139,6 +139,22 @@ TEST_F(SixPagesTest, TheDialogMovesARangeBeforeOrAfterAnother) {
     for (std::int32_t page = 0; page < 6; ++page) EXPECT_TRUE(HasLayer(page));
 }
 
+// The page that is current after the dialog may hold another page's drawing now: the whole view is
+// drawn again.
+TEST_F(SixPagesTest, AfterTheDialogTheWholeViewIsDrawnAgain) {
+    Name();
+    ASSERT_NE(dm.ViewImage, nullptr);
+    PageDialogFake dialog;
+    dialog.op = PageEditMove;
+    dialog.from = 3;
+    dialog.to = 4;
+    dialog.target = 0;
+    dm.RenderRequested = false;
+    dm.EditPagesWithDialog();
+    EXPECT_TRUE(dm.RenderRequested);
+    EXPECT_EQ(dm.RenderRect, dm.ViewImage->PlaceRect);
+}
+
 TEST_F(PagesTest, ShufflingMovesWholeGroupsWithTheirLayers) {
     Name();
     // Groups of two from pages 0..3: the first group goes one group on.
