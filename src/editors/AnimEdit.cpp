@@ -235,7 +235,8 @@ void TAnimEditF::BuildSettings(QWidget* parent) {
         connect(edit, &QLineEdit::textEdited, this, [this, edit] { ApplyWait(edit); });
         edit->installEventFilter(this);
     }
-    loopCount_->lineEdit()->installEventFilter(this);
+    // The list's own keys: an editable list hands them to its edit without the edit's filters.
+    loopCount_->installEventFilter(this);
     connect(pause_, &QToolButton::clicked, this, [] { RunPause().TogglePause(); });
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -593,7 +594,7 @@ bool TAnimEditF::eventFilter(QObject* watched, QEvent* event) {
             edit->selectAll();
             return true;
         }
-    } else if (watched == loopCount_->lineEdit()) {
+    } else if (watched == loopCount_) {
         if (enter) ApplyControl(loopCount_);
         if (escape) Refresh(shown_, true);
         return enter || escape;

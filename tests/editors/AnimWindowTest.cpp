@@ -101,7 +101,8 @@ TEST_F(AnimWindowTest, ATypedLoopCountAboveFifteenGetsItsOwnItem) {
     Open(*part);
     QComboBox* loop = window->LoopCountBox();
     TypeInto(loop->lineEdit(), "20");
-    PressKey(loop->lineEdit(), Qt::Key_Return);
+    // The list has the focus and hands its keys on to its edit.
+    PressKey(loop, Qt::Key_Return);
     EXPECT_EQ(part->Settings.AnimCount(), 20);
     ASSERT_EQ(loop->count(), 17);
     EXPECT_EQ(loop->itemText(16), "20回");
