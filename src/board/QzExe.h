@@ -391,6 +391,9 @@ public:
     // --- stroke rasteriser and pseudo-pressure (QzExeRaster.cpp) ---
     void StrokeSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
     void MarkStrokePath(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    // The Bresenham centre line between two points in half layer pixels, as walls of 192 in `plane`.
+    void MarkPath(std::uint8_t* plane, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                  std::int32_t y1) const;
     void StampPenTip(std::int32_t x, std::int32_t y, bool first);
     void PenRadiusSetup(double radius);
     void ResetPenSpeed(std::int32_t x, std::int32_t y, std::int32_t time);

@@ -62,8 +62,12 @@ void TQzExeDM::PenRadiusSetup(double r) {
 }
 
 void TQzExeDM::MarkStrokePath(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-    if (!WorkPlane || LayerWidth <= 0) return;
-    std::uint8_t* plane = WorkPlane.get();
+    MarkPath(WorkPlane.get(), x0, y0, x1, y1);
+}
+
+void TQzExeDM::MarkPath(std::uint8_t* plane, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                        std::int32_t y1) const {
+    if (!plane || LayerWidth <= 0) return;
     const auto mark = [&](std::int64_t, std::int64_t, std::int64_t x, std::int64_t y) {
         if (x >= 0 && y >= 0 && x < LayerWidth && y < LayerHeight) plane[y * LayerWidth + x] = 192;
     };
@@ -72,6 +76,9 @@ void TQzExeDM::MarkStrokePath(std::int32_t x0, std::int32_t y0, std::int32_t x1,
 
 void TQzExeDM::StrokeSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     MarkStrokePath(x0, y0, x1, y1);
+    // A lasso's loop closes off its inside however far apart the pointer's samples came: the tip
+    // leaves a solid line only where samples lie close together, so the centre line is a wall too.
+    if (PreviewPlane && DragState == DragLasso) MarkPath(PreviewPlane.get(), x0, y0, x1, y1);
     if (SegmentWidths[0] == SegmentWidths[1]) {
         WalkLine(x0, y0, x1, y1, [&](std::int64_t i, std::int64_t, std::int64_t x, std::int64_t y) {
             StampPenTip(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), i == 0);
@@ -106,14 +113,17 @@ void TQzExeDM::WalkTip(std::int32_t x, std::int32_t y, bool first, std::int64_t 
         if (w > r4) continue;
         const std::int64_t half =
             static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(r4 - w)) / 2));
-        // One pass from the edge towards the centre column; the core ends it (later stamps) or is
-        // filled solid (the segment's first stamp).
+        // One pass from the edge towards the centre column; the core ends it (later stamps, after
+        // the core's first pixel is written) or is filled solid (the segment's first stamp).
         const auto pass = [&](std::int64_t from, std::int64_t to, std::int64_t step) {
             for (std::int64_t i = from; step > 0 ? i <= to : i > to; i += step) {
                 const std::int64_t d = (2 * i - x) * (2 * i - x) + w;
                 if (d > r4) continue;
                 if (d < c4) {
-                    if (!first) return;
+                    if (!first) {
+                        pixel(j * width + i, d);
+                        return;
+                    }
                     // d = -1 asks for the solid core byte.
                     for (std::int64_t k = i; step > 0 ? k <= to : k > to; k += step) pixel(j * width + k, -1);
                     return;

@@ -90,6 +90,27 @@ TEST_F(PartsFromLayerTest, RegionPenLoopClosesWithinFortyEightPixels) {
     }
 }
 
+// A scissors loop given by a few slanted samples, far apart as a quick hand or a busy machine gives
+// them, still closes off its inside.
+TEST_F(PartsFromLayerTest, AScissorsLoopOfFewSlantedSamplesClosesOffItsInside) {
+    dm.SelectTool(ToolScissors);
+    dm.PointerDown(100, 20, 1, nullptr);
+    dm.PointerMove(161, 74, 1, nullptr);
+    dm.PointerMove(99, 131, 1, nullptr);
+    dm.PointerMove(39, 77, 1, nullptr);
+    dm.PointerMove(97, 25, 1, nullptr);
+    dm.PointerUp(97, 25, 1, nullptr);
+    ASSERT_NE(dm.RegionBuffer, nullptr) << "the loop was not taken as closed";
+    const std::int32_t w = dm.RegionWidth, h = dm.RegionHeight;
+    std::vector<std::uint8_t> plane(dm.RegionBuffer.get(), dm.RegionBuffer.get() + std::int64_t{w} * h);
+    BuildLassoRegion(plane.data(), w, h, dm.RegionRect);
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        return plane[static_cast<std::size_t>(std::int64_t{y} * h / 150 * w + std::int64_t{x} * w / 200)];
+    };
+    EXPECT_NE(at(100, 75) & 3, 3) << "the inside was flooded";
+    EXPECT_EQ(at(5, 5) & 3, 3) << "the outside";
+}
+
 TEST_F(PartsFromLayerTest, DrawingsUpToEightEmptyCellsApartBecomeOnePart) {
     // Cells are 4 x 4 pixels: a dot in cell c and one in cell c + 9 have 8 empty cells between.
     for (const auto& [emptyCells, parts] :
