@@ -93,21 +93,10 @@ std::vector<TObj*> PageParts(TObj& board) {
     return parts;
 }
 
-// Each answer picture names its frame in its text: the frame takes the same text, and its script
-// learns it before anything else.
+// Each answer picture names its frame in its text: the frame becomes the card of that answer, as
+// the run engine pairs them (the frame's text is the answer, which its script learns first).
 void PairAnswerParts(TObj& board) {
-    const std::vector<TObj*> parts = PageParts(board);
-    for (TObj* answer : parts) {
-        if (answer->Text.rfind("BoxAnser_", 0) != 0) continue;
-        const std::string name = answer->Text.substr(9);
-        for (TObj* frame : parts) {
-            if (frame->Name != name || frame->Text == answer->Text) continue;
-            frame->Text = answer->Text;
-            frame->ExprSource = "@t=\"" + answer->Text + "\"\r\n" + frame->ExprSource;
-            ProgServices().CompileObject(*frame, false);
-            break;
-        }
-    }
+    if (SimMainF) SimMainF->FixCardTexts(board);
 }
 
 // Pixels of `image` where neither `a` nor `b` has any alpha become transparent.

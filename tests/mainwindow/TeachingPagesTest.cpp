@@ -111,14 +111,16 @@ TEST_F(TeachingPagesTest, HiddenPartsBecomeFramesWithAnswerPictures) {
     EXPECT_NE(answers[0].find("BoxAnser_Hide"), std::string::npos) << answers[0];
     EXPECT_EQ(answers[0].find("Group="), std::string::npos) << answers[0];
     EXPECT_NE(answers[1].find("Group=0xff0000;\r\n"), std::string::npos) << answers[1];
-    // The frames: two-page pictures of their own, their answer pages framed in black.
+    // The frames: two-page pictures of their own, their answer pages framed in black; each is the
+    // card of its answer, whose text it takes and whose script learns it first.
     std::int32_t frames = 0;
     for (TObj* part : shown) {
-        if (part->Text.rfind("BoxAnser_", 0) != 0 || part->Name.rfind("Image", 0) == 0) continue;
+        if (part->Name.rfind("Hide", 0) != 0 && part->Name.rfind("Cover", 0) != 0) continue;
         ++frames;
         EXPECT_EQ(part->Kind, KindImage);
         EXPECT_EQ(part->PageCount(), 2);
-        EXPECT_EQ(part->ExprSource.rfind("@t=\"BoxAnser_", 0), 0u) << part->ExprSource;
+        EXPECT_EQ(part->Text, part->Name);
+        EXPECT_EQ(part->ExprSource.rfind("@t=\"" + part->Name + "\"\r\n", 0), 0u) << part->ExprSource;
     }
     EXPECT_EQ(frames, 2);
 }
