@@ -83,16 +83,6 @@ void Activate(TObj& part) {
     if (SimMainF) SimMainF->ActivateObjectTree(&part);
 }
 
-// The parts placed on the board's current page.
-std::vector<TObj*> PageParts(TObj& board) {
-    std::vector<TObj*> parts;
-    const auto page = static_cast<std::size_t>(board.CurPage);
-    if (board.CurPage < 0 || page >= board.PageList.size()) return parts;
-    for (const auto& placement : board.PageList[page].Placements)
-        if (placement && placement->Child) parts.push_back(placement->Child);
-    return parts;
-}
-
 // Each answer picture names its frame in its text: the frame becomes the card of that answer, as
 // the run engine pairs them (the frame's text is the answer, which its script learns first).
 void PairAnswerParts(TObj& board) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DrawingHubEnv.h"
+#include "PageHookSpy.h"
 #include "recording/RecCapture.h"
 #include "recording/RecHistory.h"
 #include "recording/RecLayerDiff.h"
@@ -79,17 +80,11 @@ TEST_F(UndoTest, TwoRequestsBeforeATickUndoOneOperationAndRememberingKeepsTheReq
 
 // Undoing a page turn turns the page back as a page change: the part's page hook runs (the
 // board's drawing layer follows its page the same way).
-struct PageHookData final : TKindData {
-    explicit PageHookData(TObj& owner) : TKindData(owner) {}
-    void OnPageChanged(TObj* /*sender*/) override { pages.push_back(Owner().CurPage); }
-    static inline std::vector<std::int32_t> pages;
-};
-
 TEST_F(UndoTest, UndoingAPageTurnRunsThePageHook) {
     RegisterKindData(KindSound, [](TObj& owner) -> std::unique_ptr<TKindData> {
-        return std::make_unique<PageHookData>(owner);
+        return std::make_unique<PageHookSpy>(owner);
     });
-    PageHookData::pages.clear();
+    PageHookSpy::pages.clear();
     TObj* paged = new TObj(root.get(), "s", KindSound, 0);
     paged->InsertPage(1, "2", -1);
     ++engine.SimTime;
@@ -97,10 +92,10 @@ TEST_F(UndoTest, UndoingAPageTurnRunsThePageHook) {
     Hub().EndUndoStep();
     Step(true);
     EXPECT_EQ(paged->CurPage, 0);
-    EXPECT_EQ(PageHookData::pages, (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(PageHookSpy::pages, (std::vector<std::int32_t>{1, 0}));
     Step(false);
     EXPECT_EQ(paged->CurPage, 1);
-    EXPECT_EQ(PageHookData::pages, (std::vector<std::int32_t>{1, 0, 1}));
+    EXPECT_EQ(PageHookSpy::pages, (std::vector<std::int32_t>{1, 0, 1}));
     UnregisterKindData(KindSound);
 }
 

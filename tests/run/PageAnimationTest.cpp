@@ -1,4 +1,5 @@
 // Page animations and glides driven by the run tick, and the part messages that turn pages.
+#include "PageHookSpy.h"
 #include "RunFixture.h"
 #include "imaging/Composite.h"
 #include "imaging/Image.h"
@@ -337,17 +338,11 @@ struct FillData final : TKindData {
 
 // A part's own page hook (a sound starting, a recording playing) runs when an animation brings
 // the part to a new page.
-struct PageHookData final : TKindData {
-    explicit PageHookData(TObj& owner) : TKindData(owner) {}
-    void OnPageChanged(TObj* /*sender*/) override { pages.push_back(Owner().CurPage); }
-    static inline std::vector<std::int32_t> pages;
-};
-
 TEST_F(PageTest, AnAnimationRunsThePageHookOfEachPageItReaches) {
     RegisterKindData(KindSound, [](TObj& owner) -> std::unique_ptr<TKindData> {
-        return std::make_unique<PageHookData>(owner);
+        return std::make_unique<PageHookSpy>(owner);
     });
-    PageHookData::pages.clear();
+    PageHookSpy::pages.clear();
     TObj& sound = AddPart("Sound");
     sound.ChangeKind(KindSound, nullptr);
     sound.InsertPage(1, "PLAY", -1);
@@ -356,7 +351,7 @@ TEST_F(PageTest, AnAnimationRunsThePageHookOfEachPageItReaches) {
     FirstLoopTick();
     engine->StartAnimation(sound, -1, 0, &sound);
     for (int i = 0; i < 250; ++i) StepsOfTick();
-    EXPECT_EQ(PageHookData::pages, (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(PageHookSpy::pages, (std::vector<std::int32_t>{1, 0}));
     UnregisterKindData(KindSound);
 }
 
