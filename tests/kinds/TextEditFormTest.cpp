@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -110,6 +113,22 @@ TEST_F(TextEditFormTest, TheMenusKeysWinOverTheEditingArea) {
         QApplication::sendEvent(form.RichEdit(), &override);
         EXPECT_EQ(override.isAccepted(), !c.menu) << c.key << " with " << c.modifiers.toInt();
     }
+    form.ApplyAndClose();
+}
+
+// A clipboard that offers its text only as HTML pastes that text, plain.
+TEST_F(TextEditFormTest, TextOfferedOnlyAsHtmlPastesPlain) {
+    TTextEditF form(nullptr);
+    form.OpenFor(root.get(), *part, IntRect{100, 100, 300, 200});
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<b style=\"color:blue\">青い太字</b> plain"));
+    QApplication::clipboard()->setMimeData(data);
+    QAction* paste = nullptr;
+    for (QAction* action : form.RichEdit()->actions())
+        if (action->text() == QStringLiteral("貼り付け(&P)")) paste = action;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    EXPECT_EQ(form.RichEdit()->toPlainText().toStdString(), "青い太字 plain");
     form.ApplyAndClose();
 }
 

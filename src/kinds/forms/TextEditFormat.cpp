@@ -4,8 +4,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
@@ -214,7 +216,11 @@ void TTextEditF::Paste() {
     const QString before = richEdit_->toPlainText().trimmed();
     richEdit_->paste();
     if (richEdit_->toPlainText().trimmed() == before) {
-        const QString text = QApplication::clipboard()->text();
+        // Text the editing area refuses comes in plain, also when it is offered only as HTML.
+        QString text = QApplication::clipboard()->text();
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        if (text.isEmpty() && data && data->hasHtml())
+            text = QTextDocumentFragment::fromHtml(data->html()).toPlainText();
         if (!text.isEmpty()) richEdit_->insertPlainText(text);
     }
 }
