@@ -193,7 +193,6 @@ void TQzDialogF::Refresh() {
     group_->setTitle(QString::fromStdString(view.GroupCaption));
     for (std::int32_t id = 0; id < QzDialogButtonCount; ++id) {
         QAbstractButton* button = buttons_[static_cast<std::size_t>(id)];
-        const auto which = static_cast<TQzDialogButton>(id);
         button->setEnabled(view.Enabled[static_cast<std::size_t>(id)]);
         if (button->isCheckable()) button->setChecked(view.Down[static_cast<std::size_t>(id)]);
     }

@@ -232,7 +232,7 @@ public:
 TEST_F(CommandDialog, SaveAsPostsTheChosenSaveTypeWithTheBoard) {
     TObj board(nullptr, "board", KindControl, 0);
     std::string path;
-    TSaveContext save{&board, &path, {}, 0};
+    TSaveContext save{&board, &path, {}, 0, {}};
     host.open.Save = &save;
     PressingForms forms;
     platform::SlotOf<FormServices>().installed = &forms;

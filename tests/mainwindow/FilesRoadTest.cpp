@@ -73,7 +73,7 @@ TEST(FilesRoad, ImportedPictureIsSavedAsAJpegBoardAndOpensAgain) {
 
         // The add-files dialog, answered here, fills the drop list the import works off.
         std::vector<std::string> drops;
-        TSaveContext save{board, &DocumentPath, {}, 0};
+        TSaveContext save{board, &DocumentPath, {}, 0, {}};
         TOpenContext open;
         open.Save = &save;
         open.PendingDrops = &drops;
