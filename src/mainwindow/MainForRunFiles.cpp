@@ -93,6 +93,11 @@ TQzDialogInputs TMainForRunF::Inputs() {
     if (const TObj* board = BoardRoot()) inputs.StoredPageKind = board->GetStoredPageKind(board->CurPage);
     inputs.StandaloneProgram = StandaloneProgramMode;
     inputs.DocumentPath = DocumentPath;
+    if (const TQzExeDM* engine = DrawingToolsOn ? QzExeDM : nullptr) {
+        inputs.GridShown = engine->GridOn;
+        inputs.ToolDisplayWord = static_cast<std::uint32_t>(engine->BarDisplay);
+    }
+    inputs.HintLevel = BoardWindowModes().HintLevel();
     return inputs;
 }
 
