@@ -23,6 +23,7 @@
 #include "parts/Services.h"
 #include "platform/Hints.h"
 #include "platform/RichTextRtf.h"
+#include "platform/qt/QtRichText.h"
 
 namespace tallisk::test {
 namespace {
@@ -118,6 +119,8 @@ TEST_F(TextEditFormTest, TheMenusKeysWinOverTheEditingArea) {
 
 // A clipboard that offers its text only as HTML pastes that text, plain.
 TEST_F(TextEditFormTest, TextOfferedOnlyAsHtmlPastesPlain) {
+    platform::QtRichText qt;  // the program's clipboard reader
+    const platform::ScopedRichText scoped(&qt);
     TTextEditF form(nullptr);
     form.OpenFor(root.get(), *part, IntRect{100, 100, 300, 200});
     auto* data = new QMimeData;

@@ -141,10 +141,8 @@ TEST_F(RealFilesTest, OpeningAnotherBoardAsksOnlyWhenTheBoardHasChanged) {
     test::ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, first, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, first, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
-    TImg screen(1, 1);
-    ASSERT_NO_FATAL_FAILURE(AwaitBoardOnScreen(screen, x, y, width, height));
 
     ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, test::kTabsToOpen));
     ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^ファイルを開く$", second));

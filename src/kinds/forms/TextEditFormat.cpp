@@ -4,10 +4,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontDialog>
-#include <QMimeData>
 #include <QSpinBox>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "kinds/forms/ColorCombo.h"
 #include "kinds/forms/TextEditF.h"
 #include "parts/Obj.h"
+#include "platform/RichText.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -216,11 +215,9 @@ void TTextEditF::Paste() {
     const QString before = richEdit_->toPlainText().trimmed();
     richEdit_->paste();
     if (richEdit_->toPlainText().trimmed() == before) {
-        // Text the editing area refuses comes in plain, also when it is offered only as HTML.
-        QString text = QApplication::clipboard()->text();
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        if (text.isEmpty() && data && data->hasHtml())
-            text = QTextDocumentFragment::fromHtml(data->html()).toPlainText();
+        // Text the editing area refuses comes in plain.
+        const std::u16string plain = platform::CurrentRichText().ClipboardText();
+        const QString text = QString::fromUtf16(plain.data(), static_cast<qsizetype>(plain.size()));
         if (!text.isEmpty()) richEdit_->insertPlainText(text);
     }
 }

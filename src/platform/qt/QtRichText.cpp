@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
@@ -247,7 +248,11 @@ bool QtRichText::PasteRich(RichDocument& doc) {
 
 std::u16string QtRichText::ClipboardText() {
     if (!Available()) return {};
-    const QString text = QGuiApplication::clipboard()->text();
+    QString text = QGuiApplication::clipboard()->text();
+    // Text offered only as HTML comes as its plain text.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (text.isEmpty() && data && data->hasHtml())
+        text = QTextDocumentFragment::fromHtml(data->html()).toPlainText();
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
                           static_cast<std::size_t>(text.size()));
 }
