@@ -227,21 +227,21 @@ void TSimMainF::RunMouseDown(std::int32_t x, std::int32_t y, TObj* part, TObj* r
     c.StartParentPagePos = part->Parent ? part->Parent->PagePos : 0;
 
     if (part->Kind == KindTable && c.PressHitCode == 10) {
-        if (part->GetMouseMode() == kHoldForNextPage) {
-            SetMouseOver(part, true);
-        } else {
-            part->GetTransformedBounds(c.Root, c.ViewScaleX, c.ViewScaleY, &c.ParentTransform);
-            const double u = c.ParentTransform.InverseX(x, y), v = c.ParentTransform.InverseY(x, y);
-            if (RunTables().TableHandleMouse(*part, u, v, part == root, x, y)) {
-                SetDragPart(part, &c);
-                if (part->GetMouseMode() == kHoldForNextPage) {
-                    c.DragPart = nullptr;
-                    part->Settings.RunFlags() |= kPointerOver;
-                }
-                // A grid on a part that a drag moves hands the drag on to the part; otherwise the
-                // drag stays with the table.
-                if (RunTables().TableFirstDisplayType(*part) != 0 || !DraggableBelow(*part, root)) return;
+        // A table held down ("押している間だけ", such as a calculation's push button) reads 1 while
+        // pressed: the hover starts the hold, the press below writes the 1 and the release's hover
+        // takes it away again.
+        if (part->GetMouseMode() == kHoldForNextPage) SetMouseOver(part, true);
+        part->GetTransformedBounds(c.Root, c.ViewScaleX, c.ViewScaleY, &c.ParentTransform);
+        const double u = c.ParentTransform.InverseX(x, y), v = c.ParentTransform.InverseY(x, y);
+        if (RunTables().TableHandleMouse(*part, u, v, part == root, x, y)) {
+            SetDragPart(part, &c);
+            if (part->GetMouseMode() == kHoldForNextPage) {
+                c.DragPart = nullptr;
+                part->Settings.RunFlags() |= kPointerOver;
             }
+            // A grid on a part that a drag moves hands the drag on to the part; otherwise the
+            // drag stays with the table.
+            if (RunTables().TableFirstDisplayType(*part) != 0 || !DraggableBelow(*part, root)) return;
         }
         c.PressHitCode = 1;
     }

@@ -93,7 +93,30 @@ TEST_F(RealTeachingPageTest, TheBuilderMakesAStepDrillOnANewPageThatTheSavedBoar
     const bool drawn = test::WaitFor(rowShown, 10000);
     const QString shot = ShotPath("real-teaching-page.png");
     screen.SavePngFile(shot.toStdString(), false);
-    EXPECT_TRUE(drawn) << "no step buttons on the new page; see " << shot.toStdString();
+    ASSERT_TRUE(drawn) << "no step buttons on the new page; see " << shot.toStdString();
+
+    // The first button of the row ("0%"), pressed as a hand does, turns the hidden answer over.
+    const int rowY = height - test::kButtonSide - 30;
+    int firstX = 0;
+    while (firstX < width * 3 / 4 && (screen.Row(top + rowY)[left + firstX] & 0xFFFFFFu) == 0xFFFFFFu)
+        ++firstX;
+    const TImg before(screen);
+    const QString id = QString::fromStdString(shown.window);
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(firstX + 20), QString::number(rowY),
+                         "mousedown", "1", "sleep", "0.15", "mouseup", "1"})
+                    .has_value());
+    const auto pageChanged = [&] {
+        if (!Screenshot(screen) || screen.Width != before.Width || screen.Height != before.Height)
+            return false;
+        for (int y = top; y < top + rowY - 30; ++y)
+            for (int x = left; x < left + width; ++x)
+                if (screen.Row(y)[x] != before.Row(y)[x]) return true;
+        return false;
+    };
+    const bool stepped = test::WaitFor(pageChanged, 5000);
+    const QString steppedShot = ShotPath("real-teaching-page-stepped.png");
+    screen.SavePngFile(steppedShot.toStdString(), false);
+    EXPECT_TRUE(stepped) << "the step button changed nothing; see " << steppedShot.toStdString();
     ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 
     TObj saved(path);

@@ -366,6 +366,49 @@ TEST_F(PointerTest, PressDragAndReleaseInATablesInputAreaReachTheTableInItsOwnFr
     }
 }
 
+// The left button as the main window holds it.
+class HeldButtonWindow final : public TRunMainWindowNone {
+public:
+    bool LeftButtonHeld() override { return held; }
+    bool held = false;
+};
+
+// A table that is on only while it is held down (a calculation's push button): the press turns its
+// hover on and reaches the table in its own frame, which writes the pressed value; the release
+// turns the hover off, which clears it, and is no release of the table's own.
+TEST_F(PointerTest, ATableHeldDownHoversAndIsPressedUntilTheRelease) {
+    struct HoverTable final : TRunTablesNone {
+        bool TableTakesInput(TObj&) override { return true; }
+        std::int32_t TableFirstDisplayType(TObj&) override { return 8; }
+        bool TableHandleMouse(TObj&, double x, double y, bool, std::int32_t, std::int32_t) override {
+            calls.push_back("press " + std::to_string(static_cast<int>(x)) + "," +
+                            std::to_string(static_cast<int>(y)));
+            return false;
+        }
+        bool TableHandleMouseUp(TObj&, double, double, std::int32_t, std::int32_t) override {
+            calls.push_back("release");
+            return false;
+        }
+        void TableHoverInput(TObj&, bool over, TObj*) override { calls.push_back(over ? "over" : "off"); }
+        std::vector<std::string> calls;
+    } table;
+    HeldButtonWindow window;
+    platform::SlotOf<TRunTables>().installed = &table;
+    platform::SlotOf<TRunMainWindow>().installed = &window;
+    TObj& button = AddPart("Go", KindTable);
+    button.X = 50;
+    button.SetMouseMode(2, nullptr);
+    engine->RunMouseMove(60, 5, &button, board.get(), nullptr, 10, 1, 1, nullptr);
+    window.held = true;
+    engine->RunMouseDown(60, 5, &button, board.get(), 10, 0, 1, 1, nullptr);
+    EXPECT_EQ(table.calls, (std::vector<std::string>{"over", "press 10,5"}));
+    window.held = false;
+    Release(60, 5);
+    EXPECT_EQ(table.calls, (std::vector<std::string>{"over", "press 10,5", "off"}));
+    platform::SlotOf<TRunMainWindow>().installed = nullptr;
+    platform::SlotOf<TRunTables>().installed = &kinds;
+}
+
 // A link part in parent mode 8 leaves its parent gliding on to each next page that shows it, at the
 // link's page time, until its two runs have wrapped round to the first page twice; in mode 7 the
 // glide ends at the target page.
