@@ -58,6 +58,14 @@ bool TakesClicks(TObj& part) {
                        [](const auto& r) { return r.Event == TSimMainF::ClickEvent; });
 }
 
+// The text lies on a part that answers the press itself, such as a push button's label: a quick
+// second press is that part's second press, not a wish to edit the text.
+bool OnPartTakingPresses(TObj& part, const TObj* shown) {
+    for (TObj* up = part.Parent; up && up != shown; up = up->Parent)
+        if (TakesClicks(*up) || (up->Kind == KindTable && TableHasInputEnabled(*up))) return true;
+    return false;
+}
+
 }  // namespace
 
 void TMainForRunF::RoutePointer(TRoute route, TPointerSender sender, TMouseButton button, std::uint32_t shift,
@@ -100,7 +108,7 @@ void TMainForRunF::mouseDoubleClickEvent(QMouseEvent* event) {
     if (button == mbLeft) {
         TObj* part = PartAtPoint(view_.Display, std::floor(event->position().x()) + ViewOriginX,
                                  std::floor(event->position().y()) + ViewOriginY, true);
-        if (part && part->Kind == KindText) text = part;
+        if (part && part->Kind == KindText && !OnPartTakingPresses(*part, view_.ShownPart)) text = part;
     }
     // In edit mode a double click on a text part only opens its editor.  In run mode (the arrow,
     // or a board without drawing tools) the second press is the running board's own, so that a

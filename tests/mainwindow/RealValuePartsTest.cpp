@@ -228,5 +228,68 @@ TEST_F(RealValuePartsTest, TheTextWindowsCalculationKeepsThePartItMade) {
     EXPECT_NE(box->ExprSource.find("@@a"), std::string::npos) << box->ExprSource;
 }
 
+// Two typed lines become a push button that runs its second line once for each press, as a hand
+// presses it: held down for a moment, then let go; quickly twice, too.
+TEST_F(RealValuePartsTest, APushButtonRunsItsLineOnceForEachPress) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        ASSERT_NO_FATAL_FAILURE(Open(program, path));
+        const QString id = QString::fromStdString(window_);
+        ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "200", "100"}).has_value());
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "--delay", "80", "Go"}).has_value());
+        ASSERT_TRUE(Key(id, "Return"));
+        ASSERT_TRUE(TypeAndCalculate(200, 100, "k=k+1")) << "the button did not appear";
+        ASSERT_TRUE(TypeAndCalculate(500, 300, "k")) << "the display of k did not appear";
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+    }
+    int goX = 0, goY = 0, kX = 0, kY = 0;
+    {
+        TObj saved(path);
+        ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+        TObj* go = nullptr;
+        std::string names;
+        for (auto& child : saved.Children) {
+            names += child->Name + " ";
+            if (child->Name == "Go") go = child.get();
+        }
+        ASSERT_NE(go, nullptr) << "no push button among " << names;
+        ASSERT_EQ(go->Kind, KindTable);
+        TObj* k = FindByScript(saved, "@d=@@k;\r\n@@k=@d;\r\n@d=@@k;\r\n");
+        ASSERT_NE(k, nullptr) << "no display of k";
+        goX = ClientX(*go), goY = ClientY(*go), kX = ClientX(*k), kY = ClientY(*k);
+    }
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        ASSERT_NO_FATAL_FAILURE(Open(program, path));
+        const QString id = QString::fromStdString(window_);
+        const QStringList press{"mousedown", "1", "sleep", "0.15", "mouseup", "1"};
+        ASSERT_TRUE(
+            Xdotool(QStringList{"mousemove", "--window", id, QString::number(goX), QString::number(goY)} +
+                    press)
+                .has_value());
+        ASSERT_TRUE(AwaitChangeAround(kX, kY, 160, 30)) << "the first press changed no display";
+        // Two quick presses make a double click, which is two presses of the button, not an edit
+        // of its label.
+        ASSERT_TRUE(Xdotool(press + QStringList{"sleep", "0.05"} + press).has_value());
+        ASSERT_TRUE(AwaitChangeAround(kX, kY, 160, 30)) << "the double press changed no display";
+        QThread::msleep(300);
+        screen_.SavePngFile((QString(TALLISK_SHOT_FOLDER) + "/real-value-parts-button.png").toStdString(),
+                            false);
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+    }
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    EXPECT_EQ(saved.GetVariableText("k"), "3");
+    for (auto& child : saved.Children) {
+        if (child->Name == "Go") {
+            EXPECT_EQ(TableData(*child)->CellText(0, 0), "") << "the button stays down";
+        }
+    }
+}
+
 }  // namespace real_value_parts_test
 }  // namespace tallisk
