@@ -139,7 +139,6 @@ void TQzExeDM::PlaceViewImage(const TImg* source, TImg* taken, const IntRect& as
     if (viewWidth > 0 && viewHeight > 0 && (viewWidth != ViewWidth || viewHeight != ViewHeight)) {
         DragState = DragNone;
         const std::int32_t oldWidth = std::max(ViewWidth, 1), oldHeight = std::max(ViewHeight, 1);
-        const IntRect oldZoom = ViewRect;
         const bool zoomed = IsZoomed();
         ViewWidth = viewWidth;
         ViewHeight = viewHeight;
@@ -153,12 +152,15 @@ void TQzExeDM::PlaceViewImage(const TImg* source, TImg* taken, const IntRect& as
         } else {
             ViewRect = {0, 0, viewWidth, viewHeight};
         }
+        // The hub measures both rectangles against the new size: the old zoom goes as the view
+        // carried it over, so that a new window size is no zoom of its own.
+        const IntRect carried = ViewRect;
         ViewImage = std::make_unique<TImg>(IntRect{0, 0, viewWidth, viewHeight});
         OverlayFlag = false;
         ViewRect = Intersect(ViewRect, ViewImage->PlaceRect);
         LayoutToolButtons();
         SnapshotLayer();
-        ChangeHub().NotifyViewChanged(ViewRect, viewWidth, viewHeight, nullptr, oldZoom);
+        ChangeHub().NotifyViewChanged(ViewRect, viewWidth, viewHeight, nullptr, carried);
     }
     const IntRect r = Intersect(asked, ViewImage->PlaceRect);
     if (r.IsEmpty()) {

@@ -207,7 +207,8 @@ void TCommToKXLinkF::NotifyViewChanged(const IntRect& zoom, std::int32_t viewWid
     const TViewFractions now = Fractions(zoom, viewWidth, viewHeight);
     const TViewFractions before = Fractions(oldZoom, viewWidth, viewHeight);
     if (TRecObjData* send = SendRecorder(); send && IsNotReceived(source)) SendView(*send, now);
-    if (IsLocal(source)) StoreViewUndo(UndoRecorder(), before, now);
+    // A view that shows what it showed (a new window size) is no step to take back.
+    if (IsLocal(source) && before != now) StoreViewUndo(UndoRecorder(), before, now);
     StartWaitingRecorder(source);
     if (IsNotMachine(source)) ForEachRecorder([&](TObj&, TRecObjData& r) { RecordView(r, now, source); });
     if (PageListServices().Exists()) PageListServices().Relayout();

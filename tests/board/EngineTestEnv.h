@@ -61,8 +61,10 @@ public:
         layers.push_back({page, rect == nullptr, rect ? *rect : IntRect{}, flags});
     }
     void RequestGoto(std::int32_t position) override { gotos.push_back(position); }
-    void NotifyViewChanged(const IntRect& zoom, std::int32_t, std::int32_t, TObj*, const IntRect&) override {
+    void NotifyViewChanged(const IntRect& zoom, std::int32_t, std::int32_t, TObj*,
+                           const IntRect& old) override {
         views.push_back(zoom);
+        oldViews.push_back(old);
     }
     void NotifyObjReplaced(TObj* oldPart, TObj* newPart, std::int32_t, TObj*) override {
         if (!oldPart) added.push_back(newPart);
@@ -71,7 +73,7 @@ public:
     void RequestRedo() override { ++redos; }
     std::vector<Layer> layers;
     std::vector<std::int32_t> gotos;
-    std::vector<IntRect> views;
+    std::vector<IntRect> views, oldViews;
     std::vector<TObj*> added;
     std::int32_t undos = 0, redos = 0;
 };

@@ -30,6 +30,19 @@ TEST_F(ZoomTest, TheFirstStepInKeepsThePointAndAppliesAtOnce) {
     EXPECT_EQ(env.hub.views.back(), dm.ViewRect);
 }
 
+// A new window size carries the zoom over and tells the hub both rectangles in the new size, so
+// that the view's own change (none) is what the history sees, zoomed or not.
+TEST_F(ZoomTest, ANewViewSizeReportsTheZoomItCarriedOverAsTheOldOne) {
+    for (const bool zoomed : {false, true}) {
+        SCOPED_TRACE(zoomed);
+        if (zoomed) StepIn();
+        dm.UpdateViewImage(nullptr, 0, 0, 0, 0, zoomed ? 1024 : 1280, zoomed ? 768 : 800);
+        ASSERT_FALSE(env.hub.views.empty());
+        EXPECT_EQ(env.hub.oldViews.back(), env.hub.views.back());
+        EXPECT_EQ(dm.IsZoomed(), zoomed);
+    }
+}
+
 TEST_F(ZoomTest, StepsArePowersOfOneAndAHalfUpToTwentySix) {
     double expected = 1;
     for (int step = 1; step <= 8; ++step) {

@@ -1,6 +1,7 @@
 // The real program under its own X server: the active pen pressed again opens the pen palette, a
 // click on its red square closes it and the pen draws red; the command dialog's "全画面" makes the
-// window borderless over the whole screen and keeps the page's background.
+// window borderless over the whole screen and keeps the page's background, and undo does not take
+// the new size back.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -115,6 +116,16 @@ TEST_F(RealPenPaletteTest, FullScreenFromTheCommandDialogKeepsTheBackground) {
     EXPECT_EQ(screen.Row(768 / 4)[1024 / 4] & 0xFFFFFFu, 0xFFFFFFu) << "the page lost its white background";
     EXPECT_EQ(screen.Row(768 / 2)[1024 / 2] & 0xFFFFFFu, 0x20A040u)
         << "the green picture is not in the middle";
+
+    // The new window size is no step of the history: undo leaves the view as it is, unzoomed.
+    ASSERT_TRUE(PressBarButton(shown.window, g.width, g.height, test::kUndoButton));
+    QThread::msleep(500);
+    const std::optional<std::string> caption =
+        Xdotool({"getwindowname", QString::fromStdString(shown.window)});
+    ASSERT_TRUE(caption.has_value());
+    EXPECT_EQ(caption->find("拡大"), std::string::npos) << "undo zoomed the board: " << *caption;
+    ASSERT_TRUE(Screenshot(screen));
+    EXPECT_EQ(screen.Row(768 / 2)[1024 / 2] & 0xFFFFFFu, 0x20A040u) << "undo moved the green picture";
 }
 
 }  // namespace real_pen_palette_test

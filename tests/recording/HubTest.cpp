@@ -55,6 +55,15 @@ TEST_F(HubTest, EachSourceReachesTheNetworkAndTheHistoryByItsEntry) {
     }
 }
 
+// A new window size that keeps the view showing what it showed is shared, but is no step of the
+// history: taking it back would zoom the board.
+TEST_F(HubTest, AViewThatShowsWhatItShowedIsSentButNotStored) {
+    const std::size_t sentBefore = SentCount(), storedBefore = StoredCount();
+    Hub().NotifyViewChanged({0, 0, 400, 300}, 400, 300, nullptr, {0, 0, 400, 300});
+    EXPECT_EQ(SentCount(), sentBefore + 1);
+    EXPECT_EQ(StoredCount(), storedBefore);
+}
+
 TEST_F(HubTest, PagePositionOfRecordAndExecutionPartsIsNotSent) {
     for (const std::int8_t kind : {KindRecording, KindExe, KindControl}) {
         TObj* p = new TObj(root.get(), "k", kind, 0);
