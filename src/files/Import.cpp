@@ -151,6 +151,13 @@ bool IsLauncherFile(const std::string& ext) {
 
 }  // namespace
 
+std::unique_ptr<TObj> NewGifPart(const std::string& name, const std::string& path) {
+    auto part = std::make_unique<TObj>(nullptr, name, KindImage, -1);
+    if (TImageObjData::LoadAnimatedGif(*part, path) != 0) return part;
+    ShowErrorBox("GIFﾌｧｲﾙ\r" + path + "\rの読み込みｴﾗｰが発生しました。");
+    return nullptr;
+}
+
 bool ForbidsImport(const TObj& board) {
     // Bit 28 of the board options in the container header.
     return board.PFile && (board.PFile->Header.BoardOptions() & (1u << 28)) != 0;
@@ -286,8 +293,8 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
             part = LoadMetafilePart(path, ext);
             failed = !part;
         } else if (ext == ".gif") {
-            part = NewPart(path, KindImage);
-            TImageObjData::LoadAnimatedGif(*part, path);
+            part = NewGifPart(BaseNameOf(path), path);
+            failed = !part;
         } else if (ext == ".txt" || ext == ".rtf") {
             part = LoadText(context, path);
         } else if (ext == ".csv") {

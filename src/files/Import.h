@@ -87,6 +87,10 @@ void LinkIconSize(std::int32_t w, std::int32_t h, std::int32_t& tw, std::int32_t
 // is the board's page with the link mark.  The launcher.
 TObj* MakeLinkIcon(TImportContext& context, TObj& placed, const std::string& path);
 
+// A new image part named `name` with a page per frame of the GIF file; null after the error box when
+// the file gives no frame.  A cancelled load keeps the frames read so far.
+std::unique_ptr<TObj> NewGifPart(const std::string& name, const std::string& path);
+
 // Fills `list` with the pictures to load (at least `path`); true when a series of more than one
 // picture was chosen.
 bool FindNumberedImageSequence(const TImportContext& context, const std::string& path,

@@ -24,10 +24,6 @@ namespace {
 // The main window's command that imports its pending drop list.
 constexpr std::int32_t CommandImportDrops = 11;
 
-std::unique_ptr<TObj> NewImageBoard(const std::string& path) {
-    return std::make_unique<TObj>(nullptr, Trim(BaseNameOf(path)), KindImage, -1);
-}
-
 // A new board of the picture's size showing it; null after the error box.
 std::unique_ptr<TObj> PictureBoard(const std::string& path, const std::string& ext) {
     return NewPicturePart(Trim(BaseNameOf(path)), path, ext);
@@ -48,8 +44,7 @@ bool OpenFileAsBoard(TOpenContext& context, const std::string& path) {
     if (ext == ".bmp" || ext == ".dib" || ext == ".png") {
         board = PictureBoard(path, ext);
     } else if (ext == ".gif") {
-        board = NewImageBoard(path);
-        TImageObjData::LoadAnimatedGif(*board, path);
+        board = NewGifPart(Trim(BaseNameOf(path)), path);
     } else {
         board = std::make_unique<TObj>(path);
         if (board->Kind == 0) {

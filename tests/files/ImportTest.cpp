@@ -19,6 +19,12 @@
 namespace tallisk::test {
 namespace {
 
+// A GIF of 2 x 2 red pixels: the two-entry colour table (red, black) and four LZW-coded index 0s.
+const std::string kRedGif(
+    "GIF89a\x02\x00\x02\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,\x00\x00\x00\x00\x02\x00\x02\x00\x00"
+    "\x02\x04\x04\x41\x10\x05\x00;",
+    37);
+
 class ImportTest : public FilesEnv {
 protected:
     ImportTest() { ShowWhole(context.Placement, *board); }
@@ -281,6 +287,31 @@ TEST_F(ImportTest, UnreadableIconsAndMetafilesAreReported) {
     }
     board.reset();
     UnregisterKindData(KindWmf);
+}
+
+// A GIF file that gives no frame is reported like any other unreadable picture, and no empty part
+// is added; a readable one still becomes a part with its frame.
+TEST_F(ImportTest, GifThatGivesNoFrameIsReportedAndNothingIsAdded) {
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"empty.gif", ""},
+                                      {"text.gif", "not a picture"},
+                                      {"cut.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13)}}) {
+        ui.boxes.Clear();
+        const std::string broken = folder + "/" + name;
+        ASSERT_TRUE(platform::WriteFileAtomically(broken, bytes));
+        EXPECT_EQ(ImportFileAsParts(context, broken, nullptr, AddCopy, 400, 300, false, 0), 0);
+        EXPECT_TRUE(board->Children.empty()) << name;
+        EXPECT_EQ(ui.boxes.Texts(),
+                  std::vector<std::string>{"GIFﾌｧｲﾙ\r" + broken + "\rの読み込みｴﾗｰが発生しました。"})
+            << name;
+    }
+    ui.boxes.Clear();
+    const std::string red = folder + "/red.gif";
+    ASSERT_TRUE(platform::WriteFileAtomically(red, kRedGif));
+    ImportFileAsParts(context, red, nullptr, AddCopy, 400, 300, false, 0);
+    EXPECT_TRUE(ui.boxes.Texts().empty());
+    ASSERT_NE(OnlyChild(), nullptr);
+    EXPECT_EQ(OnlyChild()->PageCount(), 1);
+    EXPECT_EQ(CentrePixel(*OnlyChild(), 0), 0xFFFF0000u);
 }
 
 TEST_F(ImportTest, CsvBecomesATableOfAHundredPixelsAColumn) {

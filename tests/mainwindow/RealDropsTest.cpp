@@ -232,6 +232,75 @@ TEST_F(RealDropsTest, APictureAndAnIconDraggedFromAnotherProgramLandWhereTheyWer
     EXPECT_TRUE(IsImageKind(icon->Kind));
 }
 
+// A GIF file that holds no picture, dragged in from another program, is reported and adds nothing;
+// a picture dragged in after it still lands.
+TEST_F(RealDropsTest, AGifThatHoldsNoPictureIsReportedAndAddsNothing) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = DropBoard();
+    const std::string gif = env_.Folder() + "/cut.gif";
+    ASSERT_TRUE(platform::WriteFileAtomically(gif, std::string("GIF89a\x20\x00\x20\x00", 10)));
+    TImg photo(60, 40);
+    photo.Fill(kBlue);
+    const std::string png = env_.Folder() + "/photo.png";
+    ASSERT_TRUE(photo.SavePngFile(png, true));
+
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", id, "220", "0"}));
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
+    ASSERT_TRUE(geometry.has_value());
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "the board does not show";
+
+    QProcess source;
+    test::ProgramStop stopSource{source};
+    source.setProcessEnvironment(Environment());
+    source.setProcessChannelMode(QProcess::MergedChannels);
+    source.start(TALLISK_DRAG_SOURCE, {QString::fromStdString(gif), QString::fromStdString(png)});
+    ASSERT_TRUE(source.waitForStarted(5000));
+    const std::string sourceWindow = AwaitWindow("^tallisk-drag-source$", 10000);
+    ASSERT_FALSE(sourceWindow.empty()) << "the drag source's window did not appear";
+    const QString sourceId = QString::fromStdString(sourceWindow);
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", sourceId, "0", "0"}));
+    std::string said;
+    const auto dragged = [&](const std::string& file, int toX, int toY) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!DragFromSource(sourceId, toX, toY)) return false;
+            if (test::WaitFor(
+                    [&] {
+                        source.waitForReadyRead(100);
+                        said += source.readAll().toStdString();
+                        return said.find("dropped " + file) != std::string::npos;
+                    },
+                    5000))
+                return true;
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(dragged(gif, x + 200, y + 150)) << "the GIF's drag never ended; the source said:\n" << said;
+    const std::string box = AwaitWindow("^エラー$", 10000);
+    ASSERT_FALSE(box.empty()) << "the GIF that holds no picture was not reported";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_TRUE(AwaitClosed("^エラー$"));
+    ASSERT_TRUE(dragged(png, x + 600, y + 150)) << "the picture's drag never ended; the source said:\n"
+                                                << said;
+    ASSERT_TRUE(
+        test::WaitFor([&] { return Screenshot(screen) && Blue(screen.Row(y + 150)[x + 600]); }, 10000))
+        << "the picture dropped after the GIF does not show";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    EXPECT_NE(Child(saved, "photo"), nullptr) << "the picture was not saved with the board";
+    EXPECT_EQ(Child(saved, "cut"), nullptr) << "the GIF that holds no picture became a part";
+}
+
 // A part dragged with the arrow onto the window's edge and on over another program arrives there as
 // a board file named after the part and the time, holding the part.
 TEST_F(RealDropsTest, APartDraggedOutOfTheWindowArrivesInAnotherProgramAsABoardFile) {
