@@ -80,8 +80,10 @@ std::unique_ptr<TObj> ImportUrl(const std::string& url) {
     }
     auto part = std::make_unique<TObj>(nullptr, name, KindImage, -1);
     if (ext == ".gif") {
-        TImageObjData::LoadAnimatedGif(*part, file);
-        return part;
+        // A cancelled load keeps the frames read so far; a file that gave no frame is unreadable.
+        if (TImageObjData::LoadAnimatedGif(*part, file) != 0) return part;
+        ShowErrorBox(file + "\rの読み込みｴﾗｰが発生しました。");
+        return nullptr;
     }
     BeginProgress("ﾌｧｲﾙ読み込み - " + name, true);
     TImg image(32, 32);

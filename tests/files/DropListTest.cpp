@@ -10,8 +10,8 @@
 #include "board/SettingsFiles.h"
 #include "common/Shortcutfile.h"
 #include "container/File.h"
-#include "files/DropDialogs.h"
 #include "files/AddOrReplace.h"
+#include "files/DropDialogs.h"
 #include "files/DropList.h"
 #include "files/LinkServices.h"
 #include "files/Open.h"
@@ -354,6 +354,19 @@ TEST_F(ForeignDropTest, AnHttpPictureIsDownloadedAndNamedAfterItsFile) {
     EXPECT_EQ(Only()->Kind, KindExe);
     EXPECT_EQ(Only()->Name, "Link");
     EXPECT_TRUE(ui.boxes.Shown().empty());
+}
+
+// A downloaded GIF that gives no frame is reported like any other unreadable download and
+// leaves a link, not an empty picture.
+TEST_F(ForeignDropTest, AnHttpGifThatGivesNoFrameIsReportedAndLeavesALink) {
+    downloads.reply = "not a picture";
+    Drop({std::string(kDropUrlPrefix) + "http://example.com/anim.gif"});
+    ASSERT_FALSE(downloads.written.empty());
+    EXPECT_EQ(ui.boxes.Texts(),
+              std::vector<std::string>{downloads.written + "\rの読み込みｴﾗｰが発生しました。"});
+    ASSERT_NE(Only(), nullptr);
+    EXPECT_EQ(Only()->Kind, KindExe);
+    EXPECT_EQ(Only()->Name, "Link");
 }
 
 TEST(UrlPartName, IsTheLastPathPieceWithoutExtensionOrFile) {
