@@ -148,7 +148,9 @@ void TNetF::StartServing(bool withPeers) {
     if (state_ == ShareServeRequested || state_ == ShareTryingPorts || state_ == ShareServing) return;
     machine_ = 0;
     CreateRecorders();
-    if (!joinCodeTyped_) joinCode_ = NewJoinCode();
+    // The code the sharing window showed is the one this start asks for; a new one comes when
+    // serving ends.
+    if (joinCode_.empty()) joinCode_ = NewJoinCode();
     own_.linkName = settings_.LinkName;
     own_.listed = settings_.NetShowInList ? 'S' : 'H';
     if (withPeers) {
@@ -348,6 +350,7 @@ void TNetF::CloseConnections() {
     jobs_.clear();
     request_.reset();
     const bool wasOn = state_ != ShareOff;
+    if (state_ == ShareServing && !joinCodeTyped_) joinCode_ = NewJoinCode();
     state_ = ShareOff;
     machine_ = 0;
     peers_.clear();

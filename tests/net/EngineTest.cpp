@@ -92,6 +92,31 @@ TEST_F(EngineTest, SettingsAndAddedPartsReachAJoinedBoard) {
     EXPECT_EQ(XOf(client, "R/added"), 33);
 }
 
+TEST_F(EngineTest, TheCodeShownBeforeServingIsTheOneAskedForAndTheNextStartHasAnother) {
+    // The sharing window shows a code before the teacher starts; the pupils are told that one.
+    server.Use();
+    server.Net().SetJoinCode({});
+    const std::string shown = server.Net().JoinCode();
+    ASSERT_EQ(shown.size(), 6u);
+    ASSERT_TRUE(Serve(server));
+    EXPECT_EQ(server.Net().JoinCode(), shown);
+    client.JoinAt(server, shown);
+    ASSERT_TRUE(TickUntil([&] { return Joined(client); }, server, client)) << "the shown code was refused";
+
+    // Serving ends: whoever knew that code cannot come back with it after the next start.
+    server.Use();
+    server.Net().CloseConnections();
+    TickUntil([&] { return client.Net().SharingState() == ShareOff; }, server, client);
+    EXPECT_NE(server.Net().JoinCode(), shown);
+    EXPECT_EQ(server.Net().JoinCode().size(), 6u);
+
+    // A code the teacher typed stays over the starts.
+    server.Net().SetJoinCode("246810");
+    ASSERT_TRUE(Serve(server));
+    server.Net().CloseConnections();
+    EXPECT_EQ(server.Net().JoinCode(), "246810");
+}
+
 TEST_F(EngineTest, AWrongCodeIsRefusedAndTheBoardStaysAsItWas) {
     ASSERT_TRUE(Serve(server));
     const std::string wrong = server.Net().JoinCode() == "000000" ? "000001" : "000000";
