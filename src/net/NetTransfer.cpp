@@ -312,8 +312,14 @@ void TNetTransfer::ApplyReceivedEvents() {
             (StartsWith(e.line, "@p=") || StartsWith(e.line, "@PageUID") || StartsWith(e.line, "@run=")))
             continue;
         // Whole parts, images, files, connectors, placements and settings name their part by
-        // path: the blob applies itself.  A page-order change names its part in the line.
+        // path: the blob applies itself.
         if (e.holder && TRecObjData::ApplyReceivedBlob(*e.holder, *board, receive)) continue;
+        // A page-order change names its part in the line; the board itself has no parent whose
+        // page the line decoder could find, so the blob is applied here.
+        if (e.holder && e.holder->kind == BlobPageList) {
+            if (TObj* part = board->FindByReference(e.line.c_str())) e.holder->SwapPageList(*part, receive, false);
+            continue;
+        }
         TokenList tokens;
         PositionList positions;
         if (ProgF->Tokenize(receive, tokens, &positions, e.line) == 0) continue;

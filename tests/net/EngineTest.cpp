@@ -117,6 +117,41 @@ TEST_F(EngineTest, TheCodeShownBeforeServingIsTheOneAskedForAndTheNextStartHasAn
     EXPECT_EQ(server.Net().JoinCode(), "246810");
 }
 
+TEST_F(EngineTest, APageAddedOnEitherSideIsAddedOnTheOther) {
+    ASSERT_TRUE(Serve(server));
+    client.JoinAt(server, server.Net().JoinCode());
+    ASSERT_TRUE(TickUntil([&] { return Joined(client); }, server, client));
+    TickTimes(5, server, client);
+    ASSERT_EQ(client.board.PageCount(), 1);
+    // A new last page, as the next-page button makes one past the last page.
+    const auto addPage = [&](NetSide& side) {
+        side.Use();
+        const std::int32_t id = side.board.NewPageId();
+        hub->RecordPageListUndo(side.board, NoPage, id, nullptr);
+        side.board.InsertPage(side.board.PageCount(), "", id);
+        hub->NotifyPageListChanged(side.board, NoPage, id, nullptr);
+        hub->EndUndoStep();
+    };
+    addPage(server);
+    EXPECT_TRUE(TickUntil([&] { return client.board.PageCount() == 2; }, server, client))
+        << "the server's new page did not reach the client: " << client.board.PageCount();
+    addPage(client);
+    EXPECT_TRUE(TickUntil([&] { return server.board.PageCount() == 3; }, server, client))
+        << "the client's new page did not reach the server: " << server.board.PageCount();
+    TickTimes(50, server, client);
+    EXPECT_EQ(server.board.PageCount(), 3);
+    EXPECT_EQ(client.board.PageCount(), 3);
+    for (std::int32_t p = 0; p < 3; ++p) EXPECT_EQ(client.board.GetPageId(p), server.board.GetPageId(p));
+
+    // A page the client deletes goes on the server too.
+    client.Use();
+    const std::int32_t gone = client.board.GetPageId(1);
+    client.board.DeletePage(1, nullptr);
+    EXPECT_TRUE(TickUntil([&] { return server.board.PageCount() == 2; }, server, client));
+    const std::int32_t at = server.board.FindPageById(gone);
+    EXPECT_TRUE(at < 0 || at >= server.board.PageCount()) << "the deleted page is still on the server";
+}
+
 TEST_F(EngineTest, AWrongCodeIsRefusedAndTheBoardStaysAsItWas) {
     ASSERT_TRUE(Serve(server));
     const std::string wrong = server.Net().JoinCode() == "000000" ? "000001" : "000000";
