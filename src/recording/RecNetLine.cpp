@@ -166,10 +166,9 @@ void TRecObjData::DecodeNetworkLine(const std::string& text, TokenList& tokens, 
         } else if (code != 63 && part->Parent) {
             pageIndex = part->Parent->FindPageById(pageId);
             if (pageIndex < 0 || pageIndex >= kNoPageIndex) return true;
-        } else if (code != 63) {
-            // Without a parent there is no page to find the event's page among.
-            return true;
         }
+        // The board itself has no parent: its page turns, page lists and text commands carry no
+        // page and apply as they are.
         events.insert(events.end(), {PartIndex(*part), code | ((pageIndex & kNoPageIndex) << 8), valueWord});
         return true;
     };

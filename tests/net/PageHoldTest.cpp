@@ -34,6 +34,24 @@ protected:
     NetSide server, client;
 };
 
+TEST_F(PageHoldTest, APageTurnedOnOneSideIsTurnedOnTheOther) {
+    // A side's own turn holds its page for three seconds.
+    server.settings.NetPauseAfterAction = client.settings.NetPauseAfterAction = 3;
+    ASSERT_TRUE(Serve(server));
+    client.JoinAt(server, server.Net().JoinCode());
+    ASSERT_TRUE(TickUntil([&] { return Joined(); }, server, client));
+    TickTimes(5, server, client);
+    TurnTo(server, 2);
+    EXPECT_TRUE(TickUntil([&] { return client.board.CurPage == 2; }, server, client))
+        << "the client stays on page " << client.board.CurPage;
+    // Past the pause after the server's own turn, the client's turn reaches it.
+    ui.clock.Advance(3500);
+    TickTimes(5, server, client);
+    TurnTo(client, 1);
+    EXPECT_TRUE(TickUntil([&] { return server.board.CurPage == 1; }, server, client))
+        << "the server stays on page " << server.board.CurPage;
+}
+
 TEST_F(PageHoldTest, ALocalPageTurnHoldsThePeersPageTurnsForThePause) {
     struct Case {
         std::int32_t pause;

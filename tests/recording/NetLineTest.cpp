@@ -147,6 +147,21 @@ TEST_F(NetLineTest, ReceivedLinesThatMustNotApply) {
     }
 }
 
+TEST_F(NetLineTest, ThePageTurnOfTheBoardItselfTurnsThePeersBoard) {
+    // The board has no parent, so its events carry no page.
+    root->InsertPage(1, "", root->NewPageId());
+    peer->InsertPage(1, "", root->GetPageId(1));
+    const double old = root->PagePos;
+    root->ChangePagePos(nullptr, -1, 1);
+    ASSERT_GE(SentCount(), 1u);
+    const Encoded e = EncodeFirst();
+    EXPECT_EQ(e.result, 0xFFFFF);
+    EXPECT_EQ(e.line.rfind("@PageUID=", 0), 0u) << e.line;
+    ASSERT_EQ(peer->CurPage, 0);
+    EXPECT_EQ(Receive(e.line, nullptr), "");
+    EXPECT_EQ(peer->CurPage, 1) << "the peer's board stays on its page (" << old << ")";
+}
+
 TEST_F(NetLineTest, NumberListsHaveNoPackedPointAndD5IsTheReceivedBlob) {
     TRecArrayData blob;
     blob.pageId = peer->GetPageId(peer->CurPage);
