@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
 #include <cstdlib>
@@ -179,6 +180,9 @@ std::int32_t TNetWindowF::SelectedRow() const {
 void TNetWindowF::RefreshServerGrid(bool force) {
     rows_ = Net().Rows();
     const std::int64_t limit = std::int64_t{Net().TimeoutSeconds()} * 2000;
+    // Taking away the selected row changes the selection, whose handler refreshes the grid again
+    // in the middle of this one; the buttons below follow the selection all the same.
+    const QSignalBlocker quiet(grid_);
     if (force || grid_->rowCount() != static_cast<int>(rows_.size()))
         grid_->setRowCount(static_cast<int>(rows_.size()));
     for (std::size_t i = 0; i < rows_.size(); ++i) {

@@ -216,6 +216,56 @@ TEST_F(RealSharingTest, AStrokeOnTheServingBoardShowsOnTheBoardThatJoinedWithIts
         << "B's pointer does not show on A";
 }
 
+TEST_F(RealSharingTest, TheSharingWindowOpensAgainAfterAJoinToAListedBoardWasRefused) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string pathA = Board("teacher", kGreen), pathB = Board("pupil", kBlue);
+    QProcess a, b;
+    test::ProgramStop stopA{a}, stopB{b};
+    ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", pathA));
+    const std::string windowA = MachineWindow(a, 0, 0);
+    ASSERT_FALSE(windowA.empty()) << "the serving board did not show";
+    ASSERT_NO_FATAL_FAILURE(StartMachine(b, "b", pathB));
+    const std::string windowB = MachineWindow(b, 200, 150);
+    ASSERT_FALSE(windowB.empty()) << "the joining board did not show";
+    const QString idA = QString::fromStdString(windowA), idB = QString::fromStdString(windowB);
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    Raise(idA, ax, ay);
+    std::string sharing = OpenSharing(idA);
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on A";
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Tab"});
+    TypeInto(sharing, "123456");
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ネットワーク接続", 300).empty(); }, 5000));
+
+    // B's list shows A below B's own row; B picks it and gives a wrong code.
+    Raise(idB, bx, by);
+    sharing = OpenSharing(idB);
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on B";
+    const QString list = QString::fromStdString(sharing);
+    int sx = 0, sy = 0;
+    Raise(list, sx, sy);
+    // The second row of the machine list, in the window's client pixels.
+    const int rowX = 170, rowY = 195;
+    ASSERT_TRUE(test::WaitFor([&] { return InkOnScreen(sx + 80, sx + 560, sy + rowY) > 20; }, 8000))
+        << "A does not appear in B's list";
+    Click(list, rowX, rowY);
+    // The start button beside the link name, which now names A.
+    Click(list, 525, 42);
+    std::string code = AwaitWindow("^接続コード$", 5000);
+    ASSERT_FALSE(code.empty()) << "B was not asked for the code";
+    TypeInto(code, "999999");
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(code), "key", "Return"});
+    const std::string refused = AwaitWindow("^情報$", 10000);
+    ASSERT_FALSE(refused.empty()) << "a wrong code was not refused";
+    Key(QString::fromStdString(refused), "Return");
+
+    // The window opens again on B, which is still running.
+    Raise(idB, bx, by);
+    sharing = OpenSharing(idB);
+    EXPECT_FALSE(sharing.empty()) << "the sharing window did not open again";
+    EXPECT_EQ(b.state(), QProcess::Running) << "B ended when its sharing window opened again";
+}
+
 // Pixels of the stand-in camera's pure bars (yellow, cyan, magenta) inside a screen rectangle.
 int BarPixels(const TImg& screen, int left, int top, int right, int bottom) {
     int yellow = 0, cyan = 0, magenta = 0;
