@@ -2,6 +2,7 @@
 // fresh placement and its way back, full screen and the slide show's page times.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <string>
