@@ -223,8 +223,11 @@ void TNetWindowF::RefreshServerGrid(bool force) {
     const bool serving = Net().IsServing();
     const bool client = Net().IsClientConnected();
     const std::string typed = Trimmed(linkNameEdit_->text());
-    send1PageBtn_->setEnabled(false);
-    recive1PageBtn_->setEnabled(false);
+    // Each button is set once: a button disabled for a moment in the middle of a press (the grid
+    // refreshes ten times a second) loses the press.
+    const bool named = selected.letter == 'S' && typed == Trimmed(Q(selected.info.linkName));
+    send1PageBtn_->setEnabled(named);
+    recive1PageBtn_->setEnabled(named);
     sendPageNoBtn_->setEnabled(client || (serving && Net().PeerCount() > 0));
     if (selected.letter == 'H') {
         stopBtn_->setText(QStringLiteral("共有終了"));
@@ -237,10 +240,7 @@ void TNetWindowF::RefreshServerGrid(bool force) {
     } else if (selected.letter == 'S') {
         // A machine found on the network: joined when the typed link name is its own.
         startBtn_->setText(client ? QStringLiteral("接続先変更") : QStringLiteral("接続開始"));
-        const bool named = typed == Trimmed(Q(selected.info.linkName));
         startBtn_->setEnabled(named);
-        send1PageBtn_->setEnabled(named);
-        recive1PageBtn_->setEnabled(named);
         stopBtn_->setText(QStringLiteral("接続終了"));
         stopBtn_->setEnabled(client);
         dispLinkNameCBox_->setChecked(selected.info.listed == 'S');

@@ -266,6 +266,44 @@ TEST_F(RealSharingTest, TheSharingWindowOpensAgainAfterAJoinToAListedBoardWasRef
     EXPECT_EQ(b.state(), QProcess::Running) << "B ended when its sharing window opened again";
 }
 
+TEST_F(RealSharingTest, APageSentToAListedBoardIsAddedThereOnceItsUserAgrees) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string pathA = Board("teacher", kGreen), pathB = Board("pupil", kBlue);
+    QProcess a, b;
+    test::ProgramStop stopA{a}, stopB{b};
+    ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", pathA));
+    const std::string windowA = MachineWindow(a, 0, 0);
+    ASSERT_FALSE(windowA.empty()) << "the sending board did not show";
+    ASSERT_NO_FATAL_FAILURE(StartMachine(b, "b", pathB));
+    const std::string windowB = MachineWindow(b, 200, 150);
+    ASSERT_FALSE(windowB.empty()) << "the receiving board did not show";
+    const QString idA = QString::fromStdString(windowA), idB = QString::fromStdString(windowB);
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    // B serves, so that A's list shows it.
+    Raise(idB, bx, by);
+    std::string sharing = OpenSharing(idB);
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on B";
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ネットワーク接続", 300).empty(); }, 5000));
+
+    Raise(idA, ax, ay);
+    sharing = OpenSharing(idA);
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on A";
+    const QString list = QString::fromStdString(sharing);
+    int sx = 0, sy = 0;
+    Raise(list, sx, sy);
+    ASSERT_TRUE(test::WaitFor([&] { return InkOnScreen(sx + 80, sx + 560, sy + 195) > 20; }, 8000))
+        << "B does not appear in A's list";
+    Click(list, 170, 195);
+    // "１ページ送信", held down as long as a hand holds a button: the list refreshes meanwhile.
+    Xdotool({"mousemove", "--window", list, "50", "341", "mousedown", "1", "sleep", "0.3", "mouseup", "1"});
+    const std::string ask = AwaitWindow("^確認$", 10000);
+    ASSERT_FALSE(ask.empty()) << "B was not asked about the page";
+    Key(QString::fromStdString(ask), "alt+y");
+    // B's title counts two pages now.
+    EXPECT_FALSE(AwaitWindow("^pupil \\([0-9]+/2\\)", 10000).empty()) << "the page was not added on B";
+}
+
 // Pixels of the stand-in camera's pure bars (yellow, cyan, magenta) inside a screen rectangle.
 int BarPixels(const TImg& screen, int left, int top, int right, int bottom) {
     int yellow = 0, cyan = 0, magenta = 0;
