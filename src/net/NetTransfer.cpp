@@ -180,6 +180,12 @@ void TNetTransfer::ServeStreamRequest(const std::string& name, TNetClientData& p
         width = layer->Width;
         height = layer->Height;
     } else if (TObj* part = PartOfStream(*board, name)) {
+        // A text or illustration part draws its picture now: one made but not shown yet (a reply
+        // button added just before the board goes out) would otherwise send an old picture.
+        if (part->Kind == KindText || part->Kind == KindWmf) {
+            std::int32_t offset = 0;
+            part->BuildTransferUpdate(&offset);
+        }
         const std::string read = part->PrepareFileForTransfer(name);
         TVFile stream(board->PFile.get(), read);
         bytes = StreamBytes(stream);

@@ -175,7 +175,12 @@ std::string TObj::PrepareFileForTransfer(const std::string& name) {
 }
 
 std::vector<std::uint8_t> TObj::BuildTransferUpdate(std::int32_t* offset) {
-    if (KindData) KindData->RenderIfMarked();
+    // A running board writes a text part's record only at the next save: the record read below
+    // (and sent to the other machines) would still hold the text from before.
+    if (KindData && Kind == KindText)
+        KindData->SaveBeforeWrite(false);
+    else if (KindData)
+        KindData->RenderIfMarked();
     if (!offset || *offset < 0 || !Root || !Root->PFile || !FileM || !FileM->ScratchPFile()) return {};
 
     TVFile* pictureStream = KindData ? KindData->PictureStream() : nullptr;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "NetEnv.h"
+#include "common/Globals.h"
+#include "kinds/TextObjData.h"
 #include "net/NetJobs.h"
 #include "net/NetClientData.h"
 #include "net/NetJoinProof.h"
@@ -150,6 +152,42 @@ TEST_F(EngineTest, APageAddedOnEitherSideIsAddedOnTheOther) {
     EXPECT_TRUE(TickUntil([&] { return server.board.PageCount() == 2; }, server, client));
     const std::int32_t at = server.board.FindPageById(gone);
     EXPECT_TRUE(at < 0 || at >= server.board.PageCount()) << "the deleted page is still on the server";
+}
+
+TEST_F(EngineTest, AJoinedBoardGetsTheTextThatARunningBoardGaveAPart) {
+    RegisterTextKind();
+    TObj* label = new TObj(&server.board, "label", KindText, 0);
+    auto* text = dynamic_cast<TTextObjData*>(label->KindData.get());
+    ASSERT_NE(text, nullptr);
+    text->SetText(u"before", text->GetFontSize(), nullptr);
+    // While the board runs, a new text is shown at once and stored with the next save.
+    BoardRunning = true;
+    text->SetText(u"送る", text->GetFontSize(), nullptr);
+    BoardRunning = false;
+    ASSERT_TRUE(Serve(server));
+    client.JoinAt(server, server.Net().JoinCode());
+    const auto shown = [&]() -> std::u16string {
+        TObj* copy = client.board.FindByPath("R/label");
+        const auto* data = copy ? dynamic_cast<const TTextObjData*>(copy->KindData.get()) : nullptr;
+        return data ? data->GetText() : u"";
+    };
+    const auto answered = [&] {
+        const auto& r = client.Net().RequestedStreams();
+        return std::find(r.begin(), r.end(), "*R/label!0") != r.end();
+    };
+    ASSERT_TRUE(TickUntil([&] { return Joined(client) && answered(); }, server, client));
+    TickTimes(5, server, client);
+    EXPECT_TRUE(shown() == u"送る") << "the joined board shows the text from before";
+
+    // A text the running board gives the part later goes to the joined board as an update.
+    server.Use();
+    BoardRunning = true;
+    text->SetText(u"次", text->GetFontSize(), nullptr);
+    server.Net().QueueObjForSend(*label);
+    const bool updated = TickUntil([&] { return shown() == u"次"; }, server, client);
+    BoardRunning = false;
+    EXPECT_TRUE(updated) << "the update carried the text from before";
+    UnregisterKindData(KindText);
 }
 
 TEST_F(EngineTest, AWrongCodeIsRefusedAndTheBoardStaysAsItWas) {

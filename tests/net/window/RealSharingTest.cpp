@@ -304,6 +304,86 @@ TEST_F(RealSharingTest, APageSentToAListedBoardIsAddedThereOnceItsUserAgrees) {
     EXPECT_FALSE(AwaitWindow("^pupil \\([0-9]+/2\\)", 10000).empty()) << "the page was not added on B";
 }
 
+TEST_F(RealSharingTest, ABoardAskedToShareAllPagesShowsTheReplyButtonAsTheAskingBoardDoes) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string pathA = Board("teacher", kGreen), pathB = Board("pupil", kBlue);
+    QProcess a, b;
+    test::ProgramStop stopA{a}, stopB{b};
+    ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", pathA));
+    const std::string windowA = MachineWindow(a, 0, 0);
+    ASSERT_FALSE(windowA.empty()) << "the asking board did not show";
+    ASSERT_NO_FATAL_FAILURE(StartMachine(b, "b", pathB));
+    const std::string windowB = MachineWindow(b, 200, 150);
+    ASSERT_FALSE(windowB.empty()) << "the asked board did not show";
+    const QString idA = QString::fromStdString(windowA), idB = QString::fromStdString(windowB);
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    Raise(idB, bx, by);
+    std::string sharing = OpenSharing(idB);
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on B";
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ネットワーク接続", 300).empty(); }, 5000));
+
+    // A's send panel: B ticked, "全ページ共有", and yes on both boards.
+    Raise(idA, ax, ay);
+    sharing = OpenSharing(idA);
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on A";
+    Click(QString::fromStdString(sharing), 308, 341);
+    const std::string panel = AwaitWindow("^送受信$", 5000);
+    ASSERT_FALSE(panel.empty()) << "the send panel did not show";
+    const QString send = QString::fromStdString(panel);
+    int px = 0, py = 0;
+    Raise(send, px, py);
+    ASSERT_TRUE(test::WaitFor([&] { return InkOnScreen(px + 40, px + 300, py + 39) > 10; }, 8000))
+        << "B does not appear in A's send list";
+    Click(send, 22, 39);
+    Click(send, 308, 302);
+    std::string ask = AwaitWindow("^確認$", 5000);
+    ASSERT_FALSE(ask.empty()) << "A did not ask before replacing B's pages";
+    Key(QString::fromStdString(ask), "alt+y");
+    // B's own question, not A's that is just closing.
+    ask.clear();
+    test::WaitFor(
+        [&] {
+            const auto found = Xdotool({"search", "--all", "--onlyvisible", "--pid",
+                                        QString::number(b.processId()), "--name", "^確認$"});
+            if (found && !found->empty()) ask = found->substr(0, found->find('\n'));
+            return !ask.empty();
+        },
+        10000);
+    ASSERT_FALSE(ask.empty()) << "B was not asked to join";
+    Key(QString::fromStdString(ask), "alt+y");
+    Raise(idB, bx, by);
+    const bool got =
+        test::WaitFor([&] { return Shows(bx + kBoardWidth / 2, by + kBoardHeight / 2, kGreen); }, 15000);
+    if (!got) KeepScreenshot("sharing-asked-board");
+    ASSERT_TRUE(got) << "B did not get A's board (see sharing-asked-board)";
+    const std::string progress = AwaitWindow("^送信終了", 5000);
+    if (!progress.empty()) Key(QString::fromStdString(progress), "Escape");
+
+    // The reply button sits at the bottom right, above the tool bar: B shows what A shows.
+    const int left = kBoardWidth - 300, top = kBoardHeight - 160, right = kBoardWidth - 5,
+              bottom = kBoardHeight - kButtonSide - 2;
+    TImg shownA(1, 1), shownB(1, 1);
+    Raise(idA, ax, ay);
+    ASSERT_TRUE(test::WaitFor([&] { return Screenshot(shownA); }, 3000));
+    Raise(idB, bx, by);
+    int differing = 0, inkA = 0;
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            if (!Screenshot(shownB)) return false;
+            differing = inkA = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x) {
+                    const std::uint32_t pa = shownA.Row(ay + y)[ax + x], pb = shownB.Row(by + y)[bx + x];
+                    inkA += ((pa >> 16 & 0xFF) + (pa >> 8 & 0xFF) + (pa & 0xFF)) < 200 ? 1 : 0;
+                    differing += Near(pa, pb) ? 0 : 1;
+                }
+            return inkA > 50 && differing < 50;
+        },
+        5000))
+        << differing << " pixels of the reply button differ, " << inkA << " dark on A";
+}
+
 // Pixels of the stand-in camera's pure bars (yellow, cyan, magenta) inside a screen rectangle.
 int BarPixels(const TImg& screen, int left, int top, int right, int bottom) {
     int yellow = 0, cyan = 0, magenta = 0;
