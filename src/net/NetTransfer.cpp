@@ -323,7 +323,8 @@ void TNetTransfer::ApplyReceivedEvents() {
         // A page-order change names its part in the line; the board itself has no parent whose
         // page the line decoder could find, so the blob is applied here.
         if (e.holder && e.holder->kind == BlobPageList) {
-            if (TObj* part = board->FindByReference(e.line.c_str())) e.holder->SwapPageList(*part, receive, false);
+            if (TObj* part = board->FindByReference(e.line.c_str()))
+                e.holder->SwapPageList(*part, receive, false);
             continue;
         }
         TokenList tokens;

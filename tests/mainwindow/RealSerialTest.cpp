@@ -1,8 +1,8 @@
 // The real program talks to a device on a serial port: a pseudo terminal stands for the device.  A
 // pupil's click on a button sends a byte through an execution part in serial mode, and the bytes
 // the device sends show in that part's data lines, as the saved board tells.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
