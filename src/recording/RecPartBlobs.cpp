@@ -4,6 +4,7 @@
 // one of the named part's own streams.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "container/File.h"
@@ -100,11 +101,18 @@ void TRecArrayData::ApplyImage(TObj& start, std::int32_t targetPageId, TObj* sou
     TObj& part = *found;
     const std::int32_t page = part.FindPageById(targetPageId);
     if (page < 0 || page >= part.PageCount()) return;
-    // The decoder gives the stored size; the part shows it at its own.
-    TImg decoded(1, 1);
-    decoded.LoadStoredFromMemory(data.data(), (*ranges)[0] - (*ranges)[1]);
-    const TImg image(part.Width, part.Height, decoded);
+    // The stored form keeps no size: the picture was taken at the part's size and is read at it.
+    TImg image(part.Width, part.Height);
+    image.LoadStoredFromMemory(data.data(), (*ranges)[0] - (*ranges)[1]);
+    // A step of the undo history exchanges the pictures: the entry keeps the one it replaces, so
+    // that the step back again restores it.
+    std::unique_ptr<TImg> replaced;
+    if (source && source == ChangeHub().UndoPart() && part.KindData) {
+        replaced = part.KindData->ReadPageImage(page, part.Width, part.Height);
+        if (!replaced) replaced = std::make_unique<TImg>(part.Width, part.Height);
+    }
     if (part.KindData) part.KindData->SetPageImage(page, image, source);
+    if (replaced) CaptureImage(part, *replaced, (*ranges)[2]);
     TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
     ChangeHub().NotifyObjImageChanged(part, image, page, source, nullptr);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -11,6 +12,8 @@
 
 #include "DrawingHubEnv.h"
 #include "PageHookSpy.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
 #include "recording/RecCapture.h"
 #include "recording/RecHistory.h"
 #include "recording/RecLayerDiff.h"
@@ -250,6 +253,51 @@ TEST_F(UndoTest, UndoOfAnAddedPartRemovesItAndRedoAddsItAgain) {
     Step(false);
     ASSERT_NE(FindP(*root), nullptr);
     EXPECT_EQ(FindP(*root)->X, 42);
+}
+
+// A picture painted into the board (the background drawing of a part, the eraser's clearing):
+// undo gives the picture from before, redo the painted one again, as often as asked.
+TEST_F(UndoTest, UndoAndRedoOfTheBoardsPictureGiveEachPictureBack) {
+    struct ImageKind {
+        ImageKind() { RegisterImageKind(); }
+        ~ImageKind() {
+            UnregisterKindData(KindImage);
+            UnregisterKindData(KindImage8);
+        }
+    } imageKind;
+    root->ChangeKind(KindImage, nullptr);
+    root->SetSize(16, 8, nullptr);
+    // The pictures are stored as JPEG: a colour comes back within a few steps of each channel.
+    const auto picture = [](std::uint32_t colour) {
+        TImg image(16, 8);
+        image.Fill(colour);
+        for (std::int32_t y = 0; y < 8; ++y) image.Row(y)[0] = 0xFF808080u;
+        return image;
+    };
+    const auto shows = [this](std::uint32_t colour) {
+        std::unique_ptr<TImg> page = root->KindData->ReadPageImage(0, root->Width, root->Height);
+        if (!page) return false;
+        const std::uint32_t p = page->Row(4)[10];
+        for (const std::uint32_t shift : {0u, 8u, 16u, 24u})
+            if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > 8)
+                return false;
+        return true;
+    };
+    constexpr std::uint32_t kBlank = 0xFFF0F0F0u, kPainted = 0xFF20A040u;
+    root->KindData->SetPageImage(0, picture(kBlank), nullptr);
+    ++engine.SimTime;
+    const TImg before = picture(kBlank);
+    root->KindData->SetPageImage(0, picture(kPainted), nullptr);
+    Hub().NotifyObjImageChanged(*root, picture(kPainted), 0, nullptr, &before);
+    Hub().EndUndoStep();
+    ASSERT_TRUE(shows(kPainted));
+
+    for (int round = 0; round < 2; ++round) {
+        Step(true);
+        EXPECT_TRUE(shows(kBlank)) << "undo, round " << round;
+        Step(false);
+        EXPECT_TRUE(shows(kPainted)) << "redo, round " << round;
+    }
 }
 
 TEST_F(UndoTest, ASharedReplacementSendsThePartAsItBecame) {
