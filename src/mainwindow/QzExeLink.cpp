@@ -105,7 +105,8 @@ bool TQzExeLink::IsOnMiniPanel(std::int32_t x, std::int32_t y) {
 bool TQzExeLink::MiniPanelShown() { return engine_.MiniPanelKind != 0; }
 std::int32_t TQzExeLink::MiniPanelHot() { return engine_.MiniPanelHot; }
 bool TQzExeLink::StrokeFirstMove() { return engine_.StrokeFirstMove; }
-void TQzExeLink::CloseMiniPanel() { engine_.MiniPanelKind = 0; }
+// The engine closes it: the board shows again where the panel lay.
+void TQzExeLink::CloseMiniPanel() { engine_.CloseMiniPanel(); }
 void TQzExeLink::PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y) {
     engine_.PopupMiniPanel(part, x, y);
 }

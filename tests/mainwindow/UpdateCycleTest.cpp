@@ -3,6 +3,7 @@
 // the part windows first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -300,6 +301,45 @@ TEST_F(UpdateCycleTest, APenSegmentReachesTheWindowFromThePointerEventUnlessTheC
         view_.RunUpdateCycle();
         engine.InvalidateBoardRect(0, 0, 10, 10);
         EXPECT_FALSE(view_.PresentStrokeNow());
+        view_.SetEngine(nullptr);
+    }
+    SetBoardWindowServices(nullptr);
+    DrawingToolsOn = false;
+}
+
+// A mini panel the window closes (before it opens a dialog, when the pointer leaves it) goes from
+// the screen at once: the board shows again where it lay.
+TEST_F(UpdateCycleTest, AMiniPanelClosedByTheWindowLeavesNothingBehindOnTheScreen) {
+    DrawingToolsOn = true;
+    ViewWindow window(view_);
+    SetBoardWindowServices(&window);
+    {
+        TQzExeDM engine;
+        TQzExeLink link(engine);
+        view_.SetEngine(&link);
+        link.AttachBoard(view_.BoardRoot.get());
+        view_.RebuildDisplayList();
+        view_.RunUpdateCycle();
+        // The page panel: three buttons above the point, clear of the picture in the middle.
+        engine.ShowMiniPanel(8, 100, 90);
+        const IntRect panel = engine.MiniPanelRects[9];
+        ASSERT_FALSE(panel.IsEmpty());
+        const auto marked = [&] {
+            std::int32_t n = 0;
+            for (std::int32_t y = std::max(panel.top, 0); y < std::min<std::int32_t>(panel.bottom, 100); ++y)
+                for (std::int32_t x = std::max(panel.left, 0); x < std::min<std::int32_t>(panel.right, 200); ++x)
+                    n += view_.Backing().Row(y)[x] != 0xFFFFFFFFu ? 1 : 0;
+            return n;
+        };
+        view_.RunUpdateCycle();
+        ASSERT_TRUE(Intersect(panel, IntRect{90, 45, 110, 55}).IsEmpty());
+        ASSERT_GT(marked(), 0) << "the panel did not show";
+
+        link.CloseMiniPanel();
+        EXPECT_FALSE(link.MiniPanelShown());
+        view_.RunUpdateCycle();
+        EXPECT_EQ(marked(), 0) << "the closed panel stays on the screen";
+        link.AttachBoard(nullptr);
         view_.SetEngine(nullptr);
     }
     SetBoardWindowServices(nullptr);
