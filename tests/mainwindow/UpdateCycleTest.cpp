@@ -327,7 +327,8 @@ TEST_F(UpdateCycleTest, AMiniPanelClosedByTheWindowLeavesNothingBehindOnTheScree
         const auto marked = [&] {
             std::int32_t n = 0;
             for (std::int32_t y = std::max(panel.top, 0); y < std::min<std::int32_t>(panel.bottom, 100); ++y)
-                for (std::int32_t x = std::max(panel.left, 0); x < std::min<std::int32_t>(panel.right, 200); ++x)
+                for (std::int32_t x = std::max(panel.left, 0); x < std::min<std::int32_t>(panel.right, 200);
+                     ++x)
                     n += view_.Backing().Row(y)[x] != 0xFFFFFFFFu ? 1 : 0;
             return n;
         };

@@ -279,7 +279,8 @@ TEST_F(UndoTest, UndoAndRedoOfTheBoardsPictureGiveEachPictureBack) {
         if (!page) return false;
         const std::uint32_t p = page->Row(4)[10];
         for (const std::uint32_t shift : {0u, 8u, 16u, 24u})
-            if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > 8)
+            if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) >
+                8)
                 return false;
         return true;
     };
