@@ -68,7 +68,8 @@ bool QtClipboard::Put(const ClipboardData& data) {
         mime->setData("image/png", png);
     }
     if (!data.Marker.empty()) mime->setData(kClipMimeType, QByteArray::fromStdString(data.Marker));
-    if (!data.Text.empty()) mime->setData("text/plain;charset=utf-8", QByteArray::fromStdString(data.Text));
+    // Plain text is the type other programs ask for: the window system's text targets come from it.
+    if (!data.Text.empty()) mime->setText(QString::fromStdString(data.Text));
     clipboard->setMimeData(mime);
     return true;
 }

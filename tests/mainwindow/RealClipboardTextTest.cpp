@@ -1,0 +1,61 @@
+// The real program under its own X server: text typed on the board becomes a selected text part;
+// Ctrl+C copies it, and another program reading the clipboard as plain text gets the text.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "imaging/Image.h"
+
+namespace tallisk {
+namespace real_clipboard_text_test {
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+
+bool Dark(std::uint32_t pixel) {
+    return ((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60;
+}
+
+class RealClipboardTextTest : public test::RealWindowTest {};
+
+TEST_F(RealClipboardTextTest, ACopiedTextPartPastesAsTextIntoAnotherProgram) {
+    test::ProgramWindow shown;
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+
+    // Typing on the board makes a text part under the pointer, selected.
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "200", "150"}));
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "--delay", "60", "Hello"}));
+    TImg screen(1, 1);
+    const auto written = [&] {
+        if (!Screenshot(screen)) return false;
+        for (int y = shown.y + 120; y < shown.y + 180; ++y)
+            for (int x = shown.x + 150; x < shown.x + 300; ++x)
+                if (Dark(screen.Row(y)[x])) return true;
+        return false;
+    };
+    const bool typed = test::WaitFor(written, 10000);
+    ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-clipboard-text.png"));
+    ASSERT_TRUE(typed) << "the typed text does not show";
+
+    // Another program asks for plain text (the window system's UTF-8 text target).
+    std::optional<std::string> text;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            if (!Key(id, "ctrl+c")) return false;
+            text = Run("xclip", {"-selection", "clipboard", "-o", "-t", "UTF8_STRING"}, 2000);
+            return text && !text->empty();
+        },
+        10000))
+        << "the clipboard offers no text: " << Run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}, 2000)
+                                                     .value_or("(xclip failed)");
+    EXPECT_EQ(*text, "Hello");
+}
+
+}  // namespace real_clipboard_text_test
+}  // namespace tallisk
