@@ -254,8 +254,10 @@ void THintEditF::ToggleWatch() {
 std::int32_t THintEditF::PrintCauseTrace(TExecDM& machine, std::int32_t depth, const std::string& closing) {
     std::string indent;
     std::int32_t printed = 0;
-    const std::int32_t last =
+    std::int32_t last =
         std::min<std::int32_t>(depth, static_cast<std::int32_t>(machine.RunSlots.Part.size()) - 1);
+    // The closing text belongs on the innermost active run; the slots above it are empty.
+    while (last >= 0 && !machine.RunSlots.Part[static_cast<std::size_t>(last)]) --last;
     for (std::int32_t i = 0; i <= last; ++i) {
         TObj* part = machine.RunSlots.Part[static_cast<std::size_t>(i)];
         if (!part) continue;

@@ -19,6 +19,7 @@
 #include "editors/FindObj.h"
 #include "editors/FindObjRules.h"
 #include "editors/HintEdit.h"
+#include "machine/Exec.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "run/RunNeighbours.h"
@@ -184,6 +185,22 @@ TEST_F(InfoWindowTest, FlagsAndPagesAreRecordedWithTheHub) {
     window->ApplyPageEntry();
     EXPECT_EQ(part->GetPageName(0), "first");
     EXPECT_EQ(hub.codes.back(), 102);
+}
+
+// A run-time error or a watched change prints the chain of active runs, and its own text (the
+// error mark, the watched value) closes the line of the innermost run, however high the value
+// stack has grown above it.
+TEST_F(InfoWindowTest, TheCauseTraceClosesOnTheInnermostRun) {
+    auto* inner = new TObj(board.get(), "inner", KindControl, -1);
+    TExecDM machine;
+    machine.RunSlots.Part[0] = part;
+    machine.RunSlots.Cause[0] = CauseCompile;
+    machine.RunSlots.Part[2] = inner;
+    machine.RunSlots.Cause[2] = CauseCompile;
+    EXPECT_EQ(window->PrintCauseTrace(machine, 5, " << RunTime Err >>"), 2);
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{"? Board/ball << 関係式の更新による実行",
+                                        "? - Board/inner << RunTime Err >> << 関係式の更新による実行"}));
 }
 
 TEST_F(InfoWindowTest, ADeletedPartIsForgotten) {
