@@ -300,8 +300,10 @@ void THintEditF::UpdateDispTimerTimer() {
 
 void THintEditF::ForgetPart(TObj& part) {
     if (part.ContainsPart(shown_)) shown_ = nullptr;
-    std::erase_if(watchList_,
-                  [&part](const auto& entry) { return entry.first && part.ContainsPart(entry.first); });
+    std::erase_if(watchList_, [&part](const TWatchEntry& entry) {
+        return (entry.Part && part.ContainsPart(entry.Part)) ||
+               (entry.Owner && part.ContainsPart(entry.Owner));
+    });
 }
 
 void THintEditF::PaintPreview() {

@@ -175,7 +175,17 @@ private:
     std::string pendingLine_;
     // The name the last go-to menu was opened on.
     std::string referenceName_;
-    std::vector<std::pair<TObj*, std::intptr_t>> watchList_;
+    // A watched property is (part, id); a watched variable is (none, value) together with the part
+    // that owns the value and the value's name there, so that a variable that has gone, and a new
+    // one made where it lay, is not taken for the watched one.
+    struct TWatchEntry {
+        TObj* Part = nullptr;
+        std::intptr_t Key = 0;
+        TObj* Owner = nullptr;
+        std::string Name;
+    };
+    bool WatchEntryLive(const TWatchEntry& entry) const;
+    std::vector<TWatchEntry> watchList_;
     std::int32_t lastListIndex_ = -1;
     TDraggedVariable dragged_;
     // Where the left button went down on a list line, for the drag out of the list.

@@ -199,18 +199,55 @@ void THintEditF::ShowListLinePosition() {
     SelectInMemo(MemoPosOfSourceByte(source, byte), MemoLengthOfSourceBytes(source, byte, length));
 }
 
+namespace {
+
+// The name under which the value's owner keeps it, or none when no part owns it.
+const TVarItem* OwnNameLine(const TValData& value) {
+    if (!value.Owner) return nullptr;
+    const auto& list = value.Owner->VarList;
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+        if (list[i + 1].Owned.get() == &value) return &list[i];
+    return nullptr;
+}
+
+}  // namespace
+
+bool THintEditF::WatchEntryLive(const TWatchEntry& entry) const {
+    if (entry.Part) return true;
+    // The value itself may be gone: only its owner, which the window forgets with the part, is read.
+    if (!entry.Owner) return false;
+    const auto& list = entry.Owner->VarList;
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+        if (reinterpret_cast<std::intptr_t>(list[i + 1].Owned.get()) == entry.Key)
+            return list[i].Text == entry.Name;
+    return false;
+}
+
 bool THintEditF::IsWatched(TObj* part, std::intptr_t idOrValue) const {
-    return std::find(watchList_.begin(), watchList_.end(), std::make_pair(part, idOrValue)) !=
-           watchList_.end();
+    return std::any_of(watchList_.begin(), watchList_.end(), [&](const TWatchEntry& entry) {
+        return entry.Part == part && entry.Key == idOrValue && WatchEntryLive(entry);
+    });
 }
 
 void THintEditF::ToggleWatchEntry(TObj* part, std::intptr_t idOrValue) {
-    const auto entry = std::make_pair(part, idOrValue);
-    if (const auto at = std::find(watchList_.begin(), watchList_.end(), entry); at != watchList_.end()) {
+    std::erase_if(watchList_, [this](const TWatchEntry& entry) { return !WatchEntryLive(entry); });
+    const auto at = std::find_if(watchList_.begin(), watchList_.end(), [&](const TWatchEntry& entry) {
+        return entry.Part == part && entry.Key == idOrValue;
+    });
+    if (at != watchList_.end()) {
         watchList_.erase(at);
-    } else {
-        watchList_.push_back(entry);
+        return;
     }
+    TWatchEntry entry{part, idOrValue, nullptr, {}};
+    if (!part && idOrValue) {
+        // Only a value that a part owns can be watched: the caller has just read it from a list.
+        const auto* value = reinterpret_cast<const TValData*>(idOrValue);
+        const TVarItem* name = OwnNameLine(*value);
+        if (!name) return;
+        entry.Owner = value->Owner;
+        entry.Name = name->Text;
+    }
+    watchList_.push_back(std::move(entry));
 }
 
 void THintEditF::ToggleWatch() {
@@ -243,12 +280,11 @@ void THintEditF::ToggleWatch() {
         id = static_cast<std::int32_t>(index & 0xFF);
         key = id;
     }
-    const bool watchedNow = IsWatched(part, key);
+    ToggleWatchEntry(part, key);
     const bool markable = !property || id <= 30;
     QString text = item->text();
-    if (!text.isEmpty()) text[0] = markable && !watchedNow ? QChar('?') : QChar(' ');
+    if (!text.isEmpty()) text[0] = markable && IsWatched(part, key) ? QChar('?') : QChar(' ');
     item->setText(text);
-    ToggleWatchEntry(part, key);
 }
 
 std::int32_t THintEditF::PrintCauseTrace(TExecDM& machine, std::int32_t depth, const std::string& closing) {

@@ -22,6 +22,7 @@
 #include "machine/Exec.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "parts/Valdata.h"
 #include "run/RunNeighbours.h"
 #include "run/SimMain.h"
 
@@ -201,6 +202,37 @@ TEST_F(InfoWindowTest, TheCauseTraceClosesOnTheInnermostRun) {
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{"? Board/ball << 関係式の更新による実行",
                                         "? - Board/inner << RunTime Err >> << 関係式の更新による実行"}));
+}
+
+// A watch on a variable belongs to that variable: when the script drops it and a new variable
+// takes its place in memory, or the owner is deleted, nothing is watched any more.
+TEST_F(InfoWindowTest, AWatchEndsWithItsVariable) {
+    const auto own = [](TObj& owner, const std::string& name) {
+        owner.VarList.emplace_back(name, 1 << 20 | 1 << 28);
+        owner.VarList.emplace_back();
+        auto value = std::make_unique<TValData>();
+        value->Owner = &owner;
+        owner.VarList.back().SetOwned(std::move(value));
+        return owner.VarList.back().Value;
+    };
+    TValData* m = own(*part, "m");
+    const auto key = reinterpret_cast<std::intptr_t>(m);
+    window->ToggleWatchEntry(nullptr, key);
+    EXPECT_TRUE(window->IsWatched(nullptr, key));
+    // The new variable k where m lay.
+    part->VarList[0].Text = "k";
+    EXPECT_FALSE(window->IsWatched(nullptr, key));
+    part->VarList[0].Text = "m";
+    EXPECT_TRUE(window->IsWatched(nullptr, key));
+    part->VarList.clear();
+    EXPECT_FALSE(window->IsWatched(nullptr, key));
+
+    auto* lamp = new TObj(board.get(), "Lamp", KindControl, -1);
+    const auto lampKey = reinterpret_cast<std::intptr_t>(own(*lamp, "on"));
+    window->ToggleWatchEntry(nullptr, lampKey);
+    ASSERT_TRUE(window->IsWatched(nullptr, lampKey));
+    window->ForgetPart(*lamp);
+    EXPECT_FALSE(window->IsWatched(nullptr, lampKey));
 }
 
 TEST_F(InfoWindowTest, ADeletedPartIsForgotten) {
