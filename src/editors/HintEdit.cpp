@@ -261,7 +261,18 @@ void THintEditF::LoadMemos() {
     if (objMemo_->toPlainText() != memo) objMemo_->setPlainText(memo);
     const QString expr = shown_ ? QString::fromStdString(shown_->ExprSource) : QString();
     if (equMemo_->toPlainText() != expr) equMemo_->setPlainText(expr);
+    loadedExpr_ = shown_ ? shown_->ExprSource : std::string();
     busy_ = false;
+}
+
+bool THintEditF::CatchUpExpression() {
+    if (!shown_ || shown_->ExprSource == loadedExpr_) return false;
+    if (equMemo_->toPlainText().toStdString() != loadedExpr_) return false;
+    busy_ = true;
+    equMemo_->setPlainText(QString::fromStdString(shown_->ExprSource));
+    loadedExpr_ = shown_->ExprSource;
+    busy_ = false;
+    return true;
 }
 
 void THintEditF::UpdateFromObj() {
@@ -294,6 +305,7 @@ void THintEditF::UpdateDispTimerTimer() {
         UpdateFromObj();
     }
     if (!Belongs(shown_)) return;
+    CatchUpExpression();
     ShowProperties(true);
     if (!msgList_->hasFocus()) RebuildMessageList();
 }

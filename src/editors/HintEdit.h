@@ -161,6 +161,10 @@ private:
     void ShowFieldMenu(THintField field);
     void RunMenuItem(const std::function<void(TObj&)>& change);
     void LoadMemos();
+    // Brings the expression memo up to the part's source when the source changed while the memo
+    // held it unedited (a typed calculation, a script, an import): such a memo has nothing of the
+    // user's to commit, and committing it would put the old text back.  True when it reloaded.
+    bool CatchUpExpression();
     void SelectInMemo(std::int32_t start, std::int32_t length);
     void PostCommand(std::int32_t code, TObj* part);
 
@@ -172,6 +176,8 @@ private:
     bool busy_ = false;
     bool compileRequest_ = false;
     std::string lastRename_;
+    // The part's source as the expression memo was last loaded from it.
+    std::string loadedExpr_;
     std::string pendingLine_;
     // The name the last go-to menu was opened on.
     std::string referenceName_;

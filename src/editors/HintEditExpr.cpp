@@ -223,6 +223,7 @@ void THintEditF::ShowFieldMenu(THintField field) {
 void THintEditF::CommitExpression() {
     if (!Runs() || busy_) return;
     if (ProgF) ProgF->CompileErrorFlag = false;
+    CatchUpExpression();
     const TExprCommit commit = DecideExprCommit(equMemo_->toPlainText().toStdString(), shown_->ExprSource);
     busy_ = true;
     if (equMemo_->toPlainText().toStdString() != commit.Text) {
@@ -252,10 +253,12 @@ void THintEditF::BuildAndRun() {
     if (!Runs()) return;
     if (ProgF) ProgF->CompileErrorFlag = false;
     TObj& part = *shown_;
+    CatchUpExpression();
     const std::string text = equMemo_->toPlainText().toStdString();
     if (text != part.ExprSource) {
         ChangeHub().RecordObjInfoUndo(part, nullptr);
         part.ExprSource = text;
+        loadedExpr_ = text;
         part.MarkDirty();
         PostCommand(58, &part);
         ChangeHub().NotifyObjInfoChanged(part, nullptr);
@@ -339,6 +342,7 @@ void THintEditF::ReloadExpression() {
     if (!shown_) return;
     busy_ = true;
     equMemo_->setPlainText(QString::fromStdString(shown_->ExprSource));
+    loadedExpr_ = shown_->ExprSource;
     busy_ = false;
     RebuildMessageList();
 }

@@ -154,6 +154,32 @@ TEST_F(InfoWindowTest, ExpressionCommitAndBuildPostTheCompileCommand) {
     EXPECT_EQ(hub.recorded, 1);
 }
 
+// A script that the program gives the shown part (a typed calculation becoming a display) is
+// not undone by the memo, which still holds the old text: leaving the part keeps the new script,
+// and the memo catches up with it.  A text the user typed is still committed.
+TEST_F(InfoWindowTest, AScriptGivenBehindTheMemoSurvivesLeavingThePart) {
+    part->ExprSource = "@d,@d=@@c*2;";
+    window->UpdateDispTimerTimer();
+    EXPECT_EQ(window->EquMemo()->toPlainText(), "@d,@d=@@c*2;");
+    part->ExprSource = "@d=@@c*3;";
+    window->SetObj(board.get());
+    EXPECT_EQ(part->ExprSource, "@d=@@c*3;");
+    EXPECT_TRUE(commands.posted.empty());
+    EXPECT_EQ(hub.recorded, 0);
+
+    window->SetObj(part);
+    part->ExprSource = "@d=@@c*4;";
+    PressKey(window->EquMemo(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(part->ExprSource, "@d=@@c*4;");
+    EXPECT_EQ(window->EquMemo()->toPlainText(), "@d=@@c*4;");
+    ASSERT_EQ(commands.posted.size(), 1u);
+
+    part->ExprSource = "@d=@@c*5;";
+    window->EquMemo()->setPlainText("b = 2;");
+    window->CommitExpression();
+    EXPECT_EQ(part->ExprSource, "b = 2;");
+}
+
 // Replacing in the find dialog edits the memo while the window is not the active one; the
 // replacements reach the part instead of being thrown away when the window comes back to the front.
 TEST_F(InfoWindowTest, FindAndReplaceReachesThePart) {

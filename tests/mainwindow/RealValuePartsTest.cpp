@@ -158,6 +158,42 @@ TEST_F(RealValuePartsTest, TypedCalculationsComeAliveAndKeepTheirScripts) {
     }
 }
 
+// With the part information window open, the window follows the typed text as it becomes a
+// display; clicking away from the display must not take its new script from it again.
+TEST_F(RealValuePartsTest, TheInformationWindowLeavesTheDisplaysScript) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        ASSERT_NO_FATAL_FAILURE(Open(program, path));
+        const QString id = QString::fromStdString(window_);
+        ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "600", "450"}));
+        ASSERT_TRUE(Key(id, "F2"));
+        const std::string info = AwaitWindow("^部品情報", 10000);
+        ASSERT_FALSE(info.empty()) << "F2 did not open the part information window";
+        // Below the board, so that the board stays in sight.
+        ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(info), "0",
+                             QString::number(top_ + kBoardHeight + 20)}));
+        ASSERT_TRUE(TypeAndCalculate(250, 80, "b*2")) << "the display did not appear";
+        ASSERT_TRUE(Click(id, 650, 500));
+        QThread::msleep(600);
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+    }
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    // Leaving the memo may take the script's last line break, as it does for any script shown there.
+    const TObj* shown = nullptr;
+    std::string scripts;
+    for (auto& child : saved.Children) {
+        std::string script = child->ExprSource;
+        while (!script.empty() && (script.back() == '\r' || script.back() == '\n')) script.pop_back();
+        if (script == "@d,@d=@@b*2;") shown = child.get();
+        scripts += child->Name + ": " + child->ExprSource + " | ";
+    }
+    EXPECT_NE(shown, nullptr) << "the display lost its script: " << scripts;
+}
+
 TEST_F(RealValuePartsTest, OneUndoBringsTheTypedTextBack) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
