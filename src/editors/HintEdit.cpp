@@ -16,7 +16,9 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/Globals.h"
@@ -527,8 +529,12 @@ void THintEditF::ApplyField(THintField field) {
             break;
         }
         case THintField::Layer:
-            if (p.Parent)
-                p.SetZOrder(p.Parent->CurPage, static_cast<std::int32_t>(std::floor(v + 0.5)), nullptr);
+            if (p.Parent) {
+                // A layer beyond the int range still means the top (or the bottom) of the page.
+                constexpr double kLimit = std::numeric_limits<std::int32_t>::max();
+                const double layer = std::clamp(std::floor(v + 0.5), -kLimit, kLimit);
+                p.SetZOrder(p.Parent->CurPage, static_cast<std::int32_t>(layer), nullptr);
+            }
             break;
         case THintField::Width:
         case THintField::Height: {

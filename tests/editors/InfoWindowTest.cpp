@@ -126,6 +126,22 @@ TEST_F(InfoWindowTest, FieldsApplyThroughTheLinkedSettersAsUndoSteps) {
     EXPECT_EQ(part->ScaleY, 1);
 }
 
+// The layer field puts the part at the typed place among its siblings; a number past the int
+// range still means the top or the bottom.
+TEST_F(InfoWindowTest, TheLayerFieldTakesNumbersOfAnySize) {
+    new TObj(board.get(), "a", KindControl, -1);
+    new TObj(board.get(), "b", KindControl, -1);
+    ASSERT_EQ(part->GetZOrder(board->CurPage), 0);
+    const struct {
+        const char* typed;
+        std::int32_t layer;
+    } cases[] = {{"1", 1}, {"3000000000", 2}, {"0.4", 0}, {"1e300", 2}, {"-3000000000", 0}, {"1.6", 2}};
+    for (const auto& c : cases) {
+        Type(THintField::Layer, c.typed);
+        EXPECT_EQ(part->GetZOrder(board->CurPage), c.layer) << c.typed;
+    }
+}
+
 TEST_F(InfoWindowTest, LiveRefreshLeavesAFocusedFieldAlone) {
     QLineEdit* x = window->Field(THintField::X);
     x->setFocus();
