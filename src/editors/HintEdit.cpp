@@ -259,17 +259,21 @@ void THintEditF::SetObj(TObj* part) {
 
 void THintEditF::LoadMemos() {
     busy_ = true;
-    const QString memo = shown_ ? QString::fromStdString(shown_->Memo) : QString();
-    if (objMemo_->toPlainText() != memo) objMemo_->setPlainText(memo);
-    const QString expr = shown_ ? QString::fromStdString(shown_->ExprSource) : QString();
-    if (equMemo_->toPlainText() != expr) equMemo_->setPlainText(expr);
-    loadedExpr_ = shown_ ? shown_->ExprSource : std::string();
+    // The memos hold line feeds where the part keeps CR LF: a text that reads the same is left
+    // alone, with its caret.
+    const std::string memo = shown_ ? shown_->Memo : std::string();
+    if (!SameScript(MemoTextAsSource(objMemo_->toPlainText()), memo))
+        objMemo_->setPlainText(QString::fromStdString(memo));
+    const std::string expr = shown_ ? shown_->ExprSource : std::string();
+    if (!SameScript(MemoTextAsSource(equMemo_->toPlainText()), expr))
+        equMemo_->setPlainText(QString::fromStdString(expr));
+    loadedExpr_ = expr;
     busy_ = false;
 }
 
 bool THintEditF::CatchUpExpression() {
-    if (!shown_ || shown_->ExprSource == loadedExpr_) return false;
-    if (equMemo_->toPlainText().toStdString() != loadedExpr_) return false;
+    if (!shown_ || SameScript(shown_->ExprSource, loadedExpr_)) return false;
+    if (!SameScript(MemoTextAsSource(equMemo_->toPlainText()), loadedExpr_)) return false;
     busy_ = true;
     equMemo_->setPlainText(QString::fromStdString(shown_->ExprSource));
     loadedExpr_ = shown_->ExprSource;
@@ -474,8 +478,8 @@ void THintEditF::ApplyFlag(QCheckBox* box) {
 
 void THintEditF::CommitMemo(bool undoable) {
     if (!Runs()) return;
-    const std::string text = TrimRight(objMemo_->toPlainText().toStdString());
-    if (text == TrimRight(shown_->Memo)) return;
+    const std::string text = TrimRight(MemoTextAsSource(objMemo_->toPlainText()));
+    if (SameScript(text, TrimRight(shown_->Memo))) return;
     if (undoable) ChangeHub().RecordObjInfoUndo(*shown_, nullptr);
     shown_->Memo = text;
     if (undoable) {

@@ -224,9 +224,10 @@ void THintEditF::CommitExpression() {
     if (!Runs() || busy_) return;
     if (ProgF) ProgF->CompileErrorFlag = false;
     CatchUpExpression();
-    const TExprCommit commit = DecideExprCommit(equMemo_->toPlainText().toStdString(), shown_->ExprSource);
+    const std::string memo = MemoTextAsSource(equMemo_->toPlainText());
+    const TExprCommit commit = DecideExprCommit(memo, shown_->ExprSource);
     busy_ = true;
-    if (equMemo_->toPlainText().toStdString() != commit.Text) {
+    if (memo != commit.Text) {
         // Only the trailing blanks go: the caret stays where it was.
         const int caret = equMemo_->textCursor().position();
         equMemo_->setPlainText(QString::fromStdString(commit.Text));
@@ -254,8 +255,8 @@ void THintEditF::BuildAndRun() {
     if (ProgF) ProgF->CompileErrorFlag = false;
     TObj& part = *shown_;
     CatchUpExpression();
-    const std::string text = equMemo_->toPlainText().toStdString();
-    if (text != part.ExprSource) {
+    const std::string text = MemoTextAsSource(equMemo_->toPlainText());
+    if (!SameScript(text, part.ExprSource)) {
         ChangeHub().RecordObjInfoUndo(part, nullptr);
         part.ExprSource = text;
         loadedExpr_ = text;

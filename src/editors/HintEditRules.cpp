@@ -154,10 +154,31 @@ std::string TrimRight(const std::string& text) {
 TExprCommit DecideExprCommit(const std::string& memoText, const std::string& source) {
     TExprCommit commit;
     commit.Text = TrimRight(memoText);
-    if (commit.Text == source) return commit;
+    if (SameScript(commit.Text, source)) return commit;
     commit.Store = true;
-    commit.Compile = TrimBoth(commit.Text) != TrimBoth(source);
+    commit.Compile = !SameScript(TrimBoth(commit.Text), TrimBoth(source));
     return commit;
+}
+
+std::string MemoTextAsSource(const QString& memoText) {
+    const std::string text = memoText.toStdString();
+    std::string source;
+    source.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) source += '\r';
+        source += text[i];
+    }
+    return source;
+}
+
+bool SameScript(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (true) {
+        while (i < a.size() && a[i] == '\r') ++i;
+        while (j < b.size() && b[j] == '\r') ++j;
+        if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+        if (a[i++] != b[j++]) return false;
+    }
 }
 
 std::optional<TMemoSelection> ExprPositionSelection(const QString& text, std::int32_t line,

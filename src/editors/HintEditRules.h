@@ -56,6 +56,10 @@ struct TExprCommit {
     bool Compile = false;
 };
 TExprCommit DecideExprCommit(const std::string& memoText, const std::string& source);
+// The memo's text as a part keeps it: its line breaks are CR LF.
+std::string MemoTextAsSource(const QString& memoText);
+// Whether two scripts read the same when line breaks of either style count alike.
+bool SameScript(const std::string& a, const std::string& b);
 
 // The memo selection that shows line `line`, column `column` (both from 1): from that character to
 // the end of its line.  None when the line is below 1 or beyond the text.

@@ -105,6 +105,19 @@ TEST(ExpressionCommit, BlanksDecideWhetherToStoreAndCompile) {
         EXPECT_EQ(commit.Compile, c.compile) << c.memo;
         EXPECT_EQ(commit.Text, c.stored);
     }
+    // Line breaks of either style are the same script.
+    EXPECT_FALSE(DecideExprCommit("a=1;\r\nb=2;", "a=1;\nb=2;").Store);
+    EXPECT_FALSE(DecideExprCommit("a=1;\nb=2;", "a=1;\r\nb=2;").Store);
+    const TExprCommit trailing = DecideExprCommit("a=1;\r\nb=2;", "a=1;\r\nb=2;\r\n");
+    EXPECT_TRUE(trailing.Store);
+    EXPECT_FALSE(trailing.Compile);
+}
+
+TEST(ExpressionCommit, TheMemosLineFeedsBecomeCrLf) {
+    EXPECT_EQ(MemoTextAsSource("a;\nb;\n"), "a;\r\nb;\r\n");
+    EXPECT_EQ(MemoTextAsSource("a;\r\nb;"), "a;\r\nb;");
+    EXPECT_EQ(MemoTextAsSource("\n"), "\r\n");
+    EXPECT_EQ(MemoTextAsSource(""), "");
 }
 
 TEST(ExpressionPositions, LineAndColumnSelectToTheEndOfTheLine) {

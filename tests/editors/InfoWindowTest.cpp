@@ -174,9 +174,12 @@ TEST_F(InfoWindowTest, ExpressionCommitAndBuildPostTheCompileCommand) {
 // not undone by the memo, which still holds the old text: leaving the part keeps the new script,
 // and the memo catches up with it.  A text the user typed is still committed.
 TEST_F(InfoWindowTest, AScriptGivenBehindTheMemoSurvivesLeavingThePart) {
-    part->ExprSource = "@d,@d=@@c*2;";
+    part->ExprSource = "@d,@d=@@c*2;\r\n";
     window->UpdateDispTimerTimer();
-    EXPECT_EQ(window->EquMemo()->toPlainText(), "@d,@d=@@c*2;");
+    EXPECT_EQ(window->EquMemo()->toPlainText(), "@d,@d=@@c*2;\n");
+    part->ExprSource = "@d=@@c;\r\n@@c=@d;\r\n";
+    window->UpdateDispTimerTimer();
+    EXPECT_EQ(window->EquMemo()->toPlainText(), "@d=@@c;\n@@c=@d;\n");
     part->ExprSource = "@d=@@c*3;";
     window->SetObj(board.get());
     EXPECT_EQ(part->ExprSource, "@d=@@c*3;");
@@ -194,6 +197,27 @@ TEST_F(InfoWindowTest, AScriptGivenBehindTheMemoSurvivesLeavingThePart) {
     window->EquMemo()->setPlainText("b = 2;");
     window->CommitExpression();
     EXPECT_EQ(part->ExprSource, "b = 2;");
+}
+
+// Looking at a part does not change it: a script and a comment kept with CR LF line breaks, shown
+// in the memos with line feeds, are left as they are when the window moves on.  Lines typed into
+// the memo reach the part with CR LF.
+TEST_F(InfoWindowTest, LookingAtAPartLeavesItsLineBreaks) {
+    auto* lamp = new TObj(board.get(), "lamp", KindControl, -1);
+    lamp->ExprSource = "@d=@@on;\r\n@@on=@d;\r\n@d=@@on;";
+    lamp->Memo = "first\r\nsecond";
+    window->SetObj(lamp);
+    EXPECT_EQ(window->EquMemo()->toPlainText(), "@d=@@on;\n@@on=@d;\n@d=@@on;");
+    window->SetObj(part);
+    EXPECT_EQ(lamp->ExprSource, "@d=@@on;\r\n@@on=@d;\r\n@d=@@on;");
+    EXPECT_EQ(lamp->Memo, "first\r\nsecond");
+    EXPECT_TRUE(commands.posted.empty());
+    EXPECT_EQ(hub.recorded, 0);
+
+    window->EquMemo()->setPlainText("a = 1;\nb = 2;");
+    window->CommitExpression();
+    EXPECT_EQ(part->ExprSource, "a = 1;\r\nb = 2;");
+    EXPECT_EQ(commands.posted.size(), 1u);
 }
 
 // Replacing in the find dialog edits the memo while the window is not the active one; the
