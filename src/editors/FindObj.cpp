@@ -45,6 +45,8 @@ TFindObjF::TFindObjF(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStays
         "検索ｷｰﾜｰﾄﾞ\n検索ｷｰﾜｰﾄﾞ文字列です。検索ﾎﾞﾀﾝかｴﾝﾀｰｷｰで検索します。部品選択時はﾃｷｽﾄか部品名が設定され、"
         "検索"
         "結果をｸﾘｯｸ時はｸﾘｯｸした文字列が設定されます");
+    // Keys reach the box, the focus proxy of its text field, which hands them on without filters.
+    keyword_->installEventFilter(this);
     keyword_->lineEdit()->installEventFilter(this);
     auto* search = new QToolButton;
     search->setText("検索");

@@ -349,6 +349,23 @@ TEST_F(InfoWindowTest, TheSearchForgetsADeletedPartAndEverythingInsideItEvenWhil
     platform::SlotOf<TSimMainServices>().installed = nullptr;
 }
 
+// Enter in the keyword box searches.  The key reaches the box itself, the focus proxy of its text
+// field, as the window system delivers it.
+TEST_F(InfoWindowTest, EnterInTheKeywordBoxSearches) {
+    new TObj(board.get(), "Wheel", KindControl, -1);
+    FocusOn selection;
+    selection.focus = part;
+    platform::SlotOf<TSimMainServices>().installed = &selection;
+    TFindObjF search(nullptr);
+    search.show();
+    search.KeywordBox()->setEditText("WHEEL");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(search.KeywordBox(), &press);
+    EXPECT_EQ(search.windowTitle(), "部品検索 - \"WHEEL\"");
+    EXPECT_EQ(search.ShownOrder().size(), 1u);
+    platform::SlotOf<TSimMainServices>().installed = nullptr;
+}
+
 // A board's opening sets the window's text size without making the window; the window made later
 // takes the last size set, and a size set afterwards reaches it at once.
 TEST(InfoWindowFont, TheSizeSetBeforeTheWindowIsMadeHoldsWhenItIs) {

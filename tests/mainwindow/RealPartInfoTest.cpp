@@ -143,5 +143,36 @@ TEST_F(RealPartInfoTest, TwoUndosTakeBackTheScriptAndThePosition) {
     EXPECT_EQ(green->ExprSource, "");
 }
 
+// From the information window's list Ctrl+F opens the part search; a keyword typed there and
+// Enter search the board.
+TEST_F(RealPartInfoTest, EnterInThePartSearchSearches) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    QProcess program;
+    test::ProgramStop stop{program};
+    path_ = MakeBoard(kBoardWidth, kBoardHeight);
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path_, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    ASSERT_TRUE(
+        Xdotool({"mousemove", "--window", id, QString::number(width / 2), QString::number(height / 2)}));
+    ASSERT_TRUE(Key(id, "F2"));
+    const std::string info = AwaitWindow("^部品情報", 10000);
+    ASSERT_FALSE(info.empty()) << "F2 did not open the part information window";
+    const QString infoId = QString::fromStdString(info);
+    int ix = 0, iy = 0, iw = 0, ih = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(info, ix, iy, iw, ih));
+    // The message and variable list lies below the expression memo.
+    ASSERT_TRUE(Click(infoId, iw * 3 / 4, ih - 30));
+    ASSERT_TRUE(Key(infoId, "ctrl+f"));
+    const std::string search = AwaitWindow("^部品検索", 10000);
+    ASSERT_FALSE(search.empty()) << "Ctrl+F did not open the part search";
+    const QString searchId = QString::fromStdString(search);
+    ASSERT_TRUE(Key(searchId, "ctrl+a"));
+    ASSERT_TRUE(Xdotool({"type", "--window", searchId, "green"}));
+    ASSERT_TRUE(Key(searchId, "Return"));
+    EXPECT_FALSE(AwaitWindow("^部品検索 - \"green\"$", 5000).empty()) << "Enter did not search";
+}
+
 }  // namespace real_part_info_test
 }  // namespace tallisk
