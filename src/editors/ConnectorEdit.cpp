@@ -132,6 +132,9 @@ TConnectorEditF::TConnectorEditF(QWidget* owner) : QDialog(owner) {
     layout->addLayout(buttons);
 
     for (QComboBox* box : {position_, size_}) {
+        // Focus and keys reach the box, the focus proxy of its text field, which hands them on
+        // without filters.
+        box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
         connect(box, &QComboBox::textActivated, this, [this] { ApplyFields(); });
     }

@@ -197,6 +197,23 @@ TEST_F(ConnectorEditTest, FieldsMoveResizeAndRetypeTheSelectedConnectorAsOneUndo
     EXPECT_EQ(hub.steps, 1);
 }
 
+// Leaving the position box applies what was typed there, as Enter does: the focus leaves the box
+// itself, the focus proxy of its text field, as the window system delivers it.
+TEST_F(ConnectorEditTest, LeavingThePositionBoxAppliesTheTypedPosition) {
+    TConnector& c = AddConnector(0, 0, FixInput);
+    Run(*part, false, [&](TConnectorEditF& d) {
+        d.PositionBox()->setEditText("-30,12.5");
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(d.PositionBox(), &out);
+        EXPECT_DOUBLE_EQ(c.RelX, -30);
+        EXPECT_DOUBLE_EQ(c.RelY, -12.5);
+        d.SizeBox()->setEditText("25");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(d.SizeBox(), &enter);
+        EXPECT_EQ(c.Radius, 25);
+    });
+}
+
 TEST_F(ConnectorEditTest, ArrowKeysInTheListStepTheConnectorAndTheSelectedLineClearsOnASecondClick) {
     TConnector& c = AddConnector(-0.5, -2.5, FixInput);
     AddConnector(20, 0, FixInput);

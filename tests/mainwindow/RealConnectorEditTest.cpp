@@ -5,7 +5,10 @@
 
 #include <QProcess>
 #include <QString>
+#include <QThread>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "RealWindowEnv.h"
 #include "imaging/Image.h"
@@ -53,6 +56,52 @@ TEST_F(RealConnectorEditTest, AnAddedConnectorMovedByArrowKeysIsSavedWithTheBoar
     EXPECT_DOUBLE_EQ(c.RelY, -20);
     EXPECT_EQ(c.Radius, 10);
     EXPECT_EQ(c.Kind, FixInput);
+}
+
+// A position typed into the position box is applied as soon as the person clicks on into the size
+// box: the connector's line in the list shows it at once, and the saved board holds it.
+TEST_F(RealConnectorEditTest, APositionTypedAndLeftIsAppliedAtOnce) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    QProcess program;
+    test::ProgramStop stop{program};
+    const std::string path = MakeBoard(800, 600);
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board on the screen";
+    ASSERT_TRUE(Key(id, "ctrl+l"));
+    const std::string editor = AwaitWindow("^ｺﾈｸﾀ編集 - lesson$", 10000);
+    ASSERT_FALSE(editor.empty()) << "Ctrl+L did not open the connector editor on the board";
+    const QString editorId = QString::fromStdString(editor);
+    int ex = 0, ey = 0, ew = 0, eh = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(editor, ex, ey, ew, eh));
+    ASSERT_TRUE(Click(editorId, ew / 2, eh - 22));
+    // Above the buttons: the position box, then the size box.
+    ASSERT_TRUE(Click(editorId, ew / 3, eh - 80));
+    ASSERT_TRUE(Key(editorId, "ctrl+a"));
+    ASSERT_TRUE(Xdotool({"type", "--window", editorId, "--", "-30,12.5"}));
+    QThread::msleep(300);
+    // The connector's line, the first of the list under the 300-pixel preview.
+    const auto line = [&](const TImg& image) {
+        std::vector<std::uint32_t> pixels;
+        for (int py = ey + 318; py < ey + 334; ++py)
+            for (int px = ex + 10; px < ex + ew - 10; ++px) pixels.push_back(image.Row(py)[px]);
+        return pixels;
+    };
+    ASSERT_TRUE(Screenshot(screen));
+    const std::vector<std::uint32_t> before = line(screen);
+    ASSERT_TRUE(Click(editorId, ew / 3, eh - 51));
+    EXPECT_TRUE(test::WaitFor([&] { return Screenshot(screen) && line(screen) != before; }, 3000))
+        << "leaving the position box did not apply it";
+    ASSERT_TRUE(Key(editorId, "Escape"));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_EQ(saved.Connectors.size(), 1u);
+    EXPECT_DOUBLE_EQ(saved.Connectors[0]->RelX, -30);
+    EXPECT_DOUBLE_EQ(saved.Connectors[0]->RelY, -12.5);
 }
 
 }  // namespace real_connector_edit_test
