@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -288,6 +291,25 @@ TEST(ProgramStartup, TheMessageWindowsSpeedBoxSetsTheRunSpeed) {
         EXPECT_EQ(SimMainF->RequestedSpeed, c.speed) << c.typed;
         EXPECT_EQ(window.SpeedBox()->currentText().toStdString(), c.shown) << c.typed;
     }
+}
+
+// Leaving the speed box applies it and Escape in it stops the run, as the window system delivers
+// focus and keys: to the box itself, the focus proxy of its text field.
+TEST(ProgramStartup, TheMessageWindowsSpeedBoxTakesFocusAndKeys) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TPrintF& window = *engines.PrintF();
+    QComboBox& box = *window.SpeedBox();
+    box.setEditText("250");
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(&box, &out);
+    EXPECT_EQ(SimMainF->RequestedSpeed, 250);
+    EXPECT_EQ(box.currentText().toStdString(), "250:高速");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&box, &escape);
+    EXPECT_EQ(SimMainF->RequestedSpeed, 0);
+    EXPECT_EQ(box.currentText().toStdString(), "0:停止");
 }
 
 std::string OrderName(const ::testing::TestParamInfo<bool>& order) {

@@ -71,6 +71,9 @@ void TPrintF::EnsureControls() {
                              "5:低速", "1:低速", "0:停止"})
         speedBox_->addItem(QString::fromUtf8(item));
     speedBox_->setEditText(QString::fromUtf8("100:標準"));
+    // Focus and keys reach the box, the focus proxy of its text field, which hands them on without
+    // filters.
+    speedBox_->installEventFilter(this);
     speedBox_->lineEdit()->installEventFilter(this);
     row->addWidget(speedBox_);
     QPushButton* clear = AddButton(*row, "クリア", "クリア\nメッセージの内容をｸﾘｱします。", false);
@@ -268,12 +271,15 @@ bool TPrintF::GripEvent(QEvent* event) {
 }
 
 bool TPrintF::eventFilter(QObject* watched, QEvent* event) {
+    // The speed box is watched from before the text area exists.
+    if (!memo_) return QWidget::eventFilter(watched, event);
     if (watched == memo_ && MemoEvent(event)) return true;
     if (watched == memo_->viewport() &&
         (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick))
         OpenLine(memo_->textCursor().block().text().toStdString());
     if (watched == grip_ && GripEvent(event)) return true;
-    if (watched == speedBox_->lineEdit() && event->type() == QEvent::KeyPress) {
+    const bool speedBox = watched == speedBox_ || watched == speedBox_->lineEdit();
+    if (speedBox && event->type() == QEvent::KeyPress) {
         PrintKeyHost().ForwardKeyPress(static_cast<QKeyEvent&>(*event));
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -285,7 +291,7 @@ bool TPrintF::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == speedBox_->lineEdit() && event->type() == QEvent::FocusOut) ApplySpeedBox();
+    if (speedBox && event->type() == QEvent::FocusOut) ApplySpeedBox();
     return QWidget::eventFilter(watched, event);
 }
 
