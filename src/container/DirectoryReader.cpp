@@ -27,16 +27,6 @@ bool TBoundedFileReader::Fill(std::int64_t need) {
     return true;
 }
 
-bool TBoundedFileReader::ReadI32(std::int32_t& value) {
-    if (!Fill(4)) return false;
-    const std::uint8_t* p = buffer_.data() + (position_ - bufferStart_);
-    value = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-    position_ += 4;
-    return true;
-}
-
 bool TBoundedFileReader::ReadBytes(std::string& out, std::int64_t n) {
     if (n < 0 || !Fill(n)) return false;
     out.assign(reinterpret_cast<const char*>(buffer_.data() + (position_ - bufferStart_)),
@@ -44,6 +34,60 @@ bool TBoundedFileReader::ReadBytes(std::string& out, std::int64_t n) {
     position_ += n;
     return true;
 }
+
+namespace {
+
+// One entry read into `entry`; false when the directory is damaged.
+bool ReadEntry(TBoundedFileReader& in, const TDirectoryReadOptions& options, TDirectoryEntry& entry,
+               std::int32_t& length) {
+    const std::uint8_t* word = in.Take(4);
+    if (!word) return false;
+    length = TBoundedFileReader::I32At(word);
+    if (length > TPFile::MaxNameBytes || length < -TPFile::MaxNameBytes) return false;
+    if (length == 0 && !options.SkipEmptyNames) return false;
+    if (options.FromMemory && length < 0) return false;
+    if (length < 0) {
+        std::string raw;
+        if (!in.ReadBytes(raw, -length)) return false;
+        std::u16string utf16(raw.size() / 2, u'\0');
+        for (std::size_t k = 0; k < utf16.size(); ++k)
+            utf16[k] = static_cast<char16_t>(static_cast<std::uint8_t>(raw[2 * k]) |
+                                             static_cast<std::uint8_t>(raw[2 * k + 1]) << 8);
+        entry.Name = platform::Utf16ToUtf8(utf16);
+    } else if (!options.FromMemory && options.Version < 980) {
+        std::string raw;
+        if (!in.ReadBytes(raw, length)) return false;
+        entry.Name = platform::Cp932ToUtf8(raw);
+    } else if (length > 0) {
+        const std::uint8_t* name = in.Take(length);
+        if (!name) return false;
+        entry.Name.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(length));
+    }
+    word = in.Take(4);
+    if (!word) return false;
+    const std::int32_t listBytes = TBoundedFileReader::I32At(word);
+    if (listBytes < 0 || listBytes % 8 != 0 || listBytes > in.Left()) return false;
+    const std::uint8_t* pairs = listBytes > 0 ? in.Take(listBytes) : nullptr;
+    if (listBytes > 0 && !pairs) return false;
+    entry.Extents.reserve(static_cast<std::size_t>(listBytes / 8));
+    for (std::int32_t k = 0; k < listBytes / 8; ++k) {
+        const std::int32_t offset = TBoundedFileReader::I32At(pairs + 8 * k);
+        const std::int32_t bytes = TBoundedFileReader::I32At(pairs + 8 * k + 4);
+        // An empty pair adds nothing; kept, it would stand for a temporary block that the
+        // file never had.
+        if (bytes == 0) continue;
+        // The offset and the length are each checked against the file's size (negative ones,
+        // taken as unsigned, exceed it): an extent that only runs past the end, as in a
+        // truncated file, keeps the board and reads as far as the file holds.
+        if (offset < 0 || bytes < 0 || offset > options.FileSize || bytes > options.FileSize) return false;
+        const std::int64_t start = options.Base + offset;
+        if (start > INT32_MAX) return false;
+        entry.Extents.push_back(TExtent{static_cast<std::int32_t>(start), bytes});
+    }
+    return true;
+}
+
+}  // namespace
 
 bool ReadDirectory(const platform::File& file, std::int64_t position, const TDirectoryReadOptions& options,
                    std::vector<TDirectoryEntry>& entries) {
@@ -56,51 +100,25 @@ bool ReadDirectory(const platform::File& file, std::int64_t position, const TDir
     entries.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         if (options.Progress && i % 100 == 0) options.Progress(i, count);
+        // Each entry is read in its place at the end of the list and taken off again when it is
+        // not kept.
+        TDirectoryEntry& entry = entries.emplace_back();
         std::int32_t length = 0;
-        if (!in.ReadI32(length) || length > TPFile::MaxNameBytes || length < -TPFile::MaxNameBytes)
+        if (!ReadEntry(in, options, entry, length)) {
+            entries.clear();
             return false;
-        if (length == 0 && !options.SkipEmptyNames) return false;
-        if (options.FromMemory && length < 0) return false;
-        std::string raw;
-        if (!in.ReadBytes(raw, length < 0 ? -length : length)) return false;
-        TDirectoryEntry entry;
-        if (length < 0) {
-            std::u16string utf16(raw.size() / 2, u'\0');
-            for (std::size_t k = 0; k < utf16.size(); ++k)
-                utf16[k] = static_cast<char16_t>(static_cast<std::uint8_t>(raw[2 * k]) |
-                                                 static_cast<std::uint8_t>(raw[2 * k + 1]) << 8);
-            entry.Name = platform::Utf16ToUtf8(utf16);
-        } else if (!options.FromMemory && options.Version < 980) {
-            entry.Name = platform::Cp932ToUtf8(raw);
-        } else {
-            entry.Name = std::move(raw);
         }
-        std::int32_t listBytes = 0;
-        if (!in.ReadI32(listBytes) || listBytes < 0 || listBytes % 8 != 0 || listBytes > in.Left())
-            return false;
-        entry.Extents.reserve(static_cast<std::size_t>(listBytes / 8));
-        for (std::int32_t k = 0; k < listBytes / 8; ++k) {
-            std::int32_t offset = 0;
-            std::int32_t bytes = 0;
-            if (!in.ReadI32(offset) || !in.ReadI32(bytes)) return false;
-            // An empty pair adds nothing; kept, it would stand for a temporary block that the
-            // file never had.
-            if (bytes == 0) continue;
-            // The offset and the length are each checked against the file's size (negative ones,
-            // taken as unsigned, exceed it): an extent that only runs past the end, as in a
-            // truncated file, keeps the board and reads as far as the file holds.
-            if (offset < 0 || bytes < 0 || offset > options.FileSize || bytes > options.FileSize)
-                return false;
-            const std::int64_t start = options.Base + offset;
-            if (start > INT32_MAX) return false;
-            entry.Extents.push_back(TExtent{static_cast<std::int32_t>(start), bytes});
-        }
-        if (length == 0) continue;
-        if (!options.FromMemory && (entry.Name.empty() || entry.Name[0] == ':' || entry.Name[0] == '*')) {
-            if (options.Skipped && !entry.Name.empty()) options.Skipped->push_back(std::move(entry));
+        if (length == 0) {
+            entries.pop_back();
             continue;
         }
-        entries.push_back(std::move(entry));
+        if (!options.FromMemory && (entry.Name.empty() || entry.Name[0] == ':' || entry.Name[0] == '*')) {
+            const bool keep = options.Skipped && !entry.Name.empty();
+            // The skipped entries may be wanted in this same list: the entry then stays.
+            if (keep && options.Skipped == &entries) continue;
+            if (keep) options.Skipped->push_back(std::move(entry));
+            entries.pop_back();
+        }
     }
     return true;
 }

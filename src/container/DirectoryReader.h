@@ -18,10 +18,31 @@ public:
 
     std::int64_t Position() const { return position_; }
     std::int64_t Left() const { return end_ - position_; }
-    bool ReadI32(std::int32_t& value);
+    bool ReadI32(std::int32_t& value) {
+        const std::uint8_t* p = Take(4);
+        if (!p) return false;
+        value = I32At(p);
+        return true;
+    }
     bool ReadBytes(std::string& out, std::int64_t n);
+    // The next n bytes, in memory until the next read, and the position past them; null when
+    // they run past the end or cannot be read.  Only a read past the window goes to the file.
+    const std::uint8_t* Take(std::int64_t n) {
+        if (n < 0 || (!Buffered(n) && !Fill(n))) return nullptr;
+        const std::uint8_t* p = buffer_.data() + (position_ - bufferStart_);
+        position_ += n;
+        return p;
+    }
+    static std::int32_t I32At(const std::uint8_t* p) {
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+    }
 
 private:
+    bool Buffered(std::int64_t need) const {
+        return position_ >= bufferStart_ && need <= bufferStart_ + bufferSize_ - position_;
+    }
     bool Fill(std::int64_t need);
 
     const platform::File& file_;

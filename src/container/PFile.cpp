@@ -74,6 +74,46 @@ long long LeadingNumber(const std::string& text) {
     return negative ? -value : value;
 }
 
+// The entries' indexes in name order, a later entry of a repeated name after the earlier ones.
+// Unsorted directories are sorted by the eight bytes that follow the prefix all names share,
+// taken as one number that orders like the bytes (missing bytes as zeros); only names whose
+// numbers are equal are compared in full.
+std::vector<std::uint32_t> NameOrder(const std::vector<TDirectoryEntry>& entries) {
+    const std::size_t count = entries.size();
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+    const auto byName = [&entries](std::uint32_t a, std::uint32_t b) { return entries[a].Name < entries[b].Name; };
+    if (std::is_sorted(order.begin(), order.end(), byName)) return order;
+    const std::string& first = entries[0].Name;
+    std::size_t shared = first.size();
+    for (const TDirectoryEntry& entry : entries) {
+        shared = std::min(shared, entry.Name.size());
+        shared = static_cast<std::size_t>(
+            std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(shared), entry.Name.begin())
+                .first -
+            first.begin());
+    }
+    struct Keyed {
+        std::uint64_t head;
+        std::uint32_t index;
+    };
+    std::vector<Keyed> keyed(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& name = entries[i].Name;
+        std::uint64_t head = 0;
+        for (std::size_t k = shared; k < shared + 8; ++k)
+            head = head << 8 | (k < name.size() ? static_cast<std::uint8_t>(name[k]) : 0u);
+        keyed[i] = Keyed{head, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed& a, const Keyed& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const int c = entries[a.index].Name.compare(entries[b.index].Name);
+        return c != 0 ? c < 0 : a.index < b.index;
+    });
+    for (std::size_t i = 0; i < count; ++i) order[i] = keyed[i].index;
+    return order;
+}
+
 }  // namespace
 
 void InstallPFileOwnerServices(TPFileOwnerServices* services) {
@@ -370,28 +410,27 @@ bool TPFile::AdoptEntries(std::vector<TDirectoryEntry>& entries, bool renameOld)
         for (TDirectoryEntry& entry : entries) entry.Name = RenameOldEntry(entry.Name);
     // The lists of one directory share one allocation; each entry's pointer shares its owner.
     auto lists = std::make_shared<std::vector<ExtentList>>(entries.size());
+    directory_.reserve(directory_.size() + entries.size());
     // The names in order, a later entry of a repeated name after the earlier ones: directories
     // this program writes come in order already, others are sorted first, so that every name
     // joins the directory at its end.
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    const auto before = [&entries](std::uint32_t a, std::uint32_t b) { return entries[a].Name < entries[b].Name; };
-    if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
-    for (const std::uint32_t i : order) {
+    for (const std::uint32_t i : NameOrder(entries)) {
         TDirectoryEntry& entry = entries[i];
         ExtentList& slot = (*lists)[i];
         slot.Extents = std::move(entry.Extents);
         std::shared_ptr<ExtentList> list(lists, &slot);
-        if (directory_.empty() || directory_.rbegin()->first < entry.Name) {
-            directory_.emplace_hint(directory_.end(), std::move(entry.Name), std::move(list));
+        if (directory_.empty() || directory_.back().first < entry.Name) {
+            directory_.push_back(std::move(entry.Name), std::move(list));
             continue;
         }
         // A name that repeats the last one, or one already there before these entries: the later
         // entry wins.
-        auto [it, inserted] = directory_.try_emplace(std::move(entry.Name), list);
-        if (!inserted) {
-            it->second->Detached = true;
-            it->second = std::move(list);
+        const auto at = directory_.lower_bound(entry.Name);
+        if (at != directory_.end() && at->first == entry.Name) {
+            at->second->Detached = true;
+            at->second = std::move(list);
+        } else {
+            directory_.insert(at, std::move(entry.Name), std::move(list));
         }
     }
     return true;
@@ -435,29 +474,55 @@ void TPFile::OpenFromStream(const TMemoryStream& stream) {
 
 // --- directory ----------------------------------------------------------------------------
 
+namespace {
+
+bool NameBelow(const TDirectory::Entry& entry, std::string_view name) { return entry.first.compare(name) < 0; }
+
+}  // namespace
+
+TDirectory::iterator TDirectory::lower_bound(std::string_view name) {
+    return std::lower_bound(entries_.begin(), entries_.end(), name, NameBelow);
+}
+
+TDirectory::const_iterator TDirectory::lower_bound(std::string_view name) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), name, NameBelow);
+}
+
+TDirectory::iterator TDirectory::find(std::string_view name) {
+    const auto it = lower_bound(name);
+    return it != entries_.end() && it->first == name ? it : entries_.end();
+}
+
+TDirectory::const_iterator TDirectory::find(std::string_view name) const {
+    const auto it = lower_bound(name);
+    return it != entries_.end() && it->first == name ? it : entries_.end();
+}
+
 bool TPFile::HasFile(const std::string& name) const { return directory_.count(name) != 0; }
 
 std::shared_ptr<ExtentList> TPFile::FindNearLast(const std::string& name) const {
+    // The index may be stale after an insertion; the name check tells.
     if (hasLastFound_) {
-        if (lastFound_->first == name) return lastFound_->second;
-        const auto next = std::next(lastFound_);
-        if (next != directory_.end() && next->first == name) {
-            lastFound_ = next;
-            return next->second;
+        for (std::size_t i = lastFound_; i < lastFound_ + 2 && i < directory_.size(); ++i) {
+            if (directory_[i].first == name) {
+                lastFound_ = i;
+                return directory_[i].second;
+            }
         }
     }
     const auto it = directory_.find(name);
     if (it == directory_.end()) return nullptr;
-    lastFound_ = it;
+    lastFound_ = static_cast<std::size_t>(it - directory_.begin());
     hasLastFound_ = true;
     return it->second;
 }
 
 std::shared_ptr<ExtentList> TPFile::GetExtentList(const std::string& name) {
     if (auto found = FindNearLast(name)) return found;
-    auto& slot = directory_[name];
-    if (!slot) slot = std::make_shared<ExtentList>();
-    return slot;
+    const auto at = directory_.insert(directory_.lower_bound(name), name, std::make_shared<ExtentList>());
+    lastFound_ = static_cast<std::size_t>(at - directory_.begin());
+    hasLastFound_ = true;
+    return at->second;
 }
 
 std::shared_ptr<ExtentList> TPFile::FindExtentList(const std::string& name) const { return FindNearLast(name); }
@@ -497,7 +562,7 @@ void TPFile::RenameFile(const std::string& oldName, const std::string& newName) 
         target->second->Detached = true;
         target->second = moved;
     } else {
-        directory_.emplace(newName, moved);
+        directory_.insert(directory_.lower_bound(newName), newName, moved);
     }
 }
 
@@ -511,12 +576,24 @@ void TPFile::RenameObjectFiles(const std::string& oldPath, const std::string& ne
 
 bool TPFile::DeletePathFiles(const std::string& path, bool withDescendants) {
     if (path.empty()) return false;
-    std::vector<std::string> names;
-    for (const auto& [name, list] : directory_)
-        if (StartsWith(name, path + "!") || (withDescendants && StartsWith(name, path + "/")))
-            names.push_back(name);
-    for (const std::string& name : names) DeleteFile(name);
-    return !names.empty();
+    const std::string own = path + "!";
+    const std::string below = path + "/";
+    const auto doomed = [&](const TDirectory::Entry& entry) {
+        return StartsWith(entry.first, own) || (withDescendants && StartsWith(entry.first, below));
+    };
+    bool deleted = false;
+    // Each file as DeleteFile takes it, the entries leaving the directory together.
+    for (auto& entry : directory_) {
+        if (!doomed(entry)) continue;
+        ClearExtents(*entry.second);
+        entry.second->Detached = true;
+        ++entry.second->Version;
+        deleted = true;
+    }
+    if (!deleted) return false;
+    hasLastFound_ = false;
+    directory_.erase_if(doomed);
+    return true;
 }
 
 void TPFile::DeleteObjectFiles(TObj* part, bool withDescendants) {
@@ -539,19 +616,20 @@ void TPFile::PurgeCaches() {
 
 void TPFile::RemoveEmptyFiles() {
     if (Owner) ownerServices->FlushImageEditsDeep(Owner);
+    const auto empty = [](const TDirectory::Entry& entry) {
+        const auto& extents = entry.second->Extents;
+        return std::none_of(extents.begin(), extents.end(), [](const TExtent& e) { return e.Length != 0; });
+    };
     bool removed = false;
-    for (auto it = directory_.begin(); it != directory_.end();) {
-        const auto& extents = it->second->Extents;
-        const bool empty =
-            std::none_of(extents.begin(), extents.end(), [](const TExtent& e) { return e.Length != 0; });
-        if (empty) {
-            auto next = std::next(it);
-            Detach(it);
-            it = next;
-            removed = true;
-        } else {
-            ++it;
-        }
+    for (auto& entry : directory_) {
+        if (!empty(entry)) continue;
+        entry.second->Detached = true;
+        ++entry.second->Version;
+        removed = true;
+    }
+    if (removed) {
+        hasLastFound_ = false;
+        directory_.erase_if(empty);
     }
     if (removed && Owner) ownerServices->ReopenKindFiles(Owner);
 }

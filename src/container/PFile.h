@@ -1,9 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,6 +41,52 @@ struct ExtentList {
     bool Detached = false;
 
     std::int64_t TotalBytes() const;
+};
+
+// A container's directory: its entries in name order, each name once, in one array, so that
+// opening a board builds it in one piece and every search halves the array.
+class TDirectory {
+public:
+    using Entry = std::pair<std::string, std::shared_ptr<ExtentList>>;
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    Entry& operator[](std::size_t i) { return entries_[i]; }
+    const Entry& operator[](std::size_t i) const { return entries_[i]; }
+
+    // The first entry whose name is not below `name`.
+    iterator lower_bound(std::string_view name);
+    const_iterator lower_bound(std::string_view name) const;
+    iterator find(std::string_view name);
+    const_iterator find(std::string_view name) const;
+    std::size_t count(std::string_view name) const { return find(name) != end() ? 1 : 0; }
+
+    // Adds a name that is not there at its place `at` (its lower bound).
+    iterator insert(const_iterator at, std::string name, std::shared_ptr<ExtentList> list) {
+        return entries_.emplace(at, std::move(name), std::move(list));
+    }
+    // Adds a name above every name there.
+    void push_back(std::string name, std::shared_ptr<ExtentList> list) {
+        entries_.emplace_back(std::move(name), std::move(list));
+    }
+    Entry& back() { return entries_.back(); }
+    void reserve(std::size_t n) { entries_.reserve(n); }
+    iterator erase(const_iterator it) { return entries_.erase(it); }
+    // Removes every entry the predicate holds for, in one pass.
+    template <class Predicate>
+    void erase_if(Predicate predicate) {
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), predicate), entries_.end());
+    }
+    void clear() { entries_.clear(); }
+
+private:
+    std::vector<Entry> entries_;
 };
 
 // An entry of the serial-id table: whatever object of the part tree carries that id.
@@ -79,7 +127,7 @@ TPFileOwnerServices& PFileOwnerServices();
 // and its virtual files live in the temporary file.
 class TPFile {
 public:
-    using Directory = std::map<std::string, std::shared_ptr<ExtentList>>;
+    using Directory = TDirectory;
     static constexpr int TempBlockSize = 4096;
     static constexpr int MaxNameBytes = 300;
 
@@ -232,12 +280,12 @@ private:
     void FailContainer();
     void Detach(Directory::iterator it);
 
-    // The entry found last: streams opened name after name in directory order find theirs next
-    // to it.  Cleared whenever an entry leaves the directory.
+    // The entry found last: streams opened name after name in directory order find theirs at
+    // its index or the next.  Cleared whenever an entry leaves the directory.
     std::shared_ptr<ExtentList> FindNearLast(const std::string& name) const;
 
     Directory directory_;
-    mutable Directory::const_iterator lastFound_;
+    mutable std::size_t lastFound_ = 0;
     mutable bool hasLastFound_ = false;
     bool tempFileRefused_ = false;
 };
