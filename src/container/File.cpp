@@ -55,6 +55,7 @@ TFileM::~TFileM() {
     for (TPFile* pfile : std::vector<TPFile*>(containers_)) ForgetPFile(pfile);
     all_.clear();
     index_.clear();
+    filesCached_.clear();
     if (FileM == this) FileM = nullptr;
 }
 
@@ -141,6 +142,40 @@ TFileM::Block* TFileM::Find(platform::File* file, std::int64_t index) const {
     return it == index_.end() ? nullptr : it->second;
 }
 
+void TFileM::Enter(Block* block, platform::File* file, std::int64_t index) {
+    block->file = file;
+    block->index = index;
+    index_[Key{file, index}] = block;
+    for (auto& [cached, count] : filesCached_) {
+        if (cached == file) {
+            ++count;
+            return;
+        }
+    }
+    filesCached_.emplace_back(file, 1);
+}
+
+void TFileM::Leave(Block* block) {
+    if (!block->file) return;
+    index_.erase(Key{block->file, block->index});
+    for (std::size_t i = 0; i < filesCached_.size(); ++i) {
+        if (filesCached_[i].first != block->file) continue;
+        if (--filesCached_[i].second == 0) {
+            filesCached_[i] = filesCached_.back();
+            filesCached_.pop_back();
+        }
+        break;
+    }
+    block->file = nullptr;
+    block->index = -1;
+}
+
+bool TFileM::HoldsBlocksOf(const platform::File* file) const {
+    for (const auto& [cached, count] : filesCached_)
+        if (cached == file) return true;
+    return false;
+}
+
 TFileM::Block* TFileM::NewBlock() {
     all_.push_back(std::make_unique<Block>());
     Block* block = all_.back().get();
@@ -194,9 +229,7 @@ TFileM::Block* TFileM::TakeBlock() {
     --busy_;
     // Every record holds bytes that could not be written: go past the limit rather than lose them.
     if (!victim) return NewBlock();
-    index_.erase(Key{victim->file, victim->index});
-    victim->file = nullptr;
-    victim->index = -1;
+    Leave(victim);
     return victim;
 }
 
@@ -204,7 +237,7 @@ void TFileM::FreeBlock(Block* block) {
     RemoveRead(block);
     RemoveDirty(block);
     if (block->failed) --failedCount_;
-    if (block->file) index_.erase(Key{block->file, block->index});
+    Leave(block);
     all_.erase(block->self);
 }
 
@@ -278,6 +311,13 @@ bool TFileM::ReadAt(platform::File* file, void* buffer, std::int64_t position, s
     // one transfer for each run of them: those pieces hold nothing newer than the file, and
     // caching them would only push out the blocks that small reads keep coming back to.
     const bool large = count >= BlockSize;
+    // With no block of the file in the cache, such a read is one transfer.
+    if (large && !HoldsBlocksOf(file)) {
+        const std::int64_t got = file->ReadAt(position, out, count);
+        const std::int64_t kept = got < 0 ? 0 : got;
+        if (count > kept) std::memset(out + kept, 0, static_cast<std::size_t>(count - kept));
+        return got >= 0;
+    }
     bool ok = true;
     ++busy_;
     while (count > 0) {
@@ -301,9 +341,7 @@ bool TFileM::ReadAt(platform::File* file, void* buffer, std::int64_t position, s
             continue;
         } else {
             Block* loaded = TakeBlock();
-            loaded->file = file;
-            loaded->index = index;
-            index_[Key{file, index}] = loaded;
+            Enter(loaded, file, index);
             const bool loadedOk = LoadBlock(loaded);
             std::memcpy(out, loaded->data.get() + within, static_cast<std::size_t>(take));
             // A block that could not be read is not kept: its zeros are no copy of the file.
@@ -333,9 +371,7 @@ bool TFileM::WriteAt(platform::File* file, const void* buffer, std::int64_t posi
         Block* block = Find(file, index);
         if (!block) {
             block = TakeBlock();
-            block->file = file;
-            block->index = index;
-            index_[Key{file, index}] = block;
+            Enter(block, file, index);
             // Written back, the zeros of a block that could not be read would replace the file's bytes.
             if (take != BlockSize && !LoadBlock(block)) {
                 FreeBlock(block);

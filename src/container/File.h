@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "container/FileExec.h"
@@ -117,6 +118,11 @@ private:
     };
 
     Block* Find(platform::File* file, std::int64_t index) const;
+    // A record takes up a block of a file and gives it up again; the cache counts the blocks it
+    // holds of each file.
+    void Enter(Block* block, platform::File* file, std::int64_t index);
+    void Leave(Block* block);
+    bool HoldsBlocksOf(const platform::File* file) const;
     Block* TakeBlock();
     Block* NewBlock();
     // False when the file could not be read (the block then holds zeros).
@@ -143,6 +149,8 @@ private:
     bool memoryTooLow_ = false;
     std::list<std::unique_ptr<Block>> all_;
     std::unordered_map<Key, Block*, KeyHash> index_;
+    // The files that have blocks in the cache, with their block counts (a few files at most).
+    std::vector<std::pair<const platform::File*, int>> filesCached_;
     Chain readChain_;
     Chain dirtyChain_;
     int dirtyCount_ = 0;

@@ -20,13 +20,18 @@ std::int32_t Saturate(std::int64_t v) {
 
 }  // namespace
 
-TVFile::TVFile(TPFile* container, const std::string& name) : container_(container), name_(name) {
-    if (container_) {
-        list_ = container_->GetExtentList(name_);
-    } else {
-        list_ = std::make_shared<ExtentList>();
-        list_->Detached = true;
-    }
+namespace {
+
+std::shared_ptr<ExtentList> DetachedList() {
+    auto list = std::make_shared<ExtentList>();
+    list->Detached = true;
+    return list;
+}
+
+}  // namespace
+
+TVFile::TVFile(TPFile* container, const std::string& name)
+    : container_(container), name_(name), list_(container ? container->GetExtentList(name_) : DetachedList()) {
     Sync();
 }
 
@@ -107,9 +112,17 @@ std::int32_t TVFile::Read(void* buffer, std::int32_t n) {
     position_ = Saturate(start + n);
     if (!Sync() || start < 0) return -1;
     auto* out = static_cast<std::uint8_t*>(buffer);
+    const auto& extents = list_->Extents;
+    // The common read: all of it inside the extent at the cursor.
+    if (cursor_ < extents.size()) {
+        const std::int64_t extentStart = cursor_ == 0 ? 0 : ends_[cursor_ - 1];
+        if (start >= extentStart && start + n <= ends_[cursor_]) {
+            ReadPiece(extents[cursor_], start - extentStart, out, n);
+            return n;
+        }
+    }
     std::int64_t p = start;
     std::int64_t left = n;
-    const auto& extents = list_->Extents;
     for (std::size_t i = FindExtent(p); left > 0 && i < extents.size(); ++i) {
         const std::int64_t extentStart = i == 0 ? 0 : ends_[i - 1];
         const std::int64_t take = std::min(left, ends_[i] - p);

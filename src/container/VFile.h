@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,10 +91,38 @@ private:
     bool WriteBody(const std::uint8_t* data, std::int64_t start, std::int64_t n);
     void Changed();
 
+    // The running ends: entry i is the position just past extent i.  Most streams have one or
+    // two extents, whose ends the stream holds itself; only longer lists take memory of their own.
+    class RunningEnds {
+    public:
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        // Keeps the first ends, as a vector does, also when they move between the two places.
+        void resize(std::size_t n) {
+            if (n > kInline) {
+                if (size_ <= kInline) heap_.assign(inline_, inline_ + size_);
+                heap_.resize(n);
+            } else if (size_ > kInline) {
+                std::copy(heap_.begin(), heap_.begin() + static_cast<std::ptrdiff_t>(n), inline_);
+            }
+            size_ = n;
+        }
+        std::int64_t* begin() { return size_ > kInline ? heap_.data() : inline_; }
+        std::int64_t* end() { return begin() + size_; }
+        std::int64_t& operator[](std::size_t i) { return begin()[i]; }
+        std::int64_t back() { return begin()[size_ - 1]; }
+
+    private:
+        static constexpr std::size_t kInline = 4;
+        std::int64_t inline_[kInline] = {};
+        std::vector<std::int64_t> heap_;
+        std::size_t size_ = 0;
+    };
+
     TPFile* container_;
     std::string name_;
     std::shared_ptr<ExtentList> list_;
-    std::vector<std::int64_t> ends_;
+    RunningEnds ends_;
     std::uint64_t seenVersion_ = ~0ull;
     std::size_t cursor_ = 0;
     std::int32_t position_ = 0;

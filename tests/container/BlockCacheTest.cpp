@@ -166,6 +166,38 @@ TEST_F(SmallCacheTest, BlocksThatCannotBeWrittenAreNeverEvicted) {
     EXPECT_EQ(ReadFile(rwPath), std::string(200 * kBlock, 'r'));
 }
 
+// A read of a block or more takes the cached blocks of its own file, written or not, and the
+// file's bytes elsewhere: as long as any block of that file is cached and only then.
+TEST_F(BlockCacheTest, LargeReadsTakeTheCachedBlocksOfTheirOwnFileOnly) {
+    std::string a(4 * kBlock, 'a');
+    std::string b(4 * kBlock, 'b');
+    const std::string aPath = WriteFile("a.bin", a);
+    const std::string bPath = WriteFile("b.bin", b);
+    platform::File aFile = OpenFile(aPath, platform::Access::ReadWrite);
+    platform::File bFile = OpenFile(bPath, platform::Access::ReadWrite);
+    std::string back(4 * kBlock, '\0');
+    const auto readAll = [&](platform::File& file) {
+        EXPECT_TRUE(cache_->ReadAt(&file, back.data(), 0, static_cast<std::int64_t>(back.size())));
+        return back;
+    };
+    ASSERT_TRUE(cache_->WriteAt(&aFile, "0123456789", 2 * kBlock + 7, 10));
+    a.replace(2 * kBlock + 7, 10, "0123456789");
+    EXPECT_EQ(readAll(aFile), a);
+    EXPECT_EQ(readAll(bFile), b);
+    ASSERT_TRUE(cache_->WriteAt(&bFile, "xy", kBlock - 1, 2));
+    b.replace(kBlock - 1, 2, "xy");
+    EXPECT_EQ(readAll(bFile), b);
+    EXPECT_EQ(readAll(aFile), a);
+    // Once the blocks are gone, the file's own bytes are read, even changed behind the cache.
+    EXPECT_TRUE(cache_->DropFileBlocks(&aFile, true));
+    ASSERT_EQ(aFile.WriteAt(3 * kBlock, "later", 5), 5);
+    a.replace(3 * kBlock, 5, "later");
+    EXPECT_EQ(readAll(aFile), a);
+    EXPECT_EQ(readAll(bFile), b);
+    EXPECT_TRUE(cache_->DropFileBlocks(&bFile, true));
+    EXPECT_EQ(ReadFile(bPath), b);
+}
+
 TEST_F(BlockCacheTest, ReadsPastTheEndOfAFileAreZeros) {
     const std::string path = WriteFile("short.bin", "abc");
     platform::File file = OpenFile(path, platform::Access::Read);

@@ -69,6 +69,36 @@ TEST_F(VFileTest, WriteIntoStoredExtentCopiesOneBlockIntoTheTemporaryFile) {
     EXPECT_EQ(ReadFile(path_), fileBefore);
 }
 
+// One stream that splits its stored extent again and again keeps finding every byte, read by
+// itself and by a stream opened before, in pieces that cross the extents.
+TEST_F(VFileTest, ScatteredWritesSplitTheStoredExtentAndEveryByteStillReads) {
+    std::string expected = Pattern(40000);
+    auto pfile = Stored(expected);
+    TVFile f(pfile.get(), "s");
+    TVFile earlier(pfile.get(), "s");
+    const std::int32_t positions[] = {10000, 20000, 30000, 1000, 36000, 15000, 25000, 5500};
+    std::size_t extents = 1;
+    for (const std::int32_t at : positions) {
+        SCOPED_TRACE(at);
+        f.Seek(at);
+        ASSERT_EQ(f.Write("#", 1), 1);
+        expected[static_cast<std::size_t>(at)] = '#';
+        EXPECT_GT(f.Extents().size(), extents);
+        extents = f.Extents().size();
+        for (TVFile* stream : {&f, &earlier}) {
+            EXPECT_EQ(stream->GetSize(), 40000);
+            std::string back(40000, '\0');
+            for (std::int32_t from = 0; from < 40000; from += 7000) {
+                const std::int32_t n = std::min(7000, 40000 - from);
+                stream->Seek(from);
+                ASSERT_EQ(stream->Read(back.data() + from, n), n);
+            }
+            EXPECT_EQ(back, expected);
+        }
+    }
+    EXPECT_GE(extents, 9u);
+}
+
 TEST_F(VFileTest, AppendsFillTheLastBlockBeforeTakingANewOne) {
     auto pfile = cache_->NewPFile("");
     TVFile f(pfile.get(), "n");
