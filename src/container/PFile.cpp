@@ -76,8 +76,9 @@ long long LeadingNumber(const std::string& text) {
 
 // The entries' indexes in name order, a later entry of a repeated name after the earlier ones.
 // Unsorted directories are sorted by the eight bytes that follow the prefix all names share,
-// taken as one number that orders like the bytes (missing bytes as zeros); only names whose
-// numbers are equal are compared in full.
+// taken as one number that orders like the bytes (missing bytes as zeros), a byte at a time from
+// the last, which keeps equal numbers in entry order and needs no comparison; only names whose
+// numbers are equal are then compared in full.
 std::vector<std::uint32_t> NameOrder(const std::vector<TDirectoryEntry>& entries) {
     const std::size_t count = entries.size();
     std::vector<std::uint32_t> order(count);
@@ -98,18 +99,41 @@ std::vector<std::uint32_t> NameOrder(const std::vector<TDirectoryEntry>& entries
         std::uint32_t index;
     };
     std::vector<Keyed> keyed(count);
+    std::vector<std::array<std::uint32_t, 256>> counts(8);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& name = entries[i].Name;
         std::uint64_t head = 0;
         for (std::size_t k = shared; k < shared + 8; ++k)
             head = head << 8 | (k < name.size() ? static_cast<std::uint8_t>(name[k]) : 0u);
         keyed[i] = Keyed{head, static_cast<std::uint32_t>(i)};
+        for (int b = 0; b < 8; ++b) ++counts[static_cast<std::size_t>(b)][(head >> (8 * b)) & 0xFF];
     }
-    std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed& a, const Keyed& b) {
-        if (a.head != b.head) return a.head < b.head;
+    std::vector<Keyed> moved(count);
+    for (int b = 0; b < 8; ++b) {
+        auto& starts = counts[static_cast<std::size_t>(b)];
+        // A byte that every number has alike orders nothing.
+        if (starts[(keyed[0].head >> (8 * b)) & 0xFF] == count) continue;
+        std::uint32_t at = 0;
+        for (std::uint32_t& c : starts) {
+            const std::uint32_t n = c;
+            c = at;
+            at += n;
+        }
+        for (const Keyed& k : keyed) moved[starts[(k.head >> (8 * b)) & 0xFF]++] = k;
+        keyed.swap(moved);
+    }
+    const auto inFull = [&entries](const Keyed& a, const Keyed& b) {
         const int c = entries[a.index].Name.compare(entries[b.index].Name);
         return c != 0 ? c < 0 : a.index < b.index;
-    });
+    };
+    for (std::size_t i = 0; i < count;) {
+        std::size_t j = i + 1;
+        while (j < count && keyed[j].head == keyed[i].head) ++j;
+        if (j - i > 1)
+            std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i), keyed.begin() + static_cast<std::ptrdiff_t>(j),
+                      inFull);
+        i = j;
+    }
     for (std::size_t i = 0; i < count; ++i) order[i] = keyed[i].index;
     return order;
 }
