@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "container/PFile.h"
 #include "platform/Files.h"
 
 namespace tallisk {
-
-struct TExtent;
 
 // Sequential little-endian reads from a window of a file, every read checked against the
 // window's end.
@@ -56,7 +55,7 @@ private:
 // One entry as the directory stores it, its name already in UTF-8.
 struct TDirectoryEntry {
     std::string Name;
-    std::vector<TExtent> Extents;
+    TExtents Extents;
 };
 
 struct TDirectoryReadOptions {

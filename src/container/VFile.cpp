@@ -41,7 +41,7 @@ bool TVFile::IsBound() const {
     return !list_->Detached && container_ && container_->FindExtentList(name_) == list_;
 }
 
-const std::vector<TExtent>& TVFile::Extents() const { return list_->Extents; }
+const TExtents& TVFile::Extents() const { return list_->Extents; }
 
 // A list that left the directory is never touched again; one that another stream changed has
 // its running ends rebuilt.

@@ -79,7 +79,7 @@ public:
     bool SaveToFile(const std::string& path, bool report);
 
     // The extents (for tests and the container writers).
-    const std::vector<TExtent>& Extents() const;
+    const TExtents& Extents() const;
 
 private:
     bool Sync();

@@ -96,7 +96,7 @@ std::string EncodeFullDirectory(const std::vector<TSaveItem>& items, std::int64_
 
 namespace {
 
-void PutEntry(std::string& out, const std::string& name, const std::vector<TExtent>& extents) {
+void PutEntry(std::string& out, const std::string& name, const TExtents& extents) {
     PutI32(out, static_cast<std::int32_t>(name.size()));
     out += name;
     std::int32_t pairs = 0;
@@ -410,7 +410,7 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
                                          [](const TExtent& e) { return e.IsTemp(); });
         if (!hasTemp) continue;
         plan.Before.emplace_back(list, list->Extents);
-        std::vector<TExtent> placed;
+        TExtents placed;
         for (const TExtent& e : list->Extents) {
             if (!e.IsTemp()) {
                 placed.push_back(e);
@@ -436,7 +436,7 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
 }
 
 bool PlaceExtraData(TPFile& pfile, TInPlacePlan& plan, const std::string& bytes,
-                    std::vector<TExtent>& extents) {
+                    TExtents& extents) {
     extents.clear();
     for (std::int64_t at = 0; at < static_cast<std::int64_t>(bytes.size()); at += kBlock) {
         const std::int64_t block = TakeFreeBlock(pfile, plan);

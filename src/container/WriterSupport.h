@@ -100,13 +100,13 @@ struct TInPlacePlan {
     std::vector<TReplacedBytes> Replaced;
     // The extents of the files whose data were placed, as they were before: a failed update puts
     // them back, and their data are still in the temporary file.
-    std::vector<std::pair<std::shared_ptr<ExtentList>, std::vector<TExtent>>> Before;
+    std::vector<std::pair<std::shared_ptr<ExtentList>, TExtents>> Before;
 };
 
 // A directory entry that the update writes without the container holding it.
 struct TExtraEntry {
     std::string Name;
-    std::vector<TExtent> Extents;
+    TExtents Extents;
 };
 
 // Writes the main file's earlier cached changes out, so that a failed update can drop its own.
@@ -119,7 +119,7 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
 // Places bytes that no virtual file holds into free blocks, like the data; false after a message
 // (the update is then undone).
 bool PlaceExtraData(TPFile& pfile, TInPlacePlan& plan, const std::string& bytes,
-                    std::vector<TExtent>& extents);
+                    TExtents& extents);
 // An in-place write's directory: every entry (but the empty and ':' names) with all its extents,
 // and the extra entry in its place when it has a name.
 std::string EncodeExtentDirectory(const TPFile& pfile, const TExtraEntry& extra = {});

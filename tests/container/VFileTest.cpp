@@ -99,6 +99,86 @@ TEST_F(VFileTest, ScatteredWritesSplitTheStoredExtentAndEveryByteStillReads) {
     EXPECT_GE(extents, 9u);
 }
 
+// A file's extents behave as a vector of them through every change the streams and the writers
+// make, whether they are held in place or in memory of their own.
+TEST(ExtentsTest, ChangesGiveWhatAVectorGives) {
+    TExtents extents;
+    std::vector<TExtent> model;
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const TExtent value{static_cast<std::int32_t>(step), -static_cast<std::int32_t>(step % 97)};
+        const auto at = [&](std::size_t size) {
+            return static_cast<std::ptrdiff_t>(next(static_cast<std::uint32_t>(size + 1)));
+        };
+        switch (next(9)) {
+            case 0:
+            case 1:
+                extents.push_back(value);
+                model.push_back(value);
+                break;
+            case 2:
+            case 3: {
+                const std::ptrdiff_t i = at(model.size());
+                EXPECT_EQ(*extents.insert(extents.begin() + i, value), value);
+                model.insert(model.begin() + i, value);
+                break;
+            }
+            case 4:
+                if (!model.empty()) {
+                    const std::ptrdiff_t i = at(model.size() - 1);
+                    const auto after = extents.erase(extents.begin() + i);
+                    model.erase(model.begin() + i);
+                    EXPECT_EQ(after - extents.begin(), i);
+                }
+                break;
+            case 5:
+                if (!model.empty()) {
+                    const std::ptrdiff_t i = at(model.size() - 1);
+                    const std::ptrdiff_t j = i + at(model.size() - static_cast<std::size_t>(i));
+                    extents.erase(extents.begin() + i, extents.begin() + j);
+                    model.erase(model.begin() + i, model.begin() + j);
+                }
+                break;
+            case 6:
+                if (next(4) == 0) {
+                    extents.clear();
+                    model.clear();
+                } else if (!model.empty()) {
+                    extents.back().Length -= 1;
+                    model.back().Length -= 1;
+                }
+                break;
+            case 7: {
+                TExtents copy = extents;
+                extents = TExtents();
+                EXPECT_TRUE(extents.empty());
+                extents = std::move(copy);
+                EXPECT_TRUE(copy.empty());
+                break;
+            }
+            default:
+                if (next(3) == 0) {
+                    extents = {value};
+                    model = {value};
+                } else {
+                    TExtents moved(std::move(extents));
+                    extents = moved;
+                }
+                break;
+        }
+        ASSERT_EQ(extents.size(), model.size()) << step;
+        ASSERT_TRUE(extents == model) << step;
+        ASSERT_EQ(extents.empty(), model.empty());
+        if (!model.empty()) {
+            ASSERT_EQ(extents.front(), model.front());
+        }
+    }
+}
+
 TEST_F(VFileTest, AppendsFillTheLastBlockBeforeTakingANewOne) {
     auto pfile = cache_->NewPFile("");
     TVFile f(pfile.get(), "n");
