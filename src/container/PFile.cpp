@@ -83,16 +83,19 @@ std::vector<std::uint32_t> NameOrder(const std::vector<TDirectoryEntry>& entries
     const std::size_t count = entries.size();
     std::vector<std::uint32_t> order(count);
     for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
-    const auto byName = [&entries](std::uint32_t a, std::uint32_t b) { return entries[a].Name < entries[b].Name; };
+    const auto byName = [&entries](std::uint32_t a, std::uint32_t b) {
+        return entries[a].Name < entries[b].Name;
+    };
     if (std::is_sorted(order.begin(), order.end(), byName)) return order;
     const std::string& first = entries[0].Name;
     std::size_t shared = first.size();
     for (const TDirectoryEntry& entry : entries) {
         shared = std::min(shared, entry.Name.size());
-        shared = static_cast<std::size_t>(
-            std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(shared), entry.Name.begin())
-                .first -
-            first.begin());
+        shared = static_cast<std::size_t>(std::mismatch(first.begin(),
+                                                        first.begin() + static_cast<std::ptrdiff_t>(shared),
+                                                        entry.Name.begin())
+                                              .first -
+                                          first.begin());
     }
     struct Keyed {
         std::uint64_t head;
@@ -130,8 +133,8 @@ std::vector<std::uint32_t> NameOrder(const std::vector<TDirectoryEntry>& entries
         std::size_t j = i + 1;
         while (j < count && keyed[j].head == keyed[i].head) ++j;
         if (j - i > 1)
-            std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i), keyed.begin() + static_cast<std::ptrdiff_t>(j),
-                      inFull);
+            std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
+                      keyed.begin() + static_cast<std::ptrdiff_t>(j), inFull);
         i = j;
     }
     for (std::size_t i = 0; i < count; ++i) order[i] = keyed[i].index;
@@ -500,7 +503,9 @@ void TPFile::OpenFromStream(const TMemoryStream& stream) {
 
 namespace {
 
-bool NameBelow(const TDirectory::Entry& entry, std::string_view name) { return entry.first.compare(name) < 0; }
+bool NameBelow(const TDirectory::Entry& entry, std::string_view name) {
+    return entry.first.compare(name) < 0;
+}
 
 }  // namespace
 

@@ -31,7 +31,9 @@ std::shared_ptr<ExtentList> DetachedList() {
 }  // namespace
 
 TVFile::TVFile(TPFile* container, const std::string& name)
-    : container_(container), name_(name), list_(container ? container->GetExtentList(name_) : DetachedList()) {
+    : container_(container),
+      name_(name),
+      list_(container ? container->GetExtentList(name_) : DetachedList()) {
     Sync();
 }
 

@@ -91,8 +91,9 @@ private:
     bool WriteBody(const std::uint8_t* data, std::int64_t start, std::int64_t n);
     void Changed();
 
-    // The running ends: entry i is the position just past extent i.  Most streams have one or
-    // two extents, whose ends the stream holds itself; only longer lists take memory of their own.
+    // The running ends: entry i is the position just past extent i.  Most streams have a few
+    // extents; the stream holds the ends of up to four itself, only longer lists take memory of
+    // their own.
     class RunningEnds {
     public:
         std::size_t size() const { return size_; }

@@ -435,8 +435,7 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
     return 0;
 }
 
-bool PlaceExtraData(TPFile& pfile, TInPlacePlan& plan, const std::string& bytes,
-                    TExtents& extents) {
+bool PlaceExtraData(TPFile& pfile, TInPlacePlan& plan, const std::string& bytes, TExtents& extents) {
     extents.clear();
     for (std::int64_t at = 0; at < static_cast<std::int64_t>(bytes.size()); at += kBlock) {
         const std::int64_t block = TakeFreeBlock(pfile, plan);

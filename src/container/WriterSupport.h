@@ -118,8 +118,7 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
                               TInPlacePlan& plan);
 // Places bytes that no virtual file holds into free blocks, like the data; false after a message
 // (the update is then undone).
-bool PlaceExtraData(TPFile& pfile, TInPlacePlan& plan, const std::string& bytes,
-                    TExtents& extents);
+bool PlaceExtraData(TPFile& pfile, TInPlacePlan& plan, const std::string& bytes, TExtents& extents);
 // An in-place write's directory: every entry (but the empty and ':' names) with all its extents,
 // and the extra entry in its place when it has a name.
 std::string EncodeExtentDirectory(const TPFile& pfile, const TExtraEntry& extra = {});

@@ -245,18 +245,21 @@ TEST_F(PFileTest, DirectoriesOutOfOrderOrWithRepeatedNamesOpenInNameOrder) {
 // with, one with a zero byte and ones with bytes above 0x7F still come out in byte order.
 TEST_F(PFileTest, UnsortedNamesThatShareTheirBeginningOpenInByteOrder) {
     const std::string zero("Board/Page/x\0", 13);
-    const std::vector<FixtureEntry> entries = {
-        {"Board/Page/Picture12345678b!0", "b"}, {"Board/Page/Picture12345678a!0", "a1"},
-        {"Board/Page/x", "x"},                  {"Board/Page/Picture1!0", "1"},
-        {zero, "x0"},                           {"Board/Page/\xC3\xA9!0", "e"},
-        {"Board/Page/Picture12345678a!0", "a2"}, {"Board/Page/z!0", "z"},
-        {"Board/Page/", "page"}};
+    const std::vector<FixtureEntry> entries = {{"Board/Page/Picture12345678b!0", "b"},
+                                               {"Board/Page/Picture12345678a!0", "a1"},
+                                               {"Board/Page/x", "x"},
+                                               {"Board/Page/Picture1!0", "1"},
+                                               {zero, "x0"},
+                                               {"Board/Page/\xC3\xA9!0", "e"},
+                                               {"Board/Page/Picture12345678a!0", "a2"},
+                                               {"Board/Page/z!0", "z"},
+                                               {"Board/Page/", "page"}};
     auto pfile = cache_->NewPFile(WriteFile("p.qzb", BuildContainer(entries)));
     ASSERT_FALSE(pfile->Failed());
     EXPECT_EQ(pfile->FileNames(),
-              (std::vector<std::string>{"Board/Page/", "Board/Page/Picture1!0", "Board/Page/Picture12345678a!0",
-                                        "Board/Page/Picture12345678b!0", "Board/Page/x", zero, "Board/Page/z!0",
-                                        "Board/Page/\xC3\xA9!0"}));
+              (std::vector<std::string>{"Board/Page/", "Board/Page/Picture1!0",
+                                        "Board/Page/Picture12345678a!0", "Board/Page/Picture12345678b!0",
+                                        "Board/Page/x", zero, "Board/Page/z!0", "Board/Page/\xC3\xA9!0"}));
     EXPECT_EQ(ReadAll(pfile.get(), "Board/Page/Picture12345678a!0"), "a2");
     EXPECT_EQ(ReadAll(pfile.get(), zero), "x0");
     EXPECT_EQ(ReadAll(pfile.get(), "Board/Page/x"), "x");
