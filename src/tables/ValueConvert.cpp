@@ -564,8 +564,7 @@ void TValueObjF::GenerateExpression(TObj& part, Conversion& c) {
         compile("@d=" + e + ";\r\n");
         part.ExprSource = "@d=" + e + ";\r\n" + e + "=@d;\r\n" + "@d=" + e + ";\r\n";
     }
-    compile(part.ExprSource);
-    if (ProgF->CompileErrorFlag) {
+    if (!CompileAndRun(part)) {
         ShowSyntaxError(part, part);
         ResultPart = &part;
     }

@@ -264,11 +264,17 @@ void TValueObjF::BindFunctionConnectors(TObj& part) {
             connector->SetVariableIndex(connector->RelX < 0 ? in : out);
 }
 
+bool TValueObjF::CompileAndRun(TObj& part) {
+    ProgF->CompileErrorFlag = false;
+    ProgF->CompileObject(part, false);
+    if (ProgF->CompileErrorFlag) return false;
+    if (!part.CodeList.empty()) ProgF->RunAllStatements(part, false);
+    return true;
+}
+
 void TValueObjF::MakeFunctionPart(TObj& part, const std::string& expression) {
     part.ExprSource = FunctionPartScript(JoinedBody(&part, expression, "In"));
-    ProgF->CompileErrorFlag = false;
-    ProgF->CompileObject(part, true);
-    if (ProgF->CompileErrorFlag) {
+    if (!CompileAndRun(part)) {
         ShowSyntaxError(part, part);
         ResultPart = &part;
     }
@@ -279,9 +285,7 @@ void TValueObjF::MakeStorePart(TObj& part, const std::string& expression) {
     std::string body = Trim(expression).empty() ? std::string() : JoinedBody(&part, expression, "in");
     if (body.empty()) body = "0";
     part.ExprSource = StorePartScript(body);
-    ProgF->CompileErrorFlag = false;
-    ProgF->CompileObject(part, true);
-    if (ProgF->CompileErrorFlag) {
+    if (!CompileAndRun(part)) {
         ShowSyntaxError(part, part);
         ResultPart = &part;
     }

@@ -59,6 +59,9 @@ public:
     void EnsureValueConnector(TObj& part, bool input);
     // " syntax error " and the failed part's compile messages, below the anchor.
     void ShowSyntaxError(TObj& failed, TObj& anchor);
+    // Compiles the part's script and runs it when it compiled; true when it compiled.  A run-time
+    // error of a script that compiled (a square root of a negative input) is no syntax error.
+    static bool CompileAndRun(TObj& part);
     void EnsureReferencedPart(TObj& parent, const std::string& name, std::int32_t fontSize);
     static std::string FreeSiblingName(const TObj& part);
 

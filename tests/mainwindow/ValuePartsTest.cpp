@@ -208,6 +208,18 @@ TEST_F(ValuePartsTest, TwoLinesBecomeAPushButtonLabelledByTheFirst) {
     EXPECT_EQ(unnamed.Name, "b0") << "an empty first line takes a free name";
 }
 
+// A calculation that compiles but fails when it first runs (its input is not given yet) is a
+// display like any other: no syntax error label.
+TEST_F(ValuePartsTest, ACalculationThatFailsWhenRunIsNoSyntaxError) {
+    ASSERT_TRUE(engines_.Ready());
+    for (const char* typed : {"Sqrt(b-5)", "Sqrt(-1)"}) {
+        SCOPED_TRACE(typed);
+        TObj& display = Typed(typed);
+        EXPECT_EQ(display.Kind, KindTable);
+        for (auto& child : display.Children) EXPECT_EQ(Shown(*child).find("syntax error"), std::string::npos);
+    }
+}
+
 TEST_F(ValuePartsTest, OwnAndSiblingReferencesAndFailures) {
     ASSERT_TRUE(engines_.Ready());
     EXPECT_EQ(Typed("@foo").ExprSource, "@d=foo;\r\nfoo=@d;\r\n@d=foo;\r\n");
