@@ -104,6 +104,15 @@ constexpr std::int32_t kMostPictureBoardPages = 1000;
 std::string LastSavedBoard() {
     const std::string path = LoadLastSaveFileName();
     if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile()) return {};
+    if (ExtensionOf(path) == "jpeg") {
+        // Held for writing means another copy of the program has it open: this one starts on a
+        // new board instead of saying the file is in use.
+        platform::FileError error = platform::FileError::None;
+        const platform::File probe =
+            platform::File::Open(path, platform::Access::ReadWrite, platform::ShareMode::Read,
+                                 platform::Disposition::OpenExisting, &error);
+        if (!probe.IsOpen() && error == platform::FileError::Held) return {};
+    }
     return path;
 }
 
@@ -216,9 +225,14 @@ void TMainForRunF::OpenStartBoard() {
     // A presentation named as the document runs behind a new board, linked to its first page.
     const std::string presentation =
         openable(path) && link_.IsPresentationExt(LowerDotExtension(path)) ? path : std::string();
-    if (!board && openable(path) && IsBoardExtension(ext)) board = open(path);
+    // A board another copy holds has been reported as in use once; it is no picture to try.
+    bool heldBoard = false;
+    if (!board && openable(path) && IsBoardExtension(ext)) {
+        board = open(path);
+        heldBoard = !board && LastOpenResult == OpenInUse;
+    }
     // A picture named as the document is the board itself.
-    const bool pictureTried = !board && openable(path) && IsPictureExtension(ext);
+    const bool pictureTried = !board && !heldBoard && openable(path) && IsPictureExtension(ext);
     if (pictureTried) board = PictureAsBoard(path);
     // A board saved as a program runs from the program file itself.
     TStartModes modes;
@@ -267,7 +281,8 @@ void TMainForRunF::OpenStartBoard() {
         if (ExtensionOf(path) != "qzn") DocumentPath.clear();
         // Any other file named as the document comes onto the new board as the import makes it
         // (a text, a launcher...); a picture the import already failed to read says so once.
-        if (openable(path) && !pictureTried && ExtensionOf(path) != "qzn" && presentation.empty()) {
+        if (openable(path) && !pictureTried && !heldBoard && ExtensionOf(path) != "qzn" &&
+            presentation.empty()) {
             pendingDrops_ = {path};
             PostBoardCommand(kCommandImportDrops);
         }
