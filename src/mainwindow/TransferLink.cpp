@@ -24,11 +24,12 @@ namespace tallisk {
 
 namespace {
 
-// The open board's placement at a window point, as a paste places.
+// The open board's placement where the screen cursor is now, as a paste places.  The cursor, not
+// the last pointer event: a part dragged in from another window brings no pointer events along.
 void PlaceAtPointer(TObj& part, std::int32_t code) {
     if (!MainForRunF) return;
     std::int32_t x = 0, y = 0;
-    BoardWindowServices().PointerClientPoint(x, y);
+    MainWindowServices().CursorInClient(x, y);
     const TAddOrReplaceRequest request = MainForRunF->PlacementRequest();
     if (request.Board) AddOrReplaceParts(request, &part, nullptr, code, x, y);
     BoardWindowServices().RepeatPointerMove();

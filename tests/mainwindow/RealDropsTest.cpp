@@ -360,7 +360,7 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherBoardsWindowArrivesThereWhole) {
     const std::string source = MakeBoard(kBoardWidth, kBoardHeight);
     const std::string target = env_.Folder() + "/target.jpeg";
     {
-        auto board = test::WindowTestEnv::NewBoard(200, 150);
+        auto board = test::WindowTestEnv::NewBoard(400, 300);
         board->Name = "target";
         ASSERT_EQ(board->SaveAsImageBoard(target), 0);
     }
@@ -376,12 +376,14 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherBoardsWindowArrivesThereWhole) {
     ASSERT_NO_FATAL_FAILURE(StartProgram(b, {QString::fromStdString(target)}));
     ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(windowB, bx, by, bw, bh, "^target \\("));
     ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(windowA), "0", "0"}));
-    ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(windowB), "820", "0"}));
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(windowB), "560", "0"}));
     QThread::msleep(500);
 
     // From the green picture in the middle of the first board, across its right edge, onto the
-    // middle of the second.
-    const int fromX = aw / 2, fromY = ah / 2, toX = 820 + bw / 2, toY = bh / 2;
+    // upper right of the second, which shows its board whole.
+    ASSERT_EQ(bw, 400);
+    ASSERT_EQ(bh, 300);
+    const int fromX = aw / 2, fromY = ah / 2, toX = 560 + 300, toY = 100;
     QStringList steps = test::DragPress(fromX, fromY);
     for (int px = fromX + 20; px < toX; px += 20)
         steps << "mousemove" << QString::number(px)
@@ -400,6 +402,9 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherBoardsWindowArrivesThereWhole) {
     ASSERT_NE(arrived, nullptr) << "the part did not arrive in the other board";
     EXPECT_EQ(arrived->Width, 80);
     EXPECT_TRUE(IsImageKind(arrived->Kind));
+    // It lands where it was let go: 100 right of the board's middle and 50 above it (Y up).
+    EXPECT_NEAR(arrived->X, 100, 3);
+    EXPECT_NEAR(arrived->Y, 50, 3);
 }
 
 // Another program's window lying over the board: a part dragged onto it leaves the board at once,
