@@ -133,6 +133,8 @@ void TBoardRecorder::RestoreSegmentLayer(TObj& shown, std::int32_t page, std::in
     const LayerBuffer start = ReadDrawData(*board_, segment, width, height);
     TQzDrawDataCache* layer = engine->FindOrLoadLayer(page);
     if (!layer || !layer->Planes) return;
+    // The history keeps what the layer held before this change: the drawing made while recording.
+    if (layer == engine->LayerCache) engine->SnapshotLayer();
     const std::int64_t count = std::int64_t{layer->Width} * layer->Height;
     if (start && (width != layer->Width || height != layer->Height)) {
         // The layer's size changed since the segment began: the stored layer comes back whole.

@@ -149,6 +149,50 @@ TEST_F(RealBoardRecordingTest, ALessonEndedWithTheClickChoiceLeavesARecordPartOn
     }
 }
 
+// The record parts placed at the end take the strokes off the pages (they draw them again when
+// played); one undo takes the placing back and gives the pages their strokes again.
+TEST_F(RealBoardRecordingTest, UndoAfterPlacingTheRecordPartsBringsBackTheStrokes) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/lesson.jpeg";
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(RecordTwoPages(program, path, window));
+    const std::string panel = AwaitWindow("^記録終了 - 2ﾍﾟｰｼﾞ ", 10000);
+    ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
+    ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^記録終了 - ", 100).empty(); }, 5000));
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, left, top, width, height));
+    TImg screen(1, 1);
+    const auto inked = [&](int row) {
+        return Screenshot(screen) && (screen.Row(top + row)[left + width / 2] & 0xFFFFFFu) != 0xFFFFFFu;
+    };
+    // The board is back on the first page, without its stroke.
+    ASSERT_TRUE(test::WaitFor([&] { return !inked(height / 4); }, 5000)) << "the first page keeps its stroke";
+    ASSERT_TRUE(Click(QString::fromStdString(window), ButtonCentreX(width, test::kUndoButton),
+                      height - kButtonSide / 2));
+    const bool back = test::WaitFor([&] { return inked(height / 2); }, 5000);
+    ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-board-recording-undone.png"));
+    EXPECT_TRUE(back) << "the undo does not show the second page with its stroke";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_EQ(saved.PageCount(), 2);
+    for (const auto& child : saved.Children)
+        EXPECT_FALSE(child->Kind == KindRecording && child->Name.rfind("Rec", 0) == 0)
+            << child->Name << " stayed on the board after the undo";
+    const int rows[] = {kBoardHeight / 4, kBoardHeight / 2};
+    for (std::int32_t page = 0; page < 2; ++page) {
+        std::int32_t w = 0, h = 0;
+        const LayerBuffer layer = ReadDrawData(saved, page, w, h);
+        ASSERT_TRUE(layer) << "page " << page << " has no layer";
+        const std::int32_t row = rows[page] * h / kBoardHeight;
+        EXPECT_GT(test::InkAlong(layer, w, w * 2 / 5, w * 3 / 5, row), w / 10)
+            << "page " << page << " lost its stroke";
+    }
+}
+
 void RealBoardRecordingTest::RecordTwoPages(QProcess& program, const std::string& path, std::string& window) {
     {
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
