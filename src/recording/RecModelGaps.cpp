@@ -31,6 +31,10 @@ void RestoreDrawnArea(TRecObjData& r, bool keep) {
     }
     if (restored)
         QzExeDM->ReportLayerDrawn(nullptr, r.snapshotPage, r.state == RecRecording ? nullptr : &r.Owner(), 1);
+    // The layer on the screen changed under the view: it is shown as it is now, or a page turn that
+    // follows finds the restored layer like the next page's and leaves the played drawing showing.
+    if (restored && layer == QzExeDM->LayerCache && QzExeDM->ViewImage)
+        QzExeDM->InvalidateBoardRect(QzExeDM->ViewImage->PlaceRect);
     if (!keep) {
         r.DropSnapshot();
         r.snapshotWidth = r.snapshotHeight = 0;

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QString>
+#include <QThread>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -45,6 +46,17 @@ protected:
     // Makes a two-page board at `path`, opens it, presses the record button, draws on page 0,
     // turns the page, draws on page 1 and presses the record button again.
     void RecordTwoPages(QProcess& program, const std::string& path, std::string& window);
+    // A pen stroke along row `y` of the window at (left, top); with `slowStrokes_` it takes a second
+    // and more, as a hand draws it, and so does its playback.
+    bool Stroke(const QString& id, int left, int top, int x0, int x1, int y) {
+        if (!slowStrokes_) return Drag(id, x0, x1, y);
+        QStringList steps = test::DragPress(left + x0, top + y);
+        test::DragLeg(steps, left + x0, top + y, left + x1, top + y);
+        steps << "mouseup"
+              << "1";
+        return Xdotool(steps, 30000).has_value();
+    }
+    bool slowStrokes_ = false;
     // The recording files under the folder for recordings (".\記録" of the program's base folder).
     QStringList Recordings() const {
         QStringList found;
@@ -193,6 +205,43 @@ TEST_F(RealBoardRecordingTest, UndoAfterPlacingTheRecordPartsBringsBackTheStroke
     }
 }
 
+// A click record part plays its stroke and, at its end, takes it off the page again; the screen
+// follows, so the next page does not show the stroke either.
+TEST_F(RealBoardRecordingTest, AClickRecordPartTakesItsStrokeOffTheScreenWhenItEnds) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/lesson.jpeg";
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    slowStrokes_ = true;
+    ASSERT_NO_FATAL_FAILURE(RecordTwoPages(program, path, window));
+    const std::string panel = AwaitWindow("^記録終了 - 2ﾍﾟｰｼﾞ ", 10000);
+    ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
+    ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^記録終了 - ", 100).empty(); }, 5000));
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, left, top, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    const auto inked = [&](int row) {
+        return Screenshot(screen) && (screen.Row(top + row)[left + width / 2] & 0xFFFFFFu) != 0xFFFFFFu;
+    };
+    ASSERT_TRUE(test::WaitFor([&] { return !inked(height / 4); }, 5000)) << "the first page keeps its stroke";
+    // The first page's record part sits in the middle, a quarter of the board below its centre.
+    ASSERT_TRUE(PressBarButton(window, width, height, test::kArrowButton));
+    QThread::msleep(300);
+    ASSERT_TRUE(Click(id, width / 2, height * 3 / 4));
+    ASSERT_TRUE(test::WaitFor([&] { return inked(height / 4); }, 10000)) << "the record part did not play";
+    const bool gone = test::WaitFor([&] { return !inked(height / 4); }, 10000);
+    ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-board-recording-played.png"));
+    EXPECT_TRUE(gone) << "the played stroke stays on the screen after the record part ended";
+    ASSERT_TRUE(PressBarButton(window, width, height, kNextPageButton));
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^lesson \\(1/2\\)", 100).size() > 0; }, 5000))
+        << "the page did not turn";
+    QThread::msleep(300);
+    EXPECT_FALSE(inked(height / 4)) << "the second page shows the first page's stroke";
+}
+
 void RealBoardRecordingTest::RecordTwoPages(QProcess& program, const std::string& path, std::string& window) {
     {
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
@@ -208,7 +257,7 @@ void RealBoardRecordingTest::RecordTwoPages(QProcess& program, const std::string
     const int barY = height - kButtonSide / 2;
 
     ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
-    ASSERT_TRUE(Drag(id, width / 5, width * 4 / 5, height / 4));
+    ASSERT_TRUE(Stroke(id, left, top, width / 5, width * 4 / 5, height / 4));
     // The stroke on the screen: the recording clock has moved since the segment began, so the
     // page turn ends the segment (a turn in the segment's first tick would not).
     const auto inked = [&](int row) {
@@ -218,7 +267,7 @@ void RealBoardRecordingTest::RecordTwoPages(QProcess& program, const std::string
         << "the first stroke is not on the screen";
     ASSERT_TRUE(Click(id, ButtonCentreX(width, kNextPageButton), barY));
     ASSERT_TRUE(test::WaitFor([&] { return !inked(height / 4); }, 5000)) << "the page did not turn";
-    ASSERT_TRUE(Drag(id, width / 5, width * 4 / 5, height / 2));
+    ASSERT_TRUE(Stroke(id, left, top, width / 5, width * 4 / 5, height / 2));
     ASSERT_TRUE(test::WaitFor([&] { return inked(height / 2); }, 5000))
         << "the second stroke is not on the screen";
     screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-board-recording.png", false);
