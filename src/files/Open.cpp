@@ -6,6 +6,7 @@
 #include "common/MsgBox.h"
 #include "common/TextHelpers.h"
 #include "container/File.h"
+#include "container/PFile.h"
 #include "files/BoardLock.h"
 #include "files/FilePaths.h"
 #include "files/Folders.h"
@@ -49,7 +50,10 @@ bool OpenFileAsBoard(TOpenContext& context, const std::string& path) {
         board = std::make_unique<TObj>(path);
         if (board->Kind == 0) {
             board.reset();
-            if (ext == ".jpg" || ext == ".jpeg") board = PictureBoard(path, ext);
+            // A board another copy of the program holds has been reported as in use: no picture of it
+            // takes the open board's place.
+            if ((ext == ".jpg" || ext == ".jpeg") && LastOpenResult != OpenInUse)
+                board = PictureBoard(path, ext);
         } else if (!UnlockBoard(*board)) {
             board.reset();
         }
