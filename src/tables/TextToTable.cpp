@@ -32,12 +32,12 @@ void AddLabel(TObj& table, std::int32_t fontSize, std::int32_t colour) {
 }  // namespace
 
 std::int32_t CountTableLines(const std::string& text) {
-    std::int32_t lines = 0;
+    std::int32_t breaks = 0;
     for (const char c : text) {
         if (c == '=' || c == '(') return 0;
-        if (c == '\n') ++lines;
+        if (c == '\n') ++breaks;
     }
-    return lines + 1;
+    return breaks;
 }
 
 void TTextToTable::TextPartToTable(TObj& part) {
@@ -55,6 +55,7 @@ void TTextToTable::TextPartToTable(TObj& part) {
         part.FitSizeToRect(r.left, r.top, r.right, r.bottom, nullptr);
     }
     const bool inTable = part.Parent && part.Parent->Kind == KindTable;
+    // Three lines or more are a table; two lines are a button (its label and its lines).
     if (!inTable && CountTableLines(content) > 1) {
         ToTable(part, content);
     } else {

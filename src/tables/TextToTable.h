@@ -20,8 +20,8 @@ private:
     static void ToTable(TObj& part, const std::string& content);
 };
 
-// The lines a text makes into table rows: 0 when it holds "=" or "(" (a calculation, not a table),
-// else one more than its line breaks before the first of them.
+// The line breaks of a text that may become a table: 0 when it holds "=" or "(" (a calculation,
+// not a table), else its number of line breaks.
 std::int32_t CountTableLines(const std::string& text);
 
 }  // namespace tallisk

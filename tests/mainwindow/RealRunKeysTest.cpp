@@ -54,9 +54,9 @@ TEST(RunKeysProgram, KeyHandlerScriptsTakeKeysByName) {
     SimMainF->ResetRun(true, true);
 }
 
-TEST(TextToTable, LinesCountUpToTheFirstCalculationSign) {
+TEST(TextToTable, LineBreaksCountUpToTheFirstCalculationSign) {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"ab", 1}, {"a,b\n1,2", 2}, {"a\nb\nc", 3}, {"a=b\nc", 0}, {"a\nb(1)", 0}, {"", 1},
+        {"ab", 0}, {"a,b\n1,2", 1}, {"a\nb\nc", 2}, {"a=b\nc", 0}, {"a\nb(1)", 0}, {"", 0},
     };
     for (const auto& [text, lines] : cases) EXPECT_EQ(CountTableLines(text), lines) << text;
 }
@@ -75,6 +75,7 @@ TEST(TextToTable, ShiftEnterTurnsTheSelectedTextPartIntoATable) {
     };
     TObj& single = text("One", u"x=1");
     TObj& memo = text("Memo", u"a,b\r\n1,2\r\n3,4\r\n");
+    TObj& words = text("Words", u"Hello\r\ngood morning\r\n");
     SimMainF->BeginRun(board);
     const auto shiftEnter = [](TObj& part) {
         SimMainF->SelectedPart = &part;
@@ -99,6 +100,11 @@ TEST(TextToTable, ShiftEnterTurnsTheSelectedTextPartIntoATable) {
     EXPECT_EQ(label.KindData->GetPlainText(), "@D");
     EXPECT_EQ(label.Settings.Bytes[6], 0);
     EXPECT_DOUBLE_EQ(label.X, -(memo.Width / 2) - label.Width * label.ScaleX / 2);
+    // Two lines of words are a button labelled by the first line that hands the second to the board.
+    shiftEnter(words);
+    ASSERT_EQ(words.Kind, KindTable);
+    EXPECT_EQ(words.Name, "Hello");
+    EXPECT_EQ(words.ExprSource, "if(@d){ @@set(\"Message\",\"good morning\"); }\r\n");
     SimMainF->ResetRun(true, true);
 }
 

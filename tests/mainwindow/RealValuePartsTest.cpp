@@ -327,5 +327,56 @@ TEST_F(RealValuePartsTest, APushButtonRunsItsLineOnceForEachPress) {
     }
 }
 
+// Two typed lines of words become a push button labelled by the first line that hands the second
+// to the board: "+1" turns the board to the next page when the button is pressed.
+TEST_F(RealValuePartsTest, AButtonOfTwoLinesOfWordsHandsItsLineToTheBoard) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/pages.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "pages";
+        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), 0, 0);
+        board->InsertPage(1, "", board->NewPageId());
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    {
+        QProcess program;
+        test::ProgramStop stop{program};
+        ASSERT_NO_FATAL_FAILURE(Open(program, path));
+        const QString id = QString::fromStdString(window_);
+        ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "200", "100"}).has_value());
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "--delay", "80", "Next"}).has_value());
+        ASSERT_TRUE(Key(id, "Return"));
+        ASSERT_TRUE(TypeAndCalculate(200, 100, "+1")) << "the typed lines did not change";
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+    }
+    int nextX = 0, nextY = 0;
+    {
+        TObj saved(path);
+        ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+        TObj* next = nullptr;
+        std::string names;
+        for (auto& child : saved.Children) {
+            names += child->Name + " ";
+            if (child->Name == "Next") next = child.get();
+        }
+        ASSERT_NE(next, nullptr) << "no push button among " << names;
+        ASSERT_EQ(next->Kind, KindTable);
+        EXPECT_EQ(next->ExprSource, "if(@d){ @@set(\"Message\",\"+1\"); }\r\n");
+        nextX = ClientX(*next), nextY = ClientY(*next);
+    }
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(Open(program, path));
+    const QString id = QString::fromStdString(window_);
+    const auto title = [&] { return Xdotool({"getwindowname", id}).value_or(""); };
+    ASSERT_NE(title().find("(0/2)"), std::string::npos) << title();
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(nextX), QString::number(nextY),
+                         "mousedown", "1", "sleep", "0.15", "mouseup", "1"})
+                    .has_value());
+    EXPECT_TRUE(test::WaitFor([&] { return title().find("(1/2)") != std::string::npos; }, 5000))
+        << "the button did not turn the page: " << title();
+}
+
 }  // namespace real_value_parts_test
 }  // namespace tallisk

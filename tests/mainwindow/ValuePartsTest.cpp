@@ -334,11 +334,12 @@ TEST_F(ValuePartsTest, AValuePartMovedOutOfItsPartKeepsNamingTheSameVariable) {
 
 TEST_F(ValuePartsTest, LinesOfNumbersBecomeATableWithAColumnPerNumber) {
     ASSERT_TRUE(engines_.Ready());
-    TObj& part = Typed("1 2 3\r\n4,5,6");
+    // Three lines or more: two lines are a button's label and its lines.
+    TObj& part = Typed("1 2 3\r\n4,5,6\r\n7 8 9");
     ASSERT_EQ(part.Kind, KindTable);
     EXPECT_EQ(part.Name, "Table");
     EXPECT_EQ(Table(part).colcount, 3);
-    EXPECT_EQ(Table(part).rowcount, 2);
+    EXPECT_EQ(Table(part).rowcount, 3);
     EXPECT_EQ(Table(part).CellText(2, 1), "6");
 }
 
