@@ -136,7 +136,8 @@ TObj& MakeAnswerImage(TObj& board, TObj& u, bool useGroup) {
         turned = std::make_unique<TImg>(IntRect{-w / 2, -h / 2, w - w / 2, h - h / 2});
         const std::int32_t aw = r.right - r.left, ah = r.bottom - r.top;
         a.PlaceRect = {-aw / 2, -ah / 2, aw - aw / 2, ah - ah / 2};
-        const double rad = -angle * M_PI / 180.0;
+        // The part's angle is in radians.
+        const double rad = -angle;
         const TDrawMatrix turn{std::cos(rad), -std::sin(rad), 0, std::sin(rad), std::cos(rad), 0};
         a.DrawTransformed(*turned, turned->PlaceRect, turn, 255, 0, 0);
     }

@@ -1,6 +1,7 @@
 // The real program under its own X server: a teacher whose bar carries the "教材" button opens the
 // teaching-page builder on a page with a hidden answer, makes a step drill and saves.  The saved board
 // has a second page holding the six step buttons with their scripts; the first page is untouched.
+// A fill-in exercise built from a turned answer keeps the answer's picture upright.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -26,6 +27,8 @@ constexpr std::int32_t kTeachingButtonId = 75;
 // The builder's form (405 x 514): "ステップドリル" spans rows 429..467.
 constexpr int kFormHeight = 514;
 constexpr int kStepDrillMiddle = 448;
+// "穴埋め問題１" spans rows 168..206.
+constexpr int kFillInMiddle = 187;
 
 class RealTeachingPageTest : public test::RealWindowTest {
 protected:
@@ -51,7 +54,8 @@ std::vector<std::string> StepScriptsOn(const TObj& board, std::size_t page) {
     std::vector<std::string> scripts;
     for (const auto& placement : board.PageList[page].Placements) {
         const TObj* part = placement ? placement->Child : nullptr;
-        if (part && part->Kind == KindTable && part->Name.rfind("Btn", 0) == 0) scripts.push_back(part->ExprSource);
+        if (part && part->Kind == KindTable && part->Name.rfind("Btn", 0) == 0)
+            scripts.push_back(part->ExprSource);
     }
     return scripts;
 }
@@ -130,10 +134,75 @@ TEST_F(RealTeachingPageTest, TheBuilderMakesAStepDrillOnANewPageThatTheSavedBoar
     // The hidden answer stays on both pages.
     for (std::size_t page = 0; page < 2; ++page) {
         const auto& placements = saved.PageList[page].Placements;
-        EXPECT_TRUE(std::any_of(placements.begin(), placements.end(),
-                                [](const auto& p) { return p && p->Child && p->Child->Name == "answer"; }))
-            << page;
+        EXPECT_TRUE(std::any_of(placements.begin(), placements.end(), [](const auto& p) {
+            return p && p->Child && p->Child->Name == "answer";
+        })) << page;
     }
+}
+
+// A teacher turned a hidden answer, cover and all, and builds the first fill-in exercise from it:
+// the answer picture of the saved page reads as the word did along its frame.
+TEST_F(RealTeachingPageTest, TheFillInBuilderTakesATurnedAnswerUpright) {
+    constexpr double kQuarterTurn = 1.5707963267948966;
+    const std::string path = env_.Folder() + "/turned.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "turned";
+        TImg word(120, 40);
+        for (std::int32_t y = 0; y < 40; ++y)
+            for (std::int32_t x = 0; x < 120; ++x) word.Row(y)[x] = x < 60 ? 0xFFE02020u : 0xFF2020E0u;
+        TObj* answer = test::WindowTestEnv::AddPicture(*board, "word", word, -200, 100);
+        TObj* cover =
+            test::WindowTestEnv::AddPicture(*board, "cover", test::Solid(120, 40, 0xFF303030u), -200, 100);
+        cover->InsertPage(1, "", cover->NewPageId());
+        TImg clear(120, 40);
+        clear.Fill(0);
+        cover->KindData->SetPageImage(1, clear, nullptr);
+        cover->Settings.MouseByte() = 1;
+        for (TObj* part : {answer, cover}) {
+            part->Angle = kQuarterTurn;
+            part->ApplyAngle(false, nullptr);
+        }
+        test::WriteBarWithButton(*board, kBoardWidth, kBoardHeight, kTeachingButton, kTeachingButtonId);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    std::string builder;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenFromBar(shown.window, shown.width, shown.height, kTeachingButton, "^教材ページ作成$", builder));
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(builder, bx, by, bw, bh));
+    ASSERT_GT(bh, 0);
+    ASSERT_TRUE(Click(QString::fromStdString(builder), bw / 2, bh * kFillInMiddle / kFormHeight));
+    ASSERT_TRUE(AwaitClosed("^教材ページ作成$", 10000)) << "the builder did not close after building";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    ASSERT_EQ(saved.PageCount(), 2) << "the saved board has no teaching page";
+    TObj* picture = nullptr;
+    for (const auto& placement : saved.PageList[1].Placements) {
+        TObj* part = placement ? placement->Child : nullptr;
+        if (part && part->ExprSource.find("\"BoxAnser_cover") != std::string::npos) picture = part;
+    }
+    ASSERT_NE(picture, nullptr) << "no answer picture on the teaching page";
+    EXPECT_NEAR(picture->Angle, kQuarterTurn, 1e-9);
+    const std::unique_ptr<TImg> image = picture->KindData->ReadPageImage(0, 120, 40);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->Width, 120);
+    ASSERT_EQ(image->Height, 40);
+    // The saved picture is stored with loss: the halves are told by their strongest colour.
+    const auto reddish = [&](int x) {
+        const std::uint32_t c = image->Row(20)[x];
+        return ((c >> 16) & 0xFF) > 0xA0 && (c & 0xFF) < 0x60;
+    };
+    const auto bluish = [&](int x) {
+        const std::uint32_t c = image->Row(20)[x];
+        return (c & 0xFF) > 0xA0 && ((c >> 16) & 0xFF) < 0x60;
+    };
+    EXPECT_TRUE(reddish(20)) << "the word's first half is not on the left";
+    EXPECT_TRUE(bluish(100)) << "the word's second half is not on the right";
 }
 
 }  // namespace real_teaching_page_test

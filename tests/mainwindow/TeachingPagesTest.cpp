@@ -125,6 +125,36 @@ TEST_F(TeachingPagesTest, HiddenPartsBecomeFramesWithAnswerPictures) {
     EXPECT_EQ(frames, 2);
 }
 
+// The answer under a turned frame is taken upright: its picture reads as the page does along the
+// frame, and the picture part takes the frame's angle, so it shows on the board as it stood.
+TEST_F(TeachingPagesTest, TheAnswerUnderATurnedFrameIsTakenUpright) {
+    constexpr double kQuarterTurn = 1.5707963267948966;
+    TImg word(60, 30);
+    for (std::int32_t y = 0; y < 30; ++y)
+        for (std::int32_t x = 0; x < 60; ++x) word.Row(y)[x] = x < 30 ? 0xFFFF0000u : 0xFF0000FFu;
+    TObj& answer = *test::WindowTestEnv::AddPicture(Board(), "word", word, 0, 100);
+    TObj& cover = HiddenPart("Turned", 1, 0xFF000000u, 0);
+    for (TObj* part : {&answer, &cover}) {
+        part->Angle = kQuarterTurn;
+        part->ApplyAngle(false, nullptr);
+    }
+    TActionPageF builder;
+    builder.BoxAnser1BtnClick(0);
+    TObj* picture = nullptr;
+    for (TObj* part : Shown())
+        if (part->Kind == KindImage && part->ExprSource.find("\"BoxAnser_Turned") != std::string::npos)
+            picture = part;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_DOUBLE_EQ(picture->Angle, kQuarterTurn);
+    const std::unique_ptr<TImg> image = picture->KindData->ReadPageImage(0, 60, 30);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->Width, 60);
+    ASSERT_EQ(image->Height, 30);
+    // The word's first half on the left, its second half on the right, as it was written.
+    EXPECT_EQ(image->Row(15)[10] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(image->Row(15)[50] & 0xFFFFFFu, 0x0000FFu);
+}
+
 TEST_F(TeachingPagesTest, UntickingTwoPageFramesDisablesTheVariantsThatNeedThem) {
     TActionPageF builder;
     for (std::int32_t v = 0; v < 6; ++v) EXPECT_TRUE(builder.VariantButton(v)->isEnabled());
