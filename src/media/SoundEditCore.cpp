@@ -149,7 +149,13 @@ void TPcmEdit::ChangeFormat(const TWaveFormat& to) {
 
 void TPcmEdit::MakeSixteenBit() {
     if (Format.BitsPerSample > 8) return;
-    ChangeFormat(SoundFormatOfIndex(SoundFormatIndex(Format) + 3));
+    // The rate is kept as it is: an imported sound of a rate outside the list (48 kHz, 8 kHz)
+    // would otherwise be resampled and no longer hold the frames of the selection.
+    TWaveFormat to = Format;
+    to.BitsPerSample = 16;
+    to.BlockAlign = static_cast<std::uint16_t>(to.Channels * 2);
+    to.AvgBytesPerSec = to.SamplesPerSec * to.BlockAlign;
+    ChangeFormat(to);
 }
 
 std::int16_t TPcmEdit::Sample(std::int64_t i) const {

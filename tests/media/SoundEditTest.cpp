@@ -117,5 +117,26 @@ TEST(SoundEdit, LoweringToMonoEightBitAveragesFramesThenChannels) {
     EXPECT_EQ(out[0], 128 + 3);
 }
 
+// An imported 8-bit sound of a rate outside the editor's list is made 16-bit at its own rate
+// before a sample edit: every frame of the selection is still there and none is resampled.
+TEST(SoundEdit, SampleEditsOnEightBitSoundsOfOtherRatesKeepTheirFrames) {
+    for (const std::uint32_t rate : {48000u, 8000u}) {
+        TPcmEdit e;
+        e.Format.Channels = 1;
+        e.Format.BitsPerSample = 8;
+        e.Format.SamplesPerSec = rate;
+        e.Format.BlockAlign = 1;
+        e.Format.AvgBytesPerSec = rate;
+        e.Data = {128, 136, 144, 152, 160, 168, 176, 184};
+        e.VolumeDown(0, 8);
+        EXPECT_EQ(e.Format.SamplesPerSec, rate);
+        EXPECT_EQ(e.Format.BitsPerSample, 16);
+        EXPECT_EQ(e.Format.AvgBytesPerSec, rate * 2);
+        // (byte - 128) x 256, less an eighth.
+        EXPECT_EQ(Samples(e), (std::vector<std::int32_t>{0, 1792, 3584, 5376, 7168, 8960, 10752, 12544}))
+            << rate;
+    }
+}
+
 }  // namespace
 }  // namespace tallisk::test
