@@ -418,6 +418,56 @@ TEST_F(RealSoundTest, ASelectedSoundPartOpensInTheEditorWithCtrlEnterAndItsShort
     EXPECT_EQ(h.Format.Coded, 1);
 }
 
+// A WAV taken at 48 kHz with 8-bit samples keeps its own rate and every frame when the editor
+// lowers its volume: it only becomes 16-bit.
+TEST_F(RealSoundTest, AnEightBitSoundOfAnotherRateKeepsItsLengthWhenTheEditorLowersItsVolume) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    constexpr std::int32_t kFrames = 24000;  // half a second
+    std::string ramp;
+    for (std::int32_t i = 0; i < kFrames; ++i) ramp.push_back(static_cast<char>(64 + i % 128));
+    const std::string wav = env_.Folder() + "/voice48.wav";
+    std::ofstream(wav, std::ios::binary) << fuzz::WavSeed(1, 48000, 8, ramp);
+    const std::string path = BoardWith("voice", KindSound, [&](TObj& part) {
+        ASSERT_GT(TWaveM::ImportWavFile(wav, *SoundDataOf(part)->Stream()), 0);
+    });
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(width / 2), QString::number(height / 2),
+                         "click", "3"}));
+    QThread::msleep(500);
+    ASSERT_TRUE(Key(id, "ctrl+Return"));
+    const std::string editor = AwaitWindow("^ｻｳﾝﾄﾞ編集 - voice$", 10000);
+    ASSERT_FALSE(editor.empty()) << "the sound editor did not open on the sound part";
+    const QString edit = QString::fromStdString(editor);
+    QThread::msleep(300);
+    // "音量を下げる", second row of the edit buttons, with the whole sound selected; then OK.
+    ASSERT_TRUE(Click(edit, 136, 355));
+    QThread::msleep(500);
+    ASSERT_TRUE(Screenshot(screen));
+    screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-sound-editor-48k.png", false);
+    ASSERT_TRUE(Key(edit, "Return"));
+    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ｻｳﾝﾄﾞ編集", 300).empty(); }, 10000))
+        << "the editor did not close after OK";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj reopened(path);
+    ASSERT_NE(reopened.Kind, KindBare);
+    TObj* sound = reopened.FindChildByPath("voice");
+    ASSERT_NE(sound, nullptr);
+    TWaveHeader h;
+    h.Read(*SoundDataOf(*sound)->Stream());
+    EXPECT_EQ(h.Format.SamplesPerSec, 48000u);
+    EXPECT_EQ(h.Format.BitsPerSample, 16);
+    EXPECT_EQ(h.PcmLength, 2 * kFrames);
+}
+
 TEST_F(RealSoundTest, AMidiPartIsNotSilent) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = BoardWith("song", KindMidi, [](TObj& part) {
