@@ -210,6 +210,10 @@ TEST_F(CameraClientTest, TheLiveViewsStillPictureBecomesAnImagePart) {
             },
             client, 15000))
             << "the live view shows no picture";
+        // The buttons run along the bottom, below the whole picture.
+        EXPECT_EQ(view.Panel1->geometry().bottom(), view.height() - 1);
+        EXPECT_FALSE(view.Panel1->geometry().intersects(view.Image1->geometry()))
+            << "the buttons lie over the picture";
         view.StopBtnClick();
         EXPECT_TRUE(view.Paused());
         EXPECT_EQ(view.StopBtn->text().toStdString(), "再開");

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -94,6 +95,13 @@ void TAddCameraImageF::showEvent(QShowEvent* event) {
     firstTick_ = true;
     busy_ = false;
     UpdateDispTimer->start();
+}
+
+// The buttons run along the bottom, below the picture, which fits into the area above them.
+void TAddCameraImageF::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int panelHeight = Panel1->sizeHint().height();
+    Panel1->setGeometry(0, height() - panelHeight, width(), panelHeight);
 }
 
 void TAddCameraImageF::hideEvent(QHideEvent* event) {
