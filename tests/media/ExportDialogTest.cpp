@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -220,6 +222,41 @@ TEST_F(ExportDialogTest, ClipClicksPickAChildThenTheWholeBoardAndOkStoresAtLeast
     EXPECT_EQ(stored.AreaMode, 2);
     EXPECT_EQ(board->PFile->Header.I32(2612), 2) << "the mode sits at 2612";
     EXPECT_EQ(board->PFile->Header.I32(2640), 1) << "the width at 2640";
+}
+
+// The framed area carries its own OK at its lower right corner, hidden while the preview is
+// pressed; it stores the choice like the dialog's OK.
+TEST_F(ExportDialogTest, TheClipAreaHasItsOwnOkInsideItsCorner) {
+    auto* child = new TObj(board.get(), "child", KindImage, 0);
+    child->SetSize(200, 100, nullptr);
+    TSaveClipF dialog;
+    dialog.Part = board.get();
+    dialog.show();
+    auto* preview = dialog.findChild<QWidget*>("Panel1");
+    auto* ok = dialog.findChild<QPushButton*>("OKBtn2");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isVisible()) << "no OK at the whole board's area";
+    dialog.PickAt(640, 360);
+    ASSERT_EQ(dialog.Settings.Area, (IntRect{540, 310, 740, 410}));
+    EXPECT_TRUE(ok->isVisible());
+    // The preview shows the board scaled into itself; the child's area ends at 740 x 410 of 1280 x 720.
+    const double scale = 1280.0 / (preview->width() - 4);
+    const int top = (preview->height() - static_cast<int>((preview->width() - 4) * 720.0 / 1280)) / 2;
+    const int right = 2 + static_cast<int>(540 / scale) + static_cast<int>(200 / scale);
+    const int bottom = top + static_cast<int>(310 / scale) + static_cast<int>(100 / scale);
+    EXPECT_EQ(ok->geometry().right(), right - 2);
+    EXPECT_EQ(ok->geometry().bottom(), bottom - 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(preview, &press);
+    EXPECT_FALSE(ok->isVisible()) << "the OK stays while the preview is pressed";
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(preview, &release);
+    ok->click();
+    EXPECT_TRUE(dialog.OK);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 }  // namespace

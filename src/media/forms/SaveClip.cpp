@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -33,6 +34,22 @@ public:
     explicit TClipPreview(TSaveClipF& owner) : QWidget(&owner), owner_(owner) {
         setObjectName("Panel1");
         setMinimumSize(640, 400);
+        ok_ = new QPushButton("OK", this);
+        ok_->setObjectName("OKBtn2");
+        ok_->hide();
+        connect(ok_, &QPushButton::clicked, this, [this] { owner_.OKBtnClick(); });
+    }
+    // The area's OK sits inside its lower right corner while no press is going on.
+    void PlaceOk() {
+        const QRect area = AreaRect();
+        if (down_ || area.isEmpty()) {
+            ok_->hide();
+            return;
+        }
+        const QSize size = ok_->sizeHint();
+        ok_->setGeometry(area.x() + area.width() - 1 - size.width(), area.y() + area.height() - 1 - size.height(),
+                         size.width(), size.height());
+        ok_->show();
     }
     void SetPicture(const TImg& image) {
         picture_ = QImage(reinterpret_cast<const uchar*>(image.Row(0)), image.Width, image.Height,
@@ -55,19 +72,23 @@ public:
         const QRect r = Placed();
         return r.width() > 0 ? picture_.width() / static_cast<double>(r.width()) : 1.0;
     }
+    // The area in preview pixels.
+    QRect AreaRect() const {
+        if (picture_.isNull()) return {};
+        const QRect placed = Placed();
+        const IntRect& a = owner_.Settings.Area;
+        const double s = Scale();
+        return {placed.left() + static_cast<int>(a.left / s), placed.top() + static_cast<int>(a.top / s),
+                static_cast<int>(a.Width() / s), static_cast<int>(a.Height() / s)};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::darkGray);
         if (picture_.isNull()) return;
-        const QRect placed = Placed();
-        p.drawImage(placed, picture_);
-        const IntRect& a = owner_.Settings.Area;
-        const double s = Scale();
-        const QRect area(placed.left() + static_cast<int>(a.left / s),
-                         placed.top() + static_cast<int>(a.top / s), static_cast<int>(a.Width() / s),
-                         static_cast<int>(a.Height() / s));
+        p.drawImage(Placed(), picture_);
+        const QRect area = AreaRect();
         p.setPen(QPen(Qt::red, 2, Qt::DotLine));
         p.drawRect(area.adjusted(-1, -1, 1, 1));
         p.setPen(QPen(Qt::white, 1, Qt::DotLine));
@@ -78,6 +99,7 @@ protected:
         down_ = true;
         dragging_ = false;
         press_ = e->position().toPoint();
+        PlaceOk();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (!down_) return;
@@ -96,8 +118,10 @@ protected:
             owner_.PickAt(static_cast<std::int32_t>(at.x() * s), static_cast<std::int32_t>(at.y() * s));
         }
         dragging_ = false;
+        PlaceOk();
         update();
     }
+    void resizeEvent(QResizeEvent*) override { PlaceOk(); }
 
 private:
     IntRect ToArea(QPoint a, QPoint b) const {
@@ -115,6 +139,7 @@ private:
     }
     TSaveClipF& owner_;
     QImage picture_;
+    QPushButton* ok_;
     QPoint press_;
     bool down_ = false, dragging_ = false;
 };
@@ -262,6 +287,7 @@ void TSaveClipF::UpdateControls() {
     SaveSizeWEdit->setText(QString::number(Settings.Width));
     SaveSizeHEdit->setText(QString::number(Settings.Height));
     SaveSizeSelectCBox->setCurrentIndex(Settings.SizeChoice);
+    Panel1->PlaceOk();
     Panel1->update();
     busy_ = false;
 }
