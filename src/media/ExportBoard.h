@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/NumberText.h"
+#include "imaging/Rect.h"
 
 namespace tallisk {
 
@@ -24,12 +25,14 @@ public:
     virtual void End() = 0;
 };
 
-// The run engine's export run.
+// The run engine's export run.  A clip area (board pixels, set while a board recording's movie or
+// GIF is written) narrows a run that would show the whole board to that area.
 class TSimExportRun final : public TExportRun {
 public:
     void Begin(TObj& board) override;
     void Advance(std::int32_t ms) override;
     void End() override;
+    static void SetClipArea(const IntRect& area);
 };
 
 // The length of the board's run in milliseconds: the sum of its page times, or the page count

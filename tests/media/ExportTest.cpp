@@ -21,8 +21,10 @@ extern "C" {
 #include "media/SaveAVICore.h"
 #include "media/SaveImageCore.h"
 #include "media/SaveWMVCore.h"
+#include "media/forms/ExportLinks.h"
 #include "media/Soundobjdata.h"
 #include "parts/Obj.h"
+#include "run/RunStartup.h"
 #include "run/SimMain.h"
 
 namespace tallisk::test {
@@ -469,6 +471,53 @@ TEST_F(GifRunTest, APageRangeIsACopyWithItsLayersRenumbered) {
     }
     BoardRunning = 0;
     engine.Root = nullptr;
+}
+
+// The colour of pixel (x, y) of a GIF's first frame.
+std::uint32_t FirstFramePixel(const std::string& path, int x, int y) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif) return 0;
+    std::uint32_t colour = 0;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
+        const SavedImage& frame = gif->SavedImages[0];
+        const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+        const int index = frame.RasterBits[y * frame.ImageDesc.Width + x];
+        if (map && index < map->ColorCount) {
+            const GifColorType& c = map->Colors[index];
+            colour = 0xFF000000u | std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue;
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return colour;
+}
+
+// A board recording saved as a GIF shows the area chosen in the clip dialog at the chosen size,
+// not the whole board squeezed into that size.
+TEST_F(GifRunTest, ARecordingsGifShowsTheClipAreaOnly) {
+    TObj& b = Board(40, 30, 1);
+    auto* left = new TObj(&b, "left", KindImage, 0);
+    left->SetSize(20, 30, nullptr);
+    left->KindData->SetPageImage(0, Solid(20, 30, Colour(2)), nullptr);
+    left->SetX(-10);
+    TRecordingClip clip;
+    clip.Width = 20;
+    clip.Height = 30;
+    clip.Area = {0, 0, 20, 30};
+    const std::string path = Path("clip.gif");
+    // The run engine's view area reaches the render as the program's start-up installs it.
+    TSimMainLinks links(engine);
+    platform::SlotOf<TRunViewServices>().installed = &links;
+    TExportLinks().SaveGif(b, path, clip);
+    platform::SlotOf<TRunViewServices>().installed = nullptr;
+    const std::uint32_t pixel = FirstFramePixel(path, 15, 15);
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(pixel, Colour(2))) << std::hex << pixel << ": the right of the area is the left part's colour";
 }
 
 TEST_F(GifRunTest, MediaPartsAreHiddenOnlyWhileExporting) {

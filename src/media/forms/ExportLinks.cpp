@@ -5,6 +5,7 @@
 #include <QSpinBox>
 
 #include "board/QzExe.h"
+#include "media/ExportBoard.h"
 #include "media/forms/SaveAVI.h"
 #include "media/forms/SaveClip.h"
 #include "media/forms/SaveImage.h"
@@ -50,7 +51,18 @@ bool TExportLinks::AskClip(TObj& shownBoard, bool gif, TRecordingClip& clip) {
     return true;
 }
 
+namespace {
+
+// The clip's area holds for the writers of one recording.
+struct ClipAreaScope {
+    explicit ClipAreaScope(const IntRect& area) { TSimExportRun::SetClipArea(area); }
+    ~ClipAreaScope() { TSimExportRun::SetClipArea({}); }
+};
+
+}  // namespace
+
 void TExportLinks::SaveMovie(TObj& recording, const std::string& stem, const TRecordingClip& clip) {
+    const ClipAreaScope area(clip.Area);
     const bool wmv = !QzExeDM || !(QzExeDM->Settings.MediaFlags & 0x20);
     if (wmv) {
         TSaveWMVF writer;
@@ -72,6 +84,7 @@ void TExportLinks::SaveMovie(TObj& recording, const std::string& stem, const TRe
 }
 
 void TExportLinks::SaveGif(TObj& recording, const std::string& path, const TRecordingClip& clip) {
+    const ClipAreaScope area(clip.Area);
     TSaveImageF dialog;
     dialog.MoviePanel = true;
     dialog.Path = path;
