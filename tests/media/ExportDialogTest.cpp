@@ -247,8 +247,8 @@ TEST_F(ExportDialogTest, TheClipAreaHasItsOwnOkInsideItsCorner) {
     const int bottom = top + static_cast<int>(310 / scale) + static_cast<int>(100 / scale);
     EXPECT_EQ(ok->geometry().right(), right - 2);
     EXPECT_EQ(ok->geometry().bottom(), bottom - 2);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(preview, &press);
     EXPECT_FALSE(ok->isVisible()) << "the OK stays while the preview is pressed";
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,

@@ -21,8 +21,8 @@ extern "C" {
 #include "media/SaveAVICore.h"
 #include "media/SaveImageCore.h"
 #include "media/SaveWMVCore.h"
-#include "media/forms/ExportLinks.h"
 #include "media/Soundobjdata.h"
+#include "media/forms/ExportLinks.h"
 #include "parts/Obj.h"
 #include "run/RunStartup.h"
 #include "run/SimMain.h"
@@ -517,7 +517,8 @@ TEST_F(GifRunTest, ARecordingsGifShowsTheClipAreaOnly) {
                 return false;
         return true;
     };
-    EXPECT_TRUE(near(pixel, Colour(2))) << std::hex << pixel << ": the right of the area is the left part's colour";
+    EXPECT_TRUE(near(pixel, Colour(2)))
+        << std::hex << pixel << ": the right of the area is the left part's colour";
 }
 
 TEST_F(GifRunTest, MediaPartsAreHiddenOnlyWhileExporting) {

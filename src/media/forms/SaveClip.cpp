@@ -47,8 +47,8 @@ public:
             return;
         }
         const QSize size = ok_->sizeHint();
-        ok_->setGeometry(area.x() + area.width() - 1 - size.width(), area.y() + area.height() - 1 - size.height(),
-                         size.width(), size.height());
+        ok_->setGeometry(area.x() + area.width() - 1 - size.width(),
+                         area.y() + area.height() - 1 - size.height(), size.width(), size.height());
         ok_->show();
     }
     void SetPicture(const TImg& image) {
