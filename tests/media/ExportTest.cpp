@@ -511,9 +511,10 @@ TEST_F(GifRunTest, ARecordingsGifShowsTheClipAreaOnly) {
     TExportLinks().SaveGif(b, path, clip);
     platform::SlotOf<TRunViewServices>().installed = nullptr;
     const std::uint32_t pixel = FirstFramePixel(path, 15, 15);
-    const auto near = [](std::uint32_t a, std::uint32_t b) {
+    const auto near = [](std::uint32_t seen, std::uint32_t wanted) {
         for (int shift : {0, 8, 16})
-            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24)
+            if (std::abs(static_cast<int>((seen >> shift) & 0xFF) -
+                         static_cast<int>((wanted >> shift) & 0xFF)) > 24)
                 return false;
         return true;
     };
