@@ -60,7 +60,7 @@ std::string PenKindHint(std::int32_t kind, std::int32_t size) {
                 return "ドラッグで図形（四角、楕円）を作成します。図形は矢印で動かせます。はさみでクリックし"
                        "て部品選択時に"
                        "表示される[X]ボタンで消せます。\n\n";
-            return std::string(kPointByPoint) + kShapeConnectors;
+            return std::string(kPointByPoint).append(kShapeConnectors);
         case PenKindText:
             return "テキストペンはクリックか横方向にドラッグで横書き、縦方向で縦書きのテキストを作成します。"
                    "クリック位置に"
@@ -104,8 +104,9 @@ std::string TQzExeDM::ButtonHint(std::int32_t id) const {
                    "\nはさみで範囲を囲んで切取りが出来ます。L字は四角で切取ります。直線は部品を分割します。"
                    "クリックで部品の選択が出来ます。";
         case ToolArrow:
-            return std::string("矢印(F7)\n") + kArrow +
-                   "透明表示中の操作も可能です。このﾎﾞﾀﾝのｸﾘｯｸで編集ﾀﾞｲｱﾛｸﾞを表示します。";
+            return std::string("矢印(F7)\n")
+                .append(kArrow)
+                .append("透明表示中の操作も可能です。このﾎﾞﾀﾝのｸﾘｯｸで編集ﾀﾞｲｱﾛｸﾞを表示します。");
         case ToolEraser: {
             std::string text =
                 "消しゴム(F8)\nペンで書いたものを消します。部品の場合ははさみや矢印で選択して削除します。";

@@ -67,7 +67,10 @@ protected:
     static bool SameWidth(int a, int b) { return a > 0 && std::abs(a - b) <= 3; }
     bool Shot(TImg& screen, const QString& name) {
         if (!Screenshot(screen)) return false;
-        screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-editor-" + name.toStdString() + ".png",
+        screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER)
+                               .append("/real-editor-")
+                               .append(name.toStdString())
+                               .append(".png"),
                            false);
         return true;
     }
