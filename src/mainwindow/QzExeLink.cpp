@@ -97,11 +97,9 @@ bool TQzExeLink::IsOnToolButton(std::int32_t x, std::int32_t y) {
     }
     return false;
 }
-bool TQzExeLink::IsOnMiniPanel(std::int32_t x, std::int32_t y) {
-    for (std::int32_t i = 0; engine_.MiniPanelKind != 0 && i < engine_.MiniPanelCount; ++i)
-        if (engine_.MiniPanelRects[static_cast<std::size_t>(i)].Contains(x, y)) return true;
-    return false;
-}
+// The open keypad counts too: a press on it types, also where it lies over a part that takes
+// presses itself.
+bool TQzExeLink::IsOnMiniPanel(std::int32_t x, std::int32_t y) { return engine_.IsOnMiniPanel(x, y); }
 bool TQzExeLink::MiniPanelShown() { return engine_.MiniPanelKind != 0; }
 std::int32_t TQzExeLink::MiniPanelHot() { return engine_.MiniPanelHot; }
 bool TQzExeLink::StrokeFirstMove() { return engine_.StrokeFirstMove; }
