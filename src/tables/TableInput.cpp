@@ -88,6 +88,10 @@ void TTableObjData::CategoryUnder(const TTableDisplay& d, double dx, double dy, 
     }
 }
 
+std::int64_t TTableObjData::TimeLaneInset(const TTableDisplay& d, std::int64_t height) {
+    return d.yinnerscale ? height / 10 : 0;
+}
+
 std::int32_t TTableObjData::TimeSlotUnder(const TTableDisplay& d, double dx, double width) const {
     const auto n = static_cast<double>(SeriesRows.size());
     if (width <= 0) return 0;
@@ -222,7 +226,10 @@ bool TTableObjData::Press(double x, double y, bool force, std::int32_t pressX, s
                 ComputeScales(Settings, d, static_cast<std::int32_t>(W), static_cast<std::int32_t>(H));
                 keepScales();
                 pr = seriesRow(TimeSlotUnder(d, dx, W));
-                pc = column(H > 0 ? TruncToInt32(S * dy / H) : 0);
+                // The lanes lie where they are drawn: inside the inner scale's margins when set.
+                const std::int64_t inset = TimeLaneInset(d, HitRect.Height());
+                const auto span = static_cast<double>(HitRect.Height() - 2 * inset);
+                pc = column(span > 0 ? TruncToInt32(S * (dy - static_cast<double>(inset)) / span) : 0);
                 PressValueMin = 0;
                 PressValueMax = 1;
                 for (std::int32_t row = range.firstRow; row <= range.lastRow; ++row) {

@@ -126,9 +126,11 @@ bool TTableObjData::HandleMouseDrag(double x, double y, std::int32_t pointerX, s
             const std::int32_t ce = d.cole != 0 ? d.cole : colcount;
             const std::int64_t lanes = std::int64_t{ce} - FirstCol;
             if (lanes <= 0 || n == 0) break;
-            const std::int64_t top =
-                (std::int64_t{sc} - FirstCol) * static_cast<std::int64_t>(H) / lanes + d.imgsize;
-            const std::int64_t height = static_cast<std::int64_t>(H) / lanes - 2 * std::int64_t{d.imgsize};
+            // The lanes as drawn: inside the inner scale's margins when set.
+            const std::int64_t inset = TimeLaneInset(d, HitRect.Height());
+            const std::int64_t span = HitRect.Height() - 2 * inset;
+            const std::int64_t top = inset + (std::int64_t{sc} - FirstCol) * span / lanes + d.imgsize;
+            const std::int64_t height = span / lanes - 2 * std::int64_t{d.imgsize};
             if (height <= 0) break;
             const std::int32_t tr = targetRow(TimeSlotUnder(d, dx, W));
             double v = (dy - static_cast<double>(top)) * (PressValueMin - PressValueMax) /

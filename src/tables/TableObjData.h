@@ -504,6 +504,9 @@ private:
                        std::int32_t& u, double& v) const;
     // The time slot under a horizontal position.
     std::int32_t TimeSlotUnder(const TTableDisplay& display, double dx, double width) const;
+    // How far the time chart's lanes lie inside the display at its top and bottom (the inner
+    // scale's margin, as the axes leave it).
+    static std::int64_t TimeLaneInset(const TTableDisplay& display, std::int64_t height);
     // A table-display drag's step and the lower and upper limits from the range texts.
     struct DragLimits {
         double lo = 0;

@@ -198,6 +198,37 @@ TEST_F(TableInput, AnAllZeroRingGetsEqualSlicesAtThePress) {
     EXPECT_EQ(Data().Cells, (std::vector<std::string>{"1", "1", "1"}));
 }
 
+// With the inner scale the axes draw the lanes inside a tenth of the display's height at the top
+// and at the bottom: of 99 pixels, 9 are left at each end and the three lanes are 27 pixels each,
+// from 9, 36 and 63.  Presses and drags find the lanes where they are drawn.
+TEST_F(TableInput, TimeChartLanesAreTakenWhereTheyAreDrawn) {
+    Type(6);
+    SetCells(3, 2, {"1", "1", "1", "1", "1", "1"});
+    disp().imgsize = 2;
+    const struct {
+        bool inner;
+        double dy;
+        std::int32_t lane;
+    } presses[] = {{true, 34, 0}, {true, 38, 1},  {true, 62, 1},
+                   {true, 65, 2}, {false, 34, 1}, {false, 65, 1}};
+    for (const auto& p : presses) {
+        disp().yinnerscale = p.inner ? 1 : 0;
+        ASSERT_TRUE(Press(10, p.dy));
+        EXPECT_EQ(Data().SelectedCol, p.lane) << "inner " << p.inner << " at " << p.dy;
+        Release(10, p.dy);
+    }
+    // Lane 2 has its high level at 63 + 2 and its low level at 90 - 2: 80 lies nearer the low one.
+    // (The releases above wrote their lanes' levels.)
+    SetCells(3, 2, {"1", "1", "1", "1", "1", "1"});
+    disp().yinnerscale = 1;
+    ASSERT_TRUE(Press(10, 66));
+    Drag(10, 80, 10, 80);
+    EXPECT_EQ(Data().CellText(2, 0), "0");
+    Drag(10, 70, 10, 70);
+    EXPECT_EQ(Data().CellText(2, 0), "1");
+    EXPECT_EQ(Data().CellText(1, 0), "1") << "the lane above stays";
+}
+
 TEST_F(TableInput, AnXYPointOfOneColumnTakesOnlyItsX) {
     Type(5);
     SetCells(1, 2, {"2", "8"});
