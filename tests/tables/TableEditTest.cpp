@@ -113,6 +113,17 @@ TEST_F(TableEditForm, EveryCaptionAndItemReadsAsTheProgramSaysIt) {
     EXPECT_EQ(editor.ColumnCount()->maximum(), 100);
 }
 
+// A new window opens at most two thirds of the screen wide; on a small screen that is less than the
+// tool row needs, and the buttons must not be squeezed below their captions.
+TEST_F(TableEditForm, TheToolButtonsShowTheirWholeCaptions) {
+    for (auto* button : editor.findChildren<QPushButton*>()) {
+        const int needed = button->fontMetrics().horizontalAdvance(button->text());
+        EXPECT_GT(button->width(), needed) << button->objectName().toStdString();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+    }
+    EXPECT_GE(editor.minimumWidth(), 500);
+}
+
 TEST_F(TableEditForm, ATypedCellGoesIntoThePartAtOnce) {
     editor.Grid()->item(0, 1)->setText("42");
     EXPECT_EQ(data().Cells[3], "42");

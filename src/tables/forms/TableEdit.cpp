@@ -179,6 +179,11 @@ TTableEditF::TTableEditF(QWidget* owner) : QDialog(owner) {
     status->setSizeGripEnabled(true);
     layout->addWidget(status);
     ScaleQtFormToScreen(*this);
+    // A new window opens at most two thirds of the screen wide, on a small screen less than the
+    // tool row needs: the buttons keep their whole captions and the window is never narrower
+    // than its tools.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setMinimumWidth(b->sizeHint().width());
+    setMinimumSize(std::max(minimumWidth(), layout->minimumSize().width()), minimumHeight());
 }
 
 TTableEditF::~TTableEditF() = default;
