@@ -225,7 +225,7 @@ bool TTableObjData::DragTableCell(const TTableDisplay& d, std::int32_t pointerX,
     return true;
 }
 
-void TTableObjData::DragPie(const TTableDisplay& d, double dx, double dy, double width, double height,
+void TTableObjData::DragPie(const TTableDisplay& /*d*/, double dx, double dy, double width, double height,
                             std::vector<std::string>& snapshot, bool& written) {
     const double ex = dx - static_cast<double>(static_cast<std::int64_t>(width) / 2);
     const double ey = dy - static_cast<double>(static_cast<std::int64_t>(height) / 2);
@@ -241,7 +241,6 @@ void TTableObjData::DragPie(const TTableDisplay& d, double dx, double dy, double
         WriteCell(sc, 0, NumberText(a / (2 * kPi)), snapshot, written);
         return;
     }
-    const std::int32_t selectColumn = ComputeShownRange(d).selectColumn;
     double total = 0;
     double before = 0;
     double through = 0;
@@ -256,16 +255,20 @@ void TTableObjData::DragPie(const TTableDisplay& d, double dx, double dy, double
     }
     if (total < 1e-8) total = 1e-8;
     const double pos = a * total / (2 * kPi);
-    std::int32_t next = sr + 1;
-    while (next < rowcount && !RowPasses(selectColumn, next)) ++next;
-    if (sr == 0) PieDragStart = 0;
-    if (sr >= rowcount - 1) PieDragStart = 1;
+    // The slice trades with its neighbour on the pie: the shown rows are those of the press, so a
+    // row the pie does not show (before or after the shown range) never takes part and the ring's
+    // total stays.  The first shown slice moves its end, the last its start.
+    const auto at = std::find(SeriesRows.begin(), SeriesRows.end(), sr);
+    if (at == SeriesRows.end()) return;
+    const std::int32_t next = at + 1 != SeriesRows.end() ? *(at + 1) : rowcount;
+    const std::int32_t previous = at != SeriesRows.begin() ? *(at - 1) : -1;
+    if (at == SeriesRows.begin()) PieDragStart = 0;
+    if (at + 1 == SeriesRows.end()) PieDragStart = 1;
     std::int32_t first = sr;
     std::int32_t second = next;
     double delta = pos - through;
     if (PieDragStart == 1) {
-        first = sr - 1;
-        while (first >= 0 && !RowPasses(selectColumn, first)) --first;
+        first = previous;
         second = sr;
         delta = pos - before;
     }

@@ -188,6 +188,35 @@ TEST_F(TableInput, PieBoundariesMoveInHundredthsOfTheTotal) {
     EXPECT_EQ(Data().Cells, (std::vector<std::string>{"2", "0", "2"})) << "the larger takes the pair";
 }
 
+// A pie of the first three of five rows (1, 1, 2 of 1, 1, 2, 5, 5) has its last slice from 6 to 12
+// o'clock.  Grabbed near 12 o'clock, that slice's boundary with the first one is the only one the
+// pie shows there; it moves its other boundary, as the last row of a whole table does, and the
+// rows the pie does not show keep their values.
+TEST_F(TableInput, ThePiesLastShownSliceTradesOnlyWithShownSlices) {
+    Type(4);
+    SetCells(1, 5, {"1", "1", "2", "5", "5"});
+    disp().rowe = 3;
+    double dx = 0;
+    double dy = 0;
+    PiePoint(350, 30, dx, dy);
+    ASSERT_TRUE(Press(dx, dy));
+    EXPECT_EQ(Data().SelectedRow, 2);
+    // 270 degrees is three quarters of the shown total of 4.
+    PiePoint(270, 30, dx, dy);
+    Drag(dx, dy, 0, 0);
+    EXPECT_EQ(Data().Cells, (std::vector<std::string>{"1", "2", "1", "5", "5"}));
+    // The first shown slice of a later page trades with the second, not with the row before it.
+    Data().Cells = {"5", "1", "1", "2", "5"};
+    disp().rows = 1;
+    disp().rowe = 4;
+    PiePoint(10, 30, dx, dy);
+    ASSERT_TRUE(Press(dx, dy));
+    EXPECT_EQ(Data().SelectedRow, 1);
+    PiePoint(180, 30, dx, dy);
+    Drag(dx, dy, 0, 0);
+    EXPECT_EQ(Data().Cells, (std::vector<std::string>{"5", "2", "0", "2", "5"}));
+}
+
 TEST_F(TableInput, AnAllZeroRingGetsEqualSlicesAtThePress) {
     Type(4);
     SetCells(1, 3, {"0", "0", "0"});
