@@ -88,7 +88,9 @@ TEST_F(RealTableKeypadTest, KeysOfAKeypadLyingOverItsTableTypeIntoTheCells) {
     for (const int key : {0, 1, 11, 8}) {
         const int x = pad.left() + (2 * (key % 3) + 1) * pad.width() / 6 - left;
         const int y = pad.top() + (2 * (key / 3) + 1) * pad.height() / 8 - top;
-        if (key <= 1) ASSERT_TRUE(tableOnScreen.contains(left + x, top + y)) << "key " << key;
+        if (key <= 1) {
+            ASSERT_TRUE(tableOnScreen.contains(left + x, top + y)) << "key " << key;
+        }
         ASSERT_TRUE(Click(id, x, y)) << "key " << key;
         QThread::msleep(150);
     }
