@@ -43,6 +43,14 @@ protected:
     // closes the editor, takes it back with the undo button when `undo` (the second opening of
     // the board, which starts with the scissors), and saves at closing.
     void EditFirstCell(const std::string& path, const QString& text, bool undo);
+    // "ｸﾘｯｸ", which has the focus in the panel the end of a recording shows: each segment becomes a
+    // record part played by a click.  Use under ASSERT_NO_FATAL_FAILURE.
+    void PlaceRecordParts() {
+        const std::string panel = AwaitWindow("^記録終了 - 2ﾍﾟｰｼﾞ ", 10000);
+        ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
+        ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
+        ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^記録終了 - ", 100).empty(); }, 5000));
+    }
     // Makes a two-page board at `path`, opens it, presses the record button, draws on page 0,
     // turns the page, draws on page 1 and presses the record button again.
     void RecordTwoPages(QProcess& program, const std::string& path, std::string& window);
@@ -136,11 +144,7 @@ TEST_F(RealBoardRecordingTest, ALessonEndedWithTheClickChoiceLeavesARecordPartOn
     test::ProgramStop stop{program};
     std::string window;
     ASSERT_NO_FATAL_FAILURE(RecordTwoPages(program, path, window));
-    // "ｸﾘｯｸ" has the focus: each segment becomes a record part played by a click.
-    const std::string panel = AwaitWindow("^記録終了 - 2ﾍﾟｰｼﾞ ", 10000);
-    ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
-    ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^記録終了 - ", 100).empty(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(PlaceRecordParts());
     TImg screen(1, 1);
     if (Screenshot(screen))
         screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-board-recording-placed.png", false);
@@ -170,10 +174,7 @@ TEST_F(RealBoardRecordingTest, UndoAfterPlacingTheRecordPartsBringsBackTheStroke
     test::ProgramStop stop{program};
     std::string window;
     ASSERT_NO_FATAL_FAILURE(RecordTwoPages(program, path, window));
-    const std::string panel = AwaitWindow("^記録終了 - 2ﾍﾟｰｼﾞ ", 10000);
-    ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
-    ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^記録終了 - ", 100).empty(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(PlaceRecordParts());
     int left = 0, top = 0, width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, left, top, width, height));
     TImg screen(1, 1);
@@ -215,10 +216,7 @@ TEST_F(RealBoardRecordingTest, AClickRecordPartTakesItsStrokeOffTheScreenWhenItE
     std::string window;
     slowStrokes_ = true;
     ASSERT_NO_FATAL_FAILURE(RecordTwoPages(program, path, window));
-    const std::string panel = AwaitWindow("^記録終了 - 2ﾍﾟｰｼﾞ ", 10000);
-    ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
-    ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^記録終了 - ", 100).empty(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(PlaceRecordParts());
     int left = 0, top = 0, width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, left, top, width, height));
     const QString id = QString::fromStdString(window);

@@ -135,6 +135,52 @@ protected:
               << "1";
         return Xdotool(steps, 20000).has_value();
     }
+    // The board opened to the right of the drag source, which offers the files, with the source's
+    // own window at the screen's corner: what the two programs said and where the board lies.
+    struct DropScene {
+        QProcess program, source;
+        test::ProgramStop stop{program}, stopSource{source};
+        std::string window, said;
+        QString sourceId;
+        int x = 0, y = 0, width = 0, height = 0;
+        TImg screen{1, 1};
+    };
+    // Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenBesideSource(DropScene& scene, const std::string& path, const QStringList& files) {
+        ASSERT_NO_FATAL_FAILURE(
+            OpenBoard(scene.program, path, scene.window, scene.x, scene.y, scene.width, scene.height));
+        const QString id = QString::fromStdString(scene.window);
+        ASSERT_TRUE(Xdotool({"windowmove", "--sync", id, "220", "0"}));
+        const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
+        ASSERT_TRUE(geometry.has_value());
+        std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &scene.x, &scene.y);
+        ASSERT_TRUE(AwaitButtons(scene.screen, scene.x, scene.y, scene.width, scene.height))
+            << "the board does not show";
+        scene.source.setProcessEnvironment(Environment());
+        scene.source.setProcessChannelMode(QProcess::MergedChannels);
+        scene.source.start(TALLISK_DRAG_SOURCE, files);
+        ASSERT_TRUE(scene.source.waitForStarted(5000));
+        const std::string sourceWindow = AwaitWindow("^tallisk-drag-source$", 10000);
+        ASSERT_FALSE(sourceWindow.empty()) << "the drag source's window did not appear";
+        scene.sourceId = QString::fromStdString(sourceWindow);
+        ASSERT_TRUE(Xdotool({"windowmove", "--sync", scene.sourceId, "0", "0"}));
+    }
+    // Drags the file out of the source to the screen point; a drag that did not start (the source saw
+    // no press yet) is tried again.  True when the source said it was dropped.
+    bool DropFile(DropScene& scene, const std::string& file, int toX, int toY) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!DragFromSource(scene.sourceId, toX, toY)) return false;
+            const bool ended = test::WaitFor(
+                [&] {
+                    scene.source.waitForReadyRead(100);
+                    scene.said += scene.source.readAll().toStdString();
+                    return scene.said.find("dropped " + file) != std::string::npos;
+                },
+                5000);
+            if (ended) return true;
+        }
+        return false;
+    }
     static const TObj* Child(const TObj& board, const std::string& name) {
         for (const auto& child : board.Children)
             if (child->Name == name) return child.get();
@@ -152,54 +198,20 @@ TEST_F(RealDropsTest, APictureAndAnIconDraggedFromAnotherProgramLandWhereTheyWer
     const std::string ico = env_.Folder() + "/ring.ico";
     ASSERT_TRUE(platform::WriteFileAtomically(ico, RedRingIcon()));
 
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-    const QString id = QString::fromStdString(window);
-    // The board to the right of the source window.
-    ASSERT_TRUE(Xdotool({"windowmove", "--sync", id, "220", "0"}));
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
-    ASSERT_TRUE(geometry.has_value());
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "the board does not show";
-
-    QProcess source;
-    test::ProgramStop stopSource{source};
-    source.setProcessEnvironment(Environment());
-    source.setProcessChannelMode(QProcess::MergedChannels);
-    source.start(TALLISK_DRAG_SOURCE, {QString::fromStdString(png), QString::fromStdString(ico)});
-    ASSERT_TRUE(source.waitForStarted(5000));
-    const std::string sourceWindow = AwaitWindow("^tallisk-drag-source$", 10000);
-    ASSERT_FALSE(sourceWindow.empty()) << "the drag source's window did not appear";
-    const QString sourceId = QString::fromStdString(sourceWindow);
-    ASSERT_TRUE(Xdotool({"windowmove", "--sync", sourceId, "0", "0"}));
-
-    // What the source said so far; a drag that did not start (the source saw no press yet) is
-    // tried again.
-    std::string said;
-    const auto dragged = [&](const std::string& file, int toX, int toY) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!DragFromSource(sourceId, toX, toY)) return false;
-            const bool ended = test::WaitFor(
-                [&] {
-                    source.waitForReadyRead(100);
-                    said += source.readAll().toStdString();
-                    return said.find("dropped " + file) != std::string::npos;
-                },
-                5000);
-            if (ended) return true;
-        }
-        return false;
-    };
+    DropScene scene;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBesideSource(scene, path, {QString::fromStdString(png), QString::fromStdString(ico)}));
+    const int x = scene.x, y = scene.y;
+    TImg& screen = scene.screen;
+    std::string& said = scene.said;
     // The picture at client (200, 150), the icon at client (600, 150).
-    ASSERT_TRUE(dragged(png, x + 200, y + 150)) << "the picture's drag never ended; the source said:\n"
-                                                << said;
+    ASSERT_TRUE(DropFile(scene, png, x + 200, y + 150))
+        << "the picture's drag never ended; the source said:\n"
+        << said;
     const bool photoShown =
         test::WaitFor([&] { return Screenshot(screen) && Blue(screen.Row(y + 150)[x + 200]); }, 10000);
-    ASSERT_TRUE(dragged(ico, x + 600, y + 150)) << "the icon's drag never ended; the source said:\n" << said;
+    ASSERT_TRUE(DropFile(scene, ico, x + 600, y + 150)) << "the icon's drag never ended; the source said:\n"
+                                                        << said;
     const bool iconShown = test::WaitFor(
         [&] {
             return Screenshot(screen) && Red(screen.Row(y + 150)[x + 600 - 12]) &&
@@ -214,7 +226,7 @@ TEST_F(RealDropsTest, APictureAndAnIconDraggedFromAnotherProgramLandWhereTheyWer
     ASSERT_TRUE(iconShown)
         << "the dropped icon does not show, with its hole, at the drop point; the source said:\n"
         << said;
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(scene.program, scene.window));
 
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare);
@@ -244,56 +256,26 @@ TEST_F(RealDropsTest, AGifThatHoldsNoPictureIsReportedAndAddsNothing) {
     const std::string png = env_.Folder() + "/photo.png";
     ASSERT_TRUE(photo.SavePngFile(png, true));
 
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-    const QString id = QString::fromStdString(window);
-    ASSERT_TRUE(Xdotool({"windowmove", "--sync", id, "220", "0"}));
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id});
-    ASSERT_TRUE(geometry.has_value());
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "the board does not show";
+    DropScene scene;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBesideSource(scene, path, {QString::fromStdString(gif), QString::fromStdString(png)}));
+    const int x = scene.x, y = scene.y;
+    TImg& screen = scene.screen;
+    std::string& said = scene.said;
 
-    QProcess source;
-    test::ProgramStop stopSource{source};
-    source.setProcessEnvironment(Environment());
-    source.setProcessChannelMode(QProcess::MergedChannels);
-    source.start(TALLISK_DRAG_SOURCE, {QString::fromStdString(gif), QString::fromStdString(png)});
-    ASSERT_TRUE(source.waitForStarted(5000));
-    const std::string sourceWindow = AwaitWindow("^tallisk-drag-source$", 10000);
-    ASSERT_FALSE(sourceWindow.empty()) << "the drag source's window did not appear";
-    const QString sourceId = QString::fromStdString(sourceWindow);
-    ASSERT_TRUE(Xdotool({"windowmove", "--sync", sourceId, "0", "0"}));
-    std::string said;
-    const auto dragged = [&](const std::string& file, int toX, int toY) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!DragFromSource(sourceId, toX, toY)) return false;
-            if (test::WaitFor(
-                    [&] {
-                        source.waitForReadyRead(100);
-                        said += source.readAll().toStdString();
-                        return said.find("dropped " + file) != std::string::npos;
-                    },
-                    5000))
-                return true;
-        }
-        return false;
-    };
-
-    ASSERT_TRUE(dragged(gif, x + 200, y + 150)) << "the GIF's drag never ended; the source said:\n" << said;
+    ASSERT_TRUE(DropFile(scene, gif, x + 200, y + 150)) << "the GIF's drag never ended; the source said:\n"
+                                                        << said;
     const std::string box = AwaitWindow("^エラー$", 10000);
     ASSERT_FALSE(box.empty()) << "the GIF that holds no picture was not reported";
     ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
     ASSERT_TRUE(AwaitClosed("^エラー$"));
-    ASSERT_TRUE(dragged(png, x + 600, y + 150)) << "the picture's drag never ended; the source said:\n"
-                                                << said;
+    ASSERT_TRUE(DropFile(scene, png, x + 600, y + 150))
+        << "the picture's drag never ended; the source said:\n"
+        << said;
     ASSERT_TRUE(
         test::WaitFor([&] { return Screenshot(screen) && Blue(screen.Row(y + 150)[x + 600]); }, 10000))
         << "the picture dropped after the GIF does not show";
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(scene.program, scene.window));
 
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare);
@@ -516,7 +498,8 @@ TEST_F(RealDropsTest, APartDraggedOverTheSelectedPartAndOffItTurnsBackIntoTheBoa
     const int x = shown.x, y = shown.y;
 
     // Onto the frame's middle, then up and away to the board's top left.
-    const int fromX = x + 150, fromY = y + 300, overX = x + 580, overY = y + 340, toX = x + 200, toY = y + 100;
+    const int fromX = x + 150, fromY = y + 300, overX = x + 580, overY = y + 340, toX = x + 200,
+              toY = y + 100;
     QStringList steps = test::DragPress(fromX, fromY);
     test::DragLeg(steps, fromX, fromY, overX, overY);
     test::DragLeg(steps, overX, overY, toX, toY);

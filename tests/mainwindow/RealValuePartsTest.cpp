@@ -61,6 +61,22 @@ protected:
                Xdotool({"windowfocus", "--sync", id, "type", "--delay", "80", text}).has_value() &&
                AwaitChangeAround(x, y, 120) && Key(id, "shift+Return") && AwaitChangeAround(x, y, 200);
     }
+    // Types the first line, a line break and the second line at the client point, then Shift+Enter.
+    bool TypeTwoLinesAndCalculate(int x, int y, const QString& first, const QString& second) {
+        const QString id = QString::fromStdString(window_);
+        return Xdotool({"mousemove", "--window", id, QString::number(x), QString::number(y)}).has_value() &&
+               Xdotool({"windowfocus", "--sync", id, "type", "--delay", "80", first}).has_value() &&
+               Key(id, "Return") && TypeAndCalculate(x, y, second);
+    }
+    // The board's child of that name, and the names of all its children for a failure's message.
+    static TObj* NamedChild(TObj& board, const std::string& name, std::string& names) {
+        TObj* found = nullptr;
+        for (auto& child : board.Children) {
+            names += child->Name + " ";
+            if (child->Name == name) found = child.get();
+        }
+        return found;
+    }
     // A part's centre in client pixels (the board fills the window at scale 1).
     static int ClientX(const TObj& part) { return kBoardWidth / 2 + static_cast<int>(part.X); }
     static int ClientY(const TObj& part) { return kBoardHeight / 2 - static_cast<int>(part.Y); }
@@ -273,11 +289,7 @@ TEST_F(RealValuePartsTest, APushButtonRunsItsLineOnceForEachPress) {
         QProcess program;
         test::ProgramStop stop{program};
         ASSERT_NO_FATAL_FAILURE(Open(program, path));
-        const QString id = QString::fromStdString(window_);
-        ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "200", "100"}).has_value());
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "--delay", "80", "Go"}).has_value());
-        ASSERT_TRUE(Key(id, "Return"));
-        ASSERT_TRUE(TypeAndCalculate(200, 100, "k=k+1")) << "the button did not appear";
+        ASSERT_TRUE(TypeTwoLinesAndCalculate(200, 100, "Go", "k=k+1")) << "the button did not appear";
         ASSERT_TRUE(TypeAndCalculate(500, 300, "k")) << "the display of k did not appear";
         ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
     }
@@ -285,12 +297,8 @@ TEST_F(RealValuePartsTest, APushButtonRunsItsLineOnceForEachPress) {
     {
         TObj saved(path);
         ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
-        TObj* go = nullptr;
         std::string names;
-        for (auto& child : saved.Children) {
-            names += child->Name + " ";
-            if (child->Name == "Go") go = child.get();
-        }
+        TObj* go = NamedChild(saved, "Go", names);
         ASSERT_NE(go, nullptr) << "no push button among " << names;
         ASSERT_EQ(go->Kind, KindTable);
         TObj* k = FindByScript(saved, "@d=@@k;\r\n@@k=@d;\r\n@d=@@k;\r\n");
@@ -320,11 +328,10 @@ TEST_F(RealValuePartsTest, APushButtonRunsItsLineOnceForEachPress) {
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare);
     EXPECT_EQ(saved.GetVariableText("k"), "3");
-    for (auto& child : saved.Children) {
-        if (child->Name == "Go") {
-            EXPECT_EQ(TableData(*child)->CellText(0, 0), "") << "the button stays down";
-        }
-    }
+    std::string names;
+    TObj* go = NamedChild(saved, "Go", names);
+    ASSERT_NE(go, nullptr) << "no push button among " << names;
+    EXPECT_EQ(TableData(*go)->CellText(0, 0), "") << "the button stays down";
 }
 
 // Two typed lines of words become a push button labelled by the first line that hands the second
@@ -343,23 +350,15 @@ TEST_F(RealValuePartsTest, AButtonOfTwoLinesOfWordsHandsItsLineToTheBoard) {
         QProcess program;
         test::ProgramStop stop{program};
         ASSERT_NO_FATAL_FAILURE(Open(program, path));
-        const QString id = QString::fromStdString(window_);
-        ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "200", "100"}).has_value());
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "--delay", "80", "Next"}).has_value());
-        ASSERT_TRUE(Key(id, "Return"));
-        ASSERT_TRUE(TypeAndCalculate(200, 100, "+1")) << "the typed lines did not change";
+        ASSERT_TRUE(TypeTwoLinesAndCalculate(200, 100, "Next", "+1")) << "the typed lines did not change";
         ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
     }
     int nextX = 0, nextY = 0;
     {
         TObj saved(path);
         ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
-        TObj* next = nullptr;
         std::string names;
-        for (auto& child : saved.Children) {
-            names += child->Name + " ";
-            if (child->Name == "Next") next = child.get();
-        }
+        TObj* next = NamedChild(saved, "Next", names);
         ASSERT_NE(next, nullptr) << "no push button among " << names;
         ASSERT_EQ(next->Kind, KindTable);
         EXPECT_EQ(next->ExprSource, "if(@d){ @@set(\"Message\",\"+1\"); }\r\n");

@@ -79,6 +79,32 @@ protected:
                 {"windowmove", "--sync", QString::fromStdString(id), QString::number(x), QString::number(y)});
         return id;
     }
+    // A teacher's board (A, green) and a pupil's (B, blue), each a machine of its own, their windows
+    // apart.  Use under ASSERT_NO_FATAL_FAILURE.
+    void StartPair(QProcess& a, QProcess& b, QString& idA, QString& idB) {
+        ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", Board("teacher", kGreen)));
+        const std::string windowA = MachineWindow(a, 0, 0);
+        ASSERT_FALSE(windowA.empty()) << "A's board did not show";
+        ASSERT_NO_FATAL_FAILURE(StartMachine(b, "b", Board("pupil", kBlue)));
+        const std::string windowB = MachineWindow(b, 200, 150);
+        ASSERT_FALSE(windowB.empty()) << "B's board did not show";
+        idA = QString::fromStdString(windowA);
+        idB = QString::fromStdString(windowB);
+    }
+    // The board starts serving from its sharing window, with the typed code when one is given.  Use
+    // under ASSERT_NO_FATAL_FAILURE.
+    void Serve(const QString& board, const QString& code = {}) {
+        int x = 0, y = 0;
+        Raise(board, x, y);
+        const std::string sharing = OpenSharing(board);
+        ASSERT_FALSE(sharing.empty()) << "the sharing window did not open";
+        if (!code.isEmpty()) {
+            Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Tab"});
+            TypeInto(sharing, code);
+        }
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
+        ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ネットワーク接続", 300).empty(); }, 5000));
+    }
     // Brings a window to the front; where its client area lies on the screen.
     void Raise(const QString& id, int& x, int& y) {
         Xdotool({"windowraise", id});
@@ -132,30 +158,21 @@ protected:
 
 TEST_F(RealSharingTest, AStrokeOnTheServingBoardShowsOnTheBoardThatJoinedWithItsCode) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string pathA = Board("teacher", kGreen), pathB = Board("pupil", kBlue);
     QProcess a, b;
     test::ProgramStop stopA{a}, stopB{b};
-    ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", pathA));
-    const std::string windowA = MachineWindow(a, 0, 0);
-    ASSERT_FALSE(windowA.empty()) << "the serving board did not show";
-    ASSERT_NO_FATAL_FAILURE(StartMachine(b, "b", pathB));
-    const std::string windowB = MachineWindow(b, 200, 150);
-    ASSERT_FALSE(windowB.empty()) << "the joining board did not show";
-    const QString idA = QString::fromStdString(windowA), idB = QString::fromStdString(windowB);
+    QString idA, idB;
+    ASSERT_NO_FATAL_FAILURE(StartPair(a, b, idA, idB));
     int ax = 0, ay = 0, bx = 0, by = 0;
     Raise(idB, bx, by);
     ASSERT_TRUE(
         test::WaitFor([&] { return Shows(bx + kBoardWidth / 2, by + kBoardHeight / 2, kBlue); }, 10000))
-        << "B's own picture at " << bx << "," << by << " A at " << windowA << " B " << windowB;
+        << "B's own picture at " << bx << "," << by << " A " << idA.toStdString() << " B "
+        << idB.toStdString();
 
     // A serves with the code the teacher typed.
+    ASSERT_NO_FATAL_FAILURE(Serve(idA, "123456"));
     Raise(idA, ax, ay);
-    std::string sharing = OpenSharing(idA);
-    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on A";
-    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Tab"});
-    TypeInto(sharing, "123456");
-    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ネットワーク接続", 300).empty(); }, 5000));
+    std::string sharing;
 
     // B joins with a wrong code first: it is told so and its board stays its own.
     Raise(idB, bx, by);
@@ -218,28 +235,16 @@ TEST_F(RealSharingTest, AStrokeOnTheServingBoardShowsOnTheBoardThatJoinedWithIts
 
 TEST_F(RealSharingTest, TheSharingWindowOpensAgainAfterAJoinToAListedBoardWasRefused) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string pathA = Board("teacher", kGreen), pathB = Board("pupil", kBlue);
     QProcess a, b;
     test::ProgramStop stopA{a}, stopB{b};
-    ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", pathA));
-    const std::string windowA = MachineWindow(a, 0, 0);
-    ASSERT_FALSE(windowA.empty()) << "the serving board did not show";
-    ASSERT_NO_FATAL_FAILURE(StartMachine(b, "b", pathB));
-    const std::string windowB = MachineWindow(b, 200, 150);
-    ASSERT_FALSE(windowB.empty()) << "the joining board did not show";
-    const QString idA = QString::fromStdString(windowA), idB = QString::fromStdString(windowB);
-    int ax = 0, ay = 0, bx = 0, by = 0;
-    Raise(idA, ax, ay);
-    std::string sharing = OpenSharing(idA);
-    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on A";
-    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Tab"});
-    TypeInto(sharing, "123456");
-    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ネットワーク接続", 300).empty(); }, 5000));
+    QString idA, idB;
+    ASSERT_NO_FATAL_FAILURE(StartPair(a, b, idA, idB));
+    ASSERT_NO_FATAL_FAILURE(Serve(idA, "123456"));
 
     // B's list shows A below B's own row; B picks it and gives a wrong code.
+    int bx = 0, by = 0;
     Raise(idB, bx, by);
-    sharing = OpenSharing(idB);
+    std::string sharing = OpenSharing(idB);
     ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on B";
     const QString list = QString::fromStdString(sharing);
     int sx = 0, sy = 0;
@@ -268,26 +273,16 @@ TEST_F(RealSharingTest, TheSharingWindowOpensAgainAfterAJoinToAListedBoardWasRef
 
 TEST_F(RealSharingTest, APageSentToAListedBoardIsAddedThereOnceItsUserAgrees) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string pathA = Board("teacher", kGreen), pathB = Board("pupil", kBlue);
     QProcess a, b;
     test::ProgramStop stopA{a}, stopB{b};
-    ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", pathA));
-    const std::string windowA = MachineWindow(a, 0, 0);
-    ASSERT_FALSE(windowA.empty()) << "the sending board did not show";
-    ASSERT_NO_FATAL_FAILURE(StartMachine(b, "b", pathB));
-    const std::string windowB = MachineWindow(b, 200, 150);
-    ASSERT_FALSE(windowB.empty()) << "the receiving board did not show";
-    const QString idA = QString::fromStdString(windowA), idB = QString::fromStdString(windowB);
-    int ax = 0, ay = 0, bx = 0, by = 0;
+    QString idA, idB;
+    ASSERT_NO_FATAL_FAILURE(StartPair(a, b, idA, idB));
     // B serves, so that A's list shows it.
-    Raise(idB, bx, by);
-    std::string sharing = OpenSharing(idB);
-    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on B";
-    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ネットワーク接続", 300).empty(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(Serve(idB));
 
+    int ax = 0, ay = 0;
     Raise(idA, ax, ay);
-    sharing = OpenSharing(idA);
+    const std::string sharing = OpenSharing(idA);
     ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on A";
     const QString list = QString::fromStdString(sharing);
     int sx = 0, sy = 0;
@@ -306,26 +301,16 @@ TEST_F(RealSharingTest, APageSentToAListedBoardIsAddedThereOnceItsUserAgrees) {
 
 TEST_F(RealSharingTest, ABoardAskedToShareAllPagesShowsTheReplyButtonAsTheAskingBoardDoes) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string pathA = Board("teacher", kGreen), pathB = Board("pupil", kBlue);
     QProcess a, b;
     test::ProgramStop stopA{a}, stopB{b};
-    ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", pathA));
-    const std::string windowA = MachineWindow(a, 0, 0);
-    ASSERT_FALSE(windowA.empty()) << "the asking board did not show";
-    ASSERT_NO_FATAL_FAILURE(StartMachine(b, "b", pathB));
-    const std::string windowB = MachineWindow(b, 200, 150);
-    ASSERT_FALSE(windowB.empty()) << "the asked board did not show";
-    const QString idA = QString::fromStdString(windowA), idB = QString::fromStdString(windowB);
-    int ax = 0, ay = 0, bx = 0, by = 0;
-    Raise(idB, bx, by);
-    std::string sharing = OpenSharing(idB);
-    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on B";
-    Xdotool({"windowfocus", "--sync", QString::fromStdString(sharing), "key", "Return"});
-    ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ネットワーク接続", 300).empty(); }, 5000));
+    QString idA, idB;
+    ASSERT_NO_FATAL_FAILURE(StartPair(a, b, idA, idB));
+    ASSERT_NO_FATAL_FAILURE(Serve(idB));
 
     // A's send panel: B ticked, "全ページ共有", and yes on both boards.
+    int ax = 0, ay = 0;
     Raise(idA, ax, ay);
-    sharing = OpenSharing(idA);
+    std::string sharing = OpenSharing(idA);
     ASSERT_FALSE(sharing.empty()) << "the sharing window did not open on A";
     Click(QString::fromStdString(sharing), 308, 341);
     const std::string panel = AwaitWindow("^送受信$", 5000);
@@ -352,6 +337,7 @@ TEST_F(RealSharingTest, ABoardAskedToShareAllPagesShowsTheReplyButtonAsTheAsking
         10000);
     ASSERT_FALSE(ask.empty()) << "B was not asked to join";
     Key(QString::fromStdString(ask), "alt+y");
+    int bx = 0, by = 0;
     Raise(idB, bx, by);
     const bool got =
         test::WaitFor([&] { return Shows(bx + kBoardWidth / 2, by + kBoardHeight / 2, kGreen); }, 15000);
