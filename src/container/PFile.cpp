@@ -563,11 +563,35 @@ std::vector<std::string> TPFile::FileNames() const {
     return names;
 }
 
+namespace {
+
+// Streams opened on a list that left the directory notice it and never touch it again.
+void MarkDetached(ExtentList& list) {
+    list.Detached = true;
+    ++list.Version;
+}
+
+}  // namespace
+
 void TPFile::Detach(Directory::iterator it) {
-    it->second->Detached = true;
-    ++it->second->Version;
+    MarkDetached(*it->second);
     hasLastFound_ = false;
     directory_.erase(it);
+}
+
+template <class Predicate>
+bool TPFile::DetachWhere(Predicate doomed, bool clearExtents) {
+    bool any = false;
+    for (auto& entry : directory_) {
+        if (!doomed(entry)) continue;
+        if (clearExtents) ClearExtents(*entry.second);
+        MarkDetached(*entry.second);
+        any = true;
+    }
+    if (!any) return false;
+    hasLastFound_ = false;
+    directory_.erase_if(doomed);
+    return true;
 }
 
 void TPFile::DeleteFile(const std::string& name) {
@@ -610,19 +634,8 @@ bool TPFile::DeletePathFiles(const std::string& path, bool withDescendants) {
     const auto doomed = [&](const TDirectory::Entry& entry) {
         return StartsWith(entry.first, own) || (withDescendants && StartsWith(entry.first, below));
     };
-    bool deleted = false;
-    // Each file as DeleteFile takes it, the entries leaving the directory together.
-    for (auto& entry : directory_) {
-        if (!doomed(entry)) continue;
-        ClearExtents(*entry.second);
-        entry.second->Detached = true;
-        ++entry.second->Version;
-        deleted = true;
-    }
-    if (!deleted) return false;
-    hasLastFound_ = false;
-    directory_.erase_if(doomed);
-    return true;
+    // Each file as DeleteFile takes it.
+    return DetachWhere(doomed, true);
 }
 
 void TPFile::DeleteObjectFiles(TObj* part, bool withDescendants) {
@@ -649,18 +662,7 @@ void TPFile::RemoveEmptyFiles() {
         const auto& extents = entry.second->Extents;
         return std::none_of(extents.begin(), extents.end(), [](const TExtent& e) { return e.Length != 0; });
     };
-    bool removed = false;
-    for (auto& entry : directory_) {
-        if (!empty(entry)) continue;
-        entry.second->Detached = true;
-        ++entry.second->Version;
-        removed = true;
-    }
-    if (removed) {
-        hasLastFound_ = false;
-        directory_.erase_if(empty);
-    }
-    if (removed && Owner) ownerServices->ReopenKindFiles(Owner);
+    if (DetachWhere(empty, false) && Owner) ownerServices->ReopenKindFiles(Owner);
 }
 
 void TPFile::SetIcon(const std::uint8_t* encodedIcon2176) {

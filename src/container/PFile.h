@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "container/InlineVector.h"
 #include "container/PFileHeader.h"
 #include "platform/Files.h"
 
@@ -32,111 +32,10 @@ struct TExtent {
     bool operator==(const TExtent&) const = default;
 };
 
-// The extents of one virtual file in list order, with as much of a vector's interface as the
-// container uses.  Most files have one extent, which is held in place: opening a board takes no
-// memory per file for them, and a stream finds its extent next to its list.  Longer lists take
-// memory of their own.
-class TExtents {
-public:
-    using value_type = TExtent;
-    using size_type = std::size_t;
-    using difference_type = std::ptrdiff_t;
-    using reference = TExtent&;
-    using const_reference = const TExtent&;
-    using iterator = TExtent*;
-    using const_iterator = const TExtent*;
-
-    TExtents() = default;
-    TExtents(std::initializer_list<TExtent> extents) { assign(extents.begin(), extents.end()); }
-    TExtents(const TExtents& other) { assign(other.begin(), other.end()); }
-    TExtents(TExtents&& other) noexcept { Take(other); }
-    TExtents& operator=(const TExtents& other) {
-        if (this != &other) assign(other.begin(), other.end());
-        return *this;
-    }
-    TExtents& operator=(TExtents&& other) noexcept {
-        if (this != &other) Take(other);
-        return *this;
-    }
-    TExtents& operator=(std::initializer_list<TExtent> extents) {
-        assign(extents.begin(), extents.end());
-        return *this;
-    }
-
-    // The one extent in place while `many_` is empty, else all of them in `many_`.
-    iterator begin() { return many_.empty() ? &one_ : many_.data(); }
-    iterator end() { return begin() + size(); }
-    const_iterator begin() const { return many_.empty() ? &one_ : many_.data(); }
-    const_iterator end() const { return begin() + size(); }
-    std::size_t size() const { return many_.empty() ? inPlace_ : many_.size(); }
-    bool empty() const { return size() == 0; }
-    TExtent& operator[](std::size_t i) { return begin()[i]; }
-    const TExtent& operator[](std::size_t i) const { return begin()[i]; }
-    TExtent& front() { return *begin(); }
-    const TExtent& front() const { return *begin(); }
-    TExtent& back() { return begin()[size() - 1]; }
-    const TExtent& back() const { return begin()[size() - 1]; }
-
-    void reserve(std::size_t n) {
-        if (n > 1) many_.reserve(n);
-    }
-    void clear() {
-        many_.clear();
-        inPlace_ = 0;
-    }
-    void push_back(const TExtent& extent) { insert(end(), extent); }
-    iterator insert(const_iterator at, const TExtent& extent) {
-        const auto index = static_cast<std::size_t>(at - begin());
-        const TExtent copy = extent;
-        if (many_.empty() && inPlace_ == 0) {
-            one_ = copy;
-            inPlace_ = 1;
-            return &one_;
-        }
-        if (many_.empty()) {
-            many_.reserve(4);
-            many_.push_back(one_);
-            inPlace_ = 0;
-        }
-        return &*many_.insert(many_.begin() + static_cast<std::ptrdiff_t>(index), copy);
-    }
-    iterator erase(const_iterator at) { return erase(at, at + 1); }
-    iterator erase(const_iterator first, const_iterator last) {
-        const auto from = static_cast<std::ptrdiff_t>(first - begin());
-        const auto to = static_cast<std::ptrdiff_t>(last - begin());
-        if (many_.empty()) {
-            if (to > from) inPlace_ = 0;
-        } else {
-            many_.erase(many_.begin() + from, many_.begin() + to);
-        }
-        return begin() + from;
-    }
-    template <class It>
-    void assign(It first, It last) {
-        clear();
-        for (; first != last; ++first) push_back(*first);
-    }
-
-    friend bool operator==(const TExtents& a, const TExtents& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end());
-    }
-    friend bool operator==(const TExtents& a, const std::vector<TExtent>& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end());
-    }
-
-private:
-    void Take(TExtents& other) {
-        one_ = other.one_;
-        inPlace_ = other.inPlace_;
-        many_ = std::move(other.many_);
-        other.many_.clear();
-        other.inPlace_ = 0;
-    }
-
-    TExtent one_;
-    std::uint32_t inPlace_ = 0;
-    std::vector<TExtent> many_;
-};
+// The extents of one virtual file in list order.  Most files have one extent, which is held in
+// place: opening a board takes no memory per file for them, and a stream finds its extent next to
+// its list.
+using TExtents = TInlineVector<TExtent, 1>;
 
 // A virtual file's extents, owned by the directory entry of its name.  Streams share it; the
 // directory marks it detached when it takes the list away from the name (delete, rename,
@@ -386,6 +285,10 @@ private:
     bool AdoptEntries(std::vector<struct TDirectoryEntry>& entries, bool renameOld);
     void FailContainer();
     void Detach(Directory::iterator it);
+    // Detaches every entry the predicate holds for (emptying their extents first when asked), the
+    // entries leaving the directory together; true when there was one.
+    template <class Predicate>
+    bool DetachWhere(Predicate doomed, bool clearExtents);
 
     // The entry found last: streams opened name after name in directory order find theirs at
     // its index or the next.  Cleared whenever an entry leaves the directory.

@@ -1,5 +1,4 @@
 #pragma once
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,33 +91,8 @@ private:
     void Changed();
 
     // The running ends: entry i is the position just past extent i.  Most streams have a few
-    // extents; the stream holds the ends of up to four itself, only longer lists take memory of
-    // their own.
-    class RunningEnds {
-    public:
-        std::size_t size() const { return size_; }
-        bool empty() const { return size_ == 0; }
-        // Keeps the first ends, as a vector does, also when they move between the two places.
-        void resize(std::size_t n) {
-            if (n > kInline) {
-                if (size_ <= kInline) heap_.assign(inline_, inline_ + size_);
-                heap_.resize(n);
-            } else if (size_ > kInline) {
-                std::copy(heap_.begin(), heap_.begin() + static_cast<std::ptrdiff_t>(n), inline_);
-            }
-            size_ = n;
-        }
-        std::int64_t* begin() { return size_ > kInline ? heap_.data() : inline_; }
-        std::int64_t* end() { return begin() + size_; }
-        std::int64_t& operator[](std::size_t i) { return begin()[i]; }
-        std::int64_t back() { return begin()[size_ - 1]; }
-
-    private:
-        static constexpr std::size_t kInline = 4;
-        std::int64_t inline_[kInline] = {};
-        std::vector<std::int64_t> heap_;
-        std::size_t size_ = 0;
-    };
+    // extents; the stream holds the ends of up to four itself.
+    using RunningEnds = TInlineVector<std::int64_t, 4>;
 
     TPFile* container_;
     std::string name_;

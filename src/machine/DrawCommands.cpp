@@ -243,17 +243,11 @@ void LoadBoardDocument(TObj* part, const std::string& nameText, const std::strin
         PrintLoadMessage(part, "Load関数で呼び出すファイル " + path + " が見つかりません。");
         return;
     }
-    {
-        platform::FileError error = platform::FileError::None;
-        platform::File probe =
-            platform::File::Open(path, platform::Access::ReadWrite, platform::ShareMode::Read,
-                                 platform::Disposition::OpenExisting, &error);
-        if (!probe.IsOpen()) {
-            PrintLoadMessage(part, error == platform::FileError::Held
-                                       ? "ファイル " + path + " は他のｱﾌﾟﾘｹｰｼｮﾝが使用中です。"
-                                       : "ファイル " + path + " が開けません。");
-            return;
-        }
+    if (const platform::FileError error = platform::ProbeWritable(path); error != platform::FileError::None) {
+        PrintLoadMessage(part, error == platform::FileError::Held
+                                   ? "ファイル " + path + " は他のｱﾌﾟﾘｹｰｼｮﾝが使用中です。"
+                                   : "ファイル " + path + " が開けません。");
+        return;
     }
     if (!FileM) return;
     const std::string program = platform::ProgramFilePath();

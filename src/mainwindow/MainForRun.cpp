@@ -107,11 +107,7 @@ std::string LastSavedBoard() {
     if (ExtensionOf(path) == "jpeg") {
         // Held for writing means another copy of the program has it open: this one starts on a
         // new board instead of saying the file is in use.
-        platform::FileError error = platform::FileError::None;
-        const platform::File probe =
-            platform::File::Open(path, platform::Access::ReadWrite, platform::ShareMode::Read,
-                                 platform::Disposition::OpenExisting, &error);
-        if (!probe.IsOpen() && error == platform::FileError::Held) return {};
+        if (platform::ProbeWritable(path) == platform::FileError::Held) return {};
     }
     return path;
 }

@@ -182,10 +182,8 @@ void TNetTransfer::ServeStreamRequest(const std::string& name, TNetClientData& p
     } else if (TObj* part = PartOfStream(*board, name)) {
         // A text or illustration part draws its picture now: one made but not shown yet (a reply
         // button added just before the board goes out) would otherwise send an old picture.
-        if (part->Kind == KindText || part->Kind == KindWmf) {
-            std::int32_t offset = 0;
-            part->BuildTransferUpdate(&offset);
-        }
+        // Without an offset only that step runs: no update block is made.
+        if (part->Kind == KindText || part->Kind == KindWmf) part->BuildTransferUpdate(nullptr);
         const std::string read = part->PrepareFileForTransfer(name);
         TVFile stream(board->PFile.get(), read);
         bytes = StreamBytes(stream);

@@ -87,6 +87,9 @@ using FileFaultHook =
 void SetFileFaultHookForTest(FileFaultHook hook);
 
 bool FileExists(const std::string& path);
+// Whether the existing file could be opened for writing now, as a program that opens it does:
+// FileError::Held when another holds it (a board another copy of the program has open).
+FileError ProbeWritable(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool MakeDirectories(const std::string& path);
 // Makes the folder and any missing folder above it with mode 0700.  True when `path` is then a

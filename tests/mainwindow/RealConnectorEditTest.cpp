@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QThread>
 #include <cstdint>
@@ -18,7 +19,27 @@
 namespace tallisk {
 namespace real_connector_edit_test {
 
-class RealConnectorEditTest : public test::RealWindowTest {};
+class RealConnectorEditTest : public test::RealWindowTest {
+protected:
+    // Opens the board at `path`, the connector editor on it with Ctrl+L, and adds a connector with the
+    // middle of the editor's bottom row of buttons (delete, add, close): the editor's id in
+    // `editorId` and its geometry in `geometry`.  Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenEditorAndAdd(QProcess& program, const std::string& path, std::string& window, QString& editorId,
+                          QRect& geometry) {
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+        TImg screen(1, 1);
+        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board on the screen";
+        ASSERT_TRUE(Key(QString::fromStdString(window), "ctrl+l"));
+        const std::string editor = AwaitWindow("^ｺﾈｸﾀ編集 - lesson$", 10000);
+        ASSERT_FALSE(editor.empty()) << "Ctrl+L did not open the connector editor on the board";
+        editorId = QString::fromStdString(editor);
+        int ex = 0, ey = 0, ew = 0, eh = 0;
+        ASSERT_NO_FATAL_FAILURE(WindowGeometry(editor, ex, ey, ew, eh));
+        geometry = QRect(ex, ey, ew, eh);
+        ASSERT_TRUE(Click(editorId, ew / 2, eh - 22));
+    }
+};
 
 TEST_F(RealConnectorEditTest, AnAddedConnectorMovedByArrowKeysIsSavedWithTheBoard) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
@@ -26,21 +47,11 @@ TEST_F(RealConnectorEditTest, AnAddedConnectorMovedByArrowKeysIsSavedWithTheBoar
     test::ProgramStop stop{program};
     const std::string path = MakeBoard(800, 600);
     std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-    const QString id = QString::fromStdString(window);
+    QString editorId;
+    QRect editor;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorAndAdd(program, path, window, editorId, editor));
+    const int ew = editor.width();
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board on the screen";
-    ASSERT_TRUE(Key(id, "ctrl+l"));
-    const std::string editor = AwaitWindow("^ｺﾈｸﾀ編集 - lesson$", 10000);
-    ASSERT_FALSE(editor.empty()) << "Ctrl+L did not open the connector editor on the board";
-    const QString editorId = QString::fromStdString(editor);
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", editorId});
-    ASSERT_TRUE(geometry.has_value());
-    int ex = 0, ey = 0, ew = 0, eh = 0;
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &ex, &ey, &ew, &eh);
-    // The buttons share the bottom row: delete, add, close.
-    ASSERT_TRUE(Click(editorId, ew / 2, eh - 22));
     // The list lies under the 300-pixel preview; a click below its one line only gives it the keys.
     ASSERT_TRUE(Click(editorId, ew / 2, 300 + 90));
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(Key(editorId, "Up"));
@@ -66,18 +77,11 @@ TEST_F(RealConnectorEditTest, APositionTypedAndLeftIsAppliedAtOnce) {
     test::ProgramStop stop{program};
     const std::string path = MakeBoard(800, 600);
     std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-    const QString id = QString::fromStdString(window);
+    QString editorId;
+    QRect editor;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorAndAdd(program, path, window, editorId, editor));
+    const int ex = editor.x(), ey = editor.y(), ew = editor.width(), eh = editor.height();
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board on the screen";
-    ASSERT_TRUE(Key(id, "ctrl+l"));
-    const std::string editor = AwaitWindow("^ｺﾈｸﾀ編集 - lesson$", 10000);
-    ASSERT_FALSE(editor.empty()) << "Ctrl+L did not open the connector editor on the board";
-    const QString editorId = QString::fromStdString(editor);
-    int ex = 0, ey = 0, ew = 0, eh = 0;
-    ASSERT_NO_FATAL_FAILURE(WindowGeometry(editor, ex, ey, ew, eh));
-    ASSERT_TRUE(Click(editorId, ew / 2, eh - 22));
     // Above the buttons: the position box, then the size box.
     ASSERT_TRUE(Click(editorId, ew / 3, eh - 80));
     ASSERT_TRUE(Key(editorId, "ctrl+a"));

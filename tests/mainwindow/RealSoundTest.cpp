@@ -101,6 +101,18 @@ protected:
         return path;
     }
     // One second of a 440 Hz tone at 16000, 44.1 kHz 16-bit mono, uncoded, as the part's sound.
+    // Opens the board and right-clicks the part in its middle, which selects it: the window's id
+    // and where its client area lies on the screen.  Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenAndSelectMiddlePart(QProcess& program, const std::string& path, std::string& window, QString& id,
+                                 int& x, int& y, int& width, int& height) {
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+        id = QString::fromStdString(window);
+        TImg screen(1, 1);
+        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
+        ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(width / 2),
+                             QString::number(height / 2), "click", "3"}));
+    }
     static void WriteTone(TObj& part) {
         std::string pcm;
         for (int i = 0; i < 44100; ++i) {
@@ -367,16 +379,12 @@ TEST_F(RealSoundTest, ASelectedSoundPartOpensInTheEditorWithCtrlEnterAndItsShort
     QProcess program;
     test::ProgramStop stop{program};
     std::string window;
+    QString id;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-    const QString id = QString::fromStdString(window);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
     // A right click on the part's icon in the middle of the board selects it; Ctrl+Enter opens the
     // selected part's editor.
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
-    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(width / 2), QString::number(height / 2),
-                         "click", "3"}));
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectMiddlePart(program, path, window, id, x, y, width, height));
+    TImg screen(1, 1);
     // The selected part's mini panel shows above it.
     const auto panelShown = [&] {
         if (!Screenshot(screen)) return false;
@@ -433,14 +441,10 @@ TEST_F(RealSoundTest, AnEightBitSoundOfAnotherRateKeepsItsLengthWhenTheEditorLow
     QProcess program;
     test::ProgramStop stop{program};
     std::string window;
+    QString id;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-    const QString id = QString::fromStdString(window);
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectMiddlePart(program, path, window, id, x, y, width, height));
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
-    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(width / 2), QString::number(height / 2),
-                         "click", "3"}));
     QThread::msleep(500);
     ASSERT_TRUE(Key(id, "ctrl+Return"));
     const std::string editor = AwaitWindow("^ｻｳﾝﾄﾞ編集 - voice$", 10000);

@@ -384,6 +384,13 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+FileError ProbeWritable(const std::string& path) {
+    FileError error = FileError::None;
+    const File probe =
+        File::Open(path, Access::ReadWrite, ShareMode::Read, Disposition::OpenExisting, &error);
+    return probe.IsOpen() ? FileError::None : error;
+}
+
 bool DirectoryExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
