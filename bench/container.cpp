@@ -30,6 +30,9 @@ namespace {
 constexpr int kFiles = 1000;
 constexpr std::int32_t kFileSize = 200 * 1000;
 constexpr std::size_t kBuffer = 256 * 1024;
+// A pass takes 15-20 ms and the rounds' own ratios lie 20-40 % apart on a shared machine: with
+// 16 rounds the median moved by several per cent from run to run, with 64 by about one.
+constexpr int kRounds = 64;
 
 std::string g_folder;
 std::string g_path;
@@ -159,10 +162,11 @@ int main(int argc, char** argv) {
         // sequence of positions.
         int oursRound = 0;
         int peerRound = 0;
-        const tallisk::bench::Comparison c = tallisk::bench::Interleave(
-            [] { benchmark::DoNotOptimize(ReadThroughStreams()); }, [] { benchmark::DoNotOptimize(ReadPlain()); },
-            16, 1, [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
-            [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
+        const tallisk::bench::Comparison c =
+            tallisk::bench::Interleave([] { benchmark::DoNotOptimize(ReadThroughStreams()); },
+                                       [] { benchmark::DoNotOptimize(ReadPlain()); }, kRounds, 1,
+                                       [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
+                                       [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
         tallisk::bench::Print("container_read", c);
         tallisk::bench::Goal("container_read", c, 1.05);
         {
@@ -173,17 +177,18 @@ int main(int argc, char** argv) {
         // Our pass against the bare reads it makes: the container's own share.
         oursRound = 0;
         peerRound = 0;
-        const tallisk::bench::Comparison own = tallisk::bench::Interleave(
-            [] { benchmark::DoNotOptimize(ReadThroughStreams()); }, [] { benchmark::DoNotOptimize(ReadPieces()); },
-            16, 1, [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
-            [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
+        const tallisk::bench::Comparison own =
+            tallisk::bench::Interleave([] { benchmark::DoNotOptimize(ReadThroughStreams()); },
+                                       [] { benchmark::DoNotOptimize(ReadPieces()); }, kRounds, 1,
+                                       [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
+                                       [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
         tallisk::bench::Print("container_read_over_preads", own);
         // The bare reads against read(): the layout's share.
         oursRound = 0;
         peerRound = 0;
         const tallisk::bench::Comparison layout = tallisk::bench::Interleave(
-            [] { benchmark::DoNotOptimize(ReadPieces()); }, [] { benchmark::DoNotOptimize(ReadPlain()); }, 16, 1,
-            [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
+            [] { benchmark::DoNotOptimize(ReadPieces()); }, [] { benchmark::DoNotOptimize(ReadPlain()); },
+            kRounds, 1, [&] { g_buffer = AlignedAt(16 * (oursRound++ % 4)); },
             [&] { g_buffer = AlignedAt(16 * (peerRound++ % 4)); });
         tallisk::bench::Print("container_preads_over_read", layout);
     }
