@@ -266,5 +266,20 @@ TEST_F(EffectDialogTest, CancelLeavesThePartAndOkWritesTheEffect) {
     EXPECT_TRUE(written.Frame);
 }
 
+TEST_F(EffectDialogTest, EveryOpeningGivesTheOkButtonTheFocus) {
+    auto* ok = dialog.findChild<QPushButton*>("OKBtn");
+    auto* cancel = dialog.findChild<QPushButton*>("CancelBtn");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(dialog.focusWidget(), ok);
+    // Closed from its cancel button, the dialog still opens with OK under Enter the next time.
+    dialog.NumberBox("ShadowLenCBox")->setFocus();
+    cancel->setFocus();
+    dialog.reject();
+    dialog.SetPart(part);
+    dialog.show();
+    EXPECT_EQ(dialog.focusWidget(), ok);
+}
+
 }  // namespace
 }  // namespace tallisk::test

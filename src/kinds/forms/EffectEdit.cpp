@@ -108,7 +108,7 @@ TEffectEditF::TEffectEditF(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Win
     });
     left->addWidget(tabs_);
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = okBtn_ = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName("OKBtn");
     ok->setToolTip(Hint("OKBtn"));
     ok->setDefault(true);
@@ -271,6 +271,8 @@ void TEffectEditF::showEvent(QShowEvent* event) {
     zoom_ = OpeningZoom(client.width(), client.height(), part_->Width, part_->Height);
     zoomBox_->setCurrentIndex(0);
     ShowSettings();
+    // Enter applies at every opening, whichever button closed the dialog last time.
+    okBtn_->setFocus();
     updateLabel_->show();
     timer_->start();
 }

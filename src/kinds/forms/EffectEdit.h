@@ -6,6 +6,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollArea;
 class QSlider;
 class QTabWidget;
@@ -70,6 +71,7 @@ private:
     bool okPending_ = false;
     bool closePending_ = false;
     QTabWidget* tabs_ = nullptr;
+    QPushButton* okBtn_ = nullptr;
     QScrollArea* scrollBox_ = nullptr;
     QLabel* image_ = nullptr;
     QLabel* updateLabel_ = nullptr;
