@@ -250,6 +250,9 @@ std::unique_ptr<TObj> NewPicturePart(const std::string& name, const std::string&
     part->SetSize(image.Width, image.Height, nullptr);
     if (auto* data = dynamic_cast<TImageObjData*>(part->KindData.get()))
         data->SetPageImage(0, &image, nullptr);
+    // The page is stored with its id, as a board read back has it, so that saving the board again
+    // stores the same.
+    part->AssignPageIds();
     return part;
 }
 

@@ -10,6 +10,7 @@
 
 #include "TextPartEnv.h"
 #include "common/TextHelpers.h"
+#include "container/MemoryStream.h"
 #include "container/PFile.h"
 #include "imaging/Image.h"
 #include "kinds/ImageObjData.h"
@@ -147,6 +148,27 @@ TEST_F(TextBackgroundFileTest, TheChildIsALockedLocalThumbnailAtTheBottomEdge) {
     EXPECT_TRUE(child->Local);
     EXPECT_TRUE(child->Lock);
     EXPECT_EQ(child->Settings.Bytes[6] & 0x0F, 4);
+}
+
+// A board read back and written again with no change stores the same: the thumbnail's page is
+// stored as it reads back.
+TEST_F(TextBackgroundFileTest, TheThumbnailsPageReadsBackAsItWasStored) {
+    part->SetSize(200, 80, nullptr);
+    std::unique_ptr<TObj> loaded = LoadBackgroundFile(Png("Sky.png", 64, 16, 0xFF0000FFu));
+    ASSERT_NE(loaded, nullptr);
+    TObj* child = AddBackgroundChild(*part, *loaded, part->Height);
+    ASSERT_EQ(child->PageCount(), 1);
+    const std::string stored = child->PageList[0].Text;
+    TMemoryStream stream;
+    ASSERT_EQ(root->SaveToStream(stream, 100), 0);
+    TObj reread(stream);
+    const TObj* text = reread.FindChildByPath("t");
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->Children.size(), 1u);
+    const TObj& again = *text->Children[0];
+    ASSERT_EQ(again.PageCount(), 1);
+    EXPECT_EQ(again.PageList[0].Text, stored);
+    EXPECT_EQ(again.GetPageName(0), "");
 }
 
 // Keeps the parts the change hub was told about.
