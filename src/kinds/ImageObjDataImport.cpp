@@ -208,6 +208,8 @@ std::int32_t LoadGif(TObj& owner, TGifSource& source) {
     if (!canvas.HasBuffer()) return 0;
     CanvasSink sink(owner, *data, canvas, summary.FrameCount);
     ReadGifFrames(source, sink, kMaxGifImportFrames);
+    // The first page too, when it is the only one, is stored with its id.
+    owner.AssignPageIds();
     if (summary.LoopCount) owner.Settings.AnimCount() = static_cast<std::uint8_t>(*summary.LoopCount & 0xFF);
     return sink.Cancelled() ? -1 : owner.PageCount();
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ImagePagesTestEnv.h"
+#include "container/MemoryStream.h"
+#include "parts/Obj.h"
 #include "kinds/ImageObjDataGif.h"
 
 namespace tallisk::test {
@@ -130,6 +132,26 @@ TEST_F(ImageImport, GifFramesBecomePagesOnOneCanvas) {
     EXPECT_EQ(part.GetMouseMode(), 4);
     EXPECT_EQ(part.Settings.AnimCount(), 3);
     EXPECT_EQ(part.GetPageAnimEffect(1), 0);
+}
+
+// Saved and read back, the board gives the part the pages it stored: every page carries its id
+// from the load on, a GIF of one frame as well as one of several.
+TEST_F(ImageImport, GifPagesReadBackAsTheyWereStored) {
+    for (const std::size_t frames : {std::size_t{1}, std::size_t{2}}) {
+        TObj& part = env.AddImage("gif", 3, 2);
+        const std::vector<GifFrameSpec> specs(frames, GifFrameSpec{0, 0, 3, 2, {1, 1, 1, 1, 1, 1}});
+        ASSERT_EQ(Load(part, GifFile(3, 2, specs)), static_cast<std::int32_t>(frames));
+        std::vector<std::string> stored;
+        for (const TPageEntry& page : part.PageList) stored.push_back(page.Text);
+        TMemoryStream stream;
+        ASSERT_EQ(env.board->SaveToStream(stream, 100), 0);
+        TObj reread(stream);
+        const TObj* again = reread.FindChildByPath(part.Name);
+        ASSERT_NE(again, nullptr) << frames;
+        std::vector<std::string> read;
+        for (const TPageEntry& page : again->PageList) read.push_back(page.Text);
+        EXPECT_EQ(read, stored) << frames << " frames";
+    }
 }
 
 TEST_F(ImageImport, DisposalRestoresOrClearsTheCanvasForTheNextFrame) {
