@@ -216,6 +216,11 @@ void TQzExeDM::OnBoardPageChanged(TObj* part, std::int32_t oldPage) {
     }
     if (candidate) candidate->RemoveFromParent(oldPage, nullptr);
 
+    // A stroke under way goes on on the new page.  The undo of each reported piece takes its old
+    // pixels from the snapshot: what was drawn on the old page is reported against it while the
+    // snapshot still holds that page, and the new page's layer becomes the snapshot of the rest.
+    const bool stroking = DragState >= DragEraser && DragState <= DragPenLast;
+    FlushReport(oldPage);
     DropSnapshot();
     std::vector<std::uint8_t> old;
     const std::int32_t oldWidth = LayerWidth;
@@ -225,6 +230,7 @@ void TQzExeDM::OnBoardPageChanged(TObj* part, std::int32_t oldPage) {
     SaveCurrentLayer();
     SelectPageLayer();
     if (StrokeBlendMask) StrokeBlendMask = NewLayerBuffer(LayerWidth, LayerHeight, false);
+    if (stroking) SnapshotLayer();
     DrawPageNumberButton();
     if (ButtonsShown) {
         InvalidateButton(ToolPageNumber);

@@ -861,7 +861,7 @@ private:
     void SetUpTip(std::int32_t state);
     bool MoveStroke(double px, double py);
     void ReportPiece(const IntRect& segment);
-    void FlushReport();
+    void FlushReport(std::int32_t page);
     void FinishPenStroke(std::int64_t d2, std::int32_t now, bool panelOpen);
     void FinishZoomRange();
     void FinishScissorsLasso(std::int64_t d2);

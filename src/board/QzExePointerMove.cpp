@@ -24,12 +24,12 @@ std::uint32_t RunTickCount() { return SimMainF ? SimMainF->SimTime : 0; }
 
 }  // namespace
 
-void TQzExeDM::FlushReport() {
+void TQzExeDM::FlushReport(std::int32_t page) {
     if (ReportRect.IsEmpty()) return;
     const IntRect piece = ReportRect;
     ReportRect = {};
     ReportTick = RunTickCount();
-    ReportLayerDrawn(&piece, Board ? Board->CurPage : 0, nullptr, DragState == DragEraser ? 1 : 0);
+    ReportLayerDrawn(&piece, page, nullptr, DragState == DragEraser ? 1 : 0);
 }
 
 void TQzExeDM::ReportPiece(const IntRect& segment) {
@@ -45,7 +45,7 @@ void TQzExeDM::ReportPiece(const IntRect& segment) {
         ReportRect = UnionRect(ReportRect, segment);
         return;
     }
-    FlushReport();
+    FlushReport(Board ? Board->CurPage : 0);
     ReportRect = segment;
     ReportTick = tick;
 }

@@ -129,7 +129,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     }
 
     bool result = PointerMove(TruncInt(px), TruncInt(py), PressFlags, nullptr);
-    FlushReport();
+    FlushReport(Board ? Board->CurPage : 0);
     if (PressFlags == 0) {
         DragState = DragNone;
         return result;

@@ -49,6 +49,37 @@ TEST(EngineModule, EachPageHasItsOwnLayer) {
     EXPECT_EQ(env.engine.LayerPixels[0], 0xFF) << "another part's page turn changes nothing";
 }
 
+// A key or a script turns the page while the pen is down: the stroke goes on on the new page. The
+// change hub's undo takes the pixels before each reported piece from the snapshot, so the piece
+// drawn on the old page must be reported against that page before the turn, and what follows
+// against the new page's own layer.
+TEST(EngineModule, AStrokeAcrossAPageTurnIsReportedPageByPage) {
+    EngineEnv env(200, 150, 2);
+    TurnTo(env, 1);
+    for (std::int32_t x = 90; x < 110; ++x) env.engine.LayerPixels[75 * 200 + x] = 0xC3;
+    env.engine.LayerDirty = true;
+    TurnTo(env, 0);
+    env.UsePen(ToolPenFirst, PenKindPen, 1, 0);
+    env.engine.PointerDown(100, 20, 1, nullptr);
+    for (std::int32_t y = 22; y <= 40; y += 2) env.engine.PointerMove(100, y, 1, nullptr);
+    ASSERT_TRUE(env.hub.layers.empty()) << "the stroke's piece is still growing";
+
+    TurnTo(env, 1);
+    ASSERT_EQ(env.hub.layers.size(), 1u) << "the old page's piece goes out with the turn";
+    EXPECT_EQ(env.hub.layers[0].page, 0);
+    EXPECT_LE(env.hub.layers[0].rect.top, 20);
+    EXPECT_GE(env.hub.layers[0].rect.bottom, 40);
+    ASSERT_TRUE(env.engine.SnapshotValid & 1);
+    EXPECT_EQ(env.engine.SnapshotPixels[75 * 200 + 100], 0xC3)
+        << "the rest of the stroke is taken back to the new page's own ink";
+
+    for (std::int32_t y = 42; y <= 100; y += 2) env.engine.PointerMove(100, y, 1, nullptr);
+    env.engine.PointerUp(100, 100, 1, nullptr);
+    ASSERT_GE(env.hub.layers.size(), 2u);
+    for (std::size_t i = 1; i < env.hub.layers.size(); ++i) EXPECT_EQ(env.hub.layers[i].page, 1);
+    EXPECT_GE(env.Pixel(100, 60), 64) << "the stroke went on on the new page";
+}
+
 TEST(EngineModule, SelectedTopLevelPartTravelsWithThePageUntilItIsMoved) {
     EngineEnv env(80, 60, 4);
     FocusFake focus;
