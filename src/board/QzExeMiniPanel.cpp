@@ -152,9 +152,12 @@ void TQzExeDM::ShowMiniPanel(std::int32_t kind, std::int32_t x, std::int32_t y) 
     if (!old.IsEmpty()) InvalidateBoardRect(old);
     MiniPanelRects[9] = all;
     InvalidateBoardRect(all);
+    // The frame reaches from the buttons to the anchor, the point the panel was opened at, so the
+    // pointer can go from there to a button that was pushed aside from the top edge.
     const std::int32_t margin = TruncInt(25 * sx);
     MiniPanelRects[8] =
-        UnionRect(InflateRect(all, margin, margin), InflateRect({x, y, x + 1, y + 1}, margin, margin));
+        UnionRect(InflateRect(all, margin, margin),
+                  InflateRect({MiniPanelX, MiniPanelY, MiniPanelX + 1, MiniPanelY + 1}, margin, margin));
 }
 
 void TQzExeDM::CloseMiniPanel() {

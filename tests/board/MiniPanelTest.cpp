@@ -70,6 +70,23 @@ TEST_F(MiniPanelTest, AReleaseBesideTheButtonsClosesThePanelAndOpensNoOther) {
     EXPECT_EQ(dm.MiniPanelKind, 0);
 }
 
+// Near the top edge the panel moves beside the release point; the pointer on its way from there
+// to the button must not close it.
+TEST_F(MiniPanelTest, APanelPushedFromTheTopEdgeCanBeReachedFromTheReleasePoint) {
+    env.UsePen(ToolPenFirst, PenKindPen, 2, 0);
+    Tap(300, 40, 100);
+    ASSERT_EQ(dm.MiniPanelKind, 3);
+    ASSERT_EQ(dm.MiniPanelRects[0], (IntRect{400, 0, 450, 50}));
+    for (const std::int32_t x : {300, 330, 360, 390, 425}) {
+        dm.PointerMove(x, 40 - (x - 300) / 10, 0, nullptr);
+        ASSERT_EQ(dm.MiniPanelKind, 3) << "closed on the way, at x " << x;
+    }
+    Tap(425, 25, 100);
+    EXPECT_EQ(dm.ActiveTool, ToolEraser) << "the panel's button was reached";
+    dm.PointerMove(700, 500, 0, nullptr);
+    EXPECT_EQ(dm.MiniPanelKind, 0) << "leaving it still closes it";
+}
+
 TEST_F(MiniPanelTest, APanelStaysOnTheView) {
     dm.ShowMiniPanel(8, 100, 50);  // near the top: pushed down and beside the point
     EXPECT_EQ(dm.MiniPanelCount, 3);

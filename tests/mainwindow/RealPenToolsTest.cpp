@@ -1,6 +1,7 @@
 // The real program under its own X server: a person uses the pen the way a teacher at the board
 // does.  A stroke goes on while the page is turned with the arrow key, and undo takes it back page
-// by page without touching the other ink of either page.
+// by page without touching the other ink of either page.  A loop drawn round ink near the top edge
+// offers the scissors beside it, and the pointer reaches them.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -145,6 +146,59 @@ TEST_F(RealPenToolsTest, UndoTakesBackAStrokeAcrossAPageTurnPageByPage) {
     const std::int32_t x0 = kBoardWidth / 8 * w / kBoardWidth + 8,
                        x1 = kBoardWidth * 7 / 8 * w / kBoardWidth - 8;
     EXPECT_EQ(InkAlong(second, w, x0, x1, row), x1 - x0) << "the line on the second page has a gap";
+}
+
+TEST_F(RealPenToolsTest, TheLassoPanelBesideALoopAtTheTopEdgeCutsTheInkOut) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeTwoPages();
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    ASSERT_EQ(shown.width, kBoardWidth);
+    const QString id = QString::fromStdString(shown.window);
+
+    // A word's worth of ink, then a slow loop round it that ends near the top edge.
+    const int inkY = 150;
+    ASSERT_TRUE(Drag(id, 200, 300, inkY));
+    QThread::msleep(300);
+    const int left = shown.x + 100, right = shown.x + 400, top = shown.y + 30, bottom = shown.y + 250;
+    QStringList loop = test::DragPress(left, top);
+    test::DragLeg(loop, left, top, right, top);
+    test::DragLeg(loop, right, top, right, bottom);
+    test::DragLeg(loop, right, bottom, left, bottom);
+    test::DragLeg(loop, left, bottom, left + 10, top + 10);
+    loop << "mouseup"
+         << "1";
+    ASSERT_TRUE(Xdotool(loop, 20000).has_value());
+    QThread::msleep(300);
+
+    // The panel's one button sits beside the release point, pushed down from the edge: 125 pixels
+    // to its right, its top at the top of the board.  The pointer goes there and presses it.
+    const int releaseX = 110, buttonX = releaseX + 125, buttonY = 25;
+    QStringList reach;
+    for (int i = 1; i <= 5; ++i)
+        reach << "mousemove"
+              << "--window" << id << QString::number(releaseX + (buttonX - releaseX) * i / 5)
+              << QString::number(40 - (40 - buttonY) * i / 5) << "sleep"
+              << "0.05";
+    reach << "mousedown"
+          << "1"
+          << "sleep"
+          << "0.15"
+          << "mouseup"
+          << "1";
+    ASSERT_TRUE(Xdotool(reach).has_value());
+    QThread::msleep(1500);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    std::int32_t w = 0, h = 0;
+    const LayerBuffer layer = ReadDrawData(saved, 0, w, h);
+    if (!layer) return;  // the ink and the loop went, and with them the whole layer
+    for (int y = inkY - 6; y <= inkY + 6; y += 2)
+        EXPECT_EQ(InkAlong(layer, w, 190 * w / kBoardWidth, 310 * w / kBoardWidth, y * h / kBoardHeight), 0)
+            << "the ink inside the loop is still in the layer on row " << y;
+    EXPECT_EQ(InkAlong(layer, w, 0, w, 250 * h / kBoardHeight), 0)
+        << "the loop itself was left in the layer";
 }
 
 }  // namespace real_pen_tools_test
