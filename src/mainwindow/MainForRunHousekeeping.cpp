@@ -26,6 +26,7 @@
 #include "platform/ScreenCapture.h"
 #include "platform/Ui.h"
 #include "platform/WindowControl.h"
+#include "platform/qt/QtTermination.h"
 #include "run/SimMain.h"
 #include "run/TouchData.h"
 
@@ -54,6 +55,9 @@ void TMainForRunF::WatchTheSystem() {
     connect(qApp, &QGuiApplication::screenRemoved, this, changed);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, changed);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
+    // Asked to end from outside (a desktop logging out sends SIGTERM): closed as the window is, so
+    // that a changed board is saved or given up by the teacher rather than lost unasked.
+    platform::WatchTerminationRequests(this, [this] { close(); });
 }
 
 void TMainForRunF::EndSession() {

@@ -1,0 +1,89 @@
+// The real program under its own X server: a teacher's changed board is never lost unasked, however
+// the program is told to end, and a failed save keeps both the board on the screen and the file.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "board/LayerPixel.h"
+#include "board/LayerStream.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace real_keeping_boards_test {
+
+using test::InkAlong;
+using test::ReadSavedLayer;
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+
+QByteArray Bytes(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class RealKeepingBoardsTest : public test::RealWindowTest {
+protected:
+    // The ink of the saved board along the row a stroke across the upper part of the window drew.
+    std::int32_t SavedInk(const std::string& path, const test::ProgramWindow& shown) {
+        LayerBuffer layer;
+        std::int32_t width = 0, height = 0;
+        ReadSavedLayer(path, layer, width, height);
+        if (!layer || width <= 0 || height <= 0) return -1;
+        const std::int32_t row = (shown.height / 4) * height / shown.height;
+        return InkAlong(layer, width, (shown.width / 5 + 10) * width / shown.width,
+                        (shown.width * 3 / 5 - 10) * width / shown.width, row);
+    }
+};
+
+// A desktop that logs out asks the program to end with SIGTERM.  The program asks as its window's
+// close does; each answer does what it says, and before an answer nothing has ended.
+TEST_F(RealKeepingBoardsTest, AskedToEndFromOutsideTheProgramAsksWhetherToSaveTheChangedBoard) {
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    const QByteArray before = Bytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    struct Case {
+        const char* answer;  // the key pressed in the question
+        bool saved;          // whether the stroke is in the file afterwards
+    };
+    for (const Case c : {Case{"Return", true}, Case{"Tab Return", false}}) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+        {
+            QFile file(QString::fromStdString(path));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(before), before.size());
+        }
+        test::ProgramWindow shown;
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+        const QString id = QString::fromStdString(shown.window);
+        ASSERT_TRUE(Drag(id, shown.width / 5, shown.width * 3 / 5, shown.height / 4));
+        QThread::msleep(300);
+
+        ::kill(static_cast<pid_t>(shown.program.processId()), SIGTERM);
+        const std::string question = AwaitWindow("^終了$", 10000);
+        ASSERT_FALSE(question.empty()) << "the program ended on SIGTERM without asking about the changed board";
+        EXPECT_EQ(shown.program.state(), QProcess::Running);
+        QStringList keys = {"windowfocus", "--sync", QString::fromStdString(question), "key"};
+        keys << QString(c.answer).split(' ');
+        ASSERT_TRUE(Xdotool(keys).has_value());
+        ASSERT_TRUE(shown.program.waitForFinished(15000)) << "the answer did not end the program";
+        EXPECT_EQ(shown.program.exitCode(), 0);
+
+        if (c.saved) {
+            EXPECT_GT(SavedInk(path, shown), 0) << "saving at the end did not keep the stroke";
+        } else {
+            EXPECT_EQ(Bytes(path), before) << "ending without saving changed the file";
+        }
+    }
+}
+
+}  // namespace real_keeping_boards_test
+}  // namespace tallisk
