@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "container/ImageBoard.h"
 #include "container/MemoryStream.h"
 
 namespace {
@@ -50,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string path = setup.folder + "/input" + kinds[kind];
         tallisk::fuzz::WriteWholeFile(path, {data + 1, size - 1});
         pfile = setup.cache->NewPFile(path);
+        // What the open roads ask of a JPEG that did not open as a board.
+        bool told = false;
+        if (kind == 1) tallisk::HoldsUnreadableBoard(path, told);
     }
     Exercise(pfile.get());
     pfile.reset();

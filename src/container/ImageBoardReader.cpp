@@ -7,6 +7,8 @@
 #include "container/File.h"
 #include "container/ImageBoard.h"
 #include "container/PFile.h"
+#include "container/PFileHeader.h"
+#include "platform/Files.h"
 
 namespace tallisk {
 namespace {
@@ -63,6 +65,41 @@ bool TPFile::OpenImageBoard() {
         FailContainer();
     }
     return ok;
+}
+
+bool HoldsUnreadableBoard(const std::string& path, bool& told) {
+    told = false;
+    platform::File file = platform::File::Open(path, platform::Access::Read, platform::ShareMode::ReadWrite,
+                                               platform::Disposition::OpenExisting);
+    if (!file.IsOpen()) return false;
+    const std::int64_t size = file.Size();
+    std::string layout;
+    if (size >= TrailerSize) {
+        std::uint8_t tail[TrailerSize];
+        if (file.ReadAt(size - TrailerSize, tail, TrailerSize) == TrailerSize && tail[0] == 0xFF &&
+            tail[1] == 0xFE && std::memcmp(tail + 4, TrailerText, TrailerTextSize) == 0 &&
+            static_cast<std::uint32_t>(LeI32(tail + 4 + LayoutTextSize + 4)) == TrailerTag)
+            layout.assign(reinterpret_cast<const char*>(tail + 4), LayoutTextSize);
+    }
+    // The container's header, and before it the decoy segment that follows the picture of layout
+    // 5.71: what is left of a board cut short.
+    char magic[16];
+    const bool header = size >= ContainerPosition + TPFileHeader::MagicOffset + 16 &&
+                        file.ReadAt(ContainerPosition + TPFileHeader::MagicOffset, magic, 16) == 16 &&
+                        std::memcmp(magic, "Quorvelan", 9) == 0;
+    bool decoy = false;
+    if (layout.empty() && !header) {
+        const std::string start = image_board::DecoySegment().substr(0, 8);
+        std::string front(static_cast<std::size_t>(std::min(size, ContainerPosition)), '\0');
+        decoy = file.ReadAt(0, front.data(), static_cast<std::int64_t>(front.size())) ==
+                    static_cast<std::int64_t>(front.size()) &&
+                front.find(start) != std::string::npos;
+    }
+    if (layout.empty() && !header && !decoy) return false;
+    const bool readableHeader =
+        header && VersionFromMagic(std::string_view(magic, 16)) <= NewestReadableVersion;
+    told = layout == Layout571 && !readableHeader;
+    return true;
 }
 
 bool TPFile::ReadImageBoard() {

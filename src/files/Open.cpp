@@ -6,6 +6,7 @@
 #include "common/MsgBox.h"
 #include "common/TextHelpers.h"
 #include "container/File.h"
+#include "container/ImageBoard.h"
 #include "container/PFile.h"
 #include "files/BoardLock.h"
 #include "files/FilePaths.h"
@@ -39,6 +40,17 @@ std::vector<std::string> Existing(const std::vector<std::string>& paths) {
 
 }  // namespace
 
+bool RefuseUnreadableBoard(const std::string& path) {
+    const std::string ext = FileExtension(path);
+    bool told = false;
+    if ((ext != ".jpg" && ext != ".jpeg") || !HoldsUnreadableBoard(path, told)) return false;
+    // An open that failed for another reason (the file held, not readable...) has said so.
+    if (!told && (LastOpenResult == OpenOk || LastOpenResult == OpenFormatError))
+        ShowErrorBox("ﾌｧｲﾙ " + path +
+                     "\rはﾎﾞｰﾄﾞのﾃﾞｰﾀが壊れているため開けません。\rﾌｧｲﾙは変更せずにそのまま残してあります。");
+    return true;
+}
+
 bool OpenFileAsBoard(TOpenContext& context, const std::string& path) {
     const std::string ext = FileExtension(path);
     std::unique_ptr<TObj> board;
@@ -50,9 +62,10 @@ bool OpenFileAsBoard(TOpenContext& context, const std::string& path) {
         board = std::make_unique<TObj>(path);
         if (board->Kind == 0) {
             board.reset();
-            // A board another copy of the program holds has been reported as in use: no picture of it
-            // takes the open board's place.
-            if ((ext == ".jpg" || ext == ".jpeg") && LastOpenResult != OpenInUse)
+            // A board another copy of the program holds has been reported as in use, and a damaged
+            // board is no picture: neither takes the open board's place.
+            if ((ext == ".jpg" || ext == ".jpeg") && LastOpenResult != OpenInUse &&
+                !RefuseUnreadableBoard(path))
                 board = PictureBoard(path, ext);
         } else if (!UnlockBoard(*board)) {
             board.reset();

@@ -25,6 +25,11 @@ struct TOpenContext {
 // False when the file could not be opened or the user kept the open board.
 bool OpenFileAsBoard(TOpenContext& context, const std::string& path);
 
+// A JPEG board that did not open (cut short, its directory damaged, or of a newer version) is no
+// picture to open in its place: saving that picture would put it over the board for good.  True
+// for such a file, after saying so unless the reader already has.
+bool RefuseUnreadableBoard(const std::string& path);
+
 // The files the user picks in the open dialog of the title (pictures and boards first); empty when
 // cancelled.
 std::vector<std::string> AskFilesToOpen(const std::string& title);

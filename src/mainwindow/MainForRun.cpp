@@ -34,6 +34,7 @@
 #include "files/BoardLock.h"
 #include "files/Folders.h"
 #include "files/Import.h"
+#include "files/Open.h"
 #include "kinds/ExeLaunch.h"
 #include "mainwindow/CaptureServerHost.h"
 #include "mainwindow/EditorFontSize.h"
@@ -199,9 +200,14 @@ void TMainForRunF::OpenStartBoard() {
         return !candidate.empty() && candidate != programPath && candidate[0] != '*' &&
                ExtensionOf(candidate) != "qzs" && QFileInfo(QString::fromStdString(candidate)).isFile();
     };
+    // A JPEG board that would not open is not taken for its picture, which a save would put over it.
+    bool unreadableBoard = false;
     const auto open = [&](const std::string& candidate) {
         auto opened = std::make_unique<TObj>(candidate);
-        if (opened->Kind == KindBare) opened.reset();
+        if (opened->Kind == KindBare) {
+            opened.reset();
+            if (LastOpenResult != OpenInUse && RefuseUnreadableBoard(candidate)) unreadableBoard = true;
+        }
         // A board that keeps files from being dropped on it opens only as its own program.
         if (opened && opened->PFile && (opened->PFile->Header.BoardOptions() & kOwnProgramOnly) &&
             candidate != programPath)
@@ -225,7 +231,7 @@ void TMainForRunF::OpenStartBoard() {
     bool heldBoard = false;
     if (!board && openable(path) && IsBoardExtension(ext)) {
         board = open(path);
-        heldBoard = !board && LastOpenResult == OpenInUse;
+        heldBoard = !board && (LastOpenResult == OpenInUse || unreadableBoard);
     }
     // A picture named as the document is the board itself.
     const bool pictureTried = !board && !heldBoard && openable(path) && IsPictureExtension(ext);

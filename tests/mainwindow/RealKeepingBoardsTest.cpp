@@ -69,7 +69,8 @@ TEST_F(RealKeepingBoardsTest, AskedToEndFromOutsideTheProgramAsksWhetherToSaveTh
 
         ::kill(static_cast<pid_t>(shown.program.processId()), SIGTERM);
         const std::string question = AwaitWindow("^終了$", 10000);
-        ASSERT_FALSE(question.empty()) << "the program ended on SIGTERM without asking about the changed board";
+        ASSERT_FALSE(question.empty())
+            << "the program ended on SIGTERM without asking about the changed board";
         EXPECT_EQ(shown.program.state(), QProcess::Running);
         QStringList keys = {"windowfocus", "--sync", QString::fromStdString(question), "key"};
         keys << QString(c.answer).split(' ');
@@ -83,6 +84,33 @@ TEST_F(RealKeepingBoardsTest, AskedToEndFromOutsideTheProgramAsksWhetherToSaveTh
             EXPECT_EQ(Bytes(path), before) << "ending without saving changed the file";
         }
     }
+}
+
+// A board file cut short on the disk (a copy that stopped half-way, a full memory stick) still
+// starts with its picture.  Named on the command line, it is reported, and the new board that
+// opens instead is saved elsewhere: what is left of the board is never overwritten.
+TEST_F(RealKeepingBoardsTest, ACutBoardIsReportedAndClosingSavingLeavesWhatIsLeftOfIt) {
+    const QByteArray whole = Bytes(MakeBoard(kBoardWidth, kBoardHeight));
+    const std::string path = env_.Folder() + "/cut.jpeg";
+    const QByteArray cut = whole.left(whole.size() / 2);
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(cut), cut.size());
+    }
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(shown.program, {QString::fromStdString(path)}));
+    const std::string box = AwaitWindow("^エラー$", 15000);
+    ASSERT_FALSE(box.empty()) << "the cut board was opened without a word";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(shown.window, shown.x, shown.y, shown.width, shown.height));
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, shown.x, shown.y, shown.width, shown.height));
+    ASSERT_TRUE(
+        Drag(QString::fromStdString(shown.window), shown.width / 5, shown.width * 3 / 5, shown.height / 4));
+    QThread::msleep(300);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+    EXPECT_EQ(Bytes(path), cut) << "saving at the end wrote over the cut board";
 }
 
 }  // namespace real_keeping_boards_test
