@@ -127,8 +127,10 @@ bool EncodeBoardPicture(const TPreviewPicture* picture, bool search, std::vector
 
 std::int32_t TPFile::SaveImageBoard(const std::string& path, const TPreviewPicture* preview) {
     using namespace image_board;
-    // The file the board works on is updated, never replaced under it.
-    if (!CurrentPath.empty() && IsSameFile(path, CurrentPath)) return SaveImageBoardInPlace(preview);
+    // The file the board works on is updated, never replaced under it; one no longer at the path
+    // (deleted or renamed meanwhile) is left alone and the path gets the board anew.
+    if (!CurrentPath.empty() && IsSameFile(path, CurrentPath) && MainFile && MainFile->IsAt(path))
+        return SaveImageBoardInPlace(preview);
     PumpHold hold;
     SavePath = path;
     platform::File file;

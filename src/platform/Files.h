@@ -36,6 +36,9 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
     std::int64_t Size() const;
+    // Whether `path` names this very file now: not when the file has been deleted or renamed since,
+    // or another file has been put in its place.
+    bool IsAt(const std::string& path) const;
     // Positioned reads and writes; they return the number of bytes moved, -1 on error.
     std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t count) const;
     std::int64_t WriteAt(std::int64_t offset, const void* buffer, std::int64_t count);

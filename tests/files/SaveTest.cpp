@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -98,6 +99,35 @@ TEST_F(SaveTest, SaveAsWithAnotherExtensionWritesAJpegBoard) {
     EXPECT_EQ(documentPath, folder + "/a.jpeg");
     EXPECT_TRUE(OpensWithInner(folder + "/a.jpeg"));
     EXPECT_FALSE(platform::FileExists(folder + "/a.bmp"));
+}
+
+// The board's file is deleted or renamed while the board is open (another window of the desktop's
+// file browser, a tidying script).  Saving must put the board at its path again, not into the
+// file that is gone from there.
+TEST_F(SaveTest, ABoardWhoseFileWentAwayWhileOpenIsSavedAtItsPathAgain) {
+    const std::string path = folder + "/lesson.jpeg";
+    const std::string moved = folder + "/moved.jpeg";
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "renamed" : "deleted");
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+        auto opened = std::make_unique<TObj>(path);
+        ASSERT_NE(opened->Kind, 0);
+        const std::string before = Bytes(path);
+        new TObj(opened.get(), "Added", KindControl, 0x8000);
+        if (rename)
+            ASSERT_EQ(std::rename(path.c_str(), moved.c_str()), 0);
+        else
+            ASSERT_TRUE(platform::RemoveFile(path));
+        context.Board = opened.get();
+        documentPath = path;
+        EXPECT_EQ(SaveBoard(context), path);
+        opened.reset();
+        TObj saved(path);
+        ASSERT_NE(saved.Kind, 0) << "nothing that opens is at the board's path";
+        EXPECT_NE(saved.FindChildByPath("Added"), nullptr) << "the change did not reach the board's path";
+        if (rename) EXPECT_EQ(Bytes(moved), before) << "the renamed file was written instead";
+        context.Board = board.get();
+    }
 }
 
 TEST_F(SaveTest, OlderLayoutEntryWritesABoardTheOpenerStillReads) {

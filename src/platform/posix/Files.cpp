@@ -215,6 +215,13 @@ std::int64_t File::Size() const {
     return st.st_size;
 }
 
+bool File::IsAt(const std::string& path) const {
+    struct stat open {};
+    struct stat named {};
+    if (fd_ < 0 || ::fstat(fd_, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::int64_t count) const {
     if (fd_ < 0 || offset < 0 || count < 0) return -1;
     auto* out = static_cast<char*>(buffer);
