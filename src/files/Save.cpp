@@ -117,6 +117,15 @@ void MarkSaved(const TSaveContext& context) {
     if (context.Saved) context.Saved();
 }
 
+// A save under a new name that failed leaves the board under its former name: the next save goes
+// where the board came from, not over the file that could not be written (another's board, say).
+void KeepFormerName(std::string& documentPath, const std::string& former) {
+    if (documentPath == former) return;
+    documentPath = former;
+    if (!former.empty()) BoardNetServices().SwitchHeldPageFile(former);
+    MainWindowServices().RequestTitleRefresh();
+}
+
 }  // namespace
 
 std::string SaveBoard(TSaveContext& context) {
@@ -259,6 +268,7 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
         part->RenderPage(part, image, -1.0, 1.0, 1.0);
         if (!image.SavePngFile(path, true)) ShowErrorBox("ファイルの保存エラーが発生しました。");
     } else if (FileExtension(path) == ".qzr") {
+        const std::string previous = documentPath;
         if (isBoard) {
             documentPath = path;
             BoardNetServices().SwitchHeldPageFile(path);
@@ -268,8 +278,10 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
         const std::int32_t result = part->SaveDocument(path, true, 100);
         BeginProgress("", false);
         if (isBoard && result == 0) MarkSaved(context);
+        if (isBoard && result != 0) KeepFormerName(documentPath, previous);
     } else {
         path = WithoutExtension(path) + ".jpeg";
+        const std::string previous = documentPath;
         if (isBoard && type == SaveTypeBoard) {
             documentPath = path;
             BoardNetServices().SwitchHeldPageFile(path);
@@ -283,6 +295,8 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
             if (isBoard && type == SaveTypeBoard && result == 0) {
                 StoreLastSaveFileName(path);
                 MarkSaved(context);
+            } else if (isBoard && type == SaveTypeBoard) {
+                KeepFormerName(documentPath, previous);
             }
         } else {
             auto copy = std::make_unique<TObj>(nullptr, *part, true, 0x8000);

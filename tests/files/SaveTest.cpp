@@ -130,6 +130,27 @@ TEST_F(SaveTest, ABoardWhoseFileWentAwayWhileOpenIsSavedAtItsPathAgain) {
     }
 }
 
+// Save under a new name onto a file that cannot be written: the board keeps its former name, so
+// that the next overwrite save does not go to the file chosen (another copy's board, say).
+TEST_F(SaveTest, AFailedSaveAsLeavesTheBoardUnderItsFormerName) {
+    const std::string former = folder + "/former.jpeg";
+    const std::string held = folder + "/held.jpeg";
+    ASSERT_EQ(board->SaveAsImageBoard(held), 0);
+    const std::string heldBytes = Bytes(held);
+    // Another running copy has that board open for writing.
+    const platform::File holder = platform::File::Open(
+        held, platform::Access::ReadWrite, platform::ShareMode::Read, platform::Disposition::OpenExisting);
+    ASSERT_TRUE(holder.IsOpen());
+    for (const std::string& chosen : {held, folder + "/gone/new.jpeg", folder + "/gone/new.qzr"}) {
+        SCOPED_TRACE(chosen);
+        documentPath = former;
+        dialogs.answers.push_back({chosen});
+        SaveBoardAs(context, SaveTypeBoard, nullptr);
+        EXPECT_EQ(documentPath, former);
+    }
+    EXPECT_EQ(Bytes(held), heldBytes);
+}
+
 TEST_F(SaveTest, OlderLayoutEntryWritesABoardTheOpenerStillReads) {
     dialogs.answers.push_back({folder + "/old.jpeg"});
     dialogs.filterAnswers.push_back(3);
