@@ -113,5 +113,18 @@ TEST_F(RealKeepingBoardsTest, ACutBoardIsReportedAndClosingSavingLeavesWhatIsLef
     EXPECT_EQ(Bytes(path), cut) << "saving at the end wrote over the cut board";
 }
 
+// The board's file is deleted while the lesson goes on (a tidy-up in the file browser).  Closing
+// with a save puts the board, stroke and all, back at its path.
+TEST_F(RealKeepingBoardsTest, ABoardWhoseFileWasDeletedWhileOpenIsSavedAtItsPathOnClosing) {
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+    test::SavedStroke stroke;
+    ASSERT_NO_FATAL_FAILURE(StrokeAndSave(shown, path, stroke));
+    EXPECT_GT(InkAlong(stroke.layer, stroke.width, stroke.x0, stroke.x1, stroke.row), 0)
+        << "the saved board lacks the stroke";
+}
+
 }  // namespace real_keeping_boards_test
 }  // namespace tallisk
