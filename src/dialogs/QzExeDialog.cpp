@@ -118,12 +118,20 @@ void TQzExeDialogF::Build() {
         tabs_->addTab(page, QString::fromUtf8(caption));
         grids.push_back(grid);
     }
-    // Check boxes fill two columns; the other controls take a row with their label.
-    const auto place = [&](std::int32_t tab, QWidget* widget, const std::string& label, bool pair) {
+    // Check boxes fill two columns, and so do the first tab's lists with their labels, so that
+    // the dialog fits a small screen; the other controls take a row with their label.
+    enum class TPlace { Row, Half, Pair };
+    const auto placeAs = [&](std::int32_t tab, QWidget* widget, const std::string& label, TPlace how) {
         QGridLayout* grid = grids[static_cast<std::size_t>(tab)];
         auto& [row, column] = at[static_cast<std::size_t>(tab)];
-        if (pair) {
+        if (how == TPlace::Pair) {
             grid->addWidget(widget, row, column * 2, 1, 2);
+            if (++column == 2) column = 0, ++row;
+            return;
+        }
+        if (how == TPlace::Half) {
+            if (!label.empty()) grid->addWidget(Label(label, widget->parentWidget()), row, column * 2);
+            grid->addWidget(widget, row, column * 2 + 1);
             if (++column == 2) column = 0, ++row;
             return;
         }
@@ -132,18 +140,21 @@ void TQzExeDialogF::Build() {
         grid->addWidget(widget, row, label.empty() ? 0 : 1, 1, label.empty() ? 4 : 3);
         ++row;
     };
+    const auto place = [&](std::int32_t tab, QWidget* widget, const std::string& label, bool pair) {
+        placeAs(tab, widget, label, pair ? TPlace::Pair : TPlace::Row);
+    };
     const auto tabPage = [&](std::int32_t tab) { return tabs_->widget(tab); };
 
     // 基本設定: the size, the background colour and the window, then the table's controls.
     sizeList_ = new QComboBox(tabPage(TabBasic));
     sizeList_->setObjectName("QzSizeCBox");
     connect(sizeList_, &QComboBox::activated, this, [this] { QzSizeCBoxSelect(); });
-    place(TabBasic, sizeList_, "画像ｻｲｽﾞ", false);
+    placeAs(TabBasic, sizeList_, "画像ｻｲｽﾞ", TPlace::Half);
     colourBox_ = new QPushButton(tabPage(TabBasic));
     colourBox_->setObjectName("BkColorShape");
     colourBox_->setFixedSize(48, 22);
     connect(colourBox_, &QPushButton::clicked, this, [this] { BkColorShapeMouseDown(); });
-    place(TabBasic, colourBox_, "背景色", false);
+    placeAs(TabBasic, colourBox_, "背景色", TPlace::Half);
     for (const TSettingControl& c : SettingControls()) {
         QWidget* widget = MakeControl(c, tabPage(c.Tab));
         const bool pair = c.Kind == TControlKind::Check;
@@ -183,7 +194,8 @@ void TQzExeDialogF::Build() {
             place(TabFolders, row, "", false);
             continue;
         }
-        place(c.Tab, widget, pair ? std::string() : c.Caption, pair);
+        placeAs(c.Tab, widget, pair ? std::string() : c.Caption,
+                pair ? TPlace::Pair : c.Tab == TabBasic ? TPlace::Half : TPlace::Row);
         if (name == "AutoStartNetServerCBox" || name == "AutoStartNetConnectCBox") {
             // Only the person's own tick lets the board share itself at start-up.
             connect(static_cast<QCheckBox*>(widget), &QCheckBox::clicked, this, [](bool checked) {
@@ -207,17 +219,17 @@ void TQzExeDialogF::Build() {
     for (const char* item : {"白板背景", "透明背景", "カメラ背景", "ファイル背景"})
         pageBackList_->addItem(QString::fromUtf8(item));
     connect(pageBackList_, &QComboBox::activated, this, [this] { UpdateData(pageBackList_); });
-    place(TabBasic, pageBackList_, "背景", false);
+    placeAs(TabBasic, pageBackList_, "背景", TPlace::Half);
     windowList_ = new QComboBox(tabPage(TabBasic));
     windowList_->setObjectName("WindowModeCBox");
     for (const char* item : {"標準ｳｨﾝﾄﾞｳ表示", "前面ｳｨﾝﾄﾞｳ表示", "全画面表示"})
         windowList_->addItem(QString::fromUtf8(item));
     connect(windowList_, &QComboBox::activated, this, [this] { UpdateData(windowList_); });
-    place(TabBasic, windowList_, "表示設定", false);
+    placeAs(TabBasic, windowList_, "表示設定", TPlace::Half);
     monitorList_ = new QComboBox(tabPage(TabBasic));
     monitorList_->setObjectName("MonitorCBox");
     connect(monitorList_, &QComboBox::activated, this, [this] { UpdateData(monitorList_); });
-    place(TabBasic, monitorList_, "モニタ", false);
+    placeAs(TabBasic, monitorList_, "モニタ", TPlace::Half);
     for (QComboBox* box : {pageBackList_, windowList_, monitorList_})
         controls_[box->objectName().toStdString()] = box;
     controls_["QzSizeCBox"] = sizeList_;

@@ -59,9 +59,9 @@ TEST_F(RealButtonLayoutTest, TheStandardBarChosenInTheLayoutDialogReachesTheBarA
         OpenFromBar(shown.window, shown.width, shown.height, kSettingsSlot, "^設定 - ", settings));
     int sw = 0, sh = 0;
     ASSERT_NO_FATAL_FAILURE(SizeOf(settings, sw, sh));
-    // "ボタン配置" opens the first of the tool buttons under the basic tab's lists, at the left; the
-    // dialog's OK sits in the row along its bottom.
-    ASSERT_TRUE(Click(QString::fromStdString(settings), 126, sh - 92));
+    // "ボタン配置" opens the first of the tool buttons under the basic tab's lists, at the left (the
+    // tab's rows start at its top); the dialog's OK sits in the row along its bottom.
+    ASSERT_TRUE(Click(QString::fromStdString(settings), 126, 334));
     const std::string layout = AwaitWindow("^ﾎﾞﾀﾝ配置設定", 10000);
     ASSERT_FALSE(layout.empty()) << "\"ボタン配置\" opened no layout dialog";
     int lw = 0, lh = 0;

@@ -65,12 +65,12 @@ inline void CompileBoard(TObj& board) {
 }
 
 // An X server of the test's own on a display no one else uses.
-// The tests' own X server: 1024×768 at 96 dpi, no TCP.
+// The tests' own X server: 1024×768 unless a test asks for another screen, at 96 dpi, no TCP.
 class XServer : public OwnXvfb {
 public:
-    XServer()
+    explicit XServer(const char* screen = "1024x768x24")
         : OwnXvfb(100 + static_cast<int>(getpid() % 400),
-                  {"-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"}) {}
+                  {"-screen", "0", screen, "-dpi", "96", "-nolisten", "tcp"}) {}
 };
 
 struct ProgramStop {
@@ -101,6 +101,9 @@ struct SavedStroke {
 
 class RealWindowTest : public ::testing::Test {
 protected:
+    RealWindowTest() = default;
+    // A screen of another size, such as "800x600x24".
+    explicit RealWindowTest(const char* screen) : x_(screen) {}
     void SetUp() override {
         if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     }
