@@ -83,7 +83,9 @@ bool TQzExeDM::CopyToClipboard(bool cut, std::uint64_t window) {
 
 TPastedPart TQzExeDM::MakePastePart(const platform::ClipboardData& data, std::uint64_t window) {
     TPastedPart paste;
-    if (DragState != DragNone) return paste;
+    // Nothing is pasted in the middle of a gesture; a button whose release has ended its gesture
+    // (the dialog button that opened the dialog pasting now) leaves none under way.
+    if (DragState != DragNone && DragState != DragConsumed) return paste;
     if (!data.LocalFiles.empty()) {
         paste.Files = data.LocalFiles;
         return paste;

@@ -217,6 +217,29 @@ TEST_F(MenuAndPartsTest, PastedTextIsCutToAThousandCharacters) {
     EXPECT_EQ(paste.Part->Text.size(), 500u + 500u * 3u);
 }
 
+TEST_F(MenuAndPartsTest, TextPastesUnlessAGestureIsUnderWay) {
+    platform::ClipboardData data;
+    data.Text = "pasted words";
+    const struct {
+        std::int32_t state;
+        bool pasted;
+    } cases[] = {{DragNone, true},
+                 // The dialog button's release ended its gesture: the dialog it opened pastes.
+                 {DragConsumed, true},
+                 {DragPenFirst, false},
+                 {DragLasso, false},
+                 {DragOnSelection, false}};
+    for (const auto& c : cases) {
+        dm.DragState = c.state;
+        TPastedPart paste = dm.MakePastePart(data, 1);
+        EXPECT_EQ(paste.Part != nullptr, c.pasted) << "drag state " << c.state;
+        if (paste.Part) {
+            EXPECT_EQ(paste.Part->Text, "pasted words");
+        }
+    }
+    dm.DragState = DragNone;
+}
+
 TEST_F(MenuAndPartsTest, InkOfOnePageBecomesADrawImagePartAndOnlyThatPageIsEmptied) {
     dm.FlushLayers();
     TObj& board = *env.board;

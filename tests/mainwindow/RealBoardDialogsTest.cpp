@@ -2,11 +2,13 @@
 // screen too.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <string>
 
 #include "RealWindowEnv.h"
+#include "parts/Obj.h"
 
 namespace tallisk {
 namespace real_board_dialogs_test {
@@ -16,6 +18,47 @@ using test::RealWindowTest;
 
 // From the command dialog's focused save button on to its "設定".
 constexpr int kTabsToSettings = 5;
+// From the new/add dialog's focused cancel button on to its "貼付け", enabled while the clipboard
+// holds something.
+constexpr int kNewAddTabsToPaste = 3;
+
+class RealBoardDialogsTest : public RealWindowTest {};
+
+TEST_F(RealBoardDialogsTest, PasteInTheNewAddDialogPutsTheClipboardTextOnTheBoard) {
+    const std::string path = MakeBoard(800, 600);
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    // Another program copied a text.
+    const QString copied = QString::fromStdString(env_.Folder() + "/copied.txt");
+    {
+        QFile file(copied);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("pasted words");
+    }
+    ASSERT_TRUE(Run("xclip", {"-selection", "clipboard", "-i", copied}).has_value()) << "xclip is missing";
+
+    ASSERT_NO_FATAL_FAILURE(PressNewAddButton(QString::fromStdString(shown.window), shown.width, shown.height,
+                                              kNewAddTabsToPaste));
+    ASSERT_TRUE(AwaitClosed("^新規・追加$")) << "貼付け left the new/add dialog open";
+    // The paste lands once the board has run the posted command: black letters above the bar.
+    TImg screen(1, 1);
+    const auto lettered = [&] {
+        if (!Screenshot(screen)) return false;
+        for (int y = shown.y; y < shown.y + shown.height - test::kButtonSide; ++y)
+            for (int x = shown.x; x < shown.x + shown.width; ++x)
+                if ((screen.Row(y)[x] & 0xFFFFFFu) == 0) return true;
+        return false;
+    };
+    const bool landed = test::WaitFor(lettered, 5000);
+    KeepScreenshot("real-board-dialogs-paste.png");
+    ASSERT_TRUE(landed) << "no pasted text shows on the board";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+
+    TObj saved(path);
+    int pasted = 0;
+    for (const auto& child : saved.Children) pasted += child->Kind == KindText && child->Text == "pasted words";
+    EXPECT_EQ(pasted, 1) << "the saved board does not hold the pasted text";
+}
 
 // The program on an 800 × 600 screen, the smallest a classroom projector shows.
 class RealBoardDialogsSmallScreenTest : public RealWindowTest {
