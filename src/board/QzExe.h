@@ -423,6 +423,8 @@ public:
 
     // --- page moves, deletes and the page-edit dialog (QzExePageEdit.cpp) ---
     void RemoveBoardPage();
+    // Erases the drawing of the board's only page, undoably, before the page is emptied.
+    void EraseLastPageLayer();
     // Moves the board's current page to `target`; a negative target is one step forward or back.
     void MoveBoardPage(bool forward, std::int32_t target);
     void EditPagesWithDialog();

@@ -44,8 +44,17 @@ TObj* TQzExeDM::PageItemTarget() const {
     return Board && selected && Board->ContainsPart(selected) ? selected : Board;
 }
 
+void TQzExeDM::EraseLastPageLayer() {
+    // The board's only page stays and is emptied: its drawing goes first as an erase of its own,
+    // which undo brings back (undoing the deletion brings back only the parts).
+    if (!Board || Board->PageCount() != 1) return;
+    SelectPageLayer();
+    EraseWholeLayer();
+}
+
 void TQzExeDM::RemoveBoardPage() {
     if (!Board) return;
+    EraseLastPageLayer();
     ReleaseLayersForRenumbering();
     // The part tree renumbers the layer streams of the open board with its pages.
     Board->DeletePage(Board->CurPage, nullptr);
@@ -123,7 +132,13 @@ void TQzExeDM::ShufflePageRange(std::int32_t start, std::int32_t end, std::int32
 
 void TQzExeDM::DeletePageRange(std::int32_t start, std::int32_t end) {
     if (!Board) return;
-    for (std::int32_t page = end; page >= start; --page) Board->DeletePage(page, nullptr);
+    for (std::int32_t page = end; page >= start; --page) {
+        if (Board->PageCount() == 1) {
+            EraseLastPageLayer();
+            ReleaseLayersForRenumbering();
+        }
+        Board->DeletePage(page, nullptr);
+    }
 }
 
 void TQzExeDM::EditPagesWithDialog() {

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
+#include <cstdio>
 #include <QString>
 #include <string>
 
@@ -58,6 +60,53 @@ TEST_F(RealBoardDialogsTest, PasteInTheNewAddDialogPutsTheClipboardTextOnTheBoar
     int pasted = 0;
     for (const auto& child : saved.Children) pasted += child->Kind == KindText && child->Text == "pasted words";
     EXPECT_EQ(pasted, 1) << "the saved board does not hold the pasted text";
+}
+
+// A drawn stroke on the only page, deleted from the page list (削除 empties the last page) and
+// brought back by the tool bar's undo: the saved board keeps the stroke.
+TEST_F(RealBoardDialogsTest, UndoAfterDeletingTheOnlyPageBringsItsDrawingBack) {
+    const std::string path = MakeBoard(800, 600);
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+    const int width = shown.width, height = shown.height, strokeY = height / 4;
+    TImg screen(1, 1);
+    // Whether the screen shows ink in the middle of the stroke.
+    const auto inked = [&] {
+        if (!Screenshot(screen)) return false;
+        for (int y = strokeY - 4; y <= strokeY + 4; ++y)
+            if ((screen.Row(shown.y + y)[shown.x + width * 2 / 5] & 0xFFFFFFu) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(Drag(id, width / 5, width * 3 / 5, strokeY));
+    ASSERT_TRUE(test::WaitFor(inked, 5000)) << "the stroke does not show";
+
+    ASSERT_TRUE(Key(id, "ctrl+g"));
+    const std::string list = AwaitWindow("^ページ一覧", 10000);
+    ASSERT_FALSE(list.empty()) << "Ctrl+G showed no page list";
+    int lx = 0, ly = 0, lw = 0, lh = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(list, lx, ly, lw, lh));
+    // The buttons along the list's bottom, 52 pixels apart: 削除 is the third, 閉じる the twelfth.
+    const QString listId = QString::fromStdString(list);
+    ASSERT_TRUE(Click(listId, 2 * 52 + 26, lh - 26));
+    ASSERT_TRUE(test::WaitFor([&] { return !inked(); }, 5000)) << "削除 left the drawing on the page";
+    ASSERT_TRUE(Click(listId, 11 * 52 + 26, lh - 26));
+    ASSERT_TRUE(AwaitClosed("^ページ一覧")) << "閉じる did not close the page list";
+
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kUndoButton), height - test::kButtonSide / 2));
+    const bool back = test::WaitFor(inked, 5000);
+    KeepScreenshot("real-board-dialogs-undo-delete.png");
+    EXPECT_TRUE(back) << "undo did not bring the drawing back";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+
+    test::SavedStroke stroke;
+    ASSERT_NO_FATAL_FAILURE(test::ReadSavedLayer(path, stroke.layer, stroke.width, stroke.height));
+    const std::int32_t row = strokeY * stroke.height / height;
+    const std::int32_t x0 = (width / 5 + 10) * stroke.width / width, x1 = (width * 3 / 5 - 10) * stroke.width / width;
+    std::int32_t ink = 0;
+    for (std::int32_t y = row - 3; y <= row + 3; ++y)
+        ink = std::max(ink, test::InkAlong(stroke.layer, stroke.width, x0, x1, y));
+    EXPECT_GT(ink, (x1 - x0) / 2) << "the saved page lost its drawing";
 }
 
 // The program on an 800 × 600 screen, the smallest a classroom projector shows.
