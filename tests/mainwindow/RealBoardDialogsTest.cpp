@@ -109,6 +109,45 @@ TEST_F(RealBoardDialogsTest, UndoAfterDeletingTheOnlyPageBringsItsDrawingBack) {
     EXPECT_GT(ink, (x1 - x0) / 2) << "the saved page lost its drawing";
 }
 
+// The settings dialog's 録音設定 edits the recording format on a sample sound part that it takes
+// away again; undo afterwards does not bring that part onto the board.
+TEST_F(RealBoardDialogsTest, UndoAfterTheRecordingSettingsAddsNoSoundPart) {
+    const std::string path = MakeBoard(800, 600);
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+    ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, shown.width, shown.height, kTabsToSettings));
+    const std::string settings = AwaitWindow("^設定 - ", 10000);
+    ASSERT_FALSE(settings.empty()) << "\"設定\" opened no settings dialog";
+    // 録音設定 is the first of the second row of buttons under the first tab's lists (whose rows
+    // start at the tab's top).
+    ASSERT_TRUE(Click(QString::fromStdString(settings), 126, 362));
+    const std::string editor = AwaitWindow("^ｻｳﾝﾄﾞ編集", 10000);
+    ASSERT_FALSE(editor.empty()) << "録音設定 opened no sound editor";
+    ASSERT_TRUE(Key(QString::fromStdString(editor), "Escape"));
+    ASSERT_TRUE(AwaitClosed("^ｻｳﾝﾄﾞ編集")) << "Escape did not close the sound editor";
+    ASSERT_TRUE(Key(QString::fromStdString(settings), "Escape"));
+    ASSERT_TRUE(AwaitClosed("^設定 - ")) << "Escape did not close the settings dialog";
+
+    // The sample part would show as a black loudspeaker in the middle of the board.
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(shown.width, test::kUndoButton), shown.height - test::kButtonSide / 2));
+    TImg screen(1, 1);
+    const bool appeared = test::WaitFor(
+        [&] {
+            if (!Screenshot(screen)) return false;
+            for (int y = shown.y + shown.height / 2 - 60; y < shown.y + shown.height / 2 + 60; ++y)
+                for (int x = shown.x + shown.width / 2 - 80; x < shown.x + shown.width / 2 + 80; ++x)
+                    if ((screen.Row(y)[x] & 0xFFFFFFu) == 0) return true;
+            return false;
+        },
+        2000);
+    KeepScreenshot("real-board-dialogs-recording-settings-undo.png");
+    EXPECT_FALSE(appeared) << "undo put the recording settings' sample sound part on the board";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+    TObj saved(path);
+    for (const auto& child : saved.Children) EXPECT_NE(child->Kind, KindSound) << child->Name;
+}
+
 // The program on an 800 × 600 screen, the smallest a classroom projector shows.
 class RealBoardDialogsSmallScreenTest : public RealWindowTest {
 protected:

@@ -316,7 +316,9 @@ void TSoundEditF::EditRecordingFormat(TObj& board, std::int32_t& format, const K
         editor.exec();
         if (editor.Committed && sound) format = static_cast<std::int32_t>(sound->GetFormatCode());
     }
-    part->RemoveFromParent(-1, nullptr);
+    // The sample part leaves without an undo entry: undo never brings back a part the person
+    // never added.
+    part->RemoveFromParent(-3, nullptr);
 }
 
 void TSoundEditF::EditPart(TObj& part, const KeyForwarder& keys) {
