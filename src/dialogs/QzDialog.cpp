@@ -18,6 +18,7 @@
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
 #include "dialogs/FloatingPanel.h"
+#include "dialogs/BoardKeys.h"
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/QzExePanel2.h"
 #include "dialogs/QzNew.h"
@@ -197,6 +198,12 @@ void TQzDialogF::Refresh() {
         if (button->isCheckable()) button->setChecked(view.Down[static_cast<std::size_t>(id)]);
     }
     Button(HideOrShowToolBtn)->setText(QString::fromStdString(view.HideToolCaption));
+}
+
+void TQzDialogF::keyPressEvent(QKeyEvent* event) {
+    // The board's shortcuts (F1 for help, Shift+F1 for the grid, the page keys) work here too.
+    ForwardKeyToBoard(*event);
+    QDialog::keyPressEvent(event);
 }
 
 void TQzDialogF::showEvent(QShowEvent* event) {

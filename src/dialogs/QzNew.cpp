@@ -10,6 +10,7 @@
 #include "common/forms/QtFormScaling.h"
 #include "container/File.h"
 #include "common/MsgBox.h"
+#include "dialogs/BoardKeys.h"
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/ToolButtonDrag.h"
 #include "dialogs/TeachingPages.h"
@@ -135,6 +136,12 @@ TQzNewF::TQzNewF(QWidget* owner) : QDialog(owner) {
 }
 
 TQzNewF::~TQzNewF() = default;
+
+void TQzNewF::keyPressEvent(QKeyEvent* event) {
+    // The board's shortcuts (F1 for help, Shift+F1 for the grid, the page keys) work here too.
+    ForwardKeyToBoard(*event);
+    QDialog::keyPressEvent(event);
+}
 
 void TQzNewF::showEvent(QShowEvent* event) {
     adjustSize();

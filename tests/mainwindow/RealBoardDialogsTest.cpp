@@ -148,6 +148,33 @@ TEST_F(RealBoardDialogsTest, UndoAfterTheRecordingSettingsAddsNoSoundPart) {
     for (const auto& child : saved.Children) EXPECT_NE(child->Kind, KindSound) << child->Name;
 }
 
+// While the command dialog has the keyboard, the board's shortcut Shift+F1 (which the dialog's
+// ｸﾞﾘｯﾄﾞ hint names) still shows the grid.
+TEST_F(RealBoardDialogsTest, TheGridShortcutWorksWhileTheCommandDialogHasTheKeyboard) {
+    const std::string path = MakeBoard(800, 600);
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+    TImg screen(1, 1);
+    // The grid's lines in the board's upper right corner, away from the dialog and the picture.
+    const auto gridded = [&] {
+        if (!Screenshot(screen)) return false;
+        int marked = 0;
+        for (int y = shown.y + 10; y < shown.y + 150; ++y)
+            for (int x = shown.x + shown.width - 200; x < shown.x + shown.width - 10; ++x)
+                marked += (screen.Row(y)[x] & 0xFFFFFFu) != 0xFFFFFFu;
+        return marked > 100;
+    };
+    ASSERT_FALSE(gridded()) << "the corner is not plain white to begin with";
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(shown.width, test::kDialogButton), shown.height - test::kButtonSide / 2));
+    const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
+    ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
+    ASSERT_TRUE(Key(QString::fromStdString(dialog), "shift+F1"));
+    const bool shownGrid = test::WaitFor(gridded, 5000);
+    KeepScreenshot("real-board-dialogs-grid-key.png");
+    EXPECT_TRUE(shownGrid) << "Shift+F1 in the command dialog showed no grid";
+}
+
 // The program on an 800 × 600 screen, the smallest a classroom projector shows.
 class RealBoardDialogsSmallScreenTest : public RealWindowTest {
 protected:
