@@ -114,10 +114,11 @@ TEST_F(SaveTest, ABoardWhoseFileWentAwayWhileOpenIsSavedAtItsPathAgain) {
         ASSERT_NE(opened->Kind, 0);
         const std::string before = Bytes(path);
         new TObj(opened.get(), "Added", KindControl, 0x8000);
-        if (rename)
+        if (rename) {
             ASSERT_EQ(std::rename(path.c_str(), moved.c_str()), 0);
-        else
+        } else {
             ASSERT_TRUE(platform::RemoveFile(path));
+        }
         context.Board = opened.get();
         documentPath = path;
         EXPECT_EQ(SaveBoard(context), path);
@@ -125,7 +126,9 @@ TEST_F(SaveTest, ABoardWhoseFileWentAwayWhileOpenIsSavedAtItsPathAgain) {
         TObj saved(path);
         ASSERT_NE(saved.Kind, 0) << "nothing that opens is at the board's path";
         EXPECT_NE(saved.FindChildByPath("Added"), nullptr) << "the change did not reach the board's path";
-        if (rename) EXPECT_EQ(Bytes(moved), before) << "the renamed file was written instead";
+        if (rename) {
+            EXPECT_EQ(Bytes(moved), before) << "the renamed file was written instead";
+        }
         context.Board = board.get();
     }
 }

@@ -15,6 +15,7 @@
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
+#include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
