@@ -195,7 +195,9 @@ void TQzExeDialogF::Build() {
             continue;
         }
         placeAs(c.Tab, widget, pair ? std::string() : c.Caption,
-                pair ? TPlace::Pair : c.Tab == TabBasic ? TPlace::Half : TPlace::Row);
+                pair                ? TPlace::Pair
+                : c.Tab == TabBasic ? TPlace::Half
+                                    : TPlace::Row);
         if (name == "AutoStartNetServerCBox" || name == "AutoStartNetConnectCBox") {
             // Only the person's own tick lets the board share itself at start-up.
             connect(static_cast<QCheckBox*>(widget), &QCheckBox::clicked, this, [](bool checked) {

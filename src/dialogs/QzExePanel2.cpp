@@ -1,7 +1,5 @@
 #include "dialogs/QzExePanel2.h"
 
-#include "dialogs/FloatingPanel.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +25,8 @@
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
+#include "dialogs/BoardKeys.h"
+#include "dialogs/FloatingPanel.h"
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/SettingsControls.h"
 #include "dialogs/SettingsFileFlows.h"
@@ -442,8 +442,7 @@ void TQzExePanel2F::hideEvent(QHideEvent* event) {
 
 void TQzExePanel2F::keyPressEvent(QKeyEvent* event) {
     // Board shortcuts keep working while a panel has the focus; Escape still closes it.
-    if (event->key() != Qt::Key_Escape && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-        if (QWidget* main = static_cast<QWidget*>(Forms().MainForm())) QApplication::sendEvent(main, event);
+    ForwardKeyToBoard(*event);
     QDialog::keyPressEvent(event);
 }
 

@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "board/BoardWindow.h"
+#include "common/MsgBox.h"
 #include "common/forms/QtFormScaling.h"
 #include "container/File.h"
-#include "common/MsgBox.h"
 #include "dialogs/BoardKeys.h"
 #include "dialogs/PlacedQDialog.h"
-#include "dialogs/ToolButtonDrag.h"
 #include "dialogs/TeachingPages.h"
+#include "dialogs/ToolButtonDrag.h"
 #include "files/Open.h"
 #include "parts/Services.h"
 

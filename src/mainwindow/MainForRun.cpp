@@ -1,5 +1,4 @@
 #include "mainwindow/MainForRun.h"
-#include "mainwindow/HitTest.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -39,6 +38,7 @@
 #include "mainwindow/CaptureServerHost.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/ExitPanel.h"
+#include "mainwindow/HitTest.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/OverlayWindow.h"

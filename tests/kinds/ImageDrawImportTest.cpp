@@ -8,8 +8,8 @@
 
 #include "ImagePagesTestEnv.h"
 #include "container/MemoryStream.h"
-#include "parts/Obj.h"
 #include "kinds/ImageObjDataGif.h"
+#include "parts/Obj.h"
 
 namespace tallisk::test {
 namespace image_draw_import_test {

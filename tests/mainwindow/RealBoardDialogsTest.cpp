@@ -4,9 +4,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QString>
 #include <algorithm>
 #include <cstdio>
-#include <QString>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -58,7 +58,8 @@ TEST_F(RealBoardDialogsTest, PasteInTheNewAddDialogPutsTheClipboardTextOnTheBoar
 
     TObj saved(path);
     int pasted = 0;
-    for (const auto& child : saved.Children) pasted += child->Kind == KindText && child->Text == "pasted words";
+    for (const auto& child : saved.Children)
+        pasted += child->Kind == KindText && child->Text == "pasted words";
     EXPECT_EQ(pasted, 1) << "the saved board does not hold the pasted text";
 }
 
@@ -102,7 +103,8 @@ TEST_F(RealBoardDialogsTest, UndoAfterDeletingTheOnlyPageBringsItsDrawingBack) {
     test::SavedStroke stroke;
     ASSERT_NO_FATAL_FAILURE(test::ReadSavedLayer(path, stroke.layer, stroke.width, stroke.height));
     const std::int32_t row = strokeY * stroke.height / height;
-    const std::int32_t x0 = (width / 5 + 10) * stroke.width / width, x1 = (width * 3 / 5 - 10) * stroke.width / width;
+    const std::int32_t x0 = (width / 5 + 10) * stroke.width / width,
+                       x1 = (width * 3 / 5 - 10) * stroke.width / width;
     std::int32_t ink = 0;
     for (std::int32_t y = row - 3; y <= row + 3; ++y)
         ink = std::max(ink, test::InkAlong(stroke.layer, stroke.width, x0, x1, y));
@@ -130,7 +132,8 @@ TEST_F(RealBoardDialogsTest, UndoAfterTheRecordingSettingsAddsNoSoundPart) {
     ASSERT_TRUE(AwaitClosed("^設定 - ")) << "Escape did not close the settings dialog";
 
     // The sample part would show as a black loudspeaker in the middle of the board.
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(shown.width, test::kUndoButton), shown.height - test::kButtonSide / 2));
+    ASSERT_TRUE(
+        Click(id, test::ButtonCentreX(shown.width, test::kUndoButton), shown.height - test::kButtonSide / 2));
     TImg screen(1, 1);
     const bool appeared = test::WaitFor(
         [&] {
@@ -166,7 +169,8 @@ TEST_F(RealBoardDialogsTest, TheGridShortcutWorksWhileTheCommandDialogHasTheKeyb
         return marked > 100;
     };
     ASSERT_FALSE(gridded()) << "the corner is not plain white to begin with";
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(shown.width, test::kDialogButton), shown.height - test::kButtonSide / 2));
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(shown.width, test::kDialogButton),
+                      shown.height - test::kButtonSide / 2));
     const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
     ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
     ASSERT_TRUE(Key(QString::fromStdString(dialog), "shift+F1"));

@@ -98,8 +98,8 @@ TEST_F(RealPartKindsTest, ABackgroundPictureFromAFileIsStoredAsItReadsBack) {
         ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
         const QString id = QString::fromStdString(shown.window);
         const int partX = shown.width / 2, partY = shown.height / 2 - kPartRise;
-        ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(partX), QString::number(partY), "click",
-                             "--repeat", "2", "--delay", "80", "1"}));
+        ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(partX), QString::number(partY),
+                             "click", "--repeat", "2", "--delay", "80", "1"}));
         const std::string editor = AwaitTitled(QStringLiteral("ﾃｷｽﾄ - note"));
         ASSERT_FALSE(editor.empty()) << "the text editor did not open";
         const QString editorId = QString::fromStdString(editor);
@@ -116,11 +116,12 @@ TEST_F(RealPartKindsTest, ABackgroundPictureFromAFileIsStoredAsItReadsBack) {
         QThread::msleep(1000);
         KeepScreenshot("real-part-kinds-background.png");
         ASSERT_TRUE(Click(frameId, kOkX, kOkY));
-        ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow(QStringLiteral("ﾃｷｽﾄ枠・背景 - note"), 200).empty(); },
-                                  5000))
+        ASSERT_TRUE(test::WaitFor(
+            [&] { return AwaitWindow(QStringLiteral("ﾃｷｽﾄ枠・背景 - note"), 200).empty(); }, 5000))
             << "OK did not close the frame and background dialog";
         ASSERT_TRUE(Key(editorId, "ctrl+Return"));
-        ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow(QStringLiteral("ﾃｷｽﾄ - note"), 200).empty(); }, 5000))
+        ASSERT_TRUE(
+            test::WaitFor([&] { return AwaitWindow(QStringLiteral("ﾃｷｽﾄ - note"), 200).empty(); }, 5000))
             << "Ctrl+Enter did not close the editor";
         ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
     }

@@ -197,8 +197,7 @@ TEST_F(RealPenToolsTest, TheLassoPanelBesideALoopAtTheTopEdgeCutsTheInkOut) {
     for (int y = inkY - 6; y <= inkY + 6; y += 2)
         EXPECT_EQ(InkAlong(layer, w, 190 * w / kBoardWidth, 310 * w / kBoardWidth, y * h / kBoardHeight), 0)
             << "the ink inside the loop is still in the layer on row " << y;
-    EXPECT_EQ(InkAlong(layer, w, 0, w, 250 * h / kBoardHeight), 0)
-        << "the loop itself was left in the layer";
+    EXPECT_EQ(InkAlong(layer, w, 0, w, 250 * h / kBoardHeight), 0) << "the loop itself was left in the layer";
 }
 
 }  // namespace real_pen_tools_test
