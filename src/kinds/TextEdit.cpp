@@ -73,8 +73,21 @@ void TTextEdit::SetTarget(TObj* part) {
     LoadFromTarget();
 }
 
+bool TTextEdit::ForgetPart(const TObj& part) {
+    if (!target_ || defaults_ || !part.ContainsPart(target_)) return false;
+    target_ = nullptr;
+    undoCopy_.reset();
+    return true;
+}
+
 void TTextEdit::ReportEdit() {
     if (!target_ || !undoCopy_ || defaults_) return;
+    // A target that left the board has nothing to report: the part the record would name is gone.
+    if (!board_ || !board_->ContainsPart(target_)) {
+        target_ = nullptr;
+        undoCopy_.reset();
+        return;
+    }
     ChangeHub().NotifyObjReplaced(undoCopy_.get(), target_, -1, nullptr);
     undoCopy_.reset();
 }

@@ -33,6 +33,9 @@ public:
     // target ends and goes to the change hub.
     void SetTarget(TObj* part);
     TObj* Target() const { return target_; }
+    // A part leaves the board (deleted, or replaced by undo or by a peer): when the target is it or
+    // lies inside it, the editor lets go of it without reporting an edit.  True when it did.
+    bool ForgetPart(const TObj& part);
     // Default-attributes mode: the target is the board tools' default text part, kept off every
     // board; it stays the working part, its edit is saved and never reported as a board change.
     void SetDefaultAttributesMode(bool on) { defaults_ = on; }

@@ -33,7 +33,9 @@ void TPartEditorsLink::SetEditorFont(std::int32_t fontHeight, std::int32_t itemH
 }
 
 void ForgetPartInEditors(TObj& part, TObj* newParent) {
-    if (current && !newParent) current->Editors().ForgetPart(part);
+    if (newParent) return;
+    if (current) current->Editors().ForgetPart(part);
+    WindowEditors().ForgetTextPart(part);
 }
 
 void TPartEditorsLink::ShowAnimEditorFor(TObj& part) { editors_.AnimWindow().ShowForPart(part); }

@@ -37,7 +37,7 @@ private:
 };
 
 // The main window's word that a part leaves the board (no new parent) or moves: the editors'
-// windows forget a deleted part and everything inside it.
+// windows, the text editor among them, forget a deleted part and everything inside it.
 void ForgetPartInEditors(TObj& part, TObj* newParent);
 
 }  // namespace tallisk

@@ -96,4 +96,10 @@ void TTextEditorLink::MoveTextCaretToEnd() {
     editor_->RichEdit()->setTextCursor(c);
 }
 
+void TTextEditorLink::ForgetTextPart(TObj& part) {
+    // Undo, a peer or a deletion took the edited part away: the window would go on showing its
+    // old text and typing into it would reach no part, so the edit ends with it.
+    if (editor_ && editor_->Edit().ForgetPart(part) && editor_->isVisible()) editor_->hide();
+}
+
 }  // namespace tallisk

@@ -37,6 +37,7 @@ public:
     void OpenTextEditor(std::intptr_t editor, TObj& part) override;
     void ApplyTextEdit(bool calculate) override;
     void MoveTextCaretToEnd() override;
+    void ForgetTextPart(TObj& part) override;
 
 private:
     TTextEditF& Editor();

@@ -203,6 +203,9 @@ public:
     virtual void ApplyTextEdit(bool select) = 0;
     // The shared text editor, when shown, puts its caret at the end with no selection.
     virtual void MoveTextCaretToEnd() = 0;
+    // A part leaves the board: the text editor lets go of its target when that is the part or lies
+    // inside it, and closes.
+    virtual void ForgetTextPart(TObj& part) = 0;
 };
 class TWindowEditorsNone : public TWindowEditors {
 public:
@@ -212,6 +215,7 @@ public:
     void EditTextPart(TObj&, const IntRect&) override {}
     void ApplyTextEdit(bool) override {}
     void MoveTextCaretToEnd() override {}
+    void ForgetTextPart(TObj&) override {}
 };
 
 // Owner: the part editors: the animation settings and the script editor.

@@ -81,6 +81,32 @@ TEST_F(TextEditTest, MovingToAnotherPartEndsTheEditAndADeletedTargetIsDropped) {
     EXPECT_EQ(edit.Target(), nullptr);
 }
 
+TEST_F(TextEditTest, AnEditWhoseTargetLeftTheBoardEndsWithoutARecord) {
+    // Undo replaces a part by a new copy and the old one goes: a record of the edit would name a
+    // part that no longer exists.  Both ways the editor hears of it end the edit quietly.
+    for (const bool told : {false, true}) {
+        TObj* note = new TObj(root.get(), "n", KindText, 0);
+        note->SetText("x");
+        edit.SetTarget(note);
+        edit.Document().Insert(1, u"y");
+        edit.Change();
+        const std::size_t reports = hub.replacedOldTexts.size();
+        std::unique_ptr<TObj> gone = root->DetachChild(note);
+        ASSERT_NE(gone, nullptr);
+        if (told) {
+            EXPECT_FALSE(edit.ForgetPart(*part)) << "another part left";
+            EXPECT_TRUE(edit.ForgetPart(*gone));
+            EXPECT_EQ(edit.Target(), nullptr);
+        }
+        edit.Finish();
+        EXPECT_EQ(hub.replacedOldTexts.size(), reports) << (told ? "told" : "not told");
+        EXPECT_EQ(edit.Target(), nullptr) << (told ? "told" : "not told");
+        edit.SetTarget(part);
+        edit.SetTarget(nullptr);
+        hub.replacedOldTexts.clear();
+    }
+}
+
 TEST_F(TextEditTest, AnEmptyEditorTakesTheLookOfThePartLastEdited) {
     Data().SetTextColor(0xFF0000, nullptr);
     edit.SetTarget(part);
