@@ -57,7 +57,11 @@ void TMainForRunF::WatchTheSystem() {
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
     // Asked to end from outside (a desktop logging out sends SIGTERM): closed as the window is, so
     // that a changed board is saved or given up by the teacher rather than lost unasked.
-    platform::WatchTerminationRequests(this, [this] { close(); });
+    // While a modal window is open (that question among them) the request is dropped, as the
+    // window's own close button is then.
+    platform::WatchTerminationRequests(this, [this] {
+        if (!QApplication::activeModalWidget()) close();
+    });
 }
 
 void TMainForRunF::EndSession() {

@@ -1,6 +1,8 @@
 // The real program under its own X server: a teacher's changed board is never lost unasked, however
 // the program is told to end, and a failed save keeps both the board on the screen and the file.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 
 #include <QFile>
@@ -72,6 +74,13 @@ TEST_F(RealKeepingBoardsTest, AskedToEndFromOutsideTheProgramAsksWhetherToSaveTh
         ASSERT_FALSE(question.empty())
             << "the program ended on SIGTERM without asking about the changed board";
         EXPECT_EQ(shown.program.state(), QProcess::Running);
+        // Asked again while the question is open (a desktop that repeats its request): still the
+        // one question, and its answer ends the program.
+        ::kill(static_cast<pid_t>(shown.program.processId()), SIGTERM);
+        QThread::msleep(500);
+        const auto questions = Xdotool({"search", "--onlyvisible", "--name", "^終了$"});
+        ASSERT_TRUE(questions.has_value());
+        EXPECT_EQ(std::count(questions->begin(), questions->end(), '\n'), 1) << "a second question was stacked";
         QStringList keys = {"windowfocus", "--sync", QString::fromStdString(question), "key"};
         keys << QString(c.answer).split(' ');
         ASSERT_TRUE(Xdotool(keys).has_value());

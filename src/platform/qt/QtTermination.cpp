@@ -37,9 +37,11 @@ void WatchTerminationRequests(QObject* owner, std::function<void()> onRequest) {
     g_wakeWrite = ends[1];
     auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [read = ends[0], onRequest] {
+        // Signals that came together are one request.
         char bytes[16];
-        const ssize_t count = ::read(read, bytes, sizeof bytes);
-        for (ssize_t i = 0; i < count; ++i) onRequest();
+        bool asked = false;
+        while (::read(read, bytes, sizeof bytes) > 0) asked = true;
+        if (asked) onRequest();
     });
     QObject::connect(notifier, &QObject::destroyed, [read = ends[0], write = ends[1]] {
         RestoreDefault();

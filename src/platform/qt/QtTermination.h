@@ -7,8 +7,9 @@ class QObject;
 
 namespace tallisk::platform {
 
-// From now on SIGTERM calls `onRequest` on the main thread, once per signal, for as long as `owner`
-// lives; afterwards the signal ends the program again.  One watcher at a time.
+// From now on SIGTERM calls `onRequest` on the main thread (once for signals that come together),
+// for as long as `owner` lives; afterwards the signal ends the program again.  One watcher at a
+// time.
 void WatchTerminationRequests(QObject* owner, std::function<void()> onRequest);
 
 }  // namespace tallisk::platform
