@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -104,8 +105,17 @@ TEST_F(PrintDialogTest, WithoutAUsablePrinterThePreviewWorksOnA4AndPrintingIsRef
     EXPECT_TRUE(dialog.NoPrinter());
     EXPECT_EQ(dialog.Paper().WidthMm, 210);
     EXPECT_EQ(dialog.Paper().HeightMm, 297);
-    // The preview box of 105 × 111 mm shows A4 at 37 %.
-    EXPECT_DOUBLE_EQ(dialog.Zoom(), 0.37);
+    // The preview shows all of the A4 sheet at the largest whole percentage its box allows; the
+    // test's 800 × 600 screen narrows the box from its designed 105 × 111 mm (A4 at 37 %).
+    const auto* box = dialog.findChild<QScrollArea*>("ScrollBox");
+    ASSERT_NE(box, nullptr);
+    const double pixelsPerMm = 3.78;
+    const auto fits = [&](double zoom) {
+        return 210 * zoom * pixelsPerMm <= box->width() && 297 * zoom * pixelsPerMm <= box->height();
+    };
+    EXPECT_LT(box->width(), 397);
+    EXPECT_TRUE(fits(dialog.Zoom())) << dialog.Zoom();
+    EXPECT_FALSE(fits(dialog.Zoom() + 0.02)) << dialog.Zoom();
     EXPECT_TRUE(dialog.windowTitle().contains("選択中ﾌﾟﾘﾝﾀなし"));
     dialog.PrintBtnClick();
     EXPECT_EQ(ui.boxes.Texts(), (std::vector<std::string>{"ﾌﾟﾘﾝﾀが選択されていないため印刷出来ません。"}));

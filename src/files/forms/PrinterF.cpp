@@ -28,6 +28,7 @@
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "platform/qt/QtBitmap.h"
+#include "platform/qt/QtScreen.h"
 
 namespace tallisk {
 
@@ -55,6 +56,15 @@ QSpinBox* SpinBox(QWidget* parent, int low, int high) {
     box->setRange(low, high);
     return box;
 }
+
+// The preview box: designed at about 105 × 111 mm at 96 dpi, narrower where the screen is too small
+// for the dialog (the sheet then shows at a smaller zoom).
+class TPreviewBox final : public QScrollArea {
+public:
+    static constexpr int kWidth = 397, kHeight = 420, kLeastWidth = 160;
+    explicit TPreviewBox(QWidget* parent) : QScrollArea(parent) { setMinimumSize(kLeastWidth, kHeight); }
+    QSize sizeHint() const override { return {kWidth, kHeight}; }
+};
 
 QFont SheetFont(std::int32_t height) {
     QFont font(QStringLiteral("ＭＳ ゴシック"));
@@ -96,9 +106,8 @@ TPrinterF::~TPrinterF() = default;
 void TPrinterF::BuildForm() {
     auto* outer = new QHBoxLayout(this);
     auto* previewSide = new QVBoxLayout;
-    ScrollBox = new QScrollArea(this);
+    ScrollBox = new TPreviewBox(this);
     ScrollBox->setObjectName("ScrollBox");
-    ScrollBox->setMinimumSize(397, 420);  // about 105 × 111 mm at 96 dpi
     Image = new QLabel;
     Image->setObjectName("Image");
     Image->setScaledContents(true);
@@ -280,9 +289,8 @@ void TPrinterF::BuildForm() {
 }
 
 double TPrinterF::FittingZoom() const {
-    // Before the dialog is first laid out the box has no size of its own yet: its designed size
-    // stands in.
-    const QSize box = ScrollBox->viewport()->size().expandedTo(ScrollBox->minimumSize());
+    // The box's viewport is laid out only once the dialog shows: the box's own size stands in.
+    const QSize box = ScrollBox->size();
     return PreviewZoom(box.width() * 1000 / 3780, box.height() * 1000 / 3780, paper_.WidthMm,
                        paper_.HeightMm);
 }
@@ -311,6 +319,7 @@ void TPrinterF::FormActivate(TObj& board) {
     }
     ReadControls();
     ChoosePrinter(PrinterHost().DefaultPrinter());
+    platform::FitWindowToScreen(*this);
     zoom_ = FittingZoom();
     PrintBtn->setFocus();
     UpdatePreview();

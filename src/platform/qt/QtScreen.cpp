@@ -2,7 +2,10 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QWidget>
+#include <algorithm>
 
 namespace tallisk::platform {
 namespace {
@@ -30,6 +33,31 @@ ScreenPoint QtScreen::CursorPos() {
 void InstallQtScreen() {
     static QtScreen screen;
     InstallScreen(&screen);
+}
+
+void FitWindowToScreen(QWidget& window, QSize preferred) {
+    constexpr int kScreenMargin = 8;
+    const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : window.screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    QLayout* layout = window.layout();
+    if (layout) layout->activate();
+    QSize size = preferred.isValid() ? preferred : window.sizeHint();
+    const QRect inside = screen ? screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin,
+                                                                       -kScreenMargin, -kScreenMargin)
+                                : QRect();
+    if (screen) size = size.boundedTo(inside.size());
+    window.resize(size.expandedTo(window.minimumSizeHint()));
+    if (layout) {
+        layout->invalidate();
+        layout->activate();
+    }
+    if (!screen) return;
+    QRect placed(QPoint(), window.size());
+    placed.moveCenter(owner ? owner->frameGeometry().center() : inside.center());
+    placed.moveLeft(std::max(inside.left(), std::min(placed.left(), inside.right() + 1 - placed.width())));
+    placed.moveTop(std::max(inside.top(), std::min(placed.top(), inside.bottom() + 1 - placed.height())));
+    window.move(placed.topLeft());
 }
 
 }  // namespace tallisk::platform

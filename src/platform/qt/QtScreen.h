@@ -1,5 +1,9 @@
 #pragma once
+#include <QSize>
+
 #include "platform/Screen.h"
+
+class QWidget;
 
 namespace tallisk::platform {
 
@@ -14,5 +18,11 @@ public:
 
 // Installs the Qt screen for the program's lifetime.
 void InstallQtScreen();
+
+// Sizes a window about to show to `preferred` (its size hint when not given), but no larger than
+// its screen's work area less 8 pixels on each side, and places it centred on its owner within that,
+// so that a small classroom screen shows all of it; the window's layout shrinks what can shrink.
+// The layout is done at once, so the controls have their sizes before the window shows.
+void FitWindowToScreen(QWidget& window, QSize preferred = {});
 
 }  // namespace tallisk::platform

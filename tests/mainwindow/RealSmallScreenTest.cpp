@@ -1,0 +1,94 @@
+// The real program under its own X server on the small screens of classroom projectors: each window
+// a teacher opens lies on the screen with all of its controls.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "RealWindowEnv.h"
+
+namespace tallisk {
+namespace real_small_screen_test {
+
+using test::ProgramWindow;
+using test::RealWindowTest;
+
+constexpr int kRecordButton = 2;
+// From the main command dialog's focused save button on to its "印刷".
+constexpr int kTabsToPrint = 4;
+// In the panel the end of a recording shows: from its focused "ｸﾘｯｸ" on to "GIF".
+constexpr int kRecordEndTabsToGif = 6;
+
+class RealSmallScreenTest : public RealWindowTest {
+public:
+    static constexpr int kScreenWidth = 800, kScreenHeight = 600;
+    // Dialogs keep this far inside the screen.
+    static constexpr int kMargin = 8;
+    RealSmallScreenTest() : RealWindowTest("800x600x24") {}
+    using RealWindowTest::PressDialogButton;
+
+    void PressBar(const ProgramWindow& shown, int button) {
+        ASSERT_TRUE(Click(QString::fromStdString(shown.window), test::ButtonCentreX(shown.width, button),
+                          shown.height - test::kButtonSide / 2));
+    }
+    // Records a stroke with the record button and answers the end of the recording with "GIF".
+    void RecordAndSaveAsGif(ProgramWindow& shown) {
+        const QString board = QString::fromStdString(shown.window);
+        ASSERT_NO_FATAL_FAILURE(PressBar(shown, kRecordButton));
+        QThread::msleep(500);
+        ASSERT_TRUE(Drag(board, shown.width / 4, shown.width / 2, shown.height / 3));
+        QThread::msleep(500);
+        ASSERT_NO_FATAL_FAILURE(PressBar(shown, kRecordButton));
+        const std::string panel = AwaitWindow("^記録終了 - ", 10000);
+        ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
+        QStringList keys = {"windowfocus", "--sync", QString::fromStdString(panel), "key"};
+        for (int i = 0; i < kRecordEndTabsToGif; ++i) keys << "Tab";
+        keys << "space";
+        ASSERT_TRUE(Xdotool(keys).has_value());
+    }
+};
+
+// A window to open and how: `open` brings it up on the shown board; `title` finds it.
+struct Opened {
+    const char* name;
+    QString title;
+    std::function<void(RealSmallScreenTest&, ProgramWindow&)> open;
+};
+
+TEST_F(RealSmallScreenTest, EachWindowLiesOnTheScreenWithItsButtons) {
+    const std::vector<Opened> windows = {
+        {"the print dialog", "^印刷 - lesson",
+         [](RealSmallScreenTest& t, ProgramWindow& shown) {
+             t.PressDialogButton(QString::fromStdString(shown.window), shown.width, shown.height,
+                                 kTabsToPrint);
+         }},
+    };
+    const std::string path = MakeBoard(780, 540);
+    for (const Opened& each : windows) {
+        SCOPED_TRACE(each.name);
+        ProgramWindow shown;
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+        ASSERT_NO_FATAL_FAILURE(each.open(*this, shown));
+        const std::string window = AwaitWindow(each.title, 10000);
+        if (window.empty()) KeepScreenshot("real-small-screen-missing.png");
+        ASSERT_FALSE(window.empty()) << "no " << each.name << " showed";
+        QThread::msleep(300);
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, x, y, width, height));
+        KeepScreenshot(QString("real-small-screen-%1.png").arg(&each - windows.data()));
+        EXPECT_GE(x, kMargin);
+        EXPECT_GE(y, kMargin);
+        EXPECT_LE(x + width, kScreenWidth - kMargin) << each.name << " runs off the right of the screen";
+        EXPECT_LE(y + height, kScreenHeight - kMargin) << each.name << " runs off the bottom of the screen";
+        ASSERT_TRUE(Key(QString::fromStdString(window), "Escape"));
+        EXPECT_TRUE(AwaitClosed(each.title)) << "Escape did not close " << each.name;
+    }
+}
+
+}  // namespace real_small_screen_test
+}  // namespace tallisk
