@@ -67,6 +67,8 @@ TEST_F(RealSmallScreenTest, EachWindowLiesOnTheScreenWithItsButtons) {
              t.PressDialogButton(QString::fromStdString(shown.window), shown.width, shown.height,
                                  kTabsToPrint);
          }},
+        {"the clip dialog of a recording saved as GIF", "^対象と保存サイズ ",
+         [](RealSmallScreenTest& t, ProgramWindow& shown) { t.RecordAndSaveAsGif(shown); }},
     };
     const std::string path = MakeBoard(780, 540);
     for (const Opened& each : windows) {

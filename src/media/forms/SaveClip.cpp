@@ -18,6 +18,7 @@
 #include "imaging/Image.h"
 #include "media/ExportBoard.h"
 #include "parts/Obj.h"
+#include "platform/qt/QtScreen.h"
 
 namespace tallisk {
 
@@ -148,7 +149,6 @@ TSaveClipF::TSaveClipF(QWidget* parent) : QDialog(parent) {
     setObjectName("SaveClipF");
     setWindowTitle(Q("対象と保存サイズ ドラッグで範囲指定、クリックで部品サイズの範囲に設定"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setMinimumSize(800, 600);
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     AreaComboBox = new QComboBox(this);
@@ -247,6 +247,8 @@ TSaveClipF::TSaveClipF(QWidget* parent) : QDialog(parent) {
 TSaveClipF::~TSaveClipF() = default;
 
 void TSaveClipF::showEvent(QShowEvent* event) {
+    // 800 × 600 as designed, smaller where the screen is: the preview shrinks.
+    platform::FitWindowToScreen(*this, QSize(800, 600));
     QDialog::showEvent(event);
     FormShow();
 }
