@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "RealWindowEnv.h"
+#include "kinds/Kinds.h"
+#include "parts/Obj.h"
+#include "tables/TableObjData.h"
 
 namespace tallisk {
 namespace real_small_screen_test {
@@ -19,6 +22,7 @@ using test::ProgramWindow;
 using test::RealWindowTest;
 
 constexpr int kRecordButton = 2;
+constexpr int kScissorsButton = 5;
 // From the main command dialog's focused save button on to its "印刷".
 constexpr int kTabsToPrint = 4;
 // In the panel the end of a recording shows: from its focused "ｸﾘｯｸ" on to "GIF".
@@ -29,12 +33,34 @@ public:
     static constexpr int kScreenWidth = 800, kScreenHeight = 600;
     // Dialogs keep this far inside the screen.
     static constexpr int kMargin = 8;
-    RealSmallScreenTest() : RealWindowTest("800x600x24") {}
+    RealSmallScreenTest() : RealWindowTest("800x600x24") { RegisterTableKind(); }
+    ~RealSmallScreenTest() override { UnregisterKindData(KindTable); }
     using RealWindowTest::PressDialogButton;
 
     void PressBar(const ProgramWindow& shown, int button) {
         ASSERT_TRUE(Click(QString::fromStdString(shown.window), test::ButtonCentreX(shown.width, button),
                           shown.height - test::kButtonSide / 2));
+    }
+    // A board of the screen's size with a table "Scores" of three cells in the middle.
+    std::string MakeTableBoard() {
+        const std::string path = env_.Folder() + "/chart.jpeg";
+        auto board = test::WindowTestEnv::NewBoard(780, 540);
+        board->Name = "chart";
+        TObj* part = new TObj(board.get(), "Scores", KindTable, 0);
+        part->SetSize(200, 100, nullptr);
+        TTableObjData& table = *TableData(*part);
+        table.SetSize(1, 3, false);
+        table.Cells = {"3", "8", "5"};
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
+    }
+    // A scissors tap selects the table in the middle; Ctrl+Enter opens its data editor.
+    void OpenTableEditor(ProgramWindow& shown) {
+        const QString board = QString::fromStdString(shown.window);
+        ASSERT_NO_FATAL_FAILURE(PressBar(shown, kScissorsButton));
+        QThread::msleep(300);
+        ASSERT_TRUE(Click(board, shown.width / 2, shown.height / 2));
+        ASSERT_TRUE(Key(board, "ctrl+Return"));
     }
     // Records a stroke with the record button and answers the end of the recording with "GIF".
     void RecordAndSaveAsGif(ProgramWindow& shown) {
@@ -57,24 +83,28 @@ public:
 struct Opened {
     const char* name;
     QString title;
+    bool onTableBoard;
     std::function<void(RealSmallScreenTest&, ProgramWindow&)> open;
 };
 
 TEST_F(RealSmallScreenTest, EachWindowLiesOnTheScreenWithItsButtons) {
     const std::vector<Opened> windows = {
-        {"the print dialog", "^印刷 - lesson",
+        {"the print dialog", "^印刷 - lesson", false,
          [](RealSmallScreenTest& t, ProgramWindow& shown) {
              t.PressDialogButton(QString::fromStdString(shown.window), shown.width, shown.height,
                                  kTabsToPrint);
          }},
-        {"the clip dialog of a recording saved as GIF", "^対象と保存サイズ ",
+        {"the clip dialog of a recording saved as GIF", "^対象と保存サイズ ", false,
          [](RealSmallScreenTest& t, ProgramWindow& shown) { t.RecordAndSaveAsGif(shown); }},
+        {"the table's data editor", "^表ｸﾞﾗﾌ - Scores", true,
+         [](RealSmallScreenTest& t, ProgramWindow& shown) { t.OpenTableEditor(shown); }},
     };
     const std::string path = MakeBoard(780, 540);
+    const std::string tablePath = MakeTableBoard();
     for (const Opened& each : windows) {
         SCOPED_TRACE(each.name);
         ProgramWindow shown;
-        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, each.onTableBoard ? tablePath : path));
         ASSERT_NO_FATAL_FAILURE(each.open(*this, shown));
         const std::string window = AwaitWindow(each.title, 10000);
         if (window.empty()) KeepScreenshot("real-small-screen-missing.png");

@@ -1,6 +1,7 @@
 #include "tables/forms/TableEdit.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QSpinBox>
@@ -83,8 +85,12 @@ TTableEditF::TTableEditF(QWidget* owner) : QDialog(owner) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumSize(500, 200);
     auto* layout = new QVBoxLayout(this);
+    // The buttons, then the counts with 閉じる: one row, or two where the screen is too narrow.
+    auto* toolRows = new QBoxLayout(QBoxLayout::LeftToRight);
     auto* tools = new QHBoxLayout;
-    layout->addLayout(tools);
+    QHBoxLayout* buttonRow = tools;
+    toolRows->addLayout(tools);
+    layout->addLayout(toolRows);
     const auto button = [&](const char* name, const char* caption, auto&& onClick) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
@@ -131,6 +137,8 @@ TTableEditF::TTableEditF(QWidget* owner) : QDialog(owner) {
         tools->addWidget(box);
         return box;
     };
+    tools = new QHBoxLayout;
+    toolRows->addLayout(tools);
     columns_ = count("ColCountEdit", "列数", 100, 100, true);
     rows_ = count("RowCountEdit", "行数", 1000, 999, false);
     auto* close = button("CloseBtn", "閉じる", [this] { accept(); });
@@ -183,6 +191,13 @@ TTableEditF::TTableEditF(QWidget* owner) : QDialog(owner) {
     // tool row needs: the buttons keep their whole captions and the window is never narrower
     // than its tools.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setMinimumWidth(b->sizeHint().width());
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen && layout->sizeHint().width() > screen->availableGeometry().width() - 16) {
+        toolRows->setDirection(QBoxLayout::TopToBottom);
+        buttonRow->addStretch(1);
+        tools->addStretch(1);
+        layout->invalidate();
+    }
     setMinimumSize(std::max(minimumWidth(), layout->minimumSize().width()), minimumHeight());
 }
 
