@@ -62,6 +62,13 @@ public:
         ASSERT_TRUE(Click(board, shown.width / 2, shown.height / 2));
         ASSERT_TRUE(Key(board, "ctrl+Return"));
     }
+    // The data editor's "表示設定", the first of its buttons at its top left.
+    void OpenTableSettings(ProgramWindow& shown) {
+        ASSERT_NO_FATAL_FAILURE(OpenTableEditor(shown));
+        const std::string editor = AwaitWindow("^表ｸﾞﾗﾌ - Scores", 10000);
+        ASSERT_FALSE(editor.empty()) << "the data editor did not open";
+        ASSERT_TRUE(Click(QString::fromStdString(editor), 40, 22));
+    }
     // Records a stroke with the record button and answers the end of the recording with "GIF".
     void RecordAndSaveAsGif(ProgramWindow& shown) {
         const QString board = QString::fromStdString(shown.window);
@@ -98,6 +105,8 @@ TEST_F(RealSmallScreenTest, EachWindowLiesOnTheScreenWithItsButtons) {
          [](RealSmallScreenTest& t, ProgramWindow& shown) { t.RecordAndSaveAsGif(shown); }},
         {"the table's data editor", "^表ｸﾞﾗﾌ - Scores", true,
          [](RealSmallScreenTest& t, ProgramWindow& shown) { t.OpenTableEditor(shown); }},
+        {"the table settings dialog", "^表ｸﾞﾗﾌ設定 - Scores$", true,
+         [](RealSmallScreenTest& t, ProgramWindow& shown) { t.OpenTableSettings(shown); }},
     };
     const std::string path = MakeBoard(780, 540);
     const std::string tablePath = MakeTableBoard();

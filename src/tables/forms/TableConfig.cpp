@@ -22,6 +22,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/qt/QtBitmap.h"
+#include "platform/qt/QtScreen.h"
 #include "tables/TableConfigRules.h"
 #include "tables/TableObjData.h"
 
@@ -95,6 +96,7 @@ void TTableConfigF::showEvent(QShowEvent* event) {
     LoadControls();
     pages_->setCurrentIndex(0);
     Control("ChartTypeBtn1")->setFocus();
+    platform::FitWindowToScreen(*this);
 }
 
 void TTableConfigF::hideEvent(QHideEvent* event) {

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -107,8 +109,30 @@ bool TTableConfigF::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+// Holds the dialog's settings above its buttons: all of them where the screen has room, scrolled
+// where it has not.
+class TSettingsScroll final : public QScrollArea {
+public:
+    explicit TSettingsScroll(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+    }
+    QSize sizeHint() const override {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        return (widget() ? widget()->sizeHint() : QSize()) + QSize(bar, 0);
+    }
+};
+
+}  // namespace
+
 void TTableConfigF::Build() {
-    auto* top = new QGridLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* scroll = new TSettingsScroll(this);
+    auto* body = new QWidget(scroll);
+    auto* top = new QGridLayout(body);
+    top->setContentsMargins(0, 0, 0, 0);
     preview_ = new QLabel(this);
     preview_->setObjectName("PreViewImage");
     preview_->setFixedSize(249, 201);
@@ -143,7 +167,9 @@ void TTableConfigF::Build() {
     buttons->addStretch(1);
     button("OKBtn", "OK", [this] { Keep(); })->setDefault(true);
     button("CancelBtn", "ｷｬﾝｾﾙ", [this] { reject(); });
-    top->addLayout(buttons, 2, 0, 1, 2);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(buttons);
 
     connect(pages_, &QTabBar::currentChanged, this, [this] { LoadControls(); });
     connect(base_, &QTabWidget::currentChanged, this, [this] { LoadControls(); });
