@@ -31,6 +31,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/qt/QtBitmap.h"
+#include "platform/qt/QtScreen.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -125,7 +126,12 @@ TAnimEditF::TAnimEditF(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowSta
 TAnimEditF::~TAnimEditF() = default;
 
 void TAnimEditF::BuildSettings(QWidget* parent) {
-    auto* column = new QVBoxLayout(parent);
+    // The groups scroll above the buttons where the screen is too small for all of them.
+    auto* outerColumn = new QVBoxLayout(parent);
+    outerColumn->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new platform::FittingScrollArea(parent);
+    auto* groups = new QWidget(scroll);
+    auto* column = new QVBoxLayout(groups);
     column->setContentsMargins(0, 0, 0, 0);
 
     auto* run = new QGroupBox(QStringLiteral("ｱﾆﾒｰｼｮﾝ"), parent);
@@ -211,6 +217,8 @@ void TAnimEditF::BuildSettings(QWidget* parent) {
     effectGrid->addLayout(marks, 3, 0, 1, 2);
     effectGrid->addWidget(effectAtPage_, 4, 0, 1, 2);
     column->addWidget(effect);
+    scroll->setWidget(groups);
+    outerColumn->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     pause_ = new QToolButton(parent);
@@ -220,7 +228,7 @@ void TAnimEditF::BuildSettings(QWidget* parent) {
     buttons->addWidget(pause_);
     buttons->addStretch();
     buttons->addWidget(close_);
-    column->addLayout(buttons);
+    outerColumn->addLayout(buttons);
 
     // Every control applies through one handler; the window's own refreshes are ignored there.
     for (QCheckBox* box : {runStatus_, startAnim_, autoAnim_, stepAnim_, autoZeroPage_, effectAtPage_})
@@ -283,6 +291,9 @@ void TAnimEditF::showEvent(QShowEvent* event) {
     deletePage_->setVisible(true);
     Refresh(shown_, true);
     grid_->setFocus();
+    // Fitted to the screen when it first opens; afterwards it keeps where the person put it.
+    if (!fitted_) platform::FitWindowToScreen(*this);
+    fitted_ = true;
 }
 
 void TAnimEditF::hideEvent(QHideEvent* event) {

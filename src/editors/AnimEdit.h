@@ -112,6 +112,7 @@ private:
     bool deleting_ = false;
     bool ticking_ = false;
     bool previewRan_ = false;
+    bool fitted_ = false;
     double phase_ = 0;
 
     QWidget* settingsGroup_ = nullptr;

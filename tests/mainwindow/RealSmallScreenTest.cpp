@@ -69,6 +69,15 @@ public:
         ASSERT_FALSE(editor.empty()) << "the data editor did not open";
         ASSERT_TRUE(Click(QString::fromStdString(editor), 40, 22));
     }
+    // A scissors tap selects the picture in the middle; Ctrl+U opens the animation settings on it.
+    void OpenAnimationSettings(ProgramWindow& shown) {
+        const QString board = QString::fromStdString(shown.window);
+        ASSERT_NO_FATAL_FAILURE(PressBar(shown, kScissorsButton));
+        QThread::msleep(300);
+        ASSERT_TRUE(Click(board, shown.width / 2, shown.height / 2));
+        QThread::msleep(300);
+        ASSERT_TRUE(Key(board, "ctrl+u"));
+    }
     // Records a stroke with the record button and answers the end of the recording with "GIF".
     void RecordAndSaveAsGif(ProgramWindow& shown) {
         const QString board = QString::fromStdString(shown.window);
@@ -91,22 +100,26 @@ struct Opened {
     const char* name;
     QString title;
     bool onTableBoard;
+    // Escape closes it; the animation settings stay open until their 閉じる.
+    bool escapeCloses;
     std::function<void(RealSmallScreenTest&, ProgramWindow&)> open;
 };
 
 TEST_F(RealSmallScreenTest, EachWindowLiesOnTheScreenWithItsButtons) {
     const std::vector<Opened> windows = {
-        {"the print dialog", "^印刷 - lesson", false,
+        {"the print dialog", "^印刷 - lesson", false, true,
          [](RealSmallScreenTest& t, ProgramWindow& shown) {
              t.PressDialogButton(QString::fromStdString(shown.window), shown.width, shown.height,
                                  kTabsToPrint);
          }},
-        {"the clip dialog of a recording saved as GIF", "^対象と保存サイズ ", false,
+        {"the clip dialog of a recording saved as GIF", "^対象と保存サイズ ", false, true,
          [](RealSmallScreenTest& t, ProgramWindow& shown) { t.RecordAndSaveAsGif(shown); }},
-        {"the table's data editor", "^表ｸﾞﾗﾌ - Scores", true,
+        {"the table's data editor", "^表ｸﾞﾗﾌ - Scores", true, true,
          [](RealSmallScreenTest& t, ProgramWindow& shown) { t.OpenTableEditor(shown); }},
-        {"the table settings dialog", "^表ｸﾞﾗﾌ設定 - Scores$", true,
+        {"the table settings dialog", "^表ｸﾞﾗﾌ設定 - Scores$", true, true,
          [](RealSmallScreenTest& t, ProgramWindow& shown) { t.OpenTableSettings(shown); }},
+        {"the animation settings", "^ｱﾆﾒｰｼｮﾝ設定 - ", false, false,
+         [](RealSmallScreenTest& t, ProgramWindow& shown) { t.OpenAnimationSettings(shown); }},
     };
     const std::string path = MakeBoard(780, 540);
     const std::string tablePath = MakeTableBoard();
@@ -126,6 +139,7 @@ TEST_F(RealSmallScreenTest, EachWindowLiesOnTheScreenWithItsButtons) {
         EXPECT_GE(y, kMargin);
         EXPECT_LE(x + width, kScreenWidth - kMargin) << each.name << " runs off the right of the screen";
         EXPECT_LE(y + height, kScreenHeight - kMargin) << each.name << " runs off the bottom of the screen";
+        if (!each.escapeCloses) continue;
         ASSERT_TRUE(Key(QString::fromStdString(window), "Escape"));
         EXPECT_TRUE(AwaitClosed(each.title)) << "Escape did not close " << each.name;
     }

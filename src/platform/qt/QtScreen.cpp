@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -58,6 +59,17 @@ void FitWindowToScreen(QWidget& window, QSize preferred) {
     placed.moveLeft(std::max(inside.left(), std::min(placed.left(), inside.right() + 1 - placed.width())));
     placed.moveTop(std::max(inside.top(), std::min(placed.top(), inside.bottom() + 1 - placed.height())));
     window.move(placed.topLeft());
+}
+
+FittingScrollArea::FittingScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+}
+
+QSize FittingScrollArea::sizeHint() const {
+    // Room for the vertical scroll bar, so that a shortened area does not scroll sideways too.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return (widget() ? widget()->sizeHint() : QSize()) + QSize(bar, 0);
 }
 
 }  // namespace tallisk::platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <QScrollArea>
 #include <QSize>
 
 #include "platform/Screen.h"
@@ -24,5 +25,13 @@ void InstallQtScreen();
 // so that a small classroom screen shows all of it; the window's layout shrinks what can shrink.
 // The layout is done at once, so the controls have their sizes before the window shows.
 void FitWindowToScreen(QWidget& window, QSize preferred = {});
+
+// Holds part of a window's controls: it asks for room for all of them, so they all show where the
+// screen has room, and scrolls where the window is fitted to a smaller screen.
+class FittingScrollArea final : public QScrollArea {
+public:
+    explicit FittingScrollArea(QWidget* parent);
+    QSize sizeHint() const override;
+};
 
 }  // namespace tallisk::platform

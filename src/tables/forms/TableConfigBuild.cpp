@@ -10,15 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "kinds/forms/ColorCombo.h"
+#include "platform/qt/QtScreen.h"
 #include "tables/TableConfigRules.h"
 #include "tables/forms/TableConfig.h"
 
@@ -109,27 +108,10 @@ bool TTableConfigF::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-namespace {
-
-// Holds the dialog's settings above its buttons: all of them where the screen has room, scrolled
-// where it has not.
-class TSettingsScroll final : public QScrollArea {
-public:
-    explicit TSettingsScroll(QWidget* parent) : QScrollArea(parent) {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-    }
-    QSize sizeHint() const override {
-        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        return (widget() ? widget()->sizeHint() : QSize()) + QSize(bar, 0);
-    }
-};
-
-}  // namespace
-
 void TTableConfigF::Build() {
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new TSettingsScroll(this);
+    // The settings scroll above the buttons where the screen is too small for all of them.
+    auto* scroll = new platform::FittingScrollArea(this);
     auto* body = new QWidget(scroll);
     auto* top = new QGridLayout(body);
     top->setContentsMargins(0, 0, 0, 0);
