@@ -11,11 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "RealTextBoard.h"
 #include "RealWindowEnv.h"
 #include "imaging/Image.h"
-#include "kinds/TextObjData.h"
 #include "parts/Obj.h"
-#include "parts/ObjData.h"
 #include "platform/RichTextRtf.h"
 
 namespace tallisk {
@@ -27,36 +26,14 @@ using test::kButtonSide;
 using test::kRedoButton;
 using test::kUndoButton;
 
-constexpr int kBoardWidth = 800;
-constexpr int kBoardHeight = 600;
-// The text part: centred 150 pixels above the board's centre.
-constexpr int kPartWidth = 300;
-constexpr int kPartHeight = 80;
-constexpr int kPartRise = 150;
 
-class RealEditorTest : public test::RealWindowTest {
+class RealEditorTest : public test::RealTextBoardTest {
 protected:
-    RealEditorTest() { RegisterTextKind(); }
-    ~RealEditorTest() override { UnregisterKindData(KindText); }
-
-    // The lesson board with a text part "note" that reads "old".
-    std::string MakeTextBoard() {
-        const std::string path = env_.Folder() + "/lesson.jpeg";
-        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
-        board->Name = "lesson";
-        TObj* note = new TObj(board.get(), "note", KindText, 0);
-        note->SetText("old");
-        note->SetSize(kPartWidth, kPartHeight, nullptr);
-        note->Y = kPartRise;
-        note->ApplyY(false, nullptr);
-        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
-        return path;
-    }
     // The width of what the part's rectangle shows on a white board: the text's extent.
     static int InkWidth(const TImg& screen, int left, int top) {
         int first = -1, last = -1;
-        for (int y = top; y < top + kPartHeight; ++y)
-            for (int x = left; x < left + kPartWidth; ++x)
+        for (int y = top; y < top + test::kNoteHeight; ++y)
+            for (int x = left; x < left + test::kNoteWidth; ++x)
                 if ((screen.Row(y)[x] & 0xFFFFFFu) != 0xFFFFFFu) {
                     if (first < 0 || x < first) first = x;
                     last = std::max(last, x);
@@ -78,7 +55,7 @@ protected:
 
 TEST_F(RealEditorTest, TypedTextWithABoldWordReachesThePartUndoAndTheSavedBoard) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string path = MakeTextBoard();
+    const std::string path = MakeTextBoard("old");
 
     QProcess program;
     test::ProgramStop stop{program};
@@ -86,11 +63,11 @@ TEST_F(RealEditorTest, TypedTextWithABoldWordReachesThePartUndoAndTheSavedBoard)
     int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
     ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, windowX, windowY, clientWidth, clientHeight));
     const QString id = QString::fromStdString(window);
-    ASSERT_EQ(clientWidth, kBoardWidth);
-    ASSERT_EQ(clientHeight, kBoardHeight);
+    ASSERT_EQ(clientWidth, test::kTextBoardWidth);
+    ASSERT_EQ(clientHeight, test::kTextBoardHeight);
 
-    const int partX = clientWidth / 2, partY = clientHeight / 2 - kPartRise;
-    const int left = windowX + partX - kPartWidth / 2, top = windowY + partY - kPartHeight / 2;
+    const int partX = clientWidth / 2, partY = clientHeight / 2 - test::kNoteRise;
+    const int left = windowX + partX - test::kNoteWidth / 2, top = windowY + partY - test::kNoteHeight / 2;
     // The buttons and the part's text may reach the screen in different frames on a busy machine.
     TImg before(1, 1);
     ASSERT_TRUE(test::WaitFor(

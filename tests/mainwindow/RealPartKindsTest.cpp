@@ -11,22 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "RealTextBoard.h"
 #include "RealWindowEnv.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
-#include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
 namespace real_part_kinds_test {
 
-constexpr int kBoardWidth = 800;
-constexpr int kBoardHeight = 600;
-// The text part: centred 150 pixels above the board's centre.
-constexpr int kPartWidth = 300;
-constexpr int kPartHeight = 80;
-constexpr int kPartRise = 150;
 // In the frame and background dialog (client pixels at 100 % display scale): the background
 // list and the OK button.
 constexpr int kBackgroundListX = 132, kBackgroundListY = 52;
@@ -47,24 +41,8 @@ std::map<std::string, std::string> SavedFiles(const std::string& path) {
     return files;
 }
 
-class RealPartKindsTest : public test::RealWindowTest {
+class RealPartKindsTest : public test::RealTextBoardTest {
 protected:
-    RealPartKindsTest() { RegisterTextKind(); }
-    ~RealPartKindsTest() override { UnregisterKindData(KindText); }
-
-    // The lesson board with a text part "note" that reads "Sky".
-    std::string MakeTextBoard() {
-        const std::string path = env_.Folder() + "/lesson.jpeg";
-        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
-        board->Name = "lesson";
-        TObj* note = new TObj(board.get(), "note", KindText, 0);
-        note->SetText("Sky");
-        note->SetSize(kPartWidth, kPartHeight, nullptr);
-        note->Y = kPartRise;
-        note->ApplyY(false, nullptr);
-        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
-        return path;
-    }
     std::string AwaitTitled(const QString& title) {
         const std::string id = AwaitWindow(title, 10000);
         if (id.empty()) KeepScreenshot("real-part-kinds-no-window.png");
@@ -89,7 +67,7 @@ protected:
 };
 
 TEST_F(RealPartKindsTest, ABackgroundPictureFromAFileIsStoredAsItReadsBack) {
-    const std::string path = MakeTextBoard();
+    const std::string path = MakeTextBoard("Sky");
     const std::string picture = env_.Folder() + "/sky.png";
     ASSERT_TRUE(test::Solid(64, 16, 0xFF2040C0u).SavePngFile(picture, true));
 
@@ -97,7 +75,7 @@ TEST_F(RealPartKindsTest, ABackgroundPictureFromAFileIsStoredAsItReadsBack) {
         test::ProgramWindow shown;
         ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
         const QString id = QString::fromStdString(shown.window);
-        const int partX = shown.width / 2, partY = shown.height / 2 - kPartRise;
+        const int partX = shown.width / 2, partY = shown.height / 2 - test::kNoteRise;
         ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(partX), QString::number(partY),
                              "click", "--repeat", "2", "--delay", "80", "1"}));
         const std::string editor = AwaitTitled(QStringLiteral("ﾃｷｽﾄ - note"));

@@ -10,10 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "RealTextBoard.h"
 #include "RealWindowEnv.h"
-#include "kinds/TextObjData.h"
 #include "parts/Obj.h"
-#include "parts/ObjData.h"
 
 namespace tallisk {
 namespace real_text_editor_keys_test {
@@ -23,40 +22,18 @@ using test::kArrowButton;
 using test::kButtonSide;
 using test::kUndoButton;
 
-constexpr int kBoardWidth = 800;
-constexpr int kBoardHeight = 600;
-// The text part: centred 150 pixels above the board's centre.
-constexpr int kPartWidth = 300;
-constexpr int kPartHeight = 80;
-constexpr int kPartRise = 150;
 // The character-spacing box of the editor window at 100 %: 40 x 22 at (322, 3) of its client area.
 constexpr int kCharSpaceX = 340;
 constexpr int kCharSpaceY = 14;
 const QString kEditorTitle = QStringLiteral("ﾃｷｽﾄ - note");
 
-class RealTextEditorKeysTest : public test::RealWindowTest {
+class RealTextEditorKeysTest : public test::RealTextBoardTest {
 protected:
-    RealTextEditorKeysTest() { RegisterTextKind(); }
-    ~RealTextEditorKeysTest() override { UnregisterKindData(KindText); }
-
-    // The lesson board with a text part "note" that reads "-15".
-    std::string MakeTextBoard() {
-        const std::string path = env_.Folder() + "/lesson.jpeg";
-        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
-        board->Name = "lesson";
-        TObj* note = new TObj(board.get(), "note", KindText, 0);
-        note->SetText("-15");
-        note->SetSize(kPartWidth, kPartHeight, nullptr);
-        note->Y = kPartRise;
-        note->ApplyY(false, nullptr);
-        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
-        return path;
-    }
     // A double click on the part opens its editor: the editor's window id.  Use under
     // ASSERT_NO_FATAL_FAILURE.
     void OpenEditor(const test::ProgramWindow& shown, QString& editor) {
         ASSERT_TRUE(Xdotool({"mousemove", "--window", QString::fromStdString(shown.window),
-                             QString::number(shown.width / 2), QString::number(shown.height / 2 - kPartRise),
+                             QString::number(shown.width / 2), QString::number(shown.height / 2 - test::kNoteRise),
                              "click", "--repeat", "2", "--delay", "80", "1"}));
         editor = QString::fromStdString(AwaitWindow(kEditorTitle, 10000));
         ASSERT_FALSE(editor.isEmpty()) << "the text editor did not open";
@@ -65,10 +42,10 @@ protected:
 
 TEST_F(RealTextEditorKeysTest, UndoUnderTheOpenEditorClosesItAndTheNextEditReachesThePart) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string path = MakeTextBoard();
+    const std::string path = MakeTextBoard("-15");
     test::ProgramWindow shown;
     ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown, path, kArrowButton));
-    ASSERT_EQ(shown.width, kBoardWidth);
+    ASSERT_EQ(shown.width, test::kTextBoardWidth);
     const QString id = QString::fromStdString(shown.window);
 
     // A first edit, finished: it is what the undo button takes back.
