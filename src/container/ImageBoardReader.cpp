@@ -32,6 +32,25 @@ void DirectoryProgress(std::int64_t done, std::int64_t count) {
     if (count > 0) UpdateProgressQuiet("JPEGﾌｧｲﾙ読込み中", static_cast<int>(50 + 25 * done / count));
 }
 
+// The trailer at the end of a file of `size` bytes: the layout it names and the position P (0 and
+// nothing for a file without one).
+void ReadTrailer(const platform::File& file, std::int64_t size, std::int64_t& p, std::string& layout) {
+    p = 0;
+    layout.clear();
+    if (size <= 43) return;
+    std::uint8_t tail[44];
+    if (file.ReadAt(size - 44, tail, 44) != 44) return;
+    const int tagAt = tail[42] == 0xFF && tail[43] == 0xD9 ? 38 : 40;
+    const std::int64_t fieldPos = size - 44 + tagAt - 4;
+    std::uint8_t head[31];
+    if (static_cast<std::uint32_t>(LeI32(tail + tagAt)) == TrailerTag && fieldPos >= 31 &&
+        file.ReadAt(fieldPos - 31, head, 31) == 31 && head[0] == 0xFF && head[1] == 0xFE && head[2] == 0x00 &&
+        head[3] == 0x25 && std::memcmp(head + 4, TrailerText, TrailerTextSize) == 0) {
+        p = LeI32(tail + tagAt - 4);
+        layout.assign(reinterpret_cast<const char*>(head + 4), LayoutTextSize);
+    }
+}
+
 }  // namespace
 
 // The trailer names the layout and the position P; a file without it is a plain picture.
@@ -39,21 +58,7 @@ bool TPFile::OpenImageBoard() {
     const std::int64_t size = MainFile->Size();
     std::int64_t p = 0;
     std::string version;
-    if (size > 43) {
-        std::uint8_t tail[44];
-        if (MainFile->ReadAt(size - 44, tail, 44) == 44) {
-            const int tagAt = tail[42] == 0xFF && tail[43] == 0xD9 ? 38 : 40;
-            const std::int64_t fieldPos = size - 44 + tagAt - 4;
-            std::uint8_t head[31];
-            if (static_cast<std::uint32_t>(LeI32(tail + tagAt)) == TrailerTag && fieldPos >= 31 &&
-                MainFile->ReadAt(fieldPos - 31, head, 31) == 31 && head[0] == 0xFF && head[1] == 0xFE &&
-                head[2] == 0x00 && head[3] == 0x25 &&
-                std::memcmp(head + 4, TrailerText, TrailerTextSize) == 0) {
-                p = LeI32(tail + tagAt - 4);
-                version.assign(reinterpret_cast<const char*>(head + 4), LayoutTextSize);
-            }
-        }
-    }
+    ReadTrailer(*MainFile, size, p, version);
     if (p <= 0 || p >= size) {
         // Not a board: the caller may take the file as a picture.
         FailContainer();
@@ -73,14 +78,9 @@ bool HoldsUnreadableBoard(const std::string& path, bool& told) {
                                                platform::Disposition::OpenExisting);
     if (!file.IsOpen()) return false;
     const std::int64_t size = file.Size();
+    std::int64_t trailerPosition = 0;
     std::string layout;
-    if (size >= TrailerSize) {
-        std::uint8_t tail[TrailerSize];
-        if (file.ReadAt(size - TrailerSize, tail, TrailerSize) == TrailerSize && tail[0] == 0xFF &&
-            tail[1] == 0xFE && std::memcmp(tail + 4, TrailerText, TrailerTextSize) == 0 &&
-            static_cast<std::uint32_t>(LeI32(tail + 4 + LayoutTextSize + 4)) == TrailerTag)
-            layout.assign(reinterpret_cast<const char*>(tail + 4), LayoutTextSize);
-    }
+    ReadTrailer(file, size, trailerPosition, layout);
     // The container's header, and before it the decoy segment that follows the picture of layout
     // 5.71: what is left of a board cut short.
     char magic[16];

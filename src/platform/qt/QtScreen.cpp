@@ -36,17 +36,21 @@ void InstallQtScreen() {
     InstallScreen(&screen);
 }
 
-void FitWindowToScreen(QWidget& window, QSize preferred) {
+QRect ScreenRoom(const QWidget* on) {
     constexpr int kScreenMargin = 8;
-    const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
-    QScreen* screen = owner ? owner->screen() : window.screen();
+    QScreen* screen = on ? on->screen() : nullptr;
     if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    return screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin);
+}
+
+void FitWindowToScreen(QWidget& window, QSize preferred) {
+    const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
     QLayout* layout = window.layout();
     if (layout) layout->activate();
     QSize size = preferred.isValid() ? preferred : window.sizeHint();
-    const QRect inside = screen ? screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin,
-                                                                       -kScreenMargin, -kScreenMargin)
-                                : QRect();
+    const QRect inside = ScreenRoom(owner ? owner : &window);
+    const bool screen = !inside.isNull();
     if (screen) size = size.boundedTo(inside.size());
     window.resize(size.expandedTo(window.minimumSizeHint()));
     if (layout) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QRect>
 #include <QScrollArea>
 #include <QSize>
 
@@ -19,6 +20,10 @@ public:
 
 // Installs the Qt screen for the program's lifetime.
 void InstallQtScreen();
+
+// The room a fitted window has on the screen that shows `on` (the primary screen when none does):
+// the screen's work area less 8 pixels on each side; empty without a screen.
+QRect ScreenRoom(const QWidget* on);
 
 // Sizes a window about to show to `preferred` (its size hint when not given), but no larger than
 // its screen's work area less 8 pixels on each side, and places it centred on its owner within that,

@@ -1,7 +1,6 @@
 #include "tables/forms/TableEdit.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,7 +8,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QSpinBox>
@@ -25,6 +23,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/FileDialogs.h"
+#include "platform/qt/QtScreen.h"
 #include "tables/TableEditRules.h"
 #include "tables/TableLimitLabels.h"
 #include "tables/TableObjData.h"
@@ -191,8 +190,8 @@ TTableEditF::TTableEditF(QWidget* owner) : QDialog(owner) {
     // tool row needs: the buttons keep their whole captions and the window is never narrower
     // than its tools.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setMinimumWidth(b->sizeHint().width());
-    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen && layout->sizeHint().width() > screen->availableGeometry().width() - 16) {
+    const QRect room = platform::ScreenRoom(owner);
+    if (!room.isNull() && layout->sizeHint().width() > room.width()) {
         toolRows->setDirection(QBoxLayout::TopToBottom);
         buttonRow->addStretch(1);
         tools->addStretch(1);
