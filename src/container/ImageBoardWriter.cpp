@@ -47,8 +47,11 @@ bool OpenFailed(const std::string& path) {
 // complete.
 bool OpenSibling(const std::string& path, bool ownFile, platform::File& sibling) {
     if (!ownFile && !CanWriteExisting(path, 100)) return OpenFailed(path);
-    sibling = CreateSibling(path);
-    return sibling.IsOpen() || OpenFailed(path);
+    platform::FileError error = platform::FileError::None;
+    sibling = CreateSibling(path, &error);
+    if (sibling.IsOpen()) return true;
+    ShowCannotOpen(path, error);
+    return false;
 }
 
 }  // namespace

@@ -145,9 +145,16 @@ std::int64_t TotalDataBytes(const TPFile& pfile) {
     return total;
 }
 
-platform::File CreateSibling(const std::string& path) {
+platform::File CreateSibling(const std::string& path, platform::FileError* error) {
     platform::RemoveStaleReplacements(path);
-    return platform::CreateReplacement(path);
+    return platform::CreateReplacement(path, error);
+}
+
+void ShowCannotOpen(const std::string& path, platform::FileError error) {
+    std::string text = "ﾌｧｲﾙ " + path + " が開けません。";
+    if (error == platform::FileError::AccessDenied)
+        text += "\rﾌｫﾙﾀﾞが書込み禁止なので保存出来ません。\r名前を付けて保存で別のﾌｫﾙﾀﾞに保存して下さい。";
+    ShowErrorBox(text);
 }
 
 bool MoveSiblingOver(platform::File& sibling, const std::string& path) {

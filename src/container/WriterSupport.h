@@ -57,7 +57,10 @@ void PutI32(std::string& out, std::int32_t v);
 
 // A new file beside the file `path` names, open for reading and writing; it vanishes when closed
 // unless it was moved over that file.  Replacements that earlier saves left there go first.
-platform::File CreateSibling(const std::string& path);
+platform::File CreateSibling(const std::string& path, platform::FileError* error = nullptr);
+// The box for a target that could not be opened: a folder that lets no new file be made (the
+// save writes beside the file) is named as the reason, since the file itself may be writable.
+void ShowCannotOpen(const std::string& path, platform::FileError error);
 // Moves the sibling over the file `path` names, with that file's mode and owner, and writes it and
 // the move to the disk; false (the sibling still vanishing) on failure.
 bool MoveSiblingOver(platform::File& sibling, const std::string& path);

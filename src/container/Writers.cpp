@@ -47,16 +47,17 @@ std::int32_t TPFile::SaveFull(const std::string& path, bool switchToTarget, std:
     // the path that replaces it once complete.
     std::unique_ptr<platform::File> own;
     platform::File* target = handle;
+    platform::FileError error = platform::FileError::None;
     if (!target) {
         if (base != 0) {
             own = std::make_unique<platform::File>(platform::File::Open(path, platform::Access::ReadWrite,
                                                                         platform::ShareMode::ReadWrite,
                                                                         platform::Disposition::OpenAlways));
         } else if (!path.empty() && (sameFile || CanWriteExisting(path, 1))) {
-            own = std::make_unique<platform::File>(CreateSibling(path));
+            own = std::make_unique<platform::File>(CreateSibling(path, &error));
         }
         if (!own || !own->IsOpen()) {
-            ShowErrorBox("ﾌｧｲﾙ " + path + " が開けません。");
+            ShowCannotOpen(path, error);
             return -1;
         }
         target = own.get();

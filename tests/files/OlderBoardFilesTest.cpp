@@ -3,6 +3,8 @@
 // lost nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -369,6 +371,55 @@ TEST_F(OlderBoardFiles, Version600TextPartTakesItsTextFromTheRichText) {
             ASSERT_EQ(board.SaveAsImageBoard(path), 0);
         }
     }
+}
+
+// An older board in a folder that lets no new file be made, the board file itself writable: the
+// save, which writes the new file beside the old one, cannot be made and says why; the file and
+// the board in memory stay as they were.  Root may make files anywhere, so the board is opened
+// and saved by another user.
+TEST_F(OlderBoardFiles, SavingInAReadOnlyFolderSaysWhyAndLosesNothing) {
+    const std::string dir = platform::SystemTempFolder() + "/tallisk-ro-" + std::to_string(::getpid());
+    const std::string inside = dir + "/ﾌｫﾙﾀﾞ 板";
+    const std::string path = inside + "/古い 板.jpeg";
+    ASSERT_TRUE(platform::MakeDirectories(inside));
+    ASSERT_TRUE(platform::MakeDirectories(dir + "/temp"));
+    const std::string bytes = Jpeg570(Picture(), Version600());
+    ASSERT_TRUE(platform::WriteFileAtomically(path, bytes));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const std::string& p : {dir, inside, dir + "/temp", path}) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    }
+    ::chmod(dir.c_str(), 0755);
+    ::chmod((dir + "/temp").c_str(), 0700);
+    ::chmod(path.c_str(), 0644);
+    ::chmod(inside.c_str(), 0555);
+    const std::string expected = "ﾌｧｲﾙ " + path +
+                                 " が開けません。\rﾌｫﾙﾀﾞが書込み禁止なので保存出来ません。\r名前を付けて保存で別のﾌｫﾙﾀﾞに保存して下さい。";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+        ProgramTempFolder = dir + "/temp";
+        TObj board(path);
+        if (board.Kind != KindControl || board.PFile->NoWrite) _exit(3);
+        if (board.SaveAsImageBoard(path) != -1) _exit(4);
+        const std::vector<std::string> boxes = ui.boxes.Texts();
+        if (std::find(boxes.begin(), boxes.end(), expected) == boxes.end()) _exit(5);
+        if (platform::ReadWholeFile(path) != bytes) _exit(6);
+        // Nothing of the board is lost: it saves elsewhere and reads back whole.
+        const std::string elsewhere = dir + "/temp/copy.jpeg";
+        if (board.SaveAsImageBoard(elsewhere) != 0) _exit(7);
+        TObj copy(elsewhere);
+        if (copy.Children.size() != 1 || copy.Children[0]->Name != kPictureName || copy.Children[0]->X != -100)
+            _exit(8);
+        _exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(inside.c_str(), 0755);
+    std::system(("rm -rf '" + dir + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no other user to save as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3 did not open, 4 saved, 5 no reason given, 6 file changed, 7/8 board lost";
 }
 
 }  // namespace older_board_files_test
