@@ -73,8 +73,9 @@ std::int32_t NextPreviewQuality(std::int32_t quality, std::int64_t size);
 bool EncodeBoardPicture(const TPreviewPicture* picture, bool search, std::vector<std::uint8_t>& out);
 
 // Whether a JPEG file that did not open as a board still holds one: the trailer of either layout
-// at its end, the container header of layout 5.71 at its place, or the decoy segment after its
-// picture (what a file cut short keeps).  Such a file is no mere picture.  `told` says whether the reader has
+// at its end, the container header of layout 5.71 at its place, the decoy segment after its
+// picture, or a comment segment that begins with a container header as the first board segment
+// of layout 5.70 does (what a file cut short keeps).  Such a file is no mere picture.  `told` says whether the reader has
 // already said why it failed (no header behind the trailer, or a newer version); a damaged directory and a
 // cut file fail quietly.
 bool HoldsUnreadableBoard(const std::string& path, bool& told);

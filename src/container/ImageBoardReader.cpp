@@ -51,6 +51,31 @@ void ReadTrailer(const platform::File& file, std::int64_t size, std::int64_t& p,
     }
 }
 
+// A board of layout 5.70 cut short has lost its trailer, but its first board segment, the comment
+// segment after the picture, still begins with the container's header: its unstuffed bytes hold
+// the magic at its place.  A file too large to look through in memory is not searched.
+bool HoldsOlderLayoutStart(const platform::File& file, std::int64_t size) {
+    constexpr std::int64_t kLargestSearched = std::int64_t{1} << 28;
+    constexpr std::size_t kMagicEnd = TPFileHeader::MagicOffset + 9;
+    if (size < 4 + static_cast<std::int64_t>(kMagicEnd) || size > kLargestSearched) return false;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (file.ReadAt(0, bytes.data(), size) != size) return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::string head;
+    for (std::size_t at = 0; at + 4 <= n; ++at) {
+        if (data[at] != 0xFF || data[at + 1] != 0xFE) continue;
+        const std::size_t end = std::min(n, at + 2 + (std::size_t{data[at + 2]} << 8 | data[at + 3]));
+        head.clear();
+        for (std::size_t i = at + 4; i < end && head.size() < kMagicEnd; ++i) {
+            head.push_back(static_cast<char>(data[i]));
+            if (data[i] == 0xFF) ++i;
+        }
+        if (head.size() == kMagicEnd && head.compare(TPFileHeader::MagicOffset, 9, "Quorvelan") == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // The trailer names the layout and the position P; a file without it is a plain picture.
@@ -95,7 +120,7 @@ bool HoldsUnreadableBoard(const std::string& path, bool& told) {
                     static_cast<std::int64_t>(front.size()) &&
                 front.find(start) != std::string::npos;
     }
-    if (layout.empty() && !header && !decoy) return false;
+    if (layout.empty() && !header && !decoy && !HoldsOlderLayoutStart(file, size)) return false;
     const bool readableHeader =
         header && VersionFromMagic(std::string_view(magic, 16)) <= NewestReadableVersion;
     told = layout == Layout571 && !readableHeader;

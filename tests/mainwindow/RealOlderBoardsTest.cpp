@@ -72,6 +72,33 @@ TEST_F(RealOlderBoardsTest, AnOlderBoardOpensInTheWindowAsItWasMade) {
         << "the board does not show its colour and its part as made";
 }
 
+// An older board cut short on the disk (a copy that stopped half-way) has lost the trailer that
+// marks it as a board, but still holds its picture and the first of its board segments.  Named on
+// the command line it is reported, not opened as its picture, and closing with a save leaves what
+// is left of it as it was.
+TEST_F(RealOlderBoardsTest, AnOlderBoardCutShortIsReportedAndNeverOverwritten) {
+    const std::string whole = env_.Folder() + "/whole.jpeg";
+    ASSERT_NO_FATAL_FAILURE(WriteOlderBoard(whole));
+    const std::string bytes = platform::ReadWholeFile(whole);
+    const std::string cut = bytes.substr(0, bytes.size() / 2);
+    const std::string path = env_.Folder() + "/切れた 板.jpeg";
+    ASSERT_TRUE(platform::WriteFileAtomically(path, cut));
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(shown.program, {QString::fromStdString(path)}));
+    const std::string box = AwaitWindow("^エラー$", 15000);
+    ASSERT_FALSE(box.empty()) << "the cut board was opened without a word";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(shown.window, shown.x, shown.y, shown.width, shown.height));
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, shown.x, shown.y, shown.width, shown.height))
+        << "no new board with its tool buttons on the screen";
+    ASSERT_TRUE(
+        Drag(QString::fromStdString(shown.window), shown.width / 5, shown.width * 3 / 5, shown.height / 4));
+    QThread::msleep(300);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+    EXPECT_EQ(platform::ReadWholeFile(path), cut) << "saving at the end wrote over the cut board";
+}
+
 // An older board in a folder where no new file may be made, the board file itself writable: the
 // save at the end, which writes the new file beside the old one, cannot be made; the program says
 // so and keeps running with the board, and the file stays as it was.  Root may write anywhere, so
