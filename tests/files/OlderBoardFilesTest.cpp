@@ -201,6 +201,81 @@ TEST_F(OlderBoardFiles, Version600TextPartTakesItsTextFromTheRichText) {
     }
 }
 
+// Everything a part record holds arrives as stored and survives a save: flags and state word,
+// alpha, option word, scales, angle, page position, the comment, the text, two pages with their
+// names and placements (alpha, target page, place, scales, angle, page position) and the
+// settings block.
+std::string PartSummary(const TObj& part) {
+    std::string out;
+    char line[400];
+    std::snprintf(line, sizeof line, "%s kind %d lock %d local %d clip %d state %u option %u %dx%d at %g,%g alpha %d "
+                  "scale %g,%g angle %g page %g/%d memo '%s' text '%s'\n",
+                  part.Name.c_str(), part.Kind, part.Lock, part.Local, part.Clip, part.StateWord, part.OptionWord,
+                  part.Width, part.Height, part.X, part.Y, part.Alpha, part.ScaleX, part.ScaleY, part.Angle,
+                  part.PagePos, part.CurPage, part.Memo.c_str(), part.Text.c_str());
+    out += line;
+    out += " settings " + Hex(std::string(reinterpret_cast<const char*>(part.Settings.Bytes.data()), part.Settings.Bytes.size())) + "\n";
+    for (const TPageEntry& page : part.PageList) {
+        out += " page '" + page.Text + "'\n";
+        for (const auto& place : page.Placements) {
+            std::snprintf(line, sizeof line, "  %s alpha %d target %d at %g,%g scale %g,%g angle %g page %g\n",
+                          place->Child ? place->Child->Name.c_str() : "-", place->Alpha, place->TargetPage,
+                          place->X, place->Y, place->ScaleX, place->ScaleY, place->Angle, place->PagePos);
+            out += line;
+        }
+    }
+    for (const auto& child : part.Children) out += PartSummary(*child);
+    return out;
+}
+
+TEST_F(OlderBoardFiles, EveryFieldOfAVersion600RecordArrivesAndSurvivesASave) {
+    // The child's record, then its fixed block patched: flags and state word (offset 4), alpha
+    // (32), option word (34), scales (40, 48), angle (56), page position (64).
+    ByteWriter child;
+    // A control: the kind data of other kinds may own the option word (an image's sets it to 0).
+    PartRecord(child, kPictureSjis, KindControl, 60, 40, -100, 50, {"0\t", "1\t\x95\xB6"}, {}, {}, false);
+    std::string record = child.Bytes();
+    const std::size_t fixed = 4 + kPictureSjis.size() + 4;
+    const auto put = [&](std::size_t at, const ByteWriter& w) { record.replace(fixed + at, w.Size(), w.Bytes()); };
+    put(4, ByteWriter().U32(0x00050007));
+    put(32, ByteWriter().I16(128).U16(0x0102));
+    put(40, ByteWriter().F64(1.5).F64(0.5).F64(0.25).F64(1.0));
+    // Comment "メモ" in the code page (83 81 83 82) in place of the empty one.
+    record.replace(4 + kPictureSjis.size(), 4, ByteWriter().Str("\x83\x81\x83\x82").Bytes());
+    ByteWriter tree;
+    tree.I32(2);
+    PartRecord(tree, kBoardSjis, KindControl, 640, 480, 0, 0, {"0\t" + kPageSjis, "1\t"}, {{1, record}},
+               {{{1, -100, 50}}, {{1, 30, -20}}}, true);
+    const std::string path =
+        Write("fields.jpeg", Jpeg570(Picture(), Container({{"/", tree.Bytes()}}, "Quorvelan 020600")));
+    std::string first;
+    {
+        TObj board(path);
+        ASSERT_EQ(board.Kind, KindControl);
+        ASSERT_EQ(board.Children.size(), 1u);
+        const TObj& part = *board.Children[0];
+        EXPECT_TRUE(part.Lock && part.Local && part.Clip);
+        EXPECT_EQ(part.StateWord, 5);
+        EXPECT_EQ(part.Alpha, 128);
+        EXPECT_EQ(part.OptionWord, 0x0102);
+        EXPECT_EQ(part.ScaleX, 1.5);
+        EXPECT_EQ(part.ScaleY, 0.5);
+        EXPECT_EQ(part.Angle, 0.25);
+        EXPECT_EQ(part.CurPage, 1);
+        EXPECT_EQ(part.Memo, "メモ");
+        EXPECT_EQ(board.GetPageName(1), "");
+        EXPECT_EQ(part.GetPageName(1), "文");
+        ASSERT_EQ(board.PageList[1].Placements.size(), 1u);
+        EXPECT_EQ(board.PageList[1].Placements[0]->X, 30);
+        EXPECT_EQ(board.PageList[1].Placements[0]->Y, -20);
+        first = PartSummary(board);
+        ASSERT_EQ(board.SaveAsImageBoard(path), 0);
+        EXPECT_EQ(PartSummary(board), first) << "saving changed the board in memory";
+    }
+    TObj board(path);
+    EXPECT_EQ(PartSummary(board), first);
+}
+
 // An older board in a folder that lets no new file be made, the board file itself writable: the
 // save, which writes the new file beside the old one, cannot be made and says why; the file and
 // the board in memory stay as they were.  Root may make files anywhere, so the board is opened
