@@ -276,6 +276,51 @@ TEST_F(OlderBoardFiles, EveryFieldOfAVersion600RecordArrivesAndSurvivesASave) {
     EXPECT_EQ(PartSummary(board), first);
 }
 
+// The pictures of the oldest boards are kept in the oldest stored layout: an alpha plane whose
+// runs are a value twice and a count byte k for k + 1 values (0 standing for 256), then "M" and a
+// JPEG.  It shows the picture, for either image kind, and the board saves and reads back the same.
+TEST_F(OlderBoardFiles, PicturesInTheOldestStoredLayoutShowAndSurviveASave) {
+    TImg red(60, 40);
+    red.Fill(kRed);
+    const std::string jpegPath = folder + "/red.jpg";
+    ASSERT_TRUE(red.SaveJpegFile(jpegPath, 95));
+    const std::string jpeg = FileBytes(jpegPath);
+    ByteWriter oldest;  // 2400 opaque values: 9 runs of 256 and one of 96
+    for (int i = 0; i < 9; ++i) oldest.U8(255).U8(255).U8(0);
+    oldest.U8(255).U8(255).U8(95).Raw("M").Raw(jpeg);
+    struct Case {
+        const char* what;
+        std::int8_t kind;
+        std::string stream;
+    };
+    const Case cases[] = {{"oldest, kind 1", KindImage, oldest.Bytes()},
+                          {"oldest, kind 8", KindImage8, oldest.Bytes()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> files = Files(false, c.kind);
+        files[1].second = c.stream;
+        const std::string path = Write("stored.jpeg", Jpeg570(Picture(), Container(files, "Quorvelan 020600")));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            TObj board(path);
+            ASSERT_EQ(board.Kind, KindControl);
+            TImg page(640, 480);
+            page.Fill(0);
+            board.RenderPageToImage(page, -1);
+            for (const auto& [x, y] : {std::pair{220, 190}, std::pair{192, 172}, std::pair{248, 208}}) {
+                const std::uint32_t pixel = page.Row(y)[x];
+                EXPECT_TRUE((pixel >> 24) == 0xFF && (pixel >> 16 & 0xFF) > 230 && (pixel >> 8 & 0xFF) < 30 &&
+                            (pixel & 0xFF) < 30)
+                    << x << "," << y << " " << std::hex << pixel;
+            }
+            EXPECT_EQ(page.Row(190)[260] >> 24, 0u) << "the picture is larger than its part";
+            if (round == 0) {
+                ASSERT_EQ(board.SaveAsImageBoard(path), 0);
+            }
+        }
+    }
+}
+
 // An older board in a folder that lets no new file be made, the board file itself writable: the
 // save, which writes the new file beside the old one, cannot be made and says why; the file and
 // the board in memory stay as they were.  Root may make files anywhere, so the board is opened
