@@ -75,8 +75,9 @@ bool EncodeBoardPicture(const TPreviewPicture* picture, bool search, std::vector
 // Whether a JPEG file that did not open as a board still holds one: the trailer of either layout
 // at its end, the container header of layout 5.71 at its place, the decoy segment after its
 // picture, or a comment segment that begins with a container header as the first board segment
-// of layout 5.70 does (what a file cut short keeps).  Such a file is no mere picture.  `told` says whether the reader has
-// already said why it failed (no header behind the trailer, or a newer version); a damaged directory and a
+// of layout 5.70 does (what a file cut short keeps).  Such a file is no mere picture.  `told`
+// says whether the reader has already said why it failed (no header behind the trailer, a header
+// of no version or of a newer one, damaged segments of layout 5.70); a damaged directory and a
 // cut file fail quietly.
 bool HoldsUnreadableBoard(const std::string& path, bool& told);
 

@@ -76,6 +76,34 @@ bool HoldsOlderLayoutStart(const platform::File& file, std::int64_t size) {
     return false;
 }
 
+// Whether the reader of layout 5.70 has said why the file at P did not open: it tells of damaged
+// segments, and of a container header that has no version or a newer one; a damaged directory
+// or part tree behind a sound header fails quietly.
+bool OlderLayoutReaderTold(const platform::File& file, std::int64_t size, std::int64_t p) {
+    std::string header;
+    std::string segment;
+    for (std::int64_t at = p;;) {
+        std::uint8_t mark[4];
+        if (size - at < 2 || file.ReadAt(at, mark, 2) != 2) return true;
+        if (mark[0] == 0xFF && mark[1] == 0xD9) break;
+        if (size - at < 4 || file.ReadAt(at, mark, 4) != 4 || mark[0] != 0xFF || mark[1] != 0xFE) return true;
+        const std::int64_t length = mark[2] << 8 | mark[3];
+        if (length < 2 || at + 2 + length > size) return true;
+        if (header.size() < static_cast<std::size_t>(TPFileHeader::Size)) {
+            segment.resize(static_cast<std::size_t>(length - 2));
+            if (file.ReadAt(at + 4, segment.data(), length - 2) != length - 2) return true;
+            for (std::size_t i = 0; i < segment.size(); ++i) {
+                header.push_back(segment[i]);
+                if (static_cast<std::uint8_t>(segment[i]) == 0xFF) ++i;
+            }
+        }
+        at += 2 + length;
+    }
+    header.resize(std::max(header.size(), static_cast<std::size_t>(TPFileHeader::Size)), '\0');
+    const std::string_view magic(header.data() + TPFileHeader::MagicOffset, 16);
+    return magic.compare(0, 9, "Quorvelan") != 0 || VersionFromMagic(magic) > 1000;
+}
+
 }  // namespace
 
 // The trailer names the layout and the position P; a file without it is a plain picture.
@@ -123,7 +151,10 @@ bool HoldsUnreadableBoard(const std::string& path, bool& told) {
     if (layout.empty() && !header && !decoy && !HoldsOlderLayoutStart(file, size)) return false;
     const bool readableHeader =
         header && VersionFromMagic(std::string_view(magic, 16)) <= NewestReadableVersion;
-    told = layout == Layout571 && !readableHeader;
+    // A trailer whose P lies outside the file made the open take the file for no board: no reader ran.
+    const bool readerRan = !layout.empty() && trailerPosition > 0 && trailerPosition < size;
+    told = readerRan &&
+           (layout == Layout571 ? !readableHeader : OlderLayoutReaderTold(file, size, trailerPosition));
     return true;
 }
 

@@ -72,6 +72,32 @@ TEST_F(RealOlderBoardsTest, AnOlderBoardOpensInTheWindowAsItWasMade) {
         << "the board does not show its colour and its part as made";
 }
 
+// An older board made by a newer version is refused with that reason alone: no second box calls
+// it damaged, and the program starts with a new board rather than the board's picture.
+TEST_F(RealOlderBoardsTest, AnOlderBoardOfANewerVersionIsRefusedWithItsReasonOnly) {
+    TImg front(16, 12);
+    front.Fill(0xFF3060C0);
+    const std::string picture = env_.Folder() + "/front.jpg";
+    ASSERT_TRUE(front.SaveJpegFile(picture, 90));
+    const std::string path = env_.Folder() + "/新しい 板.jpeg";
+    ASSERT_TRUE(platform::WriteFileAtomically(
+        path, test::Jpeg570(platform::ReadWholeFile(picture),
+                            test::Container(test::SampleBoardFiles(false), "Quorvelan 021001"))));
+    const std::string before = platform::ReadWholeFile(path);
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(shown.program, {QString::fromStdString(path)}));
+    const std::string box = AwaitWindow("^エラー$", 15000);
+    ASSERT_FALSE(box.empty()) << "the board of a newer version was refused without a word";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_TRUE(AwaitClosed("^エラー$", 5000));
+    EXPECT_TRUE(AwaitWindow("^エラー$", 2000).empty()) << "a second box followed the reason";
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(shown.window, shown.x, shown.y, shown.width, shown.height));
+    TImg screen(1, 1);
+    EXPECT_TRUE(AwaitButtons(screen, shown.x, shown.y, shown.width, shown.height))
+        << "no new board with its tool buttons on the screen";
+    EXPECT_EQ(platform::ReadWholeFile(path), before);
+}
+
 // An older board cut short on the disk (a copy that stopped half-way) has lost the trailer that
 // marks it as a board, but still holds its picture and the first of its board segments.  Named on
 // the command line it is reported, not opened as its picture, and closing with a save leaves what
