@@ -321,6 +321,31 @@ TEST_F(OlderBoardFiles, PicturesInTheOldestStoredLayoutShowAndSurviveASave) {
     }
 }
 
+// The header of an older board keeps, through a save, every byte the writers do not set: the
+// bytes of earlier versions in the reserved field at 2280, the editor font size, the option words,
+// the colour and an old password held as text.
+TEST_F(OlderBoardFiles, TheHeaderOfAnOlderBoardKeepsItsBytesThroughASave) {
+    std::string container = Version600();
+    const auto put = [&](std::size_t at, const std::string& bytes) { container.replace(at, bytes.size(), bytes); };
+    put(2280, "\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\xCC\xDD\xEE\x01\x02\x03");  // 17 bytes
+    put(2297, "\x0E");                                                                 // font size 14
+    put(2316, ByteWriter().U32(0x01000003).U32(kBackground).U32(0x80450002).Bytes());
+    put(2456, std::string("abc\0", 4));                                                  // password "abc"
+    const std::string path = Write("header.jpeg", Jpeg570(Picture(), container));
+    {
+        TObj board(path);
+        ASSERT_EQ(board.Kind, KindControl);
+        ASSERT_EQ(board.SaveAsImageBoard(path), 0);
+    }
+    const std::string saved = FileBytes(path);
+    ASSERT_GT(saved.size(), 0x10000u + 4096u);
+    const std::string header = saved.substr(0x10000, 4096);
+    EXPECT_EQ(Hex(header.substr(2280, 18)), Hex(container.substr(2280, 18)));
+    EXPECT_EQ(Hex(header.substr(2316, 12)), Hex(container.substr(2316, 12)));
+    EXPECT_EQ(Hex(header.substr(2456, 32)), Hex(container.substr(2456, 32)));
+    EXPECT_EQ(header.substr(2254, 16), "Quorvelan 021211");
+}
+
 // An older board in a folder that lets no new file be made, the board file itself writable: the
 // save, which writes the new file beside the old one, cannot be made and says why; the file and
 // the board in memory stay as they were.  Root may make files anywhere, so the board is opened
