@@ -71,7 +71,8 @@ bool HoldsOlderLayoutStart(const platform::File& file, std::int64_t size) {
             head.push_back(static_cast<char>(data[i]));
             if (data[i] == 0xFF) ++i;
         }
-        if (head.size() == kMagicEnd && head.compare(TPFileHeader::MagicOffset, 9, "Quorvelan") == 0) return true;
+        if (head.size() == kMagicEnd && head.compare(TPFileHeader::MagicOffset, 9, "Quorvelan") == 0)
+            return true;
     }
     return false;
 }

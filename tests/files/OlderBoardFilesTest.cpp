@@ -7,14 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <cstring>
 #include <tuple>
 
 #include "ByteWriter.h"
-#include "OlderBoardBytes.h"
 #include "FilesTestEnv.h"
+#include "OlderBoardBytes.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
@@ -42,11 +41,10 @@ protected:
     }
     // A version-600 board: the root "ﾎﾞｰﾄﾞ" (640 x 480, one page "ﾍﾟｰｼﾞ1") with one image part
     // "赤い絵" (60 x 40 at -100, 50) whose picture is a raw red pixel stream.
-    std::string Version600() {
-        return Container(Files(), "Quorvelan 020600");
-    }
+    std::string Version600() { return Container(Files(), "Quorvelan 020600"); }
     static std::string Red() { return SampleRed(); }
-    static std::vector<std::pair<std::string, std::string>> Files(bool utf8 = false, std::int8_t kind = KindImage) {
+    static std::vector<std::pair<std::string, std::string>> Files(bool utf8 = false,
+                                                                  std::int8_t kind = KindImage) {
         return SampleBoardFiles(utf8, kind);
     }
     static std::int32_t GetDefaultPageTime(const TObj& part) {
@@ -87,7 +85,8 @@ TEST_F(OlderBoardFiles, Version600JpegBoardOpensAsMadeAndSavesUnchanged) {
         TObj board(path);
         ASSERT_NO_FATAL_FAILURE(ExpectAsMade(board));
         EXPECT_EQ(board.GetPageName(0), kPageName);
-        EXPECT_EQ(board.PFile->FileNames(), (std::vector<std::string>{"/", kBoardName + "/" + kPictureName + "!0"}));
+        EXPECT_EQ(board.PFile->FileNames(),
+                  (std::vector<std::string>{"/", kBoardName + "/" + kPictureName + "!0"}));
         ASSERT_EQ(board.SaveAsImageBoard(path), 0);
     }
     TObj board(path);
@@ -106,9 +105,10 @@ TEST_F(OlderBoardFiles, Version520BoardWithOldStreamNamesOpensAsMade) {
     tree.I32(2);
     PartRecord(tree, kBoardSjis, KindControl, 640, 480, 0, 0, {"0\t" + kPageSjis}, {{1, child.Bytes()}},
                {{{1, -100, 50}}}, true, 44);
-    const std::string path = Write("v520.jpeg", Jpeg570(Picture(), Container({{"/", tree.Bytes()},
-                                                                               {kBoardSjis + "/" + kPictureSjis + ";0", Red()}},
-                                                                              "Quorvelan 020520")));
+    const std::string path = Write(
+        "v520.jpeg",
+        Jpeg570(Picture(), Container({{"/", tree.Bytes()}, {kBoardSjis + "/" + kPictureSjis + ";0", Red()}},
+                                     "Quorvelan 020520")));
     {
         TObj board(path);
         ASSERT_NO_FATAL_FAILURE(ExpectAsMade(board));
@@ -122,7 +122,8 @@ TEST_F(OlderBoardFiles, Version520BoardWithOldStreamNamesOpensAsMade) {
 // old settings block of 40 bytes; the root's old kind code 5 reads as an image (code 1).
 TEST_F(OlderBoardFiles, OldestLayoutBoardOpensAsMadeAndSavesUnchanged) {
     OldestPart picture{kPictureSjis, KindImage, 60, 40, -100, -50, {"0\t"}, {}, {}};
-    OldestPart root{kBoardSjis, KindControl, 640, 480, 0, 0, {"0\t" + kPageSjis}, {{{0, -100, -50}}}, {picture}};
+    OldestPart root{kBoardSjis,          KindControl,        640,      480, 0, 0,
+                    {"0\t" + kPageSjis}, {{{0, -100, -50}}}, {picture}};
     ByteWriter tree;
     OldestRecord(tree, root);
     const std::string path = Write(
@@ -176,7 +177,8 @@ TEST_F(OlderBoardFiles, UnknownPartKindIsKeptThroughASave) {
 // A version-600 text part takes its text property from its rendered rich text.
 TEST_F(OlderBoardFiles, Version600TextPartTakesItsTextFromTheRichText) {
     // RTF of "Hello こん" (U+3053 U+3093).
-    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 Hello \\u12371?\\u12435?\\par}";
+    const std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 Hello \\u12371?\\u12435?\\par}";
     ByteWriter record;  // the text record: RTF, vertical, spacing, auto size, grey, reserved, size, colour...
     record.I32(static_cast<std::int32_t>(rtf.size())).Raw(rtf).U8(0).I32(0).U8(0).U8(1).U8(0).I32(20);
     record.I32(0x0000FF).U8(0).U8(0).I32(0).I32(0);
@@ -185,10 +187,13 @@ TEST_F(OlderBoardFiles, Version600TextPartTakesItsTextFromTheRichText) {
     PartRecord(child, textSjis, KindText, 120, 30, 0, 0, {"0\t"}, {}, {}, false);
     ByteWriter tree;
     tree.I32(2);
-    PartRecord(tree, kBoardSjis, KindControl, 640, 480, 0, 0, {"0\t"}, {{1, child.Bytes()}}, {{{1, 0, 0}}}, true);
-    const std::string path = Write(
-        "text.jpeg", Jpeg570(Picture(), Container({{"/", tree.Bytes()}, {kBoardSjis + "/" + textSjis + "!0", record.Bytes()}},
-                                                  "Quorvelan 020600")));
+    PartRecord(tree, kBoardSjis, KindControl, 640, 480, 0, 0, {"0\t"}, {{1, child.Bytes()}}, {{{1, 0, 0}}},
+               true);
+    const std::string path =
+        Write("text.jpeg",
+              Jpeg570(Picture(),
+                      Container({{"/", tree.Bytes()}, {kBoardSjis + "/" + textSjis + "!0", record.Bytes()}},
+                                "Quorvelan 020600")));
     for (int round = 0; round < 2; ++round) {
         TObj board(path);
         ASSERT_EQ(board.Kind, KindControl);
@@ -208,17 +213,22 @@ TEST_F(OlderBoardFiles, Version600TextPartTakesItsTextFromTheRichText) {
 std::string PartSummary(const TObj& part) {
     std::string out;
     char line[400];
-    std::snprintf(line, sizeof line, "%s kind %d lock %d local %d clip %d state %u option %u %dx%d at %g,%g alpha %d "
+    std::snprintf(line, sizeof line,
+                  "%s kind %d lock %d local %d clip %d state %u option %u %dx%d at %g,%g alpha %d "
                   "scale %g,%g angle %g page %g/%d memo '%s' text '%s'\n",
-                  part.Name.c_str(), part.Kind, part.Lock, part.Local, part.Clip, part.StateWord, part.OptionWord,
-                  part.Width, part.Height, part.X, part.Y, part.Alpha, part.ScaleX, part.ScaleY, part.Angle,
-                  part.PagePos, part.CurPage, part.Memo.c_str(), part.Text.c_str());
+                  part.Name.c_str(), part.Kind, part.Lock, part.Local, part.Clip, part.StateWord,
+                  part.OptionWord, part.Width, part.Height, part.X, part.Y, part.Alpha, part.ScaleX,
+                  part.ScaleY, part.Angle, part.PagePos, part.CurPage, part.Memo.c_str(), part.Text.c_str());
     out += line;
-    out += " settings " + Hex(std::string(reinterpret_cast<const char*>(part.Settings.Bytes.data()), part.Settings.Bytes.size())) + "\n";
+    out += " settings " +
+           Hex(std::string(reinterpret_cast<const char*>(part.Settings.Bytes.data()),
+                           part.Settings.Bytes.size())) +
+           "\n";
     for (const TPageEntry& page : part.PageList) {
         out += " page '" + page.Text + "'\n";
         for (const auto& place : page.Placements) {
-            std::snprintf(line, sizeof line, "  %s alpha %d target %d at %g,%g scale %g,%g angle %g page %g\n",
+            std::snprintf(line, sizeof line,
+                          "  %s alpha %d target %d at %g,%g scale %g,%g angle %g page %g\n",
                           place->Child ? place->Child->Name.c_str() : "-", place->Alpha, place->TargetPage,
                           place->X, place->Y, place->ScaleX, place->ScaleY, place->Angle, place->PagePos);
             out += line;
@@ -236,7 +246,9 @@ TEST_F(OlderBoardFiles, EveryFieldOfAVersion600RecordArrivesAndSurvivesASave) {
     PartRecord(child, kPictureSjis, KindControl, 60, 40, -100, 50, {"0\t", "1\t\x95\xB6"}, {}, {}, false);
     std::string record = child.Bytes();
     const std::size_t fixed = 4 + kPictureSjis.size() + 4;
-    const auto put = [&](std::size_t at, const ByteWriter& w) { record.replace(fixed + at, w.Size(), w.Bytes()); };
+    const auto put = [&](std::size_t at, const ByteWriter& w) {
+        record.replace(fixed + at, w.Size(), w.Bytes());
+    };
     put(4, ByteWriter().U32(0x00050007));
     put(32, ByteWriter().I16(128).U16(0x0102));
     put(40, ByteWriter().F64(1.5).F64(0.5).F64(0.25).F64(1.0));
@@ -299,7 +311,8 @@ TEST_F(OlderBoardFiles, PicturesInTheOldestStoredLayoutShowAndSurviveASave) {
         SCOPED_TRACE(c.what);
         std::vector<std::pair<std::string, std::string>> files = Files(false, c.kind);
         files[1].second = c.stream;
-        const std::string path = Write("stored.jpeg", Jpeg570(Picture(), Container(files, "Quorvelan 020600")));
+        const std::string path =
+            Write("stored.jpeg", Jpeg570(Picture(), Container(files, "Quorvelan 020600")));
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             TObj board(path);
@@ -326,11 +339,13 @@ TEST_F(OlderBoardFiles, PicturesInTheOldestStoredLayoutShowAndSurviveASave) {
 // the colour and an old password held as text.
 TEST_F(OlderBoardFiles, TheHeaderOfAnOlderBoardKeepsItsBytesThroughASave) {
     std::string container = Version600();
-    const auto put = [&](std::size_t at, const std::string& bytes) { container.replace(at, bytes.size(), bytes); };
+    const auto put = [&](std::size_t at, const std::string& bytes) {
+        container.replace(at, bytes.size(), bytes);
+    };
     put(2280, "\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\xCC\xDD\xEE\x01\x02\x03");  // 17 bytes
-    put(2297, "\x0E");                                                                 // font size 14
+    put(2297, "\x0E");                                                                  // font size 14
     put(2316, ByteWriter().U32(0x01000003).U32(kBackground).U32(0x80450002).Bytes());
-    put(2456, std::string("abc\0", 4));                                                  // password "abc"
+    put(2456, std::string("abc\0", 4));  // password "abc"
     const std::string path = Write("header.jpeg", Jpeg570(Picture(), container));
     {
         TObj board(path);
@@ -360,14 +375,16 @@ TEST_F(OlderBoardFiles, SavingInAReadOnlyFolderSaysWhyAndLosesNothing) {
     ASSERT_TRUE(platform::WriteFileAtomically(path, bytes));
     const bool root = ::geteuid() == 0;
     if (root) {
-        for (const std::string& p : {dir, inside, dir + "/temp", path}) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+        for (const std::string& p : {dir, inside, dir + "/temp", path})
+            ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
     }
     ::chmod(dir.c_str(), 0755);
     ::chmod((dir + "/temp").c_str(), 0700);
     ::chmod(path.c_str(), 0644);
     ::chmod(inside.c_str(), 0555);
     const std::string expected = "ﾌｧｲﾙ " + path +
-                                 " が開けません。\rﾌｫﾙﾀﾞが書込み禁止なので保存出来ません。\r名前を付けて保存で別のﾌｫﾙﾀﾞに保存して下さい。";
+                                 " が開けません。\rﾌｫﾙﾀﾞが書込み禁止なので保存出来ません。\r名前を付けて保存"
+                                 "で別のﾌｫﾙﾀﾞに保存して下さい。";
     const pid_t child = ::fork();
     if (child == 0) {
         if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
@@ -382,7 +399,8 @@ TEST_F(OlderBoardFiles, SavingInAReadOnlyFolderSaysWhyAndLosesNothing) {
         const std::string elsewhere = dir + "/temp/copy.jpeg";
         if (board.SaveAsImageBoard(elsewhere) != 0) _exit(7);
         TObj copy(elsewhere);
-        if (copy.Children.size() != 1 || copy.Children[0]->Name != kPictureName || copy.Children[0]->X != -100)
+        if (copy.Children.size() != 1 || copy.Children[0]->Name != kPictureName ||
+            copy.Children[0]->X != -100)
             _exit(8);
         _exit(0);
     }
@@ -392,7 +410,8 @@ TEST_F(OlderBoardFiles, SavingInAReadOnlyFolderSaysWhyAndLosesNothing) {
     std::system(("rm -rf '" + dir + "'").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no other user to save as";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3 did not open, 4 saved, 5 no reason given, 6 file changed, 7/8 board lost";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "3 did not open, 4 saved, 5 no reason given, 6 file changed, 7/8 board lost";
 }
 
 }  // namespace older_board_files_test

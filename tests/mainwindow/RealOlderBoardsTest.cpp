@@ -138,7 +138,8 @@ TEST_F(RealOlderBoardsTest, SavingAnOlderBoardInAReadOnlyFolderKeepsTheBoardAndT
     QString binary = TALLISK_BINARY;
     QStringList arguments = {QString::fromStdString(path)};
     if (::geteuid() == 0) {
-        if (QStandardPaths::findExecutable("setpriv").isEmpty()) GTEST_SKIP() << "no setpriv to run as another user";
+        if (QStandardPaths::findExecutable("setpriv").isEmpty())
+            GTEST_SKIP() << "no setpriv to run as another user";
         for (const char* sub : {"/config", "/documents", "/runtime"})
             ASSERT_TRUE(platform::MakeDirectories(env_.Folder() + sub));
         ASSERT_EQ(std::system(("chown -R 65534:65534 '" + env_.Folder() + "'").c_str()), 0);

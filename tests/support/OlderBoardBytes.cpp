@@ -19,11 +19,11 @@ void PartRecord(ByteWriter& w, const std::string& name, std::int8_t kind, std::i
     w.Str(name).Str("");  // name, comment
     // Fixed block, 112 bytes.
     w.U8(static_cast<std::uint8_t>(kind)).Zeros(3).U32(0).I32(width).I32(height).F64(x).F64(y);
-    w.I16(255).U16(0).I32(0);                 // alpha, option word, data lines
-    w.F64(1).F64(1).F64(0).F64(0);            // scale x, scale y, angle, page position
+    w.I16(255).U16(0).I32(0);       // alpha, option word, data lines
+    w.F64(1).F64(1).F64(0).F64(0);  // scale x, scale y, angle, page position
     w.I32(static_cast<std::int32_t>(pages.size())).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0);
     w.I32(static_cast<std::int32_t>(children.size())).I32(0);
-    w.Str("").Str("");  // text property, script
+    w.Str("").Str("");              // text property, script
     w.Raw(SettingsBlock()).I32(0);  // settings, no per-page lists
     for (const auto& [id, record] : children) w.I32(id).Raw(record);
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -40,7 +40,8 @@ void PartRecord(ByteWriter& w, const std::string& name, std::int8_t kind, std::i
 }
 
 // A plain container: header (magic, directory place, background colour), directory, data.
-std::string Container(const std::vector<std::pair<std::string, std::string>>& files, const std::string& magic) {
+std::string Container(const std::vector<std::pair<std::string, std::string>>& files,
+                      const std::string& magic) {
     ByteWriter directory;
     directory.I32(static_cast<std::int32_t>(files.size()));
     std::int32_t size = 4;
@@ -70,8 +71,11 @@ std::string Jpeg570(const std::string& picture, const std::string& container) {
             stuffed += c;
             if (static_cast<std::uint8_t>(c) == 0xFF) stuffed += '\0';
         }
-        w.U8(0xFF).U8(0xFE).U8(static_cast<std::uint8_t>((stuffed.size() + 2) >> 8))
-            .U8(static_cast<std::uint8_t>((stuffed.size() + 2) & 0xFF)).Raw(stuffed);
+        w.U8(0xFF)
+            .U8(0xFE)
+            .U8(static_cast<std::uint8_t>((stuffed.size() + 2) >> 8))
+            .U8(static_cast<std::uint8_t>((stuffed.size() + 2) & 0xFF))
+            .Raw(stuffed);
     }
     w.U8(0xFF).U8(0xFE).U8(0x00).U8(0x25).Raw("Image + Quorvelan Data 5.70").I32(p).U32(0x33CCA55A);
     w.U8(0xFF).U8(0xD9);
@@ -96,7 +100,11 @@ std::string Jpeg571(const std::string& preview, const std::vector<std::pair<std:
         directory.Str(name).I32(8).I32(at).I32(static_cast<std::int32_t>(bytes.size()));
         at += static_cast<std::int32_t>(bytes.size());
     }
-    w.PadTo(0x10000 + 2254).Raw(magic).PadTo(0x10000 + 2272).I32(at).I32(static_cast<std::int32_t>(directory.Size()));
+    w.PadTo(0x10000 + 2254)
+        .Raw(magic)
+        .PadTo(0x10000 + 2272)
+        .I32(at)
+        .I32(static_cast<std::int32_t>(directory.Size()));
     w.PadTo(0x10000 + 2320).U32(kBackground).PadTo(0x11000);
     for (const auto& [name, bytes] : files) w.Raw(bytes);
     w.Raw(directory.Bytes());

@@ -44,7 +44,8 @@ void PartRecord(ByteWriter& w, const std::string& name, std::int8_t kind, std::i
 
 // A plain container: header (magic, directory place, background colour `kBackground`), directory,
 // data.
-std::string Container(const std::vector<std::pair<std::string, std::string>>& files, const std::string& magic);
+std::string Container(const std::vector<std::pair<std::string, std::string>>& files,
+                      const std::string& magic);
 
 // The JPEG board layout 5.70: the picture without its end marker, the container stuffed into
 // comment segments of at most 0x7000 bytes before stuffing, then the 41-byte trailer.
