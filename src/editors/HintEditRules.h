@@ -61,8 +61,9 @@ std::string MemoTextAsSource(const QString& memoText);
 // Whether two scripts read the same when line breaks of either style count alike.
 bool SameScript(const std::string& a, const std::string& b);
 
-// The memo selection that shows line `line`, column `column` (both from 1): from that character to
-// the end of its line.  None when the line is below 1 or beyond the text.
+// The memo selection that shows line `line`, column `column` (both from 1, the column in bytes of
+// the UTF-8 script as compile messages count it): from that character to the end of its line.
+// None when the line is below 1 or beyond the text.
 struct TMemoSelection {
     std::int32_t Start = 0;
     std::int32_t Length = 0;

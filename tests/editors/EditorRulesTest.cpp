@@ -128,6 +128,26 @@ TEST(ExpressionPositions, LineAndColumnSelectToTheEndOfTheLine) {
     EXPECT_FALSE(ExprPositionSelection("a\nb", 3, 1).has_value());
 }
 
+TEST(ExpressionPositions, MessageColumnsCountBytesOfTheScript) {
+    struct Case {
+        const char* what;
+        QString text;
+        std::int32_t line, column;
+        QString selected;
+    } cases[] = {
+        // "日本語" is nine bytes and "ｶﾀ" six: the ";" is column 28 of the first line.
+        {"Japanese before the token", QString::fromUtf8("s = \"日本語ｶﾀ\" !! (1;"), 1, 28, ";"},
+        {"on a later line", QString::fromUtf8("a = \"é\";\nb = (\"①\";"), 2, 11, ";"},
+        // "😀" is one character of four bytes and two memo units.
+        {"a character beyond the BMP", QString::fromUtf8("t = \"😀\" + ;"), 1, 14, ";"},
+    };
+    for (const Case& c : cases) {
+        const auto selection = ExprPositionSelection(c.text, c.line, c.column);
+        ASSERT_TRUE(selection.has_value()) << c.what;
+        EXPECT_EQ(c.text.mid(selection->Start, selection->Length), c.selected) << c.what;
+    }
+}
+
 TEST(ExpressionPositions, CompilerBytesMapToMemoCharacters) {
     // "ä" is two bytes; the carriage return is a byte the memo does not hold.
     const std::string source = "ä=1;\r\nb=2;";
