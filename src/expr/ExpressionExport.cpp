@@ -105,6 +105,21 @@ std::string Utf16BytesToUtf8(const std::string& bytes, std::size_t from, bool bi
     return platform::Utf16ToUtf8(units);
 }
 
+// Whether the bytes hold only whole UTF-8 characters, at least one of them of three bytes or
+// more, as every Japanese character is.  Pairs of half-width katakana in the code page can look
+// like two-byte UTF-8 characters; three-byte ones hardly ever come out of it.
+bool IsJapaneseUtf8(const std::string& bytes) {
+    bool wide = false;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t start = pos;
+        if (platform::DecodeUtf8(bytes, pos) == 0xFFFD && bytes.compare(start, 3, "\xEF\xBF\xBD") != 0)
+            return false;
+        wide = wide || pos - start >= 3;
+    }
+    return wide;
+}
+
 std::string CannotOpenText(const std::string& fileName) { return "ﾌｧｲﾙ " + fileName + " が開けません。"; }
 
 }  // namespace
@@ -164,6 +179,10 @@ std::vector<std::string> DecodeExpressionFile(const std::string& bytes) {
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return SplitLines(bytes.substr(3));
     if (bytes.compare(0, 2, "\xFF\xFE") == 0) return SplitLines(Utf16BytesToUtf8(bytes, 2, false));
     if (bytes.compare(0, 2, "\xFE\xFF") == 0) return SplitLines(Utf16BytesToUtf8(bytes, 2, true));
+    // An editor that saved the file in UTF-8 without a mark: read as the code page, every
+    // Japanese character of the scripts would turn into others.  A file in the code page with
+    // Japanese in it is hardly ever valid UTF-8 (the written header alone is not).
+    if (IsJapaneseUtf8(bytes)) return SplitLines(bytes);
     return SplitLines(platform::Cp932ToUtf8(bytes));
 }
 

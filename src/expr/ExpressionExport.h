@@ -62,8 +62,9 @@ std::string BuildExpressionList(TObj& root, const TExportTime& time);
 // The bytes stored on disk: the system code page, or UTF-8 after a byte-order mark when some
 // character has no place in the code page (so that no script loses characters).
 std::string EncodeExpressionFile(const std::string& utf8);
-// The file's lines as UTF-8: a byte-order mark selects UTF-8 or UTF-16, else the system code
-// page.  Lines end at CR LF, LF or CR; a final line break adds no empty line.
+// The file's lines as UTF-8: a byte-order mark selects UTF-8 or UTF-16; without one, a file that
+// is valid UTF-8 throughout and holds Japanese (characters of three bytes) is taken as such, any
+// other in the system code page.  Lines end at CR LF, LF or CR; a final line break adds no empty line.
 std::vector<std::string> DecodeExpressionFile(const std::string& bytes);
 // Reads the lines into the board that holds `part`: each section into the part its header names
 // (with a compile and a run of its statements when the text changed), or, in a file without any

@@ -104,6 +104,14 @@ TEST_F(ExpressionExport, EncodingsOfTheFile) {
          {"a関", "b"}},
         {"UTF-16 BE mark", std::string("\xFE\xFF\0a\x95\xA2\0\r\0b", 10), {"a関", "b"}},
         {"lone carriage returns", "a\rb\r\rc", {"a", "b", "", "c"}},
+        // As a text editor saves a file it was given in the code page: UTF-8, without a mark.
+        {"UTF-8 without a mark",
+         "a\xE9\x96\xA2\r\ns = \"\xEF\xBD\xB6\xE2\x91\xA0\";",
+         {"a関", "s = \"ｶ①\";"}},
+        // Half-width katakana and kanji of the code page are no valid UTF-8.
+        {"code page katakana", std::string("\xB6\xC0\x8A\xD6"), {"ｶﾀ関"}},
+        // "ﾃｽ" in the code page happens to be valid UTF-8 too ("ý"), but not Japanese.
+        {"code page katakana that looks like UTF-8", std::string("s = \"\xC3\xBD\";"), {"s = \"ﾃｽ\";"}},
         {"empty", "", {}},
     };
     for (const Case& k : cases) EXPECT_EQ(DecodeExpressionFile(k.bytes), k.lines) << k.what;
@@ -187,6 +195,8 @@ TEST_F(ExpressionExport, SectionsAreReadIntoTheNamedParts) {
         {"a board renamed since the export changes nothing",
          Header("Other/A") + "\r\nn = 1;\r\n" + Header("Other/B") + "\r\nm = 1;\r\n", "old A;", "old B;"},
         {"an empty section gives one line break", Header("Board/B") + "\r\n\r\n", "old A;", "\r\n"},
+        {"a file saved in UTF-8 without a mark keeps its Japanese",
+         Header("Board/A") + "\r\ns = \"日本語ｶﾅ①\";\r\n", "s = \"日本語ｶﾅ①\";\r\n", "old B;"},
         {"a header needs its closing bracket", Header("Board/A") + "\r\n::::::::::\"[ Board/B \r\nmore;\r\n",
          "::::::::::\"[ Board/B \r\nmore;\r\n", "old B;"},
         {"no header: the whole text goes to the part the import began with", "p = 1;\r\n\r\nq = 2;  \r\n\r\n",
