@@ -1,0 +1,154 @@
+// The real program under its own X server: a teacher types a wrong script with Japanese text into
+// the part information window, builds it and clicks the compile message, which must select the
+// token it names; and reads the board's expressions back from a file that a text editor saved.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <string>
+
+#include "RealWindowEnv.h"
+#include "imaging/Image.h"
+#include "parts/Obj.h"
+
+namespace tallisk {
+namespace real_script_errors_test {
+
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+
+bool IsRed(std::uint32_t p) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return r > 170 && g < 90 && b < 90;
+}
+// The selection's highlight (white text on blue).
+bool IsHighlight(std::uint32_t p) {
+    const int r = (p >> 16) & 0xFF, b = p & 0xFF;
+    return b > 150 && r < 120 && b > r + 60;
+}
+bool IsInk(std::uint32_t p) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return r < 110 && g < 110 && b < 110;
+}
+
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool Empty() const { return right < 0; }
+    void Add(int x, int y) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+};
+
+class RealScriptErrorsTest : public test::RealWindowTest {
+protected:
+    // Opens the board, opens the information window of the green picture with F2 and clicks into
+    // its expression memo.  Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenInfoWindow(QProcess& program) {
+        path_ = MakeBoard(kBoardWidth, kBoardHeight);
+        int width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenBoardWithTool(program, path_, test::kArrowButton, window_, bx_, by_, width, height));
+        const QString id = QString::fromStdString(window_);
+        ASSERT_TRUE(
+            Xdotool({"mousemove", "--window", id, QString::number(width / 2), QString::number(height / 2)}));
+        ASSERT_TRUE(Key(id, "F2"));
+        info_ = AwaitWindow("^部品情報", 10000);
+        ASSERT_FALSE(info_.empty()) << "F2 did not open the part information window";
+        // Clear of the message window, which opens at the top left of the screen with the first
+        // error.
+        ASSERT_TRUE(Xdotool({"windowmove", "--sync", Info(), "260", "300"}));
+        ASSERT_NO_FATAL_FAILURE(WindowGeometry(info_, ix_, iy_, iw_, ih_));
+        // The expression memo fills the upper right of the window, the message list the lower right.
+        ASSERT_TRUE(Click(Info(), iw_ * 3 / 4, ih_ / 5));
+    }
+    QString Info() const { return QString::fromStdString(info_); }
+    const TObj* Green(const TObj& board) {
+        for (const auto& child : board.Children)
+            if (child && child->Name == "green") return child.get();
+        return nullptr;
+    }
+
+    std::string path_, window_, info_;
+    int bx_ = 0, by_ = 0, ix_ = 0, iy_ = 0, iw_ = 0, ih_ = 0;
+    TImg screen_{1, 1};
+};
+
+TEST_F(RealScriptErrorsTest, AClickedCompileMessageSelectsItsTokenBehindJapaneseText) {
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(OpenInfoWindow(program));
+    // The closing parenthesis is missing: the message names the ";" at the line's end, behind
+    // characters of two and three bytes.
+    ASSERT_TRUE(Xdotool({"type", "--window", Info(), "s = \"日本語ｶﾀ①\" !! (1;"}));
+    ASSERT_TRUE(Key(Info(), "ctrl+Return"));
+    // The message appears in red in the list below the memo.
+    const int listLeft = ix_ + iw_ * 55 / 100, memoBottom = iy_ + ih_ / 2;
+    int redRow = -1;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            if (!Screenshot(screen_)) return false;
+            for (int y = memoBottom; y < std::min(iy_ + ih_, screen_.Height) && redRow < 0; ++y)
+                for (int x = listLeft; x < std::min(ix_ + iw_, screen_.Width); ++x)
+                    if (IsRed(screen_.Row(y)[x])) {
+                        redRow = y;
+                        break;
+                    }
+            return redRow >= 0;
+        },
+        10000))
+        << "no compile message in the list";
+    ASSERT_TRUE(Click(Info(), iw_ * 3 / 4, redRow - iy_ + 5));
+    // The token is selected in the memo: a highlight of one character, with no text to its right.
+    Box highlight;
+    const bool selected = test::WaitFor(
+        [&] {
+            if (!Screenshot(screen_)) return false;
+            highlight = Box();
+            for (int y = iy_; y < memoBottom; ++y)
+                for (int x = listLeft; x < std::min(ix_ + iw_, screen_.Width) - 20; ++x)
+                    if (IsHighlight(screen_.Row(y)[x])) highlight.Add(x, y);
+            return !highlight.Empty();
+        },
+        5000);
+    screen_.SavePngFile(ShotPath("real-script-errors-selection.png").toStdString(), false);
+    ASSERT_TRUE(selected) << "clicking the message selected nothing in the memo";
+    EXPECT_LT(highlight.right - highlight.left, 25) << "more than the one-character token is selected";
+    int inkRight = -1;
+    for (int y = highlight.top; y <= highlight.bottom; ++y)
+        for (int x = listLeft; x < std::min(ix_ + iw_, screen_.Width) - 20; ++x)
+            if (IsInk(screen_.Row(y)[x])) inkRight = std::max(inkRight, x);
+    EXPECT_GT(inkRight, listLeft) << "the selection is not on the script's line";
+    EXPECT_LT(inkRight, highlight.left) << "the selection is not on the line's last token, the \";\"";
+}
+
+TEST_F(RealScriptErrorsTest, ExpressionsReadBackFromAFileSavedInUtf8KeepTheirJapanese) {
+    const std::string file = env_.Folder() + "/expressions.txt";
+    {
+        // A hand-edited file, as an editor saves it: UTF-8 without a byte-order mark.
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("::::::::::\"[ lesson/green ]\"::::\r\ns = \"日本語ｶﾅ①\";\r\n\r\n");
+    }
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(OpenInfoWindow(program));
+    // Ctrl+R in the memo reads the expressions from a file.
+    ASSERT_TRUE(Key(Info(), "ctrl+r"));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("関係式の読込み", file));
+    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+
+    TObj saved(path_);
+    const TObj* green = Green(saved);
+    ASSERT_NE(green, nullptr);
+    // The memo keeps the script without its final line break when the window closes.
+    EXPECT_EQ(green->ExprSource.substr(0, green->ExprSource.find_last_not_of("\r\n") + 1),
+              "s = \"日本語ｶﾅ①\";");
+    EXPECT_EQ(green->GetVariableText("s"), "日本語ｶﾅ①");
+}
+
+}  // namespace real_script_errors_test
+}  // namespace tallisk
