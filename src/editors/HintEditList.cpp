@@ -190,12 +190,16 @@ void THintEditF::ShowListLinePosition() {
     const std::string name = VariableLineName(line.toStdString());
     std::int32_t length = 0;
     const QTextCursor cursor = equMemo_->textCursor();
-    const std::int32_t from = SourceByteOfMemoPos(source, cursor.selectionEnd());
-    const std::int32_t byte = name.empty() ? -1 : FindNameInScript(*ProgF, part, name, from, length);
-    if (byte < 0) {
+    // The name is looked for behind the bytes before the selection's end: from the memo's start
+    // the first use is found, not the second.
+    const std::int32_t from = SourceByteOfMemoPos(source, cursor.selectionEnd()) - 1;
+    const std::int32_t found = name.empty() ? -1 : FindNameInScript(*ProgF, part, name, from, length);
+    if (found < 0) {
         SelectInMemo(0, 0);
         return;
     }
+    // The compiler answers with a line and a column, as for an "if".
+    const std::int32_t byte = LineAndColumnToByte(source, found);
     SelectInMemo(MemoPosOfSourceByte(source, byte), MemoLengthOfSourceBytes(source, byte, length));
 }
 

@@ -28,6 +28,10 @@ bool IsHighlight(std::uint32_t p) {
     const int r = (p >> 16) & 0xFF, b = p & 0xFF;
     return b > 150 && r < 120 && b > r + 60;
 }
+bool IsGreen(std::uint32_t p) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return g > 100 && r < 80 && b < 80;
+}
 bool IsInk(std::uint32_t p) {
     const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
     return r < 110 && g < 110 && b < 110;
@@ -65,6 +69,41 @@ protected:
         ASSERT_TRUE(Click(Info(), iw_ * 3 / 4, ih_ / 5));
     }
     QString Info() const { return QString::fromStdString(info_); }
+    int ListLeft() const { return ix_ + iw_ * 55 / 100; }
+    int MemoBottom() const { return iy_ + ih_ / 2; }
+    // The topmost screen row of the message list with a pixel of the colour, once one shows; -1
+    // when none does.
+    int AwaitListRow(bool (*colour)(std::uint32_t)) {
+        int row = -1;
+        test::WaitFor(
+            [&] {
+                if (!Screenshot(screen_)) return false;
+                for (int y = MemoBottom(); y < std::min(iy_ + ih_, screen_.Height) && row < 0; ++y)
+                    for (int x = ListLeft(); x < std::min(ix_ + iw_, screen_.Width); ++x)
+                        if (colour(screen_.Row(y)[x])) {
+                            row = y;
+                            break;
+                        }
+                return row >= 0;
+            },
+            10000);
+        return row;
+    }
+    // The selection's highlight in the memo, once it differs from `before`; empty when it does not.
+    Box AwaitHighlight(const Box& before) {
+        Box highlight;
+        test::WaitFor(
+            [&] {
+                if (!Screenshot(screen_)) return false;
+                highlight = Box();
+                for (int y = iy_; y < MemoBottom(); ++y)
+                    for (int x = ListLeft(); x < std::min(ix_ + iw_, screen_.Width) - 20; ++x)
+                        if (IsHighlight(screen_.Row(y)[x])) highlight.Add(x, y);
+                return !highlight.Empty() && (highlight.left != before.left || highlight.top != before.top);
+            },
+            5000);
+        return highlight;
+    }
     const TObj* Green(const TObj& board) {
         for (const auto& child : board.Children)
             if (child && child->Name == "green") return child.get();
@@ -85,43 +124,46 @@ TEST_F(RealScriptErrorsTest, AClickedCompileMessageSelectsItsTokenBehindJapanese
     ASSERT_TRUE(Xdotool({"type", "--window", Info(), "s = \"日本語ｶﾀ①\" !! (1;"}));
     ASSERT_TRUE(Key(Info(), "ctrl+Return"));
     // The message appears in red in the list below the memo.
-    const int listLeft = ix_ + iw_ * 55 / 100, memoBottom = iy_ + ih_ / 2;
-    int redRow = -1;
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            if (!Screenshot(screen_)) return false;
-            for (int y = memoBottom; y < std::min(iy_ + ih_, screen_.Height) && redRow < 0; ++y)
-                for (int x = listLeft; x < std::min(ix_ + iw_, screen_.Width); ++x)
-                    if (IsRed(screen_.Row(y)[x])) {
-                        redRow = y;
-                        break;
-                    }
-            return redRow >= 0;
-        },
-        10000))
-        << "no compile message in the list";
+    const int redRow = AwaitListRow(IsRed);
+    ASSERT_GE(redRow, 0) << "no compile message in the list";
     ASSERT_TRUE(Click(Info(), iw_ * 3 / 4, redRow - iy_ + 5));
     // The token is selected in the memo: a highlight of one character, with no text to its right.
-    Box highlight;
-    const bool selected = test::WaitFor(
-        [&] {
-            if (!Screenshot(screen_)) return false;
-            highlight = Box();
-            for (int y = iy_; y < memoBottom; ++y)
-                for (int x = listLeft; x < std::min(ix_ + iw_, screen_.Width) - 20; ++x)
-                    if (IsHighlight(screen_.Row(y)[x])) highlight.Add(x, y);
-            return !highlight.Empty();
-        },
-        5000);
+    const Box highlight = AwaitHighlight(Box());
     screen_.SavePngFile(ShotPath("real-script-errors-selection.png").toStdString(), false);
-    ASSERT_TRUE(selected) << "clicking the message selected nothing in the memo";
+    ASSERT_FALSE(highlight.Empty()) << "clicking the message selected nothing in the memo";
     EXPECT_LT(highlight.right - highlight.left, 25) << "more than the one-character token is selected";
     int inkRight = -1;
     for (int y = highlight.top; y <= highlight.bottom; ++y)
-        for (int x = listLeft; x < std::min(ix_ + iw_, screen_.Width) - 20; ++x)
+        for (int x = ListLeft(); x < std::min(ix_ + iw_, screen_.Width) - 20; ++x)
             if (IsInk(screen_.Row(y)[x])) inkRight = std::max(inkRight, x);
-    EXPECT_GT(inkRight, listLeft) << "the selection is not on the script's line";
+    EXPECT_GT(inkRight, ListLeft()) << "the selection is not on the script's line";
     EXPECT_LT(inkRight, highlight.left) << "the selection is not on the line's last token, the \";\"";
+}
+
+// A variable's line in the list selects the variable in the script, and selecting it again the
+// next place where the script uses it.
+TEST_F(RealScriptErrorsTest, AVariableLineWalksThroughTheNamesOccurrences) {
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(OpenInfoWindow(program));
+    ASSERT_TRUE(Xdotool({"type", "--window", Info(), "abc = 1;"}));
+    ASSERT_TRUE(Key(Info(), "Return"));
+    ASSERT_TRUE(Xdotool({"type", "--window", Info(), "yy = abc + 2;"}));
+    ASSERT_TRUE(Key(Info(), "ctrl+Return"));
+    // The list's green header line, then the variables in the order of their names: abc first.
+    const int header = AwaitListRow(IsGreen);
+    ASSERT_GE(header, 0) << "no message list";
+    ASSERT_TRUE(Click(Info(), iw_ * 3 / 4, header - iy_ + 5));
+    ASSERT_TRUE(Key(Info(), "Down"));
+    const Box first = AwaitHighlight(Box());
+    ASSERT_FALSE(first.Empty()) << "the variable's line selected nothing in the memo";
+    // Space on the same line goes on to the next use of abc, on the second line of the script.
+    ASSERT_TRUE(Key(Info(), "space"));
+    const Box second = AwaitHighlight(first);
+    screen_.SavePngFile(ShotPath("real-script-errors-variable.png").toStdString(), false);
+    ASSERT_FALSE(second.Empty()) << "the variable's line did not go on to the name's next use";
+    EXPECT_GT(second.top, first.bottom) << "the next use of abc is on the second line";
+    EXPECT_GT(second.left, first.left) << "the next use of abc stands behind yy =";
 }
 
 TEST_F(RealScriptErrorsTest, ExpressionsReadBackFromAFileSavedInUtf8KeepTheirJapanese) {
