@@ -314,6 +314,8 @@ void ExpressionSeeds(SeedFolder& seeds, TProgF& prog) {
     seeds.Add("expression_import", "board", EncodeExpressionFile(list));
     seeds.Add("expression_import", "utf8", EncodeExpressionFile(list + "// ©\r\n"));
     seeds.Add("expression_import", "bare", EncodeExpressionFile("x = 1;\r\ny = x + 2;\r\n"));
+    // As a text editor saves it: UTF-8 without a byte-order mark.
+    seeds.Add("expression_import", "utf8-unmarked", list);
     prog.CompileErrorFlag = false;
 }
 
