@@ -201,7 +201,7 @@ void TQzDialogF::Refresh() {
 }
 
 void TQzDialogF::keyPressEvent(QKeyEvent* event) {
-    // The board's shortcuts (F1 for help, Shift+F1 for the grid, the page keys) work here too.
+    // The board's shortcuts for every window (F1, Shift+F1 for the grid, F2, F3) work here too.
     ForwardKeyToBoard(*event);
     QDialog::keyPressEvent(event);
 }

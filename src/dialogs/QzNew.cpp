@@ -138,7 +138,7 @@ TQzNewF::TQzNewF(QWidget* owner) : QDialog(owner) {
 TQzNewF::~TQzNewF() = default;
 
 void TQzNewF::keyPressEvent(QKeyEvent* event) {
-    // The board's shortcuts (F1 for help, Shift+F1 for the grid, the page keys) work here too.
+    // The board's shortcuts for every window (F1, Shift+F1 for the grid, F2, F3) work here too.
     ForwardKeyToBoard(*event);
     QDialog::keyPressEvent(event);
 }

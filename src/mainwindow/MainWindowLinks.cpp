@@ -6,6 +6,7 @@
 
 #include "board/QzExe.h"
 #include "container/PFile.h"
+#include "dialogs/BoardKeys.h"
 #include "expr/CompilerServices.h"
 #include "imaging/Image.h"
 #include "kinds/DrawObjData.h"
@@ -42,6 +43,7 @@ class TMainWindowLinks final : public TMainWindowServices,
                                public TCommandMainWindow,
                                public TProgramWriterServices,
                                public TPrintKeyHost,
+                               public TDialogKeyHost,
                                public TMainWindowCommands,
                                public TCompilerMainWindow,
                                public TStrokeEndServices {
@@ -157,6 +159,12 @@ public:
         std::int32_t character = TypedCharacterOf(event);
         if (MainForRunF && character != 0) MainForRunF->Keys().ForwardKeyPress(character, false);
     }
+
+    // --- the board's dialogs' keys: marked as coming from a dialog ---
+    void ForwardDialogKeyDown(const QKeyEvent& event) override {
+        std::int32_t key = VirtualKeyOf(event.key(), event.modifiers() & Qt::KeypadModifier);
+        if (MainForRunF && key != 0) MainForRunF->Keys().ForwardKeyDown(key, true, KeyShiftOf(event));
+    }
 };
 
 // An image allocation failed: the pen layers and the cached file blocks of the run's board and of
@@ -188,6 +196,7 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TCommandMainWindow>(*links_);
     services.Install<TProgramWriterServices>(*links_);
     services.Install<TPrintKeyHost>(*links_);
+    services.Install<TDialogKeyHost>(*links_);
     services.Install<TMainWindowCommands>(*links_);
     services.Install<TCompilerMainWindow>(*links_);
     services.Install<TStrokeEndServices>(*links_);

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "RealWindowEnv.h"
+#include "imaging/Image.h"
 #include "parts/Obj.h"
 
 namespace tallisk {
@@ -177,6 +179,41 @@ TEST_F(RealBoardDialogsTest, TheGridShortcutWorksWhileTheCommandDialogHasTheKeyb
     const bool shownGrid = test::WaitFor(gridded, 5000);
     KeepScreenshot("real-board-dialogs-grid-key.png");
     EXPECT_TRUE(shownGrid) << "Shift+F1 in the command dialog showed no grid";
+}
+
+// Whether the screen shows bar button `button` as the active tool: its light cyan face.
+bool ToolActive(const TImg& screen, const ProgramWindow& shown, int button) {
+    const int x = shown.x + test::ButtonCentreX(shown.width, button) - 14;
+    const int y = shown.y + shown.height - test::kButtonSide + 10;
+    return (screen.Row(y)[x] & 0xFFFFFFu) == 0xAAFFFFu;
+}
+
+// A function key pressed while the command dialog has the keyboard, the dialog then closed with the
+// mouse: the board's own function keys still choose their tools.
+TEST_F(RealBoardDialogsTest, AFunctionKeyInTheCommandDialogLeavesTheBoardsFunctionKeysWorking) {
+    const std::string path = MakeBoard(800, 600);
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(shown.width, test::kDialogButton),
+                      shown.height - test::kButtonSide / 2));
+    const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
+    ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
+    ASSERT_TRUE(Key(QString::fromStdString(dialog), "F8"));
+    QThread::msleep(300);
+    // ｷｬﾝｾﾙ, at the dialog's bottom right.
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(dialog, x, y, width, height));
+    ASSERT_TRUE(Click(QString::fromStdString(dialog), width * 3 / 4, height - 20));
+    ASSERT_TRUE(AwaitClosed("^Tallisk 13\\.2\\.8$")) << "ｷｬﾝｾﾙ left the command dialog open";
+
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "400", "200"}).has_value());
+    ASSERT_TRUE(Key(id, "F7"));
+    TImg screen(1, 1);
+    const bool arrow = test::WaitFor(
+        [&] { return Screenshot(screen) && ToolActive(screen, shown, test::kArrowButton); }, 5000);
+    KeepScreenshot("real-board-dialogs-function-key.png");
+    EXPECT_TRUE(arrow) << "F7 on the board did not choose the arrow after F8 in the command dialog";
 }
 
 // The program on an 800 × 600 screen, the smallest a classroom projector shows.
