@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "common/MsgBox.h"
 #include "common/Placement.h"
 #include "common/TimeOfDay.h"
+#include "dialogs/BoardKeys.h"
 #include "dialogs/InputDlg.h"
 #include "files/forms/BoardDrop.h"
 #include "imaging/Image.h"
@@ -722,6 +724,13 @@ void TPageSelectF::resizeEvent(QResizeEvent* event) {
 void TPageSelectF::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     RememberBounds();
+}
+
+void TPageSelectF::keyPressEvent(QKeyEvent* event) {
+    // The list has no keys of its own: the board's shortcuts work while it has the focus.
+    DialogKeyHost().ForwardDialogKeyDown(*event, false);
+    DialogKeyHost().ForwardDialogKeyPress(*event, false);
+    event->accept();
 }
 
 // --- the host ---

@@ -160,10 +160,14 @@ public:
         if (MainForRunF && character != 0) MainForRunF->Keys().ForwardKeyPress(character, false);
     }
 
-    // --- the board's dialogs' keys: marked as coming from a dialog ---
-    void ForwardDialogKeyDown(const QKeyEvent& event) override {
+    // --- the board's dialogs' keys: marked as coming from another window ---
+    void ForwardDialogKeyDown(const QKeyEvent& event, bool onlyOwn) override {
         std::int32_t key = VirtualKeyOf(event.key(), event.modifiers() & Qt::KeypadModifier);
-        if (MainForRunF && key != 0) MainForRunF->Keys().ForwardKeyDown(key, true, KeyShiftOf(event));
+        if (MainForRunF && key != 0) MainForRunF->Keys().ForwardKeyDown(key, onlyOwn, KeyShiftOf(event));
+    }
+    void ForwardDialogKeyPress(const QKeyEvent& event, bool onlyOwn) override {
+        std::int32_t character = TypedCharacterOf(event);
+        if (MainForRunF && character != 0) MainForRunF->Keys().ForwardKeyPress(character, onlyOwn);
     }
 };
 

@@ -122,5 +122,24 @@ TEST_F(RealPageListTest, APartDraggedOntoTheFirstEmptySlotIsPlacedOnTheNewPage) 
     EXPECT_NE(green.FindPlacement(1), nullptr) << "the picture is not on the new page";
 }
 
+// The board's shortcuts while the page list has the keyboard: each key opens its window.
+TEST_F(RealPageListTest, TheBoardsShortcutsWorkWhileThePageListHasTheKeyboard) {
+    const std::string lesson = MakeBoard(800, 600);
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, lesson));
+    ASSERT_TRUE(Key(QString::fromStdString(shown.window), "ctrl+g"));
+    const std::string list = AwaitWindow("^ページ一覧", 10000);
+    ASSERT_FALSE(list.empty()) << "Ctrl+G showed no page list";
+    const struct {
+        const char* key;
+        const char* window;
+    } shortcuts[] = {{"ctrl+f", "^部品検索"}, {"F2", "^部品情報"}};
+    for (const auto& shortcut : shortcuts) {
+        ASSERT_TRUE(Key(QString::fromStdString(list), shortcut.key));
+        EXPECT_FALSE(AwaitWindow(QString::fromUtf8(shortcut.window), 5000).empty())
+            << shortcut.key << " in the page list opened no " << shortcut.window << " window";
+    }
+}
+
 }  // namespace real_page_list_test
 }  // namespace tallisk
