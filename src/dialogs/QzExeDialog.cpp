@@ -26,6 +26,7 @@
 #include "common/forms/QtFormScaling.h"
 #include "container/PFile.h"
 #include "container/PFileHeader.h"
+#include "dialogs/BoardKeys.h"
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/QzExePanel2.h"
 #include "dialogs/SettingsFileFlows.h"
@@ -613,6 +614,12 @@ void TQzExeDialogF::showEvent(QShowEvent* event) {
 void TQzExeDialogF::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) FormHide();
     QDialog::hideEvent(event);
+}
+
+void TQzExeDialogF::keyPressEvent(QKeyEvent* event) {
+    // The board's shortcuts for every window work here too; Escape and Enter stay the dialog's.
+    ForwardKeyToBoard(*event);
+    QDialog::keyPressEvent(event);
 }
 
 void TQzExeDialogF::done(int result) {

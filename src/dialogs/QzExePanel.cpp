@@ -20,6 +20,7 @@
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
+#include "dialogs/BoardKeys.h"
 #include "dialogs/FloatingPanel.h"
 #include "dialogs/PlacedQDialog.h"
 #include "dialogs/ToolButtonDrag.h"
@@ -435,6 +436,12 @@ void TQzExePanelF::hideEvent(QHideEvent* event) {
     mouseCheck_->stop();
     qApp->removeEventFilter(this);
     QDialog::hideEvent(event);
+}
+
+void TQzExePanelF::keyPressEvent(QKeyEvent* event) {
+    // The board's shortcuts keep working while the palette is shown; Escape still closes it.
+    ForwardKeyToBoard(*event);
+    QDialog::keyPressEvent(event);
 }
 
 bool TQzExePanelF::eventFilter(QObject* watched, QEvent* event) {

@@ -18,6 +18,7 @@
 #include "common/Globals.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
+#include "dialogs/BoardKeys.h"
 #include "dialogs/EditPanelRules.h"
 #include "dialogs/PlacedQDialog.h"
 #include "imaging/Image.h"
@@ -245,6 +246,12 @@ void TQzExePanel3F::hideEvent(QHideEvent* event) {
     mouseCheck_->stop();
     Parts.Source = nullptr;
     QDialog::hideEvent(event);
+}
+
+void TQzExePanel3F::keyPressEvent(QKeyEvent* event) {
+    // The board's shortcuts keep working while the panel is shown; Escape still closes it.
+    ForwardKeyToBoard(*event);
+    QDialog::keyPressEvent(event);
 }
 
 void TQzExePanel3F::MouseCheck() {

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -214,6 +215,42 @@ TEST_F(RealBoardDialogsTest, AFunctionKeyInTheCommandDialogLeavesTheBoardsFuncti
         [&] { return Screenshot(screen) && ToolActive(screen, shown, test::kArrowButton); }, 5000);
     KeepScreenshot("real-board-dialogs-function-key.png");
     EXPECT_TRUE(arrow) << "F7 on the board did not choose the arrow after F8 in the command dialog";
+}
+
+// The board's shortcut F2 (the part information window, shown or hidden) while each of the board's
+// panels has the keyboard.
+TEST_F(RealBoardDialogsTest, TheBoardsShortcutsWorkWhileAPanelHasTheKeyboard) {
+    const std::string path = MakeBoard(800, 600);
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+    const std::function<void()> openers[] = {
+        // The part action panel of a text part typed on the board: Delete.
+        [&] {
+            ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "200", "150"}).has_value());
+            ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "abc"}).has_value());
+            QThread::msleep(300);
+            ASSERT_TRUE(Key(id, "Delete"));
+        },
+        // The pen palette: a click on the active pen.
+        [&] { ASSERT_TRUE(PressBarButton(shown.window, shown.width, shown.height, test::kPenButton)); },
+        // The settings dialog, from the command dialog.
+        [&] { ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, shown.width, shown.height, kTabsToSettings)); },
+    };
+    const char* panels[] = {"^編集 - ", "^ペン・バケツ$", "^設定 - "};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(panels[i]);
+        ASSERT_NO_FATAL_FAILURE(openers[i]());
+        const std::string panel = AwaitWindow(QString::fromUtf8(panels[i]), 10000);
+        ASSERT_FALSE(panel.empty()) << "the panel did not show";
+        const QString panelId = QString::fromStdString(panel);
+        ASSERT_TRUE(Key(panelId, "F2"));
+        EXPECT_FALSE(AwaitWindow("^部品情報", 5000).empty()) << "F2 in the panel showed no part information";
+        ASSERT_TRUE(Key(panelId, "F2"));
+        EXPECT_TRUE(AwaitClosed("^部品情報")) << "F2 again in the panel left the part information shown";
+        ASSERT_TRUE(Key(panelId, "Escape"));
+        ASSERT_TRUE(AwaitClosed(QString::fromUtf8(panels[i]))) << "Escape left the panel open";
+    }
 }
 
 // The program on an 800 × 600 screen, the smallest a classroom projector shows.
