@@ -8,6 +8,7 @@
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/TimeOfDay.h"
+#include "machine/ExecServices.h"
 #include "parts/Services.h"
 #include "platform/Cursors.h"
 
@@ -103,7 +104,7 @@ bool TQzExeDM::KeyDown(std::int32_t key, std::uint32_t shift, std::int32_t level
     if (key == VkBack && WithoutCtrlAndAlt(shift)) {
         // A table under the pointer of a running board, or a selected text, takes its own
         // BackSpace.
-        const TObj* contact = run.CurrentPart();
+        const TObj* contact = MachineRunEngine().CurrentContact().Part;
         if ((BoardRunning && !selected && contact && contact->Kind == KindTable) ||
             (selected && selected->Kind == KindText))
             return false;

@@ -10,6 +10,7 @@
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "imaging/Image.h"
+#include "machine/ExecServices.h"
 #include "parts/Services.h"
 
 namespace tallisk::test {
@@ -78,17 +79,25 @@ public:
     std::int32_t undos = 0, redos = 0;
 };
 
-// The run engine's selection, and the part under its current contact.
-class FocusFake final : public TSimMainServicesNone {
+// The run engine's selection, the part it shows, and the part under its current contact.
+class FocusFake final : public TSimMainServicesNone, public TMachineRunEngineNone {
 public:
-    FocusFake() { SetSimMainServices(this); }
-    ~FocusFake() override { SetSimMainServices(nullptr); }
+    FocusFake() {
+        SetSimMainServices(this);
+        SetMachineRunEngine(this);
+    }
+    ~FocusFake() override {
+        SetMachineRunEngine(nullptr);
+        SetSimMainServices(nullptr);
+    }
     FocusFake(const FocusFake&) = delete;
     FocusFake& operator=(const FocusFake&) = delete;
     TObj* FocusPart() override { return focus; }
     void SelectRunObject(TObj* part) override { focus = part; }
-    TObj* CurrentPart() override { return contact; }
+    TObj* CurrentPart() override { return shown; }
+    TContact CurrentContact() override { return TContact{contact}; }
     TObj* focus = nullptr;
+    TObj* shown = nullptr;
     TObj* contact = nullptr;
 };
 

@@ -117,6 +117,8 @@ TEST_F(KeysTest, BackSpaceIsLeftToASelectedTextAndToATableUnderARunningPointer) 
     run.focus = nullptr;
     TObj* table = new TObj(env.board.get(), "w", KindControl, 0);
     table->Kind = KindTable;
+    // The run shows the board; the pointer rests on the table.
+    run.shown = env.board.get();
     run.contact = table;
     BoardRunning = 1;
     EXPECT_FALSE(dm.KeyDown(VkBack, 0, 0, nullptr));

@@ -129,5 +129,47 @@ TEST_F(RealTableTest, DraggingANumberCellUpRaisesItByThePointersDistance) {
     }
 }
 
+// Keys typed with the pointer on a cell of a running board's table replace what the cell held;
+// BackSpace takes the last character off again, a whole Japanese character at a time.
+TEST_F(RealTableTest, BackSpaceTakesTheLastTypedCharacterOffTheCellUnderThePointer) {
+    const std::string path = env_.Folder() + "/scores.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "scores";
+        TObj* part = new TObj(board.get(), "Scores", KindTable, 0);
+        part->SetSize(200, 100, nullptr);
+        TTableObjData& table = *TableData(*part);
+        table.SetSize(2, 5, false);
+        table.SetCell(0, 0, "12");
+        table.SetCell(1, 0, "7");
+        table.Displays[0]->inputenablemode = 1;
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown, path, test::kArrowButton));
+    const QString id = QString::fromStdString(shown.window);
+    // The first cell, in the grid's top row around the board's middle.
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(kBoardWidth / 2 - 90),
+                         QString::number(kBoardHeight / 2 - 40)})
+                    .has_value());
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "--delay", "100", QString::fromUtf8("あい")})
+                    .has_value());
+    ASSERT_TRUE(Key(id, "BackSpace"));
+    QThread::msleep(300);
+    KeepScreenshot("real-table-backspace.png");
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    TObj* part = saved.FindChildByPath("Scores");
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(TableData(*part), nullptr);
+    const TTableObjData& table = *TableData(*part);
+    ASSERT_EQ(table.Cells.size(), 10u);
+    EXPECT_EQ(table.Cells[0], "あ");
+    EXPECT_EQ(table.Cells[1], "7") << "only the cell under the pointer changes";
+    EXPECT_EQ(saved.Children.size(), 1u) << "BackSpace made a part of its own";
+}
+
 }  // namespace real_table_test
 }  // namespace tallisk
