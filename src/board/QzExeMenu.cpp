@@ -71,6 +71,8 @@ std::vector<TMenuItem> TQzExeDM::BuildPopupMenu(const TMenuState& state) {
     pages[0].Shortcut = std::string(prefix) + "Home";
     pages[1].Shortcut = std::string(prefix) + "PgUp";
     pages[2].Shortcut = std::string(prefix) + "PgDown";
+    // On the first page there is no page to go back to.
+    pages[0].Enabled = pages[1].Enabled = target && target->PagePos > 0;
     if (target) {
         // A long page list stops at four screens' worth of items.
         const std::int32_t m = std::max(state.ScreenHeight / 20, 1);
@@ -126,19 +128,24 @@ std::vector<TMenuItem> TQzExeDM::BuildPopupMenu(const TMenuState& state) {
                  Item("ｻｲｽﾞ調整・透明削除(&S)", ActResize, MenuResizeUsedRect)}));
     TMenuItem save = Item("上書き保存(&S)", ActSave);
     save.Enabled = !StandaloneProgramMode;
+    // Undo and redo follow the history they step through, as the bar's undo and redo buttons do.
     TMenuItem undo = Item("ひとつ前に戻す", ActUndo);
-    undo.Enabled = SnapshotValid != 0;
+    undo.Enabled = CanUndo;
+    TMenuItem redo = Item("やり直し", ActRedo);
+    redo.Enabled = CanRedo;
     TMenuItem colour = Item("色の設定(&C)", ActColour);
     colour.Enabled = target == Board ? DrawingToolsOn != 0 : (target && ColoursEditable(*target));
     TMenuItem calc = Item("ﾃｷｽﾄを計算や表へ(&A)", ActTextToTable);
     calc.Checked = target && target->Settings.AnimRunning() != 0;
-    TMenuItem display =
-        Submenu("表示・編集関連(&D)",
-                {Item("等倍表示(&R,Ctrl 0)", ActZoom100), Item("拡大(ﾎｲｰﾙ&Up,Ctrl +)", ActZoomIn),
-                 Item("縮小(ﾎｲｰﾙ&Dn,Ctrl -)", ActZoomOut), Item("全画面表示(&F)", ActFullScreen), Separator(),
-                 save, Item("印刷(&P)", ActPrint), undo, Item("やり直し", ActRedo),
-                 Item("前面を全てクリア", ActClearDrawing), Separator(), colour, calc,
-                 Item("ｺﾈｸﾀ編集(&L)", ActConnectors), Item("部品検索(&F)", ActFind)});
+    // Only a selected text part of a running board turns into a table.
+    const TObj* selected = SimMainServices().FocusPart();
+    calc.Enabled = BoardRunning && selected && selected->Kind == KindText;
+    TMenuItem display = Submenu(
+        "表示・編集関連(&D)",
+        {Item("等倍表示(&R,Ctrl 0)", ActZoom100), Item("拡大(ﾎｲｰﾙ&Up,Ctrl +)", ActZoomIn),
+         Item("縮小(ﾎｲｰﾙ&Dn,Ctrl -)", ActZoomOut), Item("全画面表示(&F)", ActFullScreen), Separator(), save,
+         Item("印刷(&P)", ActPrint), undo, redo, Item("前面を全てクリア", ActClearDrawing), Separator(),
+         colour, calc, Item("ｺﾈｸﾀ編集(&L)", ActConnectors), Item("部品検索(&F)", ActFind)});
     display.Items.back().Checked = state.PartSearchShown;
     TMenuItem info = Item("部品情報ｳｨﾝﾄﾞｳ(&I)", ActObjInfo);
     info.Checked = state.PartInfoShown;

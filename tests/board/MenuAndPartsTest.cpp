@@ -103,6 +103,39 @@ TEST_F(MenuAndPartsTest, WithNothingSelectedOnlyMagnificationActsOnTheBoard) {
     EXPECT_EQ(forPart[0].Items[0].Shortcut, "Ctrl+Home");
 }
 
+// Items that could not act are greyed: undo and redo with nothing to step through, the way back on
+// the first page, the text-to-table item without a selected text of a running board.
+TEST_F(MenuAndPartsTest, ItemsThatCannotActAreGreyed) {
+    const auto enabled = [&](const char* caption) {
+        const std::vector<TMenuItem> menu = dm.BuildPopupMenu({});
+        const TMenuItem* item = Find(menu, caption);
+        EXPECT_NE(item, nullptr) << caption;
+        return item && item->Enabled;
+    };
+    // A pen stroke's snapshot alone is no history to undo.
+    dm.SnapshotValid = 1;
+    dm.SetUndoRedoState(false, false);
+    for (const char* caption :
+         {"ひとつ前に戻す", "やり直し", "先頭ﾍﾟｰｼﾞへ(&Z)", "前ページへ(&P)", "ﾃｷｽﾄを計算や表へ(&A)"})
+        EXPECT_FALSE(enabled(caption)) << caption;
+    EXPECT_TRUE(enabled("次ページへ(&N)"));
+    dm.SetUndoRedoState(true, false);
+    EXPECT_TRUE(enabled("ひとつ前に戻す"));
+    EXPECT_FALSE(enabled("やり直し"));
+    dm.SetUndoRedoState(false, true);
+    EXPECT_FALSE(enabled("ひとつ前に戻す"));
+    EXPECT_TRUE(enabled("やり直し"));
+    env.board->ChangePagePos(nullptr, -1, 2);
+    EXPECT_TRUE(enabled("先頭ﾍﾟｰｼﾞへ(&Z)"));
+    EXPECT_TRUE(enabled("前ページへ(&P)"));
+    TObj* text = new TObj(env.board.get(), "t", KindText, 0);
+    focus.focus = text;
+    BoardRunning = 1;
+    EXPECT_TRUE(enabled("ﾃｷｽﾄを計算や表へ(&A)"));
+    BoardRunning = 0;
+    EXPECT_FALSE(enabled("ﾃｷｽﾄを計算や表へ(&A)"));
+}
+
 TEST_F(MenuAndPartsTest, ChangeItemsKeepSignsTurnsAndReportOncePerProperty) {
     TObj& part = Picture("Photo", 20, 20);
     part.SetScaleX(-0.5);
