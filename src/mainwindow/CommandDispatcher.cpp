@@ -385,7 +385,7 @@ void TCommandDispatcher::ExecuteCommand(const TEventData& command) {
             break;
         case 89:
             if (InBoard(part2))
-                TypeIntoTextPart(*part2, static_cast<std::int32_t>(command.Argument1 & 0xFFFF));
+                TypeIntoTextPart(*part2, static_cast<std::int32_t>(command.Argument1 & 0x1FFFFF));
             break;
         case 90:
             DeferredClick(command);

@@ -84,7 +84,11 @@ std::int32_t TypedCharacterOf(const QKeyEvent& event) {
     if (ctrl || alt) return 0;
     const QString text = event.text();
     if (text.isEmpty()) return 0;
-    const char16_t c = text.at(0).unicode();
+    // A character beyond the first 65536 (such as 𠮷) comes as two halves: the whole of it goes on.
+    const char32_t c = text.at(0).isHighSurrogate() && text.size() >= 2 && text.at(1).isLowSurrogate()
+                           ? QChar::surrogateToUcs4(text.at(0), text.at(1))
+                           : text.at(0).unicode();
+    if (QChar::isSurrogate(c)) return 0;
     return c >= 32 && c != 127 ? static_cast<std::int32_t>(c) : 0;
 }
 

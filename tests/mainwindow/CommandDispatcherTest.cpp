@@ -232,8 +232,9 @@ TEST_F(CommandDispatcherTest, TypedCharactersEditTheTextPartAndSelectIt) {
     text_->Text = "ab";
     Run(89, 13, PartArgument(text_));
     EXPECT_EQ(text_->Text, "ab\r\n");
-    Run(89, 0x10000 | 'c', PartArgument(text_));  // only the low 16 bits are the character
-    EXPECT_EQ(text_->Text, "ab\r\nc");
+    // A character beyond the first 65536 is typed whole, and BackSpace takes it off whole.
+    Run(89, 0x20BB7, PartArgument(text_));
+    EXPECT_EQ(text_->Text, "ab\r\n𠮷");
     Run(89, 8, PartArgument(text_));
     Run(89, 8, PartArgument(text_));
     EXPECT_EQ(text_->Text, "ab");

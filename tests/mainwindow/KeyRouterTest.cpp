@@ -287,5 +287,21 @@ TEST(QtKeys, CtrlLettersTypeControlCharacters) {
     EXPECT_EQ(TypedCharacterOf(kana), 0x3042);
 }
 
+// A character beyond the first 65536 comes from the window system as two halves; it is typed whole,
+// and a lone half types nothing.
+TEST(QtKeys, ACharacterOfTwoHalvesIsTypedWhole) {
+    const struct {
+        QString text;
+        std::int32_t typed;
+    } cases[] = {
+        {QString::fromUtf8("𠮷"), 0x20BB7}, {QString::fromUtf8("😀"), 0x1F600}, {QString(QChar(0xD842)), 0},
+        {QString(QChar(0xDFB7)), 0},        {QString::fromUtf8("ｱ"), 0xFF71},
+    };
+    for (const auto& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, c.text);
+        EXPECT_EQ(TypedCharacterOf(event), c.typed) << c.text.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace tallisk

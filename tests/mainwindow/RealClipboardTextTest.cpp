@@ -4,11 +4,15 @@
 
 #include <QProcess>
 #include <QString>
+#include <QThread>
 #include <optional>
 #include <string>
 
 #include "RealWindowEnv.h"
 #include "imaging/Image.h"
+#include "kinds/TextObjData.h"
+#include "parts/Obj.h"
+#include "parts/ObjData.h"
 
 namespace tallisk {
 namespace real_clipboard_text_test {
@@ -55,6 +59,32 @@ TEST_F(RealClipboardTextTest, ACopiedTextPartPastesAsTextIntoAnotherProgram) {
         << "the clipboard offers no text: " << Run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}, 2000)
                                                      .value_or("(xclip failed)");
     EXPECT_EQ(*text, "Hello");
+}
+
+// Japanese typed on the board, half-width katakana and a character beyond the first 65536 among
+// it, is kept character for character in the text part it makes.
+TEST_F(RealClipboardTextTest, JapaneseTypedOnTheBoardIsKeptWholeInItsTextPart) {
+    RegisterTextKind();
+    test::ProgramWindow shown;
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+    const std::string typed = "かなｶﾅ漢字𠮷の";
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "200", "150"}));
+    ASSERT_TRUE(
+        Xdotool({"windowfocus", "--sync", id, "type", "--delay", "100", QString::fromStdString(typed)}));
+    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    const TObj* text = nullptr;
+    for (const auto& child : saved.Children)
+        if (child->Kind == KindText) text = child.get();
+    ASSERT_NE(text, nullptr) << "the typing made no text part";
+    ASSERT_NE(text->KindData, nullptr);
+    EXPECT_EQ(text->KindData->GetPlainText(), typed);
+    UnregisterKindData(KindText);
 }
 
 }  // namespace real_clipboard_text_test
