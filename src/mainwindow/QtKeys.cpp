@@ -66,6 +66,8 @@ std::int32_t TypedCharacterOf(const QKeyEvent& event) {
     const int key = event.key();
     const bool ctrl = event.modifiers() & Qt::ControlModifier;
     const bool alt = event.modifiers() & Qt::AltModifier;
+    // A key with Alt is a command of the window (Alt+Enter: full screen), not typing.
+    if (alt && !ctrl) return 0;
     if (ctrl && !alt && key >= Qt::Key_A && key <= Qt::Key_Z) return 1 + (key - Qt::Key_A);
     switch (key) {
         case Qt::Key_Backspace:

@@ -10,7 +10,7 @@ namespace tallisk {
 // board has no code for.
 std::int32_t VirtualKeyOf(int qtKey, bool keypad);
 // The character a key event typed as the board reads it (Ctrl + a letter gives its control code);
-// 0 when it typed none.
+// 0 when it typed none, as with Alt held.
 std::int32_t TypedCharacterOf(const QKeyEvent& event);
 // Shift, Alt and Ctrl of a key event as the routing's modifier bits.
 std::uint32_t KeyShiftOf(const QKeyEvent& event);

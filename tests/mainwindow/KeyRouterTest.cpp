@@ -287,6 +287,22 @@ TEST(QtKeys, CtrlLettersTypeControlCharacters) {
     EXPECT_EQ(TypedCharacterOf(kana), 0x3042);
 }
 
+// A key with Alt types nothing, Enter, Escape, Tab and BackSpace included: Alt+Enter switches full
+// screen and must not break the line of the text being typed.
+TEST(QtKeys, KeysWithAltTypeNothing) {
+    const struct {
+        int key;
+        const char* text;
+    } cases[] = {{Qt::Key_Return, "\r"}, {Qt::Key_Enter, "\r"},     {Qt::Key_Escape, "\x1b"},
+                 {Qt::Key_Tab, "\t"},    {Qt::Key_Backspace, "\b"}, {Qt::Key_A, "a"}};
+    for (const auto& c : cases) {
+        const QKeyEvent alt(QEvent::KeyPress, c.key, Qt::AltModifier, QString::fromUtf8(c.text));
+        EXPECT_EQ(TypedCharacterOf(alt), 0) << c.key;
+        const QKeyEvent plain(QEvent::KeyPress, c.key, Qt::NoModifier, QString::fromUtf8(c.text));
+        EXPECT_NE(TypedCharacterOf(plain), 0) << c.key;
+    }
+}
+
 // A character beyond the first 65536 comes from the window system as two halves; it is typed whole,
 // and a lone half types nothing.
 TEST(QtKeys, ACharacterOfTwoHalvesIsTypedWhole) {

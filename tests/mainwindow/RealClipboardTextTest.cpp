@@ -87,5 +87,33 @@ TEST_F(RealClipboardTextTest, JapaneseTypedOnTheBoardIsKeptWholeInItsTextPart) {
     UnregisterKindData(KindText);
 }
 
+// Alt+Enter while typing on the board switches full screen and leaves the text as it was typed:
+// no line break.
+TEST_F(RealClipboardTextTest, AltEnterWhileTypingBreaksNoLine) {
+    RegisterTextKind();
+    test::ProgramWindow shown;
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "200", "150"}));
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "--delay", "80", "xyz"}));
+    QThread::msleep(300);
+    ASSERT_TRUE(Key(id, "alt+Return"));
+    QThread::msleep(800);
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "w"}));
+    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    const TObj* text = nullptr;
+    for (const auto& child : saved.Children)
+        if (child->Kind == KindText) text = child.get();
+    ASSERT_NE(text, nullptr) << "the typing made no text part";
+    ASSERT_NE(text->KindData, nullptr);
+    EXPECT_EQ(text->KindData->GetPlainText(), "xyzw");
+    UnregisterKindData(KindText);
+}
+
 }  // namespace real_clipboard_text_test
 }  // namespace tallisk
