@@ -23,6 +23,7 @@
 
 #include "common/Globals.h"
 #include "common/TextHelpers.h"
+#include "dialogs/BoardKeys.h"
 #include "imaging/Image.h"
 #include "machine/BoardCommandServices.h"
 #include "parts/Obj.h"
@@ -688,6 +689,12 @@ bool THintEditF::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void THintEditF::keyPressEvent(QKeyEvent* event) {
+    // What the fields and the memo leave alone reaches the board: F2 hides the window again.
+    ForwardKeyToBoard(*event);
+    QWidget::keyPressEvent(event);
 }
 
 void THintEditF::showEvent(QShowEvent* event) {

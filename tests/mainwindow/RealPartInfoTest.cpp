@@ -174,5 +174,34 @@ TEST_F(RealPartInfoTest, EnterInThePartSearchSearches) {
     EXPECT_FALSE(AwaitWindow("^部品検索 - \"green\"$", 5000).empty()) << "Enter did not search";
 }
 
+// F2 hides the part information window again whichever of its places has the keyboard: the name
+// box it opens with, the X field, the expression memo.
+TEST_F(RealPartInfoTest, F2HidesTheWindowFromEachOfItsFields) {
+    path_ = MakeBoard(kBoardWidth, kBoardHeight);
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown, path_, test::kArrowButton));
+    const QString id = QString::fromStdString(shown.window);
+    ASSERT_TRUE(Xdotool(
+        {"mousemove", "--window", id, QString::number(shown.width / 2), QString::number(shown.height / 2)}));
+    const char* places[] = {"name box", "X field", "expression memo"};
+    for (int place = 0; place < 3; ++place) {
+        SCOPED_TRACE(places[place]);
+        ASSERT_TRUE(Key(id, "F2"));
+        const std::string info = AwaitWindow("^部品情報", 10000);
+        ASSERT_FALSE(info.empty()) << "F2 did not open the part information window";
+        const QString infoId = QString::fromStdString(info);
+        int ix = 0, iy = 0, iw = 0, ih = 0;
+        ASSERT_NO_FATAL_FAILURE(WindowGeometry(info, ix, iy, iw, ih));
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", infoId}).has_value());
+        if (place == 1)
+            for (int i = 0; i < 5; ++i) ASSERT_TRUE(Key(infoId, "Tab"));
+        if (place == 2) ASSERT_TRUE(Click(infoId, iw * 3 / 4, ih / 5));
+        ASSERT_TRUE(Key(infoId, "F2"));
+        EXPECT_TRUE(AwaitClosed("^部品情報")) << "F2 left the part information window shown";
+        // The board has the keyboard for the next round.
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
+    }
+}
+
 }  // namespace real_part_info_test
 }  // namespace tallisk
