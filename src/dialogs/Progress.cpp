@@ -12,6 +12,7 @@
 #include "common/Placement.h"
 #include "common/TextHelpers.h"
 #include "common/forms/QtFormScaling.h"
+#include "dialogs/BoardKeys.h"
 
 namespace tallisk {
 
@@ -128,6 +129,13 @@ bool THintWinF::TakeHint(const std::string& hint) {
     hintText_ = Trim(hint);
     ShowHintText();
     return true;
+}
+
+void THintWinF::keyPressEvent(QKeyEvent* event) {
+    // The memo only shows the hint: what it leaves alone are the board's shortcuts.
+    DialogKeyHost().ForwardDialogKeyDown(*event, true);
+    DialogKeyHost().ForwardDialogKeyPress(*event, false);
+    event->accept();
 }
 
 void THintWinF::ShowHintText() {

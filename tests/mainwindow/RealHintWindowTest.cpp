@@ -51,5 +51,24 @@ TEST_F(RealHintWindowTest, AButtonsHintShowsAfterTheDelayAndARealMoveClosesIt) {
     EXPECT_TRUE(test::WaitFor([&] { return !HintShown(); }, 1000)) << "a real move kept the hint";
 }
 
+// The hint window that the help opens beside its notice: with the keyboard in it, the board's
+// shortcut F2 still shows the part information window.
+TEST_F(RealHintWindowTest, TheBoardsShortcutsWorkWhileTheHintWindowHasTheKeyboard) {
+    const std::string path = MakeBoard(800, 600);
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "200", "150"}).has_value());
+    // Without a help file beside the program the help says so first; the hint window follows.
+    ASSERT_TRUE(Key(id, "F1"));
+    const std::string notice = AwaitWindow("^エラー$", 3000);
+    if (!notice.empty()) ASSERT_TRUE(Key(QString::fromStdString(notice), "Return"));
+    const std::string hints = AwaitWindow("^ヒント$", 10000);
+    ASSERT_FALSE(hints.empty()) << "the help opened no hint window";
+    ASSERT_TRUE(Key(QString::fromStdString(hints), "F2"));
+    EXPECT_FALSE(AwaitWindow("^部品情報", 5000).empty())
+        << "F2 in the hint window showed no part information";
+}
+
 }  // namespace real_hint_window_test
 }  // namespace tallisk
