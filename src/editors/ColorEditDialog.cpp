@@ -21,6 +21,7 @@
 #include "common/Colors.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "dialogs/BoardKeys.h"
 #include "dialogs/PlacedQDialog.h"
 #include "editors/ColorPartEdit.h"
 #include "imaging/Cursor.h"
@@ -676,6 +677,8 @@ bool TColorEditDialogF::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TColorEditDialogF::keyPressEvent(QKeyEvent* event) {
+    // The board's shortcuts for every window work here too.
+    ForwardKeyToBoard(*event);
     // Enter in a field commits it and does not press OK.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
     QDialog::keyPressEvent(event);

@@ -236,9 +236,11 @@ TEST_F(RealBoardDialogsTest, TheBoardsShortcutsWorkWhileAPanelHasTheKeyboard) {
         [&] { ASSERT_TRUE(PressBarButton(shown.window, shown.width, shown.height, test::kPenButton)); },
         // The settings dialog, from the command dialog.
         [&] { ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, shown.width, shown.height, kTabsToSettings)); },
+        // The colour dialog: Tab on the board.
+        [&] { ASSERT_TRUE(Key(id, "Tab")); },
     };
-    const char* panels[] = {"^編集 - ", "^ペン・バケツ$", "^設定 - "};
-    for (int i = 0; i < 3; ++i) {
+    const char* panels[] = {"^編集 - ", "^ペン・バケツ$", "^設定 - ", "^色 - "};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(panels[i]);
         ASSERT_NO_FATAL_FAILURE(openers[i]());
         const std::string panel = AwaitWindow(QString::fromUtf8(panels[i]), 10000);
