@@ -62,7 +62,9 @@ TEST_F(RealHintWindowTest, TheBoardsShortcutsWorkWhileTheHintWindowHasTheKeyboar
     // Without a help file beside the program the help says so first; the hint window follows.
     ASSERT_TRUE(Key(id, "F1"));
     const std::string notice = AwaitWindow("^エラー$", 3000);
-    if (!notice.empty()) ASSERT_TRUE(Key(QString::fromStdString(notice), "Return"));
+    if (!notice.empty()) {
+        ASSERT_TRUE(Key(QString::fromStdString(notice), "Return"));
+    }
     const std::string hints = AwaitWindow("^ヒント$", 10000);
     ASSERT_FALSE(hints.empty()) << "the help opened no hint window";
     ASSERT_TRUE(Key(QString::fromStdString(hints), "F2"));

@@ -193,9 +193,12 @@ TEST_F(RealPartInfoTest, F2HidesTheWindowFromEachOfItsFields) {
         int ix = 0, iy = 0, iw = 0, ih = 0;
         ASSERT_NO_FATAL_FAILURE(WindowGeometry(info, ix, iy, iw, ih));
         ASSERT_TRUE(Xdotool({"windowfocus", "--sync", infoId}).has_value());
-        if (place == 1)
+        if (place == 1) {
             for (int i = 0; i < 5; ++i) ASSERT_TRUE(Key(infoId, "Tab"));
-        if (place == 2) ASSERT_TRUE(Click(infoId, iw * 3 / 4, ih / 5));
+        }
+        if (place == 2) {
+            ASSERT_TRUE(Click(infoId, iw * 3 / 4, ih / 5));
+        }
         ASSERT_TRUE(Key(infoId, "F2"));
         EXPECT_TRUE(AwaitClosed("^部品情報")) << "F2 left the part information window shown";
         // The board has the keyboard for the next round.
