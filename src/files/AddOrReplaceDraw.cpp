@@ -56,14 +56,15 @@ TImg PictureOf(TObj& part, const IntRect& box) {
     return picture;
 }
 
+// The part is marked for a redraw: the window may never have shown the source painted in (a
+// piece cut out and painted in before the next repaint), so only the part's own mark repaints there.
 void StorePicture(TObj& part, const TImg& picture) {
     if (!part.KindData) return;
-    if (auto* exe = dynamic_cast<TExeObjData*>(part.KindData.get())) {
+    if (auto* exe = dynamic_cast<TExeObjData*>(part.KindData.get()))
         exe->SetImage(&picture);
-        TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
-    } else {
+    else
         part.KindData->SetPageImage(-1, picture, nullptr);
-    }
+    TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
 }
 
 // One source sample composed over a picture pixel.
@@ -124,6 +125,7 @@ void DrawIntoBackgroundPart(const TAddOrReplaceRequest& request, TObj& board, TO
         }
     }
     if (part.KindData) part.KindData->SetPageImage(-1, picture, nullptr);
+    TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
     ChangeHub().NotifyObjImageChanged(part, picture, part.CurPage, nullptr, &old);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "WindowTestEnv.h"
@@ -14,6 +15,7 @@
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "editors/AnimEdit.h"
+#include "files/AddOrReplace.h"
 #include "mainwindow/BoardView.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/PartEditorsLink.h"
@@ -163,6 +165,29 @@ TEST_F(UpdateCycleTest, RemovedPartRepaintsWhereItWasAndLeavesTheList) {
     ASSERT_FALSE(host_.shown.empty());
     EXPECT_EQ(view_.Display.DisplayItems.size(), 1u);  // the board alone
     EXPECT_EQ(view_.Backing().Row(50)[100], 0xFFFFFFFFu);
+}
+
+// A part painted into the board's picture (the part action "背景に描画して削除") shows where it lay at
+// the next repaint, whether or not the window had shown the part: a part cut out with the scissors
+// and painted in by a key pressed at once comes and goes between two repaints.
+TEST_F(UpdateCycleTest, APartPaintedIntoTheBoardShowsAtTheNextRepaintShownBeforeOrNot) {
+    constexpr std::uint32_t kBlue = 0xFF2040C0u;
+    for (const auto& [shownBefore, boardX] : {std::pair{true, -60.0}, std::pair{false, 60.0}}) {
+        SCOPED_TRACE(shownBefore ? "the part was shown" : "the part was never shown");
+        TObj& board = *view_.BoardRoot;
+        view_.RunUpdateCycle();
+        TObj* piece = test::WindowTestEnv::AddPicture(board, "piece", test::Solid(10, 10, kBlue), boardX, 0);
+        if (shownBefore) view_.RunUpdateCycle();
+        TAddOrReplaceRequest request;
+        request.Board = &board;
+        AddOrReplaceParts(request, piece, &board, 103, 0, 0);
+        view_.Display.ForgetPart(piece);
+        view_.RunUpdateCycle();
+        // Board x runs from -100 at the window's left edge; the part covered columns x-5 .. x+5.
+        const auto column = static_cast<std::int32_t>(100 + boardX);
+        EXPECT_EQ(view_.Backing().Row(50)[column], kBlue);
+        EXPECT_EQ(view_.Backing().Row(50)[100], 0xFFC02010u) << "the picture in the middle went";
+    }
 }
 
 // The animation window previews its part on a timer: a board closed or replaced under it must
