@@ -1,7 +1,8 @@
 // The real program under its own X server: a scissors lasso around a picture and a stroke makes a
 // piece holding both; the part action panel's "背景に描画して削除" paints the piece into the board's
 // picture, and the board goes on showing it (the piece's mini panel leaves the screen with it),
-// through an undo and a redo; the saved board keeps the painted picture.
+// through an undo and a redo; the saved board keeps the painted picture.  The same shows when the
+// panel opens before the window has shown the piece.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -93,6 +94,38 @@ protected:
     bool PressBar(int button) {
         return Click(id_, ButtonCentreX(kBoardWidth, button), kBoardHeight - kButtonSide / 2);
     }
+    // Opens the board, draws the stroke with the pen the board starts with and draws the scissors'
+    // lasso around the picture and the stroke up to its last corner, the button still held.  Use
+    // under ASSERT_NO_FATAL_FAILURE.
+    void StrokeAndLasso() {
+        path_ = MakeBoard(kBoardWidth, kBoardHeight);
+        int width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program_, path_, window_, x_, y_, width, height));
+        ASSERT_EQ(width, kBoardWidth);
+        ASSERT_EQ(height, kBoardHeight);
+        id_ = QString::fromStdString(window_);
+        ASSERT_TRUE(Drag(id_, kStrokeLeft, kStrokeRight, kStrokeY));
+        ASSERT_TRUE(test::WaitFor([&] { return Shot() && !White(At(400, kStrokeY)); }, 10000)) << "no stroke";
+        // The lasso goes on from each corner once the window has drawn its trace there (the window
+        // takes only the newest of the moves waiting for it).
+        ASSERT_TRUE(PressBar(kScissorsButton));
+        const std::vector<std::pair<int, int>> corners = {
+            {300, 200}, {500, 200}, {500, 370}, {300, 370}, {300, 215}};
+        ASSERT_TRUE(Move({corners[0]}, true, false));
+        for (std::size_t i = 1; i < corners.size(); ++i) {
+            ASSERT_TRUE(Move({corners[i - 1], corners[i]}, false, false));
+            const auto [cx, cy] = corners[i];
+            ASSERT_TRUE(test::WaitFor([&] { return Shot() && !White(At(cx, cy)); }, 10000))
+                << "no trace at corner " << i;
+        }
+    }
+    // In the open action panel, five buttons on from the focused delete button is
+    // "背景に描画して削除".  Use under ASSERT_NO_FATAL_FAILURE.
+    void DrawIntoTheBackground(const std::string& panel) {
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(panel), "key", "Tab", "Tab",
+                             "Tab", "Tab", "Tab", "space"}));
+        ASSERT_TRUE(AwaitClosed("^編集 - ")) << "the panel stayed";
+    }
 
     std::string path_;
     QProcess program_;
@@ -104,30 +137,8 @@ protected:
 };
 
 TEST_F(RealDrawIntoBackgroundTest, ACutPieceDrawnIntoTheBackgroundStaysShownThroughUndoAndRedo) {
-    path_ = MakeBoard(kBoardWidth, kBoardHeight);
-    int width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program_, path_, window_, x_, y_, width, height));
-    ASSERT_EQ(width, kBoardWidth);
-    ASSERT_EQ(height, kBoardHeight);
-    id_ = QString::fromStdString(window_);
-
-    // The pen the board starts with draws a stroke above the picture.
-    ASSERT_TRUE(Drag(id_, kStrokeLeft, kStrokeRight, kStrokeY));
-    ASSERT_TRUE(test::WaitFor([&] { return Shot() && !White(At(400, kStrokeY)); }, 10000)) << "no stroke";
-
-    // The scissors around both: the lasso goes on from each corner once the window has drawn its
-    // trace there (the window takes only the newest of the moves waiting for it).
-    ASSERT_TRUE(PressBar(kScissorsButton));
-    const std::vector<std::pair<int, int>> corners = {
-        {300, 200}, {500, 200}, {500, 370}, {300, 370}, {300, 215}};
-    ASSERT_TRUE(Move({corners[0]}, true, false));
-    for (std::size_t i = 1; i < corners.size(); ++i) {
-        ASSERT_TRUE(Move({corners[i - 1], corners[i]}, false, false));
-        const auto [cx, cy] = corners[i];
-        ASSERT_TRUE(test::WaitFor([&] { return Shot() && !White(At(cx, cy)); }, 10000))
-            << "no trace at corner " << i;
-    }
-    ASSERT_TRUE(Move({corners.back()}, false, true));
+    ASSERT_NO_FATAL_FAILURE(StrokeAndLasso());
+    ASSERT_TRUE(Move({{300, 215}}, false, true));
     // The piece is selected: its frame and mini panel show beside the picture and the stroke.
     ASSERT_TRUE(test::WaitFor([&] { return Shot() && MarkedElsewhere() > 40; }, 10000))
         << "the cut piece shows no frame";
@@ -143,9 +154,7 @@ TEST_F(RealDrawIntoBackgroundTest, ACutPieceDrawnIntoTheBackgroundStaysShownThro
         },
         10000))
         << "the action panel did not open on the piece";
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(panel), "key", "Tab", "Tab", "Tab",
-                         "Tab", "Tab", "space"}));
-    ASSERT_TRUE(AwaitClosed("^編集 - ")) << "the panel stayed";
+    ASSERT_NO_FATAL_FAILURE(DrawIntoTheBackground(panel));
     const bool painted = AwaitPaintedBoardOnly(10000);
     ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-draw-into-background.png"));
     ASSERT_TRUE(painted) << "after the drawing the board shows " << MarkedElsewhere()
@@ -176,6 +185,21 @@ TEST_F(RealDrawIntoBackgroundTest, ACutPieceDrawnIntoTheBackgroundStaysShownThro
     EXPECT_TRUE(Green(board(400, 300))) << std::hex << board(400, 300);
     EXPECT_FALSE(White(board(400, kStrokeY))) << "the stroke is not in the board's picture";
     EXPECT_FALSE(Green(board(100, 100))) << "the picture spread over the board";
+}
+
+// Delete pressed the moment the lasso closes reaches the window before it has shown the cut piece;
+// the piece painted in from its panel shows all the same, its stroke with it.
+TEST_F(RealDrawIntoBackgroundTest, APiecePaintedInBeforeTheWindowShowedItShowsWithItsStroke) {
+    ASSERT_NO_FATAL_FAILURE(StrokeAndLasso());
+    ASSERT_TRUE(Xdotool({"mouseup", "1", "key", "Delete"}));
+    const std::string panel = AwaitWindow("^編集 - ", 10000);
+    ASSERT_FALSE(panel.empty()) << "the action panel did not open on the piece";
+    ASSERT_NO_FATAL_FAILURE(DrawIntoTheBackground(panel));
+    const bool painted = AwaitPaintedBoardOnly(10000);
+    ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-draw-into-background-at-once.png"));
+    EXPECT_TRUE(painted) << "after the drawing the board shows " << MarkedElsewhere()
+                         << " pixels besides the picture and the stroke, the stroke "
+                         << (White(At(400, kStrokeY)) ? "missing" : "shown");
 }
 
 }  // namespace real_draw_into_background_test
