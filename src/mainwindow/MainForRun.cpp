@@ -615,8 +615,15 @@ void TMainForRunF::OpenFromMenuList(const std::string& next) {
     view_.SetBoard(nullptr);
     // The list's own new-board buttons: a new board, not the last saved one.
     menuTransparentNext_ = next == "**";
-    DocumentPath = next == "*" || next == "**" ? std::string("****") : next;
+    const bool newBoard = next == "*" || next == "**";
+    DocumentPath = newBoard ? std::string("****") : next;
     MissingDocumentPath.clear();
+    // A board deleted or renamed since the list was read is reported as a missing document is,
+    // not replaced by an empty board without a word.
+    if (!newBoard && !QFileInfo(QString::fromStdString(next)).isFile()) {
+        DocumentPath.clear();
+        MissingDocumentPath = next;
+    }
     OpenStartBoard();
 }
 

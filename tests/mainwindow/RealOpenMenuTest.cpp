@@ -139,5 +139,38 @@ TEST_F(RealWindowTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewNam
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
+TEST_F(RealWindowTest, ABoardDeletedWhileTheListIsShownIsReportedWhenItsTileIsClicked) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string base = env_.Folder() + "/documents/Tallisk";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+    ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/older.jpeg", 0xFF2040C0u, 600));
+    ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/授業 第1回.jpeg", 0xFFC03020u, 60));
+
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
+    ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+    // The newest board's tile is cell 1; once it shows its picture the list is built.
+    TImg screen(1, 1);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Screenshot(screen) && Near(screen.Row(y + 300 - 198)[x + 400 - 15], 0xC03020u); },
+        15000))
+        << "the newest board's tile did not show its picture";
+    // Another program deletes the board while the list is shown; the teacher clicks its tile.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(base + "/授業 第1回.jpeg")));
+    ASSERT_TRUE(Click(QString::fromStdString(window), 400 - 15, 300 - 198));
+    // The missing board is reported instead of an empty board taking its place in silence.
+    const std::string box = AwaitWindow("^エラー$", 15000);
+    ASSERT_FALSE(box.empty()) << "opening the deleted board was not reported";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    EXPECT_TRUE(AwaitClosed("^エラー$"));
+    // Nothing was written in its place, and the other board is untouched.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(base + "/授業 第1回.jpeg")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(base + "/older.jpeg")));
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
 }  // namespace real_open_menu_test
 }  // namespace tallisk
