@@ -7,6 +7,7 @@
 #include "files/OpenMenu.h"
 #include "parts/Obj.h"
 #include "platform/Files.h"
+#include "platform/Launch.h"
 
 namespace tallisk {
 
@@ -130,7 +131,8 @@ TOpenMenuShortcut OpenMenuShortcutFor(const std::string& target, const std::stri
         info.Description = BaseName(target) + "ボードへのショートカット";
         s.LinkName = BaseName(target) + "ボード";
     } else {
-        info.Target = target;
+        // A desktop entry starts a program, not a picture: the program opens the board.
+        info.Arguments = platform::QuoteArgument(target);
         const std::size_t cut = target.find_last_of('/');
         info.Description =
             (cut == std::string::npos ? target : target.substr(cut + 1)) + " へのショートカット";

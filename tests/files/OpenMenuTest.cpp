@@ -15,6 +15,7 @@
 #include "kinds/ExeObjData.h"
 #include "platform/Clock.h"
 #include "platform/Codec.h"
+#include "platform/Launch.h"
 
 namespace tallisk::test {
 namespace {
@@ -361,7 +362,7 @@ TEST_F(OpenMenuBoard, TheSettingsButtonOffersNoFileCommands) {
     EXPECT_FALSE(OpenMenuEnabling(nullptr).Open);
 }
 
-TEST(OpenMenuCommands, ShortcutsStartTheProgramOnTheTargetOrOpenTheBoard) {
+TEST(OpenMenuCommands, ShortcutsStartTheProgramOnTheTarget) {
     const struct {
         const char* target;
         const char* settings;
@@ -379,7 +380,9 @@ TEST(OpenMenuCommands, ShortcutsStartTheProgramOnTheTargetOrOpenTheBoard) {
          "Tallisk_理科"},
         {"/s/算数.qzs", "/s/理科.qzs", "/bin/tallisk", "\"/s/算数.qzs\" ***", "算数ボードへのショートカット",
          "算数ボード"},
-        {"/d/授業.jpeg", "/s/理科.qzs", "/d/授業.jpeg", "", "授業.jpeg へのショートカット", "授業"},
+        // A desktop entry starts programs, not pictures: the board's entry starts the program on it.
+        {"/d/授業 第1回.jpeg", "/s/理科.qzs", "/bin/tallisk", "\"/d/授業 第1回.jpeg\"",
+         "授業 第1回.jpeg へのショートカット", "授業 第1回"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.target) + " " + c.settings);
@@ -389,6 +392,20 @@ TEST(OpenMenuCommands, ShortcutsStartTheProgramOnTheTargetOrOpenTheBoard) {
         EXPECT_EQ(s.Info.Description, c.description);
         EXPECT_EQ(s.LinkName, c.link);
     }
+}
+
+TEST(OpenMenuCommands, TheShortcutOfABoardWithSpacesStartsTheProgramWithTheWholePath) {
+    const std::string folder = ::testing::TempDir() + "/openmenu_shortcut";
+    std::filesystem::create_directories(folder);
+    const std::string board = folder + "/授業 第1回.jpeg";
+    TOpenMenuShortcut s = OpenMenuShortcutFor(board, "", "/bin/tallisk");
+    const std::string link = folder + "/" + s.LinkName + ".desktop";
+    ASSERT_TRUE(WriteShortcut(s.Info, link, false));
+    TShortcutInfo read;
+    ASSERT_TRUE(ReadShortcut(read, link));
+    EXPECT_EQ(read.Target, "/bin/tallisk");
+    EXPECT_EQ(platform::SplitArguments(read.Arguments), std::vector<std::string>{board});
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
