@@ -4,6 +4,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QUrl>
 
 #include "board/BoardNeighbours.h"
 #include "common/Globals.h"
@@ -12,6 +13,7 @@
 #include "files/PartTransfer.h"
 #include "files/forms/BoardDrop.h"
 #include "mainwindow/MainForRun.h"
+#include "mainwindow/MainWindowState.h"
 #include "mainwindow/VariableDrop.h"
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/Services.h"
@@ -101,6 +103,21 @@ void TMainForRunF::dropEvent(QDropEvent* event) {
         ChangeHub().EndUndoStep();
         BoardUpdatePending = true;
         WindowPartEditors().VariableDropped();
+        TakeAsCopy(*event);
+        return;
+    }
+    if (view_.OpenMenuShown) {
+        // Files dropped on the board list open as the next board (the last of them); nothing
+        // else lands on the generated list.
+        std::string last;
+        if (event->mimeData())
+            for (const QUrl& url : event->mimeData()->urls())
+                if (url.isLocalFile()) last = url.toLocalFile().toStdString();
+        if (last.empty()) {
+            event->ignore();
+            return;
+        }
+        openMenu_.OpenFromMenu(last, SettingsFilePath);
         TakeAsCopy(*event);
         return;
     }

@@ -172,5 +172,59 @@ TEST_F(RealWindowTest, ABoardDeletedWhileTheListIsShownIsReportedWhenItsTileIsCl
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
+TEST_F(RealWindowTest, ABoardDraggedFromAFileManagerOntoTheListOpensInTheWindow) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string base = env_.Folder() + "/documents/Tallisk";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+    ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/lesson.jpeg", 0xFF2040C0u, 600));
+    // A board kept outside the listed folder, with a Japanese name and a space.
+    const std::string dropped = env_.Folder() + "/持ち込み 授業.jpeg";
+    ASSERT_NO_FATAL_FAILURE(SaveBoard(dropped, 0xFFC03020u, 60));
+
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
+    ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(window), "220", "0"}));
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, x, y, width, height));
+    TImg screen(1, 1);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Screenshot(screen) && Near(screen.Row(y + 300 - 198)[x + 400 - 15], 0x2040C0u); }, 15000))
+        << "the list did not show its board";
+
+    // The file manager's side: a window at the screen's corner that drags the board out.
+    QProcess source;
+    source.setProcessEnvironment(Environment());
+    source.setProcessChannelMode(QProcess::MergedChannels);
+    source.start(TALLISK_DRAG_SOURCE, {QString::fromStdString(dropped)});
+    ProgramStop stopSource{source};
+    ASSERT_TRUE(source.waitForStarted(5000));
+    const std::string sourceWindow = AwaitWindow("^tallisk-drag-source$", 10000);
+    ASSERT_FALSE(sourceWindow.empty()) << "the drag source's window did not appear";
+    const QString sourceId = QString::fromStdString(sourceWindow);
+    ASSERT_TRUE(Xdotool({"windowmove", "--sync", sourceId, "0", "0"}));
+    // Dropped on the grey between the tiles, in small steps as a hand drags.
+    const int toX = x + 400 - 143, toY = y + 300 + 99;
+    QStringList steps = {"mousemove", "--window", sourceId, "100", "100", "mousedown", "1", "sleep", "0.2"};
+    for (int i = 1; i <= 4; ++i)
+        steps << "mousemove" << "--window" << sourceId << QString::number(100 + 5 * i) << "100" << "sleep" << "0.1";
+    for (int i = 1; i <= 10; ++i)
+        steps << "mousemove" << QString::number(120 + (toX - 120) * i / 10)
+              << QString::number(100 + (toY - 100) * i / 10) << "sleep" << "0.1";
+    for (int i = 0; i < 4; ++i)
+        steps << "mousemove" << QString::number(toX + (i % 2)) << QString::number(toY) << "sleep" << "0.15";
+    steps << "mouseup" << "1";
+    ASSERT_TRUE(Xdotool(steps, 20000).has_value());
+
+    // The dropped board opens in the list's window, in place of the list.
+    const std::string opened = AwaitWindow("^持ち込み 授業", 15000);
+    ASSERT_FALSE(opened.empty()) << "the dropped board did not open; the source said:\n"
+                                 << source.readAll().toStdString();
+    EXPECT_TRUE(AwaitWindow("^一覧 - ", 500).empty());
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
 }  // namespace real_open_menu_test
 }  // namespace tallisk
