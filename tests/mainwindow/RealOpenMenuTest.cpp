@@ -191,7 +191,8 @@ TEST_F(RealWindowTest, ABoardDraggedFromAFileManagerOntoTheListOpensInTheWindow)
     ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, x, y, width, height));
     TImg screen(1, 1);
     ASSERT_TRUE(WaitFor(
-        [&] { return Screenshot(screen) && Near(screen.Row(y + 300 - 198)[x + 400 - 15], 0x2040C0u); }, 15000))
+        [&] { return Screenshot(screen) && Near(screen.Row(y + 300 - 198)[x + 400 - 15], 0x2040C0u); },
+        15000))
         << "the list did not show its board";
 
     // The file manager's side: a window at the screen's corner that drags the board out.
@@ -209,13 +210,19 @@ TEST_F(RealWindowTest, ABoardDraggedFromAFileManagerOntoTheListOpensInTheWindow)
     const int toX = x + 400 - 143, toY = y + 300 + 99;
     QStringList steps = {"mousemove", "--window", sourceId, "100", "100", "mousedown", "1", "sleep", "0.2"};
     for (int i = 1; i <= 4; ++i)
-        steps << "mousemove" << "--window" << sourceId << QString::number(100 + 5 * i) << "100" << "sleep" << "0.1";
+        steps << "mousemove"
+              << "--window" << sourceId << QString::number(100 + 5 * i) << "100"
+              << "sleep"
+              << "0.1";
     for (int i = 1; i <= 10; ++i)
         steps << "mousemove" << QString::number(120 + (toX - 120) * i / 10)
-              << QString::number(100 + (toY - 100) * i / 10) << "sleep" << "0.1";
+              << QString::number(100 + (toY - 100) * i / 10) << "sleep"
+              << "0.1";
     for (int i = 0; i < 4; ++i)
-        steps << "mousemove" << QString::number(toX + (i % 2)) << QString::number(toY) << "sleep" << "0.15";
-    steps << "mouseup" << "1";
+        steps << "mousemove" << QString::number(toX + (i % 2)) << QString::number(toY) << "sleep"
+              << "0.15";
+    steps << "mouseup"
+          << "1";
     ASSERT_TRUE(Xdotool(steps, 20000).has_value());
 
     // The dropped board opens in the list's window, in place of the list.
