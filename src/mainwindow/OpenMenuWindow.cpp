@@ -77,6 +77,9 @@ public:
             QStringLiteral("キャンセルボタン\nﾀﾞｲｱﾛｸﾞを閉じて戻ります。青い[X]"
                            "の場合は右ｸﾘｯｸやﾏｳｽを外側に移動でもｷｬﾝｾﾙ可能です。"));
         connect(cancel, &QPushButton::clicked, this, [this] { done(6); });
+        // Enter closes the dialog: deleting or renaming a board takes a click on its button.
+        cancel->setDefault(true);
+        cancel->setFocus();
     }
 
 private:

@@ -233,5 +233,32 @@ TEST_F(RealWindowTest, ABoardDraggedFromAFileManagerOntoTheListOpensInTheWindow)
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
+TEST_F(RealWindowTest, EnterInTheBoardOperationsDialogClosesItAndKeepsTheBoard) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string base = env_.Folder() + "/documents/Tallisk";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+    ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/lesson.jpeg", 0xFF2040C0u, 600));
+
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
+    ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+    std::string dialog;
+    for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
+        ASSERT_TRUE(
+            Xdotool({"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
+        dialog = AwaitWindow("^lesson$", 4000);
+    }
+    ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
+    // Enter, as one answers a box to be done with it: the dialog goes, the board stays.
+    ASSERT_TRUE(Key(QString::fromStdString(dialog), "Return"));
+    EXPECT_TRUE(AwaitClosed("^lesson$"));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(base + "/lesson.jpeg")));
+    EXPECT_FALSE(QDir(QString::fromStdString(env_.Folder() + "/data/Trash/files")).exists("lesson.jpeg"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
 }  // namespace real_open_menu_test
 }  // namespace tallisk

@@ -141,6 +141,8 @@ protected:
         e.insert("XDG_CONFIG_HOME", QString::fromStdString(env_.Folder() + "/config"));
         e.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(env_.Folder() + "/documents"));
         e.insert("XDG_RUNTIME_DIR", QString::fromStdString(env_.Folder() + "/runtime"));
+        // The program's trash and data stay in the test's folder.
+        e.insert("XDG_DATA_HOME", QString::fromStdString(env_.Folder() + "/data"));
         return e;
     }
     // The board the person opens: a white page of `width` x `height` with a green picture in the middle.
