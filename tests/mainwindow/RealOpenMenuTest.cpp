@@ -91,28 +91,35 @@ TEST_F(RealWindowTest, TheBoardListShowsTheBoardsAsTilesAndAClickOpensOne) {
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
-TEST_F(RealWindowTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewName) {
-    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string base = env_.Folder() + "/documents/Tallisk";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
-    ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/lesson.jpeg", 0xFF2040C0u, 600));
-
-    QProcess program;
-    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
-    ProgramStop stop{program};
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
-    // The right click on the board's tile: the board-operations dialog, named after the board.
-    // A busy machine may take the first click before the tile's page is built: click again until
-    // the dialog shows.
-    std::string dialog;
-    for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
-        ASSERT_TRUE(
-            Xdotool({"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
-        dialog = AwaitWindow("^lesson$", 4000);
+// The list on a folder that holds one board, "lesson", and the board-operations dialog of its
+// tile, opened by a right click.
+class RealOpenMenuTest : public RealWindowTest {
+protected:
+    void OpenLessonOperations(QProcess& program, std::string& base, std::string& dialog) {
+        base = env_.Folder() + "/documents/Tallisk";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+        ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/lesson.jpeg", 0xFF2040C0u, 600));
+        ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
+        std::string window;
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+        // The dialog is named after the board.  A busy machine may take the first click before
+        // the tile's page is built: click again until the dialog shows.
+        for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
+            ASSERT_TRUE(Xdotool(
+                {"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
+            dialog = AwaitWindow("^lesson$", 4000);
+        }
+        ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
     }
-    ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
+};
+
+TEST_F(RealOpenMenuTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewName) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    QProcess program;
+    ProgramStop stop{program};
+    std::string base, dialog;
+    ASSERT_NO_FATAL_FAILURE(OpenLessonOperations(program, base, dialog));
     // "名前変更", then the new name in the name box.
     std::string box;
     for (int attempt = 0; attempt < 5 && box.empty(); ++attempt) {
@@ -233,25 +240,12 @@ TEST_F(RealWindowTest, ABoardDraggedFromAFileManagerOntoTheListOpensInTheWindow)
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
-TEST_F(RealWindowTest, EnterInTheBoardOperationsDialogClosesItAndKeepsTheBoard) {
+TEST_F(RealOpenMenuTest, EnterInTheBoardOperationsDialogClosesItAndKeepsTheBoard) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string base = env_.Folder() + "/documents/Tallisk";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
-    ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/lesson.jpeg", 0xFF2040C0u, 600));
-
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
     ProgramStop stop{program};
-    std::string window;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
-    std::string dialog;
-    for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
-        ASSERT_TRUE(
-            Xdotool({"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
-        dialog = AwaitWindow("^lesson$", 4000);
-    }
-    ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
+    std::string base, dialog;
+    ASSERT_NO_FATAL_FAILURE(OpenLessonOperations(program, base, dialog));
     // Enter, as one answers a box to be done with it: the dialog goes, the board stays.
     ASSERT_TRUE(Key(QString::fromStdString(dialog), "Return"));
     EXPECT_TRUE(AwaitClosed("^lesson$"));
