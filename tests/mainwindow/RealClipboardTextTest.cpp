@@ -26,6 +26,16 @@ bool Dark(std::uint32_t pixel) {
 
 class RealClipboardTextTest : public test::RealWindowTest {};
 
+// The plain text of the text part that typing made on the board saved at `path`; a note of what
+// is missing when there is none.
+std::string SavedTypedText(const std::string& path) {
+    TObj saved(path);
+    if (saved.Kind == KindBare) return "(the saved board does not open)";
+    for (const auto& child : saved.Children)
+        if (child->Kind == KindText && child->KindData) return child->KindData->GetPlainText();
+    return "(the typing made no text part)";
+}
+
 TEST_F(RealClipboardTextTest, ACopiedTextPartPastesAsTextIntoAnotherProgram) {
     test::ProgramWindow shown;
     const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
@@ -76,14 +86,7 @@ TEST_F(RealClipboardTextTest, JapaneseTypedOnTheBoardIsKeptWholeInItsTextPart) {
     QThread::msleep(500);
     ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 
-    TObj saved(path);
-    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
-    const TObj* text = nullptr;
-    for (const auto& child : saved.Children)
-        if (child->Kind == KindText) text = child.get();
-    ASSERT_NE(text, nullptr) << "the typing made no text part";
-    ASSERT_NE(text->KindData, nullptr);
-    EXPECT_EQ(text->KindData->GetPlainText(), typed);
+    EXPECT_EQ(SavedTypedText(path), typed);
     UnregisterKindData(KindText);
 }
 
@@ -104,14 +107,7 @@ TEST_F(RealClipboardTextTest, AltEnterWhileTypingBreaksNoLine) {
     QThread::msleep(500);
     ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 
-    TObj saved(path);
-    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
-    const TObj* text = nullptr;
-    for (const auto& child : saved.Children)
-        if (child->Kind == KindText) text = child.get();
-    ASSERT_NE(text, nullptr) << "the typing made no text part";
-    ASSERT_NE(text->KindData, nullptr);
-    EXPECT_EQ(text->KindData->GetPlainText(), "xyzw");
+    EXPECT_EQ(SavedTypedText(path), "xyzw");
     UnregisterKindData(KindText);
 }
 
