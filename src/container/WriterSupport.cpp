@@ -307,13 +307,25 @@ void RollBack(TPFile& pfile, TInPlacePlan& plan) {
     if (changed) file.Flush();
 }
 
-// Every byte now lies in the main file; the temporary file holds nothing any more.
+// Every listed file now lies in the main file.  Files the directory leaves out (pictures set
+// aside under ':' names while their recompressed copies are written) keep their bytes in the
+// temporary file, which then keeps their blocks and only theirs.
 void Finish(TPFile& pfile, TInPlacePlan& plan) {
     StopKeeping();
     plan.Replaced.clear();
     plan.Before.clear();
     pfile.TempBlockMap.clear();
-    if (FileM && pfile.TempFile) FileM->DropFileBlocks(pfile.TempFile.get(), false);
+    bool kept = false;
+    for (const auto& [name, list] : pfile.Entries()) {
+        for (const TExtent& e : list->Extents) {
+            if (!e.IsTemp() || e.Length == 0) continue;
+            const auto block = static_cast<std::size_t>(e.Offset / TPFile::TempBlockSize);
+            if (pfile.TempBlockMap.size() <= block / 32) pfile.TempBlockMap.resize(block / 32 + 1, 0);
+            pfile.TempBlockMap[block / 32] |= 1u << (block % 32);
+            kept = true;
+        }
+    }
+    if (!kept && FileM && pfile.TempFile) FileM->DropFileBlocks(pfile.TempFile.get(), false);
 }
 
 // The next free block for the update's data, marked as used; -1 after the message when the file
@@ -413,6 +425,8 @@ std::int32_t PlaceDataInPlace(TPFile& pfile, std::int64_t headerAt, std::int64_t
         if (index % 100 == 0 && count > 0)
             UpdateProgress("書き込み中", static_cast<int>(50 * static_cast<std::int64_t>(index) / count));
         ++index;
+        // What the directory leaves out is not written into the board: it stays where it is.
+        if (Skipped(name)) continue;
         const bool hasTemp = std::any_of(list->Extents.begin(), list->Extents.end(),
                                          [](const TExtent& e) { return e.IsTemp(); });
         if (!hasTemp) continue;

@@ -281,6 +281,36 @@ TEST_F(ImageBoardTest, InPlaceUpdateRewritesPreviewDataDirectoryAndTrailer) {
     EXPECT_EQ(Contents(reopened.get()), expected);
 }
 
+// A picture set aside under a ':' name while its recompressed copy is saved is left out of the
+// file: its bytes are not written into the board, and memory keeps them for the rename back,
+// also when the board writes new data afterwards.
+TEST_F(ImageBoardTest, InPlaceUpdateLeavesAPictureSetAsideOutOfTheFile) {
+    auto pfile = Board();
+    const std::string path = folder_ + "/board.jpeg";
+    ASSERT_EQ(pfile->SaveImageBoard(path, &picture_), 0);
+    auto board = cache_->NewPFile(path);
+    ASSERT_FALSE(board->Failed());
+    const std::string setAside = Pattern(400000, 5);
+    Put(board.get(), ":a!0", setAside);
+    Put(board.get(), "c!0", Pattern(5000, 3));
+    const auto before = static_cast<std::int64_t>(ReadFile(path).size());
+    ASSERT_EQ(board->SaveImageBoardInPlace(&picture_), 0);
+
+    EXPECT_LT(static_cast<std::int64_t>(ReadFile(path).size()), before + 100000)
+        << "the set-aside picture was written into the board";
+    EXPECT_EQ(ReadAll(board.get(), ":a!0"), setAside);
+    Put(board.get(), "d!0", Pattern(300000, 4));
+    EXPECT_EQ(ReadAll(board.get(), ":a!0"), setAside);
+    EXPECT_EQ(ReadAll(board.get(), "d!0"), Pattern(300000, 4));
+    board.reset();
+    auto reopened = cache_->NewPFile(path);
+    ASSERT_FALSE(reopened->Failed());
+    const auto saved = Contents(reopened.get());
+    EXPECT_EQ(saved.count(":a!0"), 0u);
+    EXPECT_EQ(saved.at("c!0"), Pattern(5000, 3));
+    EXPECT_EQ(saved.at("a!0"), Pattern(9000, 1));
+}
+
 // One failed save must not make every later one fail: only this save's failures count.
 TEST_F(ImageBoardTest, AFailedInPlaceUpdateLeavesTheOldBoardAndDoesNotStick) {
     auto pfile = Board();
