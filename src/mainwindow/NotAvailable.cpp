@@ -17,7 +17,6 @@
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
 #include "recording/RecordingNeighbours.h"
-#include "run/RunNeighbours.h"
 #include "tables/TableServices.h"
 
 namespace tallisk {
@@ -43,14 +42,10 @@ void InstallUnlessOwned(platform::ServiceInstallations& services, std::type_iden
 // No remote-control port.
 class TNoRemoteControl final : public TRemoteControl::None {};
 
-// The board popup menu: no menu holds a pause item to check.
-class TNoBoardMenu final : public TRunBoardMenu::None {};
-
 }  // namespace
 
 struct TNotAvailableServices::Implementations {
     TNoRemoteControl remoteControl;
-    TNoBoardMenu boardMenu;
 };
 
 TNotAvailableServices::TNotAvailableServices() : impl_(std::make_unique<Implementations>()) {}
@@ -60,7 +55,6 @@ TNotAvailableServices::~TNotAvailableServices() = default;
 void TNotAvailableServices::InstallInto(platform::ServiceInstallations& services) {
     Implementations& n = *impl_;
     InstallUnlessOwned<TRemoteControl>(services, n.remoteControl);
-    InstallUnlessOwned<TRunBoardMenu>(services, n.boardMenu);
 }
 
 }  // namespace tallisk
