@@ -51,6 +51,40 @@ void ReadTrailer(const platform::File& file, std::int64_t size, std::int64_t& p,
     }
 }
 
+// Appends the data of a board segment to `out`, at most `limit` bytes: each 0xFF in it is
+// followed by a stuffed byte, which goes.
+void AppendUnstuffed(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out,
+                     std::size_t limit = SIZE_MAX) {
+    for (std::size_t i = 0; i < n && out.size() < limit; ++i) {
+        out.push_back(data[i]);
+        if (data[i] == 0xFF) ++i;
+    }
+}
+
+// Walks the comment segments that hold a board of layout 5.70, from `position` to the end marker,
+// handing each segment's unstuffed data and the position after the segment to `take`.  False when
+// a segment is damaged or cannot be read, or when `take` says so.
+template <typename Take>
+bool WalkBoardSegments(const platform::File& file, std::int64_t size, std::int64_t position, Take&& take) {
+    std::vector<std::uint8_t> segment;
+    std::vector<std::uint8_t> unstuffed;
+    for (std::int64_t at = position;;) {
+        std::uint8_t mark[4];
+        if (size - at < 2 || file.ReadAt(at, mark, 2) != 2) return false;
+        if (mark[0] == 0xFF && mark[1] == 0xD9) return true;
+        if (size - at < 4 || file.ReadAt(at, mark, 4) != 4 || mark[0] != 0xFF || mark[1] != 0xFE)
+            return false;
+        const std::int64_t length = mark[2] << 8 | mark[3];
+        if (length < 2 || at + 2 + length > size) return false;
+        segment.resize(static_cast<std::size_t>(length - 2));
+        if (file.ReadAt(at + 4, segment.data(), length - 2) != length - 2) return false;
+        unstuffed.clear();
+        AppendUnstuffed(segment.data(), segment.size(), unstuffed);
+        at += 2 + length;
+        if (!take(unstuffed, at)) return false;
+    }
+}
+
 // A board of layout 5.70 cut short has lost its trailer, but its first board segment, the comment
 // segment after the picture, still begins with the container's header: its unstuffed bytes hold
 // the magic at its place.  A file too large to look through in memory is not searched.
@@ -58,50 +92,38 @@ bool HoldsOlderLayoutStart(const platform::File& file, std::int64_t size) {
     constexpr std::int64_t kLargestSearched = std::int64_t{1} << 28;
     constexpr std::size_t kMagicEnd = TPFileHeader::MagicOffset + 9;
     if (size < 4 + static_cast<std::int64_t>(kMagicEnd) || size > kLargestSearched) return false;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (file.ReadAt(0, bytes.data(), size) != size) return false;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::string head;
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    if (file.ReadAt(0, data.data(), size) != size) return false;
+    const std::size_t n = data.size();
+    std::vector<std::uint8_t> head;
     for (std::size_t at = 0; at + 4 <= n; ++at) {
         if (data[at] != 0xFF || data[at + 1] != 0xFE) continue;
         const std::size_t end = std::min(n, at + 2 + (std::size_t{data[at + 2]} << 8 | data[at + 3]));
         head.clear();
-        for (std::size_t i = at + 4; i < end && head.size() < kMagicEnd; ++i) {
-            head.push_back(static_cast<char>(data[i]));
-            if (data[i] == 0xFF) ++i;
-        }
-        if (head.size() == kMagicEnd && head.compare(TPFileHeader::MagicOffset, 9, "Quorvelan") == 0)
+        AppendUnstuffed(data.data() + at + 4, end > at + 4 ? end - at - 4 : 0, head, kMagicEnd);
+        if (head.size() == kMagicEnd &&
+            std::memcmp(head.data() + TPFileHeader::MagicOffset, "Quorvelan", 9) == 0)
             return true;
     }
     return false;
 }
 
 // Whether the reader of layout 5.70 has said why the file at P did not open: it tells of damaged
-// segments, and of a container header that has no version or a newer one; a damaged directory
-// or part tree behind a sound header fails quietly.
+// segments, and of a container header that has no version or a newer one than it reads; a
+// damaged directory or part tree behind a sound header fails quietly.
 bool OlderLayoutReaderTold(const platform::File& file, std::int64_t size, std::int64_t p) {
-    std::string header;
-    std::string segment;
-    for (std::int64_t at = p;;) {
-        std::uint8_t mark[4];
-        if (size - at < 2 || file.ReadAt(at, mark, 2) != 2) return true;
-        if (mark[0] == 0xFF && mark[1] == 0xD9) break;
-        if (size - at < 4 || file.ReadAt(at, mark, 4) != 4 || mark[0] != 0xFF || mark[1] != 0xFE) return true;
-        const std::int64_t length = mark[2] << 8 | mark[3];
-        if (length < 2 || at + 2 + length > size) return true;
-        if (header.size() < static_cast<std::size_t>(TPFileHeader::Size)) {
-            segment.resize(static_cast<std::size_t>(length - 2));
-            if (file.ReadAt(at + 4, segment.data(), length - 2) != length - 2) return true;
-            for (std::size_t i = 0; i < segment.size(); ++i) {
-                header.push_back(segment[i]);
-                if (static_cast<std::uint8_t>(segment[i]) == 0xFF) ++i;
-            }
-        }
-        at += 2 + length;
-    }
-    header.resize(std::max(header.size(), static_cast<std::size_t>(TPFileHeader::Size)), '\0');
-    const std::string_view magic(header.data() + TPFileHeader::MagicOffset, 16);
+    std::vector<std::uint8_t> header;
+    const bool whole =
+        WalkBoardSegments(file, size, p, [&](const std::vector<std::uint8_t>& data, std::int64_t) {
+            if (header.size() < static_cast<std::size_t>(TPFileHeader::Size))
+                header.insert(header.end(), data.begin(), data.end());
+            return true;
+        });
+    if (!whole) return true;
+    header.resize(std::max(header.size(), static_cast<std::size_t>(TPFileHeader::Size)), 0);
+    const std::string_view magic(reinterpret_cast<const char*>(header.data()) + TPFileHeader::MagicOffset,
+                                 16);
+    // That reader takes containers up to version 1000, as every plain container reader does.
     return magic.compare(0, 9, "Quorvelan") != 0 || VersionFromMagic(magic) > 1000;
 }
 
@@ -216,37 +238,22 @@ bool TPFile::ReadJpegBoard(std::int64_t position) {
     if (!MainFile || !EnsureTempFile()) return false;
     const std::int64_t size = MainFile->Size();
     constexpr std::int64_t kPiece = 65536;
-    std::vector<std::uint8_t> segment;
-    std::vector<std::uint8_t> out;
     std::int64_t written = 0;
-    std::int64_t at = position;
-    const auto fail = [this] {
+    std::int64_t before = position;
+    const bool whole = WalkBoardSegments(
+        *MainFile, size, position, [&](const std::vector<std::uint8_t>& data, std::int64_t at) {
+            const auto n = static_cast<std::int64_t>(data.size());
+            if (TempFile->WriteAt(written, data.data(), n) != n) return false;
+            written += n;
+            if ((at - position) / kPiece != (before - position) / kPiece)
+                UpdateProgressQuiet("JPEGﾌｧｲﾙ読込み中",
+                                    static_cast<int>(50 * (at - position) / (size - position)));
+            before = at;
+            return true;
+        });
+    if (!whole) {
         ShowErrorBox("ﾌｧｲﾙ " + CurrentPath + " 読み込みエラー\r" + "読み込み出来ません。");
         return false;
-    };
-    for (;;) {
-        std::uint8_t mark[4];
-        if (size - at < 2 || MainFile->ReadAt(at, mark, 2) != 2) return fail();
-        if (mark[0] == 0xFF && mark[1] == 0xD9) break;
-        if (size - at < 4 || MainFile->ReadAt(at, mark, 4) != 4 || mark[0] != 0xFF || mark[1] != 0xFE)
-            return fail();
-        const std::int64_t length = mark[2] << 8 | mark[3];
-        if (length < 2 || at + 2 + length > size) return fail();
-        segment.resize(static_cast<std::size_t>(length - 2));
-        if (MainFile->ReadAt(at + 4, segment.data(), length - 2) != length - 2) return fail();
-        out.clear();
-        for (std::size_t i = 0; i < segment.size(); ++i) {
-            out.push_back(segment[i]);
-            if (segment[i] == 0xFF) ++i;
-        }
-        if (TempFile->WriteAt(written, out.data(), static_cast<std::int64_t>(out.size())) !=
-            static_cast<std::int64_t>(out.size()))
-            return fail();
-        written += static_cast<std::int64_t>(out.size());
-        at += 2 + length;
-        if ((at - position) / kPiece != (at - 2 - length - position) / kPiece)
-            UpdateProgressQuiet("JPEGﾌｧｲﾙ読込み中",
-                                static_cast<int>(50 * (at - position) / (size - position)));
     }
     // The picture is closed; the extracted copy becomes the file the container works on.
     if (FileM) FileM->DropFileBlocks(MainFile.get(), false);
