@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "editors/MessageListRules.h"
+
 namespace tallisk {
 
 namespace {
@@ -184,26 +186,11 @@ bool SameScript(const std::string& a, const std::string& b) {
 std::optional<TMemoSelection> ExprPositionSelection(const QString& text, std::int32_t line,
                                                     std::int32_t column) {
     if (line < 1 || text.count(QChar('\n')) + 1 < line) return std::nullopt;
-    // The compiler counts columns in bytes of the UTF-8 script: a character of the memo advances
-    // the column by its UTF-8 length (a surrogate pair by four), so that a message behind Japanese
-    // text still points at its token.
-    std::int32_t atLine = 1, atColumn = 1;
-    qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (atLine >= line && atColumn >= column) break;
-        if (c == '\n') {
-            atColumn = 1;
-            ++atLine;
-        } else if (c != '\r') {
-            atColumn += c < 0x80                       ? 1
-                        : c < 0x800                    ? 2
-                        : (c >= 0xD800 && c <= 0xDBFF) ? 4
-                        : (c >= 0xDC00 && c <= 0xDFFF) ? 0
-                                                       : 3;
-        }
-    }
-    return SelectToLineEnd(text, static_cast<std::int32_t>(i));
+    // The compiler counts columns in bytes of the UTF-8 script the memo stands for, so that a
+    // message behind Japanese text still points at its token.
+    const std::string source = MemoTextAsSource(text);
+    const std::int32_t byte = LineAndColumnToByte(source, line << 16 | std::clamp(column, 0, 0xFFFF));
+    return SelectToLineEnd(text, MemoPosOfSourceByte(source, byte));
 }
 
 TMemoSelection SelectToLineEnd(const QString& text, std::int32_t start) {
