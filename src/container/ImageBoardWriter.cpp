@@ -132,8 +132,7 @@ std::int32_t TPFile::SaveImageBoard(const std::string& path, const TPreviewPictu
     using namespace image_board;
     // The file the board works on is updated, never replaced under it; one no longer at the path
     // (deleted or renamed meanwhile) is left alone and the path gets the board anew.
-    if (!CurrentPath.empty() && IsSameFile(path, CurrentPath) && MainFile && MainFile->IsAt(path))
-        return SaveImageBoardInPlace(preview);
+    if (WorksOn(path)) return SaveImageBoardInPlace(preview);
     PumpHold hold;
     SavePath = path;
     platform::File file;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/FileCopy.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/DirectoryReader.h"
@@ -525,6 +526,10 @@ TDirectory::iterator TDirectory::find(std::string_view name) {
 TDirectory::const_iterator TDirectory::find(std::string_view name) const {
     const auto it = lower_bound(name);
     return it != entries_.end() && it->first == name ? it : entries_.end();
+}
+
+bool TPFile::WorksOn(const std::string& path) const {
+    return !CurrentPath.empty() && MainFile && IsSameFile(path, CurrentPath) && MainFile->IsAt(path);
 }
 
 bool TPFile::HasFile(const std::string& name) const { return directory_.count(name) != 0; }

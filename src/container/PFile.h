@@ -173,6 +173,9 @@ public:
     bool Failed() const { return CurrentPath.empty(); }
 
     bool HasFile(const std::string& name) const;
+    // Whether `path` names the file the container works on, as it is now: not when that file has
+    // been deleted, renamed or replaced since it was opened.  Only such a file is updated in place.
+    bool WorksOn(const std::string& path) const;
     // The entry's list; a missing name gets a new empty entry.
     std::shared_ptr<ExtentList> GetExtentList(const std::string& name);
     // The list the directory holds under the name now, or null.

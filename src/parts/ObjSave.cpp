@@ -332,7 +332,7 @@ std::int32_t TObj::SaveAsImageBoard(const std::string& path) {
     StopRecordingsAndCards(*this);
     // A file deleted, renamed or replaced since the board opened it is no longer the one at the
     // path: an update in place would go where the teacher never finds it, so it is written anew.
-    const bool ownFile = IsOwnFile(*this, path) && PFile->MainFile && PFile->MainFile->IsAt(path);
+    const bool ownFile = PFile->WorksOn(path);
     if (!ownFile && !WritableOrReport(path)) return 1;
     const std::int32_t result =
         SaveBoardWith(*this, path, BoardPicture::Preview, [&](TPFile& pfile, const TPreviewPicture* given) {
