@@ -39,20 +39,52 @@ bool Near(std::uint32_t pixel, std::uint32_t colour) {
     return true;
 }
 
-TEST_F(RealWindowTest, TheBoardListShowsTheBoardsAsTilesAndAClickOpensOne) {
+class RealOpenMenuTest : public RealWindowTest {
+protected:
+    // The folder the list shows: the user's boards.
+    std::string BoardFolder() {
+        const std::string base = env_.Folder() + "/documents/Tallisk";
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+        return base;
+    }
+
+    // The program started on the board list, and the list's window and client area.
+    void StartOnList(QProcess& program, std::string& window, int& x, int& y, int& width, int& height) {
+        ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
+        ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+    }
+
+    // The list on a folder that holds one board, "lesson", and the board-operations dialog of its
+    // tile, opened by a right click.
+    void OpenLessonOperations(QProcess& program, std::string& base, std::string& dialog) {
+        base = BoardFolder();
+        ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/lesson.jpeg", 0xFF2040C0u, 600));
+        std::string window;
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(StartOnList(program, window, x, y, width, height));
+        // The dialog is named after the board.  A busy machine may take the first click before
+        // the tile's page is built: click again until the dialog shows.
+        for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
+            ASSERT_TRUE(Xdotool(
+                {"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
+            dialog = AwaitWindow("^lesson$", 4000);
+        }
+        ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
+    }
+};
+
+TEST_F(RealOpenMenuTest, TheBoardListShowsTheBoardsAsTilesAndAClickOpensOne) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string base = env_.Folder() + "/documents/Tallisk";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+    const std::string base = BoardFolder();
     // The older board is blue, the newest red: the newest takes the first tile after the buttons.
     ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/older.jpeg", 0xFF2040C0u, 600));
     ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/newest.jpeg", 0xFFC03020u, 60));
 
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
     ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+    ASSERT_NO_FATAL_FAILURE(StartOnList(program, window, x, y, width, height));
     ASSERT_EQ(width, 800);
     ASSERT_EQ(height, 600);
     // Board point (bx, by), Y upward from the centre, in screen pixels.
@@ -91,29 +123,6 @@ TEST_F(RealWindowTest, TheBoardListShowsTheBoardsAsTilesAndAClickOpensOne) {
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
-// The list on a folder that holds one board, "lesson", and the board-operations dialog of its
-// tile, opened by a right click.
-class RealOpenMenuTest : public RealWindowTest {
-protected:
-    void OpenLessonOperations(QProcess& program, std::string& base, std::string& dialog) {
-        base = env_.Folder() + "/documents/Tallisk";
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
-        ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/lesson.jpeg", 0xFF2040C0u, 600));
-        ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
-        std::string window;
-        int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
-        // The dialog is named after the board.  A busy machine may take the first click before
-        // the tile's page is built: click again until the dialog shows.
-        for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
-            ASSERT_TRUE(Xdotool(
-                {"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
-            dialog = AwaitWindow("^lesson$", 4000);
-        }
-        ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
-    }
-};
-
 TEST_F(RealOpenMenuTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewName) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     QProcess program;
@@ -146,19 +155,17 @@ TEST_F(RealOpenMenuTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewN
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
-TEST_F(RealWindowTest, ABoardDeletedWhileTheListIsShownIsReportedWhenItsTileIsClicked) {
+TEST_F(RealOpenMenuTest, ABoardDeletedWhileTheListIsShownIsReportedWhenItsTileIsClicked) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string base = env_.Folder() + "/documents/Tallisk";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+    const std::string base = BoardFolder();
     ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/older.jpeg", 0xFF2040C0u, 600));
     ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/授業 第1回.jpeg", 0xFFC03020u, 60));
 
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
     ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+    ASSERT_NO_FATAL_FAILURE(StartOnList(program, window, x, y, width, height));
     // The newest board's tile is cell 1; once it shows its picture the list is built.
     TImg screen(1, 1);
     ASSERT_TRUE(WaitFor(
@@ -179,21 +186,19 @@ TEST_F(RealWindowTest, ABoardDeletedWhileTheListIsShownIsReportedWhenItsTileIsCl
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
-TEST_F(RealWindowTest, ABoardDraggedFromAFileManagerOntoTheListOpensInTheWindow) {
+TEST_F(RealOpenMenuTest, ABoardDraggedFromAFileManagerOntoTheListOpensInTheWindow) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string base = env_.Folder() + "/documents/Tallisk";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/設定")));
+    const std::string base = BoardFolder();
     ASSERT_NO_FATAL_FAILURE(SaveBoard(base + "/lesson.jpeg", 0xFF2040C0u, 600));
     // A board kept outside the listed folder, with a Japanese name and a space.
     const std::string dropped = env_.Folder() + "/持ち込み 授業.jpeg";
     ASSERT_NO_FATAL_FAILURE(SaveBoard(dropped, 0xFFC03020u, 60));
 
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"--open-menu"}));
     ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^一覧 - "));
+    ASSERT_NO_FATAL_FAILURE(StartOnList(program, window, x, y, width, height));
     ASSERT_TRUE(Xdotool({"windowmove", "--sync", QString::fromStdString(window), "220", "0"}));
     ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, x, y, width, height));
     TImg screen(1, 1);
