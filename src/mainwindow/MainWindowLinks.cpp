@@ -23,7 +23,6 @@
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
-#include "run/RunNeighbours.h"
 #include "run/SimMain.h"
 #include "run/forms/PrintF.h"
 #include "tables/TableServices.h"
@@ -47,8 +46,7 @@ class TMainWindowLinks final : public TMainWindowServices,
                                public TDialogKeyHost,
                                public TMainWindowCommands,
                                public TCompilerMainWindow,
-                               public TStrokeEndServices,
-                               public TRunBoardMenu {
+                               public TStrokeEndServices {
 public:
     // --- part tree and run engine ---
     void ForgetPart(TObj* part, TObj* replacement, std::int32_t page, TObj* /*sender*/) override {
@@ -162,11 +160,6 @@ public:
         if (MainForRunF && character != 0) MainForRunF->Keys().ForwardKeyPress(character, false);
     }
 
-    // --- the board's popup menu ---
-    // The menu is built afresh each time it opens, its pause item checked from the run's pause
-    // then: there is no shown item to update.
-    void SetPauseMenuChecked(bool /*checked*/) override {}
-
     // --- the board's dialogs' keys: marked as coming from another window ---
     void ForwardDialogKeyDown(const QKeyEvent& event, bool onlyOwn) override {
         std::int32_t key = VirtualKeyOf(event.key(), event.modifiers() & Qt::KeypadModifier);
@@ -208,7 +201,6 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TProgramWriterServices>(*links_);
     services.Install<TPrintKeyHost>(*links_);
     services.Install<TDialogKeyHost>(*links_);
-    services.Install<TRunBoardMenu>(*links_);
     services.Install<TMainWindowCommands>(*links_);
     services.Install<TCompilerMainWindow>(*links_);
     services.Install<TStrokeEndServices>(*links_);

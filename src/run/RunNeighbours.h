@@ -433,22 +433,6 @@ public:
     void LinkedPageStep() override {}
 };
 
-class TRunBoardMenuNone;
-// Owner: the board tools' popup menu.
-class TRunBoardMenu {
-public:
-    using None = TRunBoardMenuNone;
-    virtual ~TRunBoardMenu() = default;
-    // The check mark of the menu's pause item follows the run's pause.
-    virtual void SetPauseMenuChecked(bool checked) = 0;
-};
-
-// TRunBoardMenu's quiet answer: does nothing.
-class TRunBoardMenuNone : public TRunBoardMenu {
-public:
-    void SetPauseMenuChecked(bool /*checked*/) override {}
-};
-
 // The answer of the board sharing to a part's request.
 enum class TSharingResult { Started, Refused };
 
@@ -499,7 +483,6 @@ inline TRunChangeHub& RunChangeHub() { return platform::SlotOf<TRunChangeHub>().
 inline TRunMainWindow& RunMainWindow() { return platform::SlotOf<TRunMainWindow>().Get(); }
 inline TRunBoard& RunBoard() { return platform::SlotOf<TRunBoard>().Get(); }
 inline TPresentationLink& PresentationLink() { return platform::SlotOf<TPresentationLink>().Get(); }
-inline TRunBoardMenu& RunBoardMenu() { return platform::SlotOf<TRunBoardMenu>().Get(); }
 inline TRunSharing& RunSharing() { return platform::SlotOf<TRunSharing>().Get(); }
 
 }  // namespace tallisk

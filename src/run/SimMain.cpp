@@ -234,7 +234,6 @@ void TSimMainF::TogglePause() {
     Paused = !Paused;
     SimMainUnits().SetPauseButton(Paused);
     RunEditors().SetAnimWindowPauseButton(Paused);
-    RunBoardMenu().SetPauseMenuChecked(Paused);
     TMainWindowServices& main = MainWindowServices();
     main.RequestTitleRefresh();
     if (!main.SessionEnding()) {
