@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "OwnOpenbox.h"
 #include "OwnXvfb.h"
 #include "WindowTestEnv.h"
 #include "XClose.h"
@@ -319,8 +321,16 @@ protected:
     // stroke back from the board saved at `path`.  Use under ASSERT_NO_FATAL_FAILURE.
     void StrokeAndSave(ProgramWindow& shown, const std::string& path, SavedStroke& stroke);
 
+    // Runs openbox on the test's display from here on, as a teacher's desktop does; it ends with
+    // the test.  Use under ASSERT_NO_FATAL_FAILURE, before the program starts.
+    void StartWindowManager() {
+        windowManager_ = std::make_unique<OwnOpenbox>(Environment());
+        ASSERT_TRUE(windowManager_->Running()) << windowManager_->Problem();
+    }
+
     WindowTestEnv env_;
     XServer x_;
+    std::unique_ptr<OwnOpenbox> windowManager_;
 };
 
 // The default tool bar: 14 buttons centred along the bottom of the client area, 50 pixels each at
