@@ -12,6 +12,7 @@
 #include "common/Shortcutfile.h"
 #include "common/TextHelpers.h"
 #include "container/File.h"
+#include "container/ImageBoard.h"
 #include "container/PFile.h"
 #include "files/FilePaths.h"
 #include "files/Folders.h"
@@ -113,6 +114,14 @@ std::string DefaultExtensionForFilter(const std::string& filter, std::int32_t in
 
 namespace {
 
+// A JPEG the board was made from that holds no board of its own: a photo.  A board written over
+// it would replace the picture by a small preview of the page, so it has no board file yet.
+bool IsPlainPicture(const TObj& board, const std::string& path) {
+    if (board.PFile->WorksOn(path) || !platform::FileExists(path)) return false;
+    bool told = false;
+    return !HoldsUnreadableBoard(path, told);
+}
+
 void MarkSaved(const TSaveContext& context) {
     if (context.Saved) context.Saved();
 }
@@ -149,7 +158,8 @@ std::string SaveBoard(TSaveContext& context) {
         MarkSaved(context);
         return documentPath;
     }
-    if (ext == ".jpeg" || ext == ".jpg") {
+    const bool jpeg = ext == ".jpeg" || ext == ".jpg";
+    if (jpeg && !IsPlainPicture(*board, documentPath)) {
         if (StandaloneProgramMode) return {};
         target = documentPath;
     } else if (ext == ".bmp" || ext == ".dib" || ext == ".gif" || ext == ".png") {
