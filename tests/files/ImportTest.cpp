@@ -315,6 +315,35 @@ TEST_F(ImportTest, UnreadableIconsAndMetafilesAreReported) {
 
 // A GIF file that gives no frame is reported like any other unreadable picture, and no empty part
 // is added; a readable one still becomes a part with its frame.
+// A sound or MIDI file that the media reader refused as damaged (it told the user) adds nothing:
+// no movie import of it and no launcher of it.
+TEST_F(ImportTest, ASoundFileTheMediaReaderRefusesAddsNothing) {
+    struct Refusing final : TMediaImportServicesNone {
+        Result Refuse() {
+            Result r;
+            r.Refused = true;
+            return r;
+        }
+        Result ImportSound(const std::string&) override { return Refuse(); }
+        Result ImportMidi(const std::string&) override { return Refuse(); }
+        Result ImportMovie(const std::string&) override {
+            ++movies;
+            return {};
+        }
+        int movies = 0;
+    } media;
+    platform::ServiceInstallations installs;
+    installs.Install<TMediaImportServices>(media);
+    for (const char* name : {"cut.wav", "broken.mid"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        ASSERT_TRUE(platform::WriteFileAtomically(path, "RIFF"));
+        ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0);
+        EXPECT_TRUE(board->Children.empty());
+    }
+    EXPECT_EQ(media.movies, 0);
+}
+
 TEST_F(ImportTest, GifThatGivesNoFrameIsReportedAndNothingIsAdded) {
     for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"empty.gif", ""},
                                       {"text.gif", "not a picture"},
