@@ -11,6 +11,7 @@
 #include "container/File.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "media/MediaParts.h"
 #include "media/MidiSequence.h"
 #include "media/SaveAVICore.h"
 #include "media/SaveImageCore.h"
@@ -30,6 +31,7 @@ inline void WavReader(const std::uint8_t* data, std::size_t size) {
     };
     TWavLayout layout;
     if (!ParseWav(readAt, static_cast<std::int64_t>(size), layout)) return;
+    if (WavDataCutShort(layout, static_cast<std::int64_t>(size))) return;
     const std::int64_t end =
         std::min<std::int64_t>(layout.DataOffset + layout.DataSize, static_cast<std::int64_t>(size));
     if (end <= layout.DataOffset) return;
@@ -38,6 +40,7 @@ inline void WavReader(const std::uint8_t* data, std::size_t size) {
 }
 
 inline void SmfReader(const std::uint8_t* data, std::size_t size) {
+    IsPlayableMidiFile(std::vector<std::uint8_t>(data, data + size));
     TMidiSequence sequence;
     sequence.Loop = false;
     if (!sequence.Open(std::vector<std::uint8_t>(data, data + size))) return;

@@ -2,9 +2,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "common/Globals.h"
+#include "common/Placement.h"
 #include "common/TimeOfDay.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
@@ -56,6 +58,24 @@ MessageButton Ok() { return {"OK", platform::mrOk}; }
 MessageButton Cancel() { return {"キャンセル", platform::mrCancel}; }
 MessageButton YesToAll() { return {"すべてはい(&A)", platform::mrYesToAll}; }
 
+// A box of a known size, placed as every dialog is: centred on the pointer, on the main window's
+// monitor, clear of other programs' small topmost windows.
+std::pair<int, int> PlaceBox(int width, int height) {
+    class SizedBox final : public PlacedDialog {
+    public:
+        SizedBox(int w, int h) : width_(w), height_(h) {}
+        int Width() const override { return width_; }
+        int Height() const override { return height_; }
+        void SetPosition(int left, int top) override { position = {left, top}; }
+        std::pair<int, int> position;
+
+    private:
+        int width_, height_;
+    } box(width, height);
+    PlaceDialog(box);
+    return box.position;
+}
+
 int ShowBox(MessageKind kind, const char* title, const std::string& text, std::vector<MessageButton> buttons,
             int defaultResult, int escapeResult) {
     const bool hidProgress = IsProgressShown();
@@ -70,6 +90,7 @@ int ShowBox(MessageKind kind, const char* title, const std::string& text, std::v
     request.buttons = std::move(buttons);
     request.defaultResult = defaultResult;
     request.escapeResult = escapeResult;
+    request.place = PlaceBox;
     const int result = platform::Ui().messageBoxes->Show(request);
 
     if (hidProgress) {

@@ -9,6 +9,7 @@
 #include "files/FilePaths.h"
 #include "files/LinkServices.h"
 #include "imaging/Image.h"
+#include "imaging/ImageFiles.h"
 #include "kinds/ImageObjData.h"
 #include "parts/Obj.h"
 #include "platform/Files.h"
@@ -25,7 +26,8 @@ bool IsLinkPicture(const std::string& ext) {
 
 std::string WithoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
 
-bool LoadLinkPicture(TImg& image, const std::string& path, const std::string& ext) {
+bool LoadLinkPicture(TImg& image, const std::string& path, const std::string& named) {
+    const std::string ext = PictureExtensionOf(path, named);
     if (ext == ".jpg" || ext == ".jpeg") return image.LoadJpegFile(path);
     if (ext == ".bmp" || ext == ".dib") return image.LoadBmpFile(path);
     return image.LoadPngFile(path);

@@ -33,4 +33,13 @@ inline std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The name a board's new files and print jobs are offered under: the board's own name, unless it
+// is the name every part without one gets; then the name of the board's file, or, for a board
+// without a file, "新規作成" as the window's title calls it.
+inline std::string DocumentNameOf(const std::string& boardName, const std::string& documentPath) {
+    if (!boardName.empty() && boardName != MakeValidPartName("", false)) return boardName;
+    const std::string file = Trim(BaseNameOf(documentPath));
+    return file.empty() ? "新規作成" : file;
+}
+
 }  // namespace tallisk

@@ -145,6 +145,13 @@ std::unique_ptr<TObj> NewLauncher(const std::string& path) {
     return part;
 }
 
+// Takes the sound the media reader made of a file; false when it neither made one nor refused it.
+bool TakeSound(TMediaImportServices::Result sound, std::unique_ptr<TObj>& part, bool& failed) {
+    part = std::move(sound.Part);
+    failed = sound.Refused;
+    return part || failed;
+}
+
 bool IsLauncherFile(const std::string& ext) {
     return ext == ".exe" || ext == ".lnk" || ext == ".url" || ext == ".html" || ext == ".htm";
 }
@@ -302,9 +309,12 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
         } else if (IsLauncherFile(ext)) {
             part = NewLauncher(path);
         } else if (ext == ".mid") {
-            part = MediaImportServices().ImportMidi(path);
-        } else if (ext == ".wav" && (part = MediaImportServices().ImportSound(path))) {
-            // A WAV file that our reader cannot take goes on to the movie importer.
+            TMediaImportServices::Result midi = MediaImportServices().ImportMidi(path);
+            part = std::move(midi.Part);
+            failed = midi.Refused;
+        } else if (ext == ".wav" && TakeSound(MediaImportServices().ImportSound(path), part, failed)) {
+            // A WAV file that our reader does not take goes on to the movie importer; a damaged
+            // one was reported and adds nothing.
         } else if (!ext.empty()) {
             BeginProgress("", false);
             TMediaImportServices::Result movie = MediaImportServices().ImportMovie(path);

@@ -24,17 +24,19 @@ public:
     struct Result {
         std::unique_ptr<TObj> Part;  // null when nothing could be read or the import was cancelled
         bool HadStream = false;      // the file held a video or an audio stream
+        bool Refused = false;        // the file is damaged and the user was told: nothing is added
     };
     virtual Result ImportMovie(const std::string& path) = 0;
-    // ".wav" and ".mid": a sound or MIDI part read from the file; null when it cannot be read.
-    virtual std::unique_ptr<TObj> ImportSound(const std::string& path) = 0;
-    virtual std::unique_ptr<TObj> ImportMidi(const std::string& path) = 0;
+    // ".wav" and ".mid": a sound or MIDI part read from the file; no part when the reader does not
+    // take the file.
+    virtual Result ImportSound(const std::string& path) = 0;
+    virtual Result ImportMidi(const std::string& path) = 0;
 };
 class TMediaImportServicesNone : public TMediaImportServices {
 public:
     Result ImportMovie(const std::string&) override { return {}; }
-    std::unique_ptr<TObj> ImportSound(const std::string&) override { return nullptr; }
-    std::unique_ptr<TObj> ImportMidi(const std::string&) override { return nullptr; }
+    Result ImportSound(const std::string&) override { return {}; }
+    Result ImportMidi(const std::string&) override { return {}; }
 };
 TMediaImportServices& MediaImportServices();
 

@@ -173,7 +173,8 @@ std::string SaveBoard(TSaveContext& context) {
         platform::FileDialogRequest request;
         request.Title = "保存";
         request.Folder = BaseFolder;
-        request.FileName = board->Name + DateStamp("_%02d%02d_%02d%02d%02d.jpeg");
+        request.FileName =
+            DocumentNameOf(board->Name, documentPath) + DateStamp("_%02d%02d_%02d%02d%02d.jpeg");
         request.Filter = "JPEG部品ﾌｧｲﾙ (*.jpeg)|*.jpeg";
         std::int32_t filterIndex = 1;
         target = platform::FileDialogService().Save(request, filterIndex);
@@ -213,7 +214,8 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
         BoardWindowModes().MakePageSnapshot();
         const std::string ext = FileExtension(documentPath);
         if (ext == ".jpeg" || ext == ".qzr") name = FileNameOf(documentPath);
-        if (name.empty()) name = part->Name + DateStamp(" %02d%02d_%02d%02d%02d");
+        if (name.empty())
+            name = DocumentNameOf(part->Name, documentPath) + DateStamp(" %02d%02d_%02d%02d%02d");
     } else {
         name = part->Name;
     }

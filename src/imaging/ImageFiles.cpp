@@ -1,6 +1,7 @@
 #include "imaging/ImageFiles.h"
 
 #include <cstdint>
+#include <fstream>
 #include <vector>
 
 #include "container/VFile.h"
@@ -45,6 +46,18 @@ std::string MaskFilePath(const std::string& picturePath) {
     const std::size_t dot = picturePath.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return picturePath + "_M";
     return picturePath.substr(0, dot) + "_M" + picturePath.substr(dot);
+}
+
+std::string PictureExtensionOf(const std::string& path, const std::string& ext) {
+    std::ifstream file(path, std::ios::binary);
+    char head[8] = {};
+    if (!file.read(head, sizeof head)) return ext;
+    const std::string bytes(head, sizeof head);
+    if (bytes.compare(0, 3, "\xFF\xD8\xFF") == 0) return ".jpeg";
+    if (bytes == "\x89PNG\r\n\x1A\n") return ".png";
+    if (bytes.compare(0, 4, "GIF8") == 0) return ".gif";
+    if (bytes.compare(0, 2, "BM") == 0) return ext == ".dib" ? ext : ".bmp";
+    return ext;
 }
 
 bool TImg::LoadBmpFile(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "imaging/Image.h"
+#include "imaging/ImageFiles.h"
 #include "kinds/ImageObjData.h"
 #include "kinds/ImageObjDataGif.h"
 #include "kinds/KindStorage.h"
@@ -227,7 +228,9 @@ std::int32_t TImageObjData::LoadAnimatedGifFromMemory(TObj& owner, const std::ui
     return LoadGif(owner, source);
 }
 
-bool LoadPictureFile(TImg& image, const std::string& path, const std::string& ext) {
+bool LoadPictureFile(TImg& image, const std::string& path, const std::string& named) {
+    // Read by what the file holds: a PNG named ".jpeg" is still a PNG.
+    const std::string ext = PictureExtensionOf(path, named);
     bool loaded;
     std::string kind;
     if (ext == ".jpg" || ext == ".jpeg") {

@@ -9,20 +9,9 @@
 #include "mainwindow/MainWindowState.h"
 #include "parts/Obj.h"
 #include "platform/Clock.h"
-#include "platform/Ui.h"
 #include "recording/BoardRecordingRules.h"
 
 namespace tallisk {
-
-std::int32_t AskSaveBeforeExit() {
-    platform::MessageBoxRequest request;
-    request.kind = platform::MessageKind::Confirmation;
-    request.title = "終了";
-    request.buttons = {{"保存して、終了", 1}, {"保存なしで、終了", 0}};
-    request.defaultResult = 1;
-    request.escapeResult = -1;
-    return platform::Ui().messageBoxes ? platform::Ui().messageBoxes->Show(request) : -1;
-}
 
 std::string AutoSavePath(const std::string& folder, const TObj* board) {
     // The folder for recordings as every other folder setting reads: relative to the program's

@@ -499,7 +499,8 @@ void TMainForRunF::SaveAndClose() {
         if (!SaveBoard().empty()) finish();
         return;
     }
-    const std::int32_t answer = tallisk::AskSaveBeforeExit();
+    // Every road to the exit asks in the exit panel, with its cancel.
+    const std::int32_t answer = AskSaveBeforeExit();
     if (answer == -1) return;
     if (answer == 1) {
         // A board never saved goes where boards saved at exit without a name go, rather than

@@ -114,7 +114,7 @@ void TTransferLink::StartPrinting() {
     TPrinterF dialog(MainForRunF);
     dialog.setWindowTitle("印刷準備中");
     BeginProgress("", false);
-    dialog.FormActivate(*board);
+    dialog.FormActivate(*board, DocumentPath);
     ShowModalTracked(static_cast<QWidget*>(&dialog));
 }
 

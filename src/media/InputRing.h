@@ -15,6 +15,11 @@
 
 namespace tallisk {
 
+// What the recorders say when the microphone does not open; on this desktop the input is set up in
+// its sound settings.
+inline constexpr const char* kNoRecordingDeviceText =
+    "録音デバイスが開けません。録音なしで動作します。\rﾃﾞｽｸﾄｯﾌﾟのｻｳﾝﾄﾞ設定等で録音可能かどうかを確認下さい。";
+
 class TInputRing {
 public:
     static constexpr std::int32_t Slots = 128;

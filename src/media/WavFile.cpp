@@ -1,5 +1,6 @@
 #include "media/WavFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tallisk {
@@ -44,6 +45,21 @@ bool ParseWav(const TWavReadAt& read, std::int64_t fileSize, TWavLayout& layout)
         at = body + size + (size & 1);
     }
     return false;
+}
+
+TWavReadAt FileReadAt(std::ifstream& file) {
+    return [&file](std::int64_t offset, void* buffer, std::int64_t count) -> std::int64_t {
+        file.clear();
+        file.seekg(offset);
+        file.read(static_cast<char*>(buffer), count);
+        return file.gcount();
+    };
+}
+
+bool WavDataCutShort(const TWavLayout& layout, std::int64_t fileSize) {
+    if (layout.DataSize >= 0xFFFFFFFF) return false;
+    const std::int64_t missing = layout.DataOffset + layout.DataSize - fileSize;
+    return missing > std::max<std::int64_t>(layout.Format.BlockAlign, 1);
 }
 
 std::int64_t NarrowSamplesTo16(std::uint8_t* data, std::int64_t count, std::int32_t bits) {

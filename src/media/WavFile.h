@@ -2,6 +2,7 @@
 // Our own reader of RIFF WAVE files: finds the "fmt " and "data" chunks and tells where the samples
 // lie.  Reads through a callback so that files and memory share one parser.
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,14 @@ using TWavReadAt = std::function<std::int64_t(std::int64_t offset, void* buffer,
 // False when the bytes are not a RIFF "WAVE" file with a PCM fmt chunk and a non-empty data chunk,
 // or when the format has no channels, no rate or no sample width.
 bool ParseWav(const TWavReadAt& read, std::int64_t fileSize, TWavLayout& layout);
+
+// What a WAV file on the disk reads through: bytes at an offset, as `ParseWav` asks for them.
+TWavReadAt FileReadAt(std::ifstream& file);
+
+// Whether the data chunk claims more than the file holds after it, by more than one frame: a file
+// whose copy stopped part-way.  A size that was never filled in (0xFFFFFFFF, as writers that
+// stream leave it) runs to the end of the file.
+bool WavDataCutShort(const TWavLayout& layout, std::int64_t fileSize);
 
 // 24- and 32-bit PCM are stored as 16-bit: each sample keeps its two most significant bytes.
 // Converts `count` bytes of `bits`-wide samples in place; answers the new byte count.

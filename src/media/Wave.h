@@ -229,6 +229,8 @@ private:
     void AddVoice(TWaveData* voice);
     void RemoveVoice(TWaveData* voice);
     std::int32_t MasterVolume();
+    // "ｻｳﾝﾄﾞ再生ﾃﾞﾊﾞｲｽが開けません。" once for the mixer's life, when the caller asked for it.
+    void ReportDeviceError(bool showError);
 
     TZeroedVector<std::int16_t> ring_;
     std::unique_ptr<platform::PcmOutput> output_;

@@ -186,12 +186,7 @@ std::int32_t TWaveM::ImportWavFile(const std::string& path, TVFile& target) {
     if (!file) return -1;
     file.seekg(0, std::ios::end);
     const std::int64_t size = file.tellg();
-    auto readAt = [&file](std::int64_t offset, void* buffer, std::int64_t count) -> std::int64_t {
-        file.clear();
-        file.seekg(offset);
-        file.read(static_cast<char*>(buffer), count);
-        return file.gcount();
-    };
+    const TWavReadAt readAt = FileReadAt(file);
     TWavLayout layout;
     if (!ParseWav(readAt, size, layout)) return -1;
 

@@ -73,7 +73,13 @@ void TWaveM::Start(bool showError) {
     w_ = 0;
     voices_.clear();
     ClearRing();
-    if ((SimMainF && SimMainF->ExportRunning) || !platform::Sound().HasOutput()) return;
+    if (SimMainF && SimMainF->ExportRunning) return;
+    // Without a device nothing is heard: the caller that asked is told once, as when the device
+    // fails to open (ALSA's default device that cannot be opened is both).
+    if (!platform::Sound().HasOutput()) {
+        ReportDeviceError(showError);
+        return;
+    }
     if (!watchdog_ && platform::Ui().timers) {
         watchdog_ = platform::Ui().timers->CreateTimer();
         watchdog_->SetInterval(100);
@@ -85,11 +91,14 @@ void TWaveM::Start(bool showError) {
     if (!output_ || !output_->Open(OutputFormat(), reinterpret_cast<const std::uint8_t*>(ring_.data()),
                                    RingBytes, true, paused_)) {
         output_.reset();
-        if (showError && !deviceErrorShown_) {
-            deviceErrorShown_ = true;
-            ShowErrorBox("ｻｳﾝﾄﾞ再生ﾃﾞﾊﾞｲｽが開けません。");
-        }
+        ReportDeviceError(showError);
     }
+}
+
+void TWaveM::ReportDeviceError(bool showError) {
+    if (!showError || deviceErrorShown_) return;
+    deviceErrorShown_ = true;
+    ShowErrorBox("ｻｳﾝﾄﾞ再生ﾃﾞﾊﾞｲｽが開けません。");
 }
 
 void TWaveM::WaveTimerTimer() {

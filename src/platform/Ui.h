@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tallisk::platform {
@@ -22,7 +23,10 @@ struct MessageBoxRequest {
     std::string text;
     std::vector<MessageButton> buttons;  // in display order
     int defaultResult = mrOk;
-    int escapeResult = mrOk;             // what Escape and the close box give
+    int escapeResult = mrOk;  // what Escape and the close box give
+    // Where the box opens once its size is known: its left and top edges for a box of that width
+    // and height.  Without it the window system places the box.
+    std::function<std::pair<int, int>(int width, int height)> place;
 };
 
 // Shows a modal, stay-on-top message box and returns the chosen button's result.

@@ -3,6 +3,8 @@
 #include "FakeForms.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "common/Placement.h"
+#include "platform/headless/HeadlessScreen.h"
 
 namespace tallisk {
 namespace {
@@ -126,6 +128,36 @@ TEST(MessageBoxes, TitlesButtonsDefaultsAndEscape) {
         EXPECT_EQ(request.defaultResult, c.defaultResult);
         EXPECT_EQ(request.escapeResult, c.escapeResult);
         EXPECT_EQ(forms.screenCursor, crDefault);
+    }
+}
+
+// Every box opens where dialogs open: centred on the pointer on the main window's monitor, moved
+// clear of another program's small topmost window and kept inside the work area.
+TEST(MessageBoxes, OpenWhereEveryDialogOpens) {
+    platform::ScopedHeadlessScreen headless;
+    const ScreenRect work{0, 0, 1920, 1040};
+    headless.screen.monitors = {{{0, 0, 1920, 1080}, work}};
+    struct Case {
+        ScreenPoint cursor;
+        int width, height;
+        std::vector<platform::TopmostWindow> topmost;
+        ScreenPoint expected;
+    };
+    const Case cases[] = {
+        {{500, 400}, 300, 200, {}, {350, 300}},     // centred on the pointer
+        {{1919, 1039}, 300, 200, {}, {1612, 832}},  // inside the bottom-right corner
+        {{960, 520}, 200, 100, {{7, "ﾂｰﾙ", {900, 480, 1000, 560}}}, {800, 368}},  // clear of a topmost window
+    };
+    for (const Case& c : cases) {
+        FakeForms forms;
+        headless.screen.cursor = c.cursor;
+        headless.screen.topmost = c.topmost;
+        ShowErrorBox("失敗");
+        ASSERT_EQ(forms.ui.boxes.Shown().size(), 1u);
+        const auto& place = forms.ui.boxes.Shown()[0].place;
+        ASSERT_TRUE(place) << "the box is left to the window system";
+        const auto [left, top] = place(c.width, c.height);
+        EXPECT_EQ((ScreenPoint{left, top}), c.expected);
     }
 }
 

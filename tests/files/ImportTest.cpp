@@ -95,6 +95,30 @@ TEST_F(ImportTest, UnreadablePictureIsReportedAndNothingIsAdded) {
     EXPECT_EQ(ui.boxes.Shown()[0].text, "PNGﾌｧｲﾙ\r" + path + "\rの読み込みｴﾗｰが発生しました。");
 }
 
+// A picture is read by what it holds: a PNG named ".jpeg" and a JPEG named ".png" both arrive.
+TEST_F(ImportTest, APictureNamedAsAnotherFormatIsReadByWhatItHolds) {
+    TImg image(16, 12);
+    image.Fill(0xFF2040C0);
+    struct Case {
+        const char* name;
+        bool png;  // what the file holds
+    };
+    for (const Case c : {Case{"photo.jpeg", true}, Case{"shot.png", false}, Case{"scan.jpg", true}}) {
+        SCOPED_TRACE(c.name);
+        board = NewBoard(800, 600);
+        ShowWhole(context.Placement, *board);
+        const std::string path = folder + "/" + c.name;
+        ASSERT_TRUE(c.png ? image.SavePngFile(path, true) : image.SaveJpegFile(path, 100));
+        EXPECT_EQ(ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 1), 0);
+        EXPECT_TRUE(ui.boxes.Shown().empty()) << ui.boxes.Shown()[0].text;
+        ASSERT_NE(OnlyChild(), nullptr);
+        EXPECT_EQ(OnlyChild()->Width, 16);
+        const std::uint32_t centre = CentrePixel(*OnlyChild(), 0);
+        EXPECT_NEAR(static_cast<int>(centre & 0xFF), 0xC0, 4);
+        EXPECT_NEAR(static_cast<int>((centre >> 16) & 0xFF), 0x20, 4);
+    }
+}
+
 TEST_F(ImportTest, LoadOnlyKeepsThePartForTheNextPlacingImport) {
     const std::string path = Picture("pic.png", 12, 8, 0xFF00FF00);
     EXPECT_EQ(ImportFileAsParts(context, path, nullptr, AddCopy, 0, 0, true, 0), 1);
@@ -291,6 +315,35 @@ TEST_F(ImportTest, UnreadableIconsAndMetafilesAreReported) {
 
 // A GIF file that gives no frame is reported like any other unreadable picture, and no empty part
 // is added; a readable one still becomes a part with its frame.
+// A sound or MIDI file that the media reader refused as damaged (it told the user) adds nothing:
+// no movie import of it and no launcher of it.
+TEST_F(ImportTest, ASoundFileTheMediaReaderRefusesAddsNothing) {
+    struct Refusing final : TMediaImportServicesNone {
+        Result Refuse() {
+            Result r;
+            r.Refused = true;
+            return r;
+        }
+        Result ImportSound(const std::string&) override { return Refuse(); }
+        Result ImportMidi(const std::string&) override { return Refuse(); }
+        Result ImportMovie(const std::string&) override {
+            ++movies;
+            return {};
+        }
+        int movies = 0;
+    } media;
+    platform::ServiceInstallations installs;
+    installs.Install<TMediaImportServices>(media);
+    for (const char* name : {"cut.wav", "broken.mid"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        ASSERT_TRUE(platform::WriteFileAtomically(path, "RIFF"));
+        ImportFileAsParts(context, path, nullptr, AddCopy, 400, 300, false, 0);
+        EXPECT_TRUE(board->Children.empty());
+    }
+    EXPECT_EQ(media.movies, 0);
+}
+
 TEST_F(ImportTest, GifThatGivesNoFrameIsReportedAndNothingIsAdded) {
     for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"empty.gif", ""},
                                       {"text.gif", "not a picture"},

@@ -34,7 +34,12 @@ public:
     bool SetUpPrinter(QPrinter& printer, QWidget* parent) override {
         return setUp ? setUp(printer, parent) : false;
     }
+    std::string AskOutputFile(const std::string& boardName) override {
+        askedName = boardName;
+        return {};
+    }
     std::function<bool(QPrinter&, QWidget*)> setUp;
+    std::string askedName;  // the name offered for a PDF file, when one was asked
     std::string path;
     int count = 1;
     bool broken = false;
@@ -120,6 +125,34 @@ TEST_F(PrintDialogTest, WithoutAUsablePrinterThePreviewWorksOnA4AndPrintingIsRef
     dialog.PrintBtnClick();
     EXPECT_EQ(ui.boxes.Texts(), (std::vector<std::string>{"ﾌﾟﾘﾝﾀが選択されていないため印刷出来ません。"}));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(printers.path)));
+}
+
+// A board without a name of its own (every new board's "_0") prints under its file's name, and
+// one that has no file yet under the name its window gives it.
+TEST_F(PrintDialogTest, ABoardWithoutANameOfItsOwnPrintsUnderItsFilesName) {
+    printers.path.clear();  // a PDF printer that asks for the file
+    struct Case {
+        const char* boardName;
+        std::string documentPath;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"_0", folder + "/授業.jpeg", "授業"},
+        {"_0", "", "新規作成"},
+        {"理科", folder + "/授業.jpeg", "理科"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        board->Name = c.boardName;
+        TPrinterF dialog(nullptr);
+        dialog.FormActivate(*board, c.documentPath);
+        EXPECT_TRUE(dialog.windowTitle().startsWith(QString::fromUtf8("印刷 - ") +
+                                                    QString::fromUtf8(c.expected) + " ("))
+            << dialog.windowTitle().toStdString();
+        printers.askedName.clear();
+        dialog.PrintBtnClick();
+        EXPECT_EQ(printers.askedName, c.expected);
+    }
 }
 
 // The printer's own dialog runs with the print dialog off the top layer; the print dialog stays

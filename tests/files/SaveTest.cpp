@@ -88,6 +88,34 @@ TEST_F(SaveTest, BoardWithoutAFileAsksForANameAndTakesIt) {
     EXPECT_TRUE(OpensWithInner(saved));
 }
 
+// A board that keeps the name every new board has ("_0") is offered under its file's name, or as
+// "新規作成" without a file, as the window's title calls it.
+TEST_F(SaveTest, TheNameOfferedForABoardWithoutANameOfItsOwnIsItsFilesName) {
+    struct Case {
+        const char* boardName;
+        std::string documentPath;
+        const char* offered;  // the start of the name offered
+    };
+    const Case cases[] = {
+        {"_0", "", "新規作成_"},
+        {"", "", "新規作成_"},
+        {"_0", folder + "/photo.png", "photo "},
+        {"授業", folder + "/photo.png", "授業 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        board->Name = c.boardName;
+        documentPath = c.documentPath;
+        dialogs.asked.clear();
+        if (documentPath.empty())
+            SaveBoard(context);
+        else
+            SaveBoardAs(context, SaveTypeBoard, nullptr);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].FileName.rfind(c.offered, 0), 0u) << dialogs.asked[0].FileName;
+    }
+}
+
 TEST_F(SaveTest, CancelledDialogSavesNothing) {
     EXPECT_EQ(SaveBoard(context), "");
     EXPECT_EQ(documentPath, "");

@@ -309,6 +309,32 @@ TEST(MaskFiles, PathHasMBeforeTheExtension) {
     EXPECT_EQ(MaskFilePath("photo"), "photo_M");
 }
 
+// A picture is read by what it holds, whatever its name says; what shows no known format keeps
+// its name's extension.
+TEST_F(ImageFiles, TheFormatComesFromTheFilesFirstBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* ext;       // the extension of the name
+        const char* expected;  // the format read
+    };
+    const Case cases[] = {
+        {"png.jpeg", "\x89PNG\r\n\x1A\n...."s, ".jpeg", ".png"},
+        {"jpeg.png", "\xFF\xD8\xFF\xE0\x00\x10JFIF"s, ".png", ".jpeg"},
+        {"bmp.jpg", Bmp24(1, 1, {0xFF000000}), ".jpg", ".bmp"},
+        {"bmp.dib", Bmp24(1, 1, {0xFF000000}), ".dib", ".dib"},
+        {"gif.png", "GIF89a\x01\x00"s, ".png", ".gif"},
+        {"text.jpeg", "not a picture"s, ".jpeg", ".jpeg"},
+        {"short.png", "\x89P"s, ".png", ".png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.bytes);
+        EXPECT_EQ(PictureExtensionOf(Path(c.name), c.ext), c.expected);
+    }
+    EXPECT_EQ(PictureExtensionOf(Path("missing.png"), ".png"), ".png");
+}
+
 TEST_F(ImageFiles, BmpTakesItsSizeAndIsOpaqueWithoutAMask) {
     const std::uint32_t px[] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF010203};
     Write("pic.bmp", Bmp24(3, 2, std::vector<std::uint32_t>(px, px + 6)));

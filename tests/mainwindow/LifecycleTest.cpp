@@ -4,23 +4,29 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <string>
 
 #include "WindowTestEnv.h"
 #include "common/Globals.h"
+#include "dialogs/QzExePanel2.h"
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/ProgramStartup.h"
 #include "platform/Ui.h"
 
 namespace tallisk {
 namespace {
 
-constexpr int kSaveAndExit = 1;
-constexpr int kExitWithoutSaving = 0;
-constexpr int kNoChoice = -1;
+// The exit panel's buttons.
+constexpr const char* kSaveAndExit = "SaveAndExitBtn";
+constexpr const char* kExitWithoutSaving = "ExitBtn";
+constexpr const char* kNoChoice = "CloseBtn";
 
 class LifecycleTest : public ::testing::Test {
 protected:
@@ -40,6 +46,20 @@ protected:
         DrawingToolsOn = false;
         DocumentPath.clear();
     }
+    // The user presses `button` of the exit panel once it shows; what it showed is kept.
+    void AnswerExitPanel(const char* button) {
+        QTimer::singleShot(0, [this, button] {
+            auto* panel = dynamic_cast<TQzExePanel2F*>(QApplication::activeModalWidget());
+            ASSERT_NE(panel, nullptr) << "no exit panel shows";
+            ++panelsShown_;
+            panelTitle_ = panel->windowTitle().toStdString();
+            for (const char* name : {kSaveAndExit, kExitWithoutSaving, kNoChoice}) {
+                QAbstractButton* b = panel->Button(name);
+                panelButtons_.push_back(b && b->isVisibleTo(panel) ? b->text().toStdString() : "");
+            }
+            panel->Button(button)->click();
+        });
+    }
     // The user closes the window; the next update cycle runs what the close posted.
     bool CloseAndRunCycle() {
         const bool closedAtOnce = window_.FormCloseQuery();
@@ -47,19 +67,22 @@ protected:
         return closedAtOnce;
     }
 
-    test::WindowTestEnv env_;
+    test::WindowTestEnv env_{test::TBlockCache::FromStartUp};
+    TProgramStartup engines_;
     TMainForRunF window_;
+    int panelsShown_ = 0;
+    std::string panelTitle_;
+    std::vector<std::string> panelButtons_;
 };
 
+// The window's close asks in the same exit panel as the command panel's 終了, with its cancel.
 TEST_F(LifecycleTest, SaveAndExitSavesTheBoardThenCloses) {
-    env_.ui.boxes.Answer(kSaveAndExit);
+    AnswerExitPanel(kSaveAndExit);
     EXPECT_FALSE(CloseAndRunCycle()) << "the window closed before saving";
-    ASSERT_EQ(env_.ui.boxes.Shown().size(), 1u);
-    const platform::MessageBoxRequest& box = env_.ui.boxes.Shown()[0];
-    EXPECT_EQ(box.title, "終了");
-    ASSERT_EQ(box.buttons.size(), 2u);
-    EXPECT_EQ(box.buttons[0].label, "保存して、終了");
-    EXPECT_EQ(box.buttons[1].label, "保存なしで、終了");
+    EXPECT_EQ(panelsShown_, 1);
+    EXPECT_EQ(panelTitle_, "終了");
+    EXPECT_EQ(panelButtons_, (std::vector<std::string>{"保存して、終了", "保存なしで、終了", "キャンセル"}));
+    EXPECT_TRUE(env_.ui.boxes.Shown().empty()) << "a second question beside the panel";
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(DocumentPath)));
     EXPECT_TRUE(window_.FormCloseQuery()) << "after saving, the close goes through";
     TObj reopened(DocumentPath);
@@ -67,21 +90,21 @@ TEST_F(LifecycleTest, SaveAndExitSavesTheBoardThenCloses) {
 }
 
 TEST_F(LifecycleTest, ExitWithoutSavingWritesNothing) {
-    env_.ui.boxes.Answer(kExitWithoutSaving);
+    AnswerExitPanel(kExitWithoutSaving);
     CloseAndRunCycle();
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(DocumentPath)));
     EXPECT_TRUE(window_.FormCloseQuery());
 }
 
 TEST_F(LifecycleTest, NoChoiceKeepsTheWindowAndTheBoard) {
-    env_.ui.boxes.Answer(kNoChoice);
+    AnswerExitPanel(kNoChoice);
     CloseAndRunCycle();
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(DocumentPath)));
     EXPECT_NE(window_.BoardRoot(), nullptr);
     // The next close asks again.
-    env_.ui.boxes.Answer(kNoChoice);
+    AnswerExitPanel(kNoChoice);
     EXPECT_FALSE(CloseAndRunCycle());
-    EXPECT_EQ(env_.ui.boxes.Shown().size(), 2u);
+    EXPECT_EQ(panelsShown_, 2);
 }
 
 TEST_F(LifecycleTest, WithoutDrawingToolsTheQuitConfirmationDecides) {

@@ -41,6 +41,24 @@ TEST_F(MixerTest, AVoiceAt44100HzComesOutExactlyOneFrameLateFromEightBlocksAhead
     }
 }
 
+// A sound played where nothing can be heard says so once, whether there is no device at all or it
+// does not open, and the board goes on.
+TEST(MixerWithoutOutput, PlayingSaysSoOnce) {
+    for (const bool noDevice : {true, false}) {
+        SCOPED_TRACE(noDevice ? "no device" : "the device does not open");
+        MediaEnv quiet;
+        quiet.devices.hasOutput = !noDevice;
+        quiet.devices.failOpen = !noDevice;
+        auto stream = quiet.Open("v!0");
+        quiet.PutRaw16(*stream, Constant(1000, 2000), 1, 44100);
+        TWaveData voice(stream.get(), nullptr);
+        voice.Play(0);
+        quiet.mixer->StopOutput();
+        voice.Play(0);
+        EXPECT_EQ(quiet.Ui().boxes.Texts(), std::vector<std::string>{"ｻｳﾝﾄﾞ再生ﾃﾞﾊﾞｲｽが開けません。"});
+    }
+}
+
 TEST_F(MixerTest, TwoFullScaleVoicesSaturateInsteadOfWrapping) {
     Voice(Constant(32000, 3000)).Play(0);
     Voice(Constant(32000, 3000)).Play(0);

@@ -51,5 +51,19 @@ TEST(RecorderDialog, OnlyWhatIsHeardWhileRecordingIsInserted) {
     EXPECT_EQ(editor.Edit.Data.back(), 3);
 }
 
+// Without a microphone the recorder says so and names where this desktop sets its input up.
+TEST(RecorderDialog, WithoutAMicrophoneItSendsTheTeacherToTheDesktopsSoundSettings) {
+    MediaEnv env;
+    env.devices.hasInput = false;
+    TSoundEditF editor;
+    TRecSoundF recorder(&editor);
+    recorder.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(recorder.InputOpen());
+    EXPECT_EQ(env.Ui().boxes.Texts(),
+              std::vector<std::string>{"録音デバイスが開けません。録音なしで動作します。\r"
+                                       "ﾃﾞｽｸﾄｯﾌﾟのｻｳﾝﾄﾞ設定等で録音可能かどうかを確認下さい。"});
+}
+
 }  // namespace
 }  // namespace tallisk::test

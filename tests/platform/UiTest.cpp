@@ -70,6 +70,29 @@ TEST(QtUi, MessageBoxReturnsTheClickedButtonAndEscapeResult) {
     EXPECT_EQ(boxes.Show(YesNo("閉じますか？")), mrNo);
 }
 
+// The box opens where its placement says, asked with the size the box has as it shows.
+TEST(QtUi, MessageBoxOpensWhereItsPlacementPutsIt) {
+    QtMessageBoxes boxes;
+    MessageBoxRequest request = YesNo("置きますか？");
+    int askedWidth = 0, askedHeight = 0;
+    request.place = [&](int width, int height) {
+        askedWidth = width, askedHeight = height;
+        return std::pair{123, 45};
+    };
+    QPoint shownAt, sized;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shownAt = box->pos();
+            sized = QPoint(box->frameGeometry().width(), box->frameGeometry().height());
+            box->close();
+        }
+    });
+    EXPECT_EQ(boxes.Show(request), mrNo);
+    EXPECT_EQ(shownAt, QPoint(123, 45));
+    EXPECT_GT(askedWidth, 0);
+    EXPECT_EQ(QPoint(askedWidth, askedHeight), sized) << "placed with a size other than the box's";
+}
+
 // A question whose escape answer is none of its buttons (save and exit / exit without saving) is
 // still dismissed by Escape and by its close box, answering the escape result.
 TEST(QtUi, AQuestionWithoutACancelButtonIsDismissedByEscapeAndTheCloseBox) {

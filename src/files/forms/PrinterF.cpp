@@ -24,6 +24,7 @@
 
 #include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "files/FilePaths.h"
 #include "files/forms/PrinterHost.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
@@ -295,9 +296,10 @@ double TPrinterF::FittingZoom() const {
                        paper_.HeightMm);
 }
 
-void TPrinterF::FormActivate(TObj& board) {
+void TPrinterF::FormActivate(TObj& board, const std::string& documentPath) {
     board_ = &board;
-    setWindowTitle(Q("印刷 - " + board.Name));
+    name_ = DocumentNameOf(board.Name, documentPath);
+    setWindowTitle(Q("印刷 - " + name_));
     cancel_ = false;
     noPrinter_ = false;
     sheet_ = 0;
@@ -458,7 +460,7 @@ void TPrinterF::UpdatePreview() {
     const std::string printerName =
         printer_ ? PrinterHost().PrinterNames()[static_cast<std::size_t>(printerIndex_)] : "";
     std::string title = "印刷 - ";
-    title.append(board_->Name);
+    title.append(name_);
     if (noPrinter_) {
         title.append(" (").append(kNoPrinterText).append(")");
     } else {
@@ -579,12 +581,12 @@ void TPrinterF::PrintBtnClick() {
         return;
     }
     if (printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty()) {
-        const std::string file = PrinterHost().AskOutputFile(board_->Name);
+        const std::string file = PrinterHost().AskOutputFile(name_);
         if (file.empty()) return;
         printer_->setOutputFileName(Q(file));
     }
     const std::int32_t bands = PrintBandCount(printer_->width(), printer_->height());
-    printer_->setDocName(Q(board_->Name));
+    printer_->setDocName(Q(name_));
     printer_->setCopyCount(settings_.Copies);
     QPainter page;
     if (!page.begin(printer_.get())) {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QImage>
 #include <memory>
+#include <string>
 
 #include "files/PrintLayout.h"
 
@@ -31,8 +32,9 @@ public:
     explicit TPrinterF(QWidget* parent);
     ~TPrinterF() override;
 
-    // Reads the board's stored settings (or the defaults) and draws the first sheet.
-    void FormActivate(TObj& board);
+    // Reads the board's stored settings (or the defaults) and draws the first sheet; the board's
+    // file names it where the board has no name of its own.
+    void FormActivate(TObj& board, const std::string& documentPath = {});
     // Stores the settings into the board file's header.
     void FormDeactivate();
     void SetDefaultButtonClick();
@@ -74,6 +76,7 @@ private:
     QImage PagePicture(std::int32_t entry, std::int32_t width, std::int32_t height, bool partList);
 
     TObj* board_ = nullptr;
+    std::string name_;  // what the title, the job and a PDF file are named
     TPrintSettings settings_;
     TPaperSize paper_;
     std::int32_t first_ = 0;

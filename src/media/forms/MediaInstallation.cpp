@@ -25,7 +25,8 @@ class TMediaLinks final : public TRunMedia,
                           public TMediaImportServices,
                           public TMediaServiceStep {
 public:
-    TMediaLinks(TRecSoundForRecF& microphone, TCameraLinks& cameras) : microphone_(microphone), cameras_(cameras) {}
+    TMediaLinks(TRecSoundForRecF& microphone, TCameraLinks& cameras)
+        : microphone_(microphone), cameras_(cameras) {}
 
     // --- the run engine ---
     void ClearMix() override {
@@ -92,10 +93,10 @@ public:
         result.HadStream = dialog.HasVideo || dialog.HasAudio;
         return result;
     }
-    std::unique_ptr<TObj> ImportSound(const std::string& path) override {
-        return MakeSoundPartFromWav(path, microphone_.FormatCode);
+    Result ImportSound(const std::string& path) override {
+        return FromFile(MakeSoundPartFromWav(path, microphone_.FormatCode));
     }
-    std::unique_ptr<TObj> ImportMidi(const std::string& path) override { return MakeMidiPartFromFile(path); }
+    Result ImportMidi(const std::string& path) override { return FromFile(MakeMidiPartFromFile(path)); }
 
     // --- between steps of long work and on each run tick ---
     // The mixer writes the blocks the output has played; the microphone hands over its buffers.
@@ -105,6 +106,13 @@ public:
     void DrainMicrophoneBuffers() override { microphone_.DrainBuffers(); }
 
 private:
+    static Result FromFile(TMediaFilePart made) {
+        Result result;
+        result.Part = std::move(made.Part);
+        result.Refused = made.Refused;
+        return result;
+    }
+
     TRecSoundForRecF& microphone_;
     TCameraLinks& cameras_;
 };

@@ -440,10 +440,7 @@ void TRecScreenF::OKBtnClick() {
         format.Rate = sound->Rate;
         format.Channels = sound->Channels;
         format.Bits = sound->Bits;
-        if (!ring.Open(format))
-            ShowWarningBox(
-                "録音デバイスが開けません。録音なしで動作します。\rｻｳﾝﾄﾞﾚｺｰﾀﾞｰやｺﾝﾄﾛｰﾙﾊﾟﾈﾙ等で録音可能かどう"
-                "かを確認下さい。");
+        if (!ring.Open(format)) ShowWarningBox(kNoRecordingDeviceText);
     }
     auto takeSound = [&ring, &sound](std::vector<std::uint8_t>& into) {
         if (!ring.IsOpen() || !sound) return;

@@ -111,10 +111,7 @@ void TRecSoundF::showEvent(QShowEvent* event) {
 
 void TRecSoundF::OpenInput() {
     if (!isVisible() || timer_->isActive()) return;
-    if (!ring_.Open(format_.Pcm()))
-        ShowErrorBox(
-            "録音デバイスが開けません。録音なしで動作します。\rｻｳﾝﾄﾞﾚｺｰﾀﾞｰやｺﾝﾄﾛｰﾙﾊﾟﾈﾙ等で録音可能かどうかを"
-            "確認下さい。");
+    if (!ring_.Open(format_.Pcm())) ShowErrorBox(kNoRecordingDeviceText);
     if (isVisible()) timer_->start();
 }
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
 
@@ -31,8 +32,16 @@ class AnswerBox final : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
     bool dismissable = false;
+    std::function<std::pair<int, int>(int, int)> place;
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        // The box takes its final size as it shows: placed from that size, before it is mapped.
+        QMessageBox::showEvent(event);
+        if (!place) return;
+        const auto [left, top] = place(frameGeometry().width(), frameGeometry().height());
+        move(left, top);
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (dismissable && event->matches(QKeySequence::Cancel)) {
             reject();
@@ -76,6 +85,7 @@ int QtMessageBoxes::Show(const MessageBoxRequest& request) {
     box.dismissable = std::none_of(request.buttons.begin(), request.buttons.end(),
                                    [&](const MessageButton& b) { return b.result == request.escapeResult; });
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.place = request.place;
     int chosen = request.escapeResult;
     std::vector<std::pair<QAbstractButton*, int>> buttons;
     for (const auto& button : request.buttons) {
