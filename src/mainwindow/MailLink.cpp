@@ -1,5 +1,9 @@
 #include "mainwindow/MailLink.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
 #include "common/Globals.h"
 #include "dialogs/MailSend.h"
 #include "mainwindow/MainForRun.h"
@@ -18,6 +22,16 @@ void TMailLink::SendByMail() {
         if (MainForRunF && MainForRunF->WindowMode() == kWindowFullScreen) MainForRunF->SetWindowMode(0);
     };
     tallisk::SendByMail(context);
+}
+
+void DeleteOldMailFiles(const std::string& folder, std::int64_t nowUnixMs) {
+    constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+    QDir dir(QString::fromStdString(folder));
+    if (!dir.exists()) return;
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::int64_t age = nowUnixMs - file.lastModified().toMSecsSinceEpoch();
+        if (age >= kDayMs || age <= -kDayMs) QFile::remove(file.absoluteFilePath());
+    }
 }
 
 }  // namespace tallisk

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -30,6 +31,7 @@
 #include "common/TimeOfDay.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "dialogs/MailSend.h"
 #include "files/BoardLock.h"
 #include "files/Folders.h"
 #include "files/Import.h"
@@ -40,6 +42,7 @@
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/HitTest.h"
 #include "mainwindow/InputGuard.h"
+#include "mainwindow/MailLink.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/OverlayWindow.h"
 #include "mainwindow/PartEditorsLink.h"
@@ -48,6 +51,7 @@
 #include "net/Net.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
 #include "run/SimMain.h"
@@ -379,8 +383,8 @@ void TMainForRunF::EndMenuRun() {
 bool TMainForRunF::OpenMenuRightClick(const QPointF& point, bool shift) {
     TObj* board = BoardRoot();
     if (!view_.OpenMenuShown || !board) return false;
-    TObj* part = PartAtPoint(view_.Display, std::floor(point.x()) + ViewOriginX, std::floor(point.y()) + ViewOriginY,
-                             false);
+    TObj* part = PartAtPoint(view_.Display, std::floor(point.x()) + ViewOriginX,
+                             std::floor(point.y()) + ViewOriginY, false);
     while (part && part->Parent && part->Parent != board) part = part->Parent;
     if (part == board) part = nullptr;
     if (shift) {
@@ -569,6 +573,8 @@ void TMainForRunF::FormClose() {
             all = folder.remove(name) && all;
         if (all) folder.rmdir(folder.absolutePath());
     }
+    if (!DocumentsFolder.empty())
+        DeleteOldMailFiles(DocumentsFolder + "/" + MailFolderName, platform::CurrentClock().UnixMs());
     // The first close only ends the run; CloseBoard closes the window once it has.
     if (!SimMainF || !SimMainF->EngineRunning) QTimer::singleShot(0, this, [this] { CloseBoard(); });
 }
@@ -688,6 +694,12 @@ void TMainForRunF::changeEvent(QEvent* event) {
         // A window that loses the focus keeps no button or function key held.
         pointer_.LeftHeldByMouse = false;
         view_.Engine().ReleaseHeldKey();
+    }
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool wasMinimized =
+            static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+        if (isMinimized() && !wasMinimized) AppMinimize();
+        if (!isMinimized() && wasMinimized) AppRestore();
     }
     QWidget::changeEvent(event);
 }

@@ -186,6 +186,17 @@ public:
     bool MonitorsChanged() const { return monitorsChanged_; }
     // The desktop session ends: the run stops at once, the loop timer with it.
     void EndSession();
+    // The application's activation as the window system reports it.  Deactivated while a board
+    // runs, the run engine is told (its scripts read it); activated, it is told again.  Minimised,
+    // a linked program's window goes out of sight; restored, it comes back on a linked page, the
+    // other instances' borderless windows minimise and a borderless window covers its monitor.
+    void AppActivate();
+    void AppDeactivate();
+    void AppMinimize();
+    void AppRestore();
+    bool AppActive = false;
+    bool AppMinimized = false;
+    bool DeactivatedWhileRunning = false;
     // The window goes to the top of the windows, unless a modal dialog is open.
     void MakeTopmost();
     // The program comes above the other windows: in overlay mode the overlay, which shows the board

@@ -18,7 +18,9 @@
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/MouseCheckRules.h"
+#include "mainwindow/OverlayPixels.h"
 #include "mainwindow/OverlayWindow.h"
+#include "mainwindow/PageSnapshots.h"
 #include "mainwindow/PointerState.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -59,9 +61,50 @@ void TMainForRunF::WatchTheSystem() {
     // that a changed board is saved or given up by the teacher rather than lost unasked.
     // While a modal window is open (that question among them) the request is dropped, as the
     // window's own close button is then.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            AppActivate();
+        else
+            AppDeactivate();
+    });
     platform::WatchTerminationRequests(this, [this] {
         if (!QApplication::activeModalWidget()) close();
     });
+}
+
+void TMainForRunF::AppDeactivate() {
+    AppActive = false;
+    // A window parked for a screen capture, or one that keeps the focus itself, stays active for
+    // the run.
+    if (!BoardRunning || link_.LinkMode == -1 || FormParked(pos().x()) ||
+        QApplication::activeWindow() == this)
+        return;
+    DeactivatedWhileRunning = true;
+    if (SimMainF) SimMainF->SetAppActive(false);
+}
+
+void TMainForRunF::AppActivate() {
+    AppActive = true;
+    if (link_.LinkMode == -1) link_.LinkMode = 0;
+    if (FormParked(pos().x())) return;
+    if (BoardRunning && SimMainF) SimMainF->SetAppActive(true);
+}
+
+void TMainForRunF::AppMinimize() {
+    AppMinimized = true;
+    if (link_.LinkMode == 1) link_.ShowLinkedApp(false);
+}
+
+void TMainForRunF::AppRestore() {
+    AppMinimized = false;
+    if (BoardRoot() && shownPageKind_ == kPageLinkedProgram && !Bordered() && link_.LinkMode == 1)
+        link_.ShowLinkedApp(true);
+    MinimizeOtherInstances();
+    if (!Bordered()) {
+        QRect monitor;
+        MonitorByIndex(WindowMonitorIndex(), &monitor, nullptr);
+        if (!monitor.isEmpty()) setGeometry(monitor);
+    }
 }
 
 void TMainForRunF::EndSession() {

@@ -11,7 +11,11 @@ void TMainForRunF::ListenToOtherInstances() {
     using platform::InstanceFrame;
     messages_.Handle(kMessageMinimize, [this](const InstanceFrame& frame) -> std::optional<std::int64_t> {
         if (frame.Payload == "0") return 1;
-        if (frame.Payload == "1" && !Bordered()) showMinimized();
+        if (frame.Payload == "1" && !Bordered()) {
+            showMinimized();
+            // The presentation shown with the board goes out of sight with it.
+            if (link_.LinkMode == 1) link_.ShowLinkedApp(false);
+        }
         return 0;
     });
     // Only this window is raised: the desktop's focus rules are left as the user set them.

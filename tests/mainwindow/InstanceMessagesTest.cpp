@@ -5,10 +5,14 @@
 #include <poll.h>
 #include <stdlib.h>
 
+#include <QProcess>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "FakeDesktop.h"
 #include "ScopedEnv.h"
 #include "WindowTestEnv.h"
 #include "common/Globals.h"
@@ -16,6 +20,7 @@
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/ProgramStartup.h"
 #include "platform/InstanceChannel.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 namespace {
@@ -82,6 +87,29 @@ TEST_F(InstanceMessagesTest, QueriesAnswerAndOnlyABorderlessWindowMinimises) {
     window.show();
     EXPECT_EQ(Send(kMessageMinimize, "1"), 0);
     EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+}
+
+// A borderless window told to minimise takes the presentation it shows out of sight with it.
+TEST_F(InstanceMessagesTest, AMinimisedBorderlessWindowHidesItsLinkedProgram) {
+    test::FakeDesktop desktop;
+    auto* const windows = std::exchange(platform::SlotOf<platform::DesktopWindows>().installed, &desktop);
+    auto* const control = std::exchange(platform::SlotOf<platform::WindowControl>().installed, &desktop);
+    QProcess shown;
+    shown.start("sleep", {"30"});
+    ASSERT_TRUE(shown.waitForStarted(5000));
+    desktop.windows = {{31, shown.processId()}};
+    window.Link().LinkMode = 1;
+    window.Link().StartedProcess = static_cast<std::int32_t>(shown.processId());
+    window.setWindowFlag(Qt::FramelessWindowHint, true);
+    window.show();
+    EXPECT_EQ(Send(kMessageMinimize, "1"), 0);
+    platform::SlotOf<platform::DesktopWindows>().installed = windows;
+    platform::SlotOf<platform::WindowControl>().installed = control;
+    window.Link().LinkMode = 0;
+    window.Link().StartedProcess = 0;
+    shown.kill();
+    shown.waitForFinished(3000);
+    EXPECT_EQ(desktop.done, std::vector<std::string>{"minimize 31"});
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <string>
@@ -15,10 +17,12 @@
 #include "common/Globals.h"
 #include "dialogs/QzExePanel2.h"
 #include "mainwindow/ExitPanel.h"
+#include "mainwindow/MailLink.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/ProgramStartup.h"
 #include "platform/Ui.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 namespace {
@@ -117,6 +121,55 @@ TEST_F(LifecycleTest, WithoutDrawingToolsTheQuitConfirmationDecides) {
     env_.ui.boxes.Answer(platform::mrYes);
     EXPECT_TRUE(window_.FormCloseQuery());
     EXPECT_EQ(BoardRunning, 0);
+}
+
+// The run engine hears when the application goes to the background while a board runs, and when
+// it comes back; before the first activation nothing is told.
+TEST_F(LifecycleTest, TheRunEngineFollowsTheApplicationsActivation) {
+    TSimMainF run;
+    window_.AppDeactivate();
+    EXPECT_TRUE(run.AppActive) << "told before the application was ever active";
+    EXPECT_EQ(window_.Link().LinkMode, -1);
+    window_.AppActivate();
+    EXPECT_TRUE(window_.AppActive);
+    EXPECT_EQ(window_.Link().LinkMode, 0);
+    window_.AppDeactivate();
+    EXPECT_FALSE(window_.AppActive);
+    EXPECT_TRUE(window_.DeactivatedWhileRunning);
+    EXPECT_FALSE(run.AppActive);
+    window_.AppActivate();
+    EXPECT_TRUE(run.AppActive);
+    BoardRunning = 0;
+    window_.AppDeactivate();
+    EXPECT_TRUE(run.AppActive) << "told while no board runs";
+}
+
+// Closing clears the mail attachments folder of what lies a day or more away from now, either way.
+TEST(MailFolder, FilesADayOrMoreFromNowGoAndTheRestStay) {
+    test::WindowTestEnv env;
+    const std::string folder = env.Folder() + "/メール送信用";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const QDateTime now = QDateTime::fromString("2026-03-10T12:00:00", Qt::ISODate);
+    const struct {
+        const char* name;
+        qint64 hoursAgo;
+        bool stays;
+    } cases[] = {{"yesterday.jpeg", 23, true},
+                 {"older.jpeg", 25, false},
+                 {"day.jpeg", 24, false},
+                 {"future.jpeg", -25, false},
+                 {"soon.jpeg", -23, true}};
+    for (const auto& c : cases) {
+        QFile file(QString::fromStdString(folder + "/" + c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(now.addSecs(-c.hoursAgo * 3600), QFileDevice::FileModificationTime));
+    }
+    DeleteOldMailFiles(folder, now.toMSecsSinceEpoch());
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(folder + "/" + c.name)), c.stays) << c.name;
+    DeleteOldMailFiles(env.Folder() + "/none", now.toMSecsSinceEpoch());
 }
 
 TEST(ExitPanel, ABoardSavedWithoutANameGoesToADatedFolder) {

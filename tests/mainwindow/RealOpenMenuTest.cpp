@@ -62,13 +62,14 @@ protected:
         std::string window;
         int x = 0, y = 0, width = 0, height = 0;
         ASSERT_NO_FATAL_FAILURE(StartOnList(program, window, x, y, width, height));
-        // The dialog is named after the board.  A busy machine may take the first click before
-        // the tile's page is built: click again until the dialog shows.
-        for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
-            ASSERT_TRUE(Xdotool(
-                {"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
-            dialog = AwaitWindow("^lesson$", 4000);
-        }
+        // The tile is cell 1; once it shows the board's picture the list is built.
+        TImg screen(1, 1);
+        ASSERT_TRUE(WaitFor(
+            [&] { return Screenshot(screen) && Near(screen.Row(y + 102)[x + 385], 0x2040C0u); }, 15000))
+            << "the board's tile did not show its picture";
+        // The dialog is named after the board.
+        ASSERT_TRUE(Xdotool({"mousemove", "--window", QString::fromStdString(window), "385", "102", "click", "3"}));
+        dialog = AwaitWindow("^lesson$", 10000);
         ASSERT_FALSE(dialog.empty()) << "no board-operations dialog";
     }
 };
@@ -130,11 +131,8 @@ TEST_F(RealOpenMenuTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewN
     std::string base, dialog;
     ASSERT_NO_FATAL_FAILURE(OpenLessonOperations(program, base, dialog));
     // "名前変更", then the new name in the name box.
-    std::string box;
-    for (int attempt = 0; attempt < 5 && box.empty(); ++attempt) {
-        ASSERT_TRUE(Click(QString::fromStdString(dialog), 90, 33));
-        box = AwaitWindow("^ﾌｧｲﾙ名の変更・日時更新$", 4000);
-    }
+    ASSERT_TRUE(Click(QString::fromStdString(dialog), 90, 33));
+    const std::string box = AwaitWindow("^ﾌｧｲﾙ名の変更・日時更新$", 10000);
     ASSERT_FALSE(box.empty()) << "no name box";
     ASSERT_TRUE(Xdotool(
         {"windowfocus", "--sync", QString::fromStdString(box), "key", "ctrl+a", "type", "sci.ence:1"}));

@@ -461,12 +461,7 @@ inline void RealWindowTest::PressDialogButton(const QString& board, int clientWi
                                               int tabs) {
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", board}).has_value());
     ASSERT_TRUE(Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
-    std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
-    if (dialog.empty()) {
-        // After a file dialog has closed, the window lets the first press go by.
-        ASSERT_TRUE(Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
-        dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
-    }
+    const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
     if (dialog.empty()) KeepScreenshot("real-window-no-command-dialog.png");
     ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
     QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};

@@ -116,12 +116,8 @@ protected:
     std::string OpenSharing(const QString& board) {
         Xdotool({"windowraise", board});
         Xdotool({"windowfocus", "--sync", board});
-        std::string dialog;
-        // After a box has closed, the window lets the first press go by.
-        for (int tries = 0; tries < 3 && dialog.empty(); ++tries) {
-            Click(board, ButtonCentreX(kBoardWidth, kDialogButton), kBoardHeight - kButtonSide / 2);
-            dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 3000);
-        }
+        Click(board, ButtonCentreX(kBoardWidth, kDialogButton), kBoardHeight - kButtonSide / 2);
+        const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
         if (dialog.empty()) return {};
         QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
         for (int i = 0; i < kTabsToShare; ++i) keys << "Tab";
