@@ -43,7 +43,11 @@ std::int32_t CountTableLines(const std::string& text) {
 void TTextToTable::TextPartToTable(TObj& part) {
     auto* text = dynamic_cast<TTextObjData*>(part.KindData.get());
     if (!text) return;
-    std::string content = text->GetPlainText();
+    const std::string typed = text->GetPlainText();
+    // A line ends with its break: "1 2 3" Enter "4 5 6" Enter is two lines of a table, so the
+    // breaks are counted before the trailing ones go.
+    const std::int32_t lines = CountTableLines(typed);
+    std::string content = typed;
     while (!content.empty() && (content.back() == '\r' || content.back() == '\n')) content.pop_back();
     // The part as it was, for the undo history; the conversion is one step of its own.
     const auto before = std::make_unique<TObj>(nullptr, part, false, -1);
@@ -55,8 +59,9 @@ void TTextToTable::TextPartToTable(TObj& part) {
         part.FitSizeToRect(r.left, r.top, r.right, r.bottom, nullptr);
     }
     const bool inTable = part.Parent && part.Parent->Kind == KindTable;
-    // Three lines or more are a table; two lines are a button (its label and its lines).
-    if (!inTable && CountTableLines(content) > 1) {
+    // Two finished lines or more are a table; a label line and its text without a closing break
+    // are a button.
+    if (!inTable && lines > 1) {
         ToTable(part, content);
     } else {
         // A single line or a calculation comes alive as a value part.

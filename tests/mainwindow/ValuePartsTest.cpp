@@ -334,7 +334,7 @@ TEST_F(ValuePartsTest, AValuePartMovedOutOfItsPartKeepsNamingTheSameVariable) {
 
 TEST_F(ValuePartsTest, LinesOfNumbersBecomeATableWithAColumnPerNumber) {
     ASSERT_TRUE(engines_.Ready());
-    // Three lines or more: two lines are a button's label and its lines.
+    // Three lines, the last without its break, are a table too.
     TObj& part = Typed("1 2 3\r\n4,5,6\r\n7 8 9");
     ASSERT_EQ(part.Kind, KindTable);
     EXPECT_EQ(part.Name, "Table");
