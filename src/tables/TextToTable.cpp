@@ -1,11 +1,15 @@
 #include "tables/TextToTable.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/Globals.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "run/SimMain.h"
 #include "tables/TableObjData.h"
 #include "tables/ValueObj.h"
 
@@ -27,6 +31,13 @@ void AddLabel(TObj& table, std::int32_t fontSize, std::int32_t colour) {
     data->Save(nullptr);
     label->SetX(-(table.Width / 2) - label->Width * label->ScaleX / 2);
     label->SetXFrom(nullptr, nullptr);
+}
+
+std::vector<TObj*> SiblingsOf(const TObj& part) {
+    std::vector<TObj*> siblings;
+    if (part.Parent)
+        for (const auto& child : part.Parent->Children) siblings.push_back(child.get());
+    return siblings;
 }
 
 }  // namespace
@@ -59,6 +70,8 @@ void TTextToTable::TextPartToTable(TObj& part) {
         part.FitSizeToRect(r.left, r.top, r.right, r.bottom, nullptr);
     }
     const bool inTable = part.Parent && part.Parent->Kind == KindTable;
+    const std::vector<TObj*> siblingsBefore = SiblingsOf(part);
+    const std::int32_t kindBefore = part.Kind;
     // Two finished lines or more are a table; a label line and its text without a closing break
     // are a button.
     if (!inTable && lines > 1) {
@@ -68,6 +81,17 @@ void TTextToTable::TextPartToTable(TObj& part) {
         TValueObjF worker;
         worker.ConvertTextPart(part);
     }
+    // What the conversion made lives from now on, as a part made any other way does.
+    if (BoardRunning && SimMainF) {
+        if (part.Kind != kindBefore) SimMainF->TakeIntoRun(part);
+        for (TObj* sibling : SiblingsOf(part))
+            if (std::find(siblingsBefore.begin(), siblingsBefore.end(), sibling) == siblingsBefore.end())
+                SimMainF->TakeIntoRun(*sibling);
+    }
+    // The selection held the text while it was typed; kept on the new part it would take the next
+    // click on an input or a box as a click that selects, not one that types or ticks.
+    if (part.Kind != kindBefore && SimMainServices().FocusPart() == &part)
+        SimMainServices().SelectRunObject(nullptr);
     ChangeHub().NotifyObjReplaced(before.get(), &part, -1, nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -306,6 +307,22 @@ protected:
     // ASSERT_NO_FATAL_FAILURE.
     void AnswerFileDialog(const QString& title, const std::string& path, const QString& board = {}, int x = 0,
                           int y = 0);
+    // Saves the open board under its own name with Ctrl+S and waits until the file is written.
+    void SaveWithKeys(const QString& board, const std::string& path) {
+        const QFileInfo before(QString::fromStdString(path));
+        const auto written = before.lastModified();
+        const qint64 size = before.size();
+        QThread::msleep(1100);  // a later write shows a later time
+        ASSERT_TRUE(Key(board, "ctrl+s"));
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                const QFileInfo now(QString::fromStdString(path));
+                return now.lastModified() != written || now.size() != size;
+            },
+            10000))
+            << "Ctrl+S did not save the board";
+        QThread::msleep(1000);
+    }
     // Closes the window; closing asks whether to save, and the default answer saves and ends the
     // program.  Use under ASSERT_NO_FATAL_FAILURE.
     void CloseSaving(QProcess& program, const std::string& window) {
