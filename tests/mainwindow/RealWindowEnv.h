@@ -423,19 +423,27 @@ inline std::int32_t InkAlong(const LayerBuffer& layer, std::int32_t width, std::
     return n;
 }
 
-// Writes the settings of a `width` x `height` board into `board`: the standard tool bar but for
-// button `buttonId` in slot `slot`.
-inline void WriteBarWithButton(TObj& board, std::int32_t width, std::int32_t height, int slot,
-                               std::int32_t buttonId) {
+// Writes the settings of a `width` x `height` board into `board`: the defaults with the standard
+// tool bar, as `change` leaves them.
+inline void WriteBoardSettings(TObj& board, std::int32_t width, std::int32_t height,
+                               const std::function<void(TQzExeDM&)>& change) {
     TQzExeDM settings;
     settings.ResetSettings(false, 0);
     settings.Settings.BoardSizeW = width;
     settings.Settings.BoardSizeH = height;
     TQzExeDM::DefaultToolButtons(settings.ButtonIds, settings.ButtonCount);
-    settings.ButtonIds[slot] = buttonId;
+    change(settings);
     TVFile out(board.PFile.get(), TBoardSettings::StreamName);
     out.Clear();
     settings.WriteExeConfig(&out);
+}
+
+// Writes the settings of a `width` x `height` board into `board`: the standard tool bar but for
+// button `buttonId` in slot `slot`.
+inline void WriteBarWithButton(TObj& board, std::int32_t width, std::int32_t height, int slot,
+                               std::int32_t buttonId) {
+    WriteBoardSettings(board, width, height,
+                       [&](TQzExeDM& settings) { settings.ButtonIds[slot] = buttonId; });
 }
 
 inline void RealWindowTest::OpenBoardWithTool(QProcess& program, const std::string& path, int button,
