@@ -174,6 +174,35 @@ TEST_F(RealValuePartsTest, TypedCalculationsComeAliveAndKeepTheirScripts) {
     EXPECT_EQ(texts, 0) << "a click on a new part made a text part";
 }
 
+// Two lines of numbers, each closed by Enter, become a table of three columns and two rows.
+TEST_F(RealValuePartsTest, TwoFinishedLinesOfNumbersBecomeATable) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(Open(program, path));
+    const QString id = QString::fromStdString(window_);
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "300", "150"}).has_value());
+    for (const QString line : {"1 2 3", "4 5 6"}) {
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "--delay", "80", line}).has_value());
+        ASSERT_TRUE(AwaitChangeAround(300, 150, 150)) << "the typing did not show";
+        ASSERT_TRUE(Key(id, "Return"));
+    }
+    ASSERT_TRUE(Key(id, "shift+Return"));
+    ASSERT_TRUE(AwaitChangeAround(300, 150, 200)) << "the text did not change";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    std::string names;
+    TObj* table = NamedChild(saved, "Table", names);
+    ASSERT_NE(table, nullptr) << "no table among " << names;
+    ASSERT_EQ(table->Kind, KindTable);
+    EXPECT_EQ(TableData(*table)->colcount, 3);
+    EXPECT_EQ(TableData(*table)->rowcount, 2);
+    EXPECT_EQ(TableData(*table)->CellText(2, 1), "6");
+}
+
 // With the part information window open, the window follows the typed text as it becomes a
 // display; clicking away from the display must not take its new script from it again.
 TEST_F(RealValuePartsTest, TheInformationWindowLeavesTheDisplaysScript) {
