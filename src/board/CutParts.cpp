@@ -36,10 +36,7 @@ TObj& NewImagePart(TObj& parent, const std::string& name, const TImg& picture) {
 }
 
 void TakeIntoRun(TObj& part) {
-    if (!SimMainF) return;
-    SimMainF->PrepareObjectsForRun(part);
-    SimMainF->ChangeObjectPage(&part, part.CurPage);
-    SimMainF->ActivateObjectTree(&part);
+    if (SimMainF) SimMainF->TakeIntoRun(part);
 }
 
 std::uint32_t DocumentBackground(const TObj& part) {

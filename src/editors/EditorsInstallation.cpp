@@ -166,6 +166,10 @@ void TEditorsInstallation::MarkForRefresh() {
     if (info_) info_->MarkUpdatePending();
 }
 
+void TEditorsInstallation::UpdateFromObj() {
+    if (info_) info_->UpdateFromObj();
+}
+
 std::string TEditorsInstallation::RunSaveDialog(const std::string& title, const std::string& folder,
                                                 const std::string& fileName) {
     return QFileDialog::getSaveFileName(nullptr, QString::fromStdString(title), StartPath(folder, fileName),

@@ -75,6 +75,7 @@ public:
     // TCommandInfoWindow
     TObj* GetObj() override;
     void MarkForRefresh() override;
+    void UpdateFromObj() override;
 
     // TExpressionFileDialogs
     std::string RunSaveDialog(const std::string& title, const std::string& folder,

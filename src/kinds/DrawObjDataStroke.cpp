@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/Globals.h"
 #include "container/VFile.h"
 #include "expr/Prog.h"
 #include "kinds/DrawObjData.h"
@@ -14,6 +15,7 @@
 #include "parts/Connector.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 
@@ -378,6 +380,11 @@ TObj* MakeLinePartFromStroke(TObj& board, const std::vector<std::int32_t>& point
     TDrawObjData& figure = FigureData(*line);
     if (points.size() == 4) {
         figure.BuildFromStroke(points, layerWidth, layerHeight, marker == 1 ? 0 : 5);
+        // The wire's ends take hold of the parts they lie on: each links to the port there.
+        if (BoardRunning && SimMainF)
+            for (std::size_t i = 0; i < line->Connectors.size(); ++i)
+                if (TConnector* end = line->Connectors[i].get(); end && end->Kind % 5 != 0)
+                    SimMainF->SnapDroppedConnector(*end);
         TObj::UpdateConnectorPositions(*line, nullptr);
     }
     figure.Save();

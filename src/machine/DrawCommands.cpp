@@ -227,7 +227,12 @@ void LoadBoardDocument(TObj* part, const std::string& nameText, const std::strin
     const std::string extension = LoadExtension(name);
     const std::size_t colon = name.find(':');
     const std::size_t query = name.find('?');
-    const bool relative = colon == std::string::npos || (query != std::string::npos && query < colon);
+    // A full path of this system begins with "/" and has no drive letter: it names the file where
+    // it is.  A leading "/" that names no such file is the older boards' way of writing a name
+    // below the board's folder.
+    const bool fullPath = !name.empty() && name.front() == '/' && platform::FileExists(name);
+    const bool relative =
+        !fullPath && (colon == std::string::npos || (query != std::string::npos && query < colon));
     std::string path = name;
     if (relative) {
         // Boards made on other systems separate folders with backslashes.

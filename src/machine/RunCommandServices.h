@@ -81,6 +81,8 @@ public:
     virtual TObj* GetObj() = 0;
     // The shown part's fields changed: refresh them at the next update.
     virtual void MarkForRefresh() = 0;
+    // A part was made or remade where the window may show it: it shows the part again at once.
+    virtual void UpdateFromObj() = 0;
 };
 
 // TCommandInfoWindow's quiet answer: does nothing and answers "none".
@@ -88,6 +90,7 @@ class TCommandInfoWindowNone : public TCommandInfoWindow {
 public:
     TObj* GetObj() override { return nullptr; }
     void MarkForRefresh() override {}
+    void UpdateFromObj() override {}
 };
 
 class TCommandTablesNone;

@@ -6,6 +6,8 @@
 
 #include "board/QzExe.h"
 #include "container/VFile.h"
+#include "imaging/Cursor.h"
+#include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "parts/Valdata.h"
 #include "recording/CommToKXLink.h"
@@ -38,6 +40,35 @@ struct HeaderPart {
     TObj* copy = nullptr;
     std::set<std::int32_t> codes;
 };
+
+constexpr int kPointerIconFirst = 25;  // arrow, pen, eraser, scissors: the cursor kinds 0..3
+constexpr int kPointerLooks = 4;
+constexpr std::int32_t kPointerSide = 48;
+constexpr std::int32_t kPointerTipInset = 8;
+
+// The part that shows the recorded pointer in playback: a page for each cursor kind the recording
+// notes and an empty last page for a hidden pointer.  The icon's tip lies just above and left of
+// the part's centre, where the recorded pointer stood.
+void MakePointerPart(TObj& owner) {
+    auto* pointer = new TObj(&owner, "$Pointer", KindImage, -1);
+    for (int i = 0; i < kPointerLooks; ++i)
+        pointer->InsertPage(pointer->PageCount(), "", pointer->NewPageId());
+    // Pictures are centred on their own origin: the tip goes 8 up and left of it.
+    const std::int32_t tip = -kPointerTipInset;
+    for (int page = 0; page < kPointerLooks; ++page) {
+        TImg icon(TCursorDM::ShareIconSize, TCursorDM::ShareIconSize);
+        TImg look(kPointerSide, kPointerSide);
+        look.Fill(0x00FFFFFFu);
+        if (CursorDM && CursorDM->CopyShareIconKeyed(kPointerIconFirst + page, icon))
+            icon.DrawOnto(look, {tip, tip, tip + icon.Width, tip + icon.Height}, 255);
+        if (pointer->KindData) pointer->KindData->SetPageImage(page, look, nullptr);
+    }
+    pointer->SetSize(kPointerSide, kPointerSide, nullptr);
+    pointer->SetX(0);
+    pointer->SetY(pointer->GetScaleY() * pointer->Width * 0.5 + owner.Height / 2.0);
+    pointer->Local = true;
+    pointer->Clip = true;
+}
 
 }  // namespace
 
@@ -150,6 +181,7 @@ void EndRecording(TRecObjData& r) {
     r.recording = false;
     r.stopTime = CurrentExportTime();
     RecordingMedia().RemoveListener(owner);
+    if (CommToKXLinkF && CommToKXLinkF->RecordsPointer()) MakePointerPart(owner);
     TQzExeDM* engine = CommToKXLinkF ? CommToKXLinkF->Engine() : nullptr;
     const bool recordSound = CommToKXLinkF && CommToKXLinkF->RecordsSound();
     if (engine && engine->Board && owner.Root == engine->Board && !recordSound)

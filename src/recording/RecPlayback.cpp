@@ -323,6 +323,8 @@ void ApplyPointerEvent(TRecObjData& r, std::int32_t valueWord) {
             if (!child->Local || child->Kind == KindSound) continue;
             r.pointerCopy = std::make_unique<TObj>(nullptr, *child, false, -1);
             r.pointerPart = r.pointerCopy.get();
+            // An inactive copy would draw as a part that is not shown.
+            if (SimMainF) SimMainF->MarkObjectTreeActive(r.pointerPart);
             break;
         }
         InvalidatePointerRect(r);
@@ -366,6 +368,8 @@ void RenderPointer(const TRecObjData& r, TObj& pointer, TImg& image, const IntRe
         std::max(box.top, clip.top) >= std::min(box.bottom, clip.bottom))
         return;
     const std::int32_t page = std::clamp(r.pointerPage, 0, std::max(pointer.PageCount() - 1, 0));
+    // A picture part shows the picture of its own page: the look follows the recorded cursor.
+    if (pointer.CurPage != page) pointer.SetPagePosQuiet(page);
     TImg picture(own);
     pointer.RenderPage(nullptr, picture, page, sx, sy);
     // The whole box goes down; the image's own bounds cut what lies outside.

@@ -91,6 +91,12 @@ void TSimMainF::ActivateObjectTree(TObj* part) {
     }
 }
 
+void TSimMainF::TakeIntoRun(TObj& part) {
+    PrepareObjectsForRun(part);
+    ChangeObjectPage(&part, part.CurPage);
+    ActivateObjectTree(&part);
+}
+
 void TSimMainF::DeactivateKindState(TObj& part) {
     if (part.Kind == KindTable) {
         RunTables().TableDeactivate(part);

@@ -230,8 +230,7 @@ bool TSimMainF::AdvanceGlide(TObj& part) {
             if (next <= target) {
                 arrived = true;
                 next = target;
-            }
-            if (next < 0) {
+            } else if (next < 0) {
                 target += count;
                 next += count;
             }

@@ -56,6 +56,10 @@ void TSimMainF::SelectRunObject(TObj* part) {
         // The ports of a part that was moved while selected link to what now lies under them.
         for (auto i = old->Connectors.size(); i-- > 0;)
             if (old->Connectors[i]) old->Connectors[i]->RelinkAfterMove(nullptr);
+        // Its wire ends take hold of the parts they now lie on.
+        for (auto i = old->Connectors.size(); i-- > 0;)
+            if (i < old->Connectors.size() && old->Connectors[i] && old->Connectors[i]->Kind % 5 != 0)
+                SnapDroppedConnector(*old->Connectors[i]);
         TObj::FireEvent(*old, kSelectEvent);
     }
     SelectedPart = part;

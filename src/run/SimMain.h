@@ -107,6 +107,8 @@ public:
     void DeactivateObjectTree(TObj* part);
     void MarkObjectTreeActive(TObj* part);
     void ChangeObjectPage(TObj* part, std::int32_t leftPage);
+    // A part made or remade during the run joins it: prepared, on its page and active.
+    void TakeIntoRun(TObj& part);
     void StopRunStateTree(TObj& part);
     void SetMouseOver(TObj* part, bool over);
 

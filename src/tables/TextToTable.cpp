@@ -1,11 +1,15 @@
 #include "tables/TextToTable.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/Globals.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "run/SimMain.h"
 #include "tables/TableObjData.h"
 #include "tables/ValueObj.h"
 
@@ -29,6 +33,13 @@ void AddLabel(TObj& table, std::int32_t fontSize, std::int32_t colour) {
     label->SetXFrom(nullptr, nullptr);
 }
 
+std::vector<TObj*> SiblingsOf(const TObj& part) {
+    std::vector<TObj*> siblings;
+    if (part.Parent)
+        for (const auto& child : part.Parent->Children) siblings.push_back(child.get());
+    return siblings;
+}
+
 }  // namespace
 
 std::int32_t CountTableLines(const std::string& text) {
@@ -43,7 +54,11 @@ std::int32_t CountTableLines(const std::string& text) {
 void TTextToTable::TextPartToTable(TObj& part) {
     auto* text = dynamic_cast<TTextObjData*>(part.KindData.get());
     if (!text) return;
-    std::string content = text->GetPlainText();
+    const std::string typed = text->GetPlainText();
+    // A line ends with its break: "1 2 3" Enter "4 5 6" Enter is two lines of a table, so the
+    // breaks are counted before the trailing ones go.
+    const std::int32_t lines = CountTableLines(typed);
+    std::string content = typed;
     while (!content.empty() && (content.back() == '\r' || content.back() == '\n')) content.pop_back();
     // The part as it was, for the undo history; the conversion is one step of its own.
     const auto before = std::make_unique<TObj>(nullptr, part, false, -1);
@@ -55,14 +70,28 @@ void TTextToTable::TextPartToTable(TObj& part) {
         part.FitSizeToRect(r.left, r.top, r.right, r.bottom, nullptr);
     }
     const bool inTable = part.Parent && part.Parent->Kind == KindTable;
-    // Three lines or more are a table; two lines are a button (its label and its lines).
-    if (!inTable && CountTableLines(content) > 1) {
+    const std::vector<TObj*> siblingsBefore = SiblingsOf(part);
+    const std::int32_t kindBefore = part.Kind;
+    // Two finished lines or more are a table; a label line and its text without a closing break
+    // are a button.
+    if (!inTable && lines > 1) {
         ToTable(part, content);
     } else {
         // A single line or a calculation comes alive as a value part.
         TValueObjF worker;
         worker.ConvertTextPart(part);
     }
+    // What the conversion made lives from now on, as a part made any other way does.
+    if (BoardRunning && SimMainF) {
+        if (part.Kind != kindBefore) SimMainF->TakeIntoRun(part);
+        for (TObj* sibling : SiblingsOf(part))
+            if (std::find(siblingsBefore.begin(), siblingsBefore.end(), sibling) == siblingsBefore.end())
+                SimMainF->TakeIntoRun(*sibling);
+    }
+    // The selection held the text while it was typed; kept on the new part it would take the next
+    // click on an input or a box as a click that selects, not one that types or ticks.
+    if (part.Kind != kindBefore && SimMainServices().FocusPart() == &part)
+        SimMainServices().SelectRunObject(nullptr);
     ChangeHub().NotifyObjReplaced(before.get(), &part, -1, nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "common/TextHelpers.h"
 #include "expr/Prog.h"
 #include "kinds/TextObjData.h"
+#include "machine/RunCommandServices.h"
 #include "machine/ValuePartServices.h"
 #include "parts/Connector.h"
 #include "parts/Obj.h"
@@ -374,6 +375,7 @@ void TValueObjF::ConvertTextPart(TObj& part) {
         else
             ToDisplay(part, c);
     }
+    CommandInfoWindow().UpdateFromObj();
 }
 
 void TValueObjF::ConvertInsideValuePart(TObj& part, Conversion& c) {

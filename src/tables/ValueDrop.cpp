@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/Globals.h"
 #include "common/TextHelpers.h"
 #include "expr/Prog.h"
 #include "kinds/TextObjData.h"
+#include "machine/RunCommandServices.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
 #include "parts/Services.h"
+#include "run/SimMain.h"
 #include "tables/ValueObj.h"
 #include "tables/ValueObjInternal.h"
 
@@ -106,6 +109,9 @@ void TValueObjF::DropVariable(const std::string& variable) {
     part.SetAlpha(192);
     EnsureValueConnector(part, true);
     ChangeHub().NotifyObjReplaced(nullptr, &part, -1, nullptr);
+    // Dropped on a running board, the part works at once.
+    if (BoardRunning && SimMainF) SimMainF->TakeIntoRun(part);
+    CommandInfoWindow().UpdateFromObj();
     ResultPart = &part;
 }
 

@@ -6,11 +6,15 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "TextPartEnv.h"
 #include "imaging/Effect.h"
@@ -115,6 +119,19 @@ TEST_F(TextEditFormTest, TheMenusKeysWinOverTheEditingArea) {
         EXPECT_EQ(override.isAccepted(), !c.menu) << c.key << " with " << c.modifiers.toInt();
     }
     form.ApplyAndClose();
+}
+
+// The font dialog and the alignments sit in submenus of their own names.
+TEST_F(TextEditFormTest, TheFontAndAlignmentItemsSitInTheirSubmenus) {
+    TTextEditF form(nullptr);
+    std::map<std::string, std::vector<std::string>> submenus;
+    for (QMenu* menu : form.findChildren<QMenu*>())
+        if (QAction* owner = menu->menuAction(); owner && !owner->text().isEmpty())
+            for (QAction* item : menu->actions())
+                submenus[owner->text().toStdString()].push_back(item->text().toStdString());
+    EXPECT_EQ(submenus["ﾌｫﾝﾄ・字体(&F)"], std::vector<std::string>{"ﾌｫﾝﾄ選択"});
+    EXPECT_EQ(submenus["文字揃え・効果(&L)"],
+              (std::vector<std::string>{"左揃え(&L)", "中央揃え(&C)", "右揃え(&R)"}));
 }
 
 // A clipboard that offers its text only as HTML pastes that text, plain.

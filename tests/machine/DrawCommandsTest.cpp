@@ -413,6 +413,18 @@ TEST_F(DrawCommandLoadTest, RelativeNamesLieInTheFirstExistingDocumentFolder) {
     }
 }
 
+// A full path opens the file it names, not a file of that name below the board's folder.
+TEST_F(DrawCommandLoadTest, AFullPathNamesTheFileWhereItIs) {
+    SetDocumentPaths(folder + "doc/b.jpeg", "");
+    platform::MakeDirectories(folder + "photos");
+    Touch(folder + "photos/run.jpeg");
+    Load(folder + "photos/run.jpeg", "");
+    EXPECT_TRUE(forms.lines.empty()) << forms.lines.front();
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u) << "the copy of the program was not offered";
+    EXPECT_NE(ui.boxes.Shown()[0].text.find(folder + "photos/run.jpeg"), std::string::npos);
+    EXPECT_EQ(ui.boxes.Shown()[0].text.find("doc/"), std::string::npos) << ui.boxes.Shown()[0].text;
+}
+
 TEST_F(DrawCommandLoadTest, OnlyBoardDocumentsAreOpened) {
     SetDocumentPaths(folder + "doc/b.jpeg", "");
     Touch(folder + "doc/x.jpg");

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "RealWindowEnv.h"
 #include "board/BoardNeighbours.h"
 #include "board/ToolPanels.h"
 #include "common/FormServices.h"
@@ -76,10 +79,12 @@ std::vector<bool> BuiltOwnersInstalled() {
             Installed<TTableServices>(),        Installed<platform::HintService>(),
             Installed<TBoardToolCommands>(),    Installed<TNewPartCommands>(),
             Installed<TBoardToolDialogs>(),     Installed<TMediaPartEditors>(),
-            Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>(),    Installed<TScreenPartMakers>(),
-            Installed<TBoardSettingsDialog>(),  Installed<TScissorsPanel>(),       Installed<TToolButtonCatalogue>(),
-            Installed<TToolButtonDialog>(),     Installed<TToolButtonHost>(),      Installed<TBoardLockPrompt>(),
-            Installed<TCommonDialogs>(),        Installed<TPageEditDialog>(),      Installed<THintWindowFont>(),
+            Installed<TRecordingPartEditor>(),  Installed<TTablePartEditors>(),
+            Installed<TScreenPartMakers>(),     Installed<TBoardSettingsDialog>(),
+            Installed<TScissorsPanel>(),        Installed<TToolButtonCatalogue>(),
+            Installed<TToolButtonDialog>(),     Installed<TToolButtonHost>(),
+            Installed<TBoardLockPrompt>(),      Installed<TCommonDialogs>(),
+            Installed<TPageEditDialog>(),       Installed<THintWindowFont>(),
             Installed<TPageListServices>(),     Installed<TPageListWindow>(),
             Installed<TWindowMail>(),           Installed<TRecordingEditors>()};
 }
@@ -226,6 +231,36 @@ TEST(ProgramStartup, HiddenWindowsMakeTheirControlsWhenFirstReachedAndKeepWhatTh
     EXPECT_EQ(log->toPlainText().toStdString(), "192.0.2.7 へ送信しました");
     EXPECT_EQ(NetWindow->windowTitle().toStdString(), "送信 経過時間 0秒");
     EXPECT_FALSE(NetWindow->isVisible());
+}
+
+// The volume button starts the desktop's sound mixer as a program of its own.
+TEST(ProgramStartup, TheMessageWindowsVolumeButtonStartsTheMixer) {
+    platform::HeadlessUi ui;
+    TProgramStartup engines;
+    ASSERT_TRUE(engines.Ready());
+    TPrintF& window = *engines.PrintF();
+    ASSERT_NE(window.Memo(), nullptr);  // the controls, made when first reached
+    const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+    const auto volume = std::find_if(buttons.begin(), buttons.end(),
+                                     [](QPushButton* b) { return b->text() == QStringLiteral("音量調整"); });
+    ASSERT_NE(volume, buttons.end());
+    EXPECT_EQ((*volume)->toolTip().toStdString(), "音量調整\n音量調整を呼び出します。");
+    // A mixer of the test's own on the path tells that it ran.
+    const std::string folder = ::testing::TempDir() + "tallisk-mixer-" + std::to_string(::getpid());
+    ASSERT_TRUE(platform::MakeDirectories(folder));
+    const std::string ran = folder + "/ran";
+    {
+        std::ofstream mixer(folder + "/pavucontrol");
+        mixer << "#!/bin/sh\ntouch '" << ran << "'\n";
+    }
+    ::chmod((folder + "/pavucontrol").c_str(), 0755);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
+    (*volume)->click();
+    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_TRUE(test::WaitFor([&] { return platform::FileExists(ran); }, 5000)) << "the mixer did not start";
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 // The save dialog answers with a fixed path and remembers what it was asked.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "RealWindowEnv.h"
+#include "board/QzExe.h"
 #include "imaging/Image.h"
 #include "kinds/Kinds.h"
 #include "parts/Obj.h"
@@ -65,6 +66,8 @@ protected:
         return Xdotool(steps, 30000).has_value();
     }
     bool slowStrokes_ = false;
+    // The board records the pointer with the lesson.
+    bool recordPointer_ = false;
     // The recording files under the folder for recordings (".\記録" of the program's base folder).
     QStringList Recordings() const {
         QStringList found;
@@ -240,11 +243,57 @@ TEST_F(RealBoardRecordingTest, AClickRecordPartTakesItsStrokeOffTheScreenWhenItE
     EXPECT_FALSE(inked(height / 4)) << "the second page shows the first page's stroke";
 }
 
+// A lesson recorded with its pointer shows the pointer again when its record part plays: the pen's
+// blue picture moves along the stroke.
+TEST_F(RealBoardRecordingTest, APlayedRecordPartShowsTheRecordedPointer) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/lesson.jpeg";
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    slowStrokes_ = true;
+    recordPointer_ = true;
+    ASSERT_NO_FATAL_FAILURE(RecordTwoPages(program, path, window));
+    ASSERT_NO_FATAL_FAILURE(PlaceRecordParts());
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, left, top, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    // Blue, as only the pen's picture is on this board above the tool bar.
+    const auto pointerShown = [&] {
+        if (!Screenshot(screen)) return false;
+        for (int y = 0; y < height - 2 * kButtonSide; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = screen.Row(top + y)[left + x];
+                if ((p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x80 && ((p >> 16) & 0xFF) < 0x80) return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(PressBarButton(window, width, height, test::kArrowButton));
+    ASSERT_FALSE(pointerShown()) << "a pointer shows before the playback";
+    ASSERT_TRUE(Click(id, width / 2, height * 3 / 4));
+    // The stroke's ink in the middle of its row tells that the record part plays.
+    bool played = false;
+    const bool shown = test::WaitFor(
+        [&] {
+            const bool seen = pointerShown();
+            played = played || (screen.Row(top + height / 4)[left + width / 2] & 0xFFFFFFu) != 0xFFFFFFu;
+            return seen;
+        },
+        10000);
+    ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-board-recording-pointer.png"));
+    ASSERT_TRUE(played || shown) << "the record part did not play";
+    EXPECT_TRUE(shown) << "the recorded pointer did not show in the playback";
+}
+
 void RealBoardRecordingTest::RecordTwoPages(QProcess& program, const std::string& path, std::string& window) {
     {
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
         board->Name = "lesson";
         board->InsertPage(1, "", -1);
+        if (recordPointer_)
+            test::WriteBoardSettings(*board, kBoardWidth, kBoardHeight,
+                                     [](TQzExeDM& settings) { settings.Settings.RecPointer = true; });
         ASSERT_EQ(board->SaveAsImageBoard(path), 0);
     }
     int left = 0, top = 0, width = 0, height = 0;

@@ -4,7 +4,9 @@
 #include <QFile>
 
 #include "RealWindowEnv.h"
+#include "parts/Connector.h"
 #include "parts/ObjData.h"
+#include "tables/TableObjData.h"
 
 namespace tallisk::test {
 namespace real_cutting_test {
@@ -132,6 +134,83 @@ TEST_F(RealCuttingTest, AStraightStrokeOutAndBackBecomesALinePart) {
     if (layer) {
         EXPECT_EQ(InkAlong(layer, w, 120, 290, 200), 0) << "the stroke is no longer ink";
     }
+}
+
+// A straight stroke out from one table to another and back, then the arrow button: the arrow is a
+// wire between the two, and the value shown by the first reaches the second on the running board.
+TEST_F(RealCuttingTest, ALineFromOnePartToAnotherWiresThem) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    RegisterTableKind();
+    path = env_.Folder() + "/wires.jpeg";
+    {
+        auto board = WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "wires";
+        // Shown values only, so that the pen draws over them; the first counts the run's steps.
+        for (const auto& [name, x] : {std::pair<const char*, double>{"a", -150}, {"b", 150}}) {
+            TObj* part = new TObj(board.get(), name, KindTable, 0);
+            part->SetSize(120, 40, nullptr);
+            part->SetX(x);
+            part->Settings.DragByte() = 0;
+            TTableObjData& table = *TableData(*part);
+            table.SetSize(1, 1, false);
+            table.Displays[0]->inputenablemode = 0;
+        }
+        board->Children[0]->ExprSource = "@d=@simtime;\r\n";
+        CompileBoard(*board);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    QProcess program;
+    ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, wx, wy, width, height));
+    id = QString::fromStdString(window);
+    ASSERT_TRUE(AwaitButtons(screen, wx, wy, width, height));
+    // From a (client x 170) to b (470) and back, as for a line on a blank board.
+    ASSERT_TRUE(Move({{175, 240}, {465, 240}}, true, false));
+    ASSERT_TRUE(AwaitMarked(wx, wy, 461, 240)) << "the stroke did not reach its turn";
+    ASSERT_TRUE(Move({{465, 240}, {185, 252}}, false, true));
+    ASSERT_TRUE(AwaitMarked(wx, wy, 164, 189)) << "the line panel did not show";
+    KeepScreenshot("real-wire-panel.png");
+    // The arrow: a wire that hands its start's value to its end.
+    ASSERT_TRUE(Click(id, 206, 189));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Screenshot(screen) && (screen.Row(wy + 189)[wx + 206] & 0xFFFFFFu) == 0xFFFFFFu; },
+        5000))
+        << "the line panel stayed";
+    // The count shows in b, right-aligned in its cell beyond the arrow's tip.
+    const auto countShown = [&] {
+        if (!Screenshot(screen)) return false;
+        for (int y = 230; y < 250; ++y)
+            for (int x = 480; x < 524; ++x)
+                if ((screen.Row(wy + y)[wx + x] & 0xFFFFFFu) != 0xFFFFFFu) return true;
+        return false;
+    };
+    const bool carried = WaitFor(countShown, 5000);
+    KeepScreenshot("real-wire.png");
+    ASSERT_TRUE(carried) << "b shows nothing";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    TObj* wire = nullptr;
+    TObj *a = nullptr, *b = nullptr;
+    for (TObj* part : PlacedOn(saved)) {
+        if (part->Kind == KindDraw) wire = part;
+        if (part->Name == "a") a = part;
+        if (part->Name == "b") b = part;
+    }
+    ASSERT_NE(wire, nullptr) << "no line part";
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(wire->Connectors.size(), 2u) << "the line is no wire";
+    const auto linkedTo = [](const TConnector& end, const TObj& part) {
+        for (const TConnector* other : end.Links)
+            if (other && other->Owner == &part) return true;
+        return false;
+    };
+    EXPECT_TRUE(linkedTo(*wire->Connectors[0], *a)) << "the wire's start is not linked to a";
+    EXPECT_TRUE(linkedTo(*wire->Connectors[1], *b)) << "the wire's end is not linked to b";
+    const std::string count = TableData(*b)->CellText(0, 0);
+    EXPECT_FALSE(count.empty() || count == "0") << "b did not take a's value: " << count;
 }
 
 // A lasso around a stroke cuts it into a selected picture part, which Ctrl+C copies.

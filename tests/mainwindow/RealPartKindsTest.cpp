@@ -48,22 +48,6 @@ protected:
         if (id.empty()) KeepScreenshot("real-part-kinds-no-window.png");
         return id;
     }
-    // Saves the open board under its own name with Ctrl+S and waits until the file is written.
-    void SaveWithKeys(const QString& board, const std::string& path) {
-        const QFileInfo before(QString::fromStdString(path));
-        const auto written = before.lastModified();
-        const qint64 size = before.size();
-        QThread::msleep(1100);  // a later write shows a later time
-        ASSERT_TRUE(Key(board, "ctrl+s"));
-        ASSERT_TRUE(test::WaitFor(
-            [&] {
-                const QFileInfo now(QString::fromStdString(path));
-                return now.lastModified() != written || now.size() != size;
-            },
-            10000))
-            << "Ctrl+S did not save the board";
-        QThread::msleep(1000);
-    }
 };
 
 TEST_F(RealPartKindsTest, ABackgroundPictureFromAFileIsStoredAsItReadsBack) {

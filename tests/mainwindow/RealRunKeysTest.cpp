@@ -75,7 +75,8 @@ TEST(TextToTable, ShiftEnterTurnsTheSelectedTextPartIntoATable) {
     };
     TObj& single = text("One", u"x=1");
     TObj& memo = text("Memo", u"a,b\r\n1,2\r\n3,4\r\n");
-    TObj& words = text("Words", u"Hello\r\ngood morning\r\n");
+    TObj& numbers = text("Numbers", u"1 2 3\r\n4 5 6\r\n");
+    TObj& words = text("Words", u"Hello\r\ngood morning");
     SimMainF->BeginRun(board);
     const auto shiftEnter = [](TObj& part) {
         SimMainF->SelectedPart = &part;
@@ -100,7 +101,15 @@ TEST(TextToTable, ShiftEnterTurnsTheSelectedTextPartIntoATable) {
     EXPECT_EQ(label.KindData->GetPlainText(), "@D");
     EXPECT_EQ(label.Settings.Bytes[6], 0);
     EXPECT_DOUBLE_EQ(label.X, -(memo.Width / 2) - label.Width * label.ScaleX / 2);
-    // Two lines of words are a button labelled by the first line that hands the second to the board.
+    // Two lines each closed by Enter are a table of two rows.
+    shiftEnter(numbers);
+    ASSERT_EQ(numbers.Kind, KindTable);
+    const auto& rows = dynamic_cast<TTableObjData&>(*numbers.KindData);
+    EXPECT_EQ(rows.colcount, 3);
+    EXPECT_EQ(rows.rowcount, 2);
+    EXPECT_EQ(rows.CellText(2, 1), "6");
+    // A label line and an unfinished second line are a button labelled by the first line that
+    // hands the second to the board.
     shiftEnter(words);
     ASSERT_EQ(words.Kind, KindTable);
     EXPECT_EQ(words.Name, "Hello");

@@ -2,6 +2,7 @@
 // presses Shift+Enter; the texts come alive as a display with an input, and as a range button.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QString>
 #include <QThread>
 #include <functional>
@@ -99,18 +100,22 @@ TEST_F(RealValuePartsTest, TypedCalculationsComeAliveAndKeepTheirScripts) {
     const std::string range =
         "if(start){\r\n  @@x=loop;\r\n}\r\nif(@d){\r\n  loop=1,start=1;\r\n  (loop<(10))?loop#=loop+1:\r\n"
         "  ((@mx>0)?@d=0:loop#=1);\r\n}else{\r\n  start=0;\r\n}\r\n";
-    {
-        QProcess program;
-        test::ProgramStop stop{program};
-        ASSERT_NO_FATAL_FAILURE(Open(program, path));
-        ASSERT_TRUE(TypeAndCalculate(250, 80, "b*2")) << "the display did not appear";
-        ASSERT_TRUE(TypeAndCalculate(120, 440, "x = 1, 10")) << "the range button did not appear";
-        ASSERT_TRUE(TypeAndCalculate(620, 340, "x")) << "the display of x did not appear";
-        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
-    }
+    // The parts typed come alive at once: the same run of the program types them and uses them.
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(Open(program, path));
+    const QString id = QString::fromStdString(window_);
+    ASSERT_TRUE(TypeAndCalculate(250, 80, "b*2")) << "the display did not appear";
+    ASSERT_TRUE(TypeAndCalculate(120, 440, "x = 1, 10")) << "the range button did not appear";
+    ASSERT_TRUE(TypeAndCalculate(620, 340, "x")) << "the display of x did not appear";
+    // Where the new parts stand, from the board saved as it is.
+    ASSERT_NO_FATAL_FAILURE(SaveWithKeys(id, path));
     int bx = 0, by = 0, boxX = 0, boxY = 0, shownX = 0, shownY = 0, xX = 0, xY = 0;
     {
-        TObj saved(path);
+        // The program keeps its board file to itself while it runs: the test reads a copy.
+        const std::string copy = env_.Folder() + "/copy.jpeg";
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromStdString(copy)));
+        TObj saved(copy);
         ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
         TObj* shown = FindByScript(saved, display);
         TObj* b = FindByScript(saved, input);
@@ -126,52 +131,76 @@ TEST_F(RealValuePartsTest, TypedCalculationsComeAliveAndKeepTheirScripts) {
         xX = ClientX(*x), xY = ClientY(*x);
         shownX = ClientX(*shown), shownY = ClientY(*shown);
     }
-    {
-        QProcess program;
-        test::ProgramStop stop{program};
-        ASSERT_NO_FATAL_FAILURE(Open(program, path));
-        const QString id = QString::fromStdString(window_);
-        ASSERT_TRUE(Click(id, bx, by));
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "3"}).has_value());
+    ASSERT_TRUE(Click(id, bx, by));
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "3"}).has_value());
+    ASSERT_TRUE(Key(id, "Return"));
+    // The number stands at the cell's right end: the whole row of the display is watched.
+    const bool changed = AwaitChangeAround(shownX, shownY, kBoardWidth, 30);
+    const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-value-parts.png";
+    screen_.SavePngFile(shot.toStdString(), false);
+    ASSERT_TRUE(changed) << "the display did not change";
+    // The tick starts the count, one run step at a time; at its end the box clears its tick
+    // again while x's display shows the last number.
+    const TImg before(screen_);
+    const auto region = [&](const TImg& image, int cx, int cy, int rx, int ry) {
+        std::vector<std::uint32_t> pixels;
+        for (int py = cy - ry; py < cy + ry; ++py)
+            for (int px = cx - rx; px < cx + rx; ++px) pixels.push_back(image.Row(top_ + py)[left_ + px]);
+        return pixels;
+    };
+    ASSERT_TRUE(Click(id, boxX, boxY));
+    const bool ended = test::WaitFor(
+        [&] {
+            return Screenshot(screen_) &&
+                   region(screen_, boxX, boxY, 15, 15) == region(before, boxX, boxY, 15, 15) &&
+                   region(screen_, xX, xY, 150, 30) != region(before, xX, xY, 150, 30);
+        },
+        8000);
+    screen_.SavePngFile((QString(TALLISK_SHOT_FOLDER) + "/real-value-parts-range.png").toStdString(), false);
+    ASSERT_TRUE(ended) << "the count did not run to its end";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    TObj* shown = FindByScript(saved, display);
+    TObj* b = FindByScript(saved, input);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(TableData(*b)->CellText(0, 0), "3");
+    EXPECT_EQ(TableData(*shown)->CellText(0, 0), "6");
+    EXPECT_EQ(saved.GetVariableText("x"), "10");
+    std::int32_t texts = 0;
+    for (auto& child : saved.Children) texts += child->Kind == KindText;
+    EXPECT_EQ(texts, 0) << "a click on a new part made a text part";
+}
+
+// Two lines of numbers, each closed by Enter, become a table of three columns and two rows.
+TEST_F(RealValuePartsTest, TwoFinishedLinesOfNumbersBecomeATable) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(Open(program, path));
+    const QString id = QString::fromStdString(window_);
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "300", "150"}).has_value());
+    for (const QString line : {"1 2 3", "4 5 6"}) {
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id, "type", "--delay", "80", line}).has_value());
+        ASSERT_TRUE(AwaitChangeAround(300, 150, 150)) << "the typing did not show";
         ASSERT_TRUE(Key(id, "Return"));
-        // The number stands at the cell's right end: the whole row of the display is watched.
-        const bool changed = AwaitChangeAround(shownX, shownY, kBoardWidth, 30);
-        const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-value-parts.png";
-        screen_.SavePngFile(shot.toStdString(), false);
-        ASSERT_TRUE(changed) << "the display did not change";
-        // The tick starts the count, one run step at a time; at its end the box clears its tick
-        // again while x's display shows the last number.
-        const TImg before(screen_);
-        const auto region = [&](const TImg& image, int cx, int cy, int rx, int ry) {
-            std::vector<std::uint32_t> pixels;
-            for (int py = cy - ry; py < cy + ry; ++py)
-                for (int px = cx - rx; px < cx + rx; ++px) pixels.push_back(image.Row(top_ + py)[left_ + px]);
-            return pixels;
-        };
-        ASSERT_TRUE(Click(id, boxX, boxY));
-        const bool ended = test::WaitFor(
-            [&] {
-                return Screenshot(screen_) &&
-                       region(screen_, boxX, boxY, 15, 15) == region(before, boxX, boxY, 15, 15) &&
-                       region(screen_, xX, xY, 150, 30) != region(before, xX, xY, 150, 30);
-            },
-            8000);
-        screen_.SavePngFile((QString(TALLISK_SHOT_FOLDER) + "/real-value-parts-range.png").toStdString(),
-                            false);
-        ASSERT_TRUE(ended) << "the count did not run to its end";
-        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
     }
-    {
-        TObj saved(path);
-        ASSERT_NE(saved.Kind, KindBare);
-        TObj* shown = FindByScript(saved, display);
-        TObj* b = FindByScript(saved, input);
-        ASSERT_NE(shown, nullptr);
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(TableData(*b)->CellText(0, 0), "3");
-        EXPECT_EQ(TableData(*shown)->CellText(0, 0), "6");
-        EXPECT_EQ(saved.GetVariableText("x"), "10");
-    }
+    ASSERT_TRUE(Key(id, "shift+Return"));
+    ASSERT_TRUE(AwaitChangeAround(300, 150, 200)) << "the text did not change";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    std::string names;
+    TObj* table = NamedChild(saved, "Table", names);
+    ASSERT_NE(table, nullptr) << "no table among " << names;
+    ASSERT_EQ(table->Kind, KindTable);
+    EXPECT_EQ(TableData(*table)->colcount, 3);
+    EXPECT_EQ(TableData(*table)->rowcount, 2);
+    EXPECT_EQ(TableData(*table)->CellText(2, 1), "6");
 }
 
 // With the part information window open, the window follows the typed text as it becomes a

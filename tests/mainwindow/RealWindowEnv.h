@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -306,6 +307,22 @@ protected:
     // ASSERT_NO_FATAL_FAILURE.
     void AnswerFileDialog(const QString& title, const std::string& path, const QString& board = {}, int x = 0,
                           int y = 0);
+    // Saves the open board under its own name with Ctrl+S and waits until the file is written.
+    void SaveWithKeys(const QString& board, const std::string& path) {
+        const QFileInfo before(QString::fromStdString(path));
+        const auto written = before.lastModified();
+        const qint64 size = before.size();
+        QThread::msleep(1100);  // a later write shows a later time
+        ASSERT_TRUE(Key(board, "ctrl+s"));
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                const QFileInfo now(QString::fromStdString(path));
+                return now.lastModified() != written || now.size() != size;
+            },
+            10000))
+            << "Ctrl+S did not save the board";
+        QThread::msleep(1000);
+    }
     // Closes the window; closing asks whether to save, and the default answer saves and ends the
     // program.  Use under ASSERT_NO_FATAL_FAILURE.
     void CloseSaving(QProcess& program, const std::string& window) {
@@ -406,19 +423,27 @@ inline std::int32_t InkAlong(const LayerBuffer& layer, std::int32_t width, std::
     return n;
 }
 
-// Writes the settings of a `width` x `height` board into `board`: the standard tool bar but for
-// button `buttonId` in slot `slot`.
-inline void WriteBarWithButton(TObj& board, std::int32_t width, std::int32_t height, int slot,
-                               std::int32_t buttonId) {
+// Writes the settings of a `width` x `height` board into `board`: the defaults with the standard
+// tool bar, as `change` leaves them.
+inline void WriteBoardSettings(TObj& board, std::int32_t width, std::int32_t height,
+                               const std::function<void(TQzExeDM&)>& change) {
     TQzExeDM settings;
     settings.ResetSettings(false, 0);
     settings.Settings.BoardSizeW = width;
     settings.Settings.BoardSizeH = height;
     TQzExeDM::DefaultToolButtons(settings.ButtonIds, settings.ButtonCount);
-    settings.ButtonIds[slot] = buttonId;
+    change(settings);
     TVFile out(board.PFile.get(), TBoardSettings::StreamName);
     out.Clear();
     settings.WriteExeConfig(&out);
+}
+
+// Writes the settings of a `width` x `height` board into `board`: the standard tool bar but for
+// button `buttonId` in slot `slot`.
+inline void WriteBarWithButton(TObj& board, std::int32_t width, std::int32_t height, int slot,
+                               std::int32_t buttonId) {
+    WriteBoardSettings(board, width, height,
+                       [&](TQzExeDM& settings) { settings.ButtonIds[slot] = buttonId; });
 }
 
 inline void RealWindowTest::OpenBoardWithTool(QProcess& program, const std::string& path, int button,

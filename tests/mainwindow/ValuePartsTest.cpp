@@ -13,6 +13,7 @@
 #include "expr/Prog.h"
 #include "kinds/TextObjData.h"
 #include "machine/ExecServices.h"
+#include "machine/RunCommandServices.h"
 #include "machine/TypedText.h"
 #include "machine/ValuePartServices.h"
 #include "mainwindow/ProgramStartup.h"
@@ -332,9 +333,38 @@ TEST_F(ValuePartsTest, AValuePartMovedOutOfItsPartKeepsNamingTheSameVariable) {
     EXPECT_EQ(copy.ExprSource, "@d=@@v+@Q@w;\r\n");
 }
 
+// The information window's part shown again at once, counted.
+struct TCountingInfoWindow : TCommandInfoWindowNone {
+    void UpdateFromObj() override { ++updates; }
+    std::int32_t updates = 0;
+};
+
+// Typed on the running board, the parts work in the same run: the new parts are active, the
+// selection that held the typed text lets go, and the information window shows the result.
+TEST_F(ValuePartsTest, TypedPartsWorkInTheRunThatMadeThem) {
+    ASSERT_TRUE(engines_.Ready());
+    TCountingInfoWindow info;
+    TCommandInfoWindow& previous = CommandInfoWindow();
+    SetCommandInfoWindow(&info);
+    TObj& typed = Text(*board_, "Text", "b*2");
+    SimMainF->SelectedPart = &typed;
+    RunTextToTable().TextPartToTable(typed);
+    SetCommandInfoWindow(&previous);
+    EXPECT_EQ(SimMainF->SelectedPart, nullptr) << "the display stays selected";
+    EXPECT_EQ(info.updates, 1);
+    TObj* b = Child(*board_, "b");
+    ASSERT_NE(b, nullptr);
+    for (TObj* part : {&typed, b})
+        EXPECT_NE(part->Settings.Bytes[0] & 0x10, 0) << part->Name << " is not active";
+    std::vector<std::string> three{"3"};
+    Table(*b).SetCellsFromStrings(&three, nullptr, nullptr);
+    SimMainF->FlushChangedValues();
+    EXPECT_EQ(Table(typed).CellText(0, 0), "6");
+}
+
 TEST_F(ValuePartsTest, LinesOfNumbersBecomeATableWithAColumnPerNumber) {
     ASSERT_TRUE(engines_.Ready());
-    // Three lines or more: two lines are a button's label and its lines.
+    // Three lines, the last without its break, are a table too.
     TObj& part = Typed("1 2 3\r\n4,5,6\r\n7 8 9");
     ASSERT_EQ(part.Kind, KindTable);
     EXPECT_EQ(part.Name, "Table");
@@ -432,6 +462,20 @@ TEST_F(DroppedVariableTest, OntoItsHolderOrTheHoldersParentTheTableIsBoundBothWa
     EXPECT_LT(edge->X, 400);
     EXPECT_GT(edge->Y, 200);
     EXPECT_LT(edge->Y, 300);
+}
+
+// Dropped on the running board, the value part is active at once and the information window
+// shows it.
+TEST_F(DroppedVariableTest, TheDroppedPartWorksInTheRunningBoard) {
+    ASSERT_TRUE(engines_.Ready());
+    TCountingInfoWindow info;
+    TCommandInfoWindow& previous = CommandInfoWindow();
+    SetCommandInfoWindow(&info);
+    TObj* part = Drop(board_.get(), "x");
+    SetCommandInfoWindow(&previous);
+    ASSERT_NE(part, nullptr);
+    EXPECT_NE(part->Settings.Bytes[0] & 0x10, 0) << "the dropped part is not active";
+    EXPECT_EQ(info.updates, 1);
 }
 
 TEST_F(DroppedVariableTest, OtherTargetsAndBlankNamesMakeNothingOrNoLabel) {

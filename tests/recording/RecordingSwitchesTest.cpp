@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "DrawingHubEnv.h"
+#include "imaging/Cursor.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
 #include "recording/RecCapture.h"
 
 namespace tallisk::test {
@@ -68,6 +71,11 @@ TEST_F(RecordingSwitchesTest, MovesAreRecordedAsChangesOnlyWhileTheSwitchIsOn) {
 }
 
 TEST_F(RecordingSwitchesTest, ThePointerIsRecordedOnlyWhileTheSwitchIsOn) {
+    RegisterImageKind();
+    TCursorDM cursors;
+    cursors.DataModuleCreate();
+    TCursorDM* const previous = CursorDM;
+    CursorDM = &cursors;
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
         dm.Settings.RecPointer = on;
@@ -80,7 +88,30 @@ TEST_F(RecordingSwitchesTest, ThePointerIsRecordedOnlyWhileTheSwitchIsOn) {
         const std::vector<std::int32_t> expected =
             on ? std::vector<std::int32_t>{55, 55} : std::vector<std::int32_t>{};
         EXPECT_EQ(Codes(), expected);
+        // The part that playback shows the pointer with: a look per cursor kind and a hidden one.
+        TObj* shown = rec->Children.empty() ? nullptr : rec->Children.back().get();
+        if (!on) {
+            EXPECT_TRUE(!shown || shown->Name != "$Pointer");
+            continue;
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->Name, "$Pointer");
+        EXPECT_EQ(shown->Kind, KindImage);
+        EXPECT_EQ(shown->PageCount(), 5);
+        EXPECT_TRUE(shown->Local);
+        EXPECT_TRUE(shown->Clip);
+        EXPECT_DOUBLE_EQ(shown->Y, shown->Width * 0.5 + rec->Height / 2.0);
+        for (std::int32_t page = 0; page < 5; ++page) {
+            const std::unique_ptr<TImg> look = shown->KindData->ReadPageImage(page, 48, 48);
+            ASSERT_NE(look, nullptr) << "page " << page;
+            std::int32_t drawn = 0;
+            for (std::int32_t y = 0; y < look->Height; ++y)
+                for (std::int32_t x = 0; x < look->Width; ++x) drawn += (look->Row(y)[x] >> 24) != 0;
+            EXPECT_EQ(drawn > 0, page < 4) << "page " << page;
+        }
+        shown->RemoveFromParent(-1, nullptr);
     }
+    CursorDM = previous;
 }
 
 TEST_F(RecordingSwitchesTest, TheSoundOfARecordingStaysOnlyWhileTheSwitchIsOn) {

@@ -286,6 +286,20 @@ TEST_F(PageTest, GotoTheCurrentPositionDuringAGlideCancelsIt) {
     EXPECT_EQ(part.PagePos, stopped);
 }
 
+// A backward glide that arrives in the step that would take it below the first page stays at its
+// target: only a glide still under way goes round to the last page.
+TEST_F(PageTest, ABackwardGlideThatArrivesDoesNotGoRoundToTheLastPage) {
+    TObj& part = PagedPart(3);
+    part.SetPageTime(0, 10);
+    engine->BeginRun(*board);
+    FirstLoopTick();
+    part.SetPagePosQuiet(0.5);
+    engine->GotoPage(part, -0.5);
+    Positions(part, 1);
+    EXPECT_EQ(part.Settings.GlideRunning(), 0) << "the glide did not arrive";
+    EXPECT_LT(part.PagePos, 1.0) << "the glide went round to the last page";
+}
+
 TEST_F(PageTest, RebuiltStepListsEqualThoseOfTheRunStart) {
     TObj& part = PagedPart(2);
     AddHandler(*board, TSimMainF::StepEvent, part);

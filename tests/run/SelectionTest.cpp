@@ -13,6 +13,10 @@ public:
         return x == releaseX && y == releaseY ? atRelease : atPress;
     }
     std::int32_t TableFirstDisplayType(TObj& part) override { return part.Name == "Chart" ? 7 : 0; }
+    TObj* HitTestParts(double, double, std::int16_t& zone) override {
+        zone = 1;
+        return under;
+    }
     std::vector<std::string> TableCellLines(TObj& part) override { return {part.Name + "-cells"}; }
     void FillTableCells(TObj& part, const std::vector<std::string>& lines, TObj* source) override {
         fills.push_back({&part, lines, source});
@@ -23,6 +27,7 @@ public:
         TObj* source;
         bool operator==(const Fill&) const = default;
     };
+    TObj* under = nullptr;
     TObj* atPress = nullptr;
     TObj* atRelease = nullptr;
     std::int32_t releaseX = 300, releaseY = 200;
@@ -88,6 +93,23 @@ TEST_F(SelectionTest, SelectionFiresOnTheOldAndTheNewPartOnce) {
     for (const RunRecord& r : machine.runs)
         if (r.Event == 18) fired.push_back(r.Part->Name);
     EXPECT_EQ(fired, (std::vector<std::string>{"First", "First", "Second"}));
+}
+
+// When the selection moves on, the old selection's wire ends take hold of the parts under them.
+TEST_F(SelectionTest, AWireEndOfTheOldSelectionLinksToThePartUnderIt) {
+    TObj& target = AddPart("Target");
+    target.SetSize(100, 100, nullptr);
+    TObj& wire = AddPart("Wire");
+    wire.SetSize(40, 4, nullptr);
+    TObj::AddConnectorAt(wire, 0, 0, nullptr);
+    ASSERT_EQ(wire.Connectors.size(), 1u);
+    wire.Connectors[0]->Kind = 1;
+    world.under = &target;
+    engine->SelectRunObject(&wire);
+    engine->SelectRunObject(nullptr);
+    ASSERT_EQ(target.Connectors.size(), 1u) << "the part under the end got no port";
+    ASSERT_EQ(wire.Connectors[0]->Links.size(), 1u);
+    EXPECT_EQ(wire.Connectors[0]->Links[0], target.Connectors[0].get());
 }
 
 TEST_F(SelectionTest, PointerInTheRootIsTheViewPointUnscaledWithYUp) {

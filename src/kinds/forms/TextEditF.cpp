@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
+#include <map>
 
 #include "common/forms/QtFormScaling.h"
 #include "kinds/EditorRules.h"
@@ -214,25 +215,28 @@ void TTextEditF::BuildMenu() {
         const char* caption;
         QKeySequence key;
         std::function<void()> run;
+        const char* submenu = nullptr;  // the item's submenu, none for the menu itself
     };
     const auto styleFlip = [this](int i) { return [this, i] { styleButtons_[i]->click(); }; };
     const auto align = [this](int tag) { return [this, tag] { AlignClick(tag); }; };
+    constexpr const char* kFontMenu = "ﾌｫﾝﾄ・字体(&F)";
+    constexpr const char* kJustifyMenu = "文字揃え・効果(&L)";
     const std::vector<Item> items = {
         {"元に戻す(&U)", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { richEdit_->undo(); }},
         {"切り取り(&T)", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { richEdit_->cut(); }},
         {"ｺﾋﾟｰ(&C)", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { richEdit_->copy(); }},
         {"貼り付け(&P)", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste(); }},
         {"全て選択(&A)", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { richEdit_->selectAll(); }},
-        {"ﾌｫﾝﾄ選択", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FontDialog(); }},
+        {"ﾌｫﾝﾄ選択", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FontDialog(); }, kFontMenu},
         {"文字拡大", QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { StepFontSize(true); }},
         {"文字縮小", QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { StepFontSize(false); }},
         {"ﾎﾞｰﾙﾄﾞ(太字)", QKeySequence(Qt::CTRL | Qt::Key_B), styleFlip(0)},
         {"ｲﾀﾘｯｸ(斜体)", QKeySequence(Qt::CTRL | Qt::Key_I), styleFlip(1)},
         {"ｱﾝﾀﾞｰﾗｲﾝ(下線)", QKeySequence(Qt::CTRL | Qt::Key_U), styleFlip(2)},
         {"打ち消し線", QKeySequence(Qt::CTRL | Qt::Key_K), styleFlip(3)},
-        {"左揃え(&L)", QKeySequence(Qt::CTRL | Qt::Key_L), align(0)},
-        {"中央揃え(&C)", QKeySequence(Qt::CTRL | Qt::Key_E), align(2)},
-        {"右揃え(&R)", QKeySequence(Qt::CTRL | Qt::Key_R), align(1)},
+        {"左揃え(&L)", QKeySequence(Qt::CTRL | Qt::Key_L), align(0), kJustifyMenu},
+        {"中央揃え(&C)", QKeySequence(Qt::CTRL | Qt::Key_E), align(2), kJustifyMenu},
+        {"右揃え(&R)", QKeySequence(Qt::CTRL | Qt::Key_R), align(1), kJustifyMenu},
         {"画像効果(&E)", QKeySequence(Qt::CTRL | Qt::Key_T), [this] { OpenDialog(OpenEffectDialog); }},
         {"枠・背景(&F)", QKeySequence(Qt::CTRL | Qt::Key_W), [this] { OpenDialog(OpenFrameDialog); }},
         {"編集終了・計算(&E)", QKeySequence(Qt::SHIFT | Qt::Key_Return), [this] { ApplyAndCalculate(); }},
@@ -248,8 +252,15 @@ void TTextEditF::BuildMenu() {
         connect(action, &QAction::triggered, this, [this, i] { ChooseColor(i < 9 ? i : 8, i == 9); });
         richEdit_->addAction(action);
     }
+    std::map<std::string, QMenu*> submenus;
     for (const Item& item : items) {
-        QAction* action = menu->addAction(QString::fromUtf8(item.caption));
+        QMenu* into = menu;
+        if (item.submenu) {
+            QMenu*& sub = submenus[item.submenu];
+            if (!sub) sub = menu->addMenu(QString::fromUtf8(item.submenu));
+            into = sub;
+        }
+        QAction* action = into->addAction(QString::fromUtf8(item.caption));
         action->setShortcut(item.key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         connect(action, &QAction::triggered, this, item.run);

@@ -12,11 +12,13 @@
 #include <QVBoxLayout>
 
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "common/forms/QtFormScaling.h"
 #include "container/File.h"
 #include "parts/Services.h"
 #include "platform/FileDialogs.h"
 #include "platform/Files.h"
+#include "platform/Launch.h"
 #include "platform/qt/QtListHints.h"
 #include "run/RunNeighbours.h"
 #include "run/SimMain.h"
@@ -77,6 +79,7 @@ void TPrintF::EnsureControls() {
     speedBox_->lineEdit()->installEventFilter(this);
     row->addWidget(speedBox_);
     QPushButton* clear = AddButton(*row, "クリア", "クリア\nメッセージの内容をｸﾘｱします。", false);
+    QPushButton* volume = AddButton(*row, "音量調整", "音量調整\n音量調整を呼び出します。", false);
     QPushButton* save = AddButton(*row, "保存", "保存\nメッセージの内容をﾃｷｽﾄファイルで保存します。", false);
     QPushButton* reset = AddButton(*row, "リセット",
                                    "リセット\n実行中の場合はﾘｾｯﾄ動作(ｱﾆﾒｰｼｮﾝ停止と@SimTime="
@@ -102,6 +105,7 @@ void TPrintF::EnsureControls() {
     connect(traceBtn_, &QPushButton::toggled, this, [this](bool down) { engine_.SetTraceOn(down); });
     connect(pauseBtn_, &QPushButton::clicked, this, [this] { engine_.TogglePause(); });
     connect(clear, &QPushButton::clicked, this, &TPrintF::Clear);
+    connect(volume, &QPushButton::clicked, this, &TPrintF::OpenVolumeMixer);
     connect(save, &QPushButton::clicked, this, &TPrintF::Save);
     connect(reset, &QPushButton::clicked, this, &TPrintF::Reset);
     connect(speedBox_, &QComboBox::activated, this, [this] { ApplySpeedBox(); });
@@ -189,6 +193,17 @@ void TPrintF::Clear() {
     queue_.Clear();
     if (memo_) memo_->clear();
     memoLines_ = 0;
+}
+
+void TPrintF::OpenVolumeMixer() {
+    BeginProgress("ファイルを開いています", false);
+    // The desktop's sound mixer, else the sound card's own in a terminal.
+    bool started = platform::StartProgram("pavucontrol", {}) == platform::LaunchError::None;
+    if (!started)
+        started =
+            platform::StartProgram("x-terminal-emulator", {"-e", "alsamixer"}) == platform::LaunchError::None;
+    EndProgressFor(false);
+    if (!started) QueueLine("音量調整を呼び出せません。");
 }
 
 void TPrintF::Save() {

@@ -63,6 +63,8 @@ public:
     void StopSpeed();
     void Clear();
     // Saves the shown lines to a file the user picks and opens it with its application.
+    // The system's volume mixer, started as its own program.
+    void OpenVolumeMixer();
     void Save();
     void Reset();
     // The text's font height; a negative height is a character height in pixels (the editor font
