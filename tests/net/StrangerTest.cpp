@@ -86,7 +86,10 @@ TEST_F(StrangerTest, SilentConnectionsGoAtTheProofDeadlineAndAPupilStillJoins) {
     ui.clock.Advance(1100);
     for (auto& raw : silent) EXPECT_TRUE(ClosedByServer(*raw));
     EXPECT_EQ(server.Net().PeerCount(), 0u);
-    EXPECT_TRUE(PupilJoins());
+    ASSERT_TRUE(PupilJoins());
+    // The pupil named its machine after its proof, and the server keeps the name.
+    ASSERT_EQ(server.Net().PeerCount(), 1u);
+    EXPECT_FALSE(server.Net().Peers()[0]->hostName.empty());
 }
 
 TEST_F(StrangerTest, UnprovenConnectionsAreCappedPerMachineAndInAllTheOldestGivingWay) {
