@@ -127,6 +127,15 @@ public:
     // --- exchange (NetExchange.cpp) ---
     void ServerStep();
     void ExchangeStep();
+    // One complete message from a peer of this serving board, or from this board's server, as the
+    // receive steps hand it over (a caller with messages from elsewhere, such as the fuzz target,
+    // may do the same); what it carries is applied at the end of the next exchange step.  True
+    // when the peer is to be dropped.
+    bool HandlePeerMessage(TNetClientData& peer, const TNetBuffer& message);
+    void HandleServerMessage(const std::vector<std::uint8_t>& message);
+    // The hidden recorders that send this board's changes and apply the received ones, unless they
+    // are there.
+    void CreateRecorders();
     // Stream names asked of the server after a whole board; answered ones begin with "*".
     std::vector<std::string>& RequestedStreams() { return requested_; }
 
@@ -233,7 +242,6 @@ private:
     void TryNextPort();
     void StartConnecting();
     void ClientConnected();
-    void CreateRecorders();
     void DestroyRecorders();
     // What one round of a leave wait found: something still to send, nothing left, or the link
     // to wait on is gone.
@@ -270,8 +278,6 @@ private:
     // minute per machine.
     void NetLog(const std::string& address, const std::string& text);
     void ForgetOldMachines();
-    bool HandlePeerMessage(TNetClientData& peer, const TNetBuffer& message);
-    void HandleServerMessage(const std::vector<std::uint8_t>& message);
     void HandlePushCommand(TNetClientData* peer, const std::vector<std::uint8_t>& message);
     void ClientReceive();
     void ClientSend();
