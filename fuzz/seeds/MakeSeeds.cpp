@@ -45,6 +45,7 @@
 #include "recording/RecordingKind.h"
 #include "seeds/DrawnSeeds.h"
 #include "seeds/TableSeeds.h"
+#include "NetApplySeeds.h"
 #include "NetMessageSeeds.h"
 
 namespace tallisk {
@@ -612,6 +613,7 @@ void RecordingSeeds(SeedFolder& seeds) {
                   fuzz::JoinTwo(std::string(settingsBlock.View().substr(4)), "a/@RecChangeObjInfo=D0;"));
     }
     for (const auto& [name, bytes] : fuzz::NetMessageSeeds()) seeds.Add("net_message", name, bytes);
+    for (const auto& [name, bytes] : fuzz::NetApplySeeds()) seeds.Add("net_apply", name, bytes);
 }
 
 // Settings files as the engine saves them, and with an older writer's UTF-16 header.

@@ -369,6 +369,7 @@ void TMainForRunF::OpenStartBoard() {
     RebuildCaption();
     // The board as opened is what its file holds.
     MarkBoardSaved();
+    TellKeptBoard();
 }
 
 std::string TMainForRunF::BaseFolder() { return DocumentsFolder; }

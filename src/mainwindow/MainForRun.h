@@ -197,6 +197,14 @@ public:
     bool AppActive = false;
     bool AppMinimized = false;
     bool DeactivatedWhileRunning = false;
+    // Asked to end from outside (SIGTERM, SIGHUP, the session's save request): a changed board is
+    // kept as a copy in the dated folder for boards saved at exit without a name, and the program
+    // ends within 2 s, asking nothing.
+    void EndOnRequest();
+    // That copy; its path, or empty when the board had not changed or nothing was written.
+    std::string KeepChangedBoard();
+    // The copy the last end on request kept, told once by the next start.
+    void TellKeptBoard();
     // The window goes to the top of the windows, unless a modal dialog is open.
     void MakeTopmost();
     // The program comes above the other windows: in overlay mode the overlay, which shows the board
@@ -460,6 +468,7 @@ private:
     std::vector<std::string> pendingDrops_;
     // The change hub's count when the board was opened or last saved (`BoardModified`).
     std::uint64_t savedChanges_ = 0;
+    bool endRequested_ = false;
     // Made on first use and kept: the on-board tool buttons call its handlers too.
     std::unique_ptr<TQzDialogF> mainDialog_;
     TBoardOptionFlags options_;

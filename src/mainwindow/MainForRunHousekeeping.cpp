@@ -56,20 +56,17 @@ void TMainForRunF::WatchTheSystem() {
     });
     connect(qApp, &QGuiApplication::screenRemoved, this, changed);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, changed);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
-    // Asked to end from outside (a desktop logging out sends SIGTERM): closed as the window is, so
-    // that a changed board is saved or given up by the teacher rather than lost unasked.
-    // While a modal window is open (that question among them) the request is dropped, as the
-    // window's own close button is then.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             AppActivate();
         else
             AppDeactivate();
     });
-    platform::WatchTerminationRequests(this, [this] {
-        if (!QApplication::activeModalWidget()) close();
-    });
+    // Asked to end from outside (the session's save request, SIGTERM or SIGHUP as a desktop that
+    // logs out or a shutdown sends them): nobody is there to answer, so a changed board is kept
+    // where it cannot be lost and the program ends.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndOnRequest(); });
+    platform::WatchTerminationRequests(this, [this] { EndOnRequest(); });
 }
 
 void TMainForRunF::AppDeactivate() {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "common/MsgBox.h"
+#include "net/Net.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Ui.h"
@@ -41,6 +43,24 @@ void PutHttpLines(TObj& part, std::vector<std::string> lines) {
 
 TConnectToNetF::TConnectToNetF() {
     OpenBoard = [] { return MainWindowServices().OpenBoard(); };
+    BoardFromPeer = [] { return NetF && NetF->BoardFromPeer(); };
+}
+
+bool TConnectToNetF::AllowedFromPeer(const std::string& url) {
+    const TObj* board = OpenBoard();
+    if (board != answersBoard_) {
+        peerAnswers_.clear();
+        answersBoard_ = board;
+    }
+    // The site: scheme, host and port, up to the path.
+    const std::size_t host = url.find("://");
+    const std::string site = url.substr(0, host == std::string::npos ? url.size() : url.find('/', host + 3));
+    const auto known = peerAnswers_.find(site);
+    if (known != peerAnswers_.end()) return known->second;
+    const bool yes = AskYesNoDefaultNo("他のコンピュータから送られてきたボードのスクリプトが\n" + url +
+                                       "\nを取得しようとしています。許可しますか？");
+    peerAnswers_[site] = yes;
+    return yes;
 }
 
 TConnectToNetF::~TConnectToNetF() { StopScriptHttp(); }
@@ -50,6 +70,11 @@ void TConnectToNetF::ScriptHttpGet(TObj& part, const std::string& url, const THt
         const std::lock_guard guard(lock_);
         for (const Request& request : pending_)
             if (request.Part == &part) return;
+    }
+    // A board from another machine could make this one fetch any address of its network.
+    if (BoardFromPeer && BoardFromPeer() && !AllowedFromPeer(url)) {
+        PutHttpLines(part, {kFetchFailed});
+        return;
     }
     const bool web = StartsWith(url, "http:") || StartsWith(url, "https:");
     // The part shows nothing while its page is on the way.

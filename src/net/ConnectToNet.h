@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,6 +87,9 @@ public:
     bool WaitForResult(int ms);
     // The board results are applied to: the main window's open board unless given.
     std::function<TObj*()> OpenBoard;
+    // Whether the open board, or pages in it, came from another machine: its scripts then reach
+    // an address only once the user allowed it (the sharing's answer unless given).
+    std::function<bool()> BoardFromPeer;
 
 private:
     struct Request {
@@ -94,6 +98,9 @@ private:
         THttpFetchLimits Limits;
     };
     void Execute();
+    // For a board from another machine: whether the user allows fetches from the URL's site,
+    // asked once per site and board.
+    bool AllowedFromPeer(const std::string& url);
 
     std::mutex lock_;
     std::condition_variable changed_;
@@ -105,6 +112,9 @@ private:
     std::atomic<bool> cancel_{false};
     std::thread worker_;
     std::unique_ptr<platform::Timer> timer2_;
+    // The sites the user answered for, and the board the answers belong to.
+    std::map<std::string, bool> peerAnswers_;
+    const TObj* answersBoard_ = nullptr;
 };
 
 // --- downloads ---

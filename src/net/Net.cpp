@@ -227,7 +227,6 @@ void TNetF::ClientConnected() {
     state_ = ShareClient;
     lastReceive_ = lastKeepAlive_ = Now();
     RememberPeer(own_.addressText, own_.port);
-    QueueToServer(MakeTextLines("?HostName." + LocalHostName()));
     host_.SharingChanged();
 }
 

@@ -127,6 +127,15 @@ public:
     // --- exchange (NetExchange.cpp) ---
     void ServerStep();
     void ExchangeStep();
+    // One complete message from a peer of this serving board, or from this board's server, as the
+    // receive steps hand it over (a caller with messages from elsewhere, such as the fuzz target,
+    // may do the same); what it carries is applied at the end of the next exchange step.  True
+    // when the peer is to be dropped.
+    bool HandlePeerMessage(TNetClientData& peer, const TNetBuffer& message);
+    void HandleServerMessage(const std::vector<std::uint8_t>& message);
+    // The hidden recorders that send this board's changes and apply the received ones, unless they
+    // are there.
+    void CreateRecorders();
     // Stream names asked of the server after a whole board; answered ones begin with "*".
     std::vector<std::string>& RequestedStreams() { return requested_; }
 
@@ -233,7 +242,6 @@ private:
     void TryNextPort();
     void StartConnecting();
     void ClientConnected();
-    void CreateRecorders();
     void DestroyRecorders();
     // What one round of a leave wait found: something still to send, nothing left, or the link
     // to wait on is gone.
@@ -255,8 +263,21 @@ private:
     void ReceivePeer(TNetClientData& peer);
     void HandleProofAnswer(TNetClientData& peer, const std::vector<std::uint8_t>& message);
     void HandleUnprovenMessage(TNetClientData& peer, const std::vector<std::uint8_t>& message);
-    bool HandlePeerMessage(TNetClientData& peer, const TNetBuffer& message);
-    void HandleServerMessage(const std::vector<std::uint8_t>& message);
+    // An unproven peer's command longer than the proof, stopped after its first 8 bytes.
+    void HandleHeldCommand(TNetClientData& peer);
+    // The question a page or board pushed (or a page asked for) puts to the user; empty for none.
+    static std::string PushQuestion(const std::string& from, const std::vector<std::uint8_t>& message);
+    // Whether a question for what `peer` asks may be shown now (none open; a peer that did not
+    // prove the code at most once a minute, counted from the last question it caused).
+    bool MayAsk(const TNetClientData* peer);
+    void Agreed(TNetClientData& peer);
+    // The oldest unproven connection of the address, or of all, goes when its cap is reached.
+    void MakeRoomForUnproven(const std::string& address);
+    std::int64_t ProofDeadlineMs() const;
+    // A line about what a machine sent into the program's log (standard error), at most a few a
+    // minute per machine.
+    void NetLog(const std::string& address, const std::string& text);
+    void ForgetOldMachines();
     void HandlePushCommand(TNetClientData* peer, const std::vector<std::uint8_t>& message);
     void ClientReceive();
     void ClientSend();
@@ -339,6 +360,10 @@ private:
     std::map<std::string, TFailures> failures_;
     std::vector<std::pair<std::string, std::int32_t>> knownPeers_;
     bool asking_ = false;
+    // When a question was last put to the user for each machine that did not prove the code.
+    std::map<std::string, std::int64_t> askedUnproven_;
+    // Lines logged per machine in the current minute: (minute start, lines).
+    std::map<std::string, std::pair<std::int64_t, std::int32_t>> logged_;
 
     // Received, waiting for the end of the exchange step.
     struct TReceivedEvent {

@@ -8,40 +8,53 @@ namespace {
 
 // How much the body buffer grows at most per read: what one socket call moves.
 constexpr std::int32_t kGrowStep = platform::kSockChunk;
+// A command's header, letter, byte 5 and the two zero bytes after it.
+constexpr std::int32_t kCommandHead = 8;
 
 }  // namespace
 
 void TFrameReader::Reset() {
     headerBytes_ = 0;
     expected_ = 0;
+    admitted_ = false;
     body_.clear();
     body_.shrink_to_fit();
 }
 
 TFrameReader::TResult TFrameReader::Step(platform::TSocket socket, std::vector<std::uint8_t>& message,
-                                         bool& moved) {
-    for (;;) {
+                                         bool& moved, std::int64_t budget) {
+    for (std::int64_t read = 0;;) {
+        if (read >= budget) return TResult::Idle;
         if (headerBytes_ < 4) {
             const std::int32_t n = platform::SockReceive(socket, header_ + headerBytes_, 4 - headerBytes_);
             if (n == 0) return TResult::Idle;
             if (n < 0) return TResult::Closed;
             moved = true;
+            read += n;
             headerBytes_ += n;
             if (headerBytes_ < 4) continue;
             const std::uint32_t header = ReadWord(header_);
             if (!FrameHeaderAcceptable(header)) return TResult::Malformed;
             expected_ = FrameLength(header);
             body_.assign(header_, header_ + 4);
+            if (limit_ > 0 && expected_ > limit_ && FrameKind(header) != NetCommand)
+                return TResult::Oversized;
         }
         const auto have = static_cast<std::int32_t>(body_.size());
+        // Past the limit a command is read only as far as its letter and byte 5 until admitted.
+        const bool held =
+            limit_ > 0 && expected_ > limit_ && !admitted_ && FrameKind(ReadWord(header_)) == NetCommand;
+        if (held && have == kCommandHead) return TResult::Held;
         if (have < expected_) {
-            const std::int32_t want = std::min(expected_ - have, kGrowStep);
+            std::int32_t want = std::min(expected_ - have, kGrowStep);
+            if (held) want = std::min(want, kCommandHead - have);
             body_.resize(static_cast<std::size_t>(have + want));
             const std::int32_t n = platform::SockReceive(socket, body_.data() + have, want);
             body_.resize(static_cast<std::size_t>(have + std::max(n, 0)));
             if (n == 0) return TResult::Idle;
             if (n < 0) return TResult::Closed;
             moved = true;
+            read += n;
             // A command's letter decides how long it may be.
             if (FrameKind(ReadWord(body_.data())) == NetCommand && have < 5 && body_.size() >= 5 &&
                 !CommandLengthAcceptable(body_.data(), expected_))
@@ -52,6 +65,7 @@ TFrameReader::TResult TFrameReader::Step(platform::TSocket socket, std::vector<s
         body_.clear();
         headerBytes_ = 0;
         expected_ = 0;
+        admitted_ = false;
         return TResult::Message;
     }
 }

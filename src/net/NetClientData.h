@@ -3,6 +3,7 @@
 // puts its messages together and the queue it sends from.  TFrameReader is shared with the
 // client's own link to its server.
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -19,16 +20,32 @@ namespace tallisk {
 // arrive (a peer that announces a large message and sends little never makes it allocate much).
 class TFrameReader {
 public:
-    enum class TResult { Idle, Message, Closed, Malformed };
+    // `Held`: a command longer than the limit stopped after its first 8 bytes (its letter and
+    // byte 5), waiting for `Admit` or for the connection to be dropped.  `Oversized`: any other
+    // message longer than the limit, refused before its body was read.
+    enum class TResult { Idle, Message, Closed, Malformed, Held, Oversized };
     // Reads until a message is complete or nothing more is there now; a complete message is moved
     // into `message`.  `moved` tells whether any byte arrived.
-    TResult Step(platform::TSocket socket, std::vector<std::uint8_t>& message, bool& moved);
+    // At most `budget` bytes are read in one call; the rest waits in the socket.
+    TResult Step(platform::TSocket socket, std::vector<std::uint8_t>& message, bool& moved,
+                 std::int64_t budget = INT64_MAX);
     void Reset();
+    // The longest message read without asking (0: only each kind's own cap).
+    void SetLimit(std::int32_t bytes) { limit_ = bytes; }
+    // The held command's first 8 bytes, and its announced length.
+    const std::vector<std::uint8_t>& Head() const { return body_; }
+    std::int32_t Announced() const { return expected_; }
+    // The held command is read to its end after all.
+    void Admit() { admitted_ = true; }
+    // A message is partly read.
+    bool InMessage() const { return headerBytes_ > 0; }
 
 private:
     std::uint8_t header_[4] = {};
     std::int32_t headerBytes_ = 0;
     std::int32_t expected_ = 0;
+    std::int32_t limit_ = 0;
+    bool admitted_ = false;
     std::vector<std::uint8_t> body_;
 };
 
@@ -78,6 +95,11 @@ public:
     bool connected = true;
     // The peer answered the join challenge: it may receive the board and change it.
     bool proven = false;
+    // The user agreed to what this peer asked without proving the code (a page it sends or asks
+    // for): it is not dropped for its missing proof while that is carried out.
+    bool agreed = false;
+    // The user said yes to the page or board being read now, before it was read.
+    bool pushAgreed = false;
     // The peer is sent its last messages and then dropped (a refusal, a quit).
     bool closing = false;
     bool dialledByUs = false;

@@ -1,7 +1,9 @@
 // The moving part of the sharing: each tick the server accepts, reads, relays and answers its
 // peers, and each side sends its own changes and applies what arrived.
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "board/BoardSettings.h"
 #include "common/MsgBox.h"
@@ -18,6 +20,19 @@ namespace tallisk {
 namespace {
 
 constexpr std::size_t kMaxPeers = 2047;
+// Connections that have not proved the code: a few per machine and some in all, the oldest giving
+// way to a new one, so that strangers can never fill the table and a pupil always gets in.  They
+// go when they have not proved it by the silence limit, at most 10 s.
+constexpr std::size_t kUnprovenPerAddress = 4;
+constexpr std::size_t kUnprovenInAll = 64;
+constexpr std::int64_t kProofDeadlineMaxMs = 10000;
+// A machine that did not prove the code puts a question on the screen at most once a minute.
+constexpr std::int64_t kUnprovenQuestionMs = 60000;
+// What one peer's reading handles in a step; the rest stays in the socket for the next step.
+constexpr std::int32_t kPeerStepMessages = 256;
+constexpr std::int64_t kPeerStepBytes = std::int64_t{1} << 20;
+constexpr std::int32_t kLogLinesPerMinute = 5;
+constexpr std::size_t kRememberedMachines = 1024;
 constexpr std::int32_t kProofFailuresBeforeLock = 5;
 constexpr std::int64_t kProofLockMs = 60000;
 constexpr std::int64_t kPhaseStepMs = 200;
@@ -101,6 +116,7 @@ void TNetF::AcceptPeer() {
         platform::SockClose(s);
         return;
     }
+    MakeRoomForUnproven(address);
     auto slot = std::find(peers_.begin(), peers_.end(), nullptr);
     if (slot == peers_.end()) {
         if (peers_.size() >= kMaxPeers) {
@@ -119,6 +135,64 @@ void TNetF::AcceptPeer() {
     *slot = std::move(peer);
 }
 
+void TNetF::MakeRoomForUnproven(const std::string& address) {
+    for (const bool sameAddress : {true, false}) {
+        std::size_t count = 0, oldest = peers_.size();
+        for (std::size_t i = 0; i < peers_.size(); ++i) {
+            const auto& p = peers_[i];
+            if (!p || p->proven || p->agreed || (sameAddress && p->address != address)) continue;
+            ++count;
+            if (oldest == peers_.size() || p->created < peers_[oldest]->created) oldest = i;
+        }
+        if (count >= (sameAddress ? kUnprovenPerAddress : kUnprovenInAll)) DropPeer(oldest);
+    }
+}
+
+std::int64_t TNetF::ProofDeadlineMs() const {
+    return std::min(std::int64_t{TimeoutSeconds()} * 2000, kProofDeadlineMaxMs);
+}
+
+bool TNetF::MayAsk(const TNetClientData* peer) {
+    if (asking_) return false;
+    if (!peer || peer->proven) return true;
+    const std::int64_t now = Now();
+    const auto it = askedUnproven_.find(peer->address);
+    if (it != askedUnproven_.end() && now - it->second < kUnprovenQuestionMs) {
+        NetLog(peer->address, "asked again within a minute without the join code; not shown");
+        return false;
+    }
+    ForgetOldMachines();
+    askedUnproven_[peer->address] = now;
+    return true;
+}
+
+void TNetF::ForgetOldMachines() {
+    const std::int64_t now = Now();
+    // Machines heard from long ago are forgotten, so that many of them cannot grow the tables.
+    if (askedUnproven_.size() >= kRememberedMachines)
+        std::erase_if(askedUnproven_, [&](const auto& e) { return now - e.second > kUnprovenQuestionMs; });
+    if (logged_.size() >= kRememberedMachines)
+        std::erase_if(logged_, [&](const auto& e) { return now - e.second.first > kUnprovenQuestionMs; });
+}
+
+void TNetF::NetLog(const std::string& address, const std::string& text) {
+    ForgetOldMachines();
+    const std::int64_t now = Now();
+    auto& [start, lines] = logged_[address];
+    if (now - start > kUnprovenQuestionMs) {
+        start = now;
+        lines = 0;
+    }
+    if (++lines > kLogLinesPerMinute) return;
+    std::fprintf(stderr, "tallisk: sharing: %s %s\n", address.c_str(), text.c_str());
+}
+
+void TNetF::Agreed(TNetClientData& peer) {
+    peer.agreed = true;
+    // A machine the user said yes to may ask again.
+    askedUnproven_.erase(peer.address);
+}
+
 void TNetF::DropPeer(std::size_t slot) {
     if (slot < peers_.size()) peers_[slot].reset();
     while (!peers_.empty() && !peers_.back()) peers_.pop_back();
@@ -126,20 +200,34 @@ void TNetF::DropPeer(std::size_t slot) {
 
 void TNetF::ReceivePeer(TNetClientData& peer) {
     std::vector<std::uint8_t> message;
-    for (;;) {
+    std::int32_t messages = 0;
+    std::int64_t bytes = 0;
+    while (messages < kPeerStepMessages && bytes < kPeerStepBytes) {
         bool moved = false;
-        const TFrameReader::TResult r = peer.reader.Step(peer.socket, message, moved);
+        // Before the proof nothing longer than the proof's answer is read unasked.
+        peer.reader.SetLimit(peer.proven ? 0 : kJoinAnswerBytes);
+        const TFrameReader::TResult r = peer.reader.Step(peer.socket, message, moved, kPeerStepBytes - bytes);
         if (moved) {
             receivedActivity_ = true;
             peer.lastReceive = Now();
         }
         if (r == TFrameReader::TResult::Idle) break;
+        if (r == TFrameReader::TResult::Held) {
+            HandleHeldCommand(peer);
+            if (!peer.connected) return;
+            continue;
+        }
         if (r != TFrameReader::TResult::Message) {
+            if (r == TFrameReader::TResult::Oversized)
+                NetLog(peer.address, "sent a message of " + std::to_string(peer.reader.Announced()) +
+                                         " bytes without the join code; connection closed");
             peer.connected = false;
             return;
         }
         const std::int32_t kind = KindOf(message);
         const auto length = static_cast<std::int32_t>(message.size());
+        ++messages;
+        bytes += length;
         if (kind == NetCommand && length == 4) {
             peer.connected = false;
             return;
@@ -168,6 +256,10 @@ void TNetF::ReceivePeer(TNetClientData& peer) {
         }
         if (state_ != ShareServing) return;
     }
+    if (!peer.proven && !peer.agreed && Now() - peer.created > ProofDeadlineMs()) {
+        peer.connected = false;
+        return;
+    }
     // A peer silent for long: a newer connection from the same machine replaces it.
     if (Now() - peer.lastReceive > std::int64_t{TimeoutSeconds()} * 2000) {
         const bool twin = std::any_of(peers_.begin(), peers_.end(), [&](const auto& p) {
@@ -189,15 +281,45 @@ void TNetF::HandleUnprovenMessage(TNetClientData& peer, const std::vector<std::u
                 return;
             case 'P':
             case 'S':
+                HandlePushCommand(&peer, message);
+                // A page or board pushed without the code ends the connection, as with a peer.
+                peer.closing = true;
+                return;
             case 'R':
                 HandlePushCommand(&peer, message);
+                if (!peer.agreed) peer.closing = true;
                 return;
             default:
                 return;
         }
     }
-    if (kind == 2 || kind > NetChangeEvent) ReportUnknownKind(kind);
+    // Strangers do not open the message window: what they send that nobody sends goes to the log.
+    if (kind == 2 || kind > NetChangeEvent)
+        NetLog(peer.address,
+               "sent the unknown message kind " + std::to_string(kind) + " without the join code");
     // Anything else of an unproven peer is neither applied nor relayed.
+}
+
+void TNetF::HandleHeldCommand(TNetClientData& peer) {
+    const std::vector<std::uint8_t>& head = peer.reader.Head();
+    const char letter = LetterOf(head);
+    const std::string question = (letter == 'P' || letter == 'S') ? PushQuestion(peer.address, head) : "";
+    // Only a page or board pushed to this board is longer than the proof; the user decides before
+    // any of it is held.
+    if (question.empty() || !MayAsk(&peer)) {
+        peer.connected = false;
+        return;
+    }
+    asking_ = true;
+    const bool yes = AskYesNoDefaultNo(question);
+    asking_ = false;
+    if (!yes) {
+        peer.connected = false;
+        return;
+    }
+    Agreed(peer);
+    peer.pushAgreed = true;
+    peer.reader.Admit();
 }
 
 void TNetF::HandleProofAnswer(TNetClientData& peer, const std::vector<std::uint8_t>& message) {
@@ -291,30 +413,32 @@ void TNetF::ReportUnknownKind(std::int32_t kind) {
     MessageLines().QueueMessageLine("ﾈｯﾄﾜｰｸ通信ｴﾗｰ(受信コマンド不明)が発生しました。" + std::to_string(kind));
 }
 
+std::string TNetF::PushQuestion(const std::string& from, const std::vector<std::uint8_t>& message) {
+    const char letter = LetterOf(message);
+    if (letter == 'R') return from + " が表示中のページを要求しています。ページを送信しますか？";
+    if (letter == 'P' || (letter == 'S' && message.size() > 5 && message[5] == 'P'))
+        return from + " からページが送られてきました。現在のページの後に追加しますか？";
+    if (letter == 'S' && message.size() > 5 && message[5] == 'O')
+        return from + " からボードが送られてきました。開いているボードを置き換えますか？";
+    return {};
+}
+
 void TNetF::HandlePushCommand(TNetClientData* peer, const std::vector<std::uint8_t>& message) {
     const char letter = LetterOf(message);
     const bool proven = peer && peer->proven;
-    const std::string from = peer ? peer->address : std::string("?");
-    if (asking_) return;
-    std::string question;
-    if (letter == 'R')
-        question = from + " が表示中のページを要求しています。ページを送信しますか？";
-    else if (letter == 'P')
-        question = from + " からページが送られてきました。現在のページの後に追加しますか？";
-    else if (letter == 'S' && message.size() > 5 && message[5] == 'O')
-        question = from + " からボードが送られてきました。開いているボードを置き換えますか？";
-    else if (letter == 'S' && message.size() > 5 && message[5] == 'P')
-        question = from + " からページが送られてきました。現在のページの後に追加しますか？";
-    else
-        return;
+    const std::string question = PushQuestion(peer ? peer->address : std::string("?"), message);
+    if (question.empty()) return;
     // What a machine that did not prove the code asks, and a whole board replacing ours, needs
-    // the user's yes.
+    // the user's yes (given already when it was asked before the board was read).
     const bool replace = letter == 'S' && message[5] == 'O';
-    if (!proven || replace) {
+    const bool answered = peer && std::exchange(peer->pushAgreed, false);
+    if ((!proven || replace) && !answered) {
+        if (!MayAsk(peer)) return;
         asking_ = true;
         const bool yes = AskYesNoDefaultNo(question);
         asking_ = false;
         if (!yes) return;
+        if (peer && !proven) Agreed(*peer);
     }
     TNetTransfer transfer(*this);
     if (letter == 'R') {
@@ -384,8 +508,11 @@ void TNetF::HandleServerMessage(const std::vector<std::uint8_t>& message) {
             } else if (length < 5 || LetterOf(message) == 'Q') {
                 CloseConnections();
             } else if (LetterOf(message) == 'N') {
-                if (const std::optional<TJoinChallenge> c = ParseJoinChallenge(message.data(), length))
+                if (const std::optional<TJoinChallenge> c = ParseJoinChallenge(message.data(), length)) {
                     QueueToServer(MakeJoinAnswer(JoinKeyFor(clientCode_, c->salt), c->nonce));
+                    // The server reads nothing longer than the answer before it, nor keeps it.
+                    QueueToServer(MakeTextLines("?HostName." + LocalHostName()));
+                }
             }
             return;
         case NetRefusal:

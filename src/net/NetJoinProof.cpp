@@ -12,6 +12,7 @@ namespace tallisk {
 namespace {
 
 constexpr std::size_t kMacBytes = 32;
+static_assert(kJoinAnswerBytes == 8 + 16 + kMacBytes);
 constexpr std::size_t kMaxSalt = 64;
 constexpr char kChallenge = 'N', kAnswer = 'A';
 
@@ -96,7 +97,7 @@ std::vector<std::uint8_t> MakeJoinAnswer(const std::string& key, const TJoinNonc
 
 bool CheckJoinAnswer(const std::string& key, const TJoinNonce& serverNonce, const std::uint8_t* message,
                      std::int32_t length) {
-    if (length != 8 + 16 + static_cast<std::int32_t>(kMacBytes) || message[4] != kAnswer) return false;
+    if (length != kJoinAnswerBytes || message[4] != kAnswer) return false;
     TJoinNonce client{};
     std::memcpy(client.data(), message + 8, 16);
     const std::array<std::uint8_t, kMacBytes> expected = Mac(key, serverNonce, client);

@@ -14,6 +14,10 @@ namespace tallisk {
 
 using TJoinNonce = std::array<std::uint8_t, 16>;
 
+// The answer's length: header, letter, the joining board's nonce and the MAC.  No message of a
+// connection that has not proved the code needs to be longer.
+constexpr std::int32_t kJoinAnswerBytes = 8 + 16 + 32;
+
 struct TJoinSecret {
     std::string salt;
     std::string key;

@@ -70,8 +70,13 @@ IntRect TNetF::PointerViewRect(std::int32_t x, std::int32_t y, const TImg* marke
     IntRect view{};
     double zx = 0, zy = 0;
     if (!ViewZoom(view, zx, zy)) return {};
-    const auto cx = static_cast<std::int32_t>(std::lround((x + board_->Width / 2 - view.left) * zx));
-    const auto cy = static_cast<std::int32_t>(std::lround((board_->Height / 2 - y - view.top) * zy));
+    // A peer's position may lie anywhere in 32 bits: the sums are taken in doubles and the centre
+    // kept well inside the integers the rectangle is made of.
+    const auto toView = [](double v) {
+        return static_cast<std::int32_t>(std::clamp(std::round(v), -1e6, 1e6));
+    };
+    const std::int32_t cx = toView((static_cast<double>(x) + board_->Width / 2 - view.left) * zx);
+    const std::int32_t cy = toView((static_cast<double>(board_->Height / 2) - y - view.top) * zy);
     const std::int32_t w = marker ? marker->Width : kMarkerSize, h = marker ? marker->Height : kMarkerSize;
     return {cx - w / 2 - 1, cy - h / 2 - 1, cx - w / 2 + w + 1, cy - h / 2 + h + 1};
 }

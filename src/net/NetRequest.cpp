@@ -112,9 +112,12 @@ void TNetF::RedialSilentPeer() {
 
 void TNetF::HandleConnectionRequest(TNetClientData& peer, const std::vector<std::uint8_t>& message) {
     // A board that is leaving its role takes no request: its peers are being told that it goes.
-    if ((state_ != ShareServing && state_ != ShareClientOnRequest) || asking_ || leaving_ ||
-        message.size() < 16)
+    if ((state_ != ShareServing && state_ != ShareClientOnRequest) || leaving_ || message.size() < 16) return;
+    // A machine that did not prove the code asks this at most once a minute.
+    if (!MayAsk(&peer)) {
+        if (!peer.proven) peer.connected = false;
         return;
+    }
     // Joining replaces this board's contents with the other board's: only the user decides.
     asking_ = true;
     const bool yes = AskYesNoDefaultNo(peer.address +
@@ -154,6 +157,8 @@ void TNetF::AcceptConnectionRequest() {
     const platform::TSocket socket = peer.socket;
     peer.socket = platform::NoSocket;
     clientReader_ = peer.reader;
+    // What the requester sends from now on is its board: no limit of a stranger's connection.
+    clientReader_.SetLimit(0);
     own_.addressText = peer.address;
     own_.port = request.port;
     peers_.clear();

@@ -1,6 +1,7 @@
 #include "net/NetTransfer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "board/QzExe.h"
@@ -58,6 +59,14 @@ TObj* PartOfStream(TObj& board, const std::string& name) {
 
 bool TakesUpdateBlock(const TObj& part) {
     return part.Kind == KindText || part.Kind == KindWmf || part.Kind == KindExe;
+}
+
+// A pointer position "x,y": two decimal integers that fit in 32 bits, else nothing.
+bool ReadPointerPosition(std::string_view text, std::int32_t& x, std::int32_t& y) {
+    const char* end = text.data() + text.size();
+    const auto first = std::from_chars(text.data(), end, x);
+    if (first.ec != std::errc() || first.ptr == end || *first.ptr != ',') return false;
+    return std::from_chars(first.ptr + 1, end, y).ec == std::errc();
 }
 
 }  // namespace
@@ -308,7 +317,7 @@ void TNetTransfer::ApplyReceivedEvents() {
         }
         if (StartsWith(e.line, "@m=")) {
             std::int32_t x = 0, y = 0;
-            if (std::sscanf(e.line.c_str() + 3, "%d,%d", &x, &y) == 2)
+            if (ReadPointerPosition(std::string_view(e.line).substr(3), x, y))
                 net_.ApplyRemotePointer(x, y, e.holder.get());
             continue;
         }
@@ -353,8 +362,9 @@ void TNetTransfer::ApplyZoom(TRecObjData& recorder, const std::string& numbers) 
     double v[5] = {0, 0, 1, 1, 0};
     const int n = std::sscanf(numbers.c_str(), "%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3], &v[4]);
     if (n < 4) return;
+    // The run speed goes up to 500 percent; a peer's larger number (or infinity) is that much.
     if (n == 5 && v[4] > 0 && SimMainF)
-        SimMainF->SetSpeed(static_cast<std::int32_t>(v[4]), net_.ReceiveRecorder());
+        SimMainF->SetSpeed(static_cast<std::int32_t>(std::min(v[4], 500.0)), net_.ReceiveRecorder());
     if (!net_.pageHold_) ApplyViewRect(recorder, {v[0], v[1], v[2], v[3]});
 }
 

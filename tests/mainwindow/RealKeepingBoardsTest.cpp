@@ -1,14 +1,17 @@
-// The real program under its own X server: a teacher's changed board is never lost unasked, however
-// the program is told to end, and a failed save keeps both the board on the screen and the file.
+// The real program under its own X server: a teacher's changed board is never lost, however the
+// program is told to end, and a failed save keeps both the board on the screen and the file.
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <signal.h>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QThread>
+#include <algorithm>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -45,54 +48,70 @@ protected:
     }
 };
 
-// A desktop that logs out asks the program to end with SIGTERM.  The program asks as its window's
-// close does; each answer does what it says, and before an answer nothing has ended.
-TEST_F(RealKeepingBoardsTest, AskedToEndFromOutsideTheProgramAsksWhetherToSaveTheChangedBoard) {
+// A desktop that logs out or a shutdown asks the program to end with SIGTERM (the end of the
+// session or terminal it ran in with SIGHUP), and kills it soon after.  Nobody is there to answer:
+// the program ends within two seconds, a changed board kept as a copy in the dated folder under
+// the recordings folder, the teacher's own file untouched, and the next start says where the copy is.
+TEST_F(RealKeepingBoardsTest, AskedToEndFromOutsideTheProgramEndsAtOnceKeepingTheChangedBoardBesideItsFile) {
     const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
     const QByteArray before = Bytes(path);
     ASSERT_FALSE(before.isEmpty());
-    struct Case {
-        const char* answer;  // the key pressed in the question
-        bool saved;          // whether the stroke is in the file afterwards
+    const QString kept = QString::fromStdString(env_.Folder() + "/documents/Tallisk/記録");
+    const auto copies = [&] {
+        QStringList found;
+        QDirIterator it(kept, {"*.jpeg"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) found << it.next();
+        return found;
     };
-    for (const Case c : {Case{"Return", true}, Case{"Tab Return", false}}) {
-        SCOPED_TRACE(c.answer);
-        ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
-        {
-            QFile file(QString::fromStdString(path));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write(before), before.size());
+    // The start after an end on request says where the copy went, once; its box is answered.
+    QString told;
+    const auto start = [&](test::ProgramWindow& shown) {
+        ASSERT_NO_FATAL_FAILURE(StartProgram(shown.program, {QString::fromStdString(path)}));
+        if (!told.isEmpty()) {
+            const std::string box = AwaitWindow("^情報$", 15000);
+            ASSERT_FALSE(box.empty()) << "the start did not say where the changed board went";
+            KeepScreenshot("kept-board-told.png");
+            ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
         }
+        ASSERT_NO_FATAL_FAILURE(
+            AwaitProgramWindow(shown.window, shown.x, shown.y, shown.width, shown.height));
+        TImg screen(1, 1);
+        ASSERT_TRUE(AwaitButtons(screen, shown.x, shown.y, shown.width, shown.height));
+    };
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
         test::ProgramWindow shown;
-        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
-        const QString id = QString::fromStdString(shown.window);
-        ASSERT_TRUE(Drag(id, shown.width / 5, shown.width * 3 / 5, shown.height / 4));
+        ASSERT_NO_FATAL_FAILURE(start(shown));
+        QDir(kept).removeRecursively();
+        ASSERT_TRUE(Drag(QString::fromStdString(shown.window), shown.width / 5, shown.width * 3 / 5,
+                         shown.height / 4));
         QThread::msleep(300);
 
-        ::kill(static_cast<pid_t>(shown.program.processId()), SIGTERM);
-        const std::string question = AwaitWindow("^終了$", 10000);
-        ASSERT_FALSE(question.empty())
-            << "the program ended on SIGTERM without asking about the changed board";
-        EXPECT_EQ(shown.program.state(), QProcess::Running);
-        // Asked again while the question is open (a desktop that repeats its request): still the
-        // one question, and its answer ends the program.
-        ::kill(static_cast<pid_t>(shown.program.processId()), SIGTERM);
-        QThread::msleep(500);
-        const auto questions = Xdotool({"search", "--onlyvisible", "--name", "^終了$"});
-        ASSERT_TRUE(questions.has_value());
-        EXPECT_EQ(std::count(questions->begin(), questions->end(), '\n'), 1) << "a second question was stacked";
-        QStringList keys = {"windowfocus", "--sync", QString::fromStdString(question), "key"};
-        keys << QString(c.answer).split(' ');
-        ASSERT_TRUE(Xdotool(keys).has_value());
-        ASSERT_TRUE(shown.program.waitForFinished(15000)) << "the answer did not end the program";
-        EXPECT_EQ(shown.program.exitCode(), 0);
-
-        if (c.saved) {
-            EXPECT_GT(SavedInk(path, shown), 0) << "saving at the end did not keep the stroke";
-        } else {
-            EXPECT_EQ(Bytes(path), before) << "ending without saving changed the file";
-        }
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(static_cast<pid_t>(shown.program.processId()), signal);
+        ASSERT_TRUE(shown.program.waitForFinished(2000)) << "still running 2 s after the signal";
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(Bytes(path), before) << "the teacher's file was written without asking";
+        const QStringList found = copies();
+        ASSERT_EQ(found.size(), 1) << "no copy of the changed board was kept";
+        EXPECT_TRUE(
+            found[0].contains(QRegularExpression("/記録/[0-9]{4}年[0-9]{2}月[0-9]{2}日\\(.\\)/lesson ")))
+            << found[0].toStdString();
+        EXPECT_GT(SavedInk(found[0].toStdString(), shown), 0) << "the kept copy lacks the stroke";
+        told = found[0];
     }
+
+    // A board left unchanged ends at once and keeps nothing; the next start tells nothing more.
+    test::ProgramWindow unchanged;
+    ASSERT_NO_FATAL_FAILURE(start(unchanged));
+    ::kill(static_cast<pid_t>(unchanged.program.processId()), SIGTERM);
+    ASSERT_TRUE(unchanged.program.waitForFinished(2000));
+    EXPECT_EQ(copies(), QStringList{told});
+    test::ProgramWindow last;
+    told.clear();
+    ASSERT_NO_FATAL_FAILURE(start(last));
+    EXPECT_TRUE(AwaitWindow("^情報$", 500).empty());
 }
 
 // A board file cut short on the disk (a copy that stopped half-way, a full memory stick) still

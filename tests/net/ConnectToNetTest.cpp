@@ -245,6 +245,39 @@ TEST_F(ScriptFetchTest, FailuresAndOtherSchemesShowTheErrorLine) {
     }
 }
 
+TEST_F(ScriptFetchTest, ABoardFromAnotherMachineFetchesOnlyWhatTheUserAllowedPerSite) {
+    server.Route("/page", {200, "", "page"});
+    bool fromPeer = true;
+    http.BoardFromPeer = [&] { return fromPeer; };
+    // "No" (the default): nothing is fetched, the part shows the failure, and the site is not
+    // asked about again on this board.
+    http.ScriptHttpGet(*text, server.Url("/page"), {});
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_EQ(ui.boxes.Shown()[0].defaultResult, platform::mrNo);
+    EXPECT_NE(ui.boxes.Shown()[0].text.find(server.Url("/page")), std::string::npos);
+    EXPECT_EQ(text->DataList, std::vector<std::string>{"HTTPGet Error."});
+    http.ScriptHttpGet(*text, server.Url("/other"), {});
+    EXPECT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_FALSE(http.WaitForResult(200));
+    EXPECT_EQ(server.Requests(), 0);
+    // Another board asks again; "Yes" fetches.
+    board = std::make_unique<TObj>(nullptr, "board2", KindControl, 0);
+    text = new TObj(board.get(), "text", KindControl, 0);
+    ui.boxes.Answer(platform::mrYes);
+    http.ScriptHttpGet(*text, server.Url("/page"), {});
+    Apply();
+    EXPECT_EQ(ui.boxes.Shown().size(), 2u);
+    EXPECT_EQ(text->DataList, std::vector<std::string>{"page"});
+    // A board of this machine's own fetches unasked.
+    fromPeer = false;
+    board = std::make_unique<TObj>(nullptr, "board3", KindControl, 0);
+    text = new TObj(board.get(), "text", KindControl, 0);
+    http.ScriptHttpGet(*text, server.Url("/page"), {});
+    Apply();
+    EXPECT_EQ(ui.boxes.Shown().size(), 2u);
+    EXPECT_EQ(server.Requests(), 2);
+}
+
 TEST_F(ScriptFetchTest, APartDeletedBeforeItsPageArrivesIsNotTouched) {
     server.Route("/page", {200, "", "page"});
     TObj* other = new TObj(board.get(), "other", KindControl, 0);

@@ -78,6 +78,8 @@ TEST_F(JobsTest, AConnectionRequestDialsTheDefaultPortsInTurnAndJoinsOnlyWithThe
     ASSERT_TRUE(Serve(asked));
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "no");
+        // A machine that did not prove the code asks at most once a minute.
+        if (yes) ui.clock.Advance(60000);
         ui.boxes.Clear();
         ui.boxes.Answer(yes ? platform::mrYes : platform::mrNo);
         sender.Use();

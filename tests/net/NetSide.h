@@ -35,7 +35,9 @@ inline std::int32_t FreeNetPort(std::int32_t from) {
 
 // A connection that speaks the protocol by hand.
 struct RawPeer {
-    explicit RawPeer(std::int32_t port) { sock.SockConnect("127.0.0.1", port); }
+    explicit RawPeer(std::int32_t port, const std::string& from = {}) {
+        sock.SockConnect("127.0.0.1", port, from);
+    }
     void Send(const std::vector<std::uint8_t>& m) {
         std::size_t at = 0;
         for (int i = 0; i < 100000 && at < m.size(); ++i) {

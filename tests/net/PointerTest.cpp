@@ -3,12 +3,16 @@
 // send the look of its marker as a board.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "NetEnv.h"
+#include "board/QzExe.h"
 #include "container/MemoryStream.h"
 #include "imaging/Image.h"
 #include "kinds/Kinds.h"
 #include "recording/RecCapture.h"
 #include "recording/RecObjData.h"
+#include "run/SimMain.h"
 
 namespace tallisk::test {
 namespace {
@@ -159,6 +163,36 @@ TEST_F(PointerTest, AMachineGivesItsOwnMarkerTheLookOfABoardAndNoOtherMachines) 
     ASSERT_TRUE(TickUntil([&] { return !MarkerOf(client, 1)->marker; }, client));
     EXPECT_EQ(client.Net().RemotePointers().size(), 1u);
     platform::SockClose(link);
+}
+
+TEST_F(PointerTest, NumbersFromAPeerFarOutsideTheBoardStayInRange) {
+    // The board as the window shows it: its whole area in a view of its own size.
+    TQzExeDM tools;
+    tools.Board = &server.board;
+    tools.ViewImage = std::make_unique<TImg>(400, 300);
+    tools.ViewRect = {0, 0, 400, 300};
+    TSimMainF run;
+    ASSERT_TRUE(Serve(server));
+    std::vector<std::uint8_t> board;
+    auto raw = ProvenPeer(server, board);
+    ASSERT_TRUE(raw);
+    const std::int32_t machine =
+        ParseWholeBoard(board.data(), static_cast<std::int32_t>(board.size()))->machine;
+    const auto page = static_cast<std::uint32_t>(server.board.GetPageId(server.board.CurPage));
+    // A pointer far below the board: its marker lies below the view, not wrapped above it.
+    raw->Send(MakeChangeEvent(page, machine, "@m=5," + std::to_string(INT_MIN + 5) + ";"));
+    ASSERT_TRUE(TickUntil([&] { return MarkerOf(server, machine + 1) != nullptr; }, server));
+    const IntRect drawn = MarkerOf(server, machine + 1)->drawn;
+    EXPECT_GT(drawn.top, 300);
+    EXPECT_LT(drawn.top, drawn.bottom);
+    // A number beyond 32 bits moves nothing.
+    raw->Send(MakeChangeEvent(page, machine, "@m=7,99999999999;"));
+    TickTimes(20, server);
+    EXPECT_EQ(MarkerOf(server, machine + 1)->x, 5);
+    // A run speed beyond every number is the highest speed.
+    raw->Send(MakeChangeEvent(kNetNoSubIndex, machine, "+zoom=0,0,1,1,1e300"));
+    ASSERT_TRUE(TickUntil([&] { return run.RequestedSpeed != 100; }, server));
+    EXPECT_EQ(run.RequestedSpeed, 500);
 }
 
 }  // namespace

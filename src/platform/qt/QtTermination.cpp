@@ -22,11 +22,13 @@ void OnTerminate(int) {
     errno = saved;
 }
 
+constexpr int kWatched[] = {SIGTERM, SIGHUP};
+
 void RestoreDefault() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : kWatched) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -53,7 +55,7 @@ void WatchTerminationRequests(QObject* owner, std::function<void()> onRequest) {
     action.sa_handler = OnTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : kWatched) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace tallisk::platform
