@@ -155,6 +155,8 @@ bool TAvMovieReading::Run(std::int32_t frameWidth, std::int32_t frameHeight, std
     // Both are made from the stream's first format up front, so that a file neither can take fails
     // before anything is read; frames of another format get their own below.
     if (wantVideo) {
+        // libswscale asserts on a format it does not know, such as none at all.
+        if (!sws_isSupportedInput(h_->video->pix_fmt)) return false;
         scale.reset(sws_getContext(facts.Width, facts.Height, h_->video->pix_fmt, frameWidth, frameHeight,
                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scale || !pixels) return false;
@@ -187,6 +189,10 @@ bool TAvMovieReading::Run(std::int32_t frameWidth, std::int32_t frameHeight, std
             const double t = ts == AV_NOPTS_VALUE ? 0.0 : ts * av_q2d(stream->time_base);
             if (video) {
                 // The scaler follows each frame's own size and format; one it cannot take is left out.
+                if (!sws_isSupportedInput(static_cast<AVPixelFormat>(frame->format))) {
+                    av_frame_unref(frame.get());
+                    continue;
+                }
                 scale.reset(sws_getCachedContext(scale.release(), frame->width, frame->height,
                                                  static_cast<AVPixelFormat>(frame->format), frameWidth,
                                                  frameHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
