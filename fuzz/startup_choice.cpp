@@ -1,8 +1,8 @@
 // What start-up reads from its command line and from the board it opens: the new-board request,
 // the helper instance's mark, the link-edit request, the shortcut a document may be, and the zoom
-// and size words a board was saved with.  The input's first 24 bytes are the zoom fraction, the
-// view size and the monitor's size (int32 each); up to the next zero byte comes the command line,
-// after it the target the shortcut names.
+// words a board was saved with.  The input's first 24 bytes are the zoom fraction and the view's
+// size (int32 each); up to the next zero byte comes the command line, after it the target the
+// shortcut names.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tallisk;
     const std::array<std::int32_t, 4> fraction{Word(data, size, 0), Word(data, size, 4), Word(data, size, 8),
                                                Word(data, size, 12)};
-    const std::int32_t viewWidth = Word(data, size, 16) & 0x3FFF, viewHeight = Word(data, size, 20) & 0x3FFF;
-    StoredZoomRect(fraction, viewWidth, viewHeight);
-    std::int32_t width = 0, height = 0;
-    NewBoardSizeFor(Word(data, size, 16), Word(data, size, 20), width, height);
-    if (width <= 0 || height <= 0 || (width > 2048 && height > 2048 && Word(data, size, 16) < 2048 * 99))
+    // The view's size comes from the screen, not from outside: any size a window can have.
+    const std::int32_t viewWidth = Word(data, size, 16) & 0x7FFF, viewHeight = Word(data, size, 20) & 0x7FFF;
+    if (const std::optional<IntRect> zoom = StoredZoomRect(fraction, viewWidth, viewHeight);
+        zoom && (viewWidth <= 0 || viewHeight <= 0))
         __builtin_trap();
 
     const std::size_t head = size < 24 ? size : 24;
