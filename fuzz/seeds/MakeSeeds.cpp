@@ -17,6 +17,7 @@
 #include "CameraSeeds.h"
 #include "FuzzSupport.h"
 #include "MediaSeeds.h"
+#include "ReaderSeeds.h"
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
 #include "common/Shortcutfile.h"
@@ -671,6 +672,7 @@ int main(int argc, char** argv) {
     }
     fuzz::AddMediaSeeds(add);
     fuzz::AddCameraSeeds(add);
+    fuzz::AddReaderSeeds(add, files.folder);
     // A writer that failed said so in a message box.
     if (!files.ui.boxes.Texts().empty()) {
         for (const std::string& box : files.ui.boxes.Texts())

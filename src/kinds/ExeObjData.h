@@ -147,4 +147,8 @@ private:
     void DrawPicture(TImg& target, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha);
 };
 
+// The link of an Internet shortcut file (".url", any program may have written it): after "URL=",
+// "url=" or the first "=", up to the first control character, trimmed; empty when there is none.
+std::string InternetShortcutTarget(const std::string& path);
+
 }  // namespace tallisk

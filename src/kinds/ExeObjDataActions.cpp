@@ -112,27 +112,6 @@ std::string Unquoted(std::string text) {
     return text;
 }
 
-// The link of an Internet shortcut file: after "URL=", "url=" or the first "=", up to the first
-// control character, trimmed.
-std::string InternetShortcutTarget(const std::string& path) {
-    std::string bytes = platform::ReadWholeFile(path).substr(0, 8192);
-    bytes = bytes.substr(0, bytes.find('\0'));
-    const std::string text = platform::Cp932ToUtf8(bytes);
-    std::size_t at = text.find("URL=");
-    if (at != std::string::npos) {
-        at += 4;
-    } else if ((at = text.find("url=")) != std::string::npos) {
-        at += 4;
-    } else if ((at = text.find('=')) != std::string::npos) {
-        at += 1;
-    } else {
-        return {};
-    }
-    std::size_t end = at;
-    while (end < text.size() && static_cast<unsigned char>(text[end]) >= 32) ++end;
-    return Trim(text.substr(at, end - at));
-}
-
 bool OnShownBoard(const TObj& part) {
     const TObj* board = MainWindowServices().OpenBoard();
     return board && (board == &part || board->ContainsPart(&part));
@@ -171,6 +150,25 @@ void AddCaption(TObj& part, const std::string& caption) {
 }
 
 }  // namespace
+
+std::string InternetShortcutTarget(const std::string& path) {
+    std::string bytes = platform::ReadWholeFile(path).substr(0, 8192);
+    bytes = bytes.substr(0, bytes.find('\0'));
+    const std::string text = platform::Cp932ToUtf8(bytes);
+    std::size_t at = text.find("URL=");
+    if (at != std::string::npos) {
+        at += 4;
+    } else if ((at = text.find("url=")) != std::string::npos) {
+        at += 4;
+    } else if ((at = text.find('=')) != std::string::npos) {
+        at += 1;
+    } else {
+        return {};
+    }
+    std::size_t end = at;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) >= 32) ++end;
+    return Trim(text.substr(at, end - at));
+}
 
 // ---- making a launcher ----------------------------------------------------------------------
 

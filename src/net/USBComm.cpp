@@ -176,8 +176,9 @@ void TUSBCommF::DeliverBytes(TObj& part, const std::uint8_t* bytes, std::int64_t
     }
     std::vector<std::string>& now = part.DataList;
     if (now.empty()) return;
+    // A count beyond the lines there are keeps them all (a script may write any number).
     const std::int64_t keep = std::max<std::int64_t>(LineNumber(now[0]), 0);
-    if (static_cast<std::int64_t>(now.size()) > keep + 1) now.resize(static_cast<std::size_t>(keep + 1));
+    if (keep < static_cast<std::int64_t>(now.size()) - 1) now.resize(static_cast<std::size_t>(keep) + 1);
 }
 
 }  // namespace tallisk

@@ -3,8 +3,10 @@
 // device into the frames its clients show; this is the device layer below it: the capture devices
 // there are, and frames from one of them.  Where no device is present the list is empty and
 // opening fails with the reason.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,21 @@ public:
     // from one capture thread at a time.
     virtual bool NextFrame(std::uint8_t* to, std::size_t size, int waitMs) = 0;
 };
+
+// The frames a device agreed to send: top-down BGR24 rows `Stride` bytes apart.
+struct CameraFrameLayout {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::size_t Stride = 0;
+};
+// The layout of a device's answer to the format it was asked for; nothing when its frames are no
+// BGR24 frames of a size this program reads (each side 1..16384, rows padded by at most a page).
+std::optional<CameraFrameLayout> AgreedFrameLayout(std::uint32_t pixelFormat, std::uint32_t width,
+                                                   std::uint32_t height, std::uint32_t bytesPerLine);
+// A frame as read from the device, `got` bytes of `frame`, into `to` as rows without padding;
+// false when it came short or `size` cannot hold it.
+bool CopyCameraFrame(const CameraFrameLayout& layout, const std::uint8_t* frame, std::size_t got, std::uint8_t* to,
+                     std::size_t size);
 
 // The stand-in cameras: with TALLISK_TEST_CAMERAS set to a count, that many pattern cameras take
 // the place of the devices (for tests and machines without a camera); their first

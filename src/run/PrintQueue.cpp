@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/NumberText.h"
 #include "common/TextHelpers.h"
 
 namespace tallisk {
@@ -97,7 +98,8 @@ LineTarget ParseLineTarget(const std::string& line) {
     LineTarget target;
     if (const std::size_t open = text.find('('); open != std::string::npos) {
         const std::string number = text.substr(open + 1);
-        target.position = static_cast<std::int32_t>(std::strtod(number.c_str(), nullptr));
+        // Any text may follow the "(": a number beyond what a position holds is held to its range.
+        target.position = TruncToInt32(std::strtod(number.c_str(), nullptr));
         text.erase(open);
     }
     if (const std::size_t eq = text.find('='); eq != std::string::npos) text.erase(eq);

@@ -126,8 +126,6 @@ TEST_F(RealFilesTest, ImportedPictureIsSavedAsAJpegBoardAndShowsWhenTheFileIsOpe
     TImg screen(1, 1);
     ASSERT_NO_FATAL_FAILURE(AwaitBoardOnScreen(screen, x, y, width, height));
     EXPECT_TRUE(IsBlue(screen.Row(y + cy)[x + cx])) << "the reopened board does not show the part";
-    again.kill();
-    again.waitForFinished(3000);
 }
 
 // Opening another board asks first when the board has changed since it was opened, and not when it

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OwnOpenbox.h"
 #include "OwnXvfb.h"
@@ -76,13 +77,88 @@ public:
                   {"-screen", "0", screen, "-dpi", "96", "-nolisten", "tcp"}) {}
 };
 
+// The first line of a sanitizer's report in a program's output; empty when there is none.
+inline std::string SanitizerReport(const std::string& output) {
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                             "SUMMARY: UndefinedBehaviorSanitizer", "WARNING: ThreadSanitizer"}) {
+        const std::size_t at = output.find(mark);
+        if (at == std::string::npos) continue;
+        const std::size_t begin = output.rfind('\n', at);
+        const std::size_t from = begin == std::string::npos ? 0 : begin + 1;
+        return output.substr(from, output.find('\n', at) - from);
+    }
+    return {};
+}
+
+// The program's error output goes to a file of the test's folder, where ending it looks for
+// sanitizer reports; its standard output still shows with the test's.
+inline void KeepProgramErrors(QProcess& program, const std::string& folder) {
+    static int started = 0;
+    const QString errors = QString::fromStdString(folder) + "/program-" + QString::number(getpid()) + "-" +
+                           QString::number(++started) + ".stderr";
+    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    program.setStandardErrorFile(errors);
+    program.setProperty("talliskErrors", errors);
+}
+
+// Ends a program the test started the way a person does, unless it has ended: each window it
+// shows is asked to close, and the exit question is answered "保存なしで、終了" (the focus goes from
+// the default "保存して、終了" to it), so that the program's own ending runs, the sanitizers'
+// leak check with it.  Only a program that has not ended 10 s later is killed.  Then its error
+// output is shown with the test's, and a sanitizer report in it fails the test.  True when it
+// ended on its own with status 0.
+inline bool EndProgram(QProcess& p) {
+    bool closed = true;
+    if (p.state() != QProcess::NotRunning) {
+        const QProcessEnvironment environment = p.processEnvironment();
+        const std::string display = environment.value("DISPLAY").toStdString();
+        const qint64 pid = p.processId();
+        std::vector<std::uint64_t> asked;
+        bool answered = false;
+        QElapsedTimer timer;
+        timer.start();
+        while (p.state() != QProcess::NotRunning && timer.elapsed() < 10000) {
+            for (const ShownWindow& window : WindowsOfProcess(display, pid)) {
+                if (window.Title == "終了") {
+                    if (answered) continue;
+                    answered = true;
+                    QProcess keys;
+                    keys.setProcessEnvironment(environment);
+                    keys.start("xdotool", {"windowfocus", "--sync", QString::number(window.Id), "key", "Tab", "space"});
+                    keys.waitForFinished(5000);
+                } else if (std::find(asked.begin(), asked.end(), window.Id) == asked.end()) {
+                    asked.push_back(window.Id);
+                    RequestWindowClose(display, window.Id);
+                }
+            }
+            p.waitForFinished(300);
+        }
+        if (p.state() != QProcess::NotRunning) {
+            std::fprintf(stderr, "the program did not end when its windows were closed: killed\n");
+            p.kill();
+            p.waitForFinished(3000);
+            closed = false;
+        }
+    }
+    const QString errors = p.property("talliskErrors").toString();
+    if (!errors.isEmpty()) {
+        QFile file(errors);
+        if (file.open(QIODevice::ReadOnly)) {
+            const std::string output = file.readAll().toStdString();
+            if (!output.empty()) std::fprintf(stderr, "%s", output.c_str());
+            const std::string report = SanitizerReport(output);
+            if (!report.empty()) ADD_FAILURE() << "the program reported: " << report;
+        }
+        // Read once: a program started again in the same process gets a file of its own.
+        p.setProperty("talliskErrors", QString());
+    }
+    return closed && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Ends the program when the test leaves it, as EndProgram.
 struct ProgramStop {
     QProcess& p;
-    ~ProgramStop() {
-        if (p.state() == QProcess::NotRunning) return;
-        p.kill();
-        p.waitForFinished(3000);
-    }
+    ~ProgramStop() { EndProgram(p); }
 };
 
 // The program a test started on a board, and its window: the window's id and where its client
@@ -169,7 +245,7 @@ protected:
         QFile::setPermissions(runtime,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         program.setProcessEnvironment(Environment());
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        KeepProgramErrors(program, env_.Folder());
         program.start(binary, arguments);
         ASSERT_TRUE(program.waitForStarted(5000)) << "the program did not start";
     }

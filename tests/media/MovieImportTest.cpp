@@ -124,5 +124,67 @@ TEST_F(MovieImportTest, OnlyTheChosenLocalFileOpens) {
     EXPECT_FALSE(source.Open(WriteTempFile("noise.avi", std::string(4096, 'x'))));
 }
 
+// Files whose frames change format on the way: each picture is scaled whole from its own size and
+// sampling, and sound that turns from stereo at 44.1 kHz to mono at 48 kHz goes on at the first
+// rate and channels, none of it lost.
+TEST_F(MovieImportTest, FramesOfAnotherSizeOrFormatAreReadAsTheirOwn) {
+    ClipPiece red{32, 24, AV_PIX_FMT_YUVJ420P, {76, 85, 255}, {76, 85, 255}};
+    ClipPiece blueGreen{64, 16, AV_PIX_FMT_YUVJ444P, {29, 255, 107}, {150, 44, 21}};
+    const std::string pictures = ::testing::TempDir() + "changing.mjpeg";
+    ASSERT_TRUE(WriteChangingStream(pictures, AV_CODEC_ID_MJPEG, {red, blueGreen}));
+    TMovieSource movie;
+    ASSERT_TRUE(movie.Open(pictures));
+    ASSERT_EQ(movie.Width(), 32);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> halves;
+    ASSERT_TRUE(movie.Run(
+        40, 30,
+        [&](double, const TImg& frame) {
+            halves.emplace_back(frame.Row(15)[5], frame.Row(15)[35]);
+            return true;
+        },
+        {}));
+    const auto dominant = [](std::uint32_t p) {
+        const int c[3] = {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
+        for (int k = 0; k < 3; ++k)
+            if (c[k] > c[(k + 1) % 3] + 60 && c[k] > c[(k + 2) % 3] + 60) return "rgb"[k];
+        return '?';
+    };
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_EQ(dominant(halves[0].first), 'r');
+    EXPECT_EQ(dominant(halves[0].second), 'r');
+    EXPECT_EQ(dominant(halves[1].first), 'b');
+    EXPECT_EQ(dominant(halves[1].second), 'g');
+
+    ClipPiece stereo, mono;
+    stereo.rate = 44100, stereo.channels = 2, stereo.seconds = 1;
+    mono.rate = 48000, mono.channels = 1, mono.seconds = 1;
+    const std::string sound = ::testing::TempDir() + "changing.mp2";
+    ASSERT_TRUE(WriteChangingStream(sound, AV_CODEC_ID_MP2, {stereo, mono}));
+    TMovieSource tone;
+    ASSERT_TRUE(tone.Open(sound));
+    // The reader settles on one rate and channel count for the whole run.
+    const std::int32_t rate = tone.SampleRate(), channels = tone.Channels();
+    ASSERT_TRUE(rate == 44100 || rate == 48000) << rate;
+    ASSERT_TRUE(channels == 1 || channels == 2) << channels;
+    std::vector<std::int16_t> pcm;
+    ASSERT_TRUE(tone.Run(0, 0, {}, [&](double, const std::uint8_t* bytes, std::size_t n) {
+        const auto* s = reinterpret_cast<const std::int16_t*>(bytes);
+        pcm.insert(pcm.end(), s, s + n / 2);
+        return true;
+    }));
+    // Two seconds, but for the codec's delay and the last frame of each half filled up.
+    const std::size_t frames = pcm.size() / static_cast<std::size_t>(channels);
+    EXPECT_GT(frames, 2u * rate - 4 * 1152u);
+    EXPECT_LT(frames, 2u * rate + 3 * 1152u);
+    // Both halves are heard on every side.
+    for (const std::size_t from : {frames / 4, frames * 3 / 4}) {
+        std::int32_t loudest[2] = {0, 0};
+        for (std::size_t i = from; i < from + 2000 && i < frames; ++i)
+            for (int k = 0; k < channels; ++k)
+                loudest[k] = std::max<std::int32_t>(loudest[k], std::abs(pcm[i * channels + k]));
+        for (int k = 0; k < channels; ++k) EXPECT_GT(loudest[k], 3000) << "at " << from << " side " << k;
+    }
+}
+
 }  // namespace
 }  // namespace tallisk::test

@@ -1,16 +1,20 @@
 #pragma once
 // Small movie files made with libav for the import tests: raw video frames whose colour tells the
-// frame number, and optionally a 16-bit sine tone, in an AVI container.
+// frame number, and optionally a 16-bit sine tone, in an AVI container; and streams whose format
+// changes on the way, as files from cameras and broadcasts do.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tallisk::test {
 
@@ -125,6 +129,97 @@ inline bool WriteClip(const std::string& path, const ClipSpec& spec) {
     avio_closep(&out->pb);
     avformat_free_context(out);
     return true;
+}
+
+// One picture or one piece of sound in a stream of its own format: what the encoder made of it,
+// appended to `out`.
+struct ClipPiece {
+    int width = 0, height = 0;
+    AVPixelFormat pixels = AV_PIX_FMT_NONE;
+    // Left and right halves of the picture, as Y, Cb, Cr.
+    std::uint8_t left[3] = {0, 0, 0}, right[3] = {0, 0, 0};
+    int rate = 0, channels = 0;
+    double seconds = 0;
+};
+
+inline bool EncodePiece(AVCodecID id, const ClipPiece& piece, std::string& out) {
+    const AVCodec* codec = avcodec_find_encoder(id);
+    if (!codec) return false;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    AVFrame* f = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    bool ok = true;
+    const auto take = [&] {
+        while (avcodec_receive_packet(c, packet) >= 0) {
+            out.append(reinterpret_cast<const char*>(packet->data), static_cast<std::size_t>(packet->size));
+            av_packet_unref(packet);
+        }
+    };
+    if (piece.width > 0) {
+        c->width = piece.width;
+        c->height = piece.height;
+        c->pix_fmt = piece.pixels;
+        c->time_base = {1, 25};
+        c->color_range = AVCOL_RANGE_JPEG;
+        ok = avcodec_open2(c, codec, nullptr) >= 0;
+        f->format = piece.pixels;
+        f->width = piece.width;
+        f->height = piece.height;
+        ok = ok && av_frame_get_buffer(f, 0) >= 0;
+        if (ok) {
+            const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(piece.pixels);
+            for (int plane = 0; plane < 3; ++plane) {
+                const int w = plane ? AV_CEIL_RSHIFT(piece.width, d->log2_chroma_w) : piece.width;
+                const int h = plane ? AV_CEIL_RSHIFT(piece.height, d->log2_chroma_h) : piece.height;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        f->data[plane][y * f->linesize[plane] + x] = x < w / 2 ? piece.left[plane] : piece.right[plane];
+            }
+            ok = avcodec_send_frame(c, f) >= 0;
+        }
+    } else {
+        c->sample_rate = piece.rate;
+        c->sample_fmt = AV_SAMPLE_FMT_S16;
+        c->bit_rate = 128000;
+        av_channel_layout_default(&c->ch_layout, piece.channels);
+        ok = avcodec_open2(c, codec, nullptr) >= 0;
+        const int total = static_cast<int>(piece.seconds * piece.rate);
+        for (int at = 0; ok && at < total; at += c->frame_size) {
+            f->format = AV_SAMPLE_FMT_S16;
+            f->sample_rate = piece.rate;
+            f->nb_samples = c->frame_size;
+            av_channel_layout_default(&f->ch_layout, piece.channels);
+            ok = av_frame_get_buffer(f, 0) >= 0;
+            if (!ok) break;
+            auto* s = reinterpret_cast<std::int16_t*>(f->data[0]);
+            for (int i = 0; i < f->nb_samples; ++i)
+                for (int k = 0; k < piece.channels; ++k)
+                    s[i * piece.channels + k] =
+                        static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * (at + i) / piece.rate));
+            f->pts = at;
+            ok = avcodec_send_frame(c, f) >= 0;
+            take();
+            av_frame_unref(f);
+        }
+    }
+    if (ok) avcodec_send_frame(c, nullptr);
+    take();
+    av_packet_free(&packet);
+    av_frame_free(&f);
+    avcodec_free_context(&c);
+    return ok;
+}
+
+// A stream file made of pieces one after the other (motion JPEG or MPEG audio, whose every frame
+// carries its own format).
+inline bool WriteChangingStream(const std::string& path, AVCodecID id, const std::vector<ClipPiece>& pieces) {
+    std::string bytes;
+    for (const ClipPiece& piece : pieces)
+        if (!EncodePiece(id, piece, bytes)) return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 }  // namespace tallisk::test

@@ -201,6 +201,16 @@ TEST_F(SerialTest, ArrivingBytesBecomeLinesThatTheScriptTakes) {
     EXPECT_EQ(part.DataList[0], "5000");
 }
 
+TEST_F(SerialTest, ACountBeyondTheLinesTheScriptHasKeepsThemAll) {
+    TObj& part = Part("p");
+    for (const char* count : {"7", "9223372036854775807", "99999999999999999999"}) {
+        machine.onData = [&](TObj& p) { p.DataList[0] = count; };
+        part.DataList = {"0"};
+        TUSBCommF::DeliverBytes(part, reinterpret_cast<const std::uint8_t*>("\x01\x02"), 2);
+        EXPECT_EQ(part.DataList, (std::vector<std::string>{count, "1", "2"})) << count;
+    }
+}
+
 TEST_F(SerialTest, UnreadValuesBeyondTheLimitAreRefused) {
     Device device;
     TObj& part = Part("p");

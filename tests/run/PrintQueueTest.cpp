@@ -100,7 +100,8 @@ TEST(PrintQueueTest, AClickedLineNamesAPartAndAPosition) {
     };
     for (const Case& c : {Case{"-- > Page1.Ball(12) error", "Page1.Ball", 12}, Case{"?|Ball(3.7)", "Ball", 3},
                           Case{"#12 Ball=5", "Ball", 0}, Case{"#Ball", "Ball", 0},
-                          Case{"  A.B > C", "A.B", 0}, Case{"----", "", 0}}) {
+                          Case{"  A.B > C", "A.B", 0}, Case{"----", "", 0}, Case{"Ball(1e20", "Ball", 2147483647},
+                          Case{"Ball(-1e300)", "Ball", -2147483647 - 1}, Case{"Ball(nan)", "Ball", 0}}) {
         const LineTarget target = ParseLineTarget(c.line);
         EXPECT_EQ(target.path, c.path) << c.line;
         EXPECT_EQ(target.position, c.position) << c.line;

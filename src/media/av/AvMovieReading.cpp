@@ -43,6 +43,41 @@ CodecPtr OpenDecoder(AVStream* stream) {
     return context;
 }
 
+// A resampler to 16-bit PCM and the input it was made for: a stream may change its layout, format
+// or rate at any frame.
+struct TResampler {
+    std::unique_ptr<SwrContext, ResampleFree> context;
+    AVChannelLayout layout{};
+    int format = AV_SAMPLE_FMT_NONE, rate = 0;
+
+    TResampler() = default;
+    TResampler(const TResampler&) = delete;
+    TResampler& operator=(const TResampler&) = delete;
+    ~TResampler() { av_channel_layout_uninit(&layout); }
+
+    bool Takes(const AVFrame& frame) const {
+        return context && frame.format == format && frame.sample_rate == rate &&
+               av_channel_layout_compare(&frame.ch_layout, &layout) == 0;
+    }
+    bool Reset(AVChannelLayout& inLayout, int inFormat, int inRate, int outChannels, int outRate) {
+        context.reset();
+        AVChannelLayout out;
+        av_channel_layout_default(&out, outChannels);
+        SwrContext* s = nullptr;
+        if (swr_alloc_set_opts2(&s, &out, AV_SAMPLE_FMT_S16, outRate, &inLayout,
+                                static_cast<AVSampleFormat>(inFormat), inRate, 0, nullptr) < 0 ||
+            swr_init(s) < 0) {
+            swr_free(&s);
+            return false;
+        }
+        context.reset(s);
+        av_channel_layout_uninit(&layout);
+        format = inFormat;
+        rate = inRate;
+        return av_channel_layout_copy(&layout, &inLayout) >= 0;
+    }
+};
+
 struct THandles {
     std::unique_ptr<AVFormatContext, FormatCloser> format;
     CodecPtr video, audio;
@@ -116,24 +151,19 @@ bool TAvMovieReading::Run(std::int32_t frameWidth, std::int32_t frameHeight, std
     const bool wantVideo = onFrame && facts.VideoStream >= 0 && frameWidth > 0 && frameHeight > 0;
     const bool wantAudio = onAudio && facts.AudioStream >= 0;
     std::unique_ptr<SwsContext, ScaleFree> scale;
-    std::unique_ptr<SwrContext, ResampleFree> resample;
+    TResampler resample;
+    // Both are made from the stream's first format up front, so that a file neither can take fails
+    // before anything is read; frames of another format get their own below.
     if (wantVideo) {
+        // libswscale asserts on a format it does not know, such as none at all.
+        if (!sws_isSupportedInput(h_->video->pix_fmt)) return false;
         scale.reset(sws_getContext(facts.Width, facts.Height, h_->video->pix_fmt, frameWidth, frameHeight,
                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scale || !pixels) return false;
     }
-    if (wantAudio) {
-        AVChannelLayout out;
-        av_channel_layout_default(&out, facts.Channels);
-        SwrContext* s = nullptr;
-        if (swr_alloc_set_opts2(&s, &out, AV_SAMPLE_FMT_S16, facts.Rate, &h_->audio->ch_layout,
-                                h_->audio->sample_fmt, h_->audio->sample_rate, 0, nullptr) < 0 ||
-            swr_init(s) < 0) {
-            swr_free(&s);
-            return false;
-        }
-        resample.reset(s);
-    }
+    if (wantAudio && !resample.Reset(h_->audio->ch_layout, h_->audio->sample_fmt, h_->audio->sample_rate,
+                                      facts.Channels, facts.Rate))
+        return false;
     for (unsigned i = 0; i < f->nb_streams; ++i)
         f->streams[i]->discard = (static_cast<int>(i) == facts.VideoStream && wantVideo) ||
                                          (static_cast<int>(i) == facts.AudioStream && wantAudio)
@@ -144,11 +174,33 @@ bool TAvMovieReading::Run(std::int32_t frameWidth, std::int32_t frameHeight, std
     std::vector<std::uint8_t> pcm;
     bool going = true;
 
+    // `samples` of `in` through the resampler to `onAudio`; no input drains what it holds.
+    auto convert = [&](double t, std::uint8_t* const* in, int samples) {
+        const int room = swr_get_out_samples(resample.context.get(), samples);
+        if (room <= 0) return;
+        pcm.resize(static_cast<std::size_t>(room) * facts.Channels * 2);
+        std::uint8_t* out[1] = {pcm.data()};
+        const int n = swr_convert(resample.context.get(), out, room, const_cast<const std::uint8_t**>(in), samples);
+        if (n > 0) going = onAudio(t, pcm.data(), static_cast<std::size_t>(n) * facts.Channels * 2);
+    };
     auto drain = [&](AVCodecContext* codec, bool video, AVStream* stream) {
         while (going && avcodec_receive_frame(codec, frame.get()) >= 0) {
             const std::int64_t ts = frame->best_effort_timestamp;
             const double t = ts == AV_NOPTS_VALUE ? 0.0 : ts * av_q2d(stream->time_base);
             if (video) {
+                // The scaler follows each frame's own size and format; one it cannot take is left out.
+                if (!sws_isSupportedInput(static_cast<AVPixelFormat>(frame->format))) {
+                    av_frame_unref(frame.get());
+                    continue;
+                }
+                scale.reset(sws_getCachedContext(scale.release(), frame->width, frame->height,
+                                                 static_cast<AVPixelFormat>(frame->format), frameWidth,
+                                                 frameHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                                 nullptr));
+                if (!scale) {
+                    av_frame_unref(frame.get());
+                    continue;
+                }
                 std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(pixels)};
                 const int strides[1] = {frameWidth * 4};
                 sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
@@ -156,13 +208,18 @@ bool TAvMovieReading::Run(std::int32_t frameWidth, std::int32_t frameHeight, std
                 for (std::size_t i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
                 going = onFrame(t);
             } else {
-                const int room = swr_get_out_samples(resample.get(), frame->nb_samples);
-                pcm.resize(static_cast<std::size_t>(std::max(room, 0)) * facts.Channels * 2);
-                std::uint8_t* out[1] = {pcm.data()};
-                const int n =
-                    swr_convert(resample.get(), out, room,
-                                const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
-                if (n > 0) going = onAudio(t, pcm.data(), static_cast<std::size_t>(n) * facts.Channels * 2);
+                // The resampler follows each frame's own layout, format and rate; what the old one
+                // still holds goes out before a new one starts.
+                if (!resample.Takes(*frame)) {
+                    if (resample.context) convert(t, nullptr, 0);
+                    if (!going || !resample.Reset(frame->ch_layout, frame->format, frame->sample_rate,
+                                                  facts.Channels, facts.Rate)) {
+                        resample.context.reset();
+                        av_frame_unref(frame.get());
+                        continue;
+                    }
+                }
+                convert(t, frame->extended_data, frame->nb_samples);
             }
             av_frame_unref(frame.get());
         }

@@ -51,6 +51,8 @@ std::int32_t EnvCount(const char* name) {
 }
 
 constexpr std::uint32_t kBgr = V4L2_PIX_FMT_BGR24;
+constexpr std::uint32_t kLargestFrameSide = 16384;
+constexpr std::size_t kMostRowPadding = 4096;
 
 class DeviceSource final : public CameraSource {
 public:
@@ -59,8 +61,8 @@ public:
     ~DeviceSource() override { Stop(); }
 
     std::vector<CameraCapability> Capabilities() const override { return caps_; }
-    std::int32_t Width() const override { return width_; }
-    std::int32_t Height() const override { return height_; }
+    std::int32_t Width() const override { return layout_.Width; }
+    std::int32_t Height() const override { return layout_.Height; }
 
     bool Start(std::int32_t width, std::int32_t height, std::string* error) override {
         Stop();
@@ -73,17 +75,17 @@ public:
         format.fmt.pix.height = static_cast<std::uint32_t>(std::max(height, 1));
         format.fmt.pix.pixelformat = kBgr;
         format.fmt.pix.field = V4L2_FIELD_NONE;
-        if (Control(fd, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != kBgr ||
-            format.fmt.pix.width == 0 || format.fmt.pix.height == 0 || format.fmt.pix.width > 16384 ||
-            format.fmt.pix.height > 16384) {
+        std::optional<CameraFrameLayout> agreed;
+        if (Control(fd, VIDIOC_S_FMT, &format) == 0)
+            agreed = AgreedFrameLayout(format.fmt.pix.pixelformat, format.fmt.pix.width, format.fmt.pix.height,
+                                       format.fmt.pix.bytesperline);
+        if (!agreed) {
             CameraCalls()->Close(fd);
             return Fail(error, "the camera offers no picture format that this program can read");
         }
         fd_ = fd;
-        width_ = static_cast<std::int32_t>(format.fmt.pix.width);
-        height_ = static_cast<std::int32_t>(format.fmt.pix.height);
-        stride_ = std::max<std::size_t>(format.fmt.pix.bytesperline, std::size_t(width_) * 3);
-        buffer_.assign(stride_ * std::size_t(height_), 0);
+        layout_ = *agreed;
+        buffer_.assign(layout_.Stride * std::size_t(layout_.Height), 0);
         return true;
     }
 
@@ -93,15 +95,11 @@ public:
     }
 
     bool NextFrame(std::uint8_t* to, std::size_t size, int waitMs) override {
-        const std::size_t rowBytes = std::size_t(width_) * 3;
-        if (fd_ < 0 || size < rowBytes * std::size_t(height_)) return false;
+        if (fd_ < 0 || size < std::size_t(layout_.Width) * 3 * std::size_t(layout_.Height)) return false;
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, waitMs) <= 0) return false;
         const ssize_t got = CameraCalls()->Read(fd_, buffer_.data(), buffer_.size());
-        if (got <= 0 || static_cast<std::size_t>(got) < stride_ * std::size_t(height_ - 1) + rowBytes) return false;
-        for (std::int32_t y = 0; y < height_; ++y)
-            std::memcpy(to + std::size_t(y) * rowBytes, buffer_.data() + std::size_t(y) * stride_, rowBytes);
-        return true;
+        return got > 0 && CopyCameraFrame(layout_, buffer_.data(), static_cast<std::size_t>(got), to, size);
     }
 
 private:
@@ -112,9 +110,7 @@ private:
     std::string path_;
     std::vector<CameraCapability> caps_;
     int fd_ = -1;
-    std::int32_t width_ = 0;
-    std::int32_t height_ = 0;
-    std::size_t stride_ = 0;
+    CameraFrameLayout layout_;
     std::vector<std::uint8_t> buffer_;
 };
 
@@ -217,6 +213,32 @@ private:
 };
 
 }  // namespace
+
+std::optional<CameraFrameLayout> AgreedFrameLayout(std::uint32_t pixelFormat, std::uint32_t width,
+                                                   std::uint32_t height, std::uint32_t bytesPerLine) {
+    if (pixelFormat != kBgr || width == 0 || height == 0 || width > kLargestFrameSide || height > kLargestFrameSide)
+        return std::nullopt;
+    CameraFrameLayout layout;
+    layout.Width = static_cast<std::int32_t>(width);
+    layout.Height = static_cast<std::int32_t>(height);
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    // Rows are padded for alignment, never by more than a page: a driver that says more would
+    // have the frame buffer take gigabytes.
+    if (bytesPerLine > rowBytes + kMostRowPadding) return std::nullopt;
+    layout.Stride = std::max<std::size_t>(bytesPerLine, rowBytes);
+    return layout;
+}
+
+bool CopyCameraFrame(const CameraFrameLayout& layout, const std::uint8_t* frame, std::size_t got, std::uint8_t* to,
+                     std::size_t size) {
+    const std::size_t rowBytes = std::size_t(layout.Width) * 3;
+    const std::size_t height = std::size_t(layout.Height);
+    if (layout.Width <= 0 || height == 0 || size < rowBytes * height) return false;
+    // The last row needs no padding after it.
+    if (got < layout.Stride * (height - 1) + rowBytes) return false;
+    for (std::size_t y = 0; y < height; ++y) std::memcpy(to + y * rowBytes, frame + y * layout.Stride, rowBytes);
+    return true;
+}
 
 std::int32_t TestCameraCount() { return EnvCount("TALLISK_TEST_CAMERAS"); }
 

@@ -59,7 +59,7 @@ protected:
         // Discovery stays on this machine.
         e.insert("TALLISK_DISCOVERY_ADDRESS", "127.0.0.1");
         program.setProcessEnvironment(e);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        test::KeepProgramErrors(program, home);
         program.start(TALLISK_BINARY, {QString::fromStdString(board)});
         ASSERT_TRUE(program.waitForStarted(5000));
     }
