@@ -50,7 +50,9 @@ protected:
     }
 
     void Start(ProgramWindow& shown, const std::string& path) {
-        if (GetParam()) ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+        if (GetParam()) {
+            ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+        }
         ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
         id_ = QString::fromStdString(shown.window);
         shown_ = &shown;
@@ -141,8 +143,8 @@ TEST_P(RealFirstPressTest, InRunModeEachClickAfterAWindowRunsTheButtonsScriptOnc
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, RealFirstPressTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "UnderOpenbox" : "Bare";
+                         [](const ::testing::TestParamInfo<bool>& managed) {
+                             return managed.param ? "UnderOpenbox" : "Bare";
                          });
 
 }  // namespace real_first_press_test

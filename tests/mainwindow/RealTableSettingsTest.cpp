@@ -28,7 +28,9 @@ protected:
     void Shoot(const char* name) {
         TImg screen(1, 1);
         ASSERT_TRUE(Screenshot(screen));
-        screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/" + name + ".png", false);
+        std::string path = TALLISK_SHOT_FOLDER;
+        path.append("/").append(name).append(".png");
+        screen.SavePngFile(path, false);
     }
 };
 

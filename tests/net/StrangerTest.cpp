@@ -207,9 +207,9 @@ TEST_F(StrangerTest, APeerFloodingChangesIsReadInPortionsAndEveryChangeArrives) 
         ParseWholeBoard(board.data(), static_cast<std::int32_t>(board.size()))->machine;
     // A part's change names the page its part lies on.
     const auto page = static_cast<std::uint32_t>(server.board.GetPageId(0));
-    constexpr int kChanges = 3000;
+    constexpr int kFlood = 3000;
     std::vector<std::uint8_t> flood;
-    for (int x = 1; x <= kChanges; ++x) {
+    for (int x = 1; x <= kFlood; ++x) {
         const std::vector<std::uint8_t> e =
             MakeChangeEvent(page, machine, "a/@x1=" + std::to_string(x) + ";");
         flood.insert(flood.end(), e.begin(), e.end());
@@ -218,11 +218,11 @@ TEST_F(StrangerTest, APeerFloodingChangesIsReadInPortionsAndEveryChangeArrives) 
     server.Tick();
     const double afterOne = server.board.FindByPath("R/a")->X;
     EXPECT_GT(afterOne, 0);
-    EXPECT_LT(afterOne, kChanges) << "every change of the flood was handled in one step";
+    EXPECT_LT(afterOne, kFlood) << "every change of the flood was handled in one step";
     EXPECT_TRUE(TickUntil(
         [&] {
-            return server.board.FindByPath("R/a")->X == kChanges &&
-                   pupil.board.FindByPath("R/a")->X == kChanges;
+            return server.board.FindByPath("R/a")->X == kFlood &&
+                   pupil.board.FindByPath("R/a")->X == kFlood;
         },
         server, pupil));
 }

@@ -89,27 +89,27 @@ TEST_F(RecordingSwitchesTest, ThePointerIsRecordedOnlyWhileTheSwitchIsOn) {
             on ? std::vector<std::int32_t>{55, 55} : std::vector<std::int32_t>{};
         EXPECT_EQ(Codes(), expected);
         // The part that playback shows the pointer with: a look per cursor kind and a hidden one.
-        TObj* shown = rec->Children.empty() ? nullptr : rec->Children.back().get();
+        TObj* pointerPart = rec->Children.empty() ? nullptr : rec->Children.back().get();
         if (!on) {
-            EXPECT_TRUE(!shown || shown->Name != "$Pointer");
+            EXPECT_TRUE(!pointerPart || pointerPart->Name != "$Pointer");
             continue;
         }
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->Name, "$Pointer");
-        EXPECT_EQ(shown->Kind, KindImage);
-        EXPECT_EQ(shown->PageCount(), 5);
-        EXPECT_TRUE(shown->Local);
-        EXPECT_TRUE(shown->Clip);
-        EXPECT_DOUBLE_EQ(shown->Y, shown->Width * 0.5 + rec->Height / 2.0);
+        ASSERT_NE(pointerPart, nullptr);
+        EXPECT_EQ(pointerPart->Name, "$Pointer");
+        EXPECT_EQ(pointerPart->Kind, KindImage);
+        EXPECT_EQ(pointerPart->PageCount(), 5);
+        EXPECT_TRUE(pointerPart->Local);
+        EXPECT_TRUE(pointerPart->Clip);
+        EXPECT_DOUBLE_EQ(pointerPart->Y, pointerPart->Width * 0.5 + rec->Height / 2.0);
         for (std::int32_t page = 0; page < 5; ++page) {
-            const std::unique_ptr<TImg> look = shown->KindData->ReadPageImage(page, 48, 48);
+            const std::unique_ptr<TImg> look = pointerPart->KindData->ReadPageImage(page, 48, 48);
             ASSERT_NE(look, nullptr) << "page " << page;
             std::int32_t drawn = 0;
             for (std::int32_t y = 0; y < look->Height; ++y)
                 for (std::int32_t x = 0; x < look->Width; ++x) drawn += (look->Row(y)[x] >> 24) != 0;
             EXPECT_EQ(drawn > 0, page < 4) << "page " << page;
         }
-        shown->RemoveFromParent(-1, nullptr);
+        pointerPart->RemoveFromParent(-1, nullptr);
     }
     CursorDM = previous;
 }
