@@ -219,6 +219,28 @@ TEST_F(TextEditFormatTest, ColourSizeAndAlignmentReachThePart) {
     EXPECT_TRUE(form.AlignButton(2)->isChecked());
 }
 
+// The size box shows all of a three-digit size, and a size typed into it replaces the one shown.
+TEST_F(TextEditFormatTest, TheSizeBoxShowsItsWholeValueAndTypingReplacesIt) {
+    QComboBox* box = form.FontSizeBox();
+    QLineEdit* field = box->lineEdit();
+    ASSERT_NE(field, nullptr);
+    box->setEditText("100");
+    // The field's text margin is two pixels on each side.
+    EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance("100") + 4)
+        << "the field is narrower than its value";
+    EXPECT_LE(field->geometry().right(), box->width()) << "the field runs out of the box";
+
+    box->setEditText("20");
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(field, &focus);
+    QApplication::processEvents();
+    EXPECT_EQ(field->selectedText(), "20");
+    KeyClick(field, Qt::Key_8, Qt::NoModifier, "8");
+    KeyClick(field, Qt::Key_0, Qt::NoModifier, "0");
+    EXPECT_EQ(box->currentText(), "80");
+    EXPECT_EQ(Saved().FormatAt(5).Size, 80);
+}
+
 TEST_F(TextEditFormatTest, ClearingGivesTheBuiltInAttributesAndKeepsTheText) {
     Select(0, 7);
     form.StyleButton(1)->click();

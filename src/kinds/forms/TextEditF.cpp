@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <map>
 
@@ -176,6 +178,11 @@ void TTextEditF::BuildTools() {
     fontSize_->setEditText(QStringLiteral("20"));
     fontSize_->setToolTip(Hint("FontSize"));
     fontSize_->resize(Scaled(u, 41), Scaled(u, 20));
+    // The box keeps its designed width between the font list and the colour box: a narrow arrow
+    // and no padding leave its field room for three digits.
+    fontSize_->setStyleSheet(
+        QStringLiteral("QComboBox { padding: 0px; } QComboBox::drop-down { width: %1px; }")
+            .arg(Scaled(u, 10)));
     connect(fontSize_, &QComboBox::activated, this, [this] { ApplyFontSize(); });
     connect(fontSize_, &QComboBox::editTextChanged, this, [this] { ApplyFontSize(); });
     colorBox_ = new TColorComboBox(tools_, QStringLiteral("文字色"));
@@ -435,6 +442,11 @@ void TTextEditF::resizeEvent(QResizeEvent* event) {
 
 bool TTextEditF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == statusBar_) return GripEvent(event);
+    if (watched == fontSize_->lineEdit() && event->type() == QEvent::FocusIn) {
+        // Typing into the size box replaces the size; after the click that gave the focus has
+        // placed the cursor, so that the click does not undo the selection.
+        QTimer::singleShot(0, fontSize_->lineEdit(), &QLineEdit::selectAll);
+    }
     if (watched == richEdit_ && event->type() == QEvent::ShortcutOverride) {
         // The menu's keys win over the editing area's own use of them: Shift+Enter calculates
         // instead of breaking the line, Ctrl+V pastes through the menu's rule.
