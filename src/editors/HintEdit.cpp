@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 
 #include "common/Globals.h"
 #include "common/TextHelpers.h"
+#include "common/forms/ToolWindows.h"
 #include "dialogs/BoardKeys.h"
 #include "imaging/Image.h"
 #include "machine/BoardCommandServices.h"
@@ -698,6 +700,12 @@ void THintEditF::keyPressEvent(QKeyEvent* event) {
 }
 
 void THintEditF::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        // Opened by the program: where every dialog opens, and above the board it is about.
+        KeepAboveMainWindow(*this);
+        TPlacedWidget placed(*this);
+        PlaceDialog(placed);
+    }
     QWidget::showEvent(event);
     raise();
     // The next rebuild refills the list completely.

@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "common/Globals.h"
+#include "common/Placement.h"
 #include "editors/EditorsInstallation.h"
 #include "editors/Find.h"
 #include "editors/FindObj.h"
@@ -23,6 +24,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "parts/Valdata.h"
+#include "platform/headless/HeadlessScreen.h"
 #include "run/RunNeighbours.h"
 #include "run/SimMain.h"
 
@@ -107,6 +109,28 @@ protected:
     std::unique_ptr<TSimMainF> engine;
     std::unique_ptr<THintEditF> window;
 };
+
+// Opened by the program, the window opens where every dialog opens: centred on the pointer and
+// inside the work area, not in the screen's corner.
+TEST(InfoWindowPlacement, OpensWhereEveryDialogOpens) {
+    platform::ScopedHeadlessScreen headless;
+    headless.screen.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+    headless.screen.cursor = {900, 500};
+    QuietHost host;
+    THintEditF window(host, nullptr);
+    window.show();
+    const QRect frame = window.frameGeometry();
+    EXPECT_EQ(frame.topLeft(), QPoint(900 - frame.width() / 2, 500 - frame.height() / 2));
+    // Near the corner it moves inside the work area, as the placement rule says.
+    window.hide();
+    headless.screen.cursor = {1910, 1030};
+    window.show();
+    const ScreenPoint expected =
+        ComputeDialogPlacement({0, 0, 1920, 1040}, {1910, 1030}, 0, 0, frame.width(), frame.height(), {});
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(expected.x, expected.y));
+    EXPECT_LE(window.frameGeometry().right(), 1920 - 8 - 1);
+    EXPECT_LE(window.frameGeometry().bottom(), 1040 - 8 - 1);
+}
 
 TEST_F(InfoWindowTest, FieldsApplyThroughTheLinkedSettersAsUndoSteps) {
     EXPECT_EQ(window->Field(THintField::X)->text(), "  123.4");

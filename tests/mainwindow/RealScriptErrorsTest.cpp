@@ -61,9 +61,9 @@ protected:
         ASSERT_TRUE(Key(id, "F2"));
         info_ = AwaitWindow("^部品情報", 10000);
         ASSERT_FALSE(info_.empty()) << "F2 did not open the part information window";
-        // Clear of the message window, which opens at the top left of the screen with the first
-        // error.
-        ASSERT_TRUE(Xdotool({"windowmove", "--sync", Info(), "260", "300"}));
+        // Clear of the message window, which opens in the lower right corner of the screen with the
+        // first error.
+        ASSERT_TRUE(Xdotool({"windowmove", "--sync", Info(), "0", "0"}));
         ASSERT_NO_FATAL_FAILURE(WindowGeometry(info_, ix_, iy_, iw_, ih_));
         // The expression memo fills the upper right of the window, the message list the lower right.
         ASSERT_TRUE(Click(Info(), iw_ * 3 / 4, ih_ / 5));

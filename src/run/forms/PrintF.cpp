@@ -8,12 +8,14 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "common/forms/QtFormScaling.h"
+#include "common/forms/ToolWindows.h"
 #include "container/File.h"
 #include "parts/Services.h"
 #include "platform/FileDialogs.h"
@@ -325,6 +327,13 @@ void TPrintF::SetMemoFontHeight(std::int32_t fontHeight) {
 }
 
 void TPrintF::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        // Above the board that reports into it, so that a click on the board does not bury the
+        // report; the first time in the corner, clear of the board's middle where the work is.
+        KeepAboveMainWindow(*this);
+        if (!placed_) PlaceInLowerRightCorner(*this);
+        placed_ = true;
+    }
     memo_->setTabStopDistance(memo_->fontMetrics().averageCharWidth());
     ShowSpeed(engine_.RunSpeed);
     timer_.start();

@@ -106,6 +106,7 @@ private:
     std::int32_t memoFontHeight_ = 0;
     std::int32_t gripHeight_ = 0;
     bool pauseDown_ = false;
+    bool placed_ = false;  // placed when first shown; where the user moves it, it stays
     std::optional<std::int32_t> shownSpeed_;
     // The resize grip along the bottom and its drag.
     QWidget* grip_ = nullptr;

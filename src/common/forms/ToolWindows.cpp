@@ -1,0 +1,27 @@
+#include "common/forms/ToolWindows.h"
+
+#include <QWindow>
+#include <algorithm>
+
+#include "common/FormServices.h"
+
+namespace tallisk {
+
+void KeepAboveMainWindow(QWidget& toolWindow) {
+    auto* main = static_cast<QWidget*>(Forms().MainForm());
+    if (!main || main == &toolWindow || toolWindow.parentWidget()) return;
+    toolWindow.winId();
+    main->winId();
+    if (QWindow* window = toolWindow.windowHandle()) window->setTransientParent(main->windowHandle());
+}
+
+void PlaceInLowerRightCorner(QWidget& window) {
+    ScreenRect work;
+    if (!MainMonitorWorkArea(&work)) return;
+    const QRect frame = window.frameGeometry();
+    const int left = std::max(work.left + 8, work.right - 8 - frame.width());
+    const int top = std::max(work.top + 8, work.bottom - 8 - frame.height());
+    window.move(left, top);
+}
+
+}  // namespace tallisk

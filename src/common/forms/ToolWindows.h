@@ -1,0 +1,31 @@
+#pragma once
+// Windows of the forms layer placed through the shared dialog placement, and tool windows that
+// keep above the board.
+#include <QWidget>
+
+#include "common/Placement.h"
+
+namespace tallisk {
+
+// Any window seen by the dialog placement: its frame's size, moved by its frame's corner.
+class TPlacedWidget final : public PlacedDialog {
+public:
+    explicit TPlacedWidget(QWidget& window) : window_(window) {}
+    int Width() const override { return window_.frameGeometry().width(); }
+    int Height() const override { return window_.frameGeometry().height(); }
+    void SetPosition(int left, int top) override { window_.move(left, top); }
+
+private:
+    QWidget& window_;
+};
+
+// Makes the main window the tool window's transient parent, so that the window manager keeps it
+// above the board, a full-screen or topmost board too, when the board is clicked.  Call before the
+// window shows; nothing happens without a main window.
+void KeepAboveMainWindow(QWidget& toolWindow);
+
+// The corner of the main window's monitor where a window that reports as it runs opens: the lower
+// right, 8 pixels inside the work area.
+void PlaceInLowerRightCorner(QWidget& window);
+
+}  // namespace tallisk
