@@ -10,6 +10,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -370,6 +371,54 @@ TEST_F(RealSoundTest, WavAndMidiFilesChosenInTheFileDialogBecomeSoundAndMidiPart
         const bool found = std::any_of(reopened.Children.begin(), reopened.Children.end(),
                                        [&](const auto& child) { return child->Kind == c.kind; });
         EXPECT_TRUE(found) << c.file << " is not a part of the saved board";
+    }
+}
+
+// Under a window manager, a WAV file whose copy stopped part-way and a file of noise named ".mid"
+// say so in an error box that opens at the pointer, and nothing of them comes onto the board: no
+// part, no launcher.
+TEST_F(RealSoundTest, ADamagedSoundOrMidiFileIsReportedAtThePointerAndAddsNothing) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    struct Case {
+        std::string file, bytes;
+    };
+    const std::vector<Case> cases = {
+        {"cut.wav", fuzz::WavSeed(1, 22050, 16, std::string(44100, '\x10')).substr(0, 3000)},
+        {"noise.mid", std::string(40, '\x5A')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
+        const std::string file = env_.Folder() + "/" + c.file;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        QProcess program;
+        test::ProgramStop stop{program};
+        std::string window;
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+        const QString id = QString::fromStdString(window);
+        TImg screen(1, 1);
+        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
+        ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToFileBackground));
+        const int pointerX = x + width / 2, pointerY = y + height / 4;
+        ASSERT_TRUE(Xdotool({"mousemove", QString::number(pointerX), QString::number(pointerY)}));
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^ファイルを開く$", file));
+        const std::string box = AwaitWindow("^エラー$", 10000);
+        ASSERT_FALSE(box.empty()) << "the damaged file was taken without a word";
+        // The box opens around the pointer (on the 16-pixel grid of the placement).
+        const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(box)});
+        ASSERT_TRUE(geometry.has_value());
+        int bx = 0, by = 0, bw = 0, bh = 0;
+        std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &bx, &by, &bw, &bh);
+        EXPECT_LE(std::abs(bx + bw / 2 - pointerX), 16) << "the box opened at " << bx << "," << by;
+        EXPECT_LE(std::abs(by + bh / 2 - pointerY), 48) << "the box opened at " << bx << "," << by;
+        ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+        ASSERT_TRUE(AwaitClosed("^エラー$", 5000));
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+        TObj reopened(lesson);
+        ASSERT_NE(reopened.Kind, KindBare);
+        EXPECT_EQ(reopened.Children.size(), 1u) << "something of the damaged file came onto the board";
     }
 }
 
