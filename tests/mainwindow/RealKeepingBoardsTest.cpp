@@ -114,6 +114,32 @@ TEST_F(RealKeepingBoardsTest, AskedToEndFromOutsideTheProgramEndsAtOnceKeepingTh
     EXPECT_TRUE(AwaitWindow("^情報$", 500).empty());
 }
 
+// Under a window manager, the window's close box asks in the exit panel with its cancel, as the
+// command panel's exit does: cancelling keeps the program running and the board file as it was.
+TEST_F(RealKeepingBoardsTest, TheCloseBoxAsksWithACancelThatKeepsTheBoard) {
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
+    const QByteArray before = Bytes(path);
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    ASSERT_TRUE(
+        Drag(QString::fromStdString(shown.window), shown.width / 5, shown.width * 3 / 5, shown.height / 4));
+    QThread::msleep(300);
+    ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(shown.window)));
+    const std::string question = AwaitWindow("^終了$", 10000);
+    ASSERT_FALSE(question.empty()) << "the close box did not ask";
+    // 保存して、終了 has the focus; two Tabs reach キャンセル.
+    ASSERT_TRUE(
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(question), "key", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(AwaitClosed("^終了$", 5000)) << "the question stayed";
+    QThread::msleep(500);
+    EXPECT_EQ(shown.program.state(), QProcess::Running) << "cancelling ended the program";
+    EXPECT_EQ(Bytes(path), before) << "cancelling wrote the board";
+    // The next close asks again, and saving ends the program with the stroke kept.
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+    EXPECT_GT(SavedInk(path, shown), 0);
+}
+
 // A board file cut short on the disk (a copy that stopped half-way, a full memory stick) still
 // starts with its picture.  Named on the command line, it is reported, and the new board that
 // opens instead is saved elsewhere: what is left of the board is never overwritten.
