@@ -733,7 +733,10 @@ void THintEditF::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void THintEditF::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+void THintEditF::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    AdjustToolWindowSize(*this);
+}
 
 void THintEditF::SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight) {
     QFont font = equMemo_->font();

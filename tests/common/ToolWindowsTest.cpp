@@ -40,5 +40,22 @@ TEST(ToolWindows, TheLowerRightCornerIsEightPixelsInsideTheMainMonitorsWorkArea)
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(8, 8));
 }
 
+// A tool window is never larger than the primary work area, nor smaller than its minimum size.
+TEST(ToolWindows, KeepTheirSizeBetweenTheMinimumAndThePrimaryWorkArea) {
+    platform::ScopedHeadlessScreen headless;
+    headless.screen.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                                {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}}};
+    QWidget window(nullptr, Qt::Tool);
+    window.setMinimumSize(420, 240);
+    struct Case {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    for (const Case c : {Case{2500, 1200, 1920, 1040}, Case{600, 300, 600, 300}}) {
+        window.resize(c.width, c.height);
+        AdjustToolWindowSize(window);
+        EXPECT_EQ(window.size(), QSize(c.expectedWidth, c.expectedHeight));
+    }
+}
+
 }  // namespace tool_windows_test
 }  // namespace tallisk::test

@@ -2,8 +2,10 @@
 
 #include <QWindow>
 #include <algorithm>
+#include <vector>
 
 #include "common/FormServices.h"
+#include "platform/Screen.h"
 
 namespace tallisk {
 
@@ -13,6 +15,15 @@ void KeepAboveMainWindow(QWidget& toolWindow) {
     toolWindow.winId();
     main->winId();
     if (QWindow* window = toolWindow.windowHandle()) window->setTransientParent(main->windowHandle());
+}
+
+void AdjustToolWindowSize(QWidget& window) {
+    const std::vector<platform::Monitor> monitors = platform::Screen().Monitors();
+    if (monitors.empty()) return;
+    WindowPosChange change{window.width(), window.height(), true};
+    AdjustWindowPosChanging(change, window.minimumWidth(), window.minimumHeight(), monitors.front().work, {});
+    if (change.Width != window.width() || change.Height != window.height())
+        window.resize(change.Width, change.Height);
 }
 
 void PlaceInLowerRightCorner(QWidget& window) {

@@ -24,6 +24,12 @@ private:
 // window shows; nothing happens without a main window.
 void KeepAboveMainWindow(QWidget& toolWindow);
 
+// Keeps a tool window's size between its minimum size and the primary monitor's work area, as the
+// shared adjustment of a move or resize says; call from the window's resize handler.  (Its
+// stacking half has no place here: the window system restacks without asking, and the transient
+// parent keeps the window above the board instead.)
+void AdjustToolWindowSize(QWidget& window);
+
 // The corner of the main window's monitor where a window that reports as it runs opens: the lower
 // right, 8 pixels inside the work area.
 void PlaceInLowerRightCorner(QWidget& window);

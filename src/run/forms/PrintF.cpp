@@ -340,6 +340,11 @@ void TPrintF::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+void TPrintF::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    AdjustToolWindowSize(*this);
+}
+
 void TPrintF::hideEvent(QHideEvent* event) {
     timer_.stop();
     QWidget::hideEvent(event);
