@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -230,9 +231,17 @@ TEST_F(TextEditFormatTest, TheSizeBoxShowsItsWholeValueAndTypingReplacesIt) {
         << "the field is narrower than its value";
     EXPECT_LE(field->geometry().right(), box->width()) << "the field runs out of the box";
 
+    // A click into the box: the box takes the focus, then the field the press.
     box->setEditText("20");
     QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
-    QApplication::sendEvent(field, &focus);
+    QApplication::sendEvent(box, &focus);
+    const QPointF inside(field->width() / 2.0, field->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, field->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, field->mapToGlobal(inside), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &release);
     QApplication::processEvents();
     EXPECT_EQ(field->selectedText(), "20");
     KeyClick(field, Qt::Key_8, Qt::NoModifier, "8");

@@ -442,9 +442,10 @@ void TTextEditF::resizeEvent(QResizeEvent* event) {
 
 bool TTextEditF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == statusBar_) return GripEvent(event);
-    if (watched == fontSize_->lineEdit() && event->type() == QEvent::FocusIn) {
+    if ((watched == fontSize_ || watched == fontSize_->lineEdit()) && event->type() == QEvent::FocusIn) {
         // Typing into the size box replaces the size; after the click that gave the focus has
-        // placed the cursor, so that the click does not undo the selection.
+        // placed the cursor, so that the click does not undo the selection.  A click gives the
+        // focus to the box, which hands it to its field without the field's own event.
         QTimer::singleShot(0, fontSize_->lineEdit(), &QLineEdit::selectAll);
     }
     if (watched == richEdit_ && event->type() == QEvent::ShortcutOverride) {
