@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "common/Placement.h"
 #include "common/TextHelpers.h"
 #include "common/forms/QtFormScaling.h"
+#include "common/forms/ToolWindows.h"
 #include "dialogs/BoardKeys.h"
 
 namespace tallisk {
@@ -69,12 +71,7 @@ void TProgressF::SetHeight(int pixels) { resize(width(), std::max(pixels, minimu
 void TProgressF::CancelBtnClick() { CancelBtn->setEnabled(false); }
 
 void TProgressF::showEvent(QShowEvent* event) {
-    ScreenRect work;
-    if (MainMonitorWorkArea(&work)) {
-        const QRect frame = frameGeometry();
-        move(work.left + (work.right - work.left - frame.width()) / 2,
-             work.top + (work.bottom - work.top - frame.height()) / 2);
-    }
+    CentreInWorkArea(*this);
     raise();
     QDialog::showEvent(event);
 }
@@ -146,6 +143,13 @@ void THintWinF::ShowHintText() {
 }
 
 void THintWinF::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        // Opened by the program: first in the middle of the screen, later where the user left
+        // it; always above the board, so that a click on the board does not bury it.
+        KeepAboveMainWindow(*this);
+        if (!placed_) CentreInWorkArea(*this);
+        placed_ = true;
+    }
     raise();
     ShowHintText();
     QWidget::showEvent(event);
@@ -153,6 +157,7 @@ void THintWinF::showEvent(QShowEvent* event) {
 
 void THintWinF::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    AdjustToolWindowSize(*this);
     // Shrinking the window to nothing puts it away and switches the hints off.
     if (event->size().height() < 10 || event->size().width() < 10) {
         hide();

@@ -76,6 +76,7 @@ private:
     void ShowHintText();
     std::string hintText_;
     std::optional<std::int32_t> memoFontHeight_;
+    bool placed_ = false;  // placed when first shown; where the user moves it, it stays
 };
 
 }  // namespace tallisk

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "dialogs/Progress.h"
+#include "platform/headless/HeadlessScreen.h"
 
 namespace tallisk {
 namespace {
@@ -30,6 +31,21 @@ TEST(HintMemoWindow, TheTextSizeSetWhileItWasNeverShownHoldsOnceShown) {
     EXPECT_EQ(window.Memo->font().pixelSize(), 23);
     window.SetMemoFontHeight(-17);
     EXPECT_EQ(window.Memo->font().pixelSize(), 17);
+}
+
+// Shown the first time, the window opens in the middle of the main window's monitor, wholly on
+// the screen; where the user then puts it, it opens again.
+TEST(HintMemoWindow, OpensInTheMiddleOfTheScreenThenWhereItWasLeft) {
+    platform::ScopedHeadlessScreen headless;
+    headless.screen.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+    THintWinF window;
+    window.ShowHintWindow();
+    const QRect frame = window.frameGeometry();
+    EXPECT_EQ(frame.topLeft(), QPoint((1920 - frame.width()) / 2, (1040 - frame.height()) / 2));
+    window.move(100, 700);
+    window.hide();
+    window.ShowHintWindow();
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(100, 700));
 }
 
 }  // namespace

@@ -26,6 +26,14 @@ void AdjustToolWindowSize(QWidget& window) {
         window.resize(change.Width, change.Height);
 }
 
+void CentreInWorkArea(QWidget& window) {
+    ScreenRect work;
+    if (!MainMonitorWorkArea(&work)) return;
+    const QRect frame = window.frameGeometry();
+    window.move(work.left + (work.right - work.left - frame.width()) / 2,
+                work.top + (work.bottom - work.top - frame.height()) / 2);
+}
+
 void PlaceInLowerRightCorner(QWidget& window) {
     ScreenRect work;
     if (!MainMonitorWorkArea(&work)) return;

@@ -30,6 +30,9 @@ void KeepAboveMainWindow(QWidget& toolWindow);
 // parent keeps the window above the board instead.)
 void AdjustToolWindowSize(QWidget& window);
 
+// Centres the window in the work area of the main window's monitor.
+void CentreInWorkArea(QWidget& window);
+
 // The corner of the main window's monitor where a window that reports as it runs opens: the lower
 // right, 8 pixels inside the work area.
 void PlaceInLowerRightCorner(QWidget& window);
