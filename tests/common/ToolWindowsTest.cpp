@@ -2,6 +2,7 @@
 // placement puts them.
 #include <gtest/gtest.h>
 
+#include <QMargins>
 #include <QWidget>
 #include <QWindow>
 
@@ -25,6 +26,41 @@ TEST(ToolWindows, KeepAboveTheMainWindow) {
     forms.mainForm = static_cast<QWidget*>(&main);
     KeepAboveMainWindow(tool);
     EXPECT_EQ(tool.windowHandle()->transientParent(), main.windowHandle());
+}
+
+// A window not shown before has no frame yet: placed, it counts with the main window's frame, so
+// that its frame, title bar and all, lands where the placement says.
+TEST(ToolWindows, AWindowNeverShownIsPlacedWithTheFrameItWillGet) {
+    FakeForms forms;
+    QWidget main;
+    main.show();
+    const QMargins frame = main.windowHandle()->frameMargins();
+    ASSERT_FALSE(frame.isNull()) << "the platform draws no frames";
+    forms.mainForm = static_cast<QWidget*>(&main);
+    QWidget dialog(nullptr, Qt::Dialog);
+    dialog.resize(200, 100);
+    TPlacedWidget placed(dialog);
+    EXPECT_EQ(placed.Width(), 200 + frame.left() + frame.right());
+    EXPECT_EQ(placed.Height(), 100 + frame.top() + frame.bottom());
+    placed.SetPosition(300, 200);
+    dialog.show();
+    EXPECT_EQ(dialog.frameGeometry().topLeft(), QPoint(300, 200));
+    // Made (as a window whose handle was asked for) but never shown: the same.
+    QWidget made(nullptr, Qt::Dialog);
+    made.resize(200, 100);
+    made.winId();
+    TPlacedWidget(made).SetPosition(320, 220);
+    made.show();
+    EXPECT_EQ(made.frameGeometry().topLeft(), QPoint(320, 220));
+    // Once shown it knows its frame.
+    TPlacedWidget again(dialog);
+    EXPECT_EQ(again.Width(), dialog.frameGeometry().width());
+    again.SetPosition(400, 250);
+    EXPECT_EQ(dialog.frameGeometry().topLeft(), QPoint(400, 250));
+    // A window without a frame gets none.
+    QWidget bare(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    bare.resize(50, 40);
+    EXPECT_EQ(TPlacedWidget(bare).Width(), 50);
 }
 
 TEST(ToolWindows, TheLowerRightCornerIsEightPixelsInsideTheMainMonitorsWorkArea) {

@@ -9,6 +9,38 @@
 
 namespace tallisk {
 
+namespace {
+
+// The frame a decorated window gets, as the main window's shows it; none while that is unknown.
+QMargins ExpectedFrame(const QWidget& window) {
+    if (window.windowFlags() & Qt::FramelessWindowHint) return {};
+    const QWindow* own = window.windowHandle();
+    if (own && !own->frameMargins().isNull()) return {};  // the window knows its frame
+    const auto* main = static_cast<QWidget*>(Forms().MainForm());
+    if (!main || main == &window || !main->windowHandle()) return {};
+    return main->windowHandle()->frameMargins();
+}
+
+}  // namespace
+
+TPlacedWidget::TPlacedWidget(QWidget& window) : window_(window), frame_(ExpectedFrame(window)) {}
+
+int TPlacedWidget::Width() const { return window_.frameGeometry().width() + frame_.left() + frame_.right(); }
+
+int TPlacedWidget::Height() const {
+    return window_.frameGeometry().height() + frame_.top() + frame_.bottom();
+}
+
+void TPlacedWidget::SetPosition(int left, int top) {
+    // A window not made yet takes the position as its frame's; one made but never shown takes it
+    // as its client area's.
+    if (!window_.testAttribute(Qt::WA_WState_Created)) {
+        window_.move(left, top);
+        return;
+    }
+    window_.move(left + frame_.left(), top + frame_.top());
+}
+
 void KeepAboveMainWindow(QWidget& toolWindow) {
     auto* main = static_cast<QWidget*>(Forms().MainForm());
     if (!main || main == &toolWindow || toolWindow.parentWidget()) return;

@@ -1,22 +1,27 @@
 #pragma once
 // Windows of the forms layer placed through the shared dialog placement, and tool windows that
 // keep above the board.
+#include <QMargins>
 #include <QWidget>
 
 #include "common/Placement.h"
 
 namespace tallisk {
 
-// Any window seen by the dialog placement: its frame's size, moved by its frame's corner.
+// Any window seen by the dialog placement: its frame's size, moved by its frame's corner.  A window
+// never shown has no frame yet, and the window system would put its client area where its frame
+// should go (the title bar above the screen at the work area's top): until the frame is known it
+// counts with the main window's frame.
 class TPlacedWidget final : public PlacedDialog {
 public:
-    explicit TPlacedWidget(QWidget& window) : window_(window) {}
-    int Width() const override { return window_.frameGeometry().width(); }
-    int Height() const override { return window_.frameGeometry().height(); }
-    void SetPosition(int left, int top) override { window_.move(left, top); }
+    explicit TPlacedWidget(QWidget& window);
+    int Width() const override;
+    int Height() const override;
+    void SetPosition(int left, int top) override;
 
 private:
     QWidget& window_;
+    QMargins frame_;  // what the frame adds that the window does not know yet
 };
 
 // Makes the main window the tool window's transient parent, so that the window manager keeps it
