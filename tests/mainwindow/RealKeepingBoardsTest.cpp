@@ -12,6 +12,7 @@
 #include <QString>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -125,9 +126,17 @@ TEST_F(RealKeepingBoardsTest, TheCloseBoxAsksWithACancelThatKeepsTheBoard) {
     ASSERT_TRUE(
         Drag(QString::fromStdString(shown.window), shown.width / 5, shown.width * 3 / 5, shown.height / 4));
     QThread::msleep(300);
+    // With the pointer at the screen's top the question keeps its title bar on the screen.
+    ASSERT_TRUE(Xdotool({"mousemove", QString::number(shown.x + shown.width / 2), "0"}));
     ASSERT_TRUE(test::RequestWindowClose(x_.Display(), std::stoull(shown.window)));
     const std::string question = AwaitWindow("^終了$", 10000);
     ASSERT_FALSE(question.empty()) << "the close box did not ask";
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(question)});
+    ASSERT_TRUE(geometry.has_value());
+    int qx = 0, qy = 0;
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &qx, &qy);
+    // Its client area lies below the 8-pixel margin and a title bar.
+    EXPECT_GE(qy, 8 + 8) << "the question's title bar lies above the screen";
     // 保存して、終了 has the focus; two Tabs reach キャンセル.
     ASSERT_TRUE(
         Xdotool({"windowfocus", "--sync", QString::fromStdString(question), "key", "Tab", "Tab", "space"}));
