@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QWindow>
 
 #include "WindowTestEnv.h"
 #include "common/Globals.h"
@@ -50,6 +51,24 @@ protected:
     TObj* board = nullptr;
     TObj* ball = nullptr;
 };
+
+// The message window and the information window keep above the board: the window system holds
+// them above the main window, so that a click on the board does not bury a report.
+TEST_F(MessageWindowInProgram, TheMessageAndInformationWindowsKeepAboveTheBoard) {
+    window.show();
+    TPrintF& print = *engines.PrintF();
+    print.show();
+    ASSERT_NE(print.windowHandle(), nullptr);
+    EXPECT_EQ(print.windowHandle()->transientParent(), window.windowHandle());
+    auto* editors = dynamic_cast<TEditorsInstallation*>(&platform::SlotOf<TRunEditors>().Get());
+    ASSERT_NE(editors, nullptr);
+    THintEditF& info = editors->InfoWindow();
+    info.show();
+    ASSERT_NE(info.windowHandle(), nullptr);
+    EXPECT_EQ(info.windowHandle()->transientParent(), window.windowHandle());
+    info.hide();
+    print.hide();
+}
 
 TEST_F(MessageWindowInProgram, AClickedLineSelectsThePartItNames) {
     TPrintF& print = *engines.PrintF();
