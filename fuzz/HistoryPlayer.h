@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -51,8 +52,23 @@ public:
         folder_ = pattern;
         ProgramTempFolder = folder_;
         engines_ = std::make_unique<TProgramStartup>();
+        // The first window of a process takes the start-up timer, which would open a board of its
+        // own in the first dialog's event loop: a window made for that goes at once.
+        {
+            TMainForRunF starter;
+            starter.View().Closing = true;
+        }
         window_ = std::make_unique<TMainForRunF>();
         window_->resize(kWidth, kHeight);
+        // The board engine draws only into a board the window shows.
+        window_->show();
+        // A dialog an edit opens (the edit panel of a second press, the page list's questions) is
+        // closed as a person closes it; its event loop is the only one that runs here.
+        closer_.setInterval(5);
+        QObject::connect(&closer_, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        closer_.start();
         // The board engine takes the window's pointer and keys, as the start-up links them.
         if (QzExeDM) {
             link_ = std::make_unique<TQzExeLink>(*QzExeDM);
@@ -82,19 +98,26 @@ private:
     std::unique_ptr<TProgramStartup> engines_;
     std::unique_ptr<TMainForRunF> window_;
     std::unique_ptr<TQzExeLink> link_;
+    QTimer closer_;
 };
 
 // The board as a person sees it and a save keeps it: every part with its geometry, text, pages and
 // placements, and the ink of every page layer.
-inline void DumpPart(const TObj& part, std::string& out) {
+inline void DumpPart(TObj& part, std::string& out) {
     char line[320];
-    // The two image kinds draw alike; a part's kind follows its pictures.
-    std::snprintf(line, sizeof line, "%s k%d %dx%d x%.6f y%.6f sx%.6f sy%.6f a%.6f al%d pp%.6f cp%d\n",
-                  part.Name.c_str(),
+    // The two image kinds draw alike; a part's kind follows its pictures.  A part its parent does
+    // not show keeps the values of the page it was last shown on: its placements are what counts.
+    const bool shown = !part.Parent || part.FindPlacement(part.Parent->CurPage);
+    std::snprintf(line, sizeof line, "%s k%d %dx%d", part.Name.c_str(),
                   IsImageKind(part.Kind) ? std::int32_t{KindImage} : std::int32_t{part.Kind}, part.Width,
-                  part.Height, part.X, part.Y, part.ScaleX, part.ScaleY, part.Angle, part.Alpha, part.PagePos,
-                  part.CurPage);
+                  part.Height);
     out += line;
+    if (shown) {
+        std::snprintf(line, sizeof line, " x%.6f y%.6f sx%.6f sy%.6f a%.6f al%d pp%.6f cp%d", part.X, part.Y,
+                      part.ScaleX, part.ScaleY, part.Angle, part.Alpha, part.PagePos, part.CurPage);
+        out += line;
+    }
+    out += "\n";
     if (part.Kind == KindText) out += " text " + part.Text + "\n";
     for (std::size_t page = 0; page < part.PageList.size(); ++page) {
         // A page's id is given when first asked for; its name is what shows.
@@ -194,8 +217,6 @@ private:
         pic->X = -100;
         pic->Y = 40;
         TObj* text = new TObj(board.get(), "txt", KindText, 0);
-        text->SetText("note");
-        text->SetSize(120, 40, nullptr);
         text->X = 80;
         text->Y = -20;
         for (TObj* part : {pic, text}) {
@@ -206,7 +227,12 @@ private:
         // What an earlier input copied is not this one's to paste.
         QApplication::clipboard()->clear();
         Window().SetCurrentBoard(std::move(board), false);
+        // As the start-up does once the window shows: the engine takes the view's size.
+        TBoardView& view = Window().View();
+        view.Engine().UpdateViewImage(nullptr, {0, 0, 1, 1}, view.KeptClientWidth, view.KeptClientHeight);
         Settle();
+        // The text as the editor lays it out, as a teacher typed it.
+        if (TObj* typed = Board().FindChildByPath("txt")) TypeText(*typed, "note");
         ChangeHub().ClearUndoHistory();
     }
 
@@ -219,6 +245,8 @@ private:
     }
 
     void Mouse(QEvent::Type type, std::int32_t x, std::int32_t y, Qt::MouseButtons held) {
+        // A hand's events come some milliseconds apart; the pen's pressure from its speed needs it.
+        program_.ui.clock.Advance(10);
         const QPointF at(x, y);
         QMouseEvent event(type, at, Window().mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(&Window(), &event);
@@ -269,14 +297,31 @@ private:
     bool OnBoard(std::int32_t x, std::int32_t y) const {
         return x > 4 && x < kWidth - 4 && y > 4 && y < kBottom;
     }
-    // The arrow selects the part by a tap on it; false when it lies where no tap reaches.
+    // A scissors tap selects the part (and opens its panel); the arrow then keeps the selection.
+    // False when the part lies where no tap reaches.
     bool Select(TObj& part) {
         std::int32_t x = 0, y = 0;
         ViewPoint(part, x, y);
         if (!OnBoard(x, y)) return false;
-        Tool(ToolArrow);
+        Tool(ToolScissors);
         Tap(x, y);
+        Tool(ToolArrow);
         return true;
+    }
+
+    // The text editor opened on a text part, its text typed anew and the editor closed.
+    void TypeText(TObj& part, const QString& text) {
+        std::int32_t x = 0, y = 0;
+        ViewPoint(part, x, y);
+        auto* link = dynamic_cast<TTextEditorLink*>(&platform::SlotOf<TWindowEditors>().Get());
+        if (!link) return;
+        link->EditTextPart(part, IntRect{x, y, x + 10, y + 10});
+        if (TTextEditF* editor = link->GlobalEditor()) {
+            editor->RichEdit()->selectAll();
+            editor->RichEdit()->insertPlainText(text);
+        }
+        Window().PostCommand(0, 0, 68);
+        Settle();
     }
 
     void CloseEditors() {
@@ -333,19 +378,8 @@ private:
                 Settle();
                 break;
             case 8:  // the text edited in the text editor
-                if (TObj* part = ShownPart(); part && part->Kind == KindText) {
-                    std::int32_t x = 0, y = 0;
-                    ViewPoint(*part, x, y);
-                    auto* link = dynamic_cast<TTextEditorLink*>(&platform::SlotOf<TWindowEditors>().Get());
-                    if (!link) break;
-                    link->EditTextPart(*part, IntRect{x, y, x + 10, y + 10});
-                    if (TTextEditF* editor = link->GlobalEditor()) {
-                        editor->RichEdit()->selectAll();
-                        editor->RichEdit()->insertPlainText(QString("text %1").arg(Next()));
-                    }
-                    Window().PostCommand(0, 0, 68);
-                    Settle();
-                }
+                if (TObj* part = ShownPart(); part && part->Kind == KindText)
+                    TypeText(*part, QString("text %1").arg(Next()));
                 break;
             case 9: {  // the page turned by the keys
                 const std::uint8_t how = Next();
