@@ -181,6 +181,12 @@ void TQzExeDM::OnBoardPageChanged(TObj* part, std::int32_t oldPage) {
 
     // A selected top-level part travels with the page turn; the copy it left on the old page goes
     // unless it was moved or scaled there meanwhile.
+    TObj* top = SimMainServices().FocusPart();
+    while (top && top->Parent && top->Parent != Board) top = top->Parent;
+    if (top && top->Parent != Board) top = nullptr;
+    // Only the part still selected is being carried: one let go of (or gone since) stays on every
+    // page it is on, its own page among them.
+    if (RefreshPart != top) RefreshPart = nullptr;
     TObj* candidate = nullptr;
     if (RefreshPart) {
         const TPlacement* kept = RefreshPart->FindPlacement(oldPage);
@@ -189,9 +195,7 @@ void TQzExeDM::OnBoardPageChanged(TObj* part, std::int32_t oldPage) {
             kept->Angle == RefreshPlacement.Angle && kept->PagePos == RefreshPlacement.PagePos)
             candidate = RefreshPart;
     }
-    TObj* top = SimMainServices().FocusPart();
-    while (top && top->Parent && top->Parent != Board) top = top->Parent;
-    if (top && top->Parent == Board) {
+    if (top) {
         const std::int32_t page = Board->CurPage;
         if (top->FindPlacement(page)) {
             RefreshPart = nullptr;

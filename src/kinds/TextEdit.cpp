@@ -74,10 +74,18 @@ void TTextEdit::SetTarget(TObj* part) {
 }
 
 bool TTextEdit::ForgetPart(const TObj& part) {
-    if (!target_ || defaults_ || !part.ContainsPart(target_)) return false;
-    target_ = nullptr;
-    undoCopy_.reset();
-    return true;
+    bool forgot = false;
+    // A board that goes (another one opened) takes with it the place where typed text lands.
+    if (board_ && part.ContainsPart(board_)) {
+        board_ = nullptr;
+        forgot = true;
+    }
+    if (target_ && !defaults_ && part.ContainsPart(target_)) {
+        target_ = nullptr;
+        undoCopy_.reset();
+        forgot = true;
+    }
+    return forgot;
 }
 
 void TTextEdit::ReportEdit() {

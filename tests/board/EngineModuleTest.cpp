@@ -96,6 +96,30 @@ TEST(EngineModule, SelectedTopLevelPartTravelsWithThePageUntilItIsMoved) {
     EXPECT_NE(part->FindPlacement(3), nullptr);
 }
 
+// Carried to page 1 and let go there: the part is no longer carried, so later turns leave it on
+// both its pages, also on its own page 0 when the teacher comes back and turns on from there.
+TEST(EngineModule, APartLetGoAfterACarryStaysOnEveryPageItIsOn) {
+    EngineEnv env(80, 60, 4);
+    FocusFake focus;
+    TObj* part = new TObj(env.board.get(), "p", KindControl, 0);
+    focus.focus = part;
+    TurnTo(env, 1);
+    ASSERT_NE(part->FindPlacement(1), nullptr);
+    focus.focus = nullptr;  // a click on the paper
+    for (const std::int32_t page : {2, 3, 2, 1, 0, 1}) {
+        TurnTo(env, page);
+        EXPECT_NE(part->FindPlacement(0), nullptr) << "after turning to page " << page;
+        EXPECT_NE(part->FindPlacement(1), nullptr) << "after turning to page " << page;
+    }
+    // Selected again on page 1 and carried on: page 0 keeps its own.
+    focus.focus = part;
+    TurnTo(env, 2);
+    TurnTo(env, 3);
+    EXPECT_NE(part->FindPlacement(0), nullptr);
+    EXPECT_EQ(part->FindPlacement(2), nullptr) << "left untouched on page 2: it went on";
+    EXPECT_NE(part->FindPlacement(3), nullptr);
+}
+
 TEST(EngineModule, InsertingABlankPageMovesTheLaterLayerStreamsUp) {
     EngineEnv env(40, 30, 5);
     for (std::int32_t page = 0; page < 5; ++page)

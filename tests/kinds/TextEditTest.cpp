@@ -163,6 +163,21 @@ TEST_F(TextEditTest, TypingWithoutTargetMakesOnePartAtThePointerAndLaterKeysEdit
     platform::SlotOf<TSimMainServices>().installed = nullptr;
 }
 
+// Another board opened while the editor holds typed text: the old board goes, and typing or
+// closing the editor afterwards makes no part in it.
+TEST_F(TextEditTest, ABoardThatGoesTakesThePlaceOfNewTextWithIt) {
+    SelectionSpy run;
+    platform::SlotOf<TSimMainServices>().installed = &run;
+    edit.LoadFromTarget();
+    ASSERT_TRUE(edit.Document().Insert(0, u"a"));
+    EXPECT_TRUE(edit.ForgetPart(*root));
+    root.reset();
+    edit.Change();
+    EXPECT_EQ(edit.Target(), nullptr);
+    EXPECT_TRUE(hub.added.empty()) << "a part was made in a board that is gone";
+    platform::SlotOf<TSimMainServices>().installed = nullptr;
+}
+
 TEST_F(TextEditTest, CalculationSelectsTheTargetAndHandsItToTheTableMaker) {
     SelectionSpy run;
     TableSpy tables;
