@@ -25,6 +25,7 @@
 #include "board/BoardWindow.h"
 #include "board/LayerConversions.h"
 #include "board/QzExe.h"
+#include "board/SettingsFiles.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "common/Shortcutfile.h"
@@ -99,8 +100,13 @@ bool IsPictureExtension(const std::string& ext) {
     return ext == "jpeg" || ext == "jpg" || ext == "bmp" || ext == "dib" || ext == "gif" || ext == "png";
 }
 
-// The main window's command that imports its pending drop list.
+// The main window's command that imports its pending drop list, and the one that shows the page list.
 constexpr std::int32_t kCommandImportDrops = 11;
+constexpr std::int32_t kCommandPageList = 7;
+// The page list was shown when the settings were kept: it shows again at start.
+constexpr std::int32_t kPageListShown = 256;
+// What the settings say to open when no document is named: the last saved board, or a new one.
+constexpr std::int32_t kStartWithLastBoard = 0;
 // Pictures larger than this on either side, or of this many pages, do not become the board.
 constexpr std::int32_t kLargestPictureBoard = 8192;
 constexpr std::int32_t kMostPictureBoardPages = 1000;
@@ -263,7 +269,13 @@ void TMainForRunF::OpenStartBoard() {
     if (!board && (path.empty() || path == programPath || IsNewBoardToken(path))) {
         // No document named: the last saved board, unless a new board was asked for.
         if (path == "*****") request = ParseNewBoardRequest(StartCommandLine);
-        if (!IsNewBoardToken(path)) {
+        std::int32_t startMode = IsNewBoardToken(path) ? -1 : kStartWithLastBoard;
+        if (startMode == kStartWithLastBoard && QzExeDM && !menu) {
+            // The settings chosen for the start decide: the last board, or a new one.
+            LoadSettingsFile(*QzExeDM, SettingsFilePath, true);
+            startMode = QzExeDM->Settings.StartMode;
+        }
+        if (startMode == kStartWithLastBoard) {
             const std::string last = LastSavedBoard();
             if (openable(last)) board = open(last);
             if (board) path = last;
@@ -320,6 +332,8 @@ void TMainForRunF::OpenStartBoard() {
         view_.Engine().AttachBoard(&root);
         view_.Engine().TakeBoardOptions(options_.Word1, options_.HintLevel);
         view_.Engine().SetWindowSize(root.Width, root.Height);
+        // A board that is no file yet takes the page background the settings choose.
+        if (DocumentPath.empty() && QzExeDM) root.SetPageKind(QzExeDM->Settings.PageBackMode);
     } else if (QzExeDM) {
         // Only the board's settings: no tools, no pen layer editing.
         QzExeDM->AttachMainBoard(&root);
@@ -360,6 +374,8 @@ void TMainForRunF::OpenStartBoard() {
     if (!presentation.empty()) OpenStartPresentation(presentation);
     ChangeHub().ClearUndoHistory();
     if (SimMainF) SimMainF->BeginRun(root);
+    if (DrawingToolsOn && !RuntimeOnlyBoard && QzExeDM && QzExeDM->Settings.PageListState >= kPageListShown)
+        PostCommand(0, 0, kCommandPageList);
     if (NetF) NetF->InitForBoard(&root);
     StartRequestedAnimation(root, animationRequest);
     if (menuTransparentNext_) {
