@@ -83,6 +83,9 @@ public:
     TImportContext* DropImportContext() { return ImportContext(); }
 
     // --- board options and caption ---
+    // The command line's page options on the freshly opened board: pages rearranged or shuffled,
+    // speed, volume and window placement preset.  Answers the page-animation request (-2 none).
+    std::int32_t ApplyPageOptions(TObj& root);
     // The open board's option words as window state; no board, no effect.
     void ApplyBoardOptions();
     const TBoardOptionFlags& BoardOptions() const { return options_; }
@@ -310,9 +313,6 @@ private:
     // cannot be read or is too large (RefusedPicturePages then keeps its page count).
     std::unique_ptr<TObj> PictureAsBoard(const std::string& path);
     // A board that requires its password opens only when it is typed; false when refused.
-    // The command line's page options on the freshly opened board: pages rearranged or shuffled,
-    // speed, volume and window placement preset.  Answers the page-animation request (-2 none).
-    std::int32_t ApplyPageOptions(TObj& root);
     // The page animation the command line asked for (-1 stop, 0 or more start, -2 none).
     void StartRequestedAnimation(TObj& root, std::int32_t request);
     // Screens, their work areas and the session's end reach the window.

@@ -27,11 +27,12 @@ TEST(PageOptionsScan, OnlyWholeOptionWordsAfterABlankAreTaken) {
         {"\"/usr/bin/tallisk\" \"/home/t/b.qzb\" /L2,0-1", "2,0-1", {}, {}, -2},
         {"tallisk /l1,1 /w2", "1,1", 2, {}, -2},
         {"tallisk /W7", {}, {}, {}, -2},
-        {"tallisk x/W2 /S", {}, {}, {}, -2},
+        {"tallisk x/W2 /S", {}, {}, 0, -2},
         {"tallisk \"/home/t /W2 board.qzb\"", {}, {}, {}, -2},
         {"tallisk /S50 /R-1 /Lfive", {}, {}, 50, -1},
         {"tallisk /P secret /S+80\t/R3", {}, {}, 80, 3},
-        {"tallisk /W1x /S12a", {}, {}, {}, -2},
+        {"tallisk /W1x /S12a", {}, 1, 12, -2},
+        {"tallisk /Sfast /R", {}, {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
