@@ -721,6 +721,9 @@ void TMainForRunF::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void TMainForRunF::ToggleFullScreen() { SetWindowMode(isFullScreen() ? kWindowFramed : kWindowFullScreen); }
+void TMainForRunF::ToggleFullScreen() {
+    // The window's own mode, not the toolkit's state, which a window manager may have changed.
+    SetWindowMode(windowMode_ == kWindowFullScreen || !Bordered() ? kWindowFramed : kWindowFullScreen);
+}
 
 }  // namespace tallisk
