@@ -19,6 +19,7 @@ namespace {
 constexpr std::int32_t kWindowDragSlop = 4;
 constexpr std::int32_t kRootPressEvent = 16;
 constexpr std::uint8_t kCommandDragOut = 56;
+constexpr std::uint8_t kCommandPopupMenu = 9;
 // The engine's gesture states of a page drag and of a drag taken over from a drag-out.
 constexpr std::int32_t kDragPage = 102;
 constexpr std::int32_t kDragOnSelection = 103;
@@ -560,6 +561,9 @@ void TPointerRouter::RunRelease(TPointerSender sender, TMouseButton button, std:
     PointerHitPart = hit2;
     WindowDrag = false;
     EndUndoStep();
+    // Without the drawing tools a right click opens the run-time menu.
+    if (button == mbRight && !DrawingToolsOn && !view_.OpenMenuShown && !StandaloneProgramMode)
+        view_.PostCommand(0, 0, kCommandPopupMenu);
     DragMoved = false;
 }
 

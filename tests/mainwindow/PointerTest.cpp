@@ -41,8 +41,10 @@ public:
     }
     bool PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj*) override {
         Log("up", x, y, buttons);
-        return true;
+        return takesReleases;
     }
+    // False: the release goes on to the run branch, as without the drawing tools.
+    bool takesReleases = true;
     std::int32_t ActiveTool() override { return tool; }
     std::int32_t DragState() override { return dragState; }
     void SetDragState(std::int32_t state) override {
@@ -241,6 +243,20 @@ TEST_F(PointerTest, AFaultInTheEngineResetsTheInputStateAndIsSwallowed) {
     engine_.heard.clear();
     pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 80, 10);
     for (const std::string& line : engine_.heard) EXPECT_NE(line.rfind("up", 0), 0u) << line;
+}
+
+// Without the drawing tools a right click asks for the run-time menu, once; with them the board's
+// engine has the right click.
+TEST_F(PointerTest, WithoutToolsARightClickAsksForTheRunTimeMenu) {
+    for (const bool tools : {false, true}) {
+        SCOPED_TRACE(tools);
+        DrawingToolsOn = tools;
+        engine_.takesReleases = tools;
+        view_.Commands.Clear();
+        pointer_.FormMouseDown(TPointerSender::Window, mbRight, ssRight, 50, 50);
+        pointer_.FormMouseUp(TPointerSender::Window, mbRight, 0, 50, 50);
+        EXPECT_EQ(view_.Commands.CountQueuedCommands(0, 0, 9), tools ? 0 : 1);
+    }
 }
 
 TEST_F(PointerTest, NothingMovesWhileNoBoardRuns) {
