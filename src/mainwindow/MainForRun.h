@@ -117,7 +117,7 @@ public:
     QRect DefaultWindowBounds();
     // The monitors and their work areas: the count; index below 0 is the window's own monitor,
     // an index outside the count copies nothing.
-    std::int32_t MonitorByIndex(std::int32_t index, QRect* monitor, QRect* work);
+    std::int32_t GetMonitorByIndex(std::int32_t index, QRect* monitor, QRect* work);
     // 0 with one monitor; else the monitor the settings choose, or the one the window lies on most.
     std::int32_t WindowMonitorIndex();
     // Plays the pages at the settings' time per page, full screen unless told to stay.

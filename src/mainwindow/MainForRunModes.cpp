@@ -36,7 +36,7 @@ IntRect ToIntRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.widt
 
 }  // namespace
 
-std::int32_t TMainForRunF::MonitorByIndex(std::int32_t index, QRect* monitor, QRect* work) {
+std::int32_t TMainForRunF::GetMonitorByIndex(std::int32_t index, QRect* monitor, QRect* work) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     const auto count = static_cast<std::int32_t>(std::min<qsizetype>(screens.size(), kMostMonitors));
     if (index < 0) index = WindowMonitorIndex();
@@ -63,7 +63,7 @@ std::int32_t TMainForRunF::WindowMonitorIndex() {
 
 QRect TMainForRunF::DefaultWindowBounds() {
     QRect work;
-    MonitorByIndex(WindowMonitorIndex(), nullptr, &work);
+    GetMonitorByIndex(WindowMonitorIndex(), nullptr, &work);
     if (work.isEmpty()) work = QRect(0, 0, 1024, 768);
     const QSize frame = frameGeometry().size() - geometry().size();
     TQzExeDM* engine = ToolsEngine();
@@ -87,7 +87,7 @@ QRect TMainForRunF::DefaultWindowBounds() {
 
 void TMainForRunF::SetWindowMode(std::int32_t mode) {
     QRect monitor, work;
-    MonitorByIndex(WindowMonitorIndex(), &monitor, &work);
+    GetMonitorByIndex(WindowMonitorIndex(), &monitor, &work);
     const std::int32_t previous = windowMode_;
     TQzExeDM* engine = ToolsEngine();
     const auto placeFrame = [&](const QRect& outer) {

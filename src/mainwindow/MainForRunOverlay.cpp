@@ -76,7 +76,7 @@ bool TMainForRunF::SetOverlayMode(bool on) {
     const QScreen* s = screen();
     overlayKeys_ = OverlayKeysForDepth(s ? s->depth() : 24);
     QRect monitor;
-    MonitorByIndex(WindowMonitorIndex(), &monitor, nullptr);
+    GetMonitorByIndex(WindowMonitorIndex(), &monitor, nullptr);
     if (monitor.isEmpty()) monitor = geometry();
     // The board covers the screen: the editing windows beside it go out of sight.
     for (QWidget* top : QApplication::topLevelWidgets())

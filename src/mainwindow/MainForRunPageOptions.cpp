@@ -15,7 +15,7 @@ constexpr std::int32_t kRunSpeedChange = 150;
 }  // namespace
 
 std::int32_t TMainForRunF::ApplyPageOptions(TObj& root) {
-    const TPageOptions options = ScanPageOptions(StartCommandLine);
+    const TPageOptions options = ParsePageOptions(StartCommandLine);
     if (!options.Found) return -2;
     if (options.Speed) {
         keys_.SpeedCell = *options.Speed;

@@ -40,7 +40,7 @@ std::string LayerName(std::int32_t page) { return LayerStreamName(page); }
 
 }  // namespace
 
-TPageOptions ScanPageOptions(const std::string& text) {
+TPageOptions ParsePageOptions(const std::string& text) {
     TPageOptions options;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -31,7 +31,7 @@ struct TPageOptions {
 // next blank; a number is read up to its first character that is no digit (none: 0), a page list
 // must be digits, "-" and "," only.  "/P" is never read: a password on the
 // command line is readable by every user of the machine, so the board asks for it in its dialog.
-TPageOptions ScanPageOptions(const std::string& commandLine);
+TPageOptions ParsePageOptions(const std::string& commandLine);
 
 // The pages a /L list names, in list order, of a board of `pageCount` pages.  "a-b" runs
 // backwards when a > b; "-b" reads as -b..b; pages outside the board are skipped.

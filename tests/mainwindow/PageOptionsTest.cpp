@@ -36,15 +36,15 @@ TEST(PageOptionsScan, OnlyWholeOptionWordsAfterABlankAreTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const TPageOptions options = ScanPageOptions(c.line);
+        const TPageOptions options = ParsePageOptions(c.line);
         EXPECT_EQ(options.PageList, c.list);
         EXPECT_EQ(options.Placement, c.placement);
         EXPECT_EQ(options.Speed, c.speed);
         EXPECT_EQ(options.AnimationRequest, c.animation);
     }
-    EXPECT_TRUE(ScanPageOptions("tallisk /H-1").Found);
-    EXPECT_EQ(ScanPageOptions("tallisk /H-1").ShuffleAfter, -1);
-    EXPECT_FALSE(ScanPageOptions("tallisk board.qzb").Found);
+    EXPECT_TRUE(ParsePageOptions("tallisk /H-1").Found);
+    EXPECT_EQ(ParsePageOptions("tallisk /H-1").ShuffleAfter, -1);
+    EXPECT_FALSE(ParsePageOptions("tallisk board.qzb").Found);
 }
 
 TEST(PageOptionsList, RangesRunEitherWayAndSkipMissingPages) {

@@ -90,10 +90,10 @@ TEST_F(WindowModesTest, APlacementAnewGoesBackWhenAskedAgain) {
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
     EXPECT_EQ(window.WindowMonitorIndex(), 0);
     QRect monitor;
-    EXPECT_EQ(window.MonitorByIndex(-1, &monitor, nullptr), 1);
+    EXPECT_EQ(window.GetMonitorByIndex(-1, &monitor, nullptr), 1);
     EXPECT_EQ(monitor, QGuiApplication::primaryScreen()->geometry());
     QRect untouched(1, 2, 3, 4);
-    EXPECT_EQ(window.MonitorByIndex(5, &untouched, nullptr), 1);
+    EXPECT_EQ(window.GetMonitorByIndex(5, &untouched, nullptr), 1);
     EXPECT_EQ(untouched, QRect(1, 2, 3, 4));
 
     window.show();
