@@ -237,6 +237,8 @@ void TMainForRunF::OpenStartBoard() {
     // A presentation named as the document runs behind a new board, linked to its first page.
     const std::string presentation =
         openable(path) && link_.IsPresentationExt(LowerDotExtension(path)) ? path : std::string();
+    // Opening a large board takes a while: its progress says the program is starting.
+    BeginProgress("起動中", false);
     // A board another copy holds has been reported as in use once; it is no picture to try.
     bool heldBoard = false;
     if (!board && openable(path) && IsBoardExtension(ext)) {
@@ -257,6 +259,7 @@ void TMainForRunF::OpenStartBoard() {
             board = StartProgramBoard(std::move(board), programPath, modes);
         }
     }
+    BeginProgress("", false);
     TNewBoardRequest request;
     if (!board && !MissingDocumentPath.empty() && (path.empty() || path == programPath)) {
         // The board asked for is not there: say so and start a new board of its name, never
@@ -340,6 +343,7 @@ void TMainForRunF::OpenStartBoard() {
         if (const std::int32_t size = QzExeDM->Settings.FontSizeIndex + 9; size != editorFontSize_)
             editorFontSize_ = SetEditorFontSize(size);
     }
+    ListTablets();
     if (!UnlockBoard(root)) {
         // Refused: the board is not shown and the program ends.
         view_.Engine().AttachBoard(nullptr);

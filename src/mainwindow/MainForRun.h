@@ -334,6 +334,8 @@ private:
     void FormClose();
     void SaveAndClose() override;
     // Pen and touch samples through the tablet module; false leaves a pen sample to the mouse road.
+    // The pen tablets the window system lists go into the tablet module.
+    void ListTablets();
     bool TabletInput(TRoute route, TMouseButton button, std::uint32_t shift, const QTabletEvent& event);
     void TouchEvent(QTouchEvent* event, std::uint32_t shift);
     // The global text editor on a text part, placed beside the part's rectangle on the screen.

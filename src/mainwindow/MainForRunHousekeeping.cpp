@@ -163,6 +163,7 @@ void TMainForRunF::MouseCheckTimerTimer() {
                 monitorsChanged_ = false;
                 // The tablets are found anew on the new screens: nothing of the old source holds.
                 stylus_.ResetInputSource();
+                ListTablets();
             }
             if (view_.CaptionDirty) RebuildCaption();
             if (DrawingToolsOn && QzExeDM) {
