@@ -530,8 +530,11 @@ bool TQzExeDialogF::OKBtnClick() {
     }
     e.ApplySettingsToBoard();
     e.WriteExeConfig(nullptr);
-    if (s.StartMode != savedStartMode_)
-        WriteSettingsStartMode(s.SettingsPath, static_cast<std::uint8_t>(s.StartMode & 0xFF));
+    if (s.StartMode != savedStartMode_ &&
+        !WriteSettingsStartMode(s.SettingsPath, static_cast<std::uint8_t>(s.StartMode & 0xFF)) &&
+        !platform::FileExists(ResolveSettingsPath(s.SettingsPath, true)))
+        // No settings file yet to keep the choice in: the settings go into a new one.
+        SaveSettingsFile(e, s.SettingsPath, false);
     e.ShowToolButtons((e.BarDisplay & 0xFF) != 1, false);
     host_.SetHintLevel(s.HintLevel);
     if (!host_.OverlayMode()) e.RefreshToolButtons();

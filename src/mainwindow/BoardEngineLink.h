@@ -108,6 +108,11 @@ public:
     virtual std::int32_t MiniPanelHot() = 0;
     virtual bool StrokeFirstMove() = 0;
     virtual void CloseMiniPanel() = 0;
+    // A page drag ends where it is; the page the press found is forgotten; the stroke just drawn
+    // is taken back by exchanging the layer with its snapshot.
+    virtual void EndPageDrag(bool settle) = 0;
+    virtual void ClearPageAtPress() = 0;
+    virtual void SwapLayerIfDrawing() = 0;
     virtual void PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y) = 0;
     // The kind of the mini panel shown (0 none) and where it stands; showing one of a kind there.
     virtual std::int32_t MiniPanelKind() = 0;
@@ -194,6 +199,9 @@ public:
     std::int32_t MiniPanelHot() override { return -1; }
     bool StrokeFirstMove() override { return false; }
     void CloseMiniPanel() override {}
+    void EndPageDrag(bool /*settle*/) override {}
+    void ClearPageAtPress() override {}
+    void SwapLayerIfDrawing() override {}
     void PopupMiniPanel(TObj* /*part*/, std::int32_t /*x*/, std::int32_t /*y*/) override {}
     std::int32_t MiniPanelKind() override { return 0; }
     void MiniPanelPoint(std::int32_t& x, std::int32_t& y) override { x = y = 0; }

@@ -5,7 +5,7 @@
 
 namespace tallisk {
 
-class THintWindow;
+class TMyHintWindow;
 
 // The application's hint switch: while hints are suppressed, an application-wide event filter
 // swallows every tool-tip event, and a tip already on the screen goes away.  Otherwise the
@@ -19,14 +19,14 @@ public:
 
     void SuppressHints(bool on) override;
     // From now on hints show in the program's own hint window instead of the standard tip.
-    void UseHintWindow(THintWindow* window) { window_ = window; }
+    void UseHintWindow(TMyHintWindow* window) { window_ = window; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool suppressed_ = false;
-    THintWindow* window_ = nullptr;
+    TMyHintWindow* window_ = nullptr;
 };
 
 }  // namespace tallisk

@@ -35,9 +35,9 @@ bool LeftHintPoint(QPoint pointer, QPoint hint) {
 
 }  // namespace
 
-THintWindow* HintWindowF = nullptr;
+TMyHintWindow* HintWindowF = nullptr;
 
-THintWindow::THintWindow()
+TMyHintWindow::TMyHintWindow()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -46,22 +46,22 @@ THintWindow::THintWindow()
     HintWindowF = this;
 }
 
-THintWindow::~THintWindow() {
+TMyHintWindow::~TMyHintWindow() {
     if (HintWindowF == this) HintWindowF = nullptr;
 }
 
-QFont THintWindow::HintFont() const {
+QFont TMyHintWindow::HintFont() const {
     QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
     font.setPixelSize(std::max(EditorFontSizeNow() * DisplayPercent / 100, 1));
     return font;
 }
 
-std::int32_t THintWindow::Level() {
+std::int32_t TMyHintWindow::Level() {
     const std::int32_t level = BoardWindowModes().HintLevel();
     return level < 0 || level > 7 ? 0 : level;
 }
 
-bool THintWindow::Filter(QObject* watched, QEvent* event) {
+bool TMyHintWindow::Filter(QObject* watched, QEvent* event) {
     // Input reaches the window system's window first and then its widget: only the widget's copy
     // counts, or one move would count twice.
     if (!watched->isWidgetType()) return false;
@@ -92,7 +92,7 @@ bool THintWindow::Filter(QObject* watched, QEvent* event) {
     }
 }
 
-void THintWindow::Ask(const std::string& hint, QPoint pointer) {
+void TMyHintWindow::Ask(const std::string& hint, QPoint pointer) {
     if (hint.empty() || ClassifyHint(hint) == THintKind::Never) return;
     // The shown hint memo window takes the hint instead of a tip.
     if (platform::SlotOf<THintWindowFont>().Get().TakeHint(hint)) return;
@@ -130,7 +130,7 @@ void THintWindow::Ask(const std::string& hint, QPoint pointer) {
     QRect work(0, 0, 1 << 20, 1 << 20);
     QRect main;
     if (MainForRunF) {
-        MainForRunF->MonitorByIndex(MainForRunF->WindowMonitorIndex(), nullptr, &work);
+        MainForRunF->GetMonitorByIndex(MainForRunF->WindowMonitorIndex(), nullptr, &work);
         main = MainForRunF->geometry();
     } else if (const QScreen* screen = QGuiApplication::screenAt(pointer)) {
         work = screen->availableGeometry();
@@ -142,18 +142,18 @@ void THintWindow::Ask(const std::string& hint, QPoint pointer) {
     update();
 }
 
-void THintWindow::FollowPointer(QPoint pointer) {
+void TMyHintWindow::FollowPointer(QPoint pointer) {
     if (hintPoint_.x() != -1000 && LeftHintPoint(pointer, hintPoint_)) Close();
 }
 
-void THintWindow::Close() {
+void TMyHintWindow::Close() {
     hintPoint_.setX(-1000);
     if (delay_) delay_->SetEnabled(false);
     askedAt_ = 0;
     hide();
 }
 
-void THintWindow::paintEvent(QPaintEvent* /*event*/) {
+void TMyHintWindow::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().toolTipBase());
     painter.setPen(Qt::black);

@@ -18,10 +18,10 @@ namespace platform {
 class Timer;
 }
 
-class THintWindow final : public QWidget {
+class TMyHintWindow final : public QWidget {
 public:
-    THintWindow();
-    ~THintWindow() override;
+    TMyHintWindow();
+    ~TMyHintWindow() override;
 
     // The window's hint level (0..7; above 7 counts as 0, no hints).
     static std::int32_t Level();
@@ -56,6 +56,6 @@ private:
 };
 
 // The program's hint window while it exists.
-extern THintWindow* HintWindowF;
+extern TMyHintWindow* HintWindowF;
 
 }  // namespace tallisk

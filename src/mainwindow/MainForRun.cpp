@@ -25,6 +25,7 @@
 #include "board/BoardWindow.h"
 #include "board/LayerConversions.h"
 #include "board/QzExe.h"
+#include "board/SettingsFiles.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "common/Shortcutfile.h"
@@ -99,8 +100,13 @@ bool IsPictureExtension(const std::string& ext) {
     return ext == "jpeg" || ext == "jpg" || ext == "bmp" || ext == "dib" || ext == "gif" || ext == "png";
 }
 
-// The main window's command that imports its pending drop list.
+// The main window's command that imports its pending drop list, and the one that shows the page list.
 constexpr std::int32_t kCommandImportDrops = 11;
+constexpr std::int32_t kCommandPageList = 7;
+// The page list was shown when the settings were kept: it shows again at start.
+constexpr std::int32_t kPageListShown = 256;
+// What the settings say to open when no document is named: the last saved board, or a new one.
+constexpr std::int32_t kStartWithLastBoard = 0;
 // Pictures larger than this on either side, or of this many pages, do not become the board.
 constexpr std::int32_t kLargestPictureBoard = 8192;
 constexpr std::int32_t kMostPictureBoardPages = 1000;
@@ -231,6 +237,8 @@ void TMainForRunF::OpenStartBoard() {
     // A presentation named as the document runs behind a new board, linked to its first page.
     const std::string presentation =
         openable(path) && link_.IsPresentationExt(LowerDotExtension(path)) ? path : std::string();
+    // Opening a large board takes a while: its progress says the program is starting.
+    BeginProgress("起動中", false);
     // A board another copy holds has been reported as in use once; it is no picture to try.
     bool heldBoard = false;
     if (!board && openable(path) && IsBoardExtension(ext)) {
@@ -251,6 +259,7 @@ void TMainForRunF::OpenStartBoard() {
             board = StartProgramBoard(std::move(board), programPath, modes);
         }
     }
+    BeginProgress("", false);
     TNewBoardRequest request;
     if (!board && !MissingDocumentPath.empty() && (path.empty() || path == programPath)) {
         // The board asked for is not there: say so and start a new board of its name, never
@@ -263,7 +272,13 @@ void TMainForRunF::OpenStartBoard() {
     if (!board && (path.empty() || path == programPath || IsNewBoardToken(path))) {
         // No document named: the last saved board, unless a new board was asked for.
         if (path == "*****") request = ParseNewBoardRequest(StartCommandLine);
-        if (!IsNewBoardToken(path)) {
+        std::int32_t startMode = IsNewBoardToken(path) ? -1 : kStartWithLastBoard;
+        if (startMode == kStartWithLastBoard && QzExeDM && !menu) {
+            // The settings chosen for the start decide: the last board, or a new one.
+            LoadSettingsFile(*QzExeDM, SettingsFilePath, true);
+            startMode = QzExeDM->Settings.StartMode;
+        }
+        if (startMode == kStartWithLastBoard) {
             const std::string last = LastSavedBoard();
             if (openable(last)) board = open(last);
             if (board) path = last;
@@ -320,12 +335,15 @@ void TMainForRunF::OpenStartBoard() {
         view_.Engine().AttachBoard(&root);
         view_.Engine().TakeBoardOptions(options_.Word1, options_.HintLevel);
         view_.Engine().SetWindowSize(root.Width, root.Height);
+        // A board that is no file yet takes the page background the settings choose.
+        if (DocumentPath.empty() && QzExeDM) root.SetPageKind(QzExeDM->Settings.PageBackMode);
     } else if (QzExeDM) {
         // Only the board's settings: no tools, no pen layer editing.
         QzExeDM->AttachMainBoard(&root);
         if (const std::int32_t size = QzExeDM->Settings.FontSizeIndex + 9; size != editorFontSize_)
             editorFontSize_ = SetEditorFontSize(size);
     }
+    ListTablets();
     if (!UnlockBoard(root)) {
         // Refused: the board is not shown and the program ends.
         view_.Engine().AttachBoard(nullptr);
@@ -360,6 +378,8 @@ void TMainForRunF::OpenStartBoard() {
     if (!presentation.empty()) OpenStartPresentation(presentation);
     ChangeHub().ClearUndoHistory();
     if (SimMainF) SimMainF->BeginRun(root);
+    if (DrawingToolsOn && !RuntimeOnlyBoard && QzExeDM && QzExeDM->Settings.PageListState >= kPageListShown)
+        PostCommand(0, 0, kCommandPageList);
     if (NetF) NetF->InitForBoard(&root);
     StartRequestedAnimation(root, animationRequest);
     if (menuTransparentNext_) {
@@ -705,6 +725,9 @@ void TMainForRunF::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void TMainForRunF::ToggleFullScreen() { SetWindowMode(isFullScreen() ? kWindowFramed : kWindowFullScreen); }
+void TMainForRunF::ToggleFullScreen() {
+    // The window's own mode, not the toolkit's state, which a window manager may have changed.
+    SetWindowMode(windowMode_ == kWindowFullScreen || !Bordered() ? kWindowFramed : kWindowFullScreen);
+}
 
 }  // namespace tallisk

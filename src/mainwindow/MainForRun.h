@@ -83,6 +83,9 @@ public:
     TImportContext* DropImportContext() { return ImportContext(); }
 
     // --- board options and caption ---
+    // The command line's page options on the freshly opened board: pages rearranged or shuffled,
+    // speed, volume and window placement preset.  Answers the page-animation request (-2 none).
+    std::int32_t ApplyPageOptions(TObj& root);
     // The open board's option words as window state; no board, no effect.
     void ApplyBoardOptions();
     const TBoardOptionFlags& BoardOptions() const { return options_; }
@@ -114,7 +117,7 @@ public:
     QRect DefaultWindowBounds();
     // The monitors and their work areas: the count; index below 0 is the window's own monitor,
     // an index outside the count copies nothing.
-    std::int32_t MonitorByIndex(std::int32_t index, QRect* monitor, QRect* work);
+    std::int32_t GetMonitorByIndex(std::int32_t index, QRect* monitor, QRect* work);
     // 0 with one monitor; else the monitor the settings choose, or the one the window lies on most.
     std::int32_t WindowMonitorIndex();
     // Plays the pages at the settings' time per page, full screen unless told to stay.
@@ -310,9 +313,6 @@ private:
     // cannot be read or is too large (RefusedPicturePages then keeps its page count).
     std::unique_ptr<TObj> PictureAsBoard(const std::string& path);
     // A board that requires its password opens only when it is typed; false when refused.
-    // The command line's page options on the freshly opened board: pages rearranged or shuffled,
-    // speed, volume and window placement preset.  Answers the page-animation request (-2 none).
-    std::int32_t ApplyPageOptions(TObj& root);
     // The page animation the command line asked for (-1 stop, 0 or more start, -2 none).
     void StartRequestedAnimation(TObj& root, std::int32_t request);
     // Screens, their work areas and the session's end reach the window.
@@ -334,6 +334,8 @@ private:
     void FormClose();
     void SaveAndClose() override;
     // Pen and touch samples through the tablet module; false leaves a pen sample to the mouse road.
+    // The pen tablets the window system lists go into the tablet module.
+    void ListTablets();
     bool TabletInput(TRoute route, TMouseButton button, std::uint32_t shift, const QTabletEvent& event);
     void TouchEvent(QTouchEvent* event, std::uint32_t shift);
     // The global text editor on a text part, placed beside the part's rectangle on the screen.

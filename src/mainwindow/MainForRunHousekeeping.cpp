@@ -99,7 +99,7 @@ void TMainForRunF::AppRestore() {
     MinimizeOtherInstances();
     if (!Bordered()) {
         QRect monitor;
-        MonitorByIndex(WindowMonitorIndex(), &monitor, nullptr);
+        GetMonitorByIndex(WindowMonitorIndex(), &monitor, nullptr);
         if (!monitor.isEmpty()) setGeometry(monitor);
     }
 }
@@ -118,7 +118,7 @@ void TMainForRunF::EndSession() {
 QRect TMainForRunF::BoardAreaRect() {
     if (Bordered()) return QRect(0, 0, width(), height());
     QRect monitor, work;
-    MonitorByIndex(-1, &monitor, &work);
+    GetMonitorByIndex(-1, &monitor, &work);
     return work.translated(-monitor.topLeft());
 }
 
@@ -163,6 +163,7 @@ void TMainForRunF::MouseCheckTimerTimer() {
                 monitorsChanged_ = false;
                 // The tablets are found anew on the new screens: nothing of the old source holds.
                 stylus_.ResetInputSource();
+                ListTablets();
             }
             if (view_.CaptionDirty) RebuildCaption();
             if (DrawingToolsOn && QzExeDM) {

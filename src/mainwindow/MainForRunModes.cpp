@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -8,8 +9,10 @@
 #include "container/PFile.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/OverlayWindow.h"
 #include "mainwindow/PageSnapshots.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
 #include "run/SimMain.h"
@@ -20,6 +23,9 @@ namespace {
 
 // At most this many monitors are counted.
 constexpr std::int32_t kMostMonitors = 31;
+// The board's stored page-animation modes: round again after the last page, or stay on it.
+constexpr std::uint8_t kAnimWrap = 1;
+constexpr std::uint8_t kAnimStayOnLastPage = 3;
 
 TQzExeDM* ToolsEngine() { return DrawingToolsOn ? QzExeDM : nullptr; }
 
@@ -30,7 +36,7 @@ IntRect ToIntRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.widt
 
 }  // namespace
 
-std::int32_t TMainForRunF::MonitorByIndex(std::int32_t index, QRect* monitor, QRect* work) {
+std::int32_t TMainForRunF::GetMonitorByIndex(std::int32_t index, QRect* monitor, QRect* work) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     const auto count = static_cast<std::int32_t>(std::min<qsizetype>(screens.size(), kMostMonitors));
     if (index < 0) index = WindowMonitorIndex();
@@ -57,7 +63,7 @@ std::int32_t TMainForRunF::WindowMonitorIndex() {
 
 QRect TMainForRunF::DefaultWindowBounds() {
     QRect work;
-    MonitorByIndex(WindowMonitorIndex(), nullptr, &work);
+    GetMonitorByIndex(WindowMonitorIndex(), nullptr, &work);
     if (work.isEmpty()) work = QRect(0, 0, 1024, 768);
     const QSize frame = frameGeometry().size() - geometry().size();
     TQzExeDM* engine = ToolsEngine();
@@ -81,7 +87,7 @@ QRect TMainForRunF::DefaultWindowBounds() {
 
 void TMainForRunF::SetWindowMode(std::int32_t mode) {
     QRect monitor, work;
-    MonitorByIndex(WindowMonitorIndex(), &monitor, &work);
+    GetMonitorByIndex(WindowMonitorIndex(), &monitor, &work);
     const std::int32_t previous = windowMode_;
     TQzExeDM* engine = ToolsEngine();
     const auto placeFrame = [&](const QRect& outer) {
@@ -96,7 +102,9 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
         if (!Bordered() && link_.LinkMode == 1) link_.ShowLinkedApp(false);
         SetOverlayMode(false);
         const IntRect kept = engine ? engine->Settings.WindowRect : IntRect{};
-        if (isFullScreen() || isMaximized()) showNormal();
+        // The window manager may have told the toolkit the full screen is over while the window
+        // still covers the monitor: the mode asked for last decides.
+        if (isFullScreen() || isMaximized() || previous == kWindowFullScreen) showNormal();
         setWindowFlag(Qt::FramelessWindowHint, false);
         if (engine) engine->Settings.WindowRect = kept;
         QRect bounds;
@@ -139,7 +147,8 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
             const TObj* root = BoardRoot();
             const std::int32_t kind = root ? root->GetPageKind(root->CurPage) : kPageNormal;
             if (kind == kPageTransparent) SetOverlayMode(true);
-            if (kind == kPageLinkedProgram && link_.LinkMode == 1 && SetOverlayMode(true)) link_.ShowLinkedApp(true);
+            if (kind == kPageLinkedProgram && link_.LinkMode == 1 && SetOverlayMode(true))
+                link_.ShowLinkedApp(true);
         }
     } else {
         return;
@@ -168,6 +177,9 @@ void TMainForRunF::StartSlideShow() {
             root->SetPageTime(page, (interval - 1) * 500);
         }
     }
+    // Nothing stays open over the show: a file dialog and every other window close.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != this && top != overlayWindow_.get() && top->isVisible()) top->close();
     if (engine) engine->SetTool(ToolArrow);
     if (fullScreen) {
         SetWindowMode(kWindowFullScreen);
@@ -179,8 +191,14 @@ void TMainForRunF::StartSlideShow() {
         if (root->Settings.AnimRunning()) {
             SimMainF->StopAnimation(*root, nullptr);
         } else {
+            // A paused run plays on; a board that stops at its last page goes round instead.
+            if (SimMainF->Paused) SimMainF->TogglePause();
             SimMainF->DeactivateObjectTree(root);
             SimMainF->ActivateObjectTree(root);
+            if (root->Settings.AnimModeCode() == kAnimStayOnLastPage) {
+                root->Settings.AnimModeCode() = kAnimWrap;
+                ChangeHub().NotifyObjInfoChanged(*root, nullptr);
+            }
             SimMainF->StartAnimation(*root, -1, -1, nullptr);
         }
     }

@@ -9,6 +9,10 @@
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
+#include "dialogs/Progress.h"
+#include "editors/AnimEdit.h"
+#include "editors/FindObj.h"
+#include "editors/HintEdit.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/OverlayWindow.h"
@@ -17,6 +21,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/WindowControl.h"
+#include "run/forms/PrintF.h"
 
 namespace tallisk {
 
@@ -71,8 +76,14 @@ bool TMainForRunF::SetOverlayMode(bool on) {
     const QScreen* s = screen();
     overlayKeys_ = OverlayKeysForDepth(s ? s->depth() : 24);
     QRect monitor;
-    MonitorByIndex(WindowMonitorIndex(), &monitor, nullptr);
+    GetMonitorByIndex(WindowMonitorIndex(), &monitor, nullptr);
     if (monitor.isEmpty()) monitor = geometry();
+    // The board covers the screen: the editing windows beside it go out of sight.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() &&
+            (dynamic_cast<TAnimEditF*>(top) || dynamic_cast<THintEditF*>(top) ||
+             dynamic_cast<TFindObjF*>(top) || dynamic_cast<TPrintF*>(top) || dynamic_cast<THintWinF*>(top)))
+            top->hide();
     MinimizeOtherInstances();
     // The main window keeps the monitor's bounds under the overlay, out of sight: its pictures go
     // into the overlay, and the overlay hands it every pointer event at the same coordinates.
@@ -90,7 +101,8 @@ bool TMainForRunF::SetOverlayMode(bool on) {
     overlayWindow_->setGeometry(monitor);
     overlayWindow_->show();
     overlayInput_ = true;
-    platform::CurrentWindowControl().TakeInputEverywhere(static_cast<platform::WindowId>(overlayWindow_->winId()));
+    platform::CurrentWindowControl().TakeInputEverywhere(
+        static_cast<platform::WindowId>(overlayWindow_->winId()));
     view_.OverlayMode = true;
     windowMode_ = kWindowFullScreen;
     overlayBoardArea_ = BoardAreaRect();
@@ -106,7 +118,8 @@ bool TMainForRunF::SetOverlayMode(bool on) {
         SetOverlayInput(false);
     }
     view_.RebuildDisplayList();
-    if (TQzExeDM* engine = ToolsEngine()) engine->InvalidateBoardRect({0, 0, monitor.width(), monitor.height()});
+    if (TQzExeDM* engine = ToolsEngine())
+        engine->InvalidateBoardRect({0, 0, monitor.width(), monitor.height()});
     return true;
 }
 
@@ -150,12 +163,13 @@ void TMainForRunF::PresentOverlayRect(const IntRect& rect) {
     TOverlayPresent how;
     how.Empty = overlayInput_ ? overlayKeys_.InputKey : 0;
     // Where the screen behind shows through, even the board's opaque pixels let a little of it show.
-    const bool behind = shownPageKind_ == kPageTransparent || (shownPageKind_ == kPageLinkedProgram && link_.LinkMode >= 1);
+    const bool behind =
+        shownPageKind_ == kPageTransparent || (shownPageKind_ == kPageLinkedProgram && link_.LinkMode >= 1);
     how.AlphaCap = behind && RemovePageSnapshots(-1, false) == 0 ? 240 : 255;
     how.Region = Intersect(ToIntRect(OverlayRegion()), rect);
     how.Keyed = !DrawingToolsOn;
-    const IntRect changed =
-        PresentIntoOverlay(*overlayPicture_, backing, {0, 0, backing.Width, backing.Height}, how, overlayKeys_);
+    const IntRect changed = PresentIntoOverlay(*overlayPicture_, backing,
+                                               {0, 0, backing.Width, backing.Height}, how, overlayKeys_);
     if (changed.IsEmpty()) return;
     overlayWindow_->ShowRect(changed);
     FollowInputShape(changed);
@@ -221,8 +235,8 @@ void TMainForRunF::ParkForms(const IntRect* area, bool force) {
     const QPoint origin = overlayWindow_->geometry().topLeft();
     std::vector<QPointer<QWidget>> moved;
     if (area) {
-        const QRect screenArea(area->left + origin.x(), area->top + origin.y(), static_cast<int>(area->Width()),
-                               static_cast<int>(area->Height()));
+        const QRect screenArea(area->left + origin.x(), area->top + origin.y(),
+                               static_cast<int>(area->Width()), static_cast<int>(area->Height()));
         moved = MoveFormsAside(&screenArea);
     } else {
         moved = MoveFormsAside(nullptr);
@@ -231,7 +245,8 @@ void TMainForRunF::ParkForms(const IntRect* area, bool force) {
     parkedForms_.insert(parkedForms_.end(), moved.begin(), moved.end());
     if (force) {
         const IntRect whole{0, 0, overlayPicture_->Width, overlayPicture_->Height};
-        const IntRect changed = ClearOverlayForCapture(*overlayPicture_, area ? *area : whole, overlayKeys_.InputKey);
+        const IntRect changed =
+            ClearOverlayForCapture(*overlayPicture_, area ? *area : whole, overlayKeys_.InputKey);
         if (!changed.IsEmpty()) {
             overlayWindow_->repaint(QRect(changed.left, changed.top, static_cast<int>(changed.Width()),
                                           static_cast<int>(changed.Height())));
@@ -255,8 +270,8 @@ bool TMainForRunF::GrabBehindView(const IntRect& view, TImg& image) {
     if (view_.Engine().IsZoomed()) {
         // The screen is not what the zoomed view shows: the desktop picture, zoomed as the view is.
         if (desktopImage_ && IsDesktopPageShown(-1))
-            SampleDesktopThroughZoom(image, *desktopImage_, view_.Engine().ViewRect(), width(), height(), view.left,
-                                     view.top);
+            SampleDesktopThroughZoom(image, *desktopImage_, view_.Engine().ViewRect(), width(), height(),
+                                     view.left, view.top);
         else
             image.Fill(0);
         return true;
@@ -266,8 +281,8 @@ bool TMainForRunF::GrabBehindView(const IntRect& view, TImg& image) {
     ParkForms(&view, false);
     platform::Bitmap bitmap;
     const bool grabbed = platform::CurrentWindowControl().GrabScreen(
-        origin.x(), origin.y(), static_cast<std::int32_t>(view.Width()), static_cast<std::int32_t>(view.Height()),
-        bitmap);
+        origin.x(), origin.y(), static_cast<std::int32_t>(view.Width()),
+        static_cast<std::int32_t>(view.Height()), bitmap);
     if (grabbed) {
         image.AssignBitmap(bitmap, true);
         CompositeOverlay(image, view.left, view.top, false);

@@ -4,16 +4,24 @@
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/PageOptions.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
 
+namespace {
+// The change hub's code of the run speed.
+constexpr std::int32_t kRunSpeedChange = 150;
+}  // namespace
+
 std::int32_t TMainForRunF::ApplyPageOptions(TObj& root) {
-    const TPageOptions options = ScanPageOptions(StartCommandLine);
+    const TPageOptions options = ParsePageOptions(StartCommandLine);
     if (!options.Found) return -2;
     if (options.Speed) {
         keys_.SpeedCell = *options.Speed;
         if (SimMainF) SimMainF->SetSpeed(*options.Speed, nullptr);
+        // Sharing peers and the board's own record hear the speed as they hear any speed change.
+        ChangeHub().NotifyPropertyChanged(root, kRunSpeedChange, nullptr, nullptr, -1);
     }
     if (options.Volume) keys_.VolumeCell = *options.Volume;
     if (options.Placement) {

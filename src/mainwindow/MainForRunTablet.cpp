@@ -1,8 +1,10 @@
 // Pen and touch samples of the window system, through the tablet module, down the pointer road or
 // to the run engine's touch contacts.
+#include <QInputDevice>
 #include <QTabletEvent>
 #include <QTouchEvent>
 #include <cmath>
+#include <vector>
 
 #include "mainwindow/MainForRun.h"
 #include "run/SimMain.h"
@@ -19,6 +21,20 @@ std::int64_t ContextOf(const QPointingDevice* device) {
 }
 
 }  // namespace
+
+void TMainForRunF::ListTablets() {
+    std::vector<TStylusDM::TTablet> listed;
+    for (const QInputDevice* device : QInputDevice::devices()) {
+        const auto type = device->type();
+        if (type != QInputDevice::DeviceType::Stylus && type != QInputDevice::DeviceType::Airbrush &&
+            type != QInputDevice::DeviceType::Puck)
+            continue;
+        const bool pressure = device->hasCapability(QInputDevice::Capability::Pressure);
+        listed.push_back({static_cast<std::int64_t>(device->systemId()), device->name().toStdString(),
+                          pressure ? TStylusDM::FullPressure : 0});
+    }
+    stylus_.EnumerateTablets(listed);
+}
 
 void TMainForRunF::SendContact(std::int32_t id, std::int32_t contactEvent, const QPointF& at) {
     contacts_.Feed(id, contactEvent, at.x(), at.y());

@@ -15,14 +15,6 @@ namespace {
 
 bool EndsValue(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-bool IsSignedNumber(const std::string& value) {
-    std::size_t i = value.empty() || (value[0] != '+' && value[0] != '-') ? 0 : 1;
-    if (i >= value.size()) return false;
-    for (; i < value.size(); ++i)
-        if (!std::isdigit(static_cast<unsigned char>(value[i]))) return false;
-    return true;
-}
-
 bool IsPageList(const std::string& value) {
     if (value.empty()) return false;
     for (char c : value)
@@ -30,7 +22,8 @@ bool IsPageList(const std::string& value) {
     return true;
 }
 
-// A number of the form the scanner accepted; too many digits read as the largest int.
+// The decimal number at the start of the value, with an optional sign, up to the first character
+// that is no digit; no digits read as 0, too many as the largest int.
 std::int32_t NumberOf(const std::string& value) {
     std::int64_t n = 0;
     std::size_t i = 0;
@@ -47,7 +40,7 @@ std::string LayerName(std::int32_t page) { return LayerStreamName(page); }
 
 }  // namespace
 
-TPageOptions ScanPageOptions(const std::string& text) {
+TPageOptions ParsePageOptions(const std::string& text) {
     TPageOptions options;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -67,7 +60,7 @@ TPageOptions ScanPageOptions(const std::string& text) {
             options.PageList = value;
         } else if (letter == 'P') {
             // Recognised, never read.
-        } else if (std::string("HRSVW").find(letter) != std::string::npos && IsSignedNumber(value)) {
+        } else if (std::string("HRSVW").find(letter) != std::string::npos) {
             const std::int32_t number = NumberOf(value);
             switch (letter) {
                 case 'H':
@@ -110,8 +103,8 @@ std::vector<std::int32_t> ListedPages(const std::string& list, std::int32_t page
         const std::size_t dash = item.find('-', 1);
         const std::int32_t first = NumberOf(item.substr(0, dash));
         const std::int32_t last = dash != std::string::npos ? NumberOf(item.substr(dash + 1))
-                                  : item[0] == '-'           ? -first
-                                                             : first;
+                                  : item[0] == '-'          ? -first
+                                                            : first;
         // Only the pages the board has are listed, so the walk covers only those.
         if (first <= last) {
             for (std::int64_t p = std::max(first, 0); p <= std::min<std::int64_t>(last, pageCount - 1); ++p)

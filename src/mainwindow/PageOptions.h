@@ -27,10 +27,11 @@ struct TPageOptions {
 };
 
 // Scans the command line as CommandLineFromArguments writes it: quoted words are skipped, an
-// option is a "/" at the start of a word with its letter (either case) and a value that matches
-// the option's whole form; anything else is left alone.  "/P" is never read: a password on the
+// option is a "/" at the start of a word with its letter (either case) and the value up to the
+// next blank; a number is read up to its first character that is no digit (none: 0), a page list
+// must be digits, "-" and "," only.  "/P" is never read: a password on the
 // command line is readable by every user of the machine, so the board asks for it in its dialog.
-TPageOptions ScanPageOptions(const std::string& commandLine);
+TPageOptions ParsePageOptions(const std::string& commandLine);
 
 // The pages a /L list names, in list order, of a board of `pageCount` pages.  "a-b" runs
 // backwards when a > b; "-b" reads as -b..b; pages outside the board are skipped.

@@ -19,7 +19,9 @@ namespace {
 constexpr std::int32_t kWindowDragSlop = 4;
 constexpr std::int32_t kRootPressEvent = 16;
 constexpr std::uint8_t kCommandDragOut = 56;
-// The engine's drag of the selected part, taken over from a part's drag out of the window.
+constexpr std::uint8_t kCommandPopupMenu = 9;
+// The engine's gesture states of a page drag and of a drag taken over from a drag-out.
+constexpr std::int32_t kDragPage = 102;
 constexpr std::int32_t kDragOnSelection = 103;
 
 std::int32_t DragModeOf(const TObj& part) { return part.Settings.Bytes[6] & 0x0F; }
@@ -259,6 +261,14 @@ void TPointerRouter::Move(TPointerSender sender, std::uint32_t shift, std::int32
     }
     if (PressedButtons & 1) {
         if (!engine.IsOnMiniPanel(x, y)) SimMainUnits().RunMouseDrag(bx, by);
+        // A drag on a borderless window's empty board moves the window.
+        if (!DrawingToolsOn && !host_.Bordered() && !host_.Maximised() &&
+            !SimMainUnits().CurrentContactPart()) {
+            WindowDrag = true;
+            WindowDragMoved = false;
+            SimMainUnits().KeepDraggedObjectInside();
+            return;
+        }
         StartDragOut(shift, x, y);
         return;
     }
@@ -305,14 +315,15 @@ void TPointerRouter::StartDragOut(std::uint32_t shift, std::int32_t x, std::int3
     sight.arrowTurnsPage = DrawingToolsOn && engine.ActiveTool() == kToolArrow && engine.ArrowDragTurnsPage();
     // A part dragged onto the selected part leaves, to be dropped into it.
     TObj* focus = SimMainServices().FocusPart();
-    sight.inFocusBox = !sight.maximisedOrBorderless && !sight.pointOnEdge && !sight.overOtherWindow && focus &&
-                       focus != part && IsOverFocusPart(view_.Display, focus, x, y);
+    sight.inFocusBox = !sight.maximisedOrBorderless && !sight.pointOnEdge && !sight.overOtherWindow &&
+                       focus && focus != part && IsOverFocusPart(view_.Display, focus, x, y);
     DragOutArmed = DragOutArmedBy(sight);
     if (!DragOutArmed) return;
     // Without a part of its own the drag carries the page shown.
     if (!sight.holdsPart) part = view_.ShownPart;
     if (!part) return;
     DragOutSource = part;
+    SimMainUnits().KeepDraggedObjectInside();
     // The board's own drag ends as a release would end it: the part stays inside the window.
     DragOutStarting = true;
     Up(TPointerSender::RunEngine, mbLeft, shift, x, y);
@@ -349,8 +360,8 @@ bool TPointerRouter::DragOutOver(std::int32_t x, std::int32_t y) {
     LastPointerX = x;
     LastPointerY = y;
     std::int16_t zone = 0;
-    const TObj* over = HitTestParts(view_.Display, HitContext(), x + ViewOriginX, y + ViewOriginY, zone,
-                                    nullptr, false);
+    const TObj* over =
+        HitTestParts(view_.Display, HitContext(), x + ViewOriginX, y + ViewOriginY, zone, nullptr, false);
     if (over == focus && zone != 0) {
         DragOutBackOver = true;
         return false;
@@ -550,6 +561,9 @@ void TPointerRouter::RunRelease(TPointerSender sender, TMouseButton button, std:
     PointerHitPart = hit2;
     WindowDrag = false;
     EndUndoStep();
+    // Without the drawing tools a right click opens the run-time menu.
+    if (button == mbRight && !DrawingToolsOn && !view_.OpenMenuShown && !StandaloneProgramMode)
+        view_.PostCommand(0, 0, kCommandPopupMenu);
     DragMoved = false;
 }
 
@@ -588,10 +602,20 @@ void TPointerRouter::FormMouseLeave() {
 
 void TPointerRouter::ReleaseLeftButton() {
     if (!(PressedButtons & 1)) return;
+    const bool takeBack = TakeBackOnRelease;
+    TObj* const focus = SimMainServices().FocusPart();
+    TBoardEngineLink& engine = view_.Engine();
+    if (engine.DragState() == kDragPage) engine.EndPageDrag(true);
+    engine.ClearPageAtPress();
     DragMoved = true;
-    view_.Engine().SetDragState(0);
+    engine.SetDragState(0);
     Up(TPointerSender::None, mbLeft, LastShiftState, LastPointerX, LastPointerY);
-    view_.Engine().CloseMiniPanel();
+    // The release the window never saw takes back what the held press was drawing.
+    if (takeBack) engine.SwapLayerIfDrawing();
+    engine.CloseMiniPanel();
+    // The selection the press found stays, as long as its part is still on the board.
+    TObj* const root = view_.BoardRoot.get();
+    SimMainUnits().SelectRunObject(focus && root && root->ContainsPart(focus) ? focus : nullptr);
 }
 
 void TPointerRouter::RefreshPointerAt(std::int32_t x, std::int32_t y) {

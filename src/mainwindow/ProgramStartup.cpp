@@ -9,8 +9,8 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "container/TempFolder.h"
-#include "dialogs/QzExePanel.h"
 #include "dialogs/InputDlgServices.h"
+#include "dialogs/QzExePanel.h"
 #include "dialogs/QzExePanel3.h"
 #include "dialogs/ToolButtonActions.h"
 #include "expr/CompilerServices.h"
@@ -32,18 +32,18 @@
 #include "machine/RunCommandServices.h"
 #include "mainwindow/BoardToolAdapter.h"
 #include "mainwindow/CameraWindowLink.h"
-#include "mainwindow/EditPanelLink.h"
 #include "mainwindow/DropsLink.h"
+#include "mainwindow/EditPanelLink.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/HintSwitch.h"
 #include "mainwindow/HintWindow.h"
+#include "mainwindow/KindEditorLinks.h"
+#include "mainwindow/MailLink.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowLinks.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/NotAvailable.h"
 #include "mainwindow/OpenMenuWindow.h"
-#include "mainwindow/KindEditorLinks.h"
-#include "mainwindow/MailLink.h"
 #include "mainwindow/PartEditorsLink.h"
 #include "mainwindow/ScreenPartLink.h"
 #include "mainwindow/SettingsDialogLink.h"
@@ -92,7 +92,9 @@ namespace {
 // it cannot pick a colour there.
 class UnreadableScreen final : public platform::ScreenPixels {
 public:
-    std::optional<std::uint32_t> PixelAt(std::int32_t /*x*/, std::int32_t /*y*/) override { return std::nullopt; }
+    std::optional<std::uint32_t> PixelAt(std::int32_t /*x*/, std::int32_t /*y*/) override {
+        return std::nullopt;
+    }
 };
 
 // What image parts ask of the run engine: animations of imported pictures and the run's step count.
@@ -197,7 +199,7 @@ TProgramStartup::TProgramStartup() {
     screenParts_ = std::make_unique<TScreenPartLink>(board_->Engine(), *screenCapture_);
     fileDialogs_ = std::make_unique<platform::QtFileDialogs>();
     hints_ = std::make_unique<THintSwitch>();
-    hintWindow_ = std::make_unique<THintWindow>();
+    hintWindow_ = std::make_unique<TMyHintWindow>();
     hints_->UseHintWindow(hintWindow_.get());
 
     // Every service interface has one owner, and each owner's implementation is installed here,
@@ -239,7 +241,8 @@ TProgramStartup::TProgramStartup() {
     mediaWindow_ = std::make_unique<TMediaWindowLinks>(*media_);
     services_.Install<TWindowMediaServices>(*mediaWindow_);
     // The camera servers know this instance by its main window's number.
-    media_->Cameras().SetWindow([] { return MainForRunF ? static_cast<std::uint64_t>(MainForRunF->winId()) : 0; });
+    media_->Cameras().SetWindow(
+        [] { return MainForRunF ? static_cast<std::uint64_t>(MainForRunF->winId()) : 0; });
     cameraWindow_ = std::make_unique<TCameraWindowLink>(*media_, *screenParts_);
     cameraWindow_->InstallInto(services_);
     // The change hub comes after every other long-lived engine: it reads the drawing engine.

@@ -49,7 +49,7 @@ class TInputDialogServices;
 class TTextToTable;
 class TRunTextEditor;
 class THintSwitch;
-class THintWindow;
+class TMyHintWindow;
 class TNotAvailableServices;
 class TNetWindowF;
 class TMediaInstallation;
@@ -130,7 +130,7 @@ private:
     std::unique_ptr<TPartEditorsLink> partEditors_;
     std::unique_ptr<TRunTextEditor> runTextEditor_;
     std::unique_ptr<platform::QtFileDialogs> fileDialogs_;
-    std::unique_ptr<THintWindow> hintWindow_;
+    std::unique_ptr<TMyHintWindow> hintWindow_;
     std::unique_ptr<THintSwitch> hints_;
     std::unique_ptr<TLinksInstallation> links_;
     std::unique_ptr<TTransferLink> transfer_;

@@ -105,6 +105,9 @@ std::int32_t TQzExeLink::MiniPanelHot() { return engine_.MiniPanelHot; }
 bool TQzExeLink::StrokeFirstMove() { return engine_.StrokeFirstMove; }
 // The engine closes it: the board shows again where the panel lay.
 void TQzExeLink::CloseMiniPanel() { engine_.CloseMiniPanel(); }
+void TQzExeLink::EndPageDrag(bool settle) { engine_.EndPageDrag(settle); }
+void TQzExeLink::ClearPageAtPress() { engine_.ClearPageAtPress(); }
+void TQzExeLink::SwapLayerIfDrawing() { engine_.SwapLayerIfDrawing(); }
 void TQzExeLink::PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y) {
     engine_.PopupMiniPanel(part, x, y);
 }
@@ -180,9 +183,9 @@ void TBoardWindowLinks::PostCommand(const TBoardCommand& command) {
     const bool numberFirst = command.NumberFirst || (!command.Part && command.Other);
     const std::intptr_t first =
         numberFirst ? static_cast<std::intptr_t>(command.Value) : PartArgument(command.Part);
-    const std::intptr_t second =
-        command.Other ? PartArgument(command.Other)
-                      : command.NumberFirst ? 0 : static_cast<std::intptr_t>(command.Value);
+    const std::intptr_t second = command.Other         ? PartArgument(command.Other)
+                                 : command.NumberFirst ? 0
+                                                       : static_cast<std::intptr_t>(command.Value);
     const auto code = static_cast<std::uint8_t>(command.Code);
     if (command.Text.empty()) {
         MainForRunF->View().PostCommand(first, second, code);
@@ -211,7 +214,8 @@ void TBoardWindowLinks::PresentDrawnFrame(const IntRect& rect) {
 
 bool TBoardWindowLinks::ShowsBoard() {
     // In overlay mode the overlay window shows what the hidden main window draws.
-    return MainForRunF && (MainForRunF->isVisible() || MainForRunF->OverlayModeOn()) && !MainForRunF->isMinimized();
+    return MainForRunF && (MainForRunF->isVisible() || MainForRunF->OverlayModeOn()) &&
+           !MainForRunF->isMinimized();
 }
 
 void TBoardWindowLinks::MarkBoardChanged() {

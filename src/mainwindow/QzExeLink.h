@@ -52,6 +52,9 @@ public:
     std::int32_t MiniPanelHot() override;
     bool StrokeFirstMove() override;
     void CloseMiniPanel() override;
+    void EndPageDrag(bool settle) override;
+    void ClearPageAtPress() override;
+    void SwapLayerIfDrawing() override;
     void PopupMiniPanel(TObj* part, std::int32_t x, std::int32_t y) override;
     std::int32_t MiniPanelKind() override;
     void MiniPanelPoint(std::int32_t& x, std::int32_t& y) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 
 namespace tallisk {
 
@@ -163,6 +164,12 @@ void TStylusDM::EndTwoFingerMode(bool putBack) {
     host_.EndTwoFingerMode(putBack);
     SubPixelX = SubPixelY = 0;
     InputSource = SourceIdle;
+}
+
+void TStylusDM::EnumerateTablets(const std::vector<TTablet>& listed) {
+    Tablets.assign(listed.begin(),
+                   listed.begin() + static_cast<std::ptrdiff_t>(std::min(listed.size(), kMostTablets)));
+    if (listed.size() > kMostTablets) ShowErrorBox("スタイラスデバイスの数は最大32個までの対応になります。");
 }
 
 bool TStylusDM::OpenWintab(bool open) {

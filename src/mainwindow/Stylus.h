@@ -6,6 +6,7 @@
 // eraser by pressure when the settings ask for it, and starts two-finger mode.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tallisk {
 
@@ -95,6 +96,18 @@ public:
     }
     // Two-finger mode ends; `putBack` puts dragged parts back.
     void EndTwoFingerMode(bool putBack);
+
+    // A pen tablet the window system lists: its id, its name and the top of its pressure range
+    // (0 without pressure).
+    struct TTablet {
+        std::int64_t Context = 0;
+        std::string Name;
+        std::int32_t PressureMax = 0;
+    };
+    static constexpr std::size_t kMostTablets = 32;
+    std::vector<TTablet> Tablets;
+    // The tablets become the listed ones, the first 32 of them: more are reported.
+    void EnumerateTablets(const std::vector<TTablet>& listed);
 
     // The Wintab driver interface does not exist on this system: opening it fails the way a
     // missing driver does, leaving pen input to the window system's tablet events.

@@ -102,6 +102,7 @@ TViewArea TSimMainLinks::ViewArea() {
 
 void TSimMainUnitLinks::StopAnimation(TObj& part, TObj* sender) { engine_.StopAnimation(part, sender); }
 TObj* TSimMainUnitLinks::CurrentContactPart() { return engine_.GetCurrentContact().DragPart; }
+void TSimMainUnitLinks::KeepDraggedObjectInside() { engine_.KeepDraggedObjectInside(nullptr); }
 void TSimMainUnitLinks::SelectRunObject(TObj* part) { engine_.SelectRunObject(part); }
 double TSimMainUnitLinks::PointerPosInObject(TObj& part, int axis) {
     return engine_.GetPointerPosInObject(part, axis == 1);

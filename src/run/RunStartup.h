@@ -90,6 +90,7 @@ public:
 
     void StopAnimation(TObj& part, TObj* sender) override;
     TObj* CurrentContactPart() override;
+    void KeepDraggedObjectInside() override;
     void SelectRunObject(TObj* part) override;
     double PointerPosInObject(TObj& part, int axis) override;
     TObj* ResolvePointerTarget(TObj* shown, TObj* hit) override;

@@ -53,6 +53,9 @@ public:
     virtual std::string PointerInfoText() = 0;
     // The part held by the contact that stands for the pointer, or null.
     virtual TObj* CurrentContactPart() = 0;
+    // The part the pointer's contact drags stays on its parent when the drag leaves the window at
+    // its edge; a drag broken off elsewhere puts it back where the press found it.
+    virtual void KeepDraggedObjectInside() = 0;
 
     // The message window.
     virtual bool MessageWindowVisible() = 0;
@@ -84,6 +87,7 @@ public:
     TObj* ResolvePointerTarget(TObj* /*shown*/, TObj* hit) override { return hit; }
     std::string PointerInfoText() override { return {}; }
     TObj* CurrentContactPart() override { return nullptr; }
+    void KeepDraggedObjectInside() override {}
     bool MessageWindowVisible() override { return false; }
     void ShowSpeed(std::int32_t /*percent*/) override {}
     void SetPauseButton(bool /*down*/) override {}

@@ -207,6 +207,28 @@ TEST_F(SettingsDialogTest, StandardSettingsWithoutAFileAreTheBuiltInOnesOnAWhite
     dialog_.reject();
 }
 
+// Where no settings file exists yet, OK keeps the chosen start in a new standard settings file.
+TEST_F(SettingsDialogTest, TheStartChosenWithoutASettingsFileIsKeptInANewOne) {
+    ASSERT_FALSE(platform::FileExists(StandardSettingsPath()));
+    // The other tests find no settings file.
+    struct Remove {
+        ~Remove() { platform::RemoveFile(StandardSettingsPath()); }
+    } remove;
+    // The program's folder under the documents, which the program makes at start.
+    ASSERT_TRUE(platform::MakeDirectories(platform::DocumentsFolder()));
+    dialog_.show();
+    Pick("StartModeCBox", 1);
+    ASSERT_TRUE(dialog_.OKBtnClick());
+    dialog_.accept();
+    ASSERT_TRUE(platform::FileExists(StandardSettingsPath())) << "the start choice was kept nowhere";
+    EXPECT_EQ(ReadSettingsStartMode(StandardSettingsPath()), 1);
+    dialog_.show();
+    Pick("StartModeCBox", 0);
+    ASSERT_TRUE(dialog_.OKBtnClick());
+    dialog_.accept();
+    EXPECT_EQ(ReadSettingsStartMode(StandardSettingsPath()), 0);
+}
+
 TEST_F(SettingsDialogTest, SharingStartsOnlyAfterThePersonsOwnTick) {
     engine_.Settings.NetAutoServe = true;  // as a board's record may ask
     engine_.Settings.SharingConsented = false;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "WindowTestEnv.h"
 #include "board/QzExe.h"
@@ -14,6 +16,7 @@
 #include "mainwindow/QzExeLink.h"
 #include "parts/Services.h"
 #include "platform/ServiceSlot.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 namespace {
@@ -28,6 +31,10 @@ public:
         newPixel = image.Row(1)[1];
         oldPixel = oldImage ? oldImage->Row(1)[1] : 0xDEADu;
     }
+    void NotifyPropertyChanged(TObj& part, std::int32_t code, TObj*, const void*, std::int32_t) override {
+        properties.emplace_back(&part, code);
+    }
+    std::vector<std::pair<TObj*, std::int32_t>> properties;
     std::int32_t undoCleared = 0, imagePage = -1;
     TObj* imagePart = nullptr;
     std::uint32_t newPixel = 0xDEADu, oldPixel = 0xDEADu;
@@ -99,6 +106,21 @@ TEST_F(BoardOptionsWindowTest, TheCaptionMarksAReadOnlyBoardAndShowsVolumeSpeedA
     EXPECT_EQ(Caption(), "lesson (0/1) 拡大[150%] ");
     DrawingToolsOn = toolsBefore;
     window_.SetEngine(nullptr);
+}
+
+// The command line's speed is the run's, shown in the caption and told to the change hub as any
+// speed change is.
+TEST_F(BoardOptionsWindowTest, TheStartSpeedReachesTheRunAndTheChangeHub) {
+    HubSpy hub;
+    TSimMainF run;
+    platform::ServiceInstallations services;
+    services.Install<TChangeHub>(hub);
+    StartCommandLine = "\"/usr/bin/tallisk\" /S50";
+    EXPECT_EQ(window_.ApplyPageOptions(*window_.BoardRoot()), -2);
+    StartCommandLine.clear();
+    EXPECT_EQ(window_.Keys().SpeedCell, 50);
+    EXPECT_EQ(run.RequestedSpeed, 50);
+    EXPECT_EQ(hub.properties, (std::vector<std::pair<TObj*, std::int32_t>>{{window_.BoardRoot(), 150}}));
 }
 
 TEST_F(BoardOptionsWindowTest, TheRunsFocusPartAddsItsPathAndPagePosition) {

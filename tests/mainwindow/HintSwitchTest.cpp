@@ -49,9 +49,9 @@ TEST_F(HintSwitchTest, TheMessageWindowsSpeedListSwitchesTheHintsOffWhileOpen) {
     platform::HeadlessUi ui;
     TProgramStartup engines;
     BoardWindowModes().SetHintLevel(5);
-    THintWindow* window = nullptr;
+    TMyHintWindow* window = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* hintWindow = dynamic_cast<THintWindow*>(top)) window = hintWindow;
+        if (auto* hintWindow = dynamic_cast<TMyHintWindow*>(top)) window = hintWindow;
     ASSERT_NE(window, nullptr) << "the program has no hint window";
     static int hovers = 0;
     hinted.setToolTip(QString::fromUtf8("ﾋﾝﾄ\n説明"));

@@ -138,7 +138,7 @@ protected:
     platform::HeadlessUi ui_;
     TLevelFive modes_;
     platform::ServiceInstallations services_;
-    THintWindow window_;
+    TMyHintWindow window_;
     THintSwitch hints_;
     QLabel label_{QStringLiteral("ヒント付き")};
 };

@@ -27,23 +27,24 @@ TEST(PageOptionsScan, OnlyWholeOptionWordsAfterABlankAreTaken) {
         {"\"/usr/bin/tallisk\" \"/home/t/b.qzb\" /L2,0-1", "2,0-1", {}, {}, -2},
         {"tallisk /l1,1 /w2", "1,1", 2, {}, -2},
         {"tallisk /W7", {}, {}, {}, -2},
-        {"tallisk x/W2 /S", {}, {}, {}, -2},
+        {"tallisk x/W2 /S", {}, {}, 0, -2},
         {"tallisk \"/home/t /W2 board.qzb\"", {}, {}, {}, -2},
         {"tallisk /S50 /R-1 /Lfive", {}, {}, 50, -1},
         {"tallisk /P secret /S+80\t/R3", {}, {}, 80, 3},
-        {"tallisk /W1x /S12a", {}, {}, {}, -2},
+        {"tallisk /W1x /S12a", {}, 1, 12, -2},
+        {"tallisk /Sfast /R", {}, {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const TPageOptions options = ScanPageOptions(c.line);
+        const TPageOptions options = ParsePageOptions(c.line);
         EXPECT_EQ(options.PageList, c.list);
         EXPECT_EQ(options.Placement, c.placement);
         EXPECT_EQ(options.Speed, c.speed);
         EXPECT_EQ(options.AnimationRequest, c.animation);
     }
-    EXPECT_TRUE(ScanPageOptions("tallisk /H-1").Found);
-    EXPECT_EQ(ScanPageOptions("tallisk /H-1").ShuffleAfter, -1);
-    EXPECT_FALSE(ScanPageOptions("tallisk board.qzb").Found);
+    EXPECT_TRUE(ParsePageOptions("tallisk /H-1").Found);
+    EXPECT_EQ(ParsePageOptions("tallisk /H-1").ShuffleAfter, -1);
+    EXPECT_FALSE(ParsePageOptions("tallisk board.qzb").Found);
 }
 
 TEST(PageOptionsList, RangesRunEitherWayAndSkipMissingPages) {

@@ -41,10 +41,20 @@ public:
     }
     bool PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, TObj*) override {
         Log("up", x, y, buttons);
-        return true;
+        return takesReleases;
     }
+    // False: the release goes on to the run branch, as without the drawing tools.
+    bool takesReleases = true;
     std::int32_t ActiveTool() override { return tool; }
-    void SetDragState(std::int32_t state) override { states.push_back(state); }
+    std::int32_t DragState() override { return dragState; }
+    void SetDragState(std::int32_t state) override {
+        states.push_back(state);
+        dragState = state;
+    }
+    void EndPageDrag(bool settle) override { heard.push_back(settle ? "end page drag" : "drop page drag"); }
+    void ClearPageAtPress() override { heard.push_back("forget page"); }
+    void SwapLayerIfDrawing() override { heard.push_back("take back"); }
+    std::int32_t dragState = 0;
     std::int32_t tool = 6;
     std::vector<std::int32_t> states;
     void SetPenSample(std::int32_t pressure, double x, double y) override {
@@ -235,6 +245,20 @@ TEST_F(PointerTest, AFaultInTheEngineResetsTheInputStateAndIsSwallowed) {
     for (const std::string& line : engine_.heard) EXPECT_NE(line.rfind("up", 0), 0u) << line;
 }
 
+// Without the drawing tools a right click asks for the run-time menu, once; with them the board's
+// engine has the right click.
+TEST_F(PointerTest, WithoutToolsARightClickAsksForTheRunTimeMenu) {
+    for (const bool tools : {false, true}) {
+        SCOPED_TRACE(tools);
+        DrawingToolsOn = tools;
+        engine_.takesReleases = tools;
+        view_.Commands.Clear();
+        pointer_.FormMouseDown(TPointerSender::Window, mbRight, ssRight, 50, 50);
+        pointer_.FormMouseUp(TPointerSender::Window, mbRight, 0, 50, 50);
+        EXPECT_EQ(view_.Commands.CountQueuedCommands(0, 0, 9), tools ? 0 : 1);
+    }
+}
+
 TEST_F(PointerTest, NothingMovesWhileNoBoardRuns) {
     BoardRunning = 0;
     pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 10, 10);
@@ -337,6 +361,10 @@ public:
     explicit HeldPart(TObj* part) : part_(part) { platform::SlotOf<TSimMainUnits>().installed = this; }
     ~HeldPart() override { platform::SlotOf<TSimMainUnits>().installed = nullptr; }
     TObj* CurrentContactPart() override { return part_; }
+    void KeepDraggedObjectInside() override { ++keptInside; }
+    void SelectRunObject(TObj* part) override { selected.push_back(part); }
+    std::int32_t keptInside = 0;
+    std::vector<TObj*> selected;
 
 private:
     TObj* part_;
@@ -484,6 +512,55 @@ public:
     TObj* focus;
 };
 
+// A held button ended by the window itself ends a page drag first, forgets the page the press
+// found, takes back the stroke the press was drawing, and keeps the selection it found while its
+// part is still on the board.
+TEST_F(PointerTest, AHeldButtonEndedByTheWindowSettlesThePageTakesTheStrokeBackAndKeepsTheSelection) {
+    TObj& board = *view_.BoardRoot;
+    TObj& frame = *test::WindowTestEnv::AddPicture(board, "frame", test::Solid(40, 40, 0xFF2040C0u), 100, 0);
+    TObj stranger(nullptr, "stranger", KindImage, 0);
+    for (TObj* focus : {&frame, &stranger}) {
+        SCOPED_TRACE(focus->Name);
+        Selection selection(focus);
+        HeldPart held(nullptr);
+        engine_.heard.clear();
+        pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 10, 10);
+        pointer_.TakeBackOnRelease = true;
+        engine_.dragState = 102;
+        engine_.heard.clear();
+        pointer_.ReleaseLeftButton();
+        EXPECT_EQ(engine_.heard, (std::vector<std::string>{"end page drag", "forget page", "move 10,10 b1",
+                                                           "up 10,10 b1", "take back"}));
+        EXPECT_EQ(held.selected.back(), focus == &frame ? &frame : nullptr);
+        EXPECT_EQ(pointer_.PressedButtons, 0);
+    }
+}
+
+// A part's drag that leaves the window keeps the part inside the board; a drag on the empty board
+// of a borderless window without tools moves the window.
+TEST_F(PointerTest, ADragLeavingTheWindowKeepsItsPartInsideAndAnEmptyDragMovesABorderlessWindow) {
+    DisplayPercent = 100;
+    engine_.takesMoves = false;
+    TObj& part = *new TObj(view_.BoardRoot.get(), "cat", KindImage, 0x8000);
+    {
+        HeldPart held(&part);
+        pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+        pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 0, 100);
+        EXPECT_EQ(held.keptInside, 1) << "the part left without being kept inside";
+        pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 0, 100);
+    }
+    DrawingToolsOn = false;
+    host_.bordered = false;
+    HeldPart held(nullptr);
+    pointer_.FormMouseDown(TPointerSender::Window, mbLeft, ssLeft, 100, 100);
+    pointer_.WindowDrag = false;
+    pointer_.FormMouseMove(TPointerSender::Window, ssLeft, 140, 100);
+    EXPECT_TRUE(pointer_.WindowDrag);
+    EXPECT_EQ(held.keptInside, 1);
+    pointer_.FormMouseUp(TPointerSender::Window, mbLeft, 0, 140, 100);
+    host_.bordered = true;
+}
+
 // A part dragged into the selected part's box leaves the board's drag at once, to be dropped into
 // it.  Passing back over the selected part and off it again turns the drag back into the engine's
 // drag of the selection; passing by without touching it does not.
@@ -495,7 +572,8 @@ TEST_F(PointerTest, APartDraggedOntoTheSelectedPartLeavesAndTurnsBackOverIt) {
     view_.PaintMode = 0;
     TObj& board = *view_.BoardRoot;
     // The selected part on the right (client 240..360 x 100..200), the held one on the left.
-    TObj& frame = *test::WindowTestEnv::AddPicture(board, "frame", test::Solid(120, 100, 0xFF2040C0u), 100, 0);
+    TObj& frame =
+        *test::WindowTestEnv::AddPicture(board, "frame", test::Solid(120, 100, 0xFF2040C0u), 100, 0);
     TObj& cat = *test::WindowTestEnv::AddPicture(board, "cat", test::Solid(40, 40, 0xFF20A040u), -120, 0);
     view_.RunUpdateCycle();
     Selection selection(&frame);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractButton>
 #include <cstring>
 
 #include "RealWindowEnv.h"
@@ -15,6 +16,7 @@
 #include "board/QzExe.h"
 #include "container/PFile.h"
 #include "container/VFile.h"
+#include "dialogs/QzDialog.h"
 #include "mainwindow/PageSnapshots.h"
 #include "media/CameraProtocol.h"
 #include "platform/CameraLink.h"
@@ -147,8 +149,8 @@ protected:
     }
 
     // The probe window, and the program over it on the transparent board at `path` in `window`.
-    void StartOverTheProbe(QProcess& program, std::string& path, std::string& window,
-                           bool wheelZooms = false, bool cameraPage = false) {
+    void StartOverTheProbe(QProcess& program, std::string& path, std::string& window, bool wheelZooms = false,
+                           bool cameraPage = false) {
         OpenProbe();
         if (wheelZooms) MarkProbe(kMarkLeft, kMarkTop, kMarkSide);
         path = MakeTransparentBoard(wheelZooms, cameraPage);
@@ -198,10 +200,11 @@ bool ShowsBoardOverProbe(const TImg& screen) {
            Near(screen.Row(384)[512], 0x20A040, 24);
 }
 
-void RealOverlayTest::ShowOverTheProbe(QProcess& program, std::string& path, std::string& window, TImg& screen,
-                                       bool cameraPage) {
+void RealOverlayTest::ShowOverTheProbe(QProcess& program, std::string& path, std::string& window,
+                                       TImg& screen, bool cameraPage) {
     ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window, false, cameraPage));
-    const bool shown = test::WaitFor([&] { return Screenshot(screen) && ShowsBoardOverProbe(screen); }, 15000);
+    const bool shown =
+        test::WaitFor([&] { return Screenshot(screen) && ShowsBoardOverProbe(screen); }, 15000);
     ASSERT_TRUE(shown) << "no translucent board over the probe: " << std::hex << screen.Row(100)[100] << " "
                        << screen.Row(384)[512];
 }
@@ -217,7 +220,8 @@ TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopB
     TImg screen(1, 1);
     ASSERT_NO_FATAL_FAILURE(ShowOverTheProbe(program, path, window, screen));
 
-    EXPECT_TRUE(ProbeGetsClickAt(100, 100)) << "a click where nothing is drawn did not reach the window below";
+    EXPECT_TRUE(ProbeGetsClickAt(100, 100))
+        << "a click where nothing is drawn did not reach the window below";
     EXPECT_FALSE(ProbeGetsClickAt(512, 384)) << "a click on the drawn picture went through the board";
 
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
@@ -294,7 +298,8 @@ TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {
     ASSERT_TRUE(test::WaitFor(
         [&] {
             return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
-                   Near(screen.Row(100)[100], kProbeColour, 8) && !Near(screen.Row(kBarRow)[pageButton], kProbeColour, 8);
+                   Near(screen.Row(100)[100], kProbeColour, 8) &&
+                   !Near(screen.Row(kBarRow)[pageButton], kProbeColour, 8);
         },
         15000))
         << "no translucent board with its buttons over the probe";
@@ -313,8 +318,8 @@ TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {
                 py = sy;
             }
     ASSERT_GE(px, 0) << "the page list lies nowhere over the empty board";
-    ASSERT_TRUE(test::WaitFor([&] { return Screenshot(screen) && !Near(screen.Row(py)[px], kProbeColour, 8); },
-                              5000))
+    ASSERT_TRUE(
+        test::WaitFor([&] { return Screenshot(screen) && !Near(screen.Row(py)[px], kProbeColour, 8); }, 5000))
         << "the page list does not show at " << px << "," << py;
 
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
@@ -510,6 +515,67 @@ TEST_F(RealOverlayTest, TheBoardComesAboveOtherWindowsOnceItsCameraServerAnswers
     KeepScreenshot("real-overlay-camera-front.png");
     EXPECT_TRUE(above) << "the board stayed behind the other window after its camera server answered: "
                        << covered() << " of its pixels in sight";
+}
+
+// A framed window on a transparent page: the part information beside it goes out of sight when
+// Alt+Enter puts the board over the whole screen, and once the board is framed again the command
+// dialog opens above it.
+TEST_F(RealOverlayTest, TheOverlayHidesTheEditingWindowsAndTheDialogOpensAboveTheBoardAfterIt) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    const std::string path = env_.Folder() + "/framed.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(800, 600);
+        board->Name = "framed";
+        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(200, 150, 0xFF20A040u), 0, 0);
+        board->SetPageKind(kPageTransparent);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+    ASSERT_TRUE(Key(id, "F2"));
+    ASSERT_FALSE(AwaitWindow("^部品情報", 5000).empty()) << "F2 showed no part information";
+    ASSERT_TRUE(Key(id, "alt+Return"));
+    EXPECT_TRUE(AwaitClosed("^部品情報")) << "the part information stayed over the overlay";
+
+    // The command dialog from the bar along the screen's bottom, and its 通常.
+    ASSERT_TRUE(Xdotool({"mousemove", QString::number(test::ButtonCentreX(1024, test::kDialogButton)),
+                         QString::number(768 - test::kButtonSide / 2), "click", "1"}));
+    std::string dialog = AwaitWindow("^Tallisk 1", 10000);
+    ASSERT_FALSE(dialog.empty()) << "the bar's dialog button opened nothing over the overlay";
+    {
+        TQzDialogHostNone host;
+        TQzDialogF layout(host);
+        layout.show();
+        QAbstractButton& normal = *layout.Button(NormalWindowBtn);
+        const QPoint at = normal.mapTo(&layout, normal.rect().center());
+        layout.hide();
+        ASSERT_TRUE(Click(QString::fromStdString(dialog), at.x(), at.y()));
+    }
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            WindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height);
+            return shown.width < 1024;
+        },
+        10000))
+        << "the board did not come back framed";
+    ASSERT_TRUE(AwaitClosed("^Tallisk 1"));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenFromBar(shown.window, shown.width, shown.height, test::kDialogButton, "^Tallisk 1", dialog));
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(dialog, dx, dy, dw, dh));
+    // The dialog's own face shows where it lies, not the board's white page.
+    TImg screen(1, 1);
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            return Screenshot(screen) && dx + 4 < screen.Width && dy + 4 < screen.Height &&
+                   (screen.Row(dy + 4)[dx + 4] & 0xFFFFFFu) != 0xFFFFFFu;
+        },
+        5000))
+        << "the command dialog opened under the board";
+    KeepScreenshot("real-overlay-dialog-after.png");
 }
 
 }  // namespace real_overlay_test

@@ -31,6 +31,8 @@
 namespace tallisk {
 namespace real_run_test {
 
+using test::StubOpener;
+
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
 constexpr int kArrowButton = 6;
@@ -135,38 +137,6 @@ TEST_F(RealRunTest, ADraggedPartMovesByThePointersDistance) {
     EXPECT_NEAR(piece->X, 100, 1e-6);
     EXPECT_NEAR(piece->Y, 50, 1e-6);
 }
-
-// The desktop opener of the test: writes the arguments it was given into a file.
-class StubOpener {
-public:
-    explicit StubOpener(const std::string& folder)
-        : record_(folder + "/opened.txt"), saved_(std::getenv("PATH")) {
-        const std::string bin = folder + "/bin";
-        QDir().mkpath(QString::fromStdString(bin));
-        const std::string script = bin + "/xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record_ << "'\n";
-        QFile::setPermissions(QString::fromStdString(script),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        setenv("PATH", (bin + ":" + saved_).c_str(), 1);
-    }
-    ~StubOpener() { setenv("PATH", saved_.c_str(), 1); }
-    StubOpener(const StubOpener&) = delete;
-    StubOpener& operator=(const StubOpener&) = delete;
-
-    bool Ran() const { return QFile::exists(QString::fromStdString(record_)); }
-    // The first argument the opener was started with; empty when it did not run within 10 s.
-    std::string AwaitArgument() const {
-        if (!test::WaitFor([this] { return Ran(); }, 10000)) return {};
-        std::ifstream opened(record_);
-        std::string argument;
-        std::getline(opened, argument);
-        return argument;
-    }
-
-private:
-    std::string record_;
-    std::string saved_;
-};
 
 TEST_F(RealRunTest, ClickingALauncherOpensItsTextFileAfterTheQuestionIsAnsweredYes) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();

@@ -2,6 +2,10 @@
 // option it runs with its drawing tools and keeps its changes in the update board beside it, and
 // starts with that board next time; with the option it runs without tools and saves nothing.
 #include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <utility>
 
 #include "RealWindowEnv.h"
 #include "container/PFile.h"
@@ -159,6 +163,88 @@ TEST_F(RealStandaloneTest, ARuntimeOnlyProgramRunsWithoutToolsAndSavesNothing) {
     ASSERT_TRUE(run.waitForFinished(15000)) << "the runtime-only program did not end when closed";
     EXPECT_EQ(run.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(update)));
+}
+
+// The run-time menu of a runtime-only program, on a teacher's desktop: a right click opens it; its
+// full screen comes and goes, its window frame goes, its translucent window shows the desktop
+// through, its version names the player, and its exit ends the program.
+TEST_F(RealStandaloneTest, TheRunTimeMenuSwitchesTheWindowShowsTheVersionAndQuits) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    const std::string program = SaveProgram(kRuntimeOnly);
+    QProcess run;
+    test::ProgramStop stop{run};
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(StartShowing(run, program, kGreen, shown));
+    const QString id = QString::fromStdString(shown.window);
+    // The menu at the board's middle, and its item by its key.
+    const auto choose = [&](const char* key) {
+        const auto windows = [&] {
+            const auto found = Xdotool({"search", "--onlyvisible", "--class", "."}, 2000);
+            return found ? static_cast<int>(std::count(found->begin(), found->end(), '\n')) : 0;
+        };
+        const int before = windows();
+        Xdotool({"mousemove", "--window", id, "100", "100", "click", "3"});
+        const bool opened = test::WaitFor([&] { return windows() > before; }, 5000);
+        QThread::msleep(200);
+        Xdotool({"key", key});
+        return opened;
+    };
+    const auto property = [&](const char* name) {
+        const auto text = Run("xprop", {"-id", id, name});
+        return text ? *text : std::string();
+    };
+    // The window's opacity as the window manager reads it: none set, or fully opaque.
+    const auto opaque = [&] {
+        const std::string value = property("_NET_WM_WINDOW_OPACITY");
+        return value.find('=') == std::string::npos || value.find("4294967295") != std::string::npos;
+    };
+    // Whether the window asks the window manager for its decorations (the motif hints' third word).
+    const auto decorated = [&] {
+        const std::string value = property("_MOTIF_WM_HINTS");
+        const std::size_t equals = value.find('=');
+        unsigned flags = 0, functions = 0, decorations = 1;
+        if (equals == std::string::npos ||
+            std::sscanf(value.c_str() + equals + 1, " %x, %x, %x", &flags, &functions, &decorations) != 3)
+            return true;
+        return !(flags & 2) || decorations != 0;
+    };
+    const auto geometry = [&] {
+        WindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height);
+        return std::pair{shown.width, shown.height};
+    };
+
+    ASSERT_TRUE(choose("f")) << "a right click opened no menu";
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            return geometry() == std::pair{1024, 768};
+        },
+        10000))
+        << "全画面表示 did not fill the screen";
+    ASSERT_TRUE(choose("f"));
+    EXPECT_TRUE(test::WaitFor([&] { return geometry().first < 1024; }, 10000))
+        << "全画面表示 again did not bring the window back: " << shown.width << "x" << shown.height;
+
+    ASSERT_TRUE(choose("t"));
+    EXPECT_TRUE(test::WaitFor([&] { return !opaque(); }, 5000)) << "半透明表示 left the window opaque";
+    ASSERT_TRUE(choose("t"));
+    EXPECT_TRUE(test::WaitFor(opaque, 5000))
+        << "半透明表示 again left the window translucent: " << property("_NET_WM_WINDOW_OPACITY");
+
+    const auto before = geometry();
+    ASSERT_TRUE(choose("w"));
+    EXPECT_TRUE(test::WaitFor([&] { return !decorated(); }, 5000))
+        << "ｳｨﾝﾄﾞｳ枠表示 left the frame: " << property("_MOTIF_WM_HINTS");
+    EXPECT_EQ(geometry(), before) << "the client area changed size";
+
+    ASSERT_TRUE(choose("i"));
+    const std::string box = AwaitWindow("^情報$", 5000);
+    ASSERT_FALSE(box.empty()) << "ﾊﾞｰｼﾞｮﾝ情報 showed nothing";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_TRUE(AwaitClosed("^情報$"));
+
+    ASSERT_TRUE(choose("q"));
+    EXPECT_TRUE(run.waitForFinished(15000)) << "終了 did not end the program";
 }
 
 }  // namespace real_standalone_test

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,38 @@ inline bool WaitFor(const std::function<bool()>& ready, int ms) {
 }
 
 inline bool ButtonsShown(const TImg& screen, int windowX, int windowY, int clientWidth, int clientHeight);
+
+// The desktop opener of the test: writes the arguments it was given into a file.
+class StubOpener {
+public:
+    explicit StubOpener(const std::string& folder)
+        : record_(folder + "/opened.txt"), saved_(std::getenv("PATH")) {
+        const std::string bin = folder + "/bin";
+        QDir().mkpath(QString::fromStdString(bin));
+        const std::string script = bin + "/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record_ << "'\n";
+        QFile::setPermissions(QString::fromStdString(script),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setenv("PATH", (bin + ":" + saved_).c_str(), 1);
+    }
+    ~StubOpener() { setenv("PATH", saved_.c_str(), 1); }
+    StubOpener(const StubOpener&) = delete;
+    StubOpener& operator=(const StubOpener&) = delete;
+
+    bool Ran() const { return QFile::exists(QString::fromStdString(record_)); }
+    // The first argument the opener was started with; empty when it did not run within 10 s.
+    std::string AwaitArgument() const {
+        if (!WaitFor([this] { return Ran(); }, 10000)) return {};
+        std::ifstream opened(record_);
+        std::string argument;
+        std::getline(opened, argument);
+        return argument;
+    }
+
+private:
+    std::string record_;
+    std::string saved_;
+};
 
 // Compiles every script of a board made in the test, so that it is saved with its code.
 inline void CompileBoard(TObj& board) {

@@ -2,8 +2,10 @@
 // pen and the eraser.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "WindowTestEnv.h"
 #include "common/Globals.h"
 #include "mainwindow/Stylus.h"
 
@@ -38,6 +40,23 @@ struct PressureCase {
     std::int64_t value, range;
     std::int32_t pressure;
 };
+
+// Up to 32 tablets are kept in the order listed; more are told and the first 32 kept.
+TEST(Stylus, AtMost32TabletsAreKeptAndMoreAreReported) {
+    test::WindowTestEnv env;
+    FakeTools tools;
+    TStylusDM stylus(tools);
+    for (const std::size_t count : {std::size_t{32}, std::size_t{33}}) {
+        std::vector<TStylusDM::TTablet> listed;
+        for (std::size_t i = 0; i < count; ++i)
+            listed.push_back({static_cast<std::int64_t>(i), "pen " + std::to_string(i), 4096});
+        stylus.EnumerateTablets(listed);
+        ASSERT_EQ(stylus.Tablets.size(), 32u) << count;
+        EXPECT_EQ(stylus.Tablets.back().Name, "pen 31");
+    }
+    EXPECT_EQ(env.ui.boxes.Texts(),
+              std::vector<std::string>{"スタイラスデバイスの数は最大32個までの対応になります。"});
+}
 
 TEST(Stylus, PressureIsTheValueShiftedBy12OverTheRange) {
     const PressureCase cases[] = {

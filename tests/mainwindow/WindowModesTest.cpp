@@ -18,6 +18,7 @@
 #include "mainwindow/QzExeLink.h"
 #include "mainwindow/WindowModes.h"
 #include "parts/Obj.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 namespace {
@@ -89,10 +90,10 @@ TEST_F(WindowModesTest, APlacementAnewGoesBackWhenAskedAgain) {
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
     EXPECT_EQ(window.WindowMonitorIndex(), 0);
     QRect monitor;
-    EXPECT_EQ(window.MonitorByIndex(-1, &monitor, nullptr), 1);
+    EXPECT_EQ(window.GetMonitorByIndex(-1, &monitor, nullptr), 1);
     EXPECT_EQ(monitor, QGuiApplication::primaryScreen()->geometry());
     QRect untouched(1, 2, 3, 4);
-    EXPECT_EQ(window.MonitorByIndex(5, &untouched, nullptr), 1);
+    EXPECT_EQ(window.GetMonitorByIndex(5, &untouched, nullptr), 1);
     EXPECT_EQ(untouched, QRect(1, 2, 3, 4));
 
     window.show();
@@ -202,6 +203,25 @@ TEST_F(WindowModesTest, ASlideShowTimesEveryPageAndGivesTheTimesBack) {
     EXPECT_TRUE(window.isFullScreen());
     window.EndSlideShow();
     EXPECT_FALSE(window.isFullScreen());
+}
+
+// The show closes every other window, plays a paused run on and makes a board that stops at its
+// last page go round.
+TEST_F(WindowModesTest, ASlideShowClosesTheOtherWindowsAndPlaysAPausedRunRound) {
+    TObj& board = *window.BoardRoot();
+    QzExeDM->Settings.SlideShowOptions = 3 | 0x10000;
+    window.show();
+    QWidget other;
+    other.show();
+    TSimMainF& run = *SimMainF;
+    run.Paused = true;
+    board.Settings.AnimModeCode() = 3;
+    window.StartSlideShow();
+    EXPECT_FALSE(other.isVisible()) << "another window stayed open over the show";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(run.Paused);
+    EXPECT_EQ(board.Settings.AnimModeCode(), 1);
+    window.EndSlideShow();
 }
 
 // The help item's command opens the help and shows the hint window beside it.
