@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test asan bench fuzz fuzz-coverage format clean
+.PHONY: all setup configure build run test soak asan bench fuzz fuzz-coverage format clean
 
 all: build
 
@@ -31,6 +31,12 @@ run: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The sharing's long soak: 30 boards in processes of their own for two minutes (make test runs a
+# short one).
+soak: configure
+	cmake --build $(BUILD) -j $(JOBS) --target test_net
+	cd $(BUILD) && TALLISK_SOAK_BOARDS=30 TALLISK_SOAK_SECONDS=120 tests/net/test_net --gtest_filter='ProcessSoakTest.*'
 
 asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTALLISK_ASAN=ON -DCMAKE_BUILD_TYPE=Debug

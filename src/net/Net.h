@@ -265,6 +265,8 @@ private:
     void HandleUnprovenMessage(TNetClientData& peer, const std::vector<std::uint8_t>& message);
     // An unproven peer's command longer than the proof, stopped after its first 8 bytes.
     void HandleHeldCommand(TNetClientData& peer);
+    // Applies the received change events, stored data and part reloads, in the order they came.
+    void ApplyReceived();
     // The question a page or board pushed (or a page asked for) puts to the user; empty for none.
     static std::string PushQuestion(const std::string& from, const std::vector<std::uint8_t>& message);
     // Whether a question for what `peer` asks may be shown now (none open; a peer that did not

@@ -76,6 +76,7 @@ void TNetF::ServerStep() {
         if (p && p->connected) {
             if (p->awaitsBoard && state_ == ShareServing) {
                 p->awaitsBoard = false;
+                ApplyReceived();
                 TNetTransfer(*this).SendWholeBoard(*p);
             }
             p->PumpSend(moved);
@@ -329,6 +330,9 @@ void TNetF::HandleProofAnswer(TNetClientData& peer, const std::vector<std::uint8
         failures_.erase(peer.address);
         // A board joined on request that another board joins serves again, keeping that peer.
         if (state_ == ShareClientOnRequest) ServeAgainFromRequest();
+        // What the other peers sent before, in this step too, is in the board the peer gets: it
+        // was relayed only to the peers there were then.
+        ApplyReceived();
         TNetTransfer(*this).SendWholeBoard(peer);
         host_.SharingChanged();
         return;
@@ -604,6 +608,15 @@ void TNetF::StepPageHold() {
     }
 }
 
+void TNetF::ApplyReceived() {
+    TNetTransfer transfer(*this);
+    if (!events_.empty()) transfer.ApplyReceivedEvents();
+    std::vector<TNetBuffer> stored;
+    stored.swap(storedData_);
+    for (const TNetBuffer& data : stored) transfer.ApplyStoredData(*data, IsClientConnected());
+    transfer.ReloadParts();
+}
+
 void TNetF::ExchangeStep() {
     if (leaving_ && !leaveStepping_) return;
     StepPageHold();
@@ -642,12 +655,7 @@ void TNetF::ExchangeStep() {
         default:
             break;
     }
-    TNetTransfer transfer(*this);
-    if (!events_.empty()) transfer.ApplyReceivedEvents();
-    std::vector<TNetBuffer> stored;
-    stored.swap(storedData_);
-    for (const TNetBuffer& data : stored) transfer.ApplyStoredData(*data, IsClientConnected());
-    transfer.ReloadParts();
+    ApplyReceived();
     if (!objSendQueue_.empty()) FlushObjSendQueue();
     shownPage_ = board_ ? board_->CurPage : -1;
     StepRemotePointers();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BoardTestEnv.h"
+#include "TestFolders.h"
 #include "board/QzExe.h"
 #include "board/SettingsFiles.h"
 #include "platform/Files.h"
@@ -66,7 +67,7 @@ private:
 // A board attached without settings reads the standard settings file: in a test that is never the
 // user's own.
 TEST(TestFolders, TheStandardSettingsFileIsTheTestsOwn) {
-    const std::string own = std::filesystem::temp_directory_path().string() + "/tallisk-test-";
+    const std::string own = test::RedirectedFolder();
     EXPECT_EQ(PresetSettingsPath(0).rfind(own, 0), 0u) << PresetSettingsPath(0);
     EXPECT_EQ(platform::ConfigFolder().rfind(own, 0), 0u) << platform::ConfigFolder();
 }

@@ -4,15 +4,18 @@
 #include <filesystem>
 #include <string>
 
+#include "TestFolders.h"
 #include "platform/Files.h"
 
 namespace tallisk {
 namespace {
 
-TEST(TestFolders, TheDocumentsAndConfigurationFoldersAreTheTestsOwn) {
-    const std::string own = std::filesystem::temp_directory_path().string() + "/tallisk-test-";
-    EXPECT_EQ(platform::DocumentsFolder().rfind(own, 0), 0u) << platform::DocumentsFolder();
-    EXPECT_EQ(platform::ConfigFolder().rfind(own, 0), 0u) << platform::ConfigFolder();
+TEST(TestFolders, TheDocumentsConfigurationRuntimeAndTemporaryFoldersAreTheTestsOwn) {
+    const std::string own = test::RedirectedFolder();
+    EXPECT_NE(own.find("/tallisk-test-"), std::string::npos) << own;
+    for (const std::string& folder : {platform::DocumentsFolder(), platform::ConfigFolder(),
+                                      platform::RuntimeFolder(), platform::SystemTempFolder()})
+        EXPECT_EQ(folder.rfind(own, 0), 0u) << folder;
 }
 
 }  // namespace

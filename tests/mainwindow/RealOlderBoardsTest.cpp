@@ -140,7 +140,7 @@ TEST_F(RealOlderBoardsTest, SavingAnOlderBoardInAReadOnlyFolderKeepsTheBoardAndT
     if (::geteuid() == 0) {
         if (QStandardPaths::findExecutable("setpriv").isEmpty())
             GTEST_SKIP() << "no setpriv to run as another user";
-        for (const char* sub : {"/config", "/documents", "/runtime"})
+        for (const char* sub : {"/config", "/documents", "/runtime", "/tmp"})
             ASSERT_TRUE(platform::MakeDirectories(env_.Folder() + sub));
         ASSERT_EQ(std::system(("chown -R 65534:65534 '" + env_.Folder() + "'").c_str()), 0);
         arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", binary} + arguments;

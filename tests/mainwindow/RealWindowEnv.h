@@ -253,6 +253,9 @@ protected:
         e.insert("XDG_CONFIG_HOME", QString::fromStdString(env_.Folder() + "/config"));
         e.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(env_.Folder() + "/documents"));
         e.insert("XDG_RUNTIME_DIR", QString::fromStdString(env_.Folder() + "/runtime"));
+        // Its temporary files too: the folder is made here, for every program the test starts.
+        QDir().mkpath(QString::fromStdString(env_.Folder() + "/tmp"));
+        e.insert("TMPDIR", QString::fromStdString(env_.Folder() + "/tmp"));
         // The program's trash and data stay in the test's folder.
         e.insert("XDG_DATA_HOME", QString::fromStdString(env_.Folder() + "/data"));
         return e;

@@ -227,5 +227,42 @@ TEST_F(StrangerTest, APeerFloodingChangesIsReadInPortionsAndEveryChangeArrives) 
         server, pupil));
 }
 
+TEST_F(StrangerTest, AChangeThatArrivesInTheStepInWhichAPeerJoinsReachesThatPeer) {
+    ASSERT_TRUE(Serve(server));
+    ASSERT_TRUE(PupilJoins());
+    RawPeer late(port, "127.0.0.7");
+    std::vector<std::uint8_t> message;
+    ASSERT_TRUE(NextMessage(late, server, message));
+    const auto challenge = ParseJoinChallenge(message.data(), static_cast<std::int32_t>(message.size()));
+    ASSERT_TRUE(challenge);
+    // The pupil's change and the late peer's answer wait for the same step of the server, which
+    // reads the pupil, joined first, first.
+    pupil.Use();
+    TObj* a = pupil.board.FindByPath("R/a");
+    ASSERT_NE(a, nullptr);
+    const double old = a->X;
+    a->X = 77;
+    hub->NotifyPropertyChanged(*a, 2, nullptr, &old, -1);
+    pupil.Tick();
+    late.Send(MakeJoinAnswer(JoinKeyFor(server.Net().JoinCode(), challenge->salt), challenge->nonce));
+    server.Tick();
+    // What the late peer gets, applied on a board of its own as a joining board does.
+    NetSide view(port + 30);
+    view.Use();
+    view.Net().CreateRecorders();
+    for (int i = 0; i < 100; ++i) {
+        bool moved = false;
+        while (late.reader.Step(late.sock.Current(), message, moved) == TFrameReader::TResult::Message) {
+            view.Use();
+            view.Net().HandleServerMessage(message);
+        }
+        view.Tick();
+        server.Tick();
+    }
+    ASSERT_NE(view.board.FindByPath("R/a"), nullptr) << "the whole board never came";
+    EXPECT_EQ(view.board.FindByPath("R/a")->X, 77) << "the change was neither in the board nor sent after it";
+    EXPECT_EQ(server.board.FindByPath("R/a")->X, 77);
+}
+
 }  // namespace
 }  // namespace tallisk::test

@@ -6,9 +6,10 @@
 #include "TestFolders.h"
 
 // main() for test binaries that need a QApplication: without a display Qt would abort, so the
-// offscreen platform is chosen unless the caller picked one.  The user's own folders are kept out
-// of the tests.
+// offscreen platform is chosen unless the caller picked one.  The user's own folders and the
+// machine's network are kept out of the tests.
 int main(int argc, char** argv) {
+    tallisk::test::EnterPrivateNetwork();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     tallisk::test::RedirectUserFolders();
