@@ -101,6 +101,8 @@ TEST_F(MenuAndPartsTest, WithNothingSelectedOnlyMagnificationActsOnTheBoard) {
     EXPECT_TRUE(Find(forPart, "回転(&R)")->Enabled);
     EXPECT_EQ(forPart[0].Caption, "部品のﾍﾟｰｼﾞ(&P)");
     EXPECT_EQ(forPart[0].Items[0].Shortcut, "Ctrl+Home");
+    TQzExeDM unattached;
+    EXPECT_EQ(unattached.BuildPopupMenu({})[0].Caption, "ボードのﾍﾟｰｼﾞ(&P)") << "no board whose pages it lists";
 }
 
 // Items that could not act are greyed: undo and redo with nothing to step through, the way back on
