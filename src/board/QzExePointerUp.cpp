@@ -199,7 +199,12 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
                 PostBoardCommand(40);
             }
         }
-        if (MovedBeyondDrag && DragState == DragRecordButton && !StandaloneProgramMode) MakeRecPart();
+        if (MovedBeyondDrag && !StandaloneProgramMode) {
+            if (DragState == DragRecordButton)
+                MakeRecPart();
+            else
+                MoveBarNear(TruncInt(px), TruncInt(py));
+        }
         SetButtonPressed(DragState == DragDialogButton ? ToolDialog : ToolRecord, 0);
         DragState = DragConsumed;
         ConsumedByRelease = true;
@@ -335,6 +340,7 @@ void TQzExeDM::FinishSecondPress(std::int32_t now) {
     if (ActiveTool == ToolZoom) {
         if (MovedBeyondDrag && editing) {
             GridOn = !GridOn;
+            WriteExeConfig(nullptr);
             UpdateGridState();
             if (Board) TObj::SetDirtyFlags(*Board, DirtyAll);
         } else if (!MovedBeyondDrag && IsZoomed()) {

@@ -312,6 +312,7 @@ void TQzExeDM::ResetDisplayStyles(std::int32_t choice) {
 void TQzExeDM::GridMItemClick() {
     if (StandaloneProgramMode) return;
     GridOn = !GridOn;
+    WriteExeConfig(nullptr);
     UpdateGridState();
 }
 

@@ -257,3 +257,37 @@ TEST(PointerZoom, ATapZoomsNothingAndGivesThePreviousToolBack) {
 
 }  // namespace
 }  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+// The dialog button dragged to another edge takes the bar there; let go where it was pressed it
+// opens the main panel and the bar stays.
+TEST(DialogButtonDragTest, DraggingTheDialogButtonMovesTheBarToTheNearestEdge) {
+    test::EngineEnv env{400, 300};
+    TQzExeDM& dm = env.engine;
+    dm.ButtonCount = 2;
+    dm.ButtonIds[0] = ToolDialog;
+    dm.ButtonIds[1] = ToolPenFirst;
+    dm.BarPosition = 11;  // along the bottom
+    dm.ButtonsShown = true;
+    dm.LayoutToolButtons();
+    const IntRect dialog = dm.ButtonRects[0];
+    const std::int32_t cx = (dialog.left + dialog.right) / 2, cy = (dialog.top + dialog.bottom) / 2;
+    dm.PointerDown(cx, cy, 1, nullptr);
+    for (std::int32_t y = cy; y >= 10; y -= 20) dm.PointerMove(cx, y, 1, nullptr);
+    dm.PointerUp(cx, 10, 1, nullptr);
+    EXPECT_TRUE(dm.BarPosition >= 12 && dm.BarPosition <= 14) << "not moved to the top: " << dm.BarPosition;
+    EXPECT_TRUE(env.window.commands.empty()) << "a drag opened the main panel";
+
+    const std::int32_t moved = dm.BarPosition;
+    const IntRect again = dm.ButtonRects[0];
+    dm.PointerDown((again.left + again.right) / 2, (again.top + again.bottom) / 2, 1, nullptr);
+    dm.PointerUp((again.left + again.right) / 2, (again.top + again.bottom) / 2, 1, nullptr);
+    EXPECT_EQ(dm.BarPosition, moved);
+    ASSERT_EQ(env.window.commands.size(), 1u);
+    EXPECT_EQ(env.window.commands[0].Code, 0);
+}
+
+}  // namespace
+}  // namespace tallisk

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestEnv.h"
+#include "board/BoardSettings.h"
+#include "container/VFile.h"
 
 namespace tallisk {
 namespace {
@@ -126,6 +128,49 @@ TEST_F(ToolsTest, PressureInputOffPutsTheEraserInThePensPlaceAndOnBringsThePenBa
     dm.SelectTool(ToolArrow);
     dm.SelectToolForPressure(true);
     EXPECT_EQ(dm.ActiveTool, ToolArrow) << "only the eraser gives way to the pen";
+}
+
+}  // namespace
+}  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+using test::EngineEnv;
+
+// Both roads that turn the grid over keep it in the board's settings record, so that the board
+// saved afterwards opens with the grid as it was left.
+TEST(GridSwitchTest, TurningTheGridOverWritesTheSettingsRecord) {
+    const auto storedGrid = [](TObj& board) {
+        TQzExeDM reader;
+        TVFile stream(board.PFile.get(), TBoardSettings::StreamName);
+        reader.ReadExeConfig(&stream);
+        return reader.GridOn;
+    };
+    {
+        EngineEnv env{200, 150};
+        ASSERT_FALSE(env.engine.GridOn);
+        env.engine.GridMItemClick();
+        EXPECT_TRUE(env.engine.GridOn);
+        EXPECT_TRUE(storedGrid(*env.board)) << "the popup menu's grid item";
+    }
+    {
+        // A drag off the zoom button pressed a second time.
+        EngineEnv env{200, 150};
+        TQzExeDM& dm = env.engine;
+        dm.SetTool(ToolZoom);
+        dm.ButtonCount = 1;
+        dm.ButtonIds[0] = ToolZoom;
+        dm.ButtonRects[0] = {0, 0, 40, 40};
+        dm.ButtonsShown = true;
+        env.files.ui.clock.SetMsOfDay(env.files.ui.clock.MsOfDay() + 100);
+        dm.PointerDown(10, 10, 1, nullptr);
+        ASSERT_EQ(dm.DragState, DragSecondPress);
+        for (std::int32_t x = 20; x <= 150; x += 10) dm.PointerMove(x, 60, 1, nullptr);
+        dm.PointerUp(150, 60, 1, nullptr);
+        EXPECT_TRUE(dm.GridOn);
+        EXPECT_TRUE(storedGrid(*env.board)) << "the zoom button's drag";
+    }
 }
 
 }  // namespace
