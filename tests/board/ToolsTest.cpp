@@ -138,6 +138,25 @@ namespace {
 
 using test::EngineEnv;
 
+// The tool chosen while a board runs is where the next start begins, except on the open menu,
+// whose arrow the program chooses itself.
+TEST(StartToolTest, AToolChosenWhileRunningIsTheNextStartsUnlessTheOpenMenuShows) {
+    struct Case {
+        bool running, openMenu;
+        std::int32_t expected;
+    };
+    for (const Case& c : {Case{true, false, ToolScissors}, Case{true, true, ToolPenFirst + 2},
+                          Case{false, false, ToolPenFirst + 2}}) {
+        EngineEnv env{200, 150};
+        env.engine.StartTool = ToolPenFirst + 2;
+        env.window.openMenu = c.openMenu;
+        BoardRunning = c.running;
+        env.engine.SetTool(ToolScissors);
+        BoardRunning = 0;
+        EXPECT_EQ(env.engine.StartTool, c.expected) << "running " << c.running << " open menu " << c.openMenu;
+    }
+}
+
 // Both roads that turn the grid over keep it in the board's settings record, so that the board
 // saved afterwards opens with the grid as it was left.
 TEST(GridSwitchTest, TurningTheGridOverWritesTheSettingsRecord) {
