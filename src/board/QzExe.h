@@ -567,6 +567,13 @@ public:
     // A movable copy of `source`, with the drawings lying on it, made on the board right above it
     // (the drawings leave the layer), taken into the run and made the run engine's focus.
     TObj& TearOffCopy(TObj& source);
+    // The part the window drags, copied into the selected part on its current page; the dragged
+    // part leaves its parent's current page.
+    TObj& MoveIntoSelection(TObj& dragged, TObj& selected);
+    void SettlePulledCopy(TObj& copy, TObj& source);
+    // The release of a copy drag: a copy moved into the selection is placed on every page of it,
+    // and the copy's connectors are snapped by the window.
+    void FinishCopyDrag();
 
     // --- the board picture to parts and the eraser's clearing (QzExeBoardImageParts.cpp,
     // QzExeClearLayer.cpp) --- One movable part per separate blob of the board's page picture (a board that
@@ -589,6 +596,8 @@ public:
     void PlacePartOnNextPage(TObj& part);
     // The part on every page of its parent in its present place.
     void PlacePartOnEveryPage(TObj& part);
+    // The placing itself, undoable, with the progress of the pages.
+    void PlaceOnEveryPage(TObj& part);
     void BeginPlacing(TObj& parent);
     // The part off every page of its parent, undoable.
     void RemovePartFromEveryPage(TObj& part);

@@ -112,6 +112,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         PageAtPress = -1;
         if (Board) Board->ChangePagePos(nullptr, -1, PageShown);
     }
+    if (DragCopy && DragState == DragCopyOut) FinishCopyDrag();
     if (DragState == DragTyped) SimMainServices().SelectRunObject(nullptr);
     const bool panelChoice = buttons == 1 && MiniPanelKind != 0 && MiniPanelHot >= 0;
 
