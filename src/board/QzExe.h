@@ -899,6 +899,13 @@ private:
     IntRect KeypadKeyRect(std::int32_t index) const;
     // The run engine's selected part with its frame and handles, over the layer.
     void DrawFocusFrame(TImg& image);
+    // On a see-through page in full screen: the frame of the page's desktop snapshot part.
+    void DrawSnapshotFrame(TImg& image);
+    // While a tool tints the parts: the frame of every part on the shown page.
+    void DrawTintFrames(TImg& image);
+    // While shapes snap to a grid, or the grid shows what is hidden: every connector of the parts
+    // on the shown page.
+    void DrawConnectorPoints(TImg& image);
     void CompleteShapeFigure(TObj& figure);
     void AddShapeFigure(TObj& figure);
     void DropShapeFigure();
