@@ -574,6 +574,9 @@ public:
     // The release of a copy drag: a copy moved into the selection is placed on every page of it,
     // and the copy's connectors are snapped by the window.
     void FinishCopyDrag();
+    // The panel closes and the window opens the part's edit panel: in mode 1 with `first`, 2 with
+    // `second`, else 3.
+    void OpenPartEditorCommand(TObj* part, bool first, bool second);
 
     // --- the board picture to parts and the eraser's clearing (QzExeBoardImageParts.cpp,
     // QzExeClearLayer.cpp) --- One movable part per separate blob of the board's page picture (a board that
