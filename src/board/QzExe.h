@@ -888,8 +888,9 @@ private:
     void DrawSnappedLine(std::int64_t d2);
     void FillAtRelease(bool translucent);
     void ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now);
-    // A button dragged off the bar at least three tap radii becomes a button part at the release.
-    void MakeButtonPartAtRelease(std::int32_t id, double px, double py);
+    // A button dragged off the bar at least three tap radii opens the bar's layout dialog for it at
+    // the release point.
+    void ShowLayoutForDraggedButton(std::int32_t id, double px, double py);
     bool IsStraightLasso(const std::uint8_t* plane, double tolerance) const;
     void CleanUpGesture();
     void BuildCutRegion(std::int32_t mode, std::uint8_t* plane);

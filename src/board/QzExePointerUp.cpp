@@ -119,7 +119,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     if (ActiveTool >= 14 && !panelChoice) {
         // A custom button, or undo and redo, are the active tool only while they are held.
         if (!MovedBeyondDrag) PostBoardCommand(59, nullptr, ActiveTool);
-        if (MovedBeyondDrag) MakeButtonPartAtRelease(ActiveTool, px, py);
+        if (MovedBeyondDrag && !StandaloneProgramMode) ShowLayoutForDraggedButton(ActiveTool, px, py);
         SetButtonPressed(ActiveTool, 0);
         SetTool(ToolAtPress);
         SetButtonPressed(ToolAtPress, 1);
@@ -267,7 +267,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             break;
     }
     if (state == DragSecondPress) {
-        if (MovedBeyondDrag && !StandaloneProgramMode) MakeButtonPartAtRelease(PressedButton, px, py);
+        if (MovedBeyondDrag && !StandaloneProgramMode) ShowLayoutForDraggedButton(PressedButton, px, py);
         FinishSecondPress(now);
     }
     if (state == DragPageNumberScrub) SetButtonPressed(ToolPageNumber, 0);
@@ -279,7 +279,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     return result;
 }
 
-void TQzExeDM::MakeButtonPartAtRelease(std::int32_t id, double px, double py) {
+void TQzExeDM::ShowLayoutForDraggedButton(std::int32_t id, double px, double py) {
     // The bar's page, zoom, dialog and history buttons drag for their own purposes.
     for (const std::int32_t own : {ToolRecord, ToolDialog, ToolZoom, ToolPrevPage, ToolPageNumber, ToolNextPage,
                                    ToolUndo, ToolRedo})
@@ -288,7 +288,7 @@ void TQzExeDM::MakeButtonPartAtRelease(std::int32_t id, double px, double py) {
     if (SquaredDistance(PointerX, PointerY, px, py) < 9 * radius * radius) return;
     const std::int32_t index = ButtonImageIndex(id, true);
     const TImg* image = index >= 0 ? ButtonImages[static_cast<std::size_t>(index)].get() : nullptr;
-    ToolButtonCatalogue().MakeToolButtonPart(id, TruncInt(px), TruncInt(py), image);
+    ToolButtonCatalogue().ShowForButton(id, TruncInt(px), TruncInt(py), image);
 }
 
 void TQzExeDM::ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now) {

@@ -291,3 +291,70 @@ TEST(DialogButtonDragTest, DraggingTheDialogButtonMovesTheBarToTheNearestEdge) {
 
 }  // namespace
 }  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+class LayoutDialogs final : public TToolButtonCatalogueNone {
+public:
+    LayoutDialogs() { platform::SlotOf<TToolButtonCatalogue>().installed = this; }
+    ~LayoutDialogs() override { platform::SlotOf<TToolButtonCatalogue>().installed = nullptr; }
+    LayoutDialogs(const LayoutDialogs&) = delete;
+    LayoutDialogs& operator=(const LayoutDialogs&) = delete;
+    void ShowForButton(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) override {
+        shown.push_back({id, x, y, image != nullptr});
+    }
+    void MakeToolButtonPart(std::int32_t, std::int32_t, std::int32_t, const TImg*) override { ++parts; }
+    struct Shown {
+        std::int32_t id, x, y;
+        bool image;
+    };
+    std::vector<Shown> shown;
+    std::int32_t parts = 0;
+};
+
+// A button dragged off the bar three tap radii or more opens the layout dialog for it where it was
+// let go, with its pressed picture; a shorter drag or the bar's page buttons open nothing, and no
+// button part is made on the way.
+TEST(DraggedButtonTest, AButtonDraggedOffTheBarOpensTheLayoutDialogForIt) {
+    struct Case {
+        std::int32_t id, dx, dy;
+        bool shown;
+    };
+    // The tap radius is 24 at 100 %: a drag starts past two radii, the dialog needs three (72).
+    for (const Case& c : {Case{31, 0, -200, true}, Case{31, 0, -60, false}, Case{ToolPenFirst + 1, 0, -200, true},
+                          Case{ToolNextPage, 0, -200, false}}) {
+        SCOPED_TRACE(c.id);
+        test::EngineEnv env{400, 300};
+        LayoutDialogs dialogs;
+        TQzExeDM& dm = env.engine;
+        dm.SetTool(ToolPenFirst);
+        dm.ButtonCount = 2;
+        dm.ButtonIds[0] = ToolPenFirst;
+        dm.ButtonIds[1] = c.id;
+        dm.BarPosition = 11;
+        dm.ButtonsShown = true;
+        dm.BuildToolButtonImages();
+        dm.LayoutToolButtons();
+        const IntRect button = dm.ButtonRects[1];
+        const std::int32_t x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+        env.files.ui.clock.SetMsOfDay(env.files.ui.clock.MsOfDay() + 100);
+        dm.PointerDown(x, y, 1, nullptr);
+        for (std::int32_t step = 1; step <= 10; ++step)
+            dm.PointerMove(x + c.dx * step / 10, y + c.dy * step / 10, 1, nullptr);
+        dm.PointerUp(x + c.dx, y + c.dy, 1, nullptr);
+        EXPECT_EQ(dialogs.parts, 0);
+        if (!c.shown) {
+            EXPECT_TRUE(dialogs.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].id, c.id);
+        EXPECT_EQ(dialogs.shown[0].x, x + c.dx);
+        EXPECT_EQ(dialogs.shown[0].y, y + c.dy);
+        EXPECT_TRUE(dialogs.shown[0].image) << "without the button's picture";
+    }
+}
+
+}  // namespace
+}  // namespace tallisk
