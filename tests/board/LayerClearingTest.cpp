@@ -160,3 +160,24 @@ TEST_F(LayerClearingTest, InkKeptAsPartsGoesBackIntoTheLayersOfItsPages) {
 
 }  // namespace
 }  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+// A picture burnt into the layer: over nothing it takes the nearest levels, opaque ink stays in
+// front, faint ink keeps its share and the picture gives the rest.
+TEST(BurnPixelTest, ThePictureGoesBehindTheInkByTheInksShare) {
+    struct Case {
+        std::uint8_t layer;
+        std::uint32_t pixel;
+        std::uint8_t burnt;
+    };
+    for (const Case& c : {Case{0x00, 0xFFFF0000u, 0xC3}, Case{0xF0, 0xFFFF0000u, 0xF0},
+                          Case{0x70, 0xFFFF0000u, 0xD2}, Case{0x00, 0x80FFFFFFu, 0xBF},
+                          Case{0x00, 0x00FFFFFFu, 0x00}})
+        EXPECT_EQ(BurnPixelIntoLayer(c.layer, c.pixel), c.burnt)
+            << std::hex << int{c.layer} << " with " << c.pixel;
+}
+
+}  // namespace
+}  // namespace tallisk
