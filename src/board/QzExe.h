@@ -577,6 +577,10 @@ public:
     // The panel closes and the window opens the part's edit panel: in mode 1 with `first`, 2 with
     // `second`, else 3.
     void OpenPartEditorCommand(TObj* part, bool first, bool second);
+    // The part with its children drawn into a page's layer (-1: the shown page) at the layer's
+    // resolution, behind the ink already there; with background flags the picture first loses its
+    // background.  The drawn area is shown and the page's layer reported; false when nothing was burnt.
+    bool BurnPartIntoLayer(TObj& part, std::int32_t backgroundFlags, std::int32_t page);
 
     // --- the board picture to parts and the eraser's clearing (QzExeBoardImageParts.cpp,
     // QzExeClearLayer.cpp) --- One movable part per separate blob of the board's page picture (a board that
