@@ -24,6 +24,10 @@ public:
     // A button dragged off the bar and let go at a point of the window's client area: a button part
     // there that does what the button does, showing the bar button's image (null: the catalogue's).
     virtual void MakeToolButtonPart(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) = 0;
+    // A button dragged off the bar and let go at a point of the window's client area: the dialog
+    // that lays the bar out opens there for that button, with the bar button's image (null: the
+    // catalogue's), once the release has been handled.
+    virtual void ShowForButton(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) = 0;
     // What a click on the button does (ids 14 and up; the bar's own tools act by themselves).
     virtual void RunToolButtonAction(std::int32_t id) = 0;
     // The dialog that chooses the bar's buttons and their order, modal.
@@ -33,6 +37,7 @@ class TToolButtonCatalogueNone : public TToolButtonCatalogue {
 public:
     std::string RenderCustomButton(std::int32_t, TImg&) override { return {}; }
     void MakeToolButtonPart(std::int32_t, std::int32_t, std::int32_t, const TImg*) override {}
+    void ShowForButton(std::int32_t, std::int32_t, std::int32_t, const TImg*) override {}
     void RunToolButtonAction(std::int32_t) override {}
     void OpenButtonLayout() override {}
 };

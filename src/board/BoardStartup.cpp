@@ -68,6 +68,11 @@ public:
         if (engine_.Board) engine_.SelectPageLayer();
     }
     void FlushLayers() override { engine_.FlushLayers(); }
+    bool BurnPartIntoLayer(TObj& part, std::int32_t backgroundFlags, std::int32_t page, bool snapshotFirst) override {
+        if (!engine_.Board || !engine_.Board->ContainsPart(&part)) return false;
+        if (snapshotFirst) engine_.SnapshotLayer();
+        return engine_.BurnPartIntoLayer(part, backgroundFlags, page);
+    }
     void WriteExeConfig(TVFile* file) override { engine_.WriteExeConfig(file); }
     TObj* TemporaryPart() override { return temporary_; }
     void SetTemporaryPart(TObj* part) override { temporary_ = part; }

@@ -103,4 +103,57 @@ void PartsToDrawData(TObj& holder, TObj& board) {
     if (holder.PagePos != holderPos) holder.SetPagePosQuiet(holderPos);
 }
 
+std::uint8_t BurnPixelIntoLayer(std::uint8_t layer, std::uint32_t pixel) {
+    const std::uint32_t a = AlphaLevel(layer) * 85, alpha = pixel >> 24;
+    const std::uint32_t f = std::max(a, alpha);
+    if (f == 0) return layer;
+    const std::uint32_t g = a * 255 / f;
+    const auto level = [&](std::uint32_t old, std::uint32_t now) {
+        return ((g * old * 85 + (255 - g) * now) * 3 / 255 + 127) / 255;
+    };
+    return PackLayerPixel((3 * f + 127) / 255, level(BlueLevel(layer), pixel & 0xFFu),
+                          level(GreenLevel(layer), (pixel >> 8) & 0xFFu), level(RedLevel(layer), (pixel >> 16) & 0xFFu));
+}
+
+void PartsToDrawDataRange(TObj& holder, TObj& board, std::int32_t first, std::int32_t last,
+                          std::int32_t targetFirst) {
+    if (holder.Width <= 0 || holder.Height <= 0 || board.Width <= 0 || board.Height <= 0) return;
+    const double holderPos = holder.PagePos;
+    for (std::int32_t page = std::max(first, 0); page <= last && page < holder.PageCount(); ++page) {
+        TObj* ink = nullptr;
+        for (const auto& placement : holder.PageList[static_cast<std::size_t>(page)].Placements)
+            if (placement->Child && placement->Child->Name.starts_with("$DrawImage")) {
+                ink = placement->Child;
+                break;
+            }
+        if (!ink) continue;
+        const std::int32_t target = targetFirst + page - first;
+        std::int32_t w = 0, h = 0;
+        LayerBuffer layer = ReadDrawData(board, target, w, h);
+        if (!layer || w <= 0 || h <= 0) {
+            w = board.Width;
+            h = board.Height;
+            layer = NewLayerBuffer(w, h, false);
+            if (!layer) continue;
+        }
+        if (holder.CurPage != page) holder.SetPagePosQuiet(page);
+        // The holder's page spread over the whole layer.
+        TImg drawn(w, h);
+        drawn.Fill(0);
+        ink->RenderPage(&holder, drawn, ink->PagePos, static_cast<double>(w) / holder.Width,
+                        static_cast<double>(h) / holder.Height);
+        bool burnt = false;
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < w; ++x) {
+                const std::uint32_t pixel = drawn.Row(y)[x];
+                if ((pixel >> 24) == 0) continue;
+                std::uint8_t& byte = layer[static_cast<std::size_t>(y) * w + x];
+                byte = BurnPixelIntoLayer(byte, pixel);
+                burnt = true;
+            }
+        if (burnt) WriteDrawData(board, target, w, h, layer.get());
+    }
+    if (holder.PagePos != holderPos) holder.SetPagePosQuiet(holderPos);
+}
+
 }  // namespace tallisk

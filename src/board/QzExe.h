@@ -567,6 +567,20 @@ public:
     // A movable copy of `source`, with the drawings lying on it, made on the board right above it
     // (the drawings leave the layer), taken into the run and made the run engine's focus.
     TObj& TearOffCopy(TObj& source);
+    // The part the window drags, copied into the selected part on its current page; the dragged
+    // part leaves its parent's current page.
+    TObj& MoveIntoSelection(TObj& dragged, TObj& selected);
+    void SettlePulledCopy(TObj& copy, TObj& source);
+    // The release of a copy drag: a copy moved into the selection is placed on every page of it,
+    // and the copy's connectors are snapped by the window.
+    void FinishCopyDrag();
+    // The panel closes and the window opens the part's edit panel: in mode 1 with `first`, 2 with
+    // `second`, else 3.
+    void OpenPartEditorCommand(TObj* part, bool first, bool second);
+    // The part with its children drawn into a page's layer (-1: the shown page) at the layer's
+    // resolution, behind the ink already there; with background flags the picture first loses its
+    // background.  The drawn area is shown and the page's layer reported; false when nothing was burnt.
+    bool BurnPartIntoLayer(TObj& part, std::int32_t backgroundFlags, std::int32_t page);
 
     // --- the board picture to parts and the eraser's clearing (QzExeBoardImageParts.cpp,
     // QzExeClearLayer.cpp) --- One movable part per separate blob of the board's page picture (a board that
@@ -589,6 +603,8 @@ public:
     void PlacePartOnNextPage(TObj& part);
     // The part on every page of its parent in its present place.
     void PlacePartOnEveryPage(TObj& part);
+    // The placing itself, undoable, with the progress of the pages.
+    void PlaceOnEveryPage(TObj& part);
     void BeginPlacing(TObj& parent);
     // The part off every page of its parent, undoable.
     void RemovePartFromEveryPage(TObj& part);
@@ -876,8 +892,9 @@ private:
     void DrawSnappedLine(std::int64_t d2);
     void FillAtRelease(bool translucent);
     void ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now);
-    // A button dragged off the bar at least three tap radii becomes a button part at the release.
-    void MakeButtonPartAtRelease(std::int32_t id, double px, double py);
+    // A button dragged off the bar at least three tap radii opens the bar's layout dialog for it at
+    // the release point.
+    void ShowLayoutForDraggedButton(std::int32_t id, double px, double py);
     bool IsStraightLasso(const std::uint8_t* plane, double tolerance) const;
     void CleanUpGesture();
     void BuildCutRegion(std::int32_t mode, std::uint8_t* plane);
@@ -890,6 +907,13 @@ private:
     IntRect KeypadKeyRect(std::int32_t index) const;
     // The run engine's selected part with its frame and handles, over the layer.
     void DrawFocusFrame(TImg& image);
+    // On a see-through page in full screen: the frame of the page's desktop snapshot part.
+    void DrawSnapshotFrame(TImg& image);
+    // While a tool tints the parts: the frame of every part on the shown page.
+    void DrawTintFrames(TImg& image);
+    // While shapes snap to a grid, or the grid shows what is hidden: every connector of the parts
+    // on the shown page.
+    void DrawConnectorPoints(TImg& image);
     void CompleteShapeFigure(TObj& figure);
     void AddShapeFigure(TObj& figure);
     void DropShapeFigure();

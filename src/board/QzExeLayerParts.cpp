@@ -11,9 +11,11 @@
 #include "board/BoardWindow.h"
 #include "board/CutParts.h"
 #include "board/CutRegion.h"
+#include "board/LayerConversions.h"
 #include "board/LayerOps.h"
 #include "board/LayerPixel.h"
 #include "board/PartCoverage.h"
+#include "board/QzDrawDataCache.h"
 #include "board/QzExe.h"
 #include "imaging/Image.h"
 #include "parts/ObjData.h"
@@ -401,6 +403,57 @@ TObj* TQzExeDM::MakeCoverCard(TObj& part, const std::uint8_t* region, std::int32
     part.Settings.AnimModeCode() = (options & 0x04) ? 3 : 1;
     TObj::SetDirtyFlags(part, static_cast<std::uint8_t>(part.DirtyFlags | 0x73));
     return &part;
+}
+
+bool TQzExeDM::BurnPartIntoLayer(TObj& part, std::int32_t backgroundFlags, std::int32_t page) {
+    if (!Board || Board->Width <= 0 || Board->Height <= 0) return false;
+    std::uint8_t* pixels = nullptr;
+    std::uint8_t* flags = nullptr;
+    std::int32_t w = 0, h = 0;
+    TQzDrawDataCache* entry = nullptr;
+    if (page < 0 || page == Board->CurPage) {
+        if (!LayerPixels) SelectPageLayer();
+        page = Board->CurPage;
+        pixels = LayerPixels;
+        flags = LayerPixels ? LayerPixels + FlagPlaneOffset : nullptr;
+        w = LayerWidth;
+        h = LayerHeight;
+    } else if ((entry = FindOrLoadLayer(page)) != nullptr) {
+        pixels = entry->LayerPixels();
+        flags = entry->FlagPlane();
+        w = entry->Width;
+        h = entry->Height;
+    }
+    if (!pixels || w <= 0 || h <= 0) return false;
+    const double sx = static_cast<double>(w) / Board->Width, sy = static_cast<double>(h) / Board->Height;
+    LayerDirty = true;
+    const IntRect layer{-(w / 2), -(h / 2), w - w / 2, h - h / 2};
+    const IntRect r = Intersect(layer, part.GetBoundsWithChildren(Board, sx, sy, false, false));
+    if (r.IsEmpty()) return false;
+    TImg drawn(r);
+    part.RenderTreeSkipping(Board, drawn, part.PagePos, sx, sy);
+    if (backgroundFlags != 0) drawn.RemoveBackground(backgroundFlags, DocumentBackground(*Board));
+    IntRect box{w, h, -1, -1};
+    for (std::int32_t j = 0; j < drawn.Height; ++j) {
+        const std::uint32_t* row = drawn.Row(j);
+        const std::int32_t y = r.top + j - layer.top;
+        for (std::int32_t i = 0; i < drawn.Width; ++i) {
+            if ((row[i] >> 24) == 0) continue;
+            const std::int32_t x = r.left + i - layer.left;
+            const std::int64_t at = std::int64_t{y} * w + x;
+            pixels[at] = BurnPixelIntoLayer(pixels[at], row[i]);
+            if (flags) flags[at] = 1;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+        }
+    }
+    if (box.right < box.left) return false;
+    if (entry) entry->Dirty = true;
+    const auto toViewX = [&](std::int64_t x) { return static_cast<std::int32_t>(x * ViewWidth / w); };
+    const auto toViewY = [&](std::int64_t y) { return static_cast<std::int32_t>(y * ViewHeight / h); };
+    BoardRectToView(toViewX(box.left) - 1, toViewY(box.top) - 1, toViewX(box.right) + 2, toViewY(box.bottom) + 2,
+                    true);
+    ChangeHub().NotifyLayerDrawn(page, nullptr, nullptr, 1);
+    return true;
 }
 
 }  // namespace tallisk

@@ -87,7 +87,8 @@ std::vector<TMenuItem> TQzExeDM::BuildPopupMenu(const TMenuState& state) {
         }
     }
     std::vector<TMenuItem> menu;
-    menu.push_back(Submenu(chosen ? "部品のﾍﾟｰｼﾞ(&P)" : "ﾍﾟｰｼﾞ(&P)", std::move(pages)));
+    // The item keeps its own caption until there is a board or a part whose pages it lists.
+    menu.push_back(Submenu(!target ? "ボードのﾍﾟｰｼﾞ(&P)" : chosen ? "部品のﾍﾟｰｼﾞ(&P)" : "ﾍﾟｰｼﾞ(&P)", std::move(pages)));
     menu.push_back(
         Submenu("道具ﾎﾞﾀﾝ(&B)",
                 {Item("消しゴムﾎﾞﾀﾝ(&E)", ActToolKey, VkF4 + 4), Item("ペン０ﾎﾞﾀﾝ(&0)", ActToolKey, VkF4 + 5),

@@ -132,7 +132,7 @@ void TQzExeDM::MiniPanelPartChoice(TObj& part, std::int32_t hot) {
         if (StandaloneProgramMode)
             PostBoardCommand(5);
         else
-            PostBoardCommand(1, &part, 3);
+            OpenPartEditorCommand(&part, false, false);
     } else if (hot == 3 && six) {
         TBoardCommand command;
         command.Code = 43;
@@ -190,6 +190,11 @@ void TQzExeDM::MiniPanelLineChoice(std::int32_t hot) {
         MainWindowServices().PartAtPoint((GestureRect.left + GestureRect.right) / 2.0 + view.OriginX,
                                          (GestureRect.top + GestureRect.bottom) / 2.0 + view.OriginY, true);
     PostTextPartCommand(style, target);
+}
+
+void TQzExeDM::OpenPartEditorCommand(TObj* part, bool first, bool second) {
+    CloseMiniPanel();
+    PostBoardCommand(1, part, first ? 1 : second ? 2 : 3);
 }
 
 }  // namespace tallisk

@@ -82,18 +82,23 @@ void TQzExeDM::PlacePartOnNextPage(TObj& part) {
 }
 
 void TQzExeDM::PlacePartOnEveryPage(TObj& part) {
+    if (!part.Parent) return;
+    BeginProgress("複写中 - " + part.Name, false);
+    UpdateProgress("", -1);
+    PlaceOnEveryPage(part);
+    BeginProgress("", false);
+}
+
+void TQzExeDM::PlaceOnEveryPage(TObj& part) {
     TObj* parent = part.Parent;
     if (!parent) return;
     BeginPlacing(*parent);
-    BeginProgress("複写中 - " + part.Name, false);
-    UpdateProgress("", -1);
     const std::int32_t count = parent->PageCount();
     for (std::int32_t page = 0; page < count; ++page) {
         UpdateProgress("", page * 100 / count);
         PlaceLikeNow(part, page);
     }
     ChangeHub().NotifyParentChildChanged(*parent, nullptr);
-    BeginProgress("", false);
     parent->MarkDirty();
 }
 

@@ -112,13 +112,14 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         PageAtPress = -1;
         if (Board) Board->ChangePagePos(nullptr, -1, PageShown);
     }
+    if (DragCopy && DragState == DragCopyOut) FinishCopyDrag();
     if (DragState == DragTyped) SimMainServices().SelectRunObject(nullptr);
     const bool panelChoice = buttons == 1 && MiniPanelKind != 0 && MiniPanelHot >= 0;
 
     if (ActiveTool >= 14 && !panelChoice) {
         // A custom button, or undo and redo, are the active tool only while they are held.
         if (!MovedBeyondDrag) PostBoardCommand(59, nullptr, ActiveTool);
-        if (MovedBeyondDrag) MakeButtonPartAtRelease(ActiveTool, px, py);
+        if (MovedBeyondDrag && !StandaloneProgramMode) ShowLayoutForDraggedButton(ActiveTool, px, py);
         SetButtonPressed(ActiveTool, 0);
         SetTool(ToolAtPress);
         SetButtonPressed(ToolAtPress, 1);
@@ -199,7 +200,12 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
                 PostBoardCommand(40);
             }
         }
-        if (MovedBeyondDrag && DragState == DragRecordButton && !StandaloneProgramMode) MakeRecPart();
+        if (MovedBeyondDrag && !StandaloneProgramMode) {
+            if (DragState == DragRecordButton)
+                MakeRecPart();
+            else
+                MoveBarNear(TruncInt(px), TruncInt(py));
+        }
         SetButtonPressed(DragState == DragDialogButton ? ToolDialog : ToolRecord, 0);
         DragState = DragConsumed;
         ConsumedByRelease = true;
@@ -261,7 +267,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             break;
     }
     if (state == DragSecondPress) {
-        if (MovedBeyondDrag && !StandaloneProgramMode) MakeButtonPartAtRelease(PressedButton, px, py);
+        if (MovedBeyondDrag && !StandaloneProgramMode) ShowLayoutForDraggedButton(PressedButton, px, py);
         FinishSecondPress(now);
     }
     if (state == DragPageNumberScrub) SetButtonPressed(ToolPageNumber, 0);
@@ -273,7 +279,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
     return result;
 }
 
-void TQzExeDM::MakeButtonPartAtRelease(std::int32_t id, double px, double py) {
+void TQzExeDM::ShowLayoutForDraggedButton(std::int32_t id, double px, double py) {
     // The bar's page, zoom, dialog and history buttons drag for their own purposes.
     for (const std::int32_t own : {ToolRecord, ToolDialog, ToolZoom, ToolPrevPage, ToolPageNumber, ToolNextPage,
                                    ToolUndo, ToolRedo})
@@ -282,7 +288,7 @@ void TQzExeDM::MakeButtonPartAtRelease(std::int32_t id, double px, double py) {
     if (SquaredDistance(PointerX, PointerY, px, py) < 9 * radius * radius) return;
     const std::int32_t index = ButtonImageIndex(id, true);
     const TImg* image = index >= 0 ? ButtonImages[static_cast<std::size_t>(index)].get() : nullptr;
-    ToolButtonCatalogue().MakeToolButtonPart(id, TruncInt(px), TruncInt(py), image);
+    ToolButtonCatalogue().ShowForButton(id, TruncInt(px), TruncInt(py), image);
 }
 
 void TQzExeDM::ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t now) {
@@ -335,6 +341,7 @@ void TQzExeDM::FinishSecondPress(std::int32_t now) {
     if (ActiveTool == ToolZoom) {
         if (MovedBeyondDrag && editing) {
             GridOn = !GridOn;
+            WriteExeConfig(nullptr);
             UpdateGridState();
             if (Board) TObj::SetDirtyFlags(*Board, DirtyAll);
         } else if (!MovedBeyondDrag && IsZoomed()) {

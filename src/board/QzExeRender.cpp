@@ -9,10 +9,12 @@
 
 #include "board/BoardGeometry.h"
 #include "board/BoardWindow.h"
+#include "board/CutParts.h"
 #include "board/LayerPixel.h"
 #include "board/QzExe.h"
 #include "common/MsgBox.h"
 #include "imaging/Image.h"
+#include "parts/ObjHitTest.h"
 #include "parts/Services.h"
 
 namespace tallisk {
@@ -277,9 +279,12 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
                 if (!NoLayerDraw) ComposeLayer(image, r, first, end);
             }
         }
+        if (!sliding) DrawSnapshotFrame(image);
         BoardWindowServices().DrawDisplayItems(image, r);
         if (!sliding) {
+            if (ToolTint != 0) DrawTintFrames(image);
             DrawFocusFrame(image);
+            DrawConnectorPoints(image);
             DrawGrid(image, r, sx, sy);
             DrawPreview(image, r);
         }
@@ -298,17 +303,71 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
     if (!fromUpdateCycle) ResumeMessagePump();
 }
 
-void TQzExeDM::DrawFocusFrame(TImg& image) {
-    TObj* focus = SimMainServices().FocusPart();
-    if (!focus || !Board || focus == Board) return;
-    // The image lies in window pixels, the frame is drawn in the board's.
-    const TBoardViewTransform view = BoardWindowServices().ViewTransform();
+namespace {
+
+// The frames and connectors are drawn in the board's view pixels; the image lies in the window's.
+template <typename Draw>
+void InBoardPixels(TImg& image, const TBoardViewTransform& view, Draw&& draw) {
     const std::int32_t dx = TruncInt(view.OriginX), dy = TruncInt(view.OriginY);
     const IntRect kept = image.PlaceRect;
     image.PlaceRect = {kept.left + dx, kept.top + dy, kept.right + dx, kept.bottom + dy};
-    std::int32_t handleWidth = 0, handleHeight = 0;
-    focus->DrawSelectionFrame(&image, Board, view.ScaleX, view.ScaleY, handleWidth, handleHeight);
+    draw();
     image.PlaceRect = kept;
+}
+
+// A thin frame around the part as the view shows it.
+void DrawThinFrame(TObj& part, TObj* board, TImg& image, const TBoardViewTransform& view, std::int32_t width) {
+    TObjMatrix m;
+    const IntRect r = part.GetTransformedBounds(board, view.ScaleX, view.ScaleY, &m);
+    part.DrawSelectionRect(image, r, m, SelectionFrameIndex(part), -width, 0, 0);
+}
+
+}  // namespace
+
+void TQzExeDM::DrawFocusFrame(TImg& image) {
+    TObj* focus = SimMainServices().FocusPart();
+    if (!focus || !Board || focus == Board) return;
+    const TBoardViewTransform view = BoardWindowServices().ViewTransform();
+    InBoardPixels(image, view, [&] {
+        std::int32_t handleWidth = 0, handleHeight = 0;
+        focus->DrawSelectionFrame(&image, Board, view.ScaleX, view.ScaleY, handleWidth, handleHeight);
+    });
+}
+
+void TQzExeDM::DrawSnapshotFrame(TImg& image) {
+    if (!Board || Board->GetPageKind(Board->CurPage) != 1 || BoardWindowServices().WindowMode() != 2) return;
+    // The picture of the desktop under a see-through page is the page's first snapshot part.
+    for (TObj* part : PlacedOnCurrentPage(*Board)) {
+        if (DragModeOf(*part) != 7) continue;
+        const TBoardViewTransform view = BoardWindowServices().ViewTransform();
+        InBoardPixels(image, view, [&] { DrawThinFrame(*part, Board, image, view, 12); });
+        return;
+    }
+}
+
+void TQzExeDM::DrawTintFrames(TImg& image) {
+    if (!Board) return;
+    // The scissors show every part they could cut, by a thin frame inside its edge.
+    const TBoardViewTransform view = BoardWindowServices().ViewTransform();
+    InBoardPixels(image, view, [&] {
+        for (TObj* part : PlacedOnCurrentPage(*Board)) DrawThinFrame(*part, Board, image, view, 2);
+    });
+}
+
+void TQzExeDM::DrawConnectorPoints(TImg& image) {
+    if (!Board || (ShapeGridStep() == 0 && !(GridOn && GridShowsHidden))) return;
+    TObj* open = SimMainServices().CurrentPart();
+    TObj& holder = open && open != Board && Board->ContainsPart(open) ? *open : *Board;
+    const TBoardViewTransform view = BoardWindowServices().ViewTransform();
+    InBoardPixels(image, view, [&] {
+        for (TObj* part : PlacedOnCurrentPage(holder)) {
+            if (part->Connectors.empty()) continue;
+            TObjMatrix m;
+            part->GetTransformedBounds(Board, view.ScaleX, view.ScaleY, &m);
+            for (std::size_t i = 0; i < part->Connectors.size(); ++i)
+                TObj::DrawConnector(*part, image, static_cast<std::int32_t>(i), m, view.ScaleX);
+        }
+    });
 }
 
 void TQzExeDM::ComposeLayer(TImg& image, const IntRect& r, std::int32_t firstRow, std::int32_t endRow) {

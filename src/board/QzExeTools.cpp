@@ -31,7 +31,8 @@ void TQzExeDM::SetTool(std::int32_t tool) {
     if (tool == ActiveTool) return;
     ToolSetTime = MsOfDay();
     if (!DrawingToolsOn) return;
-    if (BoardRunning) StartTool = tool;
+    // The open menu's arrow is no choice of the user's: the next start keeps the board's own tool.
+    if (BoardRunning && !BoardWindowServices().OpenMenuShown()) StartTool = tool;
     if (ConnectorPart) {
         TObj* figure = ConnectorPart;
         ConnectorPart = nullptr;
@@ -312,6 +313,7 @@ void TQzExeDM::ResetDisplayStyles(std::int32_t choice) {
 void TQzExeDM::GridMItemClick() {
     if (StandaloneProgramMode) return;
     GridOn = !GridOn;
+    WriteExeConfig(nullptr);
     UpdateGridState();
 }
 

@@ -1,6 +1,12 @@
 #include "dialogs/QzBtnConfig.h"
 
+#include <algorithm>
+
 #include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
@@ -12,6 +18,7 @@
 #include "board/QzExe.h"
 #include "common/forms/QtFormScaling.h"
 #include "dialogs/PlacedQDialog.h"
+#include "dialogs/ToolButtonDrag.h"
 #include "dialogs/ToolButtonActions.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
@@ -58,11 +65,16 @@ QPushButton* Button(QWidget* parent, const char* caption, int left, int top, int
     return button;
 }
 
-// The icon of a row: the art at half size on white.
-QImage RowIcon(const TImg& art) {
+QImage ImageOf(const TImg& art) {
     QImage full(art.Width, art.Height, QImage::Format_ARGB32);
     for (std::int32_t y = 0; y < art.Height; ++y)
         std::copy_n(const_cast<TImg&>(art).Row(y), art.Width, reinterpret_cast<std::uint32_t*>(full.scanLine(y)));
+    return full;
+}
+
+// The icon of a row: the art at half size on white.
+QImage RowIcon(const TImg& art) {
+    const QImage full = ImageOf(art);
     QImage icon(kIconSide, kIconSide, QImage::Format_ARGB32);
     icon.fill(Qt::white);
     QPainter painter(&icon);
@@ -107,6 +119,13 @@ TQzBtnConfigF::TQzBtnConfigF(TToolButtonActions& catalogue, QWidget* owner)
     cancel_->setToolTip(QString::fromUtf8("キャンセル\nこのﾀﾞｲｱﾛｸﾞを閉じて、戻ります。"));
     startTimer_ = new QTimer(this);
     startTimer_->setInterval(10);
+    // Between the lists, above the add button: the picture of the button the dialog was opened for.
+    dragged_ = new QPushButton(this);
+    dragged_->setGeometry(267, 40, 62, 62);
+    dragged_->setIconSize(QSize(50, 50));
+    dragged_->setToolTip(QString::fromUtf8("ボードへドラッグするとボタン部品になります。"));
+    dragged_->hide();
+    MakeButtonDraggable(*dragged_, -1);
 
     connect(layoutList_, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtonStates(); });
     connect(catalogueList_, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtonStates(); });
@@ -123,9 +142,47 @@ TQzBtnConfigF::TQzBtnConfigF(TToolButtonActions& catalogue, QWidget* owner)
 
 TQzBtnConfigF::~TQzBtnConfigF() = default;
 
+void TQzBtnConfigF::ShowForButton(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) {
+    if (id < 0 || id >= kToolButtonIdCount || isVisible()) return;
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    const std::int32_t tap = TQzExeDM::TapRadius();
+    if (window) {
+        x = std::clamp(x, tap, std::max(tap, window->width() - tap));
+        y = std::clamp(y, tap, std::max(tap, window->height() - tap));
+        shownAt_ = window->mapToGlobal(QPoint(x, y));
+    } else {
+        shownAt_ = QPoint(x, y);
+    }
+    TImg art(50, 50);
+    if (!image) catalogue_.GetButtonArt(id, art);
+    dragged_->setIcon(QIcon(QPixmap::fromImage(ImageOf(image ? *image : art))));
+    SetToolButtonId(*dragged_, id);
+    dragged_->show();
+    shownFor_ = id;
+    // Not modal: the board behind it takes the picture dragged out of it.
+    show();
+    raise();
+    activateWindow();
+}
+
+void TQzBtnConfigF::hideEvent(QHideEvent* event) {
+    shownFor_ = -1;
+    dragged_->hide();
+    SetToolButtonId(*dragged_, -1);
+    QDialog::hideEvent(event);
+}
+
 void TQzBtnConfigF::showEvent(QShowEvent* event) {
-    TPlacedQDialog placed(*this);
-    PlaceDialog(placed);
+    if (shownFor_ >= 0) {
+        // At the point where the button was let go, wholly on its screen.
+        const QScreen* screen = QGuiApplication::screenAt(shownAt_);
+        const QRect work = screen ? screen->availableGeometry() : QRect(shownAt_, size());
+        move(std::clamp(shownAt_.x(), work.left(), std::max(work.left(), work.right() + 1 - width())),
+             std::clamp(shownAt_.y(), work.top(), std::max(work.top(), work.bottom() + 1 - height())));
+    } else {
+        TPlacedQDialog placed(*this);
+        PlaceDialog(placed);
+    }
     loaded_ = false;
     StartTimerTimer();
     if (!loaded_) startTimer_->start();
@@ -140,6 +197,12 @@ void TQzBtnConfigF::StartTimerTimer() {
     layout_.Load(engine->ButtonIds.data(), engine->ButtonCount);
     BuildButtonList();
     FillLayoutList();
+    if (shownFor_ >= 0) {
+        // The dragged button is chosen: its slot on the bar, and its row of the catalogue.
+        const std::int32_t slot = layout_.SlotOf(shownFor_);
+        if (slot >= 0) layoutList_->setCurrentRow(slot);
+        catalogueList_->setCurrentRow(shownFor_);
+    }
     UpdateButtonStates();
     loaded_ = true;
 }

@@ -3,6 +3,7 @@
 // of the catalogue on the right.  Each showing loads the bar afresh; OK hands the new bar to the
 // board engine, Cancel drops the edits.
 #include <QDialog>
+#include <QPoint>
 #include <array>
 #include <cstdint>
 
@@ -15,6 +16,7 @@ class QTimer;
 
 namespace tallisk {
 
+class TImg;
 class TToolButtonActions;
 
 class TQzBtnConfigF final : public QDialog {
@@ -34,9 +36,18 @@ public:
     const TButtonLayoutEdit& Layout() const { return layout_; }
     // The working copy is loaded (the engine and its icons were there).
     bool Loaded() const { return loaded_; }
+    // The dialog for one button dragged off the bar: it opens at the view point (kept a tap radius
+    // inside the main window's client area) with the button chosen in its lists, and offers the
+    // button's picture (the pressed image, or the catalogue's art without one) to be dragged onto
+    // the board, where it becomes a button part.  Not modal, so that the board takes the drop.
+    void ShowForButton(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image);
+    // The button the dialog was opened for, -1 when it shows the whole bar.
+    std::int32_t ShownForButton() const { return shownFor_; }
+    QPushButton* DraggedButton() const { return dragged_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void StartTimerTimer();
@@ -64,6 +75,9 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QTimer* startTimer_ = nullptr;
+    QPushButton* dragged_ = nullptr;
+    std::int32_t shownFor_ = -1;
+    QPoint shownAt_;
 };
 
 }  // namespace tallisk

@@ -16,8 +16,12 @@ std::int32_t TButtonLayoutEdit::IdAt(std::int32_t slot) const {
     return slot >= 0 && slot < count_ ? ids_[static_cast<std::size_t>(slot)] : -1;
 }
 
-bool TButtonLayoutEdit::Holds(std::int32_t id) const {
-    return std::find(ids_.begin(), ids_.begin() + count_, id) != ids_.begin() + count_;
+bool TButtonLayoutEdit::Holds(std::int32_t id) const { return SlotOf(id) >= 0; }
+
+std::int32_t TButtonLayoutEdit::SlotOf(std::int32_t id) const {
+    const auto end = ids_.begin() + count_;
+    const auto at = std::find(ids_.begin(), end, id);
+    return at == end ? -1 : static_cast<std::int32_t>(at - ids_.begin());
 }
 
 bool TButtonLayoutEdit::CanAdd(std::int32_t id) const { return count_ < MaxButtons && id >= 0 && !Holds(id); }

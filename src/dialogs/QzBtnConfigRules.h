@@ -15,6 +15,8 @@ public:
     std::int32_t Count() const { return count_; }
     std::int32_t IdAt(std::int32_t slot) const;
     bool Holds(std::int32_t id) const;
+    // The first slot holding the id, -1 when the bar does not hold it.
+    std::int32_t SlotOf(std::int32_t id) const;
 
     // A selected catalogue id can go in while there is room and the bar does not hold it yet.
     bool CanAdd(std::int32_t id) const;

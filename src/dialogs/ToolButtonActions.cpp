@@ -1,9 +1,11 @@
 #include "dialogs/ToolButtonActions.h"
 
 #include <QAbstractButton>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
@@ -166,6 +168,17 @@ std::string TToolButtonActions::RenderCustomButton(std::int32_t id, TImg& image)
 void TToolButtonActions::OpenButtonLayout() {
     if (!layoutDialog_) layoutDialog_ = new TQzBtnConfigF(*this, ToolButtonHost().Owner());
     ShowModalTracked(static_cast<FormHandle>(static_cast<QWidget*>(layoutDialog_.data())));
+}
+
+void TToolButtonActions::ShowForButton(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) {
+    if (StandaloneProgramMode) return;
+    if (!layoutDialog_) layoutDialog_ = new TQzBtnConfigF(*this, ToolButtonHost().Owner());
+    // The release that dragged the button is still under way: the dialog opens after it.
+    std::shared_ptr<const TImg> kept = image ? std::make_shared<const TImg>(*image) : nullptr;
+    QPointer<TQzBtnConfigF> dialog = layoutDialog_;
+    QTimer::singleShot(0, dialog.data(), [dialog, id, x, y, kept] {
+        if (dialog) dialog->ShowForButton(id, x, y, kept.get());
+    });
 }
 
 void TToolButtonActions::RunToolButtonAction(std::int32_t id) {

@@ -71,6 +71,7 @@ public:
     void MakeToolButtonPart(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) override;
     void RunToolButtonAction(std::int32_t id) override;
     void OpenButtonLayout() override;
+    void ShowForButton(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) override;
 
     // TToolButtonDialog
     void ShowToolByKey(const std::string& key) override;

@@ -75,9 +75,11 @@ private:
 }  // namespace
 
 void MakeButtonDraggable(QAbstractButton& button, std::int32_t id) {
-    button.setProperty(kIdProperty, id);
+    SetToolButtonId(button, id);
     button.installEventFilter(new TButtonDragStarter(button));
 }
+
+void SetToolButtonId(QAbstractButton& button, std::int32_t id) { button.setProperty(kIdProperty, id); }
 
 std::int32_t ButtonIdOfControl(const QObject* control) {
     if (!control) return -1;

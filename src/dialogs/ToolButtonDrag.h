@@ -13,6 +13,8 @@ inline constexpr const char* kToolButtonDragMimeType = "application/x-tallisk-to
 
 // Lets `button` be dragged off its dialog as the tool button `id`.
 void MakeButtonDraggable(QAbstractButton& button, std::int32_t id);
+// A draggable button that stands for another tool button from now on (-1: it drags nothing).
+void SetToolButtonId(QAbstractButton& button, std::int32_t id);
 // The tool-button id of a dialog button made draggable; -1 for any other control.
 std::int32_t ButtonIdOfControl(const QObject* control);
 inline bool IsToolButtonControl(const QObject* control) { return ButtonIdOfControl(control) != -1; }

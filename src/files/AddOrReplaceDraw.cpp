@@ -169,10 +169,23 @@ void CompositeLayer(const std::uint8_t* layer, TImg& image) {
 
 // Paints the part with its children into the board's current pen layer at layer resolution, as the
 // layer's colours.  The board itself stands for the parts on its current page: its own picture is the
-// page under the layer and is never copied into it.  The layer goes through its stored stream, so the
-// drawing module's dirty layers are written first and its caches read the result again.
-void DrawIntoPenLayer(const TAddOrReplaceRequest& request, TObj& board, TObj& part) {
+// page under the layer and is never copied into it.  A board the drawing module does not hold has its
+// layer changed through the stored stream, the module's dirty layers written first and its caches
+// read again.
+void DrawIntoPenLayer(const TAddOrReplaceRequest& request, TObj& board, TObj& part, bool snapshotFirst) {
     if (board.Width <= 0 || board.Height <= 0) return;
+    const std::vector<TObj*> painted = &part == &board ? PlacedOnCurrentPage(board) : std::vector<TObj*>{&part};
+    if (DrawingModuleServices().AttachedBoard() == &board) {
+        // The drawing module holds the board: its shown layer takes the parts, undoably.
+        for (TObj* one : painted) {
+            const bool local = one->Local;
+            one->Local = false;
+            DrawingModuleServices().BurnPartIntoLayer(*one, request.BackgroundFlags, -1, snapshotFirst);
+            snapshotFirst = false;
+            one->Local = local;
+        }
+        return;
+    }
     std::int32_t w = 0;
     std::int32_t h = 0;
     LayerBuffer layer = CurrentLayer(board, w, h);
@@ -181,14 +194,12 @@ void DrawIntoPenLayer(const TAddOrReplaceRequest& request, TObj& board, TObj& pa
     const double sy = static_cast<double>(h) / board.Height;
     const auto ox = static_cast<std::int32_t>(std::lround((board.Width / 2) * sx));
     const auto oy = static_cast<std::int32_t>(std::lround((board.Height / 2) * sy));
-    const std::vector<TObj*> parts = &part == &board ? PlacedOnCurrentPage(board) : std::vector<TObj*>{&part};
-
     IntRect changed{};
-    for (TObj* painted : parts) {
-        const IntRect bounds = painted->GetBoundsWithChildren(&board, sx, sy, false, false);
+    for (TObj* one : painted) {
+        const IntRect bounds = one->GetBoundsWithChildren(&board, sx, sy, false, false);
         if (bounds.IsEmpty()) continue;
         TImg drawn(bounds);
-        RenderTreeShown(*painted, &board, drawn, painted->PagePos, sx, sy);
+        RenderTreeShown(*one, &board, drawn, one->PagePos, sx, sy);
         if (request.BackgroundFlags != 0)
             drawn.RemoveBackground(request.BackgroundFlags, BackgroundColourOf(board));
         const IntRect placed{bounds.left + ox, bounds.top + oy, bounds.right + ox, bounds.bottom + oy};
@@ -313,7 +324,7 @@ TObj* PageToPart(const TAddOrReplaceRequest& request, TObj& source) {
 
 void DrawIntoPenLayerInFront(const TAddOrReplaceRequest& request, TObj& source) {
     if (!request.Board) return;
-    DrawIntoPenLayer(request, *request.Board, source);
+    DrawIntoPenLayer(request, *request.Board, source, false);
     if (source.Parent)
         source.RemoveFromParent(-2, nullptr);
     else
@@ -325,7 +336,7 @@ void DrawPageIntoPenLayer(const TAddOrReplaceRequest& request, TObj& part) {
     if (!request.Board) return;
     if (!IsImageKind(part.Kind)) part.ChangeKind(KindImage, nullptr);
     if (part.KindData) part.KindData->DropPixelCache();
-    DrawIntoPenLayer(request, *request.Board, part);
+    DrawIntoPenLayer(request, *request.Board, part, true);
     TakeOffPlaced(part);
 }
 

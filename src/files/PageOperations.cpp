@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/LayerConversions.h"
 #include "board/LayerStream.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
@@ -341,8 +342,11 @@ void AddPagesOfPart(const TAddOrReplaceRequest& request, TObj& source, TObj& tar
         }
         const std::int32_t before = target->PageCount();
         InsertPagesFromPart(request, *target, source, first, last, request.BackgroundFlags, true);
-        if (const std::int32_t inserted = target->PageCount() - before; inserted < count)
-            ShiftLayersDown(*target, ins + count, count - inserted);
+        const std::int32_t inserted = target->PageCount() - before;
+        if (inserted < count) ShiftLayersDown(*target, ins + count, count - inserted);
+        // The source's ink kept as "$DrawImage" parts, which did not come along as parts, goes
+        // into the new pages' layers.
+        if (inserted > 0 && &source != target) PartsToDrawDataRange(source, *target, first, first + inserted - 1, ins);
         target->ChangePagePos(nullptr, -1, position);
         DrawingModuleServices().SelectPageLayer();
     } else {

@@ -71,6 +71,12 @@ void TBoardToolAdapter::EditLastAddedPart() {
     if (!up) return;
     const std::uint32_t flags = engine_.TextStyleFlags;
     const IntRect anchor = engine_.PartScreenRect(part, (flags & kCopiedStyleFlag) != 0);
+    if (part->Kind != KindText) {
+        // A control's or a table's text goes to the board tools' own editor.
+        engine_.TextStyleFlags = 0;
+        WindowEditors().EditPartText(*part, anchor);
+        return;
+    }
     // A part copied from a style source starts empty: its copied text only carried the look.
     if (flags >= kCopiedStyleFlag && flags <= 0x1FFFFFFu) part->SetText("");
     engine_.TextStyleFlags = 0;

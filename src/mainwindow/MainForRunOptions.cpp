@@ -154,9 +154,10 @@ void TMainForRunF::SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindo
     view_.Engine().SetWindowSize(board.Width, board.Height);
     if (SimMainF) SimMainF->BeginRun(board);
     // The peers of the old board are not the new board's: a serving board serves the new one.
-    if (NetF)
+    if (NetF) {
         NetF->BoardChanged(&board);
-    else
+        NetF->ForgetEntryPages();
+    } else
         NetServices().CloseConnections();
     if (restoreWindow && Bordered()) {
         showNormal();

@@ -7,6 +7,7 @@
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/PointerState.h"
+#include "net/Net.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "run/RunUnits.h"
@@ -83,6 +84,7 @@ void TPointerRouter::Down(TPointerSender sender, TMouseButton button, std::uint3
     DragOutArmed = false;
     DragTurnedBack = false;
     EndUndoStep();
+    if (NetF) NetF->NoteFirstInput();
     const bool doubleClick = (shift & ssDouble) != 0;
     if (button == mbLeft) {
         if (sender == TPointerSender::Window) {

@@ -12,6 +12,7 @@
 #include "kinds/forms/TextEditF.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
+#include "mainwindow/PartTextEditor.h"
 #include "mainwindow/QtKeys.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -61,6 +62,11 @@ void TTextEditorLink::EditTextPart(TObj& part, const IntRect& anchor) {
     SimMainServices().SelectRunObject(&part);
 }
 
+void TTextEditorLink::EditPartText(TObj& part, const IntRect& anchor) {
+    if (!partText_) partText_ = std::make_unique<TPartTextEditF>(nullptr);
+    partText_->OpenFor(part, anchor);
+}
+
 void TTextEditorLink::ShowEffectEditor(TObj& part) {
     if (!effect_) effect_ = std::make_unique<TEffectEditF>(nullptr);
     effect_->SetPart(&part);
@@ -100,6 +106,7 @@ void TTextEditorLink::ForgetTextPart(TObj& part) {
     // Undo, a peer or a deletion took the edited part away: the window would go on showing its
     // old text and typing into it would reach no part, so the edit ends with it.
     if (editor_ && editor_->Edit().ForgetPart(part) && editor_->isVisible()) editor_->hide();
+    if (partText_) partText_->ForgetPart(part);
 }
 
 }  // namespace tallisk

@@ -12,6 +12,7 @@ class TObj;
 class TTextEditF;
 class TEffectEditF;
 class TTextBkColorEditF;
+class TPartTextEditF;
 
 // A key press of the text editor through the main window's key routing (as from a dialog); true
 // when the routing took the key.
@@ -32,6 +33,8 @@ public:
     TTextBkColorEditF* FrameEditor() const { return frame_.get(); }
 
     void EditTextPart(TObj& part, const IntRect& anchor) override;
+    void EditPartText(TObj& part, const IntRect& anchor) override;
+    TPartTextEditF* PartTextEditor() const { return partText_.get(); }
     void ShowEffectEditor(TObj& part) override;
     void ShowTextBackgroundEditor(TObj& part) override;
     void OpenTextEditor(std::intptr_t editor, TObj& part) override;
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<TTextEditF> editor_;
     std::unique_ptr<TEffectEditF> effect_;
     std::unique_ptr<TTextBkColorEditF> frame_;
+    std::unique_ptr<TPartTextEditF> partText_;
 };
 
 }  // namespace tallisk

@@ -199,6 +199,8 @@ public:
     virtual void OpenTextEditor(std::intptr_t editor, TObj& part) = 0;
     // The global text editor edits a text part, placed beside its rectangle on the screen.
     virtual void EditTextPart(TObj& part, const IntRect& anchor) = 0;
+    // The board tools' own editor edits the plain text of a part that is not a text part.
+    virtual void EditPartText(TObj& part, const IntRect& anchor) = 0;
     // The shared text editor applies its text (and selects its part).
     virtual void ApplyTextEdit(bool select) = 0;
     // The shared text editor, when shown, puts its caret at the end with no selection.
@@ -213,6 +215,7 @@ public:
     void ShowTextBackgroundEditor(TObj&) override {}
     void OpenTextEditor(std::intptr_t, TObj&) override {}
     void EditTextPart(TObj&, const IntRect&) override {}
+    void EditPartText(TObj&, const IntRect&) override {}
     void ApplyTextEdit(bool) override {}
     void MoveTextCaretToEnd() override {}
     void ForgetTextPart(TObj&) override {}

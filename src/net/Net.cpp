@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include "board/BoardSettings.h"
+#include "board/QzExe.h"
 #include "common/FormServices.h"
+#include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
 #include "imaging/Image.h"
@@ -118,7 +120,19 @@ void TNetF::BoardChanged(TObj* board) {
     board_ = board;
     boardFromPeer_ = board && board == pushedBoard_;
     pushedBoard_ = nullptr;
+    firstInputNoted_ = false;
     if (serving) StartServing();
+}
+
+void TNetF::ForgetEntryPages() {
+    for (const auto& peer : peers_)
+        if (peer) peer->pageId = -1;
+}
+
+void TNetF::NoteFirstInput() {
+    if (firstInputNoted_ || !BoardRunning) return;
+    firstInputNoted_ = true;
+    if (settings_.NetPauseAfterAction != 0 && QzExeDM) QzExeDM->RefreshPageNumberButton();
 }
 
 void TNetF::SetJoinCode(const std::string& code) {

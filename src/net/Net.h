@@ -95,6 +95,11 @@ public:
     // --- engine (Net.cpp) ---
     void InitForBoard(TObj* board);
     void BoardChanged(TObj* board);
+    // The page ids the peers last asked for belong to the board before: each is forgotten.
+    void ForgetEntryPages();
+    // A press on the board while it runs: the first one after a board came shows, on the
+    // page-number button, whether the peers' updates pause after the user's actions.
+    void NoteFirstInput();
     // `withPeers`: a job dialled the peers itself; the board serves at once on what it has.
     void StartServing(bool withPeers = false);
     // Joins the server the record names, proving the code.
@@ -381,6 +386,7 @@ private:
     std::map<const TObj*, std::int64_t> nextObjSend_;
     TObj* receivingPart_ = nullptr;
     bool pageHold_ = false;
+    bool firstInputNoted_ = false;
     std::int32_t deferredPage_ = -1;
     // The page shown at the end of the last exchange step, and when this board last turned a page.
     std::int32_t shownPage_ = -1;

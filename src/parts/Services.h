@@ -269,6 +269,11 @@ public:
     virtual void SelectPageLayer() = 0;
     // Writes the current and dirty page layers into the board it draws on.
     virtual void FlushLayers() = 0;
+    // The part with its children burnt into its board's page layer (-1: the shown page) behind the
+    // ink there, the layer's snapshot first brought up to date when asked; false when the module
+    // does not hold the part's board or nothing was burnt.
+    virtual bool BurnPartIntoLayer(TObj& /*part*/, std::int32_t /*backgroundFlags*/, std::int32_t /*page*/,
+                                   bool /*snapshotFirst*/) = 0;
     // Writes the board settings record into `file`, or with none into "QzExeConfig.dat" of the
     // board it draws on.
     virtual void WriteExeConfig(TVFile* /*file*/) = 0;
@@ -312,6 +317,10 @@ public:
     void ClearLayerUnsaved() override {}
     void SelectPageLayer() override {}
     void FlushLayers() override {}
+    bool BurnPartIntoLayer(TObj& /*part*/, std::int32_t /*backgroundFlags*/, std::int32_t /*page*/,
+                           bool /*snapshotFirst*/) override {
+        return false;
+    }
     void WriteExeConfig(TVFile* /*file*/) override {}
     TObj* TemporaryPart() override { return nullptr; }
     void SetTemporaryPart(TObj* /*part*/) override {}

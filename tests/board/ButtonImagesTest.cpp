@@ -7,6 +7,8 @@
 
 #include "EngineTestEnv.h"
 #include "board/BoardNeighbours.h"
+#include "net/Net.h"
+#include "net/NetStartup.h"
 #include "platform/ServiceSlot.h"
 #include "platform/TextRaster.h"
 
@@ -210,4 +212,46 @@ TEST_F(ButtonImagesTest, ButtonsAreDrawnOverTheBoardWhileShown) {
 }
 
 }  // namespace button_images_test
+}  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+// The first press on a running board redraws the page-number button once when the sharing pauses the
+// peers' updates after the user's actions; without the pause, or on later presses, nothing.
+TEST(FirstInputTest, TheFirstPressShowsThePausesFrameOnThePageNumberButtonOnce) {
+    struct Case {
+        std::int32_t pause;
+        bool running;
+        std::int32_t redraws;
+    };
+    for (const Case& c : {Case{3, true, 1}, Case{0, true, 0}, Case{3, false, 0}}) {
+        SCOPED_TRACE(c.pause);
+        test::EngineEnv env{400, 300};
+        TQzExeDM& dm = env.engine;
+        dm.ButtonCount = 1;
+        dm.ButtonIds[0] = ToolPageNumber;
+        dm.BarPosition = 11;
+        dm.ButtonsShown = true;
+        dm.LayoutToolButtons();
+        TQzExeDM* kept = QzExeDM;
+        QzExeDM = &dm;
+        TNetHostNone host;
+        TBoardSettings settings;
+        settings.NetPauseAfterAction = c.pause;
+        TNetInstallation net(host, settings);
+        BoardRunning = c.running;
+        dm.RenderPending();
+        const std::int32_t before = env.window.repaints;
+        net.Engine().NoteFirstInput();
+        const std::int32_t first = env.window.repaints - before;
+        net.Engine().NoteFirstInput();
+        EXPECT_EQ(first, c.redraws);
+        EXPECT_EQ(env.window.repaints - before, c.redraws) << "a later press redrew it again";
+        BoardRunning = 0;
+        QzExeDM = kept;
+    }
+}
+
+}  // namespace
 }  // namespace tallisk

@@ -36,6 +36,9 @@ public:
     }
     std::uint32_t HeldModifiers() override { return modifiers; }
     IntRect UsableClientRect() override { return client; }
+    bool OpenMenuShown() override { return openMenu; }
+    std::int32_t WindowMode() override { return windowMode; }
+    TObj* DraggedPart() override { return dragged; }
 
     std::vector<TBoardCommand> commands;
     std::vector<IntRect> presented;
@@ -45,6 +48,9 @@ public:
     std::int32_t pointerX = 0, pointerY = 0;
     std::uint32_t modifiers = 0;
     IntRect client;
+    bool openMenu = false;
+    std::int32_t windowMode = 0;
+    TObj* dragged = nullptr;
     // The window's backing picture that presenting copies into.
     std::unique_ptr<TImg> backing;
 };

@@ -45,6 +45,9 @@ TEST_F(HintsTest, HoveredButtonsTellWhatTheyDoAndTheirKey) {
         Hint(ToolUndo),
         "元に戻す(Ctrl+Z)\nひとつ前に戻します。\n\nこのボタンをドラッグして連続で元に戻すことも出来ます。");
     EXPECT_EQ(Hint(ToolPrevPage), "前ページ(PageUp,BackSpace)\n１つ前のページに戻ります。");
+    EXPECT_EQ(Hint(ToolArrow),
+              "矢印(F7)\n矢印で移動可能な部品の移動が行えます。部品の外から中にドラッグして選択が出来ます。"
+              "透明表示中の操作も可能です。このﾎﾞﾀﾝのｸﾘｯｸで編集ﾀﾞｲｱﾛｸﾞを表示します。");
     struct Case {
         std::int32_t action;
         std::string middle;

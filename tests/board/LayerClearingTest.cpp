@@ -160,3 +160,50 @@ TEST_F(LayerClearingTest, InkKeptAsPartsGoesBackIntoTheLayersOfItsPages) {
 
 }  // namespace
 }  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+// A part burnt into the shown layer lands at the layer's place of the part, behind the ink there,
+// with its pixels marked and the page reported; a part off the board burns and reports nothing.
+TEST_F(LayerClearingTest, APartBurntIntoTheLayerGoesBehindItsInkAndIsReported) {
+    TObj& part = Part("dot", 0, 0);  // blue, 10 x 10 at the centre: layer 95..104 x 70..79
+    const std::uint8_t ink = ColorToLayerPixel(0x00FF0000);
+    dm.LayerPixels[75 * 200 + 96] = ink;
+    env.hub.layers.clear();
+    ASSERT_TRUE(dm.BurnPartIntoLayer(part, 0, -1));
+    EXPECT_EQ(env.Pixel(100, 75), ColorToLayerPixel(0x000000FF));
+    EXPECT_EQ(env.Pixel(96, 75), ink) << "the ink went behind the part";
+    EXPECT_EQ(env.Pixel(94, 75), 0);
+    EXPECT_EQ(env.Pixel(105, 75), 0);
+    EXPECT_EQ(env.Pixel(100, 69), 0);
+    EXPECT_EQ(dm.LayerPixels[dm.FlagPlaneOffset + 75 * 200 + 100], 1);
+    ASSERT_EQ(env.hub.layers.size(), 1u);
+    EXPECT_TRUE(env.hub.layers[0].whole);
+    EXPECT_EQ(env.hub.layers[0].page, env.board->CurPage);
+
+    part.SetX(400);
+    env.hub.layers.clear();
+    const std::int64_t before = env.InkCount();
+    EXPECT_FALSE(dm.BurnPartIntoLayer(part, 0, -1));
+    EXPECT_EQ(env.InkCount(), before);
+    EXPECT_TRUE(env.hub.layers.empty()) << "a part off the board was reported";
+}
+
+// A picture burnt into the layer: over nothing it takes the nearest levels, opaque ink stays in
+// front, faint ink keeps its share and the picture gives the rest.
+TEST(BurnPixelTest, ThePictureGoesBehindTheInkByTheInksShare) {
+    struct Case {
+        std::uint8_t layer;
+        std::uint32_t pixel;
+        std::uint8_t burnt;
+    };
+    for (const Case& c : {Case{0x00, 0xFFFF0000u, 0xC3}, Case{0xF0, 0xFFFF0000u, 0xF0},
+                          Case{0x70, 0xFFFF0000u, 0xD2}, Case{0x00, 0x80FFFFFFu, 0xBF},
+                          Case{0x00, 0x00FFFFFFu, 0x00}})
+        EXPECT_EQ(BurnPixelIntoLayer(c.layer, c.pixel), c.burnt)
+            << std::hex << int{c.layer} << " with " << c.pixel;
+}
+
+}  // namespace
+}  // namespace tallisk

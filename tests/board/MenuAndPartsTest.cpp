@@ -34,8 +34,11 @@ public:
     void NotifyPropertyChanged(TObj&, std::int32_t code, TObj*, const void*, std::int32_t) override {
         properties.push_back(code);
     }
+    void RecordParentChildUndo(TObj& part, TObj*) override { orderKept.push_back(&part); }
+    void NotifyParentChildChanged(TObj& part, TObj*) override { orderChanged.push_back(&part); }
     std::vector<std::string> commands;
     std::vector<std::int32_t> properties;
+    std::vector<TObj*> orderKept, orderChanged;
 };
 
 class MenuAndPartsTest : public ::testing::Test {
@@ -101,6 +104,8 @@ TEST_F(MenuAndPartsTest, WithNothingSelectedOnlyMagnificationActsOnTheBoard) {
     EXPECT_TRUE(Find(forPart, "回転(&R)")->Enabled);
     EXPECT_EQ(forPart[0].Caption, "部品のﾍﾟｰｼﾞ(&P)");
     EXPECT_EQ(forPart[0].Items[0].Shortcut, "Ctrl+Home");
+    TQzExeDM unattached;
+    EXPECT_EQ(unattached.BuildPopupMenu({})[0].Caption, "ボードのﾍﾟｰｼﾞ(&P)") << "no board whose pages it lists";
 }
 
 // Items that could not act are greyed: undo and redo with nothing to step through, the way back on
@@ -320,6 +325,56 @@ TEST_F(MenuAndPartsTest, DraggingOffTheSelectedPartTearsOffACopyThatFollows) {
     dm.PointerMove(150, 45, 1, nullptr);
     EXPECT_DOUBLE_EQ(copy.X, 50);
     EXPECT_DOUBLE_EQ(copy.Y, 30);
+    dm.PointerUp(150, 45, 1, nullptr);
+    ASSERT_EQ(env.window.commands.size(), 1u);
+    EXPECT_EQ(env.window.commands[0].Code, 45) << "the copy's connectors are not snapped";
+    EXPECT_EQ(env.window.commands[0].Part, &copy);
+    EXPECT_EQ(env.window.commands[0].Other, &part);
+    EXPECT_EQ(dm.DragCopy, nullptr);
+    EXPECT_EQ(dm.DragCopySource, nullptr);
+    EXPECT_EQ(copy.FindPlacement(1), nullptr) << "a copy torn off the board stays on its page";
+}
+
+// A part the window drags across the selected part and off it again goes into it: it is copied
+// onto the selected part's page, follows the pointer in that part's frame, and at the release it
+// lies on every page of the selected part, undoably; the dragged part leaves the board's page.
+TEST_F(MenuAndPartsTest, APartDraggedAcrossTheSelectedPartAndOffItGoesIntoIt) {
+    TObj& frame = Picture("frame", 60, 40);
+    while (frame.PageCount() < 3) frame.InsertPage(frame.PageCount(), "", -1);
+    frame.SetScaleX(2);
+    TObj& dragged = Picture("green", 10, 10);
+    dragged.SetX(-60);
+    focus.focus = &frame;
+    env.window.dragged = &dragged;
+    env.window.view = {-100, -75, 1, 1};
+    dm.DragState = DragOnSelection;
+    dm.PointerMove(180, 140, 1, nullptr);
+    ASSERT_EQ(dm.DragState, DragCopyOut);
+    ASSERT_NE(dm.DragCopy, nullptr);
+    TObj& copy = *dm.DragCopy;
+    EXPECT_EQ(copy.Parent, &frame);
+    EXPECT_TRUE(dm.DragCopyMoved);
+    for (TObj* placed : PlacedOnCurrentPage(*env.board))
+        EXPECT_NE(placed, &dragged) << "the dragged part stayed on the board's page";
+    EXPECT_EQ(focus.focus, &frame) << "the selection stays";
+    // View (130, 95) is board (30, 20), which is (15, -20) in the frame scaled twice across.
+    dm.PointerMove(130, 95, 1, nullptr);
+    EXPECT_DOUBLE_EQ(copy.X, 15);
+    EXPECT_DOUBLE_EQ(copy.Y, -20);
+    hub.orderKept.clear();
+    dm.PointerUp(130, 95, 1, nullptr);
+    for (std::int32_t page = 0; page < 3; ++page) {
+        const TPlacement* placed = copy.FindPlacement(page);
+        ASSERT_NE(placed, nullptr) << "not on page " << page;
+        EXPECT_DOUBLE_EQ(placed->X, 15) << page;
+        EXPECT_DOUBLE_EQ(placed->Y, -20) << page;
+    }
+    EXPECT_EQ(hub.orderKept.size(), 1u) << "the placing is not undoable";
+    EXPECT_EQ(hub.orderChanged.size(), 1u);
+    ASSERT_EQ(env.window.commands.size(), 1u);
+    EXPECT_EQ(env.window.commands[0].Code, 45);
+    EXPECT_EQ(env.window.commands[0].Part, &copy);
+    EXPECT_FALSE(dm.DragCopyMoved);
 }
 
 TEST_F(MenuAndPartsTest, RecordingButtonDroppedNearTheEdgeLandsInside) {

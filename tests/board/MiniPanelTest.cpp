@@ -149,6 +149,22 @@ TEST_F(MiniPanelTest, DeletingFromThePartPanelTakesThePartOffThisPageOnly) {
     EXPECT_NE(part->FindPlacement(1), nullptr);
 }
 
+// The part panel's edit button hands the part to the window's edit panel and goes away itself.
+TEST_F(MiniPanelTest, ThePartPanelsEditButtonOpensTheEditPanelInsteadOfItself) {
+    TObj* part = new TObj(env.board.get(), "p", KindControl, 0);
+    run.focus = part;
+    dm.SetTool(ToolArrow);
+    dm.ShowMiniPanel(6, 300, 300);
+    const IntRect edit = dm.MiniPanelRects[2];
+    env.window.commands.clear();
+    Tap(edit.left + 10, edit.top + 10, 100);
+    ASSERT_EQ(env.window.commands.size(), 1u);
+    EXPECT_EQ(env.window.commands[0].Code, 1);
+    EXPECT_EQ(env.window.commands[0].Part, part);
+    EXPECT_EQ(env.window.commands[0].Value, 3);
+    EXPECT_EQ(dm.MiniPanelKind, 0) << "the panel stays over the edit panel";
+}
+
 TEST_F(MiniPanelTest, ThePagePanelAddsPages) {
     dm.SetTool(ToolArrow);
     dm.ShowMiniPanel(8, 300, 300);

@@ -257,3 +257,104 @@ TEST(PointerZoom, ATapZoomsNothingAndGivesThePreviousToolBack) {
 
 }  // namespace
 }  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+// The dialog button dragged to another edge takes the bar there; let go where it was pressed it
+// opens the main panel and the bar stays.
+TEST(DialogButtonDragTest, DraggingTheDialogButtonMovesTheBarToTheNearestEdge) {
+    test::EngineEnv env{400, 300};
+    TQzExeDM& dm = env.engine;
+    dm.ButtonCount = 2;
+    dm.ButtonIds[0] = ToolDialog;
+    dm.ButtonIds[1] = ToolPenFirst;
+    dm.BarPosition = 11;  // along the bottom
+    dm.ButtonsShown = true;
+    dm.LayoutToolButtons();
+    const IntRect dialog = dm.ButtonRects[0];
+    const std::int32_t cx = (dialog.left + dialog.right) / 2, cy = (dialog.top + dialog.bottom) / 2;
+    dm.PointerDown(cx, cy, 1, nullptr);
+    for (std::int32_t y = cy; y >= 10; y -= 20) dm.PointerMove(cx, y, 1, nullptr);
+    dm.PointerUp(cx, 10, 1, nullptr);
+    EXPECT_TRUE(dm.BarPosition >= 12 && dm.BarPosition <= 14) << "not moved to the top: " << dm.BarPosition;
+    EXPECT_TRUE(env.window.commands.empty()) << "a drag opened the main panel";
+
+    const std::int32_t moved = dm.BarPosition;
+    const IntRect again = dm.ButtonRects[0];
+    dm.PointerDown((again.left + again.right) / 2, (again.top + again.bottom) / 2, 1, nullptr);
+    dm.PointerUp((again.left + again.right) / 2, (again.top + again.bottom) / 2, 1, nullptr);
+    EXPECT_EQ(dm.BarPosition, moved);
+    ASSERT_EQ(env.window.commands.size(), 1u);
+    EXPECT_EQ(env.window.commands[0].Code, 0);
+}
+
+}  // namespace
+}  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+class LayoutDialogs final : public TToolButtonCatalogueNone {
+public:
+    LayoutDialogs() { platform::SlotOf<TToolButtonCatalogue>().installed = this; }
+    ~LayoutDialogs() override { platform::SlotOf<TToolButtonCatalogue>().installed = nullptr; }
+    LayoutDialogs(const LayoutDialogs&) = delete;
+    LayoutDialogs& operator=(const LayoutDialogs&) = delete;
+    void ShowForButton(std::int32_t id, std::int32_t x, std::int32_t y, const TImg* image) override {
+        shown.push_back({id, x, y, image != nullptr});
+    }
+    void MakeToolButtonPart(std::int32_t, std::int32_t, std::int32_t, const TImg*) override { ++parts; }
+    struct Shown {
+        std::int32_t id, x, y;
+        bool image;
+    };
+    std::vector<Shown> shown;
+    std::int32_t parts = 0;
+};
+
+// A button dragged off the bar three tap radii or more opens the layout dialog for it where it was
+// let go, with its pressed picture; a shorter drag or the bar's page buttons open nothing, and no
+// button part is made on the way.
+TEST(DraggedButtonTest, AButtonDraggedOffTheBarOpensTheLayoutDialogForIt) {
+    struct Case {
+        std::int32_t id, dx, dy;
+        bool shown;
+    };
+    // The tap radius is 24 at 100 %: a drag starts past two radii, the dialog needs three (72).
+    for (const Case& c : {Case{31, 0, -200, true}, Case{31, 0, -60, false}, Case{ToolPenFirst + 1, 0, -200, true},
+                          Case{ToolNextPage, 0, -200, false}}) {
+        SCOPED_TRACE(c.id);
+        test::EngineEnv env{400, 300};
+        LayoutDialogs dialogs;
+        TQzExeDM& dm = env.engine;
+        dm.SetTool(ToolPenFirst);
+        dm.ButtonCount = 2;
+        dm.ButtonIds[0] = ToolPenFirst;
+        dm.ButtonIds[1] = c.id;
+        dm.BarPosition = 11;
+        dm.ButtonsShown = true;
+        dm.BuildToolButtonImages();
+        dm.LayoutToolButtons();
+        const IntRect button = dm.ButtonRects[1];
+        const std::int32_t x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+        env.files.ui.clock.SetMsOfDay(env.files.ui.clock.MsOfDay() + 100);
+        dm.PointerDown(x, y, 1, nullptr);
+        for (std::int32_t step = 1; step <= 10; ++step)
+            dm.PointerMove(x + c.dx * step / 10, y + c.dy * step / 10, 1, nullptr);
+        dm.PointerUp(x + c.dx, y + c.dy, 1, nullptr);
+        EXPECT_EQ(dialogs.parts, 0);
+        if (!c.shown) {
+            EXPECT_TRUE(dialogs.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].id, c.id);
+        EXPECT_EQ(dialogs.shown[0].x, x + c.dx);
+        EXPECT_EQ(dialogs.shown[0].y, y + c.dy);
+        EXPECT_TRUE(dialogs.shown[0].image) << "without the button's picture";
+    }
+}
+
+}  // namespace
+}  // namespace tallisk

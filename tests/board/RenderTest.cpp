@@ -10,6 +10,8 @@
 #include "board/LayerPixel.h"
 #include "board/LayerStream.h"
 #include "imaging/Composite.h"
+#include "machine/ConnectorGeometry.h"
+#include "parts/Connector.h"
 
 namespace tallisk {
 namespace {
@@ -293,6 +295,94 @@ TEST_F(RenderTest, FineDrawingShowsTheByteAtTwiceEachPlace) {
                 PutSampledByte(dm.LayerPixels[2 * y * 128 + 2 * x], expected);
                 ASSERT_EQ(env.window.backing->Row(y)[x], expected) << x << "," << y;
             }
+    }
+}
+
+}  // namespace
+}  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+// The machine's own connector drawing, as the program installs it.
+class ConnectorDrawing final : public TMachineServicesNone {
+public:
+    ConnectorDrawing() { SetMachineServices(this); }
+    ~ConnectorDrawing() override { SetMachineServices(nullptr); }
+    ConnectorDrawing(const ConnectorDrawing&) = delete;
+    ConnectorDrawing& operator=(const ConnectorDrawing&) = delete;
+    IntRect DrawConnector(TConnector& connector, TImg& image, const TObjMatrix& transform,
+                          double viewScale) override {
+        return tallisk::DrawConnector(connector, &image, transform, viewScale);
+    }
+};
+
+// The overlays that show parts while a tool or mode needs them: the scissors' frames round every
+// part, the frame of a see-through page's desktop picture in full screen, and the connectors while
+// shapes snap to a grid.  Each shows only while its condition holds.
+TEST(RenderOverlayTest, ToolsAndModesShowTheirFramesAndConnectorsOnlyWhileTheyHold) {
+    struct Case {
+        const char* name;
+        void (*set)(TQzExeDM&, test::RecordingWindow&, TObj&);
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no overlay", [](TQzExeDM&, test::RecordingWindow&, TObj&) {}, false},
+        {"scissors", [](TQzExeDM& dm, test::RecordingWindow&, TObj&) { dm.SetTool(ToolScissors); }, true},
+        {"snapshot frame in full screen",
+         [](TQzExeDM&, test::RecordingWindow& window, TObj& part) {
+             part.Root->SetPageKind(1);
+             part.Settings.Bytes[6] = 7;
+             window.windowMode = 2;
+         },
+         true},
+        {"see-through page in a window",
+         [](TQzExeDM&, test::RecordingWindow&, TObj& part) {
+             part.Root->SetPageKind(1);
+             part.Settings.Bytes[6] = 7;
+         },
+         false},
+        {"connectors with the hidden-showing grid",
+         [](TQzExeDM& dm, test::RecordingWindow&, TObj&) {
+             dm.GridOn = true;
+             dm.GridShowsHidden = true;
+             dm.GridAlpha = 0;  // only the connectors, not the grid's lines
+         },
+         true},
+        {"connectors with the plain grid",
+         [](TQzExeDM& dm, test::RecordingWindow&, TObj&) {
+             dm.GridOn = true;
+             dm.GridShowsHidden = false;
+             dm.GridAlpha = 0;
+         },
+         false},
+    };
+    ConnectorDrawing machine;
+    test::FocusFake run;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineEnv env{64, 48};
+        TQzExeDM& dm = env.engine;
+        TImg parts(IntRect{0, 0, 64, 48});
+        parts.Fill(kBoardColour);
+        dm.UpdateViewImage(&parts, 0, 0, 64, 48, 64, 48);
+        env.window.backing = std::make_unique<TImg>(IntRect{0, 0, 64, 48});
+        env.window.view = {-32, -24, 1, 1};
+        TObj* part = new TObj(env.board.get(), "p", KindControl, 0);
+        part->Width = 20;
+        part->Height = 16;
+        auto connector = std::make_unique<TConnector>();
+        connector->Owner = part;
+        connector->Radius = 4;
+        connector->RelX = 10;  // the part's right edge, view (42, 24)
+        part->Connectors.push_back(std::move(connector));
+        dm.ButtonsShown = false;  // the bar's buttons stay out of the count
+        c.set(dm, env.window, *part);
+        dm.RenderBoardRect(0, 0, 64, 48, true);
+        std::int32_t changed = 0;
+        for (std::int32_t y = 0; y < 48; ++y)
+            for (std::int32_t x = 0; x < 64; ++x) changed += env.window.backing->Row(y)[x] != kBoardColour;
+        EXPECT_EQ(changed > 0, c.shown) << changed << " pixels changed";
     }
 }
 

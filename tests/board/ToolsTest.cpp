@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestEnv.h"
+#include "board/BoardSettings.h"
+#include "container/VFile.h"
 
 namespace tallisk {
 namespace {
@@ -126,6 +128,68 @@ TEST_F(ToolsTest, PressureInputOffPutsTheEraserInThePensPlaceAndOnBringsThePenBa
     dm.SelectTool(ToolArrow);
     dm.SelectToolForPressure(true);
     EXPECT_EQ(dm.ActiveTool, ToolArrow) << "only the eraser gives way to the pen";
+}
+
+}  // namespace
+}  // namespace tallisk
+
+namespace tallisk {
+namespace {
+
+using test::EngineEnv;
+
+// The tool chosen while a board runs is where the next start begins, except on the open menu,
+// whose arrow the program chooses itself.
+TEST(StartToolTest, AToolChosenWhileRunningIsTheNextStartsUnlessTheOpenMenuShows) {
+    struct Case {
+        bool running, openMenu;
+        std::int32_t expected;
+    };
+    for (const Case& c : {Case{true, false, ToolScissors}, Case{true, true, ToolPenFirst + 2},
+                          Case{false, false, ToolPenFirst + 2}}) {
+        EngineEnv env{200, 150};
+        env.engine.StartTool = ToolPenFirst + 2;
+        env.window.openMenu = c.openMenu;
+        BoardRunning = c.running;
+        env.engine.SetTool(ToolScissors);
+        BoardRunning = 0;
+        EXPECT_EQ(env.engine.StartTool, c.expected) << "running " << c.running << " open menu " << c.openMenu;
+    }
+}
+
+// Both roads that turn the grid over keep it in the board's settings record, so that the board
+// saved afterwards opens with the grid as it was left.
+TEST(GridSwitchTest, TurningTheGridOverWritesTheSettingsRecord) {
+    const auto storedGrid = [](TObj& board) {
+        TQzExeDM reader;
+        TVFile stream(board.PFile.get(), TBoardSettings::StreamName);
+        reader.ReadExeConfig(&stream);
+        return reader.GridOn;
+    };
+    {
+        EngineEnv env{200, 150};
+        ASSERT_FALSE(env.engine.GridOn);
+        env.engine.GridMItemClick();
+        EXPECT_TRUE(env.engine.GridOn);
+        EXPECT_TRUE(storedGrid(*env.board)) << "the popup menu's grid item";
+    }
+    {
+        // A drag off the zoom button pressed a second time.
+        EngineEnv env{200, 150};
+        TQzExeDM& dm = env.engine;
+        dm.SetTool(ToolZoom);
+        dm.ButtonCount = 1;
+        dm.ButtonIds[0] = ToolZoom;
+        dm.ButtonRects[0] = {0, 0, 40, 40};
+        dm.ButtonsShown = true;
+        env.files.ui.clock.SetMsOfDay(env.files.ui.clock.MsOfDay() + 100);
+        dm.PointerDown(10, 10, 1, nullptr);
+        ASSERT_EQ(dm.DragState, DragSecondPress);
+        for (std::int32_t x = 20; x <= 150; x += 10) dm.PointerMove(x, 60, 1, nullptr);
+        dm.PointerUp(150, 60, 1, nullptr);
+        EXPECT_TRUE(dm.GridOn);
+        EXPECT_TRUE(storedGrid(*env.board)) << "the zoom button's drag";
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "FilesTestEnv.h"
+#include "board/LayerConversions.h"
 #include "board/LayerStream.h"
 #include "common/FormServices.h"
 #include "files/AddOrReplace.h"
@@ -83,6 +84,30 @@ TEST_F(PageOperationsTest, TwoPagesInsertedAfterPageOneOfFive) {
     EXPECT_DOUBLE_EQ(copy->FindPlacement(3)->X, 50);
     EXPECT_EQ(source->PageCount(), 2);  // the source is not changed
     EXPECT_EQ(AddingOrReplacing, 0);
+}
+
+// A board whose ink is held in "$DrawImage" parts (as a board saved without layers keeps it): its
+// pages added to the board bring that ink into the new pages' layers, not as parts, and the source
+// keeps its parts.
+TEST_F(PageOperationsTest, InkHeldAsPartsOfTheAddedPagesLandsInTheirLayers) {
+    auto board = ImageBoard("board", kLayerW, kLayerH, {"p0"});
+    auto source = ImageBoard("lesson", kLayerW, kLayerH, {"a", "b"});
+    LayerBuffer ink = NewLayerBuffer(kLayerW, kLayerH, false);
+    ink[std::size_t{10} * kLayerW + 5] = 0xC3;  // red at (5, 10)
+    WriteDrawData(*source, 1, kLayerW, kLayerH, ink.get());
+    ASSERT_NE(DrawDataToParts(*source, nullptr, -1), nullptr);
+    ASSERT_EQ(MarkOf(*source, 1), 0) << "the source's layer did not go into a part";
+
+    EXPECT_EQ(AddOrReplaceParts(RequestFor(*board), source.get(), board.get(), 120, 0, 0), nullptr);
+    ASSERT_EQ(board->PageCount(), 3);
+    std::int32_t w = 0, h = 0;
+    LayerBuffer layer = ReadDrawData(*board, 2, w, h);
+    ASSERT_TRUE(layer) << "the added page has no ink";
+    ASSERT_EQ(w, kLayerW);
+    EXPECT_EQ(layer[std::size_t{10} * kLayerW + 5], 0xC3);
+    EXPECT_EQ(layer[std::size_t{10} * kLayerW + 6], 0);
+    for (const auto& child : board->Children) EXPECT_NE(child->Name.rfind("$DrawImage", 0), 0u) << child->Name;
+    EXPECT_EQ(source->Children.size(), 1u) << "the source lost its ink part";
 }
 
 TEST_F(PageOperationsTest, CurrentPageOfAPartGoesAfterTheTargetsPageWithPageControls) {

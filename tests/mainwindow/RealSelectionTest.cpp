@@ -1,10 +1,13 @@
 // The real program under its own X server: a part selected by a scissors tap shows its frame and
 // stays selected while the eraser rubs out a line beside it; the part panel the tap opens takes
-// the part off the page with its last button.
+// the part off the page with its last button; a drag across the selected part and off it pulls a copy out
+// that stays where it was let go, the part itself in its place.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QThread>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -136,6 +139,54 @@ TEST_F(RealSelectionTest, AScissorsTapOnAPartOpensItsPanelWhoseLastButtonTakesIt
         if (child->Name != "green") continue;
         EXPECT_EQ(child->FindPlacement(0), nullptr) << "the picture stayed on the page";
     }
+}
+
+TEST_F(RealSelectionTest, ADragAcrossTheSelectedPartAndOffItPullsACopyOutWhereItIsLetGo) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    ASSERT_NO_FATAL_FAILURE(Open(kScissorsButton));
+    // A scissors tap selects the picture, and the arrow is chosen; a drag from the empty board to its
+    // right crosses it and goes on up and left onto the empty board.
+    ASSERT_TRUE(Click(id_, 400, 300));
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return Screenshot(screen) && MarkedAroundPicture(screen, clientX_, clientY_, 12) > 40; }, 10000))
+        << "the tap selected nothing";
+    ASSERT_TRUE(Click(id_, ButtonCentreX(kBoardWidth, test::kArrowButton), kBoardHeight - kButtonSide / 2));
+    const int fromX = 650, fromY = 300, overX = 400, overY = 300, toX = 150, toY = 150;
+    QStringList drag = {"mousemove", "--window", id_, QString::number(fromX), QString::number(fromY), "mousedown",
+                        "1"};
+    const auto leg = [&](int x0, int y0, int x1, int y1) {
+        for (int step = 1; step <= 10; ++step)
+            drag << "sleep"
+                 << "0.03"
+                 << "mousemove"
+                 << "--window" << id_ << QString::number(x0 + (x1 - x0) * step / 10)
+                 << QString::number(y0 + (y1 - y0) * step / 10);
+    };
+    leg(fromX, fromY, overX, overY);
+    leg(overX, overY, toX, toY);
+    drag << "sleep"
+         << "0.2"
+         << "mouseup"
+         << "1";
+    ASSERT_TRUE(Xdotool(drag).has_value());
+    QThread::msleep(500);
+    Screenshot(screen);
+    const QString shot = QString(TALLISK_SHOT_FOLDER) + "/real-selection-pulled-copy.png";
+    screen.SavePngFile(shot.toStdString(), false);
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program_, window_));
+
+    TObj saved(path_);
+    ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
+    ASSERT_EQ(saved.Children.size(), 2u) << "no copy pulled out; see " << shot.toStdString();
+    const TObj* original = saved.Children[0].get();
+    TObj* copy = saved.Children[1].get();
+    EXPECT_DOUBLE_EQ(original->X, 0) << "the picture itself moved";
+    EXPECT_DOUBLE_EQ(original->Y, 0);
+    // The copy's centre follows the pointer: client (150, 150), the board's centre at (400, 300).
+    EXPECT_NEAR(copy->X, -250, 12) << "see " << shot.toStdString();
+    EXPECT_NEAR(copy->Y, 150, 12) << "see " << shot.toStdString();
+    EXPECT_NE(copy->FindPlacement(saved.CurPage), nullptr) << "the copy is not on the page";
 }
 
 }  // namespace real_selection_test

@@ -386,3 +386,30 @@ TEST_F(BackImageTest, ASetTopBoxGetsTheBoardInItsFormAndTheLeaveNotice) {
 
 }  // namespace
 }  // namespace tallisk::test
+
+namespace tallisk::test {
+namespace {
+
+// When the board is replaced, the pages the peers asked for are forgotten: each peer's next request
+// is one for a page of the new board.
+TEST_F(BackImageTest, TheRequestedPagesAreForgottenWithTheBoard) {
+    std::unique_ptr<RawPeer> raw;
+    ASSERT_NO_FATAL_FAILURE(ServeOverDesktop(kPageTransparent, raw));
+    const std::int32_t page = server.board.GetPageId(0);
+    raw->Send(MakeTextLines("?BackImage." + std::to_string(page)));
+    std::vector<std::uint8_t> message;
+    ASSERT_TRUE(Next(*raw, message));
+    ASSERT_FALSE(server.Net().Peers().empty());
+    bool asked = false;
+    for (const auto& peer : server.Net().Peers()) asked = asked || (peer && peer->pageId == page);
+    ASSERT_TRUE(asked) << "the peer's request was not noted";
+    server.Net().ForgetEntryPages();
+    for (const auto& peer : server.Net().Peers()) {
+        if (peer) {
+            EXPECT_EQ(peer->pageId, -1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tallisk::test
