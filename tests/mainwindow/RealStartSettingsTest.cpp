@@ -71,7 +71,9 @@ TEST_F(RealWindowTest, TheStandardSettingsChooseTheLastSavedBoardOrANewOneAtStar
             EXPECT_EQ(board.GetPageKind(0), c.savedPageKind);
         }
         // The next start finds no other new board.
-        if (saved != lesson) ASSERT_TRUE(QFile::remove(QString::fromStdString(saved)));
+        if (saved != lesson) {
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(saved)));
+        }
     }
 }
 
