@@ -3,7 +3,6 @@
 // starts with that board next time; with the option it runs without tools and saves nothing.
 #include <QFileInfo>
 #include <QThread>
-#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -179,14 +178,8 @@ TEST_F(RealStandaloneTest, TheRunTimeMenuSwitchesTheWindowShowsTheVersionAndQuit
     const QString id = QString::fromStdString(shown.window);
     // The menu at the board's middle, and its item by its key.
     const auto choose = [&](const char* key) {
-        const auto windows = [&] {
-            const auto found = Xdotool({"search", "--onlyvisible", "--class", "."}, 2000);
-            return found ? static_cast<int>(std::count(found->begin(), found->end(), '\n')) : 0;
-        };
-        const int before = windows();
-        Xdotool({"mousemove", "--window", id, "100", "100", "click", "3"});
-        const bool opened = test::WaitFor([&] { return windows() > before; }, 5000);
-        QThread::msleep(200);
+        Xdotool({"mousemove", "--window", id, "100", "100"});
+        const bool opened = OpenMenuAtPointer();
         Xdotool({"key", key});
         return opened;
     };

@@ -157,7 +157,8 @@ inline bool EndProgram(QProcess& p) {
                     answered = true;
                     QProcess keys;
                     keys.setProcessEnvironment(environment);
-                    keys.start("xdotool", {"windowfocus", "--sync", QString::number(window.Id), "key", "Tab", "space"});
+                    keys.start("xdotool",
+                               {"windowfocus", "--sync", QString::number(window.Id), "key", "Tab", "space"});
                     keys.waitForFinished(5000);
                 } else if (std::find(asked.begin(), asked.end(), window.Id) == asked.end()) {
                     asked.push_back(window.Id);
@@ -330,6 +331,21 @@ protected:
     bool Click(const QString& id, int x, int y) {
         return Xdotool({"mousemove", "--window", id, QString::number(x), QString::number(y), "click", "1"})
             .has_value();
+    }
+    // Right-clicks at the pointer and waits for the menu it opens, the window that then lies under
+    // the pointer; false when none came.
+    bool OpenMenuAtPointer() {
+        const auto under = [&] {
+            const auto shell = Xdotool({"getmouselocation", "--shell"}, 2000);
+            const std::size_t at = shell ? shell->find("WINDOW=") : std::string::npos;
+            return at == std::string::npos ? std::string()
+                                           : shell->substr(at + 7, shell->find('\n', at) - at - 7);
+        };
+        const std::string before = under();
+        if (!Xdotool({"click", "3"})) return false;
+        const bool opened = WaitFor([&] { return under() != before; }, 5000);
+        QThread::msleep(200);
+        return opened;
     }
     bool Key(const QString& id, const QString& key) {
         return Xdotool({"windowfocus", "--sync", id, "key", key}).has_value();

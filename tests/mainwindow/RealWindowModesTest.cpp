@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QThread>
-#include <algorithm>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -42,24 +41,17 @@ protected:
         ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(shown.width / 3),
                              QString::number(shown.height / 3)}));
         ASSERT_TRUE(Key(id, "F7"));
-        const auto windows = [&] {
-            const auto found = Xdotool({"search", "--onlyvisible", "--class", "."}, 2000);
-            return found ? static_cast<int>(std::count(found->begin(), found->end(), '\n')) : 0;
-        };
-        const int before = windows();
-        ASSERT_TRUE(Xdotool({"click", "3"}));
-        ASSERT_TRUE(test::WaitFor([&] { return windows() > before; }, 5000)) << "no menu opened";
-        QThread::msleep(200);
+        ASSERT_TRUE(OpenMenuAtPointer()) << "no menu opened";
         // 表示・その他(&I), down past its seven items to 表示・編集関連, and there past 等倍表示, 拡大
         // and 縮小.
-        QStringList keys = {"key", "i"};
+        // Each submenu takes the keys once it is open.
+        ASSERT_TRUE(Xdotool({"key", "i", "sleep", "0.5"}));
+        QStringList keys = {"key"};
         for (int i = 0; i < 7; ++i) keys << "Down";
-        keys << "Right"
-             << "Down"
-             << "Down"
-             << "Down"
-             << "Return";
+        keys << "Right";
         ASSERT_TRUE(Xdotool(keys));
+        QThread::msleep(500);
+        ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Return"}));
     }
     // The command dialog's 通常, clicked where the dialog shows it.
     void PressDialogNormal(ProgramWindow& shown) {
