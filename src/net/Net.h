@@ -277,6 +277,7 @@ private:
     // Whether a question for what `peer` asks may be shown now (none open; a peer that did not
     // prove the code at most once a minute, counted from the last question it caused).
     bool MayAsk(const TNetClientData* peer);
+    bool MayAsk(const std::string& address, bool proven);
     void Agreed(TNetClientData& peer);
     // The oldest unproven connection of the address, or of all, goes when its cap is reached.
     void MakeRoomForUnproven(const std::string& address);

@@ -216,14 +216,16 @@ void TNetF::AssemblePageDelivery(std::uint32_t from) {
     const bool addressed = std::any_of(d->addressees.begin(), d->addressees.end(), [&](const auto& a) {
         return a.first == own_.address && a.second == own_.port;
     });
-    if (!addressed || asking_) return;
-    // Pages from a sender on the network: the user decides.
+    if (!addressed) return;
+    // Pages from a sender on the network: the user decides, asked at most once a minute for it.
     const std::string sender = platform::SockAddressText(from);
+    if (!MayAsk(sender, false)) return;
     asking_ = true;
     const bool yes = AskYesNoDefaultNo(
         d->kind == 'O' ? sender + " からボードが配信されました。開いているボードを置き換えますか？"
                        : sender + " からページが配信されました。現在のページの後に追加しますか？");
     asking_ = false;
+    if (yes) askedUnproven_.erase(sender);
     if (yes)
         TNetTransfer(*this).ApplyPushedBoard(d->board.data(), static_cast<std::int64_t>(d->board.size()),
                                              d->kind == 'O');

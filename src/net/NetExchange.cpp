@@ -154,16 +154,20 @@ std::int64_t TNetF::ProofDeadlineMs() const {
 }
 
 bool TNetF::MayAsk(const TNetClientData* peer) {
+    return MayAsk(peer ? peer->address : "?", peer && peer->proven);
+}
+
+bool TNetF::MayAsk(const std::string& address, bool proven) {
     if (asking_) return false;
-    if (!peer || peer->proven) return true;
+    if (proven) return true;
     const std::int64_t now = Now();
-    const auto it = askedUnproven_.find(peer->address);
+    const auto it = askedUnproven_.find(address);
     if (it != askedUnproven_.end() && now - it->second < kUnprovenQuestionMs) {
-        NetLog(peer->address, "asked again within a minute without the join code; not shown");
+        NetLog(address, "asked again within a minute without the join code; not shown");
         return false;
     }
     ForgetOldMachines();
-    askedUnproven_[peer->address] = now;
+    askedUnproven_[address] = now;
     return true;
 }
 

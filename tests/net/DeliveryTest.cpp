@@ -115,6 +115,25 @@ TEST_F(DeliveryTest, ADeliveryForOtherBoardsOrRefusedChangesNothing) {
     }
 }
 
+TEST_F(DeliveryTest, ASenderWhoseDeliveryWasRefusedAsksAgainOnlyAfterAMinute) {
+    ASSERT_TRUE(Serve(server));
+    const std::uint32_t self = server.Net().OwnRecord().address;
+    const auto deliver = [&] {
+        ui.boxes.Clear();
+        ui.boxes.Answer(platform::mrNo);
+        for (const auto& p : Pieces({{self, port}}, 2)) Send(p);
+        Receipts();
+        // Another page: a new delivery, not the same one again.
+        new TObj(&source.board, "p" + std::to_string(source.board.Children.size()), KindControl, 0);
+        return ui.boxes.Shown().size();
+    };
+    EXPECT_EQ(deliver(), 1u);
+    EXPECT_EQ(deliver(), 0u) << "asked again within the minute";
+    ui.clock.Advance(60100);
+    EXPECT_EQ(deliver(), 1u);
+    EXPECT_EQ(server.board.PageCount(), 1);
+}
+
 TEST_F(DeliveryTest, ReceiptsToOneAddressAreAtMostTenASecond) {
     ASSERT_TRUE(Serve(server));
     // The last piece again and again: each asks for a receipt.
