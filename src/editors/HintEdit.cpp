@@ -24,6 +24,7 @@
 
 #include "common/Globals.h"
 #include "common/TextHelpers.h"
+#include "common/forms/QtRichEditTabs.h"
 #include "common/forms/ToolWindows.h"
 #include "dialogs/BoardKeys.h"
 #include "imaging/Image.h"
@@ -152,12 +153,13 @@ void THintEditF::Build() {
     connect(objMemo_, &QPlainTextEdit::textChanged, this, [this] {
         if (!busy_) CommitMemo(true);
     });
+    SetRichEditTabs(*objMemo_);
     column->addWidget(objMemo_, 1);
 
     equMemo_ = new QPlainTextEdit;
     equMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    equMemo_->setTabStopDistance(4 * equMemo_->fontMetrics().horizontalAdvance(' '));
     equMemo_->setFont(QFont("IPAexGothic"));
+    SetRichEditTabs(*equMemo_);
     equMemo_->setToolTip(
         "関係式の編集\nCtrlｷｰとｴﾝﾀｰｷｰを同時に押すことで構築と実行が行われます。F1キーでﾍﾙﾌﾟが表示されます。");
     equMemo_->installEventFilter(this);
@@ -744,6 +746,8 @@ void THintEditF::SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight)
     for (QWidget* w :
          {static_cast<QWidget*>(objMemo_), static_cast<QWidget*>(equMemo_), static_cast<QWidget*>(msgList_)})
         w->setFont(font);
+    SetRichEditTabs(*objMemo_);
+    SetRichEditTabs(*equMemo_);
     msgList_->setStyleSheet(QString("QListWidget::item { height: %1px; }").arg(std::max(itemHeight, 8)));
 }
 

@@ -19,10 +19,19 @@ namespace {
 
 using platform::CursorShape;
 
+// The share icons that picture the tools, their point at (8, 8) (see ShareIconArt).
+constexpr int kNoArt = -1;
+constexpr int kArrowArt = 25;
+constexpr int kPenArt = 26;
+constexpr int kEraserArt = 27;
+constexpr int kScissorsArt = 28;
+constexpr int kArtPoint = 8;
+
 struct CursorEntry {
     const char* name;
     std::int16_t* variable;
-    CursorShape shape;  // the art this program gives the cursor
+    CursorShape shape;  // the desktop's shape, for the handles and where the picture cannot be made
+    int art = kNoArt;   // the share icon drawn as the cursor's picture
 };
 
 const CursorEntry kCursors[CursorCount] = {
@@ -35,42 +44,42 @@ const CursorEntry kCursors[CursorCount] = {
     {"CURDEF", &CURDEF, CursorShape::Arrow},
     {"CURPUTOFF", &CURPUTOFF, CursorShape::Cross},
     {"CURPUTON", &CURPUTON, CursorShape::DragMove},
-    {"CURPN", &CURPN, CursorShape::Cross},
-    {"CURCPN", &CURCPN, CursorShape::Cross},
-    {"CURMPN", &CURMPN, CursorShape::Cross},
-    {"CURER", &CURER, CursorShape::Cross},
-    {"CURLINE", &CURLINE, CursorShape::Cross},
-    {"CURERLIN", &CURERLIN, CursorShape::Cross},
-    {"CURDPN", &CURDPN, CursorShape::Cross},
+    {"CURPN", &CURPN, CursorShape::Cross, kPenArt},
+    {"CURCPN", &CURCPN, CursorShape::Cross, kPenArt},
+    {"CURMPN", &CURMPN, CursorShape::Cross, kPenArt},
+    {"CURER", &CURER, CursorShape::Cross, kEraserArt},
+    {"CURLINE", &CURLINE, CursorShape::Cross, kPenArt},
+    {"CURERLIN", &CURERLIN, CursorShape::Cross, kEraserArt},
+    {"CURDPN", &CURDPN, CursorShape::Cross, kPenArt},
     {"CURCONNECT", &CURCONNECT, CursorShape::DragLink},
-    {"CURCAPPN", &CURCAPPN, CursorShape::Cross},
+    {"CURCAPPN", &CURCAPPN, CursorShape::Cross, kPenArt},
     {"CURSIZEH", &CURSIZEH, CursorShape::SizeHorizontal},
     {"CURSIZEV", &CURSIZEV, CursorShape::SizeVertical},
     {"CURSIZERT", &CURSIZERT, CursorShape::SizeRising},
     {"CURSIZELT", &CURSIZELT, CursorShape::SizeFalling},
     {"CURSIZEC", &CURSIZEC, CursorShape::SizeAll},
-    {"CURPT", &CURPT, CursorShape::PointingHand},
-    {"CURCPT", &CURCPT, CursorShape::PointingHand},
-    {"CURMPT", &CURMPT, CursorShape::PointingHand},
-    {"CURERPT", &CURERPT, CursorShape::PointingHand},
-    {"CURCAPPT", &CURCAPPT, CursorShape::PointingHand},
+    {"CURPT", &CURPT, CursorShape::PointingHand, kPenArt},
+    {"CURCPT", &CURCPT, CursorShape::PointingHand, kPenArt},
+    {"CURMPT", &CURMPT, CursorShape::PointingHand, kPenArt},
+    {"CURERPT", &CURERPT, CursorShape::PointingHand, kEraserArt},
+    {"CURCAPPT", &CURCAPPT, CursorShape::PointingHand, kPenArt},
     {"CURSPD", &CURSPD, CursorShape::Wait},
     {"CURZOOM", &CURZOOM, CursorShape::Cross},
-    {"CURMARKER", &CURMARKER, CursorShape::Cross},
-    {"CURCUT", &CURCUT, CursorShape::Cross},
-    {"CURQzERA", &CURQzERA, CursorShape::Cross},
+    {"CURMARKER", &CURMARKER, CursorShape::Cross, kPenArt},
+    {"CURCUT", &CURCUT, CursorShape::Cross, kScissorsArt},
+    {"CURQzERA", &CURQzERA, CursorShape::Cross, kEraserArt},
     {"CURLINKDRAG", &CURLINKDRAG, CursorShape::DragLink},
     {"CURLINKOFF", &CURLINKOFF, CursorShape::Forbidden},
     {"CURLINKON", &CURLINKON, CursorShape::DragLink},
-    {"CURMARKER1", &CURMARKER1, CursorShape::Cross},
-    {"CURQzERA1", &CURQzERA1, CursorShape::Cross},
-    {"CURDEFQz", &CURDEFQz, CursorShape::Arrow},
-    {"CURQzERAR", &CURQzERAR, CursorShape::Cross},
-    {"CURQzERAS", &CURQzERAS, CursorShape::Cross},
+    {"CURMARKER1", &CURMARKER1, CursorShape::Cross, kPenArt},
+    {"CURQzERA1", &CURQzERA1, CursorShape::Cross, kEraserArt},
+    {"CURDEFQz", &CURDEFQz, CursorShape::Arrow, kArrowArt},
+    {"CURQzERAR", &CURQzERAR, CursorShape::Cross, kEraserArt},
+    {"CURQzERAS", &CURQzERAS, CursorShape::Cross, kEraserArt},
     {"CURDEFDLG", &CURDEFDLG, CursorShape::Arrow},
-    {"CURQzERAA", &CURQzERAA, CursorShape::Cross},
-    {"CURQzERAC", &CURQzERAC, CursorShape::Cross},
-    {"CURQzERAW", &CURQzERAW, CursorShape::Cross},
+    {"CURQzERAA", &CURQzERAA, CursorShape::Cross, kEraserArt},
+    {"CURQzERAC", &CURQzERAC, CursorShape::Cross, kEraserArt},
+    {"CURQzERAW", &CURQzERAW, CursorShape::Cross, kEraserArt},
     {"CURPOINT", &CURPOINT, CursorShape::PointingHand},
     {"CURHIDE", &CURHIDE, CursorShape::Blank},
 };
@@ -93,17 +102,27 @@ const char* CursorResourceName(int index) {
 void SetActiveToolSource(std::int32_t (*source)()) { activeTool = source ? source : NoActiveTool; }
 
 TCursorDM::TCursorDM(void* /*owner*/) {
+    DataModuleCreate();
     platform::CursorService& cursors = platform::Cursors();
     for (int i = 0; i < CursorCount; ++i) {
         const auto id = static_cast<std::int16_t>(FirstCursorId + i);
-        cursors.RegisterShape(id, kCursors[i].shape);
+        if (!RegisterArt(cursors, id, kCursors[i].art)) cursors.RegisterShape(id, kCursors[i].shape);
         *kCursors[i].variable = id;
     }
     for (std::int16_t id = FirstCursorId; id <= LastRequiredCursorId; ++id)
         if (!cursors.HasCursor(id)) cursors.RegisterShape(id, CursorShape::Arrow);
     resize_ = {CURSIZEH, CURSIZERT, CURSIZEV, CURSIZELT};
     CursorDM = this;
-    DataModuleCreate();
+}
+
+bool TCursorDM::RegisterArt(platform::CursorService& cursors, std::int16_t id, int art) const {
+    TImg icon(ShareIconSize, ShareIconSize);
+    if (art == kNoArt || !CopyShareIconKeyed(art, icon)) return false;
+    platform::CursorPicture picture;
+    picture.width = picture.height = ShareIconSize;
+    picture.hotX = picture.hotY = kArtPoint;
+    picture.pixels.assign(icon.Row(0), icon.Row(0) + ShareIconSize * ShareIconSize);
+    return cursors.RegisterPicture(id, picture);
 }
 
 TCursorDM::~TCursorDM() {

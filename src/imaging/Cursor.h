@@ -8,6 +8,10 @@
 
 namespace tallisk {
 
+namespace platform {
+class CursorService;
+}
+
 // The program's own cursors, registered in order under ids 1000 to 1046.  Each variable holds
 // its cursor's id once TCursorDM exists; the tools and the run-mode pointer handling select
 // cursors through them.
@@ -76,6 +80,10 @@ public:
     const std::array<std::int16_t, 4>& ResizeTable() const { return resize_; }
 
 private:
+    // Registers share icon `art` as the picture of cursor `id`; false for none or when the
+    // platform cannot make it.
+    bool RegisterArt(platform::CursorService& cursors, std::int16_t id, int art) const;
+
     std::array<std::int16_t, 4> resize_{};
     std::array<std::unique_ptr<TImg>, ShareIconCount> icons_;
 };

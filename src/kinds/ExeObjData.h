@@ -87,11 +87,12 @@ public:
     void SetTarget(const std::string& path, const std::string& label);
     // Derives the mode from the part's variables and connects or disconnects the devices.
     void UpdateMode();
-    // The page hook: the camera freezes, resumes or records, the serial port opens or closes.
-    // A launcher never launches from here (pages change through scripts, animations and peers).
-    void Execute();
-    // A click of the local user on the part in run mode, the one road to a launch: a launcher
-    // opens its target after asking.  True when a launch was asked for.
+    // The page hook: the camera freezes, resumes or records, the serial port opens or closes, and
+    // a launcher back on its first page (or of one page) opens its target after asking.  Pages
+    // that a peer or a recording turned (`sender`) launch nothing here.
+    void Execute(TObj* sender = nullptr);
+    // A click of the local user on the part in run mode: a launcher whose pages the click does not
+    // turn opens its target after asking.  True when a launch was asked for.
     bool OnLocalUserClick() override;
     // Opens a target of the board shown in the main window, after the user allowed it.
     void Launch(const std::string& commandLine, const std::string& arguments);
@@ -130,7 +131,7 @@ public:
     bool InCameraMode() const override { return Mode == ModeCamera; }
     TVFile* PictureStream() override;
     void TakeOverFromCopy(const TKindData& source, bool snapshot) override;
-    void OnPageChanged(TObj* /*sender*/) override { Execute(); }
+    void OnPageChanged(TObj* sender) override { Execute(sender); }
     void Reload() override;
     void CompleteAfterTransfer() override { Reload(); }
 

@@ -287,7 +287,7 @@ void TExeObjData::OpenSerialPort() {
     if (ConfirmSerialDevice(text)) ExeSerialModule().OpenPort(Owner(), text);
 }
 
-void TExeObjData::Execute() {
+void TExeObjData::Execute(TObj* sender) {
     TObj& part = Owner();
     if (Mode == ModeCamera) {
         if (part.PageCount() == 1) {
@@ -312,6 +312,14 @@ void TExeObjData::Execute() {
             ExeSerialModule().ClosePort(part);
         else
             OpenSerialPort();
+    } else if (part.PagePos == 0 || part.PageCount() == 1) {
+        const std::string target = part.GetVariableText("_CommandLine$");
+        if (!Trim(target).empty() && target[0] != '*') {
+            if (!BoardRunning) return;
+            const bool replayed =
+                sender && (sender->Kind == KindRecording || sender == NetServices().ReceiveRecorder());
+            if (!replayed) Launch(target, part.GetVariableText("_CommandArg$"));
+        }
     }
     TObj::SetDirtyFlags(part, part.DirtyFlags | DirtyAll);
 }
@@ -323,6 +331,10 @@ bool TExeObjData::OnLocalUserClick() {
     if (Mode != ModeLauncher || !BoardRunning) return false;
     const std::string target = part.GetVariableText("_CommandLine$");
     if (Trim(target).empty() || target[0] == '*') return false;
+    // A click that turns the part's pages launches when the pages come back to the first one.
+    const std::int32_t own = part.GetMouseMode();
+    if (part.PageCount() >= 2 && part.GetMouseParentMode() == 0 && (own == 1 || own == 3 || own == 4))
+        return false;
     Launch(target, part.GetVariableText("_CommandArg$"));
     return true;
 }
@@ -354,8 +366,9 @@ bool TExeObjData::LaunchFromOpenMenu(std::string target) {
     const auto extension = [](const std::string& path) {
         const std::size_t dot = path.find_last_of('.');
         const std::size_t cut = path.find_last_of('/');
-        return dot == std::string::npos || (cut != std::string::npos && dot < cut) ? std::string()
-                                                                                   : LowerAscii(path.substr(dot));
+        return dot == std::string::npos || (cut != std::string::npos && dot < cut)
+                   ? std::string()
+                   : LowerAscii(path.substr(dot));
     };
     if (!menu.OpenMenuShown() || (extension(target) != ".jpeg" && target != "?")) return false;
     TObj& part = Owner();

@@ -119,6 +119,9 @@ public:
     void CloseTextEditor() override {
         if (link_.GlobalEditor()) link_.GlobalEditor()->hide();
     }
+    void ShowPartInTextEditor(TObj* part) override {
+        if (TextEditorVisible()) link_.GlobalEditor()->SetTarget(part);
+    }
 
 private:
     TTextEditorLink& link_;

@@ -67,10 +67,13 @@ bool TBoardRecorder::EndBoardRecording() {
     }
     if (!SaveRecordingFile(neverStarted, answer.Choice, clip)) return false;
     if (panelShown && FileM && !lastSaved_.empty()) {
-        if (answer.Choice == kSaveAndPlay)
+        const bool play = answer.Choice == kSaveAndPlay;
+        BeginProgress(play ? "ﾌｧｲﾙを開いています。" : "フォルダを開いています。", false);
+        if (play)
             FileM->QueueLaunch(platform::ProgramFilePath(), lastSaved_, TLaunchHow::Start);
         else
             FileM->QueueLaunch("*", std::filesystem::path(lastSaved_).parent_path().string());
+        EndProgressFor(false);
     }
     return true;
 }

@@ -52,6 +52,8 @@ public:
     // Carries out the editor's OK action (the edit is applied to its part).
     virtual void ApplyTextEditor() = 0;
     virtual void CloseTextEditor() = 0;
+    // The shown editor turns to the text part.
+    virtual void ShowPartInTextEditor(TObj* part) = 0;
 };
 
 // TRunTextEditor's quiet answer: does nothing and answers "none".
@@ -61,6 +63,7 @@ public:
     bool TextEditorVisible() override { return false; }
     void ApplyTextEditor() override {}
     void CloseTextEditor() override {}
+    void ShowPartInTextEditor(TObj* /*part*/) override {}
 };
 
 class TRunRecordingNone;

@@ -84,6 +84,10 @@ void TSimMainF::ShowPartInEditors(TObj* part) {
     // The editors' windows that show follow the selection; hidden ones are left alone.
     RunEditors().InfoWindowSetObj(part);
     RunEditors().AnimWindowSetObj(part);
+    // Only another text part takes the open text editor: a selection cleared or moved to another
+    // kind of part (as the release after the double click that opened the editor does) leaves the
+    // edit going.
+    if (part && part->Kind == KindText) RunTextEditor().ShowPartInTextEditor(part);
 }
 
 TObj* TSimMainF::FindPointerTarget(TObj* top, TObj* hit) {

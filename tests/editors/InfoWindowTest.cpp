@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -130,6 +131,19 @@ TEST(InfoWindowPlacement, OpensWhereEveryDialogOpens) {
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(expected.x, expected.y));
     EXPECT_LE(window.frameGeometry().right(), 1920 - 8 - 1);
     EXPECT_LE(window.frameGeometry().bottom(), 1040 - 8 - 1);
+}
+
+// Both memos tab every two "A" widths of their font, also after the editor font changes.
+TEST_F(InfoWindowTest, TheMemosTabEveryTwoLettersA) {
+    const auto twoA = [](const QPlainTextEdit& memo) {
+        return QFontMetricsF(memo.font()).horizontalAdvance(QStringLiteral("AA"));
+    };
+    window->SetEditorFont(-30, 32);
+    for (QPlainTextEdit* memo : {window->ObjMemo(), window->EquMemo()}) {
+        // Whole points per stop: within a point of the exact width.
+        EXPECT_NEAR(memo->tabStopDistance(), twoA(*memo), memo->logicalDpiX() / 72.0 + 0.01);
+        EXPECT_GT(memo->tabStopDistance(), 0);
+    }
 }
 
 TEST_F(InfoWindowTest, FieldsApplyThroughTheLinkedSettersAsUndoSteps) {

@@ -43,6 +43,29 @@ TEST_F(CursorTest, CursorsAreRegisteredInResourceOrder) {
     EXPECT_EQ(cursors_.shapes[CURHIDE], platform::CursorShape::Blank);
 }
 
+// The tools' cursors are the program's own pictures with their point as the hot spot; the handles
+// keep the desktop's resize shapes.
+TEST_F(CursorTest, ToolCursorsAreDrawnPicturesWithTheirPointAsTheHotSpot) {
+    TCursorDM dm;
+    for (const std::int16_t id : {CURPN, CURMARKER, CURER, CURQzERA, CURCUT, CURCPT}) {
+        ASSERT_TRUE(cursors_.pictures.count(id)) << CursorResourceName(id - FirstCursorId);
+        const platform::CursorPicture& picture = cursors_.pictures.at(id);
+        EXPECT_EQ(picture.width, 32);
+        EXPECT_EQ(picture.hotX, 8);
+        EXPECT_EQ(picture.hotY, 8);
+        const auto opaque = std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                                          [](std::uint32_t p) { return (p >> 24) != 0; });
+        EXPECT_GT(opaque, 20) << "nothing drawn";
+        EXPECT_LT(opaque, 32 * 32) << "no transparent surround";
+        // The point itself is part of the picture.
+        EXPECT_NE(picture.pixels[8 * 32 + 8] >> 24, 0u);
+    }
+    EXPECT_NE(cursors_.pictures.at(CURPN).pixels, cursors_.pictures.at(CURER).pixels);
+    for (const std::int16_t id : {CURSIZEH, CURSIZEV, CURSIZERT, CURSIZELT, CURDROFF, CURHIDE})
+        EXPECT_FALSE(cursors_.pictures.count(id)) << CursorResourceName(id - FirstCursorId);
+    EXPECT_EQ(cursors_.shapes.at(CURSIZEH), platform::CursorShape::SizeHorizontal);
+}
+
 TEST_F(CursorTest, CursorsThatCannotBeMadeFallBackToTheDefaultUpToCURQzERA) {
     cursors_.refused = {1010, 1032, 1033, 1040};
     TCursorDM dm;

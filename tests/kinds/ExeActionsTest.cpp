@@ -237,22 +237,44 @@ TEST_F(ExeActionsTest, ABareNameBesideTheBoardIsQueuedByItsFullPath) {
     EXPECT_EQ(run.launched[0].first, folder.path + "/doc.txt");
 }
 
-TEST_F(ExeActionsTest, PageChangesScriptsAndEditModeNeverLaunch) {
+// A launcher whose page comes back to its first one opens its target, after asking as a click
+// does; a TCP-server part does the same.  Pages that a peer or a recording turned, and edit mode,
+// launch nothing.
+TEST_F(ExeActionsTest, APageChangeLaunchesAfterAskingButNeverForPeersRecordingsOrInEditMode) {
     Container().CurrentPath = folder.path + "/board.jpeg";
     TObj& part = NewLauncher("x/doc.txt");
     part.KindData->OnPageChanged(nullptr);
-    // A TCP-server part has no action of its own: its page change launches nothing either.
+    ASSERT_EQ(ui.boxes.Shown().size(), 1u);
+    EXPECT_EQ(ui.boxes.Shown()[0].defaultResult, platform::mrNo);
+    EXPECT_TRUE(run.launched.empty()) << "No launches nothing";
+    ui.boxes.Answer(platform::mrYes);
+    part.KindData->OnPageChanged(&part);
+    ASSERT_EQ(run.launched.size(), 1u);
+    EXPECT_EQ(run.launched[0].first, folder.path + "/doc.txt");
+
+    TObj& recorder = *new TObj(root.get(), "rec", KindRecording, 0);
+    part.KindData->OnPageChanged(&recorder);
+    EXPECT_EQ(ui.boxes.Shown().size(), 2u) << "a replayed page asked";
+
     SetVariable(part, "_TCPServer$", "1");
     Exe(part).UpdateMode();
     EXPECT_EQ(Exe(part).Mode, TExeObjData::ModeTcpServer);
     part.KindData->OnPageChanged(nullptr);
-    EXPECT_FALSE(part.KindData->OnLocalUserClick());
-    BoardRunning = 0;
+    EXPECT_EQ(ui.boxes.Shown().size(), 3u) << "the TCP-server part did not launch like a launcher";
     SetVariable(part, "_TCPServer$", "");
     Exe(part).UpdateMode();
+
+    // A launcher that a click sends through its pages asks when it is back on its first page,
+    // not at the click as well.
+    part.InsertPage(1, "OPEN", -1);
+    part.Settings.MouseByte() = 3;
     EXPECT_FALSE(part.KindData->OnLocalUserClick());
-    EXPECT_TRUE(ui.boxes.Shown().empty());
-    EXPECT_TRUE(run.launched.empty());
+    EXPECT_EQ(ui.boxes.Shown().size(), 3u) << "the click asked before the pages came back";
+
+    BoardRunning = 0;
+    part.KindData->OnPageChanged(nullptr);
+    EXPECT_FALSE(part.KindData->OnLocalUserClick());
+    EXPECT_EQ(ui.boxes.Shown().size(), 3u) << "edit mode asked";
 }
 
 TEST_F(ExeActionsTest, ANameLeadingOutOfTheBoardFolderIsRefusedWithAMessage) {

@@ -122,6 +122,22 @@ TEST_F(TextEditFormTest, TheMenusKeysWinOverTheEditingArea) {
     form.ApplyAndClose();
 }
 
+// The open editor turns to another text part: the first edit is reported and the second part's
+// text shows; a part that is no text part ends the edit.
+TEST_F(TextEditFormTest, TheOpenEditorTurnsToAnotherPart) {
+    TTextEditF form(nullptr);
+    form.OpenFor(root.get(), *part, IntRect{100, 100, 300, 200});
+    TObj& other = *new TObj(root.get(), "Other", KindText, 0);
+    dynamic_cast<TTextObjData&>(*other.KindData).SetText(u"second", 20, nullptr);
+    form.SetTarget(&other);
+    EXPECT_EQ(form.Edit().Target(), &other);
+    EXPECT_EQ(form.RichEdit()->toPlainText().toStdString(), "second");
+    TObj& plain = *new TObj(root.get(), "Plain", KindControl, 0);
+    form.SetTarget(&plain);
+    EXPECT_EQ(form.Edit().Target(), nullptr);
+    form.ApplyAndClose();
+}
+
 // The font dialog and the alignments sit in submenus of their own names.
 TEST_F(TextEditFormTest, TheFontAndAlignmentItemsSitInTheirSubmenus) {
     TTextEditF form(nullptr);

@@ -2,6 +2,7 @@
 // script; the person presses Right three times, A and "+" once, and saves.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QThread>
@@ -137,14 +138,15 @@ TEST(RunKeysProgram, NeighbourKeywordsFindPartsInTheWindow) {
 
 class RealRunKeysTest : public test::RealWindowTest {
 protected:
-    // The board of MakeBoard whose picture moves 10 to the right on each Right key and 100 up on A.
-    std::string MakeKeyBoard() {
+    // The board of MakeBoard whose picture moves 10 to the right on each Right key and 100 up on A,
+    // or whose picture runs `script`.
+    std::string MakeKeyBoard(const std::string& script = kKeyScript) {
         const std::string path = env_.Folder() + "/keys.jpeg";
         auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
         board->Name = "keys";
         TObj* picture =
             test::WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), 0, 0);
-        picture->ExprSource = kKeyScript;
+        picture->ExprSource = script;
         // Boards carry their compiled code.  The engines stay for reading the saved board back.
         engines_.emplace();
         EXPECT_TRUE(engines_->Ready());
@@ -191,6 +193,36 @@ TEST_F(RealRunKeysTest, KeyHandlerScriptMovesItsPartByKeyName) {
     // Each key ran the handler with its name and once more with "-1", which moves nothing.
     EXPECT_DOUBLE_EQ(picture->X, 31) << "a shifted symbol key did not reach the handler";
     EXPECT_DOUBLE_EQ(picture->Y, 100);
+}
+
+// A script's Load of a board by its full path, elsewhere than the board's folder, offers to open
+// that very board (the question's default, No, opens nothing).
+TEST_F(RealRunKeysTest, AScriptLoadsABoardByItsFullPath) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string other = env_.Folder() + "/lessons/run.jpeg";
+    QDir().mkpath(QString::fromStdString(env_.Folder() + "/lessons"));
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "run";
+        ASSERT_EQ(board->SaveAsImageBoard(other), 0);
+    }
+    const std::string path = MakeKeyBoard("if(@keydown==\"L\"){Load(\"" + other + "\",\"\");}\n");
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, windowX, windowY, clientWidth, clientHeight));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight));
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "100", "100"}).has_value());
+    ASSERT_TRUE(Key(id, "l"));
+    const std::string question = AwaitWindow("^確認$", 10000);
+    if (question.empty()) KeepScreenshot("real-run-keys-load.png");
+    ASSERT_FALSE(question.empty()) << "the board named by its full path was not offered";
+    ASSERT_TRUE(Key(QString::fromStdString(question), "Return"));
+    ASSERT_TRUE(AwaitClosed("^確認$"));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 }
 
 }  // namespace real_run_keys_test

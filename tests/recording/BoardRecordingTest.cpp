@@ -2,16 +2,18 @@
 // that keeps each segment's page, and the recording file written at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "DrawingHubEnv.h"
+#include "board/LayerStream.h"
+#include "common/FormServices.h"
 #include "recording/BoardRecording.h"
 #include "recording/BoardRecordingRules.h"
 #include "recording/RecObjData.h"
 #include "recording/RecordingExport.h"
 #include "recording/RecordingNeighbours.h"
-#include "board/LayerStream.h"
 
 namespace tallisk {
 namespace {
@@ -73,8 +75,8 @@ TEST(BoardRecordingRules, PlacedSegmentsTakeTheFirstFreeSlotsOfTheRow) {
         std::int32_t choice;
         double x, y;
     };
-    for (const Case& c : {Case{4, 1, 1}, Case{5, 1, -1}, Case{6, 1, 1}, Case{7, -1, -1}, Case{8, -1, 1},
-                          Case{9, 1, -1}}) {
+    for (const Case& c :
+         {Case{4, 1, 1}, Case{5, 1, -1}, Case{6, 1, 1}, Case{7, -1, -1}, Case{8, -1, 1}, Case{9, 1, -1}}) {
         EXPECT_EQ(PlacedRecordingScales(c.choice).x, c.x) << c.choice;
         EXPECT_EQ(PlacedRecordingScales(c.choice).y, c.y) << c.choice;
     }
@@ -342,7 +344,8 @@ TEST_F(BoardRecordingTest, AFileThatCannotBeWrittenKeepsTheRecordingGoing) {
     fs::create_directories(folder_ + "/" + name);
     Recorder().StopBoardRecording();
     ASSERT_EQ(ui.boxes.Texts().size(), 1u) << testing::PrintToString(ui.boxes.Texts());
-    EXPECT_NE(ui.boxes.Texts()[0].find(name), std::string::npos) << "the container names the file it could not write";
+    EXPECT_NE(ui.boxes.Texts()[0].find(name), std::string::npos)
+        << "the container names the file it could not write";
     EXPECT_GE(Recorder().RecordingTime(), 0);
     EXPECT_NE(Recorder().RecordingBoard(), nullptr);
     EXPECT_TRUE(Recorder().IsSegmentStartPending());
@@ -355,7 +358,8 @@ TEST_F(BoardRecordingTest, PlacedSegmentsBecomeRecordPartsWithTheirStartLayers) 
     Recorder().StopBoardRecording();
     ASSERT_EQ(panel.captions.size(), 1u);
     EXPECT_EQ(panel.captions[0].rfind("記録終了 - 2ﾍﾟｰｼﾞ 約 ", 0), 0u) << panel.captions[0];
-    EXPECT_EQ(panel.tickSuspended, std::vector<bool>{true}) << "the board stands still while the panel is shown";
+    EXPECT_EQ(panel.tickSuspended, std::vector<bool>{true})
+        << "the board stands still while the panel is shown";
     EXPECT_FALSE(SimMainF->TickSuspended) << "and runs again after it";
     EXPECT_TRUE(SavedFiles().empty()) << "placed recordings leave no file";
     EXPECT_EQ(Recorder().RecordingBoard(), nullptr);
@@ -421,6 +425,46 @@ TEST_F(BoardRecordingTest, AGifEndingAsksForTheClipAgainAfterACancel) {
     EXPECT_EQ(Recorder().RecordingBoard(), nullptr);
     EXPECT_TRUE(Placed(0, false).empty());
     EXPECT_TRUE(Placed(0, true).empty());
+}
+
+// The progress dialog's titles, shown through the whole test.
+class TitleProgress final : public ProgressDialog, public TCommonDialogsNone {
+public:
+    TitleProgress() { platform::SlotOf<TCommonDialogs>().installed = this; }
+    ~TitleProgress() override { platform::SlotOf<TCommonDialogs>().installed = nullptr; }
+    TitleProgress(const TitleProgress&) = delete;
+    TitleProgress& operator=(const TitleProgress&) = delete;
+    ProgressDialog* Progress() override { return this; }
+    FormHandle Handle() const override { return nullptr; }
+    FormHandle CancelButton() const override { return nullptr; }
+    bool Visible() const override { return true; }
+    void Show() override {}
+    void Hide() override {}
+    void SetTitle(const std::string& title) override { titles.push_back(title); }
+    std::string LabelText() const override { return {}; }
+    void SetLabelText(const std::string&) override {}
+    void RepaintLabel() override {}
+    void SetBarPosition(int) override {}
+    void RepaintBar() override {}
+    bool CancelVisible() const override { return false; }
+    void SetCancelVisible(bool) override {}
+    bool CancelEnabled() const override { return true; }
+    void SetCancelEnabled(bool) override {}
+    void SetHeight(int) override {}
+    std::vector<std::string> titles;
+};
+
+// After the save, the panel's choice opens the file to play it, or the folder, and says so.
+TEST_F(BoardRecordingTest, OpeningTheSavedRecordingOrItsFolderSaysSo) {
+    for (const auto& [choice, text] :
+         {std::pair<std::int32_t, const char*>{0, "ﾌｧｲﾙを開いています。"}, {2, "フォルダを開いています。"}}) {
+        SCOPED_TRACE(choice);
+        TitleProgress progress;
+        AnswerTheEndWith({choice});
+        RecordTwoPages();
+        Recorder().StopBoardRecording();
+        EXPECT_NE(std::find(progress.titles.begin(), progress.titles.end(), text), progress.titles.end());
+    }
 }
 
 TEST_F(BoardRecordingTest, ClosingThePanelDropsTheRecording) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -90,6 +91,13 @@ TEST_F(RecEditForm, EveryCaptionReadsAsTheProgramSaysIt) {
     EXPECT_EQ(editor.windowTitle().toStdString(), "記録 - rec");
     EXPECT_EQ(editor.Messages()->item(0)->text().toStdString(),
               "--構築前のためﾒｯｾｰｼﾞはありません-- (Ctrl+Enterで構築)");
+}
+
+// The record text tabs every two "A" widths of its font.
+TEST_F(RecEditForm, TheRecordTextTabsEveryTwoLettersA) {
+    const QPlainTextEdit& memo = *editor.Memo();
+    const double twoA = QFontMetricsF(memo.font()).horizontalAdvance(QStringLiteral("AA"));
+    EXPECT_NEAR(memo.tabStopDistance(), twoA, memo.logicalDpiX() / 72.0 + 0.01);
 }
 
 TEST_F(RecEditForm, ChoosingASpeedStoresItsAngleAndShowsItAgain) {

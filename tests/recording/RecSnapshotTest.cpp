@@ -12,6 +12,7 @@
 #include "parts/Services.h"
 #include "platform/ServiceSlot.h"
 #include "recording/RecCapture.h"
+#include "recording/RecModelGaps.h"
 
 namespace tallisk::test {
 namespace {
@@ -142,6 +143,33 @@ TEST_F(RecSnapshotReuseTest, ASnapshotTakenAfterAnotherIsTheSameAsOneInNewMemory
     TRecObjData& second = Other();
     StartRecording(second, root.get());
     EXPECT_EQ(second.layerSnapshot, FreshSnapshot());
+}
+
+// With two recordings, the earlier one putting its drawing back also puts it back into the later
+// one's snapshot: the later recording ends with the layer as the earlier one left it.
+TEST_F(RecSnapshotReuseTest, ARestoreReachesTheSnapshotOfALaterRecording) {
+    DrawStroke(20);
+    TRecObjData& first = Rec();
+    StartRecording(first, root.get());
+    first.snapshotMs = 1000;
+    DrawStroke(40);
+    TRecObjData& second = Other();
+    StartRecording(second, root.get());
+    second.snapshotMs = 2000;
+    const auto plane = static_cast<std::ptrdiff_t>(second.snapshotWidth * second.snapshotHeight);
+    const std::vector<std::uint8_t> earlier(first.layerSnapshot.begin(), first.layerSnapshot.begin() + plane);
+    const auto laterPlane = [&] {
+        return std::vector<std::uint8_t>(second.layerSnapshot.begin(), second.layerSnapshot.begin() + plane);
+    };
+    ASSERT_NE(laterPlane(), earlier) << "the later snapshot holds the second stroke";
+    dm.LayerChangedRect = {};
+    RestoreDrawnArea(first, true);
+    // The change reported is the second stroke's band, not the whole layer.
+    EXPECT_GT(dm.LayerChangedRect.Height(), 0);
+    EXPECT_LT(dm.LayerChangedRect.Height(), root->Height / 2) << "the whole layer was reported";
+    EXPECT_EQ(laterPlane(), earlier) << "the later snapshot keeps the pixels the earlier recording put back";
+    EndRecording(second);
+    EndRecording(first);
 }
 
 TEST_F(RecSnapshotReuseTest, WhateverTheGivenUpStorageHeldTheSnapshotIsAsNew) {

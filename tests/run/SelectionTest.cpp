@@ -112,6 +112,23 @@ TEST_F(SelectionTest, AWireEndOfTheOldSelectionLinksToThePartUnderIt) {
     EXPECT_EQ(wire.Connectors[0]->Links[0], target.Connectors[0].get());
 }
 
+// The text editor, while shown, follows the selection to another text part, and stays with its
+// part when the selection goes elsewhere.
+TEST_F(SelectionTest, TheShownTextEditorFollowsTheSelection) {
+    struct Editor final : TRunTextEditorNone {
+        void ShowPartInTextEditor(TObj* part) override { shown.push_back(part); }
+        std::vector<TObj*> shown;
+    } editor;
+    platform::SlotOf<TRunTextEditor>().installed = &editor;
+    TObj& part = AddPart("Note", KindText);
+    TObj& other = AddPart("Picture");
+    engine->SelectRunObject(&part);
+    engine->SelectRunObject(&other);
+    engine->SelectRunObject(nullptr);
+    platform::SlotOf<TRunTextEditor>().installed = nullptr;
+    EXPECT_EQ(editor.shown, (std::vector<TObj*>{&part}));
+}
+
 TEST_F(SelectionTest, PointerInTheRootIsTheViewPointUnscaledWithYUp) {
     TTouchData& contact = engine->GetCurrentContact();
     contact.Root = board.get();

@@ -324,6 +324,16 @@ void TTextEditF::OpenFor(TObj* board, TObj& part, const IntRect& anchor) {
     richEdit_->setTextCursor(c);
 }
 
+void TTextEditF::SetTarget(TObj* part) {
+    raise();
+    if (part == edit_.Target()) return;
+    edit_.SetTarget(part);
+    LoadControls();
+    QTextCursor c = richEdit_->textCursor();
+    c.movePosition(QTextCursor::End);
+    richEdit_->setTextCursor(c);
+}
+
 void TTextEditF::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The font list follows the fonts installed meanwhile.

@@ -31,6 +31,9 @@ public:
     TTextEdit& Edit() { return edit_; }
     // Points the editor at a part and shows it beside the part's screen rectangle.
     void OpenFor(TObj* board, TObj& part, const IntRect& anchor);
+    // Points the open editor at another part (none, or a part that is no text part, ends the edit)
+    // without moving or activating the window.
+    void SetTarget(TObj* part);
     // OK: the last change is applied and the window closes.
     void ApplyAndClose();
     // The calculation button: the last change, the part made a table when it qualifies, closed.

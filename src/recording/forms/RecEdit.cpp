@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "common/forms/QtFormScaling.h"
+#include "common/forms/QtRichEditTabs.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "recording/RecCapture.h"
@@ -55,6 +56,7 @@ TRecEditF::TRecEditF(QWidget* owner) : QDialog(owner) {
     memo_->setObjectName("RecMemo");
     memo_->setToolTip(kMemoHint);
     memo_->setContextMenuPolicy(Qt::NoContextMenu);
+    SetRichEditTabs(*memo_);
     memo_->installEventFilter(this);
     memo_->viewport()->installEventFilter(this);
     messages_ = new QListWidget(split);
