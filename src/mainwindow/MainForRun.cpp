@@ -359,12 +359,21 @@ void TMainForRunF::OpenStartBoard() {
     resize(client.expandedTo(QSize(1, 1)));
     // Without the drawing tools the board is all there is: it sits in the middle of the work area,
     // as it does when the command line asks for it.
-    if ((!DrawingToolsOn || RuntimeOnlyBoard || startPlacement_ > 0) && !view_.OverlayMode)
+    if ((!DrawingToolsOn || RuntimeOnlyBoard || startPlacement_ > 0) && !view_.OverlayMode) {
         if (const QScreen* s = screen()) {
             const QRect work = s->availableGeometry();
             move(work.x() + (work.width() - frameGeometry().width()) / 2,
                  work.y() + (work.height() - frameGeometry().height()) / 2);
         }
+    } else if (const QScreen* s = screen(); s && !view_.OverlayMode) {
+        // A board opened in the window of another (the board list) keeps that place only as far
+        // as the larger window still fits the work area, tool bar and all.
+        const QRect work = s->availableGeometry();
+        const QRect frame = frameGeometry();
+        const int left = std::clamp(frame.x(), work.x(), std::max(work.x(), work.x() + work.width() - frame.width()));
+        const int top = std::clamp(frame.y(), work.y(), std::max(work.y(), work.y() + work.height() - frame.height()));
+        if (left != frame.x() || top != frame.y()) move(left, top);
+    }
     view_.KeptClientWidth = std::max(width(), 1);
     view_.KeptClientHeight = std::max(height(), 1);
     view_.FormResize(width(), height());
