@@ -206,6 +206,8 @@ void TMainForRunF::OpenStartBoard() {
         ProgramFile.empty() ? QCoreApplication::applicationFilePath().toStdString() : ProgramFile;
     ChooseStartPaths();
     std::string path = DocumentPath;
+    // "**" (a desktop shortcut, a second window from the list) asks for a new transparent board.
+    const bool transparentStart = path == "**";
     const auto openable = [&](const std::string& candidate) {
         return !candidate.empty() && candidate != programPath && candidate[0] != '*' &&
                ExtensionOf(candidate) != "qzs" && QFileInfo(QString::fromStdString(candidate)).isFile();
@@ -391,7 +393,7 @@ void TMainForRunF::OpenStartBoard() {
         PostCommand(0, 0, kCommandPageList);
     if (NetF) NetF->InitForBoard(&root);
     StartRequestedAnimation(root, animationRequest);
-    if (menuTransparentNext_) {
+    if (menuTransparentNext_ || (transparentStart && DrawingToolsOn)) {
         menuTransparentNext_ = false;
         PostCommand(0, 1, 64);  // the page background: transparent
     }

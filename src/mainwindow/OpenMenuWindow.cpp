@@ -262,10 +262,9 @@ void TOpenMenuWindow::RunCommand(TOpenMenuCommand command, TObj* part) {
             break;
         case TOpenMenuCommand::OpenNewWindow: {
             if (StandaloneProgramMode) break;
-            // One argument, whatever the name holds; the new-board tokens as this program reads them.
-            const std::string argument = target == "*" || target == "**" ? std::string("****") : target;
+            // One argument, whatever the name holds: "*" a new board, "**" a new transparent one.
             QProcess::startDetached(QString::fromStdString(platform::ProgramFilePath()),
-                                    {QString::fromStdString(argument)});
+                                    {QString::fromStdString(target)});
             break;
         }
         case TOpenMenuCommand::Delete:
