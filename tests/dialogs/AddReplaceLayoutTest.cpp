@@ -5,7 +5,14 @@
 #include <QCheckBox>
 #include <memory>
 
+#include <QTimer>
+
+#include "TempBlockCache.h"
 #include "dialogs/AddReplaceLayout.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
+#include "parts/ObjData.h"
+#include "platform/Files.h"
 #include "dialogs/QzExePanel3.h"
 #include "parts/Obj.h"
 
@@ -55,7 +62,8 @@ TEST_F(AddReplaceLayoutTest, AFileDroppedOnTheBoardOffersAddReplaceAndPage) {
     const Expect shown[] = {
         {DragBitBtnNew, "部品として追加", 0, true},       {DragBitBtnObj, "全て削除して置換え", 130, true},
         {DragBitBtnImg, "ページとして追加", 115, true},   {PutObjBtn4, "背景に設定", 122, true},
-        {AddObjToNewPagetBtn, "画像を置換え", 109, true}, {SrcImgBitBtn, "次ページに追加", -1, false},
+        {AddObjToNewPagetBtn, "画像を置換え", 109, true}, {SrcImgBitBtn, "次ページに追加", -1, true},
+        {AddObjBtn, "連続", -1, true},
     };
     for (const Expect& e : shown) {
         SCOPED_TRACE(e.caption);
@@ -136,6 +144,41 @@ TEST_F(AddReplaceLayoutTest, APartOfTheBoardGetsItsOwnCommands) {
     EXPECT_EQ(B(pageLayout, DragBitBtnImg).Code, 129);
     EXPECT_FALSE(B(pageLayout, PutObjBtn4).Visible);
     EXPECT_EQ(pageLayout.Title, "ボード (0/1)");
+}
+
+// A dropped picture shows on "次ページに追加", a button the user can press, not a greyed box.
+TEST_F(AddReplaceLayoutTest, TheDroppedPictureShowsOnTheNextPageButton) {
+    test::TempBlockCache cache(platform::SystemTempFolder());
+    RegisterImageKind();
+    {
+        TObj photo(nullptr, "photo", KindImage, -1);
+        photo.SetSize(60, 40, nullptr);
+        TImg red(IntRect{-30, -20, 30, 20});
+        red.Fill(0xFFE00000u);
+        photo.KindData->SetPageImage(0, red, nullptr);
+        TQzExePanel3F panel;
+        bool seen = false;
+        panel.ResetState();
+        panel.PanelMode = TQzExePanel3F::AddReplaceMode;
+        panel.Parts = Parts(board.get(), &photo, true);
+        QTimer::singleShot(0, &panel, [&] {
+            QAbstractButton* next = panel.Button(SrcImgBitBtn);
+            EXPECT_TRUE(next->isEnabled());
+            const QImage shown = next->grab().toImage();
+            int red = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor c = shown.pixelColor(x, y);
+                    red += c.red() > 180 && c.green() < 60 && c.blue() < 60;
+                }
+            EXPECT_GT(red, 100) << "the dropped picture does not show on the button";
+            seen = true;
+            panel.reject();
+        });
+        panel.exec();
+        EXPECT_TRUE(seen);
+    }
+    UnregisterKindData(KindImage);
 }
 
 // The Qt panel shows the layout and leaves the pressed button's code and the check boxes.
