@@ -543,7 +543,6 @@ bool TQzExeDialogF::OKBtnClick() {
     host_.SetEditorFontSize(s.FontSizeIndex + 9);
     FileOpenDialogFolder = ResolveFolderPath(s.LoadFolder);
     if (resized) host_.BoardResized();
-    host_.UseStylus(s.UseStylus);
     host_.RepublishSharing();
     e.SetTool(e.StartTool);
     BeginProgress("", false);
