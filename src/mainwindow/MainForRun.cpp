@@ -53,6 +53,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Clock.h"
+#include "platform/DisplayModes.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
 #include "run/SimMain.h"
@@ -339,6 +340,15 @@ void TMainForRunF::OpenStartBoard() {
         view_.Engine().SetWindowSize(root.Width, root.Height);
         // A board that is no file yet takes the page background the settings choose.
         if (DocumentPath.empty() && QzExeDM) root.SetPageKind(QzExeDM->Settings.PageBackMode);
+        // "起動時に画面解像度を画像サイズに合わせて変更する": the screen mode nearest the board's size;
+        // the old mode comes back when the program ends.
+        if (QzExeDM && (QzExeDM->MiscFlags >> 11 & 1)) {
+            platform::DisplayModes& screenModes = platform::DisplayModeService();
+            const platform::DisplayMode current = screenModes.Current();
+            const platform::DisplayMode best =
+                platform::ClosestDisplayMode(screenModes.Modes(), current, root.Width, root.Height);
+            if (best.Width > 0 && best.Id != current.Id) screenModes.Switch(best);
+        }
     } else if (QzExeDM) {
         // Only the board's settings: no tools, no pen layer editing.
         QzExeDM->AttachMainBoard(&root);
