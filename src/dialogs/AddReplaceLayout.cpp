@@ -264,6 +264,8 @@ TAddReplaceLayout BuildAddReplaceLayout(const TAddReplaceParts& given, const TAd
     Set(b[AddObjBtn], "連続", -1, "連続");
     PlacePageButton(layout, cur, tgt, src);
     layout.Title = Title(cur, tgt, src);
+    if (options.LargeStartPicture && (src.Width > options.ScreenWidth || src.Height > options.ScreenHeight))
+        layout.Title = "画像ｻｲｽﾞが大きいため選択して下さい";
 
     const std::string add = &tgt == &cur ? "部品として追加" : "子部品として追加";
     Set(b[DragBitBtnNew], add, 0,

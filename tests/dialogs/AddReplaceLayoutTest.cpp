@@ -3,18 +3,18 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QTimer>
 #include <memory>
 
-#include <QTimer>
-
 #include "TempBlockCache.h"
+#include "common/Globals.h"
 #include "dialogs/AddReplaceLayout.h"
+#include "dialogs/QzExePanel3.h"
 #include "imaging/Image.h"
 #include "kinds/Kinds.h"
+#include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "platform/Files.h"
-#include "dialogs/QzExePanel3.h"
-#include "parts/Obj.h"
 
 namespace tallisk {
 namespace {
@@ -85,6 +85,34 @@ TEST_F(AddReplaceLayoutTest, AFileDroppedOnTheBoardOffersAddReplaceAndPage) {
     // Only a picture can replace everything.
     TObj text(nullptr, "note", KindText, -1);
     EXPECT_FALSE(B(BuildAddReplaceLayout(Parts(board.get(), &text, true), {}), DragBitBtnObj).Enabled);
+}
+
+// The picture the start-up could not make the board, larger than the screen, asks to be chosen for.
+TEST_F(AddReplaceLayoutTest, APictureTooLargeForTheStartUpAsksToBeChosen) {
+    dropped->Width = 9000;
+    dropped->Height = 600;
+    const TAddReplaceParts parts = Parts(board.get(), dropped.get(), true);
+    TAddReplaceOptions options;
+    options.ScreenWidth = 1024;
+    options.ScreenHeight = 768;
+    EXPECT_EQ(BuildAddReplaceLayout(parts, options).Title, "photo");
+    options.LargeStartPicture = true;
+    EXPECT_EQ(BuildAddReplaceLayout(parts, options).Title, "画像ｻｲｽﾞが大きいため選択して下さい");
+    dropped->Width = 800;
+    EXPECT_EQ(BuildAddReplaceLayout(parts, options).Title, "photo") << "a picture that fits the screen";
+
+    // The panel asks once: the start-up's mark is used up.
+    RefusedPicturePages = 1;
+    dropped->Width = 9000;
+    TQzExePanel3F panel;
+    panel.ResetState();
+    panel.PanelMode = TQzExePanel3F::AddReplaceMode;
+    panel.Parts = parts;
+    panel.BuildAddReplaceLayout();
+    EXPECT_EQ(panel.windowTitle().toStdString(), "画像ｻｲｽﾞが大きいため選択して下さい");
+    EXPECT_EQ(RefusedPicturePages, 0);
+    panel.BuildAddReplaceLayout();
+    EXPECT_EQ(panel.windowTitle().toStdString(), "photo");
 }
 
 // Dropped into the selected part: a child, or the part replaced, or pages with a click to turn them.
@@ -165,13 +193,13 @@ TEST_F(AddReplaceLayoutTest, TheDroppedPictureShowsOnTheNextPageButton) {
             QAbstractButton* next = panel.Button(SrcImgBitBtn);
             EXPECT_TRUE(next->isEnabled());
             const QImage shown = next->grab().toImage();
-            int red = 0;
+            int reds = 0;
             for (int y = 0; y < shown.height(); ++y)
                 for (int x = 0; x < shown.width(); ++x) {
                     const QColor c = shown.pixelColor(x, y);
-                    red += c.red() > 180 && c.green() < 60 && c.blue() < 60;
+                    reds += c.red() > 180 && c.green() < 60 && c.blue() < 60;
                 }
-            EXPECT_GT(red, 100) << "the dropped picture does not show on the button";
+            EXPECT_GT(reds, 100) << "the dropped picture does not show on the button";
             seen = true;
             panel.reject();
         });
