@@ -34,6 +34,8 @@ struct TBoardSettings {
 
     std::string MailAddress, MailReplyAddress, MailText, MailTextDefault;
     std::uint8_t MediaFlags = 0x10;
+    // "WMVﾌｧｲﾙで動画保存": movies are written as WMV unless bit 0x20 (AVI) is set.
+    bool MoviesAsWmv() const { return (MediaFlags & 0x20) == 0; }
     std::int32_t MailQuality = 10;
     std::int32_t SpareLevel = 10;
     std::int32_t MailFileType = 0;

@@ -15,6 +15,7 @@ bool StandaloneProgramMode = false;
 std::int32_t WorkNesting = 0;
 std::uint8_t BoardRunning = 0;
 bool BoardUpdatePending = false;
+std::int32_t RefusedPicturePages = 0;
 bool RunInProgress = false;
 std::array<std::uint32_t, 256> ColorSamples = [] {
     std::array<std::uint32_t, 256> samples{};

@@ -32,6 +32,9 @@ extern std::int32_t WorkNesting;
 extern std::uint8_t BoardRunning;
 // The next run tick runs the main window's update cycle.
 extern bool BoardUpdatePending;
+// The pages of a picture named as the document that was too large to become the board (0: none);
+// the add/replace panel that then offers the picture asks the user to choose, once.
+extern std::int32_t RefusedPicturePages;
 // Set while a run is in progress; ServiceDuringWork yields the processor now and then meanwhile.
 extern bool RunInProgress;
 // The colour dialog's 256 samples (0x00RRGGBB), the fixed palette at start-up; the user may

@@ -115,8 +115,14 @@ std::string LaunchFile(const std::string& file, const std::string& parameters,
     if (file.empty()) return {};
     const std::string ext = LowerExtension(file);
     if (ext == ".dll" || ext == ".sys") return {};
-    const char* reason = Reason(Launch(file, Trim(parameters), windows, how));
+    const LaunchError error = Launch(file, Trim(parameters), windows, how);
+    const char* reason = Reason(error);
     if (!reason) return {};
+    // A folder is named as what failed to open; "*" only marks the request.
+    if (file == "*")
+        return std::string("子プロセスの起動に失敗しました。\r\n") +
+               (error == LaunchError::NoApplication ? "フォルダを開くアプリケーションがありません。" : reason) +
+               "\r\r" + "ﾌｫﾙﾀﾞ名 : " + Trim(parameters);
     return std::string("子プロセスの起動に失敗しました。\r\n") + reason + "\r\r" + "ﾌｧｲﾙ名 : " + file + "\r" +
            "引数   : " + parameters;
 }

@@ -262,10 +262,10 @@ TAddReplaceLayout BuildAddReplaceLayout(const TAddReplaceParts& given, const TAd
     Set(b[SrcImgBitBtn], "次ページに追加", -1,
         "次のページに追加\n次のページに同じ部品として追加します。次のページがない場合は作成します。");
     Set(b[AddObjBtn], "連続", -1, "連続");
-    // A loaded file's part lives only until the drop ends: the buttons that act on it later are off.
-    b[SrcImgBitBtn].Enabled = b[AddObjBtn].Enabled = !parts.Preloaded;
     PlacePageButton(layout, cur, tgt, src);
     layout.Title = Title(cur, tgt, src);
+    if (options.LargeStartPicture && (src.Width > options.ScreenWidth || src.Height > options.ScreenHeight))
+        layout.Title = "画像ｻｲｽﾞが大きいため選択して下さい";
 
     const std::string add = &tgt == &cur ? "部品として追加" : "子部品として追加";
     Set(b[DragBitBtnNew], add, 0,

@@ -56,6 +56,9 @@ struct TAddReplaceOptions {
     bool StandaloneProgram = false;
     bool RuntimeOnlyBorderless = false;
     bool PageIsEmpty = false;  // neither the page's picture nor its pen layer holds anything
+    // The start-up's picture was too large to become the board, and the screen's size.
+    bool LargeStartPicture = false;
+    std::int32_t ScreenWidth = 0, ScreenHeight = 0;
 };
 
 TAddReplaceLayout BuildAddReplaceLayout(const TAddReplaceParts& parts, const TAddReplaceOptions& options);

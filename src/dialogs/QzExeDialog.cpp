@@ -31,6 +31,7 @@
 #include "dialogs/QzExePanel2.h"
 #include "dialogs/SettingsFileFlows.h"
 #include "files/Folders.h"
+#include "files/Open.h"
 #include "parts/Obj.h"
 #include "platform/Files.h"
 #include "platform/Hints.h"
@@ -540,8 +541,8 @@ bool TQzExeDialogF::OKBtnClick() {
     if (!host_.OverlayMode()) e.RefreshToolButtons();
     e.UpdateGridState();
     host_.SetEditorFontSize(s.FontSizeIndex + 9);
+    FileOpenDialogFolder = ResolveFolderPath(s.LoadFolder);
     if (resized) host_.BoardResized();
-    host_.UseStylus(s.UseStylus);
     host_.RepublishSharing();
     e.SetTool(e.StartTool);
     BeginProgress("", false);

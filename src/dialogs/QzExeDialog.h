@@ -41,7 +41,6 @@ public:
     virtual void BoardResized() = 0;
     virtual void SetEditorFontSize(std::int32_t points) = 0;
     virtual void SetHintLevel(std::int32_t level) = 0;
-    virtual void UseStylus(bool on) = 0;
     // A board shared as a server tells its peers the new name and list visibility.
     virtual void RepublishSharing() = 0;
     // The pages received from the peers stop until the page-number button is pressed.
@@ -65,7 +64,6 @@ public:
     void BoardResized() override {}
     void SetEditorFontSize(std::int32_t) override {}
     void SetHintLevel(std::int32_t) override {}
-    void UseStylus(bool) override {}
     void RepublishSharing() override {}
     void HoldPeerPages() override {}
     void EditDefaultTextStyle() override {}

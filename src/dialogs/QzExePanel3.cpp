@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -122,6 +124,13 @@ void TQzExePanel3F::ResetState() {
 }
 
 void TQzExePanel3F::BuildAddReplaceLayout() {
+    // The picture the start-up could not make the board is asked about once.
+    Options.LargeStartPicture = RefusedPicturePages != 0;
+    RefusedPicturePages = 0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        Options.ScreenWidth = screen->geometry().width();
+        Options.ScreenHeight = screen->geometry().height();
+    }
     layout_ = tallisk::BuildAddReplaceLayout(Parts, Options);
     setWindowTitle(QString::fromStdString(layout_.Title));
     for (std::int32_t id = 0; id < DropPanelButtonCount; ++id) {

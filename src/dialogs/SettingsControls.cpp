@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/QzExe.h"
+#include "platform/DisplayModes.h"
 
 namespace tallisk {
 
@@ -332,10 +333,10 @@ std::vector<TSettingControl> BuildControls() {
     c.push_back(SecondWordCheck("CopyBackImageByNextPageBtnCBox", TabFiles,
                                 "ページ作成時には背景として設定した部品を複写する", 10, true));
     {
-        // Kept as it is: the program never changes the screen's resolution.
+        // Offered where the screen's mode can be changed (X with RandR), kept as it is elsewhere.
         TSettingControl display = SecondWordCheck(
             "ChangeDisplayCBox", TabFiles, "起動時に画面解像度を画像サイズに合わせて変更する", 11, false);
-        display.Disabled = true;
+        display.Disabled = !platform::DisplayModeService().CanChange();
         c.push_back(std::move(display));
     }
 

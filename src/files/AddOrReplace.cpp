@@ -13,6 +13,7 @@
 #include "files/PageOperations.h"
 #include "files/ReplaceParts.h"
 #include "imaging/Image.h"
+#include "kinds/ExeObjData.h"
 #include "parts/Obj.h"
 #include "parts/ObjData.h"
 #include "parts/Services.h"
@@ -124,13 +125,21 @@ void ClearBoardBackground(TObj& board) {
 }
 
 void RemovePartBackground(TObj& part, std::int32_t flags, bool keepBox) {
-    // Execution parts keep an icon of their own, which the execution kind is not yet here to hold.
-    if (part.Kind == KindExe) return;
-    if (part.Kind != KindImage && part.Kind != KindImage8) part.ChangeKind(KindImage, nullptr);
-    if (!part.KindData) return;
     const std::uint32_t key =
         part.Root && part.Root->PFile ? part.Root->PFile->Header.BackgroundColor() : 0xFFFFFF;
     const IntRect box = OwnBox(part);
+    // A launcher keeps its kind: its icon as it shows now loses the background.
+    if (part.Kind == KindExe) {
+        auto* exe = dynamic_cast<TExeObjData*>(part.KindData.get());
+        if (!exe) return;
+        TImg icon(box);
+        part.RenderSelfOnly(&part, icon, -1.0, 1.0, 1.0);
+        icon.RemoveBackground(flags, key);
+        exe->SetImage(&icon);
+        return;
+    }
+    if (part.Kind != KindImage && part.Kind != KindImage8) part.ChangeKind(KindImage, nullptr);
+    if (!part.KindData) return;
     const std::int32_t pages = part.PageCount();
     for (std::int32_t i = 0; i < pages; ++i) {
         UpdateProgress("背景色変換中", i * 100 / std::max(pages, 1));

@@ -5,6 +5,7 @@
 #include "board/BoardGeometry.h"
 #include "board/LayerConversions.h"
 #include "files/AddOrReplace.h"
+#include "kinds/ExeObjData.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
 #include "parts/Services.h"
@@ -152,6 +153,9 @@ TObj* AddPartToTarget(const TAddOrReplaceRequest& request, TObj& source, TObj* t
 
     if (code == AddToBoard) target = target->Root;
     if (code == AddAsBackground && board) ClearBoardBackground(*board);
+    // A launcher added as a link shows the shortcut mark on its icon.
+    if (code == AddWithShortcutMark && source.Kind == KindExe)
+        if (auto* exe = dynamic_cast<TExeObjData*>(source.KindData.get())) exe->AddShortcutMark(nullptr);
     if (&source == target && target->Parent) target = target->Parent;
 
     if (source.Kind == KindPen || source.Kind == KindPaint) {

@@ -108,6 +108,8 @@ std::unique_ptr<TObj> LoadCsv(const std::string& path) {
     ProgServices().CompileObject(*part, true);
     if (auto* table = dynamic_cast<TTableObjData*>(part->KindData.get())) {
         table->ImportCsvFile(path, 0, 0, "");
+        // Read values show on plain lines.
+        table->ClearTableLineTypes();
         part->SetSize(table->colcount * 8000 / 80, table->rowcount * 2500 / 80, nullptr);
     }
     return part;

@@ -100,12 +100,26 @@ std::vector<std::string> AskFilesToOpen(const std::string& title) {
         "画像ﾌｧｲﾙ等 (*.jpeg,*.gif,*.bmp,*.dib,*.jpg,*.png)|*.jpeg;*.gif;*.bmp;*.dib;*.jpg;*.png|"
         "全てのﾌｧｲﾙ (*.*)|*";
     request.Multiple = true;
-    // Where boards are loaded from, the documents folder unless the settings name another.
-    request.Folder = ResolveFolderPath(QzExeDM ? QzExeDM->Settings.LoadFolder : std::string(".\\"));
+    request.Folder = FileOpenDialogStart();
     SetWaitCursor(nullptr, true);
     std::vector<std::string> chosen = platform::FileDialogService().Open(request);
     SetWaitCursor(nullptr, false);
+    if (!chosen.empty()) RememberFileOpenFolder(chosen.front());
     return chosen;
+}
+
+std::string FileOpenDialogFolder;
+
+std::string FileOpenDialogStart() {
+    // Where boards are loaded from, the documents folder unless the settings name another.
+    if (FileOpenDialogFolder.empty())
+        return ResolveFolderPath(QzExeDM ? QzExeDM->Settings.LoadFolder : std::string(".\\"));
+    return FileOpenDialogFolder;
+}
+
+void RememberFileOpenFolder(const std::string& chosen) {
+    const std::size_t cut = chosen.find_last_of('/');
+    if (cut != std::string::npos) FileOpenDialogFolder = chosen.substr(0, cut);
 }
 
 void ShowAddFilesDialog(TOpenContext& context) {

@@ -33,6 +33,13 @@ bool RefuseUnreadableBoard(const std::string& path);
 // The files the user picks in the open dialog of the title (pictures and boards first); empty when
 // cancelled.
 std::vector<std::string> AskFilesToOpen(const std::string& title);
+// Where the main window's file-open dialog starts: the folder of the file last chosen in it, or
+// after the settings dialog's OK the file-loading folder; empty until either happened, when the
+// file-loading folder is taken.
+extern std::string FileOpenDialogFolder;
+std::string FileOpenDialogStart();
+// The folder of `chosen` becomes where the next file-open dialog starts.
+void RememberFileOpenFolder(const std::string& chosen);
 // The files the user picks are handed to the dropped-file import.
 void ShowAddFilesDialog(TOpenContext& context);
 // Hands the existing files of the list to the dropped-file import; nothing when none exists.

@@ -252,9 +252,11 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
             break;
         case SaveTypeMovie:
             title = "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ保存 - " + shown;
-            filter =
-                "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ (*.avi,*.gif,*.qzr)|*.avi;*.gif;*.qzr|動画ﾌｧｲﾙ (*.avi)|*.avi|"
-                "ｱﾆﾒGIFﾌｧｲﾙ (*.gif)|*.gif|記録ﾌｧｲﾙ (*.qzr)|*.qzr";
+            filter = !QzExeDM || QzExeDM->Settings.MoviesAsWmv()
+                         ? "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ (*.wmv,*.gif,*.qzr)|*.wmv;*.gif;*.qzr|動画ﾌｧｲﾙ (*.wmv)|*.wmv|"
+                           "ｱﾆﾒGIFﾌｧｲﾙ (*.gif)|*.gif|記録ﾌｧｲﾙ (*.qzr)|*.qzr"
+                         : "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ (*.avi,*.gif,*.qzr)|*.avi;*.gif;*.qzr|動画ﾌｧｲﾙ (*.avi)|*.avi|"
+                           "ｱﾆﾒGIFﾌｧｲﾙ (*.gif)|*.gif|記録ﾌｧｲﾙ (*.qzr)|*.qzr";
             break;
         default:
             return {};

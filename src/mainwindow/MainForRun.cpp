@@ -53,6 +53,7 @@
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "platform/Clock.h"
+#include "platform/DisplayModes.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
 #include "run/SimMain.h"
@@ -206,6 +207,8 @@ void TMainForRunF::OpenStartBoard() {
         ProgramFile.empty() ? QCoreApplication::applicationFilePath().toStdString() : ProgramFile;
     ChooseStartPaths();
     std::string path = DocumentPath;
+    // "**" (a desktop shortcut, a second window from the list) asks for a new transparent board.
+    const bool transparentStart = path == "**";
     const auto openable = [&](const std::string& candidate) {
         return !candidate.empty() && candidate != programPath && candidate[0] != '*' &&
                ExtensionOf(candidate) != "qzs" && QFileInfo(QString::fromStdString(candidate)).isFile();
@@ -337,6 +340,15 @@ void TMainForRunF::OpenStartBoard() {
         view_.Engine().SetWindowSize(root.Width, root.Height);
         // A board that is no file yet takes the page background the settings choose.
         if (DocumentPath.empty() && QzExeDM) root.SetPageKind(QzExeDM->Settings.PageBackMode);
+        // "起動時に画面解像度を画像サイズに合わせて変更する": the screen mode nearest the board's size;
+        // the old mode comes back when the program ends.
+        if (QzExeDM && (QzExeDM->MiscFlags >> 11 & 1)) {
+            platform::DisplayModes& screenModes = platform::DisplayModeService();
+            const platform::DisplayMode current = screenModes.Current();
+            const platform::DisplayMode best =
+                platform::ClosestDisplayMode(screenModes.Modes(), current, root.Width, root.Height);
+            if (best.Width > 0 && best.Id != current.Id) screenModes.Switch(best);
+        }
     } else if (QzExeDM) {
         // Only the board's settings: no tools, no pen layer editing.
         QzExeDM->AttachMainBoard(&root);
@@ -359,12 +371,21 @@ void TMainForRunF::OpenStartBoard() {
     resize(client.expandedTo(QSize(1, 1)));
     // Without the drawing tools the board is all there is: it sits in the middle of the work area,
     // as it does when the command line asks for it.
-    if ((!DrawingToolsOn || RuntimeOnlyBoard || startPlacement_ > 0) && !view_.OverlayMode)
+    if ((!DrawingToolsOn || RuntimeOnlyBoard || startPlacement_ > 0) && !view_.OverlayMode) {
         if (const QScreen* s = screen()) {
             const QRect work = s->availableGeometry();
             move(work.x() + (work.width() - frameGeometry().width()) / 2,
                  work.y() + (work.height() - frameGeometry().height()) / 2);
         }
+    } else if (const QScreen* s = screen(); s && !view_.OverlayMode) {
+        // A board opened in the window of another (the board list) keeps that place only as far
+        // as the larger window still fits the work area, tool bar and all.
+        const QRect work = s->availableGeometry();
+        const QRect frame = frameGeometry();
+        const int left = std::clamp(frame.x(), work.x(), std::max(work.x(), work.x() + work.width() - frame.width()));
+        const int top = std::clamp(frame.y(), work.y(), std::max(work.y(), work.y() + work.height() - frame.height()));
+        if (left != frame.x() || top != frame.y()) move(left, top);
+    }
     view_.KeptClientWidth = std::max(width(), 1);
     view_.KeptClientHeight = std::max(height(), 1);
     view_.FormResize(width(), height());
@@ -382,7 +403,7 @@ void TMainForRunF::OpenStartBoard() {
         PostCommand(0, 0, kCommandPageList);
     if (NetF) NetF->InitForBoard(&root);
     StartRequestedAnimation(root, animationRequest);
-    if (menuTransparentNext_) {
+    if (menuTransparentNext_ || (transparentStart && DrawingToolsOn)) {
         menuTransparentNext_ = false;
         PostCommand(0, 1, 64);  // the page background: transparent
     }

@@ -71,8 +71,6 @@ public:
     // Closing the window ends the program.  Nothing else does: a message box closed while the
     // window is not shown yet (a document that cannot be read) must not end it.
     bool EndsProgramWhenClosed = false;
-    // The pages of a picture named as the document that was too large to become the board.
-    std::int32_t RefusedPicturePages = 0;
     bool CaptionDirty() const { return view_.CaptionDirty; }
     // Files brought in as a drop of them would be: imported at the pointer by the update cycle.
     void QueueDroppedFiles(const std::vector<std::string>& files);

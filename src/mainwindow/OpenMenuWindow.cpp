@@ -13,6 +13,7 @@
 #include "common/MsgBox.h"
 #include "common/Shortcutfile.h"
 #include "common/TextHelpers.h"
+#include "files/Open.h"
 #include "files/OpenMenuCommands.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
@@ -181,13 +182,12 @@ std::string TOpenMenuWindow::AskFileToOpen() {
     platform::FileDialogRequest request;
     request.Title = "ファイルを開く";
     request.Filter = kOpenFilter;
-    request.Folder = openFolder_;
+    request.Folder = FileOpenDialogStart();
     SetWaitCursor(nullptr, true);
     const std::vector<std::string> chosen = platform::FileDialogService().Open(request);
     SetWaitCursor(nullptr, false);
     if (chosen.empty()) return {};
-    const std::size_t cut = chosen.front().find_last_of('/');
-    if (cut != std::string::npos) openFolder_ = chosen.front().substr(0, cut);
+    RememberFileOpenFolder(chosen.front());
     return chosen.front();
 }
 
@@ -262,10 +262,9 @@ void TOpenMenuWindow::RunCommand(TOpenMenuCommand command, TObj* part) {
             break;
         case TOpenMenuCommand::OpenNewWindow: {
             if (StandaloneProgramMode) break;
-            // One argument, whatever the name holds; the new-board tokens as this program reads them.
-            const std::string argument = target == "*" || target == "**" ? std::string("****") : target;
+            // One argument, whatever the name holds: "*" a new board, "**" a new transparent one.
             QProcess::startDetached(QString::fromStdString(platform::ProgramFilePath()),
-                                    {QString::fromStdString(argument)});
+                                    {QString::fromStdString(target)});
             break;
         }
         case TOpenMenuCommand::Delete:

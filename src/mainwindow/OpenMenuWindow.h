@@ -88,7 +88,6 @@ private:
     std::string nextDocument_;
     // The settings file chosen in the open-file dialog is taken by the next settings command.
     bool loadChosenSettings_ = false;
-    std::string openFolder_;
 };
 
 // The owner of the list's services: the launchers' road into the list, the window's popup on a

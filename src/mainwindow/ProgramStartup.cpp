@@ -69,6 +69,7 @@
 #include "platform/qt/QtTextRaster.h"
 #include "platform/qt/QtUi.h"
 #include "platform/x11/X11DesktopWindows.h"
+#include "platform/x11/X11DisplayModes.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11ScreenPixels.h"
 #include "platform/x11/X11WindowControl.h"
@@ -186,11 +187,13 @@ TProgramStartup::TProgramStartup() {
         screenPixels_ = std::make_unique<platform::X11ScreenPixels>();
         screenCapture_ = std::make_unique<platform::X11ScreenCapture>();
         windowControl_ = std::make_unique<platform::X11WindowControl>();
+        displayModes_ = std::make_unique<platform::X11DisplayModes>();
     } else {
         desktopWindows_ = std::make_unique<platform::UnlistedDesktopWindows>();
         screenPixels_ = std::make_unique<UnreadableScreen>();
         screenCapture_ = std::make_unique<platform::ScreenCaptureNone>();
         windowControl_ = std::make_unique<platform::WindowControlNone>();
+        displayModes_ = std::make_unique<platform::DisplayModesNone>();
     }
     // The drawing engine: pen layers, the board view and the board tools.
     board_ = StartBoardEngine();
@@ -229,6 +232,7 @@ TProgramStartup::TProgramStartup() {
     services_.Install<platform::DesktopWindows>(*desktopWindows_);
     services_.Install<platform::ScreenPixels>(*screenPixels_);
     services_.Install<platform::WindowControl>(*windowControl_);
+    services_.Install<platform::DisplayModes>(*displayModes_);
     services_.Install<platform::ScreenCapture>(*screenCapture_);
     board_->InstallInto(services_);
     services_.Install<TRunBoard>(*boardRunLink_);
@@ -377,6 +381,7 @@ TProgramStartup::~TProgramStartup() {
     desktopWindows_.reset();
     screenPixels_.reset();
     windowControl_.reset();
+    displayModes_.reset();
 }
 
 }  // namespace tallisk

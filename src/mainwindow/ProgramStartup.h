@@ -4,6 +4,7 @@
 #include "platform/ScreenCapture.h"
 #include "platform/ScreenPixels.h"
 #include "platform/ServiceSlot.h"
+#include "platform/DisplayModes.h"
 #include "platform/WindowControl.h"
 
 namespace tallisk {
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<platform::DesktopWindows> desktopWindows_;
     std::unique_ptr<platform::ScreenPixels> screenPixels_;
     std::unique_ptr<platform::WindowControl> windowControl_;
+    std::unique_ptr<platform::DisplayModes> displayModes_;
     std::unique_ptr<TFileM> fileM_;
     std::unique_ptr<TAnimEffectDM> animEffect_;
     std::unique_ptr<TProgF> prog_;

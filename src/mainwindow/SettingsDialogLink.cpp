@@ -86,12 +86,9 @@ void TSettingsDialogLink::SetHintLevel(std::int32_t level) {
     if (MainForRunF) MainForRunF->TakeHintLevel(level);
 }
 
-void TSettingsDialogLink::UseStylus(bool /*on*/) {
-    // The pen-tablet module reads the stylus option from the settings at each contact.
-}
-
 void TSettingsDialogLink::RepublishSharing() {
-    // The sharing window reads the connection name, list visibility and ports when it serves.
+    // Seekers find the new connection name and listing of a board that serves now.
+    if (NetWindow && NetWindow->Net().IsServing()) NetWindow->Net().PublishServerInfo();
 }
 
 void TSettingsDialogLink::HoldPeerPages() {

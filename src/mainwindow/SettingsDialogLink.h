@@ -59,7 +59,6 @@ private:
     void BoardResized() override;
     void SetEditorFontSize(std::int32_t points) override;
     void SetHintLevel(std::int32_t level) override;
-    void UseStylus(bool on) override;
     void RepublishSharing() override;
     void HoldPeerPages() override;
     void EditDefaultTextStyle() override;

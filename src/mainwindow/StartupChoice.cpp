@@ -104,13 +104,19 @@ std::optional<TLinkEditRequest> ParseLinkEditRequest(const std::string& commandL
     const std::string token = "/EditLink*";
     const std::size_t found = commandLine.find(token);
     if (found == std::string::npos) return std::nullopt;
-    const std::string rest = commandLine.substr(found + token.size());
-    const std::size_t colon = rest.find(':');
+    // The option ends where the quoted part file follows; a part path may hold colons, so the
+    // window number is what follows the last one.
+    std::string option = commandLine.substr(found + token.size());
+    option = option.substr(0, option.find(" \""));
+    while (!option.empty() && option.back() == ' ') option.pop_back();
+    const std::size_t colon = option.rfind(':');
+    const bool number = colon != std::string::npos && colon + 1 < option.size() &&
+                        option.find_first_not_of("0123456789", colon + 1) == std::string::npos;
     TLinkEditRequest request;
-    request.Name = rest.substr(0, colon);
-    if (colon != std::string::npos) {
+    request.Name = number ? option.substr(0, colon) : option;
+    if (number) {
         std::size_t at = colon + 1;
-        request.Parent = ReadNumber(rest, at);
+        request.Parent = ReadNumber(option, at);
     }
     return request;
 }

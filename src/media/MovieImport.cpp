@@ -81,8 +81,8 @@ std::unique_ptr<TObj> ImportStillPicture(TMovieSource& source, const std::string
 }
 
 TMovieImportResult ImportMovieParts(TMovieSource& source, const std::string& name,
-                                    const TMovieImportChoice& choice,
-                                    const std::function<bool(double)>& progress) {
+                                    const TMovieImportChoice& choice, const TMovieImportWatch& watch) {
+    const auto& progress = watch.Progress;
     TMovieImportResult result;
     const bool hasVideo = source.HasVideo() && !choice.SoundOnly;
     const double start = choice.Start;
@@ -136,6 +136,11 @@ TMovieImportResult ImportMovieParts(TMovieSource& source, const std::string& nam
             result.NoFrame = true;
             return result;
         }
+        // The pictures last until the chosen end, or the end of the stream when that comes first,
+        // not only until the last frame began: the sound part is as long.
+        if (!result.Cancelled)
+            elapsed = std::max(
+                elapsed, static_cast<std::int32_t>(std::trunc((std::min(end, source.StopTime()) - start) * 1000)));
         times.push_back(elapsed);
         image->Settings.DispAnim() = 0;
         image->Settings.LoopAnim() = 0;
@@ -176,10 +181,14 @@ TMovieImportResult ImportMovieParts(TMovieSource& source, const std::string& nam
         if (scratchContainer && data && data->Stream()) {
             TVFile scratch(scratchContainer, "*Sound");
             scratch.Clear();
+            if (watch.SoundPhase) watch.SoundPhase();
             source.Run(0, 0, {}, [&](double t, const std::uint8_t* pcm, std::size_t bytes) {
                 if (progress && progress(t)) return false;
                 if (t > end) return false;
-                if (t >= start) scratch.Write(pcm, static_cast<std::int32_t>(bytes));
+                if (t >= start) {
+                    scratch.Write(pcm, static_cast<std::int32_t>(bytes));
+                    if (watch.Sound && watch.Sound(pcm, bytes)) return false;
+                }
                 return true;
             });
             TWaveM::EncodePcm(format, scratch, *data->Stream());

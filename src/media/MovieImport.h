@@ -34,11 +34,19 @@ struct TMovieImportResult {
     bool Cancelled = false;
 };
 
-// Makes the parts from the opened source.  `progress` hears the media time reached and answers
-// true to stop (what was read so far is kept).
+// Who follows an import; any of them may be empty.
+struct TMovieImportWatch {
+    // The media time reached; true stops (what was read so far is kept).
+    std::function<bool(double)> Progress;
+    // The pictures are done and the sound is read from here on.
+    std::function<void()> SoundPhase;
+    // Each piece of the sound kept (16-bit PCM in the source's format); true stops.
+    std::function<bool(const std::uint8_t*, std::size_t)> Sound;
+};
+
+// Makes the parts from the opened source.
 TMovieImportResult ImportMovieParts(TMovieSource& source, const std::string& name,
-                                    const TMovieImportChoice& choice,
-                                    const std::function<bool(double)>& progress);
+                                    const TMovieImportChoice& choice, const TMovieImportWatch& watch);
 // A file of no length with video: its first frame as a one-page image part.
 std::unique_ptr<TObj> ImportStillPicture(TMovieSource& source, const std::string& name);
 

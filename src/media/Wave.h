@@ -208,6 +208,8 @@ public:
     void PlayPreview(const TWaveFormat& format, TVFile& stream, std::int32_t offset, std::int32_t count,
                      bool loop);
     void StopPreview();
+    // The preview plays at the window's master volume, as the voices do.
+    void FollowMasterVolumeInPreview();
 
     // Conversion services.
     static std::int32_t ImportWavFile(const std::string& path, TVFile& target);

@@ -102,6 +102,7 @@ void TWaveM::ReportDeviceError(bool showError) {
 }
 
 void TWaveM::WaveTimerTimer() {
+    FollowMasterVolumeInPreview();
     if (!output_ || paused_ || busy_) return;
     busy_ = true;
     lastPumpMs_ = platform::MsOfDay();
@@ -230,7 +231,16 @@ void TWaveM::PlayPreview(const TWaveFormat& format, TVFile& stream, std::int32_t
         preview_.reset();
         previewBuffer_.clear();
         ShowWarningBox("ｻｳﾝﾄﾞ出力ﾃﾞﾊﾞｲｽが開けません。");
+        return;
     }
+    FollowMasterVolumeInPreview();
+}
+
+void TWaveM::FollowMasterVolumeInPreview() {
+    if (!preview_) return;
+    const std::int32_t master = MasterVolume();
+    const std::int32_t gain = master == -1 ? 4096 : std::clamp(master, 0, 100) * 4096 / 100;
+    preview_->SetGain(gain, gain);
 }
 
 void TWaveM::StopPreview() {

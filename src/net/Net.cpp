@@ -72,12 +72,7 @@ void TNetF::InitForBoard(TObj* board) {
     state_ = ShareOff;
     machine_ = 0;
     own_ = {};
-    std::string host, address;
-    platform::SockLocalHostAddress(host, address, &own_.address);
-    own_.hostName = host;
-    own_.addressText = address;
-    own_.linkName = settings_.LinkName;
-    own_.listed = settings_.NetShowInList ? 'S' : 'H';
+    PublishServerInfo();
     const std::string document = board && board->PFile ? board->PFile->CurrentPath : std::string();
     infoFilePath_ = document.empty() ? std::string() : ChangeExtension(document, ".qzn");
 
@@ -144,6 +139,15 @@ void TNetF::SetJoinCode(const std::string& code) {
 }
 
 bool TNetF::BoardPasswordIsCode() const { return settings_.UsePassword && !settings_.Password.empty(); }
+
+void TNetF::PublishServerInfo() {
+    std::string host, address;
+    platform::SockLocalHostAddress(host, address, &own_.address);
+    own_.hostName = host;
+    own_.addressText = address;
+    own_.linkName = settings_.LinkName;
+    own_.listed = settings_.NetShowInList ? 'S' : 'H';
+}
 
 void TNetF::CreateRecorders() {
     if (!sendRecorder_) sendRecorder_ = std::make_unique<TObj>(nullptr, "RecForSend", KindRecording, -1);

@@ -113,6 +113,9 @@ public:
 
     std::int32_t SharingState() const { return state_; }
     bool IsServing() const { return state_ == ShareServing; }
+    // Rebuilds what seekers find of this board (host, address, connection name, listing) from the
+    // machine and the settings, as after the settings dialog's OK.
+    void PublishServerInfo();
     bool IsClientConnected() const { return state_ == ShareClient || state_ == ShareClientOnRequest; }
     bool IsActive() const { return state_ == ShareServing || IsClientConnected(); }
     std::int32_t MachineNumber() const { return machine_; }

@@ -27,6 +27,8 @@ public:
     virtual bool Open(const PcmFormat& format, const std::uint8_t* data, std::size_t bytes, bool loop,
                       bool paused) = 0;
     virtual void Pause(bool on) = 0;
+    // Gain of each side, 0..4096 (4096 as it stands, the default).
+    virtual void SetGain(std::int32_t left, std::int32_t right) = 0;
     // Bytes heard since Open, counting every turn of the loop.
     virtual std::int64_t PlayedBytes() const = 0;
     virtual void Close() = 0;

@@ -169,7 +169,7 @@ TEST_F(FolderWindowTest, AFailedOpenIsReportedWithoutWaitingForAWindow) {
     EXPECT_EQ(folders_.Remembered(), 0u);
 }
 
-TEST(FolderLaunchTest, AFolderThatCannotBeOpenedGivesTheJoinedMessage) {
+TEST(FolderLaunchTest, AFolderThatNothingCanOpenIsNamedInTheMessage) {
     // No desktop opener on the path: the folder cannot be shown.
     const char* saved = std::getenv("PATH");
     const std::string path = saved ? saved : "";
@@ -178,10 +178,7 @@ TEST(FolderLaunchTest, AFolderThatCannotBeOpenedGivesTheJoinedMessage) {
     windows.available = false;
     const std::string text = LaunchFile("*", "/tmp", windows);
     setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(text,
-              "子プロセスの起動に失敗しました。\r\n指定されたファイル名拡張子には､ "
-              "アプリケーションが関連付けられていません。"
-              "\r\rﾌｧｲﾙ名 : *\r引数   : /tmp");
+    EXPECT_EQ(text, "子プロセスの起動に失敗しました。\r\nフォルダを開くアプリケーションがありません。\r\rﾌｫﾙﾀﾞ名 : /tmp");
 }
 
 }  // namespace

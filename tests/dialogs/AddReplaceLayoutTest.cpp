@@ -3,11 +3,18 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QTimer>
 #include <memory>
 
+#include "TempBlockCache.h"
+#include "common/Globals.h"
 #include "dialogs/AddReplaceLayout.h"
 #include "dialogs/QzExePanel3.h"
+#include "imaging/Image.h"
+#include "kinds/Kinds.h"
 #include "parts/Obj.h"
+#include "parts/ObjData.h"
+#include "platform/Files.h"
 
 namespace tallisk {
 namespace {
@@ -55,7 +62,8 @@ TEST_F(AddReplaceLayoutTest, AFileDroppedOnTheBoardOffersAddReplaceAndPage) {
     const Expect shown[] = {
         {DragBitBtnNew, "部品として追加", 0, true},       {DragBitBtnObj, "全て削除して置換え", 130, true},
         {DragBitBtnImg, "ページとして追加", 115, true},   {PutObjBtn4, "背景に設定", 122, true},
-        {AddObjToNewPagetBtn, "画像を置換え", 109, true}, {SrcImgBitBtn, "次ページに追加", -1, false},
+        {AddObjToNewPagetBtn, "画像を置換え", 109, true}, {SrcImgBitBtn, "次ページに追加", -1, true},
+        {AddObjBtn, "連続", -1, true},
     };
     for (const Expect& e : shown) {
         SCOPED_TRACE(e.caption);
@@ -77,6 +85,34 @@ TEST_F(AddReplaceLayoutTest, AFileDroppedOnTheBoardOffersAddReplaceAndPage) {
     // Only a picture can replace everything.
     TObj text(nullptr, "note", KindText, -1);
     EXPECT_FALSE(B(BuildAddReplaceLayout(Parts(board.get(), &text, true), {}), DragBitBtnObj).Enabled);
+}
+
+// The picture the start-up could not make the board, larger than the screen, asks to be chosen for.
+TEST_F(AddReplaceLayoutTest, APictureTooLargeForTheStartUpAsksToBeChosen) {
+    dropped->Width = 9000;
+    dropped->Height = 600;
+    const TAddReplaceParts parts = Parts(board.get(), dropped.get(), true);
+    TAddReplaceOptions options;
+    options.ScreenWidth = 1024;
+    options.ScreenHeight = 768;
+    EXPECT_EQ(BuildAddReplaceLayout(parts, options).Title, "photo");
+    options.LargeStartPicture = true;
+    EXPECT_EQ(BuildAddReplaceLayout(parts, options).Title, "画像ｻｲｽﾞが大きいため選択して下さい");
+    dropped->Width = 800;
+    EXPECT_EQ(BuildAddReplaceLayout(parts, options).Title, "photo") << "a picture that fits the screen";
+
+    // The panel asks once: the start-up's mark is used up.
+    RefusedPicturePages = 1;
+    dropped->Width = 9000;
+    TQzExePanel3F panel;
+    panel.ResetState();
+    panel.PanelMode = TQzExePanel3F::AddReplaceMode;
+    panel.Parts = parts;
+    panel.BuildAddReplaceLayout();
+    EXPECT_EQ(panel.windowTitle().toStdString(), "画像ｻｲｽﾞが大きいため選択して下さい");
+    EXPECT_EQ(RefusedPicturePages, 0);
+    panel.BuildAddReplaceLayout();
+    EXPECT_EQ(panel.windowTitle().toStdString(), "photo");
 }
 
 // Dropped into the selected part: a child, or the part replaced, or pages with a click to turn them.
@@ -136,6 +172,41 @@ TEST_F(AddReplaceLayoutTest, APartOfTheBoardGetsItsOwnCommands) {
     EXPECT_EQ(B(pageLayout, DragBitBtnImg).Code, 129);
     EXPECT_FALSE(B(pageLayout, PutObjBtn4).Visible);
     EXPECT_EQ(pageLayout.Title, "ボード (0/1)");
+}
+
+// A dropped picture shows on "次ページに追加", a button the user can press, not a greyed box.
+TEST_F(AddReplaceLayoutTest, TheDroppedPictureShowsOnTheNextPageButton) {
+    test::TempBlockCache cache(platform::SystemTempFolder());
+    RegisterImageKind();
+    {
+        TObj photo(nullptr, "photo", KindImage, -1);
+        photo.SetSize(60, 40, nullptr);
+        TImg red(IntRect{-30, -20, 30, 20});
+        red.Fill(0xFFE00000u);
+        photo.KindData->SetPageImage(0, red, nullptr);
+        TQzExePanel3F panel;
+        bool seen = false;
+        panel.ResetState();
+        panel.PanelMode = TQzExePanel3F::AddReplaceMode;
+        panel.Parts = Parts(board.get(), &photo, true);
+        QTimer::singleShot(0, &panel, [&] {
+            QAbstractButton* next = panel.Button(SrcImgBitBtn);
+            EXPECT_TRUE(next->isEnabled());
+            const QImage shown = next->grab().toImage();
+            int reds = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor c = shown.pixelColor(x, y);
+                    reds += c.red() > 180 && c.green() < 60 && c.blue() < 60;
+                }
+            EXPECT_GT(reds, 100) << "the dropped picture does not show on the button";
+            seen = true;
+            panel.reject();
+        });
+        panel.exec();
+        EXPECT_TRUE(seen);
+    }
+    UnregisterKindData(KindImage);
 }
 
 // The Qt panel shows the layout and leaves the pressed button's code and the check boxes.

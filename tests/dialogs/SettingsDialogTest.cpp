@@ -24,6 +24,8 @@
 #include "container/PFile.h"
 #include "container/PFileHeader.h"
 #include "dialogs/QzExeDialog.h"
+#include "files/Folders.h"
+#include "files/Open.h"
 #include "dialogs/QzExePanel2.h"
 #include "dialogs/SettingsFileFlows.h"
 #include "parts/Obj.h"
@@ -130,6 +132,17 @@ TEST_F(SettingsDialogTest, CancelAfterManyEditsPutsEverythingBack) {
     EXPECT_EQ(dialog_.PendingWindowMode(), -1);
     EXPECT_EQ(dialog_.PendingPageBackMode(), -1);
     EXPECT_EQ(engine_.Settings.WindowMode, 0);
+}
+
+TEST_F(SettingsDialogTest, OkSendsTheFileOpenDialogBackToTheFileLoadingFolder) {
+    FileOpenDialogFolder = "/somewhere/else";
+    engine_.Settings.LoadFolder = "/boards/in";
+    dialog_.show();
+    ASSERT_TRUE(dialog_.OKBtnClick());
+    dialog_.accept();
+    EXPECT_EQ(FileOpenDialogFolder, ResolveFolderPath("/boards/in"));
+    EXPECT_EQ(FileOpenDialogStart(), ResolveFolderPath("/boards/in"));
+    FileOpenDialogFolder.clear();
 }
 
 TEST_F(SettingsDialogTest, OnlyAChangedWindowModeLeavesARequest) {

@@ -9,6 +9,7 @@
 #include "board/QzExeRunLink.h"
 #include "files/AddOrReplace.h"
 #include "imaging/Image.h"
+#include "kinds/ExeObjData.h"
 #include "parts/ObjData.h"
 
 namespace tallisk::test {
@@ -65,6 +66,28 @@ TEST_F(AddOrReplaceDrawTest, ChildrenArePaintedIntoThePartWhichGrowsToHoldThem) 
     ASSERT_GE(hub.log.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(hub.log.end() - 3, hub.log.end()),
               (std::vector<std::string>{"replaced Frame Frame", "replaced Outside -", "replaced Inside -"}));
+}
+
+// "背景色を透明" on a launcher: its icon loses the board's background colour and it stays a launcher.
+TEST_F(AddOrReplaceDrawTest, ALaunchersIconLosesItsBackgroundAndItStaysALauncher) {
+    TObj& launcher = NewPart(board.get(), "Link", KindExe, 20, 20);
+    auto* exe = dynamic_cast<TExeObjData*>(launcher.KindData.get());
+    ASSERT_NE(exe, nullptr);
+    TImg icon(IntRect{-10, -10, 10, 10});
+    icon.Fill(0xFFFFFFFFu);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 15; ++x) icon.Row(y)[x] = Red;
+    exe->SetImage(&icon);
+    RemovePartBackground(launcher, 1, true);
+    EXPECT_EQ(launcher.Kind, KindExe);
+    std::unique_ptr<TImg> shown = exe->LoadImage(IntRect{0, 0, 20, 20});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Row(1)[1] >> 24, 0u) << "the white background stayed";
+    // The icon is stored coded: its red comes back within a step.
+    const std::uint32_t middle = shown->Row(10)[10];
+    EXPECT_EQ(middle >> 24, 0xFFu);
+    EXPECT_GE((middle >> 16) & 0xFF, 0xF8u);
+    EXPECT_LE(middle & 0xFFFF, 0x0808u);
 }
 
 // On the board every part of the current page becomes the board's picture, at the board's size.

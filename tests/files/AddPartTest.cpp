@@ -3,6 +3,8 @@
 
 #include "FilesTestEnv.h"
 #include "files/AddOrReplace.h"
+#include "imaging/Image.h"
+#include "kinds/ExeObjData.h"
 
 namespace tallisk::test {
 namespace {
@@ -49,6 +51,28 @@ TEST_F(AddPartTest, UnknownCodeAddsAsTheCopyCodeDoes) {
     TObj* copy = AddOrReplaceParts(request, source.get(), nullptr, 104, 400, 300);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Parent, board.get());
+}
+
+TEST_F(AddPartTest, ALauncherAddedAsALinkShowsTheShortcutMarkAndOtherCodesLeaveItsIcon) {
+    for (const std::int32_t code : {static_cast<std::int32_t>(AddWithShortcutMark), static_cast<std::int32_t>(AddCopy)}) {
+        SCOPED_TRACE(code);
+        auto source = Free("Link", KindExe, 40, 40);
+        auto* exe = dynamic_cast<TExeObjData*>(source->KindData.get());
+        ASSERT_NE(exe, nullptr);
+        TImg icon(IntRect{-20, -20, 20, 20});
+        icon.Fill(0xFFFF0000u);
+        exe->SetImage(&icon);
+        TObj* copy = AddOrReplaceParts(request, source.get(), nullptr, code, 400, 300);
+        ASSERT_NE(copy, nullptr);
+        auto* placed = dynamic_cast<TExeObjData*>(copy->KindData.get());
+        ASSERT_NE(placed, nullptr);
+        std::unique_ptr<TImg> shown = placed->LoadImage(IntRect{0, 0, 40, 40});
+        ASSERT_TRUE(shown);
+        // The mark: a black border and the arrow in the bottom-left corner.
+        const bool marked = shown->Row(0)[20] == 0xFF000000u;
+        EXPECT_EQ(marked, code == AddWithShortcutMark);
+        EXPECT_EQ(((shown->Row(30)[30] >> 16) & 0xFF) >= 0xF0, true) << "the icon itself changed";
+    }
 }
 
 TEST_F(AddPartTest, LargePartShrinksUniformlyAndStaysOnTheBoard) {

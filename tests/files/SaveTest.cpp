@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FilesTestEnv.h"
+#include "board/QzExe.h"
 #include "common/Globals.h"
 #include "container/PFile.h"
 #include "files/Save.h"
@@ -251,6 +252,23 @@ TEST_P(PictureSave, GoesToTheExportOrSaysItIsNotAvailable) {
     EXPECT_TRUE(documentPath.empty());  // the board keeps its own file
 }
 INSTANTIATE_TEST_SUITE_P(Types, PictureSave, ::testing::Values(SaveTypeImages, SaveTypeMovie));
+
+// "WMVﾌｧｲﾙで動画保存" decides which movie file the save dialog offers.
+TEST_F(SaveTest, TheMovieSaveOffersWmvOrAviAsTheSettingSays) {
+    TQzExeDM engine;
+    RecordedExports exports;
+    for (const bool avi : {false, true}) {
+        engine.Settings.MediaFlags = static_cast<std::uint8_t>(avi ? 0x30 : 0x10);
+        dialogs.answers.push_back({folder + "/clip"});
+        SaveBoardAs(context, SaveTypeMovie, board.get());
+        const std::string& filter = dialogs.asked.back().Filter;
+        EXPECT_EQ(filter.rfind(avi ? "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ (*.avi,*.gif,*.qzr)|*.avi;*.gif;*.qzr|動画ﾌｧｲﾙ (*.avi)|*.avi|"
+                                   : "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ (*.wmv,*.gif,*.qzr)|*.wmv;*.gif;*.qzr|動画ﾌｧｲﾙ (*.wmv)|*.wmv|",
+                              0),
+                  0u)
+            << filter;
+    }
+}
 
 TEST_F(SaveTest, OverwriteSaveOfAPictureDocumentGoesToTheImageExport) {
     documentPath = folder + "/page.png";

@@ -124,6 +124,49 @@ TEST_F(RealOpenMenuTest, TheBoardListShowsTheBoardsAsTilesAndAClickOpensOne) {
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
+TEST_F(RealOpenMenuTest, ABoardAsLargeAsTheScreenOpenedFromTheListLiesWhollyOnTheScreen) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string base = BoardFolder();
+    {
+        auto board = WindowTestEnv::NewBoard(1024, 768);
+        WindowTestEnv::AddPicture(*board, "picture", test::Solid(1024, 768, 0xFF2040C0u), 0, 0);
+        ASSERT_EQ(board->SaveAsImageBoard(base + "/wide.jpeg"), 0);
+    }
+    QProcess program;
+    ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOnList(program, window, x, y, width, height));
+    // The list sits in the middle of the screen; its first tile is the board.
+    EXPECT_GT(x, 0);
+    TImg screen(1, 1);
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(screen) && Near(screen.Row(y + 300 - 198)[x + 400 - 15], 0x2040C0u); },
+                        15000))
+        << "the tile did not show the board";
+    ASSERT_TRUE(Click(QString::fromStdString(window), 400 - 15, 300 - 198));
+    const std::string opened = AwaitWindow("wide", 15000);
+    ASSERT_FALSE(opened.empty()) << "the board did not open";
+    int ox = 0, oy = 0, ow = 0, oh = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(opened)});
+            if (!geometry) return false;
+            std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &ox, &oy, &ow, &oh);
+            return ow > 800;
+        },
+        15000))
+        << "the window did not take the board's size: " << ow << " x " << oh;
+    // The whole window, its tool bar at the bottom included, is on the screen.
+    EXPECT_GE(ox, 0);
+    EXPECT_GE(oy, 0);
+    EXPECT_LE(ox + ow, 1024) << "the window runs off the right edge";
+    EXPECT_LE(oy + oh, 768) << "the window runs off the bottom edge";
+    EXPECT_TRUE(WaitFor([&] { return Screenshot(screen) && Near(screen.Row(oy + oh / 2)[ox + ow / 2], 0x2040C0u); },
+                        15000))
+        << "the opened board does not show its picture";
+    screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-open-menu-wide-board.png", false);
+}
+
 TEST_F(RealOpenMenuTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewName) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     QProcess program;

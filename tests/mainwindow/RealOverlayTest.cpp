@@ -236,6 +236,26 @@ TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopB
     EXPECT_TRUE(Near(picture->Row(100)[100], kProbeColour, 8)) << std::hex << picture->Row(100)[100];
 }
 
+// The "透明なボード" shortcut's command line, "**": a new board whose page shows the desktop.
+TEST_F(RealOverlayTest, TheTransparentBoardShortcutStartsANewBoardThroughWhichTheDesktopShows) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    OpenProbe();
+    QProcess program;
+    const test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"**"}));
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
+    TImg screen(1, 1);
+    const bool through = test::WaitFor(
+        [&] { return Screenshot(screen) && screen.Width >= 1024 && Near(screen.Row(100)[100], kProbeColour, 8); },
+        15000);
+    screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-overlay-transparent-shortcut.png", false);
+    EXPECT_TRUE(through) << "the new board is not transparent: " << std::hex << screen.Row(100)[100];
+}
+
 // "透明" from the main command dialog on a white-board page that holds a snapshot of an earlier
 // desktop: the old snapshot goes, and the page saved over the probe holds only the desktop frozen
 // anew.

@@ -171,8 +171,14 @@ TEST_F(RealSoundTest, AMovieWithSoundComesInThroughTheImportDialogAndIsSaved) {
         const std::string import = AwaitWindow("^ﾌｧｲﾙ読込$", 15000);
         ASSERT_FALSE(import.empty()) << "the movie import dialog did not show";
         ASSERT_TRUE(Screenshot(screen));
-        // "読込開始" is the dialog's default button.
-        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(import), "key", "Return"}));
+        screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-sound-movie-import.png", false);
+        // "ｻｳﾝﾄﾞ再生" (two tabs on from "読込開始", which has the focus) is ticked, so the sound is
+        // heard while it is read; "読込開始" is the dialog's default button.
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(import), "key", "Tab", "Tab", "space",
+                             "Return"}));
+        // The sound is read as it plays, about two seconds; then the window closes.
+        ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^ﾌｧｲﾙ読込$", 300).empty(); }, 20000))
+            << "the import window did not close";
         // A file with a stream is added to the board at once, without the add/replace panel; the movie's
         // first frame (dark grey) shows at the pointer.
         const auto dark = [](std::uint32_t p) {
@@ -189,6 +195,8 @@ TEST_F(RealSoundTest, AMovieWithSoundComesInThroughTheImportDialogAndIsSaved) {
             },
             15000))
             << "the movie did not come onto the board";
+        // The movie's tone (peak 8000) went to the device while the sound was read.
+        EXPECT_GT(RecentPeak(SoundBytes() / 4), 6000) << "the sound was not heard while it was read";
         ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToSaveAs));
         ASSERT_NO_FATAL_FAILURE(ChooseBoardSaveFormat());
         ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^別名保存 - ", saved));

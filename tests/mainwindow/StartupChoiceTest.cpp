@@ -63,15 +63,25 @@ TEST(StartupChoice, HelperInstancesAreKnownByTheirFirstOption) {
 }
 
 TEST(StartupChoice, ALinkEditNamesThePartAndTheAskingWindow) {
-    const auto request = ParseLinkEditRequest("tallisk a.bhn /EditLink*Board/Link1:123456");
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->Name, "Board/Link1");
-    EXPECT_EQ(request->Parent, 123456);
+    struct Case {
+        const char* line;
+        const char* name;
+        std::int64_t parent;
+    };
+    const Case cases[] = {
+        {"tallisk a.bhn /EditLink*Board/Link1:123456", "Board/Link1", 123456},
+        {"tallisk /EditLink*Part", "Part", 0},
+        // A part path holding colons and blanks, then the quoted part file.
+        {"tallisk /EditLink*Lesson/12:30 Start:C:77 \"/tmp/x:y.bhn\"", "Lesson/12:30 Start:C", 77},
+        {"tallisk /EditLink*Board/A:B \"/tmp/a.bhn\"", "Board/A:B", 0},
+    };
+    for (const Case& c : cases) {
+        const auto request = ParseLinkEditRequest(c.line);
+        ASSERT_TRUE(request) << c.line;
+        EXPECT_EQ(request->Name, c.name) << c.line;
+        EXPECT_EQ(request->Parent, c.parent) << c.line;
+    }
     EXPECT_FALSE(ParseLinkEditRequest("tallisk a.bhn /EditLink"));
-    const auto bare = ParseLinkEditRequest("tallisk /EditLink*Part");
-    ASSERT_TRUE(bare);
-    EXPECT_EQ(bare->Name, "Part");
-    EXPECT_EQ(bare->Parent, 0);
 }
 
 struct PathCase {

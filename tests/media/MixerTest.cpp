@@ -145,6 +145,23 @@ TEST_F(MixerTest, AMasterVolumeChangeHalvesEveryVoiceSoonAfter) {
     for (int block : {10, 60, 170}) EXPECT_EQ(env.Frame(block, 5).first, 6000) << block;
 }
 
+TEST_F(MixerTest, ThePreviewPlaysAtTheMasterVolumeAndFollowsItsChanges) {
+    env.master.volume = 50;
+    Voice(Constant(8000, 44100)).Play(0);
+    std::unique_ptr<TVFile> raw = env.Open("raw");
+    env.Put(*raw, std::string(4410, '\x40'));
+    TWaveFormat format;
+    env.mixer->PlayPreview(format, *raw, 0, 4410, false);
+    platform::FakePcmOutput& preview = *env.devices.outputs.back();
+    ASSERT_TRUE(preview.IsOpen());
+    EXPECT_EQ(preview.gainLeft, 2048);
+    EXPECT_EQ(preview.gainRight, 2048);
+    env.master.volume = 25;
+    env.Hear(1);
+    EXPECT_EQ(preview.gainLeft, 1024);
+    EXPECT_EQ(preview.gainRight, 1024);
+}
+
 TEST_F(MixerTest, The1024thVoiceDoesNotStart) {
     for (int i = 0; i < TWaveM::MaxVoices; ++i) Voice(Constant(4, 1)).Play(0);
     EXPECT_EQ(env.mixer->VoiceCount(), TWaveM::MaxVoices);

@@ -70,12 +70,26 @@ TEST_F(MovieImportTest, AMovieWithSoundGetsACoverPageAndItsSoundOnPageOne) {
     ASSERT_TRUE(source.Open(Clip("tone.avi", {64, 48, 20, 10, 22050, 2.0})));
     ASSERT_TRUE(source.HasVideo());
     ASSERT_TRUE(source.HasAudio());
+    std::int64_t heard = 0;
+    bool soundPhase = false;
+    TMovieImportWatch watch;
+    watch.SoundPhase = [&] { soundPhase = true; };
+    watch.Sound = [&](const std::uint8_t*, std::size_t bytes) {
+        EXPECT_TRUE(soundPhase);
+        heard += static_cast<std::int64_t>(bytes);
+        return false;
+    };
     TMovieImportResult r =
-        ImportMovieParts(source, "tone", {source.StartTime(), source.StopTime(), 5, true, false}, {});
+        ImportMovieParts(source, "tone", {source.StartTime(), source.StopTime(), 5, true, false}, watch);
     ASSERT_TRUE(r.Part);
     TObj& movie = *r.Part;
     // Five frames a second over two seconds, plus the cover.
     EXPECT_GE(movie.PageCount(), 10);
+    // The pages last as long as the movie, so its sound does not outlast its pictures.
+    std::int32_t total = 0;
+    for (int page = 0; page < movie.PageCount(); ++page) total += movie.GetPageTime(page);
+    EXPECT_NEAR(total, 2000, 10);
+    EXPECT_NEAR(heard, 2 * 22050 * 2, 4096) << "the sound read was not offered to be heard";
     EXPECT_EQ(Pixel(movie, 0), Pixel(movie, 1));
     EXPECT_NE(Pixel(movie, 1), Pixel(movie, 3));
     EXPECT_EQ(movie.Settings.AutoZeroPage(), 1);

@@ -48,6 +48,25 @@ TEST_F(DiscoveryTest, AServingBoardIsListedOnceWithItsRecord) {
     EXPECT_TRUE(Found().empty());
 }
 
+// A connection name changed while serving is what seekers find from then on.
+TEST_F(DiscoveryTest, ARenamedServingBoardIsFoundUnderItsNewName) {
+    ASSERT_TRUE(Serve(server));
+    server.settings.LinkName = "音楽室";
+    server.settings.NetShowInList = true;
+    server.Net().PublishServerInfo();
+    seeker.Use();
+    seeker.Net().StartDiscovery();
+    ASSERT_TRUE(TickUntil(
+        [&] {
+            seeker.Net().DiscoveryStep();
+            return !Found().empty();
+        },
+        server));
+    EXPECT_EQ(Found()[0].info.linkName, "音楽室");
+    EXPECT_EQ(Found()[0].info.port, port) << "the record lost its port";
+    seeker.Net().StopDiscovery();
+}
+
 // Requests sent by hand to the server's port; the replies counted at the reply socket.
 TEST_F(DiscoveryTest, RequestsThatListTheServerOrFloodItGetNoMoreAnswers) {
     ASSERT_TRUE(Serve(server));

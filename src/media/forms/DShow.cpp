@@ -1,6 +1,11 @@
 #include "media/forms/DShow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <deque>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +24,7 @@
 #include "media/MediaParts.h"
 #include "media/MovieImport.h"
 #include "media/MovieSource.h"
+#include "media/PcmFeed.h"
 #include "media/Wave.h"
 #include "parts/Obj.h"
 
@@ -83,6 +89,9 @@ TDShowF::TDShowF(QWidget* parent) : QDialog(parent) {
     CancelBtn = new QPushButton(Q("閉じる"), this);
     OkBtn->setDefault(true);
     CancelBtn->setToolTip(Q("読み込まずに閉じます。ﾌｧｲﾙを開く実行部品として読み込むこともできます。"));
+    PlaySoundCBox = new QCheckBox(Q("ｻｳﾝﾄﾞ再生"), this);
+    PlaySoundCBox->setObjectName("PlaySoundCBox");
+    row->addWidget(PlaySoundCBox);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(TestPlayBtn);
     buttons->addWidget(OkBtn);
@@ -94,11 +103,10 @@ TDShowF::TDShowF(QWidget* parent) : QDialog(parent) {
     connect(TestPlayBtn, &QPushButton::clicked, this, [this] { TestPlayBtnClick(); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    connect(PlaySoundCBox, &QCheckBox::clicked, this, [this] { PlaySoundCBoxClick(); });
 }
 
-TDShowF::~TDShowF() {
-    if (WaveM) WaveM->StopPreview();
-}
+TDShowF::~TDShowF() = default;
 
 std::string TDShowF::FormatTime(double seconds) {
     if (seconds < 0) seconds = 0;
@@ -186,34 +194,95 @@ void TDShowF::FpsScrollBarChange() {
     FpsEdit->setText(text);
 }
 
+bool TDShowF::Answer(int ms) {
+    QEventLoop wait;
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    wait.exec();
+    return stop_flag_;
+}
+
+bool TDShowF::OpenFeed() {
+    if (!feed_) feed_ = std::make_unique<TPcmFeed>();
+    if (feed_->IsOpen()) return true;
+    return feed_->Open({source_->SampleRate(), source_->Channels(), 16}, 1.0);
+}
+
 void TDShowF::TestPlayBtnClick() {
     if (testing_) {
-        if (WaveM) WaveM->StopPreview();
-        testing_ = false;
-        TestPlayBtn->setText(Q("ﾃｽﾄ再生開始"));
-        ActionLabel->clear();
+        stop_flag_ = true;
         return;
     }
-    if (!HasAudio || !WaveM || !FileM) {
-        ShowInfoBox("このﾌｧｲﾙにはｻｳﾝﾄﾞがありません。");
-        return;
-    }
-    // The test plays the file's whole sound through the preview output.
-    TVFile scratch(FileM->ScratchPFile(), "*TestSound");
-    scratch.Clear();
-    source_->Run(0, 0, {}, [&](double, const std::uint8_t* pcm, std::size_t bytes) {
-        scratch.Write(pcm, static_cast<std::int32_t>(bytes));
-        return true;
-    });
-    TWaveFormat format;
-    format.Channels = static_cast<std::uint16_t>(source_->Channels());
-    format.SamplesPerSec = static_cast<std::uint32_t>(source_->SampleRate());
-    format.BitsPerSample = 16;
-    WaveM->PlayPreview(format, scratch, 0, scratch.GetSize(), false);
-    scratch.Clear();
     testing_ = true;
+    OkBtn->setEnabled(false);
+    CancelBtn->setEnabled(false);
     TestPlayBtn->setText(Q("ﾃｽﾄ再生停止"));
     ActionLabel->setText(Q("ﾃｽﾄ再生中"));
+    // The whole file plays with its sound; the pictures follow the sound heard, or the clock when
+    // the file has none.
+    const bool sound = HasAudio && OpenFeed();
+    QElapsedTimer clock;
+    clock.start();
+    auto now = [&] { return start_ + (sound ? feed_->HeardSeconds() : clock.elapsed() / 1000.0); };
+    std::deque<std::pair<double, QPixmap>> frames;
+    auto showDue = [&] {
+        const double t = now();
+        while (!frames.empty() && frames.front().first <= t) {
+            Panel1->setPixmap(frames.front().second);
+            frames.pop_front();
+        }
+        TimeLabel->setText(Q(FormatTime(t)));
+    };
+    auto wait = [&] {
+        showDue();
+        return Answer(10);
+    };
+    TMovieSource::FrameSink onFrame;
+    std::int32_t w = 0, h = 0;
+    if (HasVideo) {
+        const double scale = std::min(320.0 / source_->Width(), 240.0 / source_->Height());
+        w = std::max(1, static_cast<int>(source_->Width() * scale));
+        h = std::max(1, static_cast<int>(source_->Height() * scale));
+        onFrame = [&](double t, const TImg& frame) {
+            QImage picture(reinterpret_cast<const uchar*>(frame.Row(0)), frame.Width, frame.Height,
+                           frame.Width * 4, QImage::Format_ARGB32);
+            frames.emplace_back(t, QPixmap::fromImage(picture.copy()));
+            // Decoding stays a little ahead of what is shown and heard.
+            while (t - now() > (sound ? 2.0 : 0.0))
+                if (wait()) return false;
+            showDue();
+            return !stop_flag_;
+        };
+    }
+    TMovieSource::AudioSink onAudio;
+    if (sound)
+        onAudio = [&](double, const std::uint8_t* pcm, std::size_t bytes) {
+            if (!feed_->Write(pcm, bytes, wait)) return false;
+            showDue();
+            return !stop_flag_;
+        };
+    source_->Run(w, h, onFrame, onAudio);
+    if (sound && !stop_flag_) feed_->Finish(wait);
+    while (!frames.empty() && !stop_flag_) wait();
+    if (feed_) feed_->Close();
+    if (!stop_flag_) TimeLabel->setText(Q("00:00.00"));
+    stop_flag_ = false;
+    OkBtn->setEnabled(true);
+    CancelBtn->setEnabled(true);
+    TestPlayBtn->setText(Q("ﾃｽﾄ再生開始"));
+    ActionLabel->clear();
+    QApplication::processEvents();
+    testing_ = false;
+}
+
+void TDShowF::PlaySoundCBoxClick() {
+    if (ActionLabel->text() != Q("サウンド読込中") || !feed_) return;
+    feed_->SetGain(PlaySoundCBox->isChecked() ? 4096 : 0);
+}
+
+void TDShowF::reject() {
+    // A running test or import ends at its next look at the flag.
+    stop_flag_ = true;
+    QDialog::reject();
 }
 
 void TDShowF::OkBtnClick() {
@@ -222,7 +291,6 @@ void TDShowF::OkBtnClick() {
         return;
     }
     busy_ = true;
-    if (WaveM) WaveM->StopPreview();
     TestPlayBtn->setEnabled(false);
     CancelBtn->setEnabled(false);
     OkBtn->setText(Q("読込終了"));
@@ -234,11 +302,27 @@ void TDShowF::OkBtnClick() {
     if (choice.End <= choice.Start) choice.End = choice.Start;
     ActionLabel->setText(Q(HasVideo ? "画像読込中" : "サウンド読込中"));
     QApplication::processEvents();
-    TMovieImportResult r = ImportMovieParts(*source_, name_, choice, [this](double t) {
+    TMovieImportWatch watch;
+    watch.Progress = [this](double t) {
         TimeLabel->setText(Q(FormatTime(t)));
         QApplication::processEvents();
         return stop_flag_;
-    });
+    };
+    watch.SoundPhase = [this] {
+        ActionLabel->setText(Q("サウンド読込中"));
+        QApplication::processEvents();
+    };
+    // With "ｻｳﾝﾄﾞ再生" ticked the sound is heard as it is read, and read at its own speed; ticked
+    // off again it goes on unheard.
+    watch.Sound = [this](const std::uint8_t* pcm, std::size_t bytes) {
+        if (PlaySoundCBox->isChecked() && !(feed_ && feed_->IsOpen())) {
+            if (OpenFeed()) feed_->SetGain(4096);
+        }
+        if (feed_ && feed_->IsOpen() && !feed_->Write(pcm, bytes, [this] { return Answer(10); })) return true;
+        return stop_flag_;
+    };
+    TMovieImportResult r = ImportMovieParts(*source_, name_, choice, watch);
+    if (feed_) feed_->Close();
     TimeLabel->setText(Q("00:00.00"));
     ActionLabel->clear();
     busy_ = false;
@@ -252,7 +336,7 @@ void TDShowF::OkBtnClick() {
 }
 
 void TDShowF::CancelBtnClick() {
-    Cancelled = stop_flag_ = true;
+    Cancelled = true;
     reject();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,6 +16,7 @@ namespace tallisk {
 
 class TObj;
 class TMovieSource;
+class TPcmFeed;
 
 class TDShowF final : public QDialog {
 public:
@@ -40,6 +42,7 @@ public:
     QPushButton* TestPlayBtn;
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
+    QCheckBox* PlaySoundCBox;
     QLabel* ActionLabel;
     QLabel* TimeLabel;
     QLabel* Panel1;
@@ -51,10 +54,18 @@ private:
     void TestPlayBtnClick();
     void OkBtnClick();
     void CancelBtnClick();
+    void PlaySoundCBoxClick();
     void ShowPreview();
     double TimeAt(int position) const;
+    // Lets the window answer for about `ms` milliseconds; true when the user asked to stop.
+    bool Answer(int ms);
+    // Opens the output for the file's sound; false when it cannot be heard.
+    bool OpenFeed();
+    void reject() override;
 
     std::unique_ptr<TMovieSource> source_;
+    // The sound heard while the test plays or while an import reads it.
+    std::unique_ptr<TPcmFeed> feed_;
     std::unique_ptr<TObj> result_;
     std::string name_;
     double start_ = 0, stop_ = 0, length_ = 0;

@@ -1,6 +1,6 @@
-// MIDI through FluidSynth: a render thread plays the queued event buffers into the synthesizer at
-// their tempo, hands each buffer back when its last event has played, and writes the synthesizer's
-// sound to its own ALSA stream, scaled by the left and right gain.  FluidSynth itself sits in the
+// MIDI through FluidSynth: the program's playback stream pulls the synthesizer block by block; each
+// block first plays the queued events due within it at their tempo and hands back the buffers whose
+// last event has played, and the sound is scaled by the left and right gain.  FluidSynth itself sits in the
 // MIDI module (MidiSynth.h), loaded when the first stream opens.
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/alsa/AlsaPcm.h"
@@ -23,8 +22,7 @@ namespace tallisk::platform {
 
 namespace {
 
-constexpr std::int32_t kRate = 44100;
-constexpr std::int32_t kBlock = 512;
+constexpr std::int32_t kRate = kBusRate;
 
 std::string SoundFontPath() {
     for (const char* path : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
@@ -33,7 +31,7 @@ std::string SoundFontPath() {
     return {};
 }
 
-class FluidMidiStream final : public MidiStream {
+class FluidMidiStream final : public MidiStream, public BusSource {
 public:
     ~FluidMidiStream() override { Close(); }
 
@@ -43,12 +41,10 @@ public:
         if (font.empty()) return false;
         synth_ = NewMidiSynth(font.c_str(), kRate);
         if (!synth_) return false;
-        pcm_ = OpenPcm({kRate, 2, 16}, false);
-        if (!pcm_) return false;
         onDone_ = std::move(onDone);
-        stop_ = false;
-        thread_ = std::thread([this] { Run(); });
-        return true;
+        joined_ = JoinBus(*this);
+        if (!joined_) synth_.reset();
+        return joined_;
     }
     void SetDivision(std::int32_t ticks) override {
         std::lock_guard lock(mutex_);
@@ -84,12 +80,24 @@ public:
         gainRight_ = std::clamp(right, 0, 4096);
     }
     void Close() override {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (pcm_) snd_pcm_drop(pcm_.get());
-        pcm_.reset();
+        if (joined_) LeaveBus(*this);
+        joined_ = false;
         synth_.reset();
         queue_.clear();
+    }
+
+    void MixInto(std::int32_t* mix, std::int32_t frames, std::int64_t /*busFrame*/) override {
+        if (!paused_) {
+            for (int index : Advance(frames))
+                if (onDone_) onDone_(index);
+        }
+        block_.resize(static_cast<std::size_t>(frames) * 2);
+        synth_->Render(block_.data(), frames);
+        const std::int32_t gl = gainLeft_, gr = gainRight_;
+        for (std::int32_t i = 0; i < frames; ++i) {
+            mix[2 * i] += block_[2 * i] * gl / 4096;
+            mix[2 * i + 1] += block_[2 * i + 1] * gr / 4096;
+        }
     }
 
 private:
@@ -107,12 +115,12 @@ private:
         synth_->Message(e.Word & 0xFF, (e.Word >> 8) & 0x7F, (e.Word >> 16) & 0x7F);
     }
 
-    // Plays the events due within one block; answers the buffers that finished.
-    std::vector<int> Advance() {
+    // Plays the events due within the next `frames` frames; answers the buffers that finished.
+    std::vector<int> Advance(std::int32_t frames) {
         std::vector<int> done;
         std::lock_guard lock(mutex_);
         // Ticks in this block, in 1/1e6 of a tick so that slow tempos keep their fractions.
-        tickDebt_ += static_cast<std::int64_t>(kBlock) * 1000000LL * division_ / kRate * 1000000LL / tempo_;
+        tickDebt_ += static_cast<std::int64_t>(frames) * 1000000LL * division_ / kRate * 1000000LL / tempo_;
         while (!queue_.empty()) {
             Buffer& b = queue_.front();
             if (b.next >= b.events.size()) {
@@ -130,42 +138,17 @@ private:
         return done;
     }
 
-    void Run() {
-        std::vector<std::int16_t> block(kBlock * 2);
-        PcmClock clock;
-        clock.Start();
-        std::int64_t written = 0;
-        while (!stop_) {
-            if (written - clock.Frames(kRate) > 4096) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                continue;
-            }
-            if (!paused_) {
-                for (int index : Advance())
-                    if (onDone_) onDone_(index);
-            }
-            synth_->Render(block.data(), kBlock);
-            const std::int32_t gl = gainLeft_, gr = gainRight_;
-            for (std::int32_t i = 0; i < kBlock; ++i) {
-                block[2 * i] = static_cast<std::int16_t>(block[2 * i] * gl / 4096);
-                block[2 * i + 1] = static_cast<std::int16_t>(block[2 * i + 1] * gr / 4096);
-            }
-            const std::int64_t n = WriteFrames(pcm_.get(), block.data(), kBlock);
-            written += n > 0 ? n : kBlock;
-        }
-    }
-
     std::unique_ptr<MidiSynth> synth_;
-    PcmHandle pcm_;
+    bool joined_ = false;
+    std::vector<std::int16_t> block_;
     std::function<void(int)> onDone_;
     std::mutex mutex_;
     std::deque<Buffer> queue_;
     std::int32_t division_ = 480;
     std::uint32_t tempo_ = 500000;
     std::int64_t tickDebt_ = 0;
-    std::atomic<bool> paused_{false}, stop_{false};
+    std::atomic<bool> paused_{false};
     std::atomic<std::int32_t> gainLeft_{4096}, gainRight_{4096};
-    std::thread thread_;
 };
 
 }  // namespace

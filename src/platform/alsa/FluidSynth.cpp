@@ -20,6 +20,9 @@ public:
         if (!settings_) return false;
         fluid_settings_setnum(settings_.get(), "synth.sample-rate", rate);
         fluid_settings_setint(settings_.get(), "synth.threadsafe-api", 1);
+        // FluidSynth's own default (0.2) leaves a note some 30 dB below a sound part at full volume;
+        // at 2.0 one note at velocity 100 peaks near a sixth of full scale, a chord of five fits.
+        fluid_settings_setnum(settings_.get(), "synth.gain", 2.0);
         synth_.reset(new_fluid_synth(settings_.get()));
         return synth_ && fluid_synth_sfload(synth_.get(), fontPath, 1) != FLUID_FAILED;
     }

@@ -14,6 +14,10 @@ public:
     bool Open(const PcmFormat& format, const std::uint8_t* data, std::size_t bytes, bool loop,
               bool paused) override;
     void Pause(bool on) override { paused_ = on; }
+    void SetGain(std::int32_t left, std::int32_t right) override {
+        gainLeft = left;
+        gainRight = right;
+    }
     std::int64_t PlayedBytes() const override { return played_; }
     void Close() override { open_ = false; }
 
@@ -25,6 +29,7 @@ public:
     const PcmFormat& Format() const { return format_; }
     const std::uint8_t* Data() const { return data_; }
     std::size_t Bytes() const { return bytes_; }
+    std::int32_t gainLeft = 4096, gainRight = 4096;
 
 private:
     PcmFormat format_;
