@@ -9,6 +9,8 @@
 #include <QThread>
 #include <string>
 
+#include "OwnXvfb.h"
+
 namespace tallisk::test {
 
 class OwnOpenbox {
@@ -51,12 +53,7 @@ public:
     const std::string& Problem() const { return problem_; }
 
 private:
-    void Stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(2000);
-    }
+    void Stop() { EndTestServer(process_); }
 
     QProcess process_;
     std::string problem_;

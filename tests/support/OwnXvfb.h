@@ -13,6 +13,14 @@
 
 namespace tallisk::test {
 
+// Ends a server the test started: asked first, killed when it does not go.
+inline void EndTestServer(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) process.kill();
+    process.waitForFinished(2000);
+}
+
 class OwnXvfb {
 public:
     // Tries displays from `first` upwards; `arguments` follow the display on Xvfb's command line.
@@ -66,12 +74,7 @@ private:
         return false;
     }
 
-    void Stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(2000);
-    }
+    void Stop() { EndTestServer(process_); }
 
     QProcess process_;
     std::string display_;

@@ -60,6 +60,29 @@ bool FindOutput(Display* dpy, Window root, XRRScreenResources* res, RROutput& ou
     return false;
 }
 
+// The screen's resources and the output the board takes, looked up once per question and freed
+// with it; `found` is false when the display, its resources or such an output are missing.
+struct BoardOutput {
+    explicit BoardOutput(Display* display) : dpy(display) {
+        if (!dpy) return;
+        root = DefaultRootWindow(dpy);
+        res = XRRGetScreenResourcesCurrent(dpy, root);
+        found = res && FindOutput(dpy, root, res, output, crtc);
+    }
+    ~BoardOutput() {
+        if (res) XRRFreeScreenResources(res);
+    }
+    BoardOutput(const BoardOutput&) = delete;
+    BoardOutput& operator=(const BoardOutput&) = delete;
+
+    Display* dpy;
+    Window root = 0;
+    XRRScreenResources* res = nullptr;
+    RROutput output = 0;
+    RRCrtc crtc = 0;
+    bool found = false;
+};
+
 // Puts the CRTC into `mode` of `width` x `height` and sizes the screen to it: a larger screen
 // before the CRTC grows, a smaller one after it shrank.
 bool Apply(Display* dpy, Window root, XRRScreenResources* res, const X11CrtcConfig& config, RRMode mode, int width,
@@ -169,29 +192,17 @@ X11DisplayModes::~X11DisplayModes() {
 }
 
 bool X11DisplayModes::CanChange() {
-    Display* dpy = s_->Open();
-    if (!dpy) return false;
-    const Window root = DefaultRootWindow(dpy);
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
-    if (!res) return false;
-    RROutput output = 0;
-    RRCrtc crtc = 0;
-    const bool found = FindOutput(dpy, root, res, output, crtc);
-    XRRFreeScreenResources(res);
-    return found && Modes().size() > 1;
+    if (!BoardOutput(s_->Open()).found) return false;
+    return Modes().size() > 1;
 }
 
 std::vector<DisplayMode> X11DisplayModes::Modes() {
     std::vector<DisplayMode> modes;
-    Display* dpy = s_->Open();
-    if (!dpy) return modes;
-    const Window root = DefaultRootWindow(dpy);
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
-    if (!res) return modes;
-    RROutput output = 0;
-    RRCrtc crtc = 0;
-    if (FindOutput(dpy, root, res, output, crtc)) {
-        XRROutputInfo* info = XRRGetOutputInfo(dpy, res, output);
+    const BoardOutput board(s_->Open());
+    if (board.found) {
+        Display* dpy = board.dpy;
+        XRRScreenResources* res = board.res;
+        XRROutputInfo* info = XRRGetOutputInfo(dpy, res, board.output);
         const int bits = DefaultDepth(dpy, DefaultScreen(dpy)) >= 24 ? 32 : DefaultDepth(dpy, DefaultScreen(dpy));
         for (int i = 0; info && i < info->nmode; ++i)
             for (int j = 0; j < res->nmode; ++j)
@@ -200,42 +211,32 @@ std::vector<DisplayMode> X11DisplayModes::Modes() {
                                      static_cast<std::int32_t>(res->modes[j].height), bits, res->modes[j].id});
         if (info) XRRFreeOutputInfo(info);
     }
-    XRRFreeScreenResources(res);
     return modes;
 }
 
 DisplayMode X11DisplayModes::Current() {
-    Display* dpy = s_->Open();
-    if (!dpy) return {};
-    const Window root = DefaultRootWindow(dpy);
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
-    if (!res) return {};
+    const BoardOutput board(s_->Open());
     DisplayMode current;
-    RROutput output = 0;
-    RRCrtc crtc = 0;
-    if (FindOutput(dpy, root, res, output, crtc)) {
-        if (XRRCrtcInfo* info = XRRGetCrtcInfo(dpy, res, crtc)) {
+    if (board.found) {
+        Display* dpy = board.dpy;
+        if (XRRCrtcInfo* info = XRRGetCrtcInfo(dpy, board.res, board.crtc)) {
             const int depth = DefaultDepth(dpy, DefaultScreen(dpy));
             current = {static_cast<std::int32_t>(info->width), static_cast<std::int32_t>(info->height),
                        depth >= 24 ? 32 : depth, info->mode};
             XRRFreeCrtcInfo(info);
         }
     }
-    XRRFreeScreenResources(res);
     return current;
 }
 
 bool X11DisplayModes::Switch(const DisplayMode& mode) {
-    Display* dpy = s_->Open();
-    if (!dpy || mode.Width <= 0 || mode.Height <= 0) return false;
-    const Window root = DefaultRootWindow(dpy);
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
-    if (!res) return false;
-    RROutput output = 0;
-    RRCrtc crtc = 0;
+    if (mode.Width <= 0 || mode.Height <= 0) return false;
+    const BoardOutput board(s_->Open());
     bool ok = false;
-    if (FindOutput(dpy, root, res, output, crtc)) {
-        if (XRRCrtcInfo* info = XRRGetCrtcInfo(dpy, res, crtc)) {
+    if (board.found) {
+        Display* dpy = board.dpy;
+        const RRCrtc crtc = board.crtc;
+        if (XRRCrtcInfo* info = XRRGetCrtcInfo(dpy, board.res, crtc)) {
             X11CrtcConfig now;
             now.crtc = crtc;
             now.mode = info->mode;
@@ -255,13 +256,12 @@ bool X11DisplayModes::Switch(const DisplayMode& mode) {
             }
             // The screen keeps its dots per millimetre.
             const double perMm = now.screenMmWidth > 0 ? static_cast<double>(now.screenWidth) / now.screenMmWidth : 96 / 25.4;
-            ok = Apply(dpy, root, res, now, static_cast<RRMode>(mode.Id), mode.Width, mode.Height,
+            ok = Apply(dpy, board.root, board.res, now, static_cast<RRMode>(mode.Id), mode.Width, mode.Height,
                        static_cast<int>(std::lround(mode.Width / perMm)),
                        static_cast<int>(std::lround(mode.Height / perMm)));
             s_->switched = true;
         }
     }
-    XRRFreeScreenResources(res);
     return ok;
 }
 
