@@ -200,6 +200,16 @@ private:
     std::uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
     std::int32_t NextX() { return 10 + Next() * (kWidth - 20) / 255; }
     std::int32_t NextY() { return kTop + Next() * (kBottom - kTop) / 255; }
+    // Two values read in this order: the order a call's arguments are worked out in is the
+    // compiler's, and an input must play the same edits in every build.
+    struct Point {
+        std::int32_t x, y;
+    };
+    Point NextPoint() {
+        const std::int32_t x = NextX();
+        return {x, NextY()};
+    }
+    bool NextBit() { return Next() & 1; }
 
     void Compare(const std::string& what, const std::string& expected, const std::string& found) {
         if (expected != found) report_(what, expected, found);
@@ -335,14 +345,14 @@ private:
             case 0:  // a pen stroke
             case 1: {
                 Tool(ToolPenFirst);
-                const std::int32_t x0 = NextX(), y0 = NextY();
-                Drag(x0, y0, NextX(), NextY());
+                const Point from = NextPoint(), to = NextPoint();
+                Drag(from.x, from.y, to.x, to.y);
                 break;
             }
             case 2: {  // the eraser across the board
                 Tool(ToolEraser);
-                const std::int32_t x0 = NextX(), y0 = NextY();
-                Drag(x0, y0, NextX(), NextY());
+                const Point from = NextPoint(), to = NextPoint();
+                Drag(from.x, from.y, to.x, to.y);
                 break;
             }
             case 3:  // a tap with the arrow: selects a part, or drops the selection on the paper
@@ -350,7 +360,8 @@ private:
                     Select(*part);
                 } else {
                     Tool(ToolArrow);
-                    Tap(NextX(), NextY());
+                    const Point at = NextPoint();
+                    Tap(at.x, at.y);
                 }
                 break;
             case 4:  // a part dragged somewhere else
@@ -359,7 +370,8 @@ private:
                     ViewPoint(*part, x, y);
                     if (!OnBoard(x, y)) break;
                     Tool(ToolArrow);
-                    Drag(x, y, NextX(), NextY());
+                    const Point to = NextPoint();
+                    Drag(x, y, to.x, to.y);
                 }
                 break;
             case 5:  // resized or turned by the keys
@@ -399,12 +411,17 @@ private:
                 break;
             }
             case 11:  // a page added from the page list
-                if (QzExeDM && Board().PageCount() < 6)
-                    QzExeDM->InsertBoardPage(&Board(), Next() & 1, Next() & 1);
+                if (QzExeDM && Board().PageCount() < 6) {
+                    const bool copy = NextBit();
+                    QzExeDM->InsertBoardPage(&Board(), copy, NextBit());
+                }
                 Settle();
                 break;
             case 12:  // a page moved in the page list
-                if (QzExeDM) QzExeDM->MoveBoardPage(Next() & 1, Next() % (Board().PageCount() + 1));
+                if (QzExeDM) {
+                    const bool forward = NextBit();
+                    QzExeDM->MoveBoardPage(forward, Next() % (Board().PageCount() + 1));
+                }
                 Settle();
                 break;
             case 13:  // the current page deleted from the page list
@@ -415,15 +432,17 @@ private:
                 if (TObj* part = ShownPart(); part && (Next() & 1) && Select(*part))
                     Key(Next() & 1 ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
                 break;
-            case 15:
+            case 15: {
                 Tool(ToolArrow);
-                Mouse(QEvent::MouseMove, NextX(), NextY(), Qt::NoButton);
+                const Point at = NextPoint();
+                Mouse(QEvent::MouseMove, at.x, at.y, Qt::NoButton);
                 Key(Qt::Key_V, Qt::ControlModifier);
                 break;
+            }
             case 16: {  // a band dragged with the arrow around what it selects
                 Tool(ToolArrow);
-                const std::int32_t x0 = NextX(), y0 = NextY();
-                Drag(x0, y0, NextX(), NextY());
+                const Point from = NextPoint(), to = NextPoint();
+                Drag(from.x, from.y, to.x, to.y);
                 break;
             }
             case 17:  // undone and redone on the way

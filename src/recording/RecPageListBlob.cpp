@@ -181,6 +181,21 @@ void Reorder(TObj& part, const std::vector<std::int32_t>& saved, TObj* source) {
     if (layers && moved) BoardToolServices().SelectPageLayer();
 }
 
+// The id of the page the part shows, or NoPage.
+std::int32_t ShownPageId(TObj& part) {
+    return part.CurPage >= 0 && part.CurPage < part.PageCount() ? part.GetPageId(part.CurPage) : NoPage;
+}
+
+// The page shown before pages went in or round it stays the one shown: its parts hold its values,
+// so the page change that follows must start from it, not from whatever page now has its index.
+void FollowShownPage(TObj& part, std::int32_t shownId) {
+    if (shownId == NoPage) return;
+    const std::int32_t index = part.FindPageById(shownId);
+    if (index < 0 || index >= part.PageCount() || index == part.CurPage) return;
+    part.SetPagePosQuiet(index + (part.PagePos - std::trunc(part.PagePos)));
+    if (LayerFile(part)) BoardToolServices().SelectPageLayer();
+}
+
 }  // namespace
 
 void TRecArrayData::CapturePageList(TObj& part, std::int32_t fromId, std::int32_t toId) {
@@ -213,6 +228,7 @@ void TRecArrayData::SwapPageList(TObj& part, TObj* source, bool keepReverse) {
         const std::int32_t index = part.FindPageById(id);
         return index >= 0 && index < part.PageCount() ? index : -1;
     };
+    const std::int32_t shownId = ShownPageId(part);
     bool inserted = false;
     if (from == NoPage) {
         // A page id names one page: an insertion of a page that is there already changes nothing.
@@ -227,6 +243,7 @@ void TRecArrayData::SwapPageList(TObj& part, TObj* source, bool keepReverse) {
         }
     }
     Reorder(part, saved, source);
+    FollowShownPage(part, shownId);
 
     const bool held =
         source && source == NetServices().ReceiveRecorder() && !part.Parent && RecordingNet().PageHold();
