@@ -25,6 +25,9 @@ using PixelBuffer = std::unique_ptr<std::uint32_t[], PixelBufferFree>;
 // A zeroed buffer for a width x height picture and its two spare rows, from the pixel allocator,
 // without retry or message; null when the size is not positive or too large or memory is short.
 PixelBuffer NewPixelBuffer(std::int64_t width, std::int64_t height);
+// The same buffer with only the spare rows zeroed, the picture's rows holding whatever the memory
+// held: for a taker that writes every pixel before anything reads one.
+PixelBuffer NewUnclearedPixelBuffer(std::int64_t width, std::int64_t height);
 
 // A picture decoded from a file, on its way into a TImg.
 struct DecodedPicture {
