@@ -108,16 +108,18 @@ PlaneEnd WalkAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t&
     return end;
 }
 
-// Puts the plane's values into the alpha bytes of `count` pixels; pixels the data does not reach
-// get alpha 0, as from a plane that starts out zeroed.
+// Puts the plane's values into the alpha bytes of `count` opaque pixels (a decoded JPEG); pixels the
+// data does not reach get alpha 0, as from a plane that starts out zeroed.  Runs of 255 are in place
+// already, which for a photo is the whole plane.
 PlaneEnd ApplyAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t& position,
                          std::int64_t count, std::uint32_t* pixels) {
     std::int64_t reached = 0;
     const PlaneEnd end =
         WalkAlphaPlane(data, size, position, count, [&](std::int64_t first, std::uint8_t value, std::int64_t n) {
+            reached = first + n;
+            if (value == 0xFF) return;
             const std::uint32_t top = std::uint32_t{value} << 24;
             for (std::uint32_t *p = pixels + first, *stop = p + n; p < stop; ++p) *p = top | (*p & 0x00FFFFFFu);
-            reached = first + n;
         });
     for (std::int64_t i = reached; i < count; ++i) pixels[i] &= 0x00FFFFFFu;
     return end;
