@@ -64,16 +64,20 @@ bool MarkWrittenNeighbours(std::uint8_t* plane, std::int32_t width, const IntRec
     std::uint8_t any = 0;
     for (std::int32_t y = y0 - 1; y <= y1; ++y) {
         std::uint8_t* next = slot(y + 1);
-        std::fill(next, next + n + 2, std::uint8_t{0});
-        if (y + 1 < y1) {
+        if (y + 1 >= y1) {
+            std::fill(next, next + n + 2, std::uint8_t{0});
+        } else {
+            // next[i] covers column x0 - 1 + i, which the window's columns i - 2 to i reach.
             const std::uint8_t* source = plane + std::int64_t{y + 1} * width + x0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto b = static_cast<std::uint8_t>((source[i] & 1) << 1);
-                any |= b;
-                next[i] |= b;
-                next[i + 1] |= b;
-                next[i + 2] |= b;
-            }
+            const auto spreadAt = [&](std::size_t i) {
+                std::uint8_t b = 0;
+                for (std::size_t j = i < 2 ? 0 : i - 2; j <= i && j < n; ++j) b |= source[j];
+                return static_cast<std::uint8_t>((b & 1) << 1);
+            };
+            for (std::size_t i = 2; i < n; ++i)
+                next[i] = static_cast<std::uint8_t>(((source[i - 2] | source[i - 1] | source[i]) & 1) << 1);
+            for (const std::size_t i : {std::size_t{0}, std::size_t{1}, n, n + 1}) next[i] = spreadAt(i);
+            for (std::size_t i = 0; i < n + 2; ++i) any |= next[i];
         }
         const std::uint8_t *above = slot(y - 1), *at = slot(y);
         std::uint8_t* row = plane + std::int64_t{y} * width + x0 - 1;
