@@ -202,9 +202,12 @@ void TQzExeDM::ReportLayerDrawn(const IntRect* windowRect, std::int32_t page, TO
     }
     entry->Dirty = true;
     ChangeHub().NotifyLayerDrawn(page, windowRect ? &rect : nullptr, source, flags);
+    // The bounds in locals: the plane's bytes could alias the rectangle, whose address went out
+    // above, which would keep the compiler from widening the loop to whole vectors.
+    const std::int32_t left = rect.left, right = rect.right;
     for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
         std::uint8_t* row = plane + std::int64_t{y} * w;
-        for (std::int32_t x = rect.left; x < rect.right; ++x) row[x] &= 0xF0;
+        for (std::int32_t x = left; x < right; ++x) row[x] &= 0xF0;
     }
     if (entry == LayerCache) LayerChangedRect = UnionNonEmpty(LayerChangedRect, rect);
 }
