@@ -22,6 +22,11 @@ void WritePlaneRect(std::uint8_t* plane, std::int32_t width, const IntRect& rect
 std::int64_t FloodFillMask(std::uint8_t* mask, std::int32_t width, std::int32_t height, std::int32_t x,
                            std::int32_t y);
 
+// Every pixel inside `window` whose bit 1 is set gives itself and its eight neighbours bit 2; other
+// bits stay.  The window lies at least one pixel inside the plane on every side.  True when a pixel
+// of the window had bit 1.
+bool MarkWrittenNeighbours(std::uint8_t* plane, std::int32_t width, const IntRect& window);
+
 // The rectangle clipped to a width x height plane.
 IntRect ClipToPlane(const IntRect& r, std::int32_t width, std::int32_t height);
 

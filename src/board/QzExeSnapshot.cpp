@@ -186,22 +186,10 @@ void TQzExeDM::ReportLayerDrawn(const IntRect* windowRect, std::int32_t page, TO
         rect = Intersect(InflateRect(rect, 4, 4), whole);
         if (rect.IsEmpty()) return;
     }
-    // Neighbours of every written pixel get bit 1, so that the undo entry holds the soft edges.
-    bool written = false;
+    // Neighbours of every written pixel get bit 2, so that the undo entry holds the soft edges.
     const std::int32_t y0 = std::max(rect.top, 1), y1 = std::min(rect.bottom, h - 1);
     const std::int32_t x0 = std::max(rect.left, 1), x1 = std::min(rect.right, w - 1);
-    for (std::int32_t y = y0; y < y1; ++y) {
-        std::uint8_t* row = plane + std::int64_t{y} * w;
-        for (std::int32_t x = x0; x < x1; ++x) {
-            if (!(row[x] & 1)) continue;
-            written = true;
-            for (std::uint8_t* r : {row - w, row, row + w}) {
-                r[x - 1] |= 2;
-                r[x] |= 2;
-                r[x + 1] |= 2;
-            }
-        }
-    }
+    bool written = x0 < x1 && y0 < y1 && MarkWrittenNeighbours(plane, w, {x0, y0, x1, y1});
     if (!written) {
         // Written pixels on the layer's own border rows and columns, which the walk above skips.
         for (std::int32_t y = rect.top; y < rect.bottom && !written; ++y) {
@@ -214,9 +202,12 @@ void TQzExeDM::ReportLayerDrawn(const IntRect* windowRect, std::int32_t page, TO
     }
     entry->Dirty = true;
     ChangeHub().NotifyLayerDrawn(page, windowRect ? &rect : nullptr, source, flags);
+    // The bounds in locals: the plane's bytes could alias the rectangle, whose address went out
+    // above, which would keep the compiler from widening the loop to whole vectors.
+    const std::int32_t left = rect.left, right = rect.right;
     for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
         std::uint8_t* row = plane + std::int64_t{y} * w;
-        for (std::int32_t x = rect.left; x < rect.right; ++x) row[x] &= 0xF0;
+        for (std::int32_t x = left; x < right; ++x) row[x] &= 0xF0;
     }
     if (entry == LayerCache) LayerChangedRect = UnionNonEmpty(LayerChangedRect, rect);
 }

@@ -35,12 +35,12 @@ bool Fits(std::size_t size, std::size_t bytes) { return size >= bytes && size - 
 
 constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
 
-// Fresh zeroed memory whose whole large pages the system is asked to back with large pages: a
-// fresh view-sized picture then costs a few page faults instead of thousands, each of which costs
-// far more than clearing the memory it brings.  Pages already in place (memory reused from the
-// heap) stay as they are; without large pages the memory serves all the same.
-void* FreshBlock(std::size_t bytes) {
-    void* block = std::calloc(bytes, 1);
+// Fresh memory (zeroed when `zeroed`) whose whole large pages the system is asked to back with
+// large pages: a fresh view-sized picture then costs a few page faults instead of thousands, each of
+// which costs far more than clearing the memory it brings.  Pages already in place (memory reused
+// from the heap) stay as they are; without large pages the memory serves all the same.
+void* FreshBlock(std::size_t bytes, bool zeroed) {
+    void* block = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
     if (!block || bytes < 2 * kLargePage) return block;
     const auto begin = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
@@ -49,34 +49,37 @@ void* FreshBlock(std::size_t bytes) {
     return block;
 }
 
+// The smallest kept block that serves `bytes`, taken out of the pool; null when none does.
+void* TakeKeptBlock(std::size_t bytes) {
+    if (bytes < kKeptBlockMin) return nullptr;
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    std::size_t best = pool.kept.size();
+    for (std::size_t i = 0; i < pool.kept.size(); ++i)
+        if (Fits(pool.kept[i].size, bytes) && (best == pool.kept.size() || pool.kept[i].size < pool.kept[best].size))
+            best = i;
+    if (best == pool.kept.size()) return nullptr;
+    void* found = pool.kept[best].block;
+    pool.bytes -= pool.kept[best].size;
+    pool.kept.erase(pool.kept.begin() + static_cast<std::ptrdiff_t>(best));
+    return found;
+}
+
+void* TakeBlockCleared(std::size_t bytes, bool zeroed) {
+    if (void* kept = TakeKeptBlock(bytes)) {
+        if (zeroed) std::memset(kept, 0, bytes);
+        return kept;
+    }
+    if (void* fresh = FreshBlock(bytes, zeroed)) return fresh;
+    DropKeptBlocks();
+    return FreshBlock(bytes, zeroed);
+}
+
 }  // namespace
 
-void* TakeZeroedBlock(std::size_t bytes) {
-    if (bytes >= kKeptBlockMin) {
-        void* found = nullptr;
-        {
-            Pool& pool = ThePool();
-            std::lock_guard<std::mutex> hold(pool.lock);
-            std::size_t best = pool.kept.size();
-            for (std::size_t i = 0; i < pool.kept.size(); ++i)
-                if (Fits(pool.kept[i].size, bytes) &&
-                    (best == pool.kept.size() || pool.kept[i].size < pool.kept[best].size))
-                    best = i;
-            if (best < pool.kept.size()) {
-                found = pool.kept[best].block;
-                pool.bytes -= pool.kept[best].size;
-                pool.kept.erase(pool.kept.begin() + static_cast<std::ptrdiff_t>(best));
-            }
-        }
-        if (found) {
-            std::memset(found, 0, bytes);
-            return found;
-        }
-    }
-    if (void* fresh = FreshBlock(bytes)) return fresh;
-    DropKeptBlocks();
-    return FreshBlock(bytes);
-}
+void* TakeZeroedBlock(std::size_t bytes) { return TakeBlockCleared(bytes, true); }
+
+void* TakeUnclearedBlock(std::size_t bytes) { return TakeBlockCleared(bytes, false); }
 
 void GiveBackBlock(void* block) {
     if (!block) return;

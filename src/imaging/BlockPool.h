@@ -22,10 +22,14 @@ inline constexpr std::size_t kKeptBlocksBudget = std::size_t{64} << 20;
 // even after the kept blocks were let go.
 void* TakeZeroedBlock(std::size_t bytes);
 
-// Gives a block from TakeZeroedBlock (or malloc) back; null is accepted.
+// `bytes` bytes of any content, from a kept block as it was given back when one fits: for a taker
+// that writes every byte before it reads one, which saves clearing them first.
+void* TakeUnclearedBlock(std::size_t bytes);
+
+// Gives a block from TakeZeroedBlock, TakeUnclearedBlock (or malloc) back; null is accepted.
 void GiveBackBlock(void* block);
 
-// Gives a block from TakeZeroedBlock (or malloc) straight back to the system, never kept; null is
+// Gives a block from TakeZeroedBlock, TakeUnclearedBlock (or malloc) straight back to the system, never kept; null is
 // accepted.
 void ReleaseBlock(void* block);
 

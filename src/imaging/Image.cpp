@@ -24,9 +24,9 @@ ReleaseImageCachesFn& ReleaseHook() {
 
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-std::uint32_t* TryAllocate(std::int64_t bytes) {
+std::uint32_t* TryAllocate(std::int64_t bytes, PixelAllocFn alloc) {
     if (bytes <= 0 || bytes > kMaxPixelBufferBytes) return nullptr;
-    return static_cast<std::uint32_t*>(gPixelAlloc(static_cast<std::size_t>(bytes)));
+    return static_cast<std::uint32_t*>(alloc(static_cast<std::size_t>(bytes)));
 }
 
 // Width x 4 x (height + 2), or -1 when that exceeds the buffer limit (checked before multiplying).
@@ -89,7 +89,16 @@ PixelAllocFn SetPixelAllocatorForTest(PixelAllocFn fn) {
 
 PixelBuffer NewPixelBuffer(std::int64_t width, std::int64_t height) {
     if (width > kInt32Max || height > kInt32Max) return nullptr;
-    return PixelBuffer(TryAllocate(BufferBytes(width, height)));
+    return PixelBuffer(TryAllocate(BufferBytes(width, height), gPixelAlloc));
+}
+
+PixelBuffer NewUnclearedPixelBuffer(std::int64_t width, std::int64_t height) {
+    if (width > kInt32Max || height > kInt32Max) return nullptr;
+    // An allocator put in by a test sees this request like any other.
+    const PixelAllocFn alloc = gPixelAlloc == CallocPixels ? TakeUnclearedBlock : gPixelAlloc;
+    PixelBuffer buffer(TryAllocate(BufferBytes(width, height), alloc));
+    if (buffer) std::fill_n(buffer.get() + width * height, width * 2, 0u);
+    return buffer;
 }
 
 IntRect CentredRect(std::int32_t width, std::int32_t height) {
@@ -122,10 +131,10 @@ void TImg::Allocate(std::int64_t width, std::int64_t height, const IntRect& plac
     } else {
         MakeEmpty();
     }
-    std::uint32_t* buffer = TryAllocate(bytes);
+    std::uint32_t* buffer = TryAllocate(bytes, gPixelAlloc);
     if (!buffer && retry) {
         ReleaseImageCaches();
-        buffer = TryAllocate(bytes);
+        buffer = TryAllocate(bytes, gPixelAlloc);
         if (!buffer) ShowErrorBox("ﾒﾓﾘが足りません (Image)");
     }
     Pixels.reset(buffer);

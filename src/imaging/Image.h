@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imaging/BlockPool.h"
 #include "imaging/Rect.h"
@@ -25,6 +26,9 @@ using PixelBuffer = std::unique_ptr<std::uint32_t[], PixelBufferFree>;
 // A zeroed buffer for a width x height picture and its two spare rows, from the pixel allocator,
 // without retry or message; null when the size is not positive or too large or memory is short.
 PixelBuffer NewPixelBuffer(std::int64_t width, std::int64_t height);
+// The same buffer with only the spare rows zeroed, the picture's rows holding whatever the memory
+// held: for a taker that writes every pixel before anything reads one.
+PixelBuffer NewUnclearedPixelBuffer(std::int64_t width, std::int64_t height);
 
 // A picture decoded from a file, on its way into a TImg.
 struct DecodedPicture {
@@ -133,6 +137,9 @@ public:
     // Returns the quality read (0 for an empty stream).  Older layouts are read and the stream is
     // rewritten in the current one.
     std::int32_t LoadStored(TVFile& stream);
+    // A zeroed picture of `place` given LoadStored, but a stored JPEG of exactly that size becomes
+    // the buffer as it decodes, so that no buffer is made and cleared only to carry the size.
+    std::int32_t LoadStoredAs(TVFile& stream, const IntRect& place);
     // The current layout from memory (pictures from the network); what does not decode becomes
     // transparent black and quality 100.
     std::int32_t LoadStoredFromMemory(const std::uint8_t* bytes, std::int64_t length);
@@ -200,6 +207,8 @@ public:
 private:
     // The older stored layouts, and as a last resort the stream as raw pixels.
     std::int32_t LoadLegacyStored(TVFile& stream);
+    // LoadStored of the stream's bytes, read already.
+    std::int32_t LoadStoredData(TVFile& stream, const std::vector<std::uint8_t>& data);
     // Takes a decoded picture with the given placement as `PlaceRect` and `FullRect`.
     void TakePicture(DecodedPicture&& picture, const IntRect& place);
 

@@ -255,8 +255,9 @@ bool DecodeJpegAt(const std::uint8_t* data, std::size_t size, unsigned denominat
     const JDIMENSION width = (fullWidth + denominator - 1) / denominator;
     const JDIMENSION height = (fullHeight + denominator - 1) / denominator;
     // The buffer comes first, so that a picture too large for memory fails before libjpeg
-    // allocates its own buffers for it.
-    PixelBuffer pixels = NewPixelBuffer(width, height);
+    // allocates its own buffers for it.  It is not cleared: the reading below writes every row, a
+    // truncated file's missing rows included, or fails and drops the buffer.
+    PixelBuffer pixels = NewUnclearedPixelBuffer(width, height);
     if (!pixels) return false;
     if (!StartDecompressStep(&d, denominator)) return false;
     if (d.info.output_width != width || d.info.output_height != height || d.info.output_components != 4) {

@@ -108,16 +108,18 @@ PlaneEnd WalkAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t&
     return end;
 }
 
-// Puts the plane's values into the alpha bytes of `count` pixels; pixels the data does not reach
-// get alpha 0, as from a plane that starts out zeroed.
+// Puts the plane's values into the alpha bytes of `count` opaque pixels (a decoded JPEG); pixels the
+// data does not reach get alpha 0, as from a plane that starts out zeroed.  Runs of 255 are in place
+// already, which for a photo is the whole plane.
 PlaneEnd ApplyAlphaPlane(const std::uint8_t* data, std::size_t size, std::size_t& position,
                          std::int64_t count, std::uint32_t* pixels) {
     std::int64_t reached = 0;
     const PlaneEnd end =
         WalkAlphaPlane(data, size, position, count, [&](std::int64_t first, std::uint8_t value, std::int64_t n) {
+            reached = first + n;
+            if (value == 0xFF) return;
             const std::uint32_t top = std::uint32_t{value} << 24;
             for (std::uint32_t *p = pixels + first, *stop = p + n; p < stop; ++p) *p = top | (*p & 0x00FFFFFFu);
-            reached = first + n;
         });
     for (std::int64_t i = reached; i < count; ++i) pixels[i] &= 0x00FFFFFFu;
     return end;
@@ -407,7 +409,9 @@ std::uint32_t ColourAt(const std::uint8_t* data, std::size_t size, std::size_t a
            ByteAt(data, size, at + 2);
 }
 
-enum class Decoded { Done, OtherShortKind, Legacy };
+// `NotTaken`: a picture that carries only its size took nothing, as the stream is not a whole JPEG
+// of that size.
+enum class Decoded { Done, OtherShortKind, Legacy, NotTaken };
 
 }  // namespace
 
@@ -468,7 +472,8 @@ void TImg::SaveStored(TVFile& stream, std::int32_t quality) {
 }
 
 // The current layout.  Sets `Quality` from the header; `Legacy` when an older rule must read it.
-static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t size) {
+// With `sizeOnly` the picture has no buffer yet and only a whole JPEG of its size is taken as it.
+static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t size, bool sizeOnly) {
     if (ByteAt(data, size, 0) != 0 || ByteAt(data, size, 1) != 0) return Decoded::Legacy;
     const std::uint8_t kind = ByteAt(data, size, 3);
     std::size_t position;
@@ -483,7 +488,8 @@ static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t si
     } else {
         return size > 4 ? Decoded::Legacy : Decoded::OtherShortKind;
     }
-    if (!img.HasBuffer()) return Decoded::Done;
+    if (sizeOnly && kind != kJpegKind) return Decoded::NotTaken;
+    if (!sizeOnly && !img.HasBuffer()) return Decoded::Done;
     const std::int64_t count = std::int64_t{img.Width} * img.Height;
     const std::size_t planeStart = position;
     std::vector<std::uint8_t> alpha;
@@ -506,29 +512,50 @@ static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t si
     if (picture.Width == img.Width && picture.Height == img.Height) {
         // The decoded buffer becomes the picture's own, its alpha put in place: no second copy.
         ApplyAlphaPlane(data, size, at, count, picture.Pixels.get());
-        // The buffer replaced here is most often one made only to carry the size, never written:
-        // it goes straight back to the system, as kept for reuse its next taker would clear every
-        // page of it, touching memory nobody used.
+        // The buffer replaced here, if any, is most often one made only to carry the size, never
+        // written: it goes straight back to the system, as kept for reuse its next taker would
+        // clear every page of it, touching memory nobody used.
         ReleaseBlock(img.Pixels.release());
         img.Pixels = std::move(picture.Pixels);
         return Decoded::Done;
     }
+    if (sizeOnly) return Decoded::NotTaken;
     alpha.assign(static_cast<std::size_t>(count), 0);
     DecodeAlphaPlane(data, size, at, count, alpha.data());
     CopyOverlap(img, alpha.data(), img.Width, img.Height, &picture);
     return Decoded::Done;
 }
 
-std::int32_t TImg::LoadStored(TVFile& stream) {
+std::int32_t TImg::LoadStored(TVFile& stream) { return LoadStoredData(stream, ReadWholeStream(stream)); }
+
+std::int32_t TImg::LoadStoredAs(TVFile& stream, const IntRect& place) {
     const std::vector<std::uint8_t> data = ReadWholeStream(stream);
+    SourceFile = nullptr;
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    if (!data.empty() && place.Width() > 0 && place.Height() > 0 && place.Width() <= kLargest &&
+        place.Height() <= kLargest) {
+        Pixels.reset();
+        Width = static_cast<std::int32_t>(place.Width());
+        Height = static_cast<std::int32_t>(place.Height());
+        PlaceRect = place;
+        FullRect = place;
+        if (DecodeCurrent(*this, data.data(), data.size(), true) == Decoded::Done) return Quality;
+    }
+    Allocate(place.Width(), place.Height(), place, true);
+    FullRect = PlaceRect;
+    return LoadStoredData(stream, data);
+}
+
+std::int32_t TImg::LoadStoredData(TVFile& stream, const std::vector<std::uint8_t>& data) {
     if (data.empty()) return 0;
-    switch (DecodeCurrent(*this, data.data(), data.size())) {
+    switch (DecodeCurrent(*this, data.data(), data.size(), false)) {
         case Decoded::Done:
             return Quality;
         case Decoded::OtherShortKind:
             Fill(0);
             return 100;
         case Decoded::Legacy:
+        case Decoded::NotTaken:
             break;
     }
     // Older streams are upgraded when first read.
@@ -539,7 +566,7 @@ std::int32_t TImg::LoadStored(TVFile& stream) {
 
 std::int32_t TImg::LoadStoredFromMemory(const std::uint8_t* bytes, std::int64_t length) {
     if (!bytes || length <= 0) return 0;
-    if (DecodeCurrent(*this, bytes, static_cast<std::size_t>(length)) == Decoded::Done) return Quality;
+    if (DecodeCurrent(*this, bytes, static_cast<std::size_t>(length), false) == Decoded::Done) return Quality;
     Fill(0);
     return 100;
 }

@@ -98,8 +98,8 @@ std::int32_t TImageObjData::ShownPageStream(std::int32_t n) {
 }
 
 std::unique_ptr<TImg> TImageObjData::DecodeStoredPage(TVFile& page) {
-    auto image = std::make_unique<TImg>(CentredRect(PageWidth(), PageHeight()));
-    image->LoadStored(page);
+    auto image = std::make_unique<TImg>(IntRect{});
+    image->LoadStoredAs(page, CentredRect(PageWidth(), PageHeight()));
     image->FullRect = image->PlaceRect;
     return image;
 }

@@ -3,6 +3,8 @@
 // bucket pen's tap and lasso.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "EngineTestEnv.h"
@@ -225,6 +227,44 @@ TEST_F(FillTest, ALinePenLoopAtTheRegionSizeBlendsItsInside) {
     EXPECT_EQ(AlphaLevel(inside), 1u) << "a marker's weight";
     EXPECT_EQ(BlueLevel(inside), 3u);
     EXPECT_EQ(env.Pixel(150, 70), 0);
+}
+
+// The neighbours of written pixels that an undo entry takes along: each pixel of the window with
+// bit 1 marks itself and its eight neighbours with bit 2, as the plain nine-cell walk does, on
+// planes of scattered bits and other flag bits, for windows from one pixel to the whole inside.
+TEST(WrittenNeighbours, MarkTheNineCellsRoundEveryWrittenPixelOfTheWindow) {
+    constexpr std::int32_t w = 37, h = 23;
+    std::uint32_t seed = 99;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    struct Case {
+        IntRect window;
+        int density;  // one pixel in `density` written
+    };
+    const Case cases[] = {{{1, 1, w - 1, h - 1}, 3},  {{1, 1, w - 1, h - 1}, 1}, {{5, 4, 6, 5}, 1},
+                          {{1, 1, 2, h - 1}, 2},      {{3, 1, 30, 3}, 2},         {{10, 10, 10, 20}, 1},
+                          {{2, 17, w - 1, h - 1}, 4}, {{1, 1, w - 1, h - 1}, 1000}};
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> plane(static_cast<std::size_t>(w * h));
+        for (std::uint8_t& b : plane) {
+            const std::uint32_t r = next();
+            b = static_cast<std::uint8_t>((r >> 8) % static_cast<std::uint32_t>(c.density) == 0 ? 1 : 0);
+            if ((r >> 20) % 5 == 0) b |= 0x10;
+        }
+        std::vector<std::uint8_t> expected = plane;
+        bool expectedWritten = false;
+        for (std::int32_t y = c.window.top; y < c.window.bottom; ++y)
+            for (std::int32_t x = c.window.left; x < c.window.right; ++x) {
+                if (!(plane[static_cast<std::size_t>(y * w + x)] & 1)) continue;
+                expectedWritten = true;
+                for (std::int32_t dy = -1; dy <= 1; ++dy)
+                    for (std::int32_t dx = -1; dx <= 1; ++dx)
+                        expected[static_cast<std::size_t>((y + dy) * w + x + dx)] |= 2;
+            }
+        const std::string name = std::to_string(c.window.left) + "," + std::to_string(c.window.top) + " " +
+                                 std::to_string(c.window.right) + "," + std::to_string(c.window.bottom);
+        EXPECT_EQ(MarkWrittenNeighbours(plane.data(), w, c.window), expectedWritten) << name;
+        EXPECT_EQ(plane, expected) << name;
+    }
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "imaging/Image.h"
+#include "imaging/Jpeg.h"
 
 namespace tallisk {
 namespace {
@@ -133,6 +136,38 @@ TEST_F(BlockPoolTest, ZeroedBuffersStartAsZeroValuesFromKeptAndFreshBlocks) {
     }
     TZeroedVector<const void*> pointers(65536);
     EXPECT_EQ(std::count(pointers.begin(), pointers.end(), nullptr), 65536);
+}
+
+// A decoded JPEG takes a kept block without clearing it: its pixels and zero spare rows are those
+// of a decode into cleared memory, for whole files and for cut ones whose missing rows the decoder
+// makes up.
+TEST_F(BlockPoolTest, JpegsDecodedIntoKeptBlocksThatHeldOtherPixelsComeOutTheSame) {
+    constexpr int kWidth = 640, kHeight = 480;
+    TImg picture(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            picture.Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 3 ^ y * 7) << 8 |
+                                static_cast<std::uint32_t>(x + y);
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_TRUE(EncodeJpeg(picture, 80, jpeg));
+    const std::size_t bytes = std::size_t{kWidth} * 4 * (kHeight + 2);
+    for (const std::size_t cut : {jpeg.size(), jpeg.size() / 2, jpeg.size() / 5}) {
+        DropKeptBlocks();
+        const PixelAllocFn previous = SetPixelAllocatorForTest([](std::size_t n) { return std::calloc(n, 1); });
+        DecodedPicture cleared;
+        const bool decoded = DecodeJpeg(jpeg.data(), cut, cleared);
+        SetPixelAllocatorForTest(previous);
+        ASSERT_TRUE(decoded) << cut;
+
+        void* dirty = TakeZeroedBlock(bytes);
+        std::memset(dirty, 0xA5, bytes);
+        GiveBackBlock(dirty);
+        DecodedPicture reused;
+        ASSERT_TRUE(DecodeJpeg(jpeg.data(), cut, reused)) << cut;
+        EXPECT_EQ(static_cast<void*>(reused.Pixels.get()), dirty) << cut;
+        EXPECT_EQ(std::memcmp(reused.Pixels.get(), cleared.Pixels.get(), bytes), 0) << cut;
+        EXPECT_TRUE(AllZero(reused.Pixels.get() + kWidth * kHeight, std::size_t{kWidth} * 8)) << cut;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,70 @@ TEST_F(StoredImage, LargeJpegRecordTakesTheDecodedPixelsAndKeepsNoBlock) {
             ASSERT_EQ(back.Row(y)[x] >> 24, large.Row(y)[x] >> 24) << x << "," << y;
             ASSERT_LE(MaxChannelError(back.Row(y)[x], large.Row(y)[x]), Tolerance(x, y)) << x << "," << y;
         }
+}
+
+// Loading a stream as a picture of a given place, which a whole JPEG of that size serves without a
+// buffer made first, gives what a zeroed picture of that place given the stream gives: the same
+// quality, rectangles, pixels with their spare rows, and stream afterwards, while the pool holds
+// blocks of the size that held other pixels.
+TEST_F(StoredImage, LoadingAsAPlaceGivesWhatAZeroedPictureOfThatPlaceGets) {
+    const auto stored = [&](TImg&& picture, std::int32_t quality) {
+        picture.SaveStored(*stream_, quality);
+        return Stored();
+    };
+    const std::string wholeJpeg = stored(BlockPicture(640, 480), 85);
+    const std::string smallJpeg = stored(BlockPicture(40, 24), 100);
+    const std::string oneColour = stored(ImageWithAlphas(2, 2, {255, 255, 255, 255}, 0x102030), 90);
+    const std::string legacyColour = ByteWriter()
+                                         .U8(0).U8(0).U8(100).U8('r').U8(0x10).U8(0x20).U8(0x30).U8(255)
+                                         .U8(255).U8(2).U8(0).U8(0).U8(3).U8(0).U8(1)
+                                         .Bytes();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        IntRect place;
+    };
+    const Case cases[] = {
+        {"a whole JPEG of the size", wholeJpeg, CentredRect(640, 480)},
+        {"a cut JPEG", wholeJpeg.substr(0, wholeJpeg.size() / 3), CentredRect(640, 480)},
+        {"a JPEG of another size", smallJpeg, IntRect{0, 0, 24, 30}},
+        {"a JPEG of another shape with as many pixels", smallJpeg, IntRect{0, 0, 24, 40}},
+        {"a JPEG of the size at another place", smallJpeg, IntRect{-5, 7, 35, 31}},
+        {"one colour", oneColour, IntRect{0, 0, 2, 2}},
+        {"an older layout", legacyColour, IntRect{0, 0, 2, 2}},
+        {"an empty stream", "", CentredRect(640, 480)},
+        {"a short unknown kind", "\0\0\x05\x09"s, IntRect{0, 0, 3, 3}},
+        {"raw pixels", std::string(64, '\x41'), IntRect{0, 0, 4, 4}},
+        {"no area", smallJpeg, IntRect{0, 0, 0, 24}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t bytes = static_cast<std::size_t>(std::max<std::int64_t>(c.place.Width(), 0)) * 4 *
+                                  static_cast<std::size_t>(c.place.Height() + 2);
+        Put(c.bytes);
+        TImg expected(c.place);
+        const std::int32_t expectedQuality = expected.LoadStored(*stream_);
+        const std::string expectedStream = Stored();
+
+        for (int i = 0; i < 2; ++i) {
+            void* dirty = TakeZeroedBlock(bytes);
+            std::memset(dirty, 0x6B, bytes);
+            GiveBackBlock(dirty);
+        }
+        Put(c.bytes);
+        TImg got(IntRect{});
+        EXPECT_EQ(got.LoadStoredAs(*stream_, c.place), expectedQuality) << c.name;
+        EXPECT_EQ(got.Quality, expected.Quality) << c.name;
+        EXPECT_EQ(Stored(), expectedStream) << c.name;
+        EXPECT_EQ(got.PlaceRect, expected.PlaceRect) << c.name;
+        EXPECT_EQ(got.FullRect, expected.FullRect) << c.name;
+        ASSERT_EQ(got.Width, expected.Width) << c.name;
+        ASSERT_EQ(got.Height, expected.Height) << c.name;
+        ASSERT_EQ(got.HasBuffer(), expected.HasBuffer()) << c.name;
+        if (got.HasBuffer()) {
+            EXPECT_EQ(std::memcmp(got.Pixels.get(), expected.Pixels.get(), bytes), 0) << c.name;
+        }
+        DropKeptBlocks();
+    }
 }
 
 TEST_F(StoredImage, HandWrittenColourRecordDecodes) {
