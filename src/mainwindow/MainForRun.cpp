@@ -642,6 +642,7 @@ void TMainForRunF::CloseBoard() {
             const TExitLaunch exitLaunch = root ? PlanExitLaunch(*root) : TExitLaunch{};
             // The overlay goes first: the window that closes is the one the desktop shows.
             SetOverlayMode(false);
+            if (NetF) NetF->BoardClosing();
             view_.PaintMode = 2;
             view_.Engine().AttachBoard(nullptr);
             view_.SetBoard(nullptr);

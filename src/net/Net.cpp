@@ -109,6 +109,13 @@ void TNetF::InitForBoard(TObj* board) {
     }
 }
 
+void TNetF::BoardClosing() {
+    CloseConnections();
+    board_ = nullptr;
+    boardFromPeer_ = false;
+    pushedBoard_ = nullptr;
+}
+
 void TNetF::BoardChanged(TObj* board) {
     const bool serving = state_ == ShareServing;
     CloseConnections();

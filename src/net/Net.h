@@ -100,6 +100,9 @@ public:
     // A press on the board while it runs: the first one after a board came shows, on the
     // page-number button, whether the peers' updates pause after the user's actions.
     void NoteFirstInput();
+    // The board goes for good (the program ends): the connections close while it still exists,
+    // and nothing here refers to it afterwards.
+    void BoardClosing();
     // `withPeers`: a job dialled the peers itself; the board serves at once on what it has.
     void StartServing(bool withPeers = false);
     // Joins the server the record names, proving the code.

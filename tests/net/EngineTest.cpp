@@ -316,6 +316,20 @@ TEST_F(EngineTest, ABusyFirstPortIsTriedThreeTimesASecondApartThenTheSecond) {
     EXPECT_LT(platform::MonotonicMs() - start, 4000);
 }
 
+// A serving board that closes for good (the program ends) leaves while it still exists: the peer
+// is told, and sharing keeps nothing of the board that goes.
+TEST_F(EngineTest, ABoardClosingForGoodLeavesSharingFirst) {
+    ASSERT_TRUE(Serve(server));
+    client.JoinAt(server, server.Net().JoinCode());
+    ASSERT_TRUE(TickUntil([&] { return Joined(client); }, server, client));
+    server.Use();
+    server.Net().BoardClosing();
+    EXPECT_EQ(server.Net().Board(), nullptr);
+    EXPECT_FALSE(server.Net().IsActive());
+    ASSERT_TRUE(TickUntil([&] { return !client.Net().IsClientConnected(); }, server, client))
+        << "the joined board was not told that the server left";
+}
+
 TEST_F(EngineTest, ASilentServerIsLeftAndJoinedAgain) {
     client.settings.NetTimeoutSeconds = 3;
     ASSERT_TRUE(Serve(server));
