@@ -6,9 +6,11 @@ FUZZ_COVERAGE_BUILD ?= build-fuzz-coverage
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# Fuzz targets run at once by `make fuzz`.
+FUZZ_JOBS ?= 1
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test soak asan bench fuzz fuzz-coverage format clean
+.PHONY: all setup configure build run test soak asan bench fuzz fuzz-keep fuzz-coverage format clean
 
 all: build
 
@@ -53,7 +55,8 @@ bench:
 	@echo "--- goals ---"; grep '^goal ' $(BENCH_BUILD)/bench.out || true
 
 # The fuzz targets with clang and libFuzzer, their seeds made by our own writers, then each target
-# for FUZZ_SECONDS (FUZZ_TARGETS="a b" runs only those).  Prints executions and coverage per target.
+# for FUZZ_SECONDS from its seeds and its kept corpus (FUZZ_TARGETS="a b" runs only those, FUZZ_JOBS
+# of them at once).  Prints executions and coverage per target.
 # -O1 as libFuzzer advises: several times the executions of -O0, with the assertions kept.
 FUZZ_DEBUG_FLAGS = -g -O1
 fuzz:
@@ -63,7 +66,12 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	rm -rf $(FUZZ_BUILD)/fuzz-seeds
 	$(FUZZ_BUILD)/fuzz/make_seeds $(FUZZ_BUILD)/fuzz-seeds
-	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# What `make fuzz` found, merged into a small corpus per target in fuzz/corpus, which `make test`
+# replays: commit it with the change that it covers.
+fuzz-keep:
+	scripts/fuzz-keep $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
 # Which of our sources the inputs that `make fuzz` left reach: the targets built again with
 # coverage instrumentation and run once over their seeds and corpus; llvm-cov reports per target.
