@@ -66,8 +66,9 @@ protected:
     test::WindowTestEnv env_{test::TBlockCache::FromStartUp};
     TProgramStartup engines_;
     TMainForRunF window_;
-    QTest::QTouchEventWidgetSequence touches_ =
-        QTest::touchEvent(&window_, QTest::createTouchDevice(), false);
+    // The test owns the touch screen it makes.
+    std::unique_ptr<QPointingDevice> device_{QTest::createTouchDevice()};
+    QTest::QTouchEventWidgetSequence touches_ = QTest::touchEvent(&window_, device_.get(), false);
     std::pair<QPoint, QPoint> at_;
     TObj* left_ = nullptr;
     TObj* right_ = nullptr;
