@@ -518,16 +518,16 @@ TEST_F(PageListUndoTest, APeersBlobIsAppliedAsItStands) {
 // A new order that puts another page where the shown one stood turns to that page in full: its
 // parts take the values they have on it, not those of the page that was shown at that index.
 TEST_F(PageListUndoTest, ThePageANewOrderShowsGivesItsPartsTheirValuesOnIt) {
-    TObj* part = new TObj(root.get(), "p", KindControl, 0);
-    part->PlaceOnAllPages();
+    TObj* turned = new TObj(root.get(), "p", KindControl, 0);
+    turned->PlaceOnAllPages();
     const auto angleOn = [&](std::int32_t id) { return 0.1 * (id + 1); };
     for (std::int32_t page = 0; page < root->PageCount(); ++page)
         for (const auto& placement : root->PageList[static_cast<std::size_t>(page)].Placements)
-            if (placement->Child == part) placement->Angle = angleOn(root->GetPageId(page));
+            if (placement->Child == turned) placement->Angle = angleOn(root->GetPageId(page));
     const Board before = Look();
     root->ChangePagePos(nullptr, -1, 0);
     root->ChangePagePos(nullptr, -1, 1);
-    ASSERT_DOUBLE_EQ(part->Angle, angleOn(before.ids[1]));
+    ASSERT_DOUBLE_EQ(turned->Angle, angleOn(before.ids[1]));
     // Page 1 to the front, as a peer sends it; undone here, and page 0 shown at the front.
     dm.MoveBoardPage(false, 0);
     TRecArrayData blob;
@@ -535,11 +535,11 @@ TEST_F(PageListUndoTest, ThePageANewOrderShowsGivesItsPartsTheirValuesOnIt) {
     Step(true);
     ASSERT_EQ(Look().ids, before.ids);
     root->ChangePagePos(nullptr, -1, 0);
-    ASSERT_DOUBLE_EQ(part->Angle, angleOn(before.ids[0]));
+    ASSERT_DOUBLE_EQ(turned->Angle, angleOn(before.ids[0]));
 
     blob.SwapPageList(*root, receive.get(), false);
     EXPECT_EQ(root->GetPageId(root->CurPage), before.ids[1]);
-    EXPECT_DOUBLE_EQ(part->Angle, angleOn(before.ids[1]));
+    EXPECT_DOUBLE_EQ(turned->Angle, angleOn(before.ids[1]));
 }
 
 }  // namespace
