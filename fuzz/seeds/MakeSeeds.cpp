@@ -555,6 +555,22 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecord(86, {0, 0, 9, 9, 3, 0x00000000, 0x00090009, 0x00000009}),
                        EmfRecord(38, {2, 0, 3, 0, 0x000000FF}), EmfRecord(37, {2}), EmfRecord(27, {1, 1}),
                        EmfRecord(54, {90, 40})}));
+    seeds.Add("metafile", "emf-curves",
+              EmfFile(100, 50, 3,
+                      {EmfRecord(38, {1, 0, 3, 0, 0x000000FF}), EmfRecord(37, {1}),
+                       EmfRecord(85, {0, 0, 99, 49, 4, 10 | 40 << 16, 10 | 10 << 16, 90 | 10 << 16, 90 | 40 << 16}),
+                       EmfRecord(27, {10, 40}), EmfRecord(5, {0, 0, 99, 49, 3, 10, 10, 90, 10, 90, 40}),
+                       EmfRecord(89, {0, 0, 99, 49, 2, 5 | 5 << 16, 9 | 9 << 16}),
+                       EmfRecord(44, {10, 10, 90, 40, 20, 20}), EmfRecord(57, {2}),
+                       EmfRecord(45, {10, 5, 90, 45, 90, 25, 50, 5}), EmfRecord(46, {10, 5, 90, 45, 90, 25, 50, 5}),
+                       EmfRecord(47, {10, 5, 90, 45, 90, 25, 50, 5}),
+                       EmfRecord(55, {10, 5, 90, 45, 90, 25, 50, 5})}));
+    seeds.Add("metafile", "wmf-curves",
+              WmfFile(100, 50, 96, 2,
+                      {brush, WmfRecord(0x012D, {0}), WmfRecord(0x061C, {20, 20, 40, 90, 10, 10}),
+                       WmfRecord(0x0817, {5, 50, 25, 90, 45, 90, 5, 10}),
+                       WmfRecord(0x0830, {5, 50, 25, 90, 45, 90, 5, 10}),
+                       WmfRecord(0x081A, {5, 50, 25, 90, 45, 90, 5, 10})}));
 }
 
 // A recording with every statement form, its value blobs in "!1", and the text it writes (the

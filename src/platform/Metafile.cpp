@@ -112,6 +112,92 @@ public:
         }
         return ring;
     }
+    // Points already in logical units, as curves flatten into them.
+    std::vector<MetafilePoint> Logical(const std::vector<MetafilePoint>& logical) {
+        return Points(logical.size(), [&logical](std::size_t i) { return logical[i]; });
+    }
+    MetafilePoint Position() const { return position_; }
+    bool ClockwiseArcs = false;
+
+    // Cubic Bézier segments from `start` through the control points (three per segment; a short
+    // tail is left out), flattened into a polyline in logical units.
+    template <class PointAt>
+    std::vector<MetafilePoint> Bezier(MetafilePoint start, std::size_t count, PointAt point) {
+        std::vector<MetafilePoint> line;
+        const std::size_t segments = count / 3;
+        if (segments > (Metafile::kMaxPoints - 1) / kCurveSteps) {
+            Full = true;
+            return line;
+        }
+        line.reserve(1 + segments * kCurveSteps);
+        line.push_back(start);
+        for (std::size_t s = 0; s < segments; ++s) {
+            const MetafilePoint p0 = line.back(), p1 = point(s * 3), p2 = point(s * 3 + 1), p3 = point(s * 3 + 2);
+            for (std::size_t i = 1; i <= kCurveSteps; ++i) {
+                const double t = double(i) / kCurveSteps, u = 1 - t;
+                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                line.push_back({a * p0.X + b * p1.X + c * p2.X + d * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + d * p3.Y});
+            }
+        }
+        return line;
+    }
+
+    // The part of the ellipse in the box from the ray through (x0, y0) to the ray through (x1, y1),
+    // counter-clockwise on the screen unless the arc direction says otherwise; the whole ellipse
+    // when both rays are the same.
+    std::vector<MetafilePoint> Arc(double left, double top, double right, double bottom, double x0, double y0,
+                                   double x1, double y1) const {
+        const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+        const double rx = std::abs(right - left) / 2, ry = std::abs(bottom - top) / 2;
+        const auto angle = [&](double x, double y) {
+            return std::atan2(-(y - cy) * (rx != 0 ? rx : 1), (x - cx) * (ry != 0 ? ry : 1));
+        };
+        constexpr double kTurn = 6.283185307179586;
+        const double from = angle(x0, y0);
+        double sweep = angle(x1, y1) - from;
+        if (ClockwiseArcs) {
+            if (sweep >= 0) sweep -= kTurn;
+        } else if (sweep <= 0) {
+            sweep += kTurn;
+        }
+        const std::size_t steps = std::max<std::size_t>(2, std::size_t(std::ceil(std::abs(sweep) / kTurn * 64)));
+        std::vector<MetafilePoint> line;
+        line.reserve(steps + 1);
+        for (std::size_t i = 0; i <= steps; ++i) {
+            const double t = from + sweep * double(i) / double(steps);
+            line.push_back({cx + rx * std::cos(t), cy - ry * std::sin(t)});
+        }
+        return line;
+    }
+
+    // A rectangle whose corners are quarters of an ellipse `width` x `height`.
+    std::vector<MetafilePoint> RoundRect(double left, double top, double right, double bottom, double width,
+                                         double height) const {
+        if (left > right) std::swap(left, right);
+        if (top > bottom) std::swap(top, bottom);
+        const double rx = std::min(std::abs(width), right - left) / 2, ry = std::min(std::abs(height), bottom - top) / 2;
+        std::vector<MetafilePoint> ring;
+        constexpr double kQuarter = 1.5707963267948966;
+        const MetafilePoint centres[] = {{right - rx, top + ry}, {left + rx, top + ry}, {left + rx, bottom - ry},
+                                         {right - rx, bottom - ry}};
+        for (int corner = 0; corner < 4; ++corner) {
+            for (std::size_t i = 0; i <= 16; ++i) {
+                const double t = kQuarter * (corner + double(i) / 16);
+                ring.push_back({centres[corner].X + rx * std::cos(t), centres[corner].Y - ry * std::sin(t)});
+            }
+        }
+        return ring;
+    }
+
+    // ARC, CHORD and PIE of both formats: the open curve, closed by its chord, or by the centre.
+    void ArcShape(int closing, double left, double top, double right, double bottom, double x0, double y0,
+                  double x1, double y1) {
+        std::vector<MetafilePoint> line = Arc(left, top, right, bottom, x0, y0, x1, y1);
+        if (closing == 2) line.push_back({(left + right) / 2, (top + bottom) / 2});
+        Add(closing == 0 ? MetafileShape::Kind::Polyline : MetafileShape::Kind::Polygon, {Logical(line)},
+            closing != 0);
+    }
+
     void Add(MetafileShape::Kind kind, std::vector<std::vector<MetafilePoint>> rings, bool filled) {
         if (Full || rings.empty()) return;
         if (out_.size() >= Metafile::kMaxShapes) {
@@ -132,6 +218,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t kCurveSteps = 16;
     bool Spend(std::size_t count) {
         if (count > Metafile::kMaxPoints - points_) {
             Full = true;
@@ -271,6 +358,19 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
             case 0x0418:  // ELLIPSE
                 player.Box(function == 0x0418 ? MetafileShape::Kind::Ellipse : MetafileShape::Kind::Polygon,
                            b.S16(6), b.S16(4), b.S16(2), b.S16(0));
+                break;
+            case 0x061C: {  // ROUNDRECT: height, width, bottom, right, top, left
+                player.Add(MetafileShape::Kind::Polygon,
+                           {player.Logical(player.RoundRect(b.S16(10), b.S16(8), b.S16(6), b.S16(4), b.S16(2),
+                                                            b.S16(0)))},
+                           true);
+                break;
+            }
+            case 0x0817:  // ARC, CHORD, PIE: end y, x, start y, x, bottom, right, top, left
+            case 0x0830:
+            case 0x081A:
+                player.ArcShape(function == 0x0817 ? 0 : function == 0x0830 ? 1 : 2, b.S16(14), b.S16(12),
+                                b.S16(10), b.S16(8), b.S16(6), b.S16(4), b.S16(2), b.S16(0));
                 break;
             case 0x0324:    // POLYGON: count, points
             case 0x0325: {  // POLYLINE
@@ -464,6 +564,63 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                            {std::move(ring)}, polygon);
                 break;
             }
+            case 2:
+            case 5:
+            case 85:
+            case 88: {  // POLYBEZIER, POLYBEZIERTO and their 16-bit forms: bounds, count, points
+                const bool wide = type == 2 || type == 5;
+                const bool from = type == 5 || type == 88;
+                const std::size_t each = wide ? 8 : 4;
+                const std::size_t count =
+                    std::min<std::size_t>(b.U32(16), (b.Size() - std::min<std::size_t>(b.Size(), 20)) / each);
+                const auto at = [&](std::size_t i) { return wide ? points32(20)(i) : points16(20)(i); };
+                if (count == 0 || (!from && count < 4)) break;
+                const MetafilePoint start = from ? player.Position() : at(0);
+                const std::size_t skip = from ? 0 : 1;
+                const std::vector<MetafilePoint> line =
+                    player.Bezier(start, count - skip, [&](std::size_t i) { return at(i + skip); });
+                if (line.empty()) break;
+                player.Add(MetafileShape::Kind::Polyline, {player.Logical(line)}, false);
+                if (from) player.MoveTo(line.back().X, line.back().Y);
+                break;
+            }
+            case 6:
+            case 89: {  // POLYLINETO, POLYLINETO16: from the current position
+                const bool wide = type == 6;
+                const std::size_t each = wide ? 8 : 4;
+                const std::size_t count =
+                    std::min<std::size_t>(b.U32(16), (b.Size() - std::min<std::size_t>(b.Size(), 20)) / each);
+                if (count == 0) break;
+                std::vector<MetafilePoint> line{player.Position()};
+                for (std::size_t i = 0; i < count; ++i) line.push_back(wide ? points32(20)(i) : points16(20)(i));
+                player.Add(MetafileShape::Kind::Polyline, {player.Logical(line)}, false);
+                player.MoveTo(line.back().X, line.back().Y);
+                break;
+            }
+            case 44:  // ROUNDRECT: box, corner size
+                player.Add(MetafileShape::Kind::Polygon,
+                           {player.Logical(player.RoundRect(b.S32(0), b.S32(4), b.S32(8), b.S32(12), b.S32(16),
+                                                            b.S32(20)))},
+                           true);
+                break;
+            case 45:  // ARC, CHORD, PIE: box, start, end
+            case 46:
+            case 47:
+                player.ArcShape(type - 45, b.S32(0), b.S32(4), b.S32(8), b.S32(12), b.S32(16), b.S32(20),
+                                b.S32(24), b.S32(28));
+                break;
+            case 55: {  // ARCTO: a line to the arc's start, the arc, and the position at its end
+                std::vector<MetafilePoint> line{player.Position()};
+                for (const MetafilePoint& p : player.Arc(b.S32(0), b.S32(4), b.S32(8), b.S32(12), b.S32(16),
+                                                         b.S32(20), b.S32(24), b.S32(28)))
+                    line.push_back(p);
+                player.Add(MetafileShape::Kind::Polyline, {player.Logical(line)}, false);
+                player.MoveTo(line.back().X, line.back().Y);
+                break;
+            }
+            case 57:  // SETARCDIRECTION
+                player.ClockwiseArcs = b.U32(0) == 2;
+                break;
             case 8:
             case 91: {  // POLYPOLYGON, POLYPOLYGON16: bounds, polygons, total, counts, points
                 const bool wide = type == 8;

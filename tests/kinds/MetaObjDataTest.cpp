@@ -171,5 +171,67 @@ TEST_F(MetaTest, BrokenFilesAreRefusedAndRecordsNeverReadPastTheEnd) {
     }
 }
 
+
+// Curves, round rectangles and arcs, each drawn alone at its own size (100 x 50): pixels that lie on
+// the curve or inside the filled figure, and pixels that only a straight or square shape would
+// cover.
+TEST_F(MetaTest, CurvesRoundRectanglesAndArcsPlayAsTheirShapes) {
+    const std::string redPen = EmfRecord(38, {1, 0, 3, 0, 0x000000FF});
+    const std::string greenBrush = EmfRecord(39, {2, 0, 0x0000FF00, 0});
+    const std::string fillOnly = greenBrush + EmfRecord(37, {2}) + EmfRecord(37, {0x80000008});
+    const std::string strokeOnly = redPen + EmfRecord(37, {1}) + EmfRecord(37, {0x80000005});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint32_t colour;
+        std::vector<std::pair<int, int>> painted, clear;
+    };
+    const std::vector<Case> cases = {
+        // (10, 40) pulled by (10, 10) and (90, 10) to (90, 40): the middle of the curve is at (50, 17.5).
+        {"16-bit Bézier", EmfFile(100, 50, 3, {strokeOnly, EmfRecord(85, {0, 0, 99, 49, 4, 10 | 40 << 16,
+                                                                           10 | 10 << 16, 90 | 10 << 16,
+                                                                           90 | 40 << 16})}),
+         0xFFFF0000u, {{50, 18}}, {{50, 40}, {50, 25}}},
+        {"Bézier from the current position",
+         EmfFile(100, 50, 3, {strokeOnly, EmfRecord(27, {10, 40}),
+                              EmfRecord(5, {0, 0, 99, 49, 3, 10, 10, 90, 10, 90, 40}), EmfRecord(54, {90, 45})}),
+         0xFFFF0000u, {{50, 18}, {90, 43}}, {{50, 40}}},
+        {"round rectangle", EmfFile(100, 50, 3, {fillOnly, EmfRecord(44, {10, 10, 90, 40, 20, 20})}),
+         0xFF00FF00u, {{50, 25}, {12, 25}, {50, 11}}, {{11, 11}, {88, 38}}},
+        // The box's centre is (50, 25): from the ray to the right counter-clockwise to the ray upwards.
+        {"pie", EmfFile(100, 50, 3, {fillOnly, EmfRecord(47, {10, 5, 90, 45, 90, 25, 50, 5})}), 0xFF00FF00u,
+         {{65, 18}, {52, 10}}, {{35, 18}, {65, 35}}},
+        {"clockwise pie", EmfFile(100, 50, 3, {fillOnly, EmfRecord(57, {2}),
+                                               EmfRecord(47, {10, 5, 90, 45, 90, 25, 50, 5})}),
+         0xFF00FF00u, {{35, 18}, {65, 35}}, {{65, 18}}},
+        // A chord keeps the segment beyond the line from start to end, not the triangle to the centre.
+        {"chord", EmfFile(100, 50, 3, {fillOnly, EmfRecord(46, {10, 5, 90, 45, 90, 25, 50, 5})}), 0xFF00FF00u,
+         {{75, 12}}, {{55, 22}, {35, 18}}},
+        {"WMF round rectangle",
+         WmfFile(100, 50, 96, 2, {WmfSolidBrush(kGreen), WmfRecord(0x012D, {0}), WmfRecord(0x02FA, {5, 0, 0, 0, 0}),
+                                  WmfRecord(0x012D, {1}), WmfRecord(0x061C, {20, 20, 40, 90, 10, 10})}),
+         0xFF00FF00u, {{50, 25}, {12, 25}}, {{11, 11}, {88, 38}}},
+        {"WMF pie",
+         WmfFile(100, 50, 96, 2, {WmfSolidBrush(kGreen), WmfRecord(0x012D, {0}), WmfRecord(0x02FA, {5, 0, 0, 0, 0}),
+                                  WmfRecord(0x012D, {1}), WmfRecord(0x081A, {5, 50, 25, 90, 45, 90, 5, 10})}),
+         0xFF00FF00u, {{65, 18}}, {{35, 18}, {65, 35}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TObj& part = NewMeta(c.bytes);
+        for (const auto& [x, y] : c.painted) EXPECT_EQ(Pixel(part, x, y), c.colour) << x << ", " << y;
+        for (const auto& [x, y] : c.clear) EXPECT_EQ(Pixel(part, x, y), 0u) << x << ", " << y;
+    }
+}
+
+// A curve claiming more points than its record holds is cut to what is there.
+TEST_F(MetaTest, ACurveNeverReadsPastItsRecord) {
+    platform::Metafile metafile;
+    ASSERT_TRUE(metafile.Load(EmfFile(10, 10, 1, {EmfRecord(2, {0, 0, 9, 9, 0x7FFFFFFF, 1, 1, 2, 2, 3, 3, 4, 4})})));
+    const std::vector<platform::MetafileShape> shapes = metafile.Play(10, 10);
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0].Rings[0].size(), 17u) << "one segment of four points";
+}
+
 }  // namespace meta_obj_data_test
 }  // namespace tallisk::test
