@@ -565,6 +565,13 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecord(45, {10, 5, 90, 45, 90, 25, 50, 5}), EmfRecord(46, {10, 5, 90, 45, 90, 25, 50, 5}),
                        EmfRecord(47, {10, 5, 90, 45, 90, 25, 50, 5}),
                        EmfRecord(55, {10, 5, 90, 45, 90, 25, 50, 5})}));
+    // World transforms: floats 2.0 (0x40000000), 1.0 (0x3F800000), -1.0 (0xBF800000), 10.0 (0x41200000).
+    seeds.Add("metafile", "emf-transform",
+              EmfFile(100, 50, 2,
+                      {EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}),
+                       EmfRecord(35, {0x40000000, 0, 0, 0x40000000, 0x41200000, 0}), EmfRecord(43, {0, 0, 20, 10}),
+                       EmfRecord(36, {0, 0x3F800000, 0xBF800000, 0, 0x41200000, 0, 2}),
+                       EmfRecord(42, {0, 0, 40, 10}), EmfRecord(36, {0, 0, 0, 0, 0, 0, 1})}));
     seeds.Add("metafile", "wmf-curves",
               WmfFile(100, 50, 96, 2,
                       {brush, WmfRecord(0x012D, {0}), WmfRecord(0x061C, {20, 20, 40, 90, 10, 10}),

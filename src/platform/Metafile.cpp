@@ -1,6 +1,7 @@
 #include "platform/Metafile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -26,6 +27,7 @@ public:
     std::uint32_t U32(std::size_t at) const { return U16(at) | U16(at + 2) << 16; }
     std::int32_t S16(std::size_t at) const { return static_cast<std::int16_t>(U16(at)); }
     std::int32_t S32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
+    double Float(std::size_t at) const { return std::bit_cast<float>(U32(at)); }
     // The colour of a COLORREF (red, green, blue, reserved bytes) as 0x00RRGGBB.
     std::uint32_t Colour(std::size_t at) const { return U8(at) << 16 | U8(at + 1) << 8 | U8(at + 2); }
     bool Has(std::size_t at, std::size_t count) const { return at <= Size() && count <= Size() - at; }
@@ -61,7 +63,24 @@ public:
     bool Winding = false;
     bool Full = false;
 
-    MetafilePoint Map(double x, double y) const { return {x * ScaleX + OffsetX, y * ScaleY + OffsetY}; }
+    // The world transform (EMF): logical units through it to page units, row vectors as the
+    // format has them (x' = x * M11 + y * M21 + Dx).
+    struct Transform {
+        double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+        // This one applied first, then `then`.
+        Transform Then(const Transform& then) const {
+            return {M11 * then.M11 + M12 * then.M21, M11 * then.M12 + M12 * then.M22,
+                    M21 * then.M11 + M22 * then.M21, M21 * then.M12 + M22 * then.M22,
+                    Dx * then.M11 + Dy * then.M21 + then.Dx, Dx * then.M12 + Dy * then.M22 + then.Dy};
+        }
+        bool Turns() const { return M12 != 0 || M21 != 0; }
+    };
+    Transform World;
+
+    MetafilePoint Map(double x, double y) const {
+        const double wx = x * World.M11 + y * World.M21 + World.Dx, wy = x * World.M12 + y * World.M22 + World.Dy;
+        return {wx * ScaleX + OffsetX, wy * ScaleY + OffsetY};
+    }
 
     // WMF: a new object takes the first free slot.
     void CreateInFreeSlot(const Object& object) {
@@ -95,6 +114,13 @@ public:
     }
     void Box(MetafileShape::Kind kind, double left, double top, double right, double bottom) {
         if (kind == MetafileShape::Kind::Ellipse) {
+            // A turned or sheared ellipse is no longer one in a box: it is drawn as its outline.
+            if (World.Turns()) {
+                Add(MetafileShape::Kind::Polygon,
+                    {Logical(Arc(left, top, right, bottom, right, (top + bottom) / 2, right, (top + bottom) / 2))},
+                    true);
+                return;
+            }
             Add(kind, {{Map(left, top), Map(right, bottom)}}, true);
             return;
         }
@@ -616,6 +642,18 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                     line.push_back(p);
                 player.Add(MetafileShape::Kind::Polyline, {player.Logical(line)}, false);
                 player.MoveTo(line.back().X, line.back().Y);
+                break;
+            }
+            case 35:    // SETWORLDTRANSFORM: M11, M12, M21, M22, Dx, Dy as floats
+            case 36: {  // MODIFYWORLDTRANSFORM: the same and how to combine it
+                const Player::Transform given{b.Float(0), b.Float(4), b.Float(8), b.Float(12), b.Float(16), b.Float(20)};
+                for (double v : {given.M11, given.M12, given.M21, given.M22, given.Dx, given.Dy})
+                    if (!std::isfinite(v)) return !player.Full;
+                const std::uint32_t mode = type == 35 ? 4 : b.U32(24);
+                if (mode == 1) player.World = Player::Transform{};
+                if (mode == 2) player.World = given.Then(player.World);
+                if (mode == 3) player.World = player.World.Then(given);
+                if (mode == 4) player.World = given;
                 break;
             }
             case 57:  // SETARCDIRECTION

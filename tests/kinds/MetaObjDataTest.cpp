@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
+
 #include "DrawnKindsEnv.h"
 #include "MetafileBytes.h"
 #include "kinds/MetaObjData.h"
@@ -231,6 +233,42 @@ TEST_F(MetaTest, ACurveNeverReadsPastItsRecord) {
     const std::vector<platform::MetafileShape> shapes = metafile.Play(10, 10);
     ASSERT_EQ(shapes.size(), 1u);
     EXPECT_EQ(shapes[0].Rings[0].size(), 17u) << "one segment of four points";
+}
+
+
+// World transforms place the shapes drawn after them: set, combined before the one in force, and
+// turned (an ellipse turned a quarter stands upright).
+TEST_F(MetaTest, WorldTransformsPlaceTheShapesDrawnAfterThem) {
+    const auto f = [](float v) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(v)); };
+    const std::string fill = EmfRecord(39, {1, 0, 0x0000FF00, 0}) + EmfRecord(37, {1}) + EmfRecord(37, {0x80000008});
+    const std::string doubled = EmfRecord(35, {f(2), f(0), f(0), f(2), f(10), f(5)});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<int, int>> painted, clear;
+    };
+    const std::vector<Case> cases = {
+        {"set", EmfFile(100, 50, 2, {fill, doubled, EmfRecord(43, {0, 0, 20, 10})}), {{12, 7}, {48, 23}},
+         {{5, 3}, {55, 28}}},
+        {"moved first, then doubled",
+         EmfFile(100, 50, 2, {fill, doubled, EmfRecord(36, {f(1), f(0), f(0), f(1), f(5), f(0), 2}),
+                              EmfRecord(43, {0, 0, 20, 10})}),
+         {{22, 7}, {58, 23}}, {{15, 20}}},
+        {"back to identity",
+         EmfFile(100, 50, 2, {fill, doubled, EmfRecord(36, {f(1), f(0), f(0), f(1), f(0), f(0), 1}),
+                              EmfRecord(43, {0, 0, 20, 10})}),
+         {{10, 5}}, {{30, 20}}},
+        {"turned ellipse",
+         EmfFile(100, 50, 2, {fill, EmfRecord(35, {f(0), f(1), f(-1), f(0), f(75), f(0)}),
+                              EmfRecord(42, {0, 0, 40, 10})}),
+         {{70, 20}, {70, 35}}, {{70, 45}, {30, 5}, {66, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TObj& part = NewMeta(c.bytes);
+        for (const auto& [x, y] : c.painted) EXPECT_EQ(Pixel(part, x, y), 0xFF00FF00u) << x << ", " << y;
+        for (const auto& [x, y] : c.clear) EXPECT_EQ(Pixel(part, x, y), 0u) << x << ", " << y;
+    }
 }
 
 }  // namespace meta_obj_data_test
