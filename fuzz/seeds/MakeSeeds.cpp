@@ -572,6 +572,15 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecord(35, {0x40000000, 0, 0, 0x40000000, 0x41200000, 0}), EmfRecord(43, {0, 0, 20, 10}),
                        EmfRecord(36, {0, 0x3F800000, 0xBF800000, 0, 0x41200000, 0, 2}),
                        EmfRecord(42, {0, 0, 40, 10}), EmfRecord(36, {0, 0, 0, 0, 0, 0, 1})}));
+    seeds.Add("metafile", "emf-path",
+              EmfFile(100, 50, 3,
+                      {EmfRecord(38, {1, 0, 3, 0, 0x000000FF}), EmfRecord(39, {2, 0, 0x0000FF00, 0}),
+                       EmfRecord(37, {1}), EmfRecord(37, {2}), EmfRecord(59, {}), EmfRecord(27, {10, 5}),
+                       EmfRecord(54, {90, 5}), EmfRecord(5, {0, 0, 99, 49, 3, 90, 20, 60, 45, 50, 45}),
+                       EmfRecord(61, {}), EmfRecord(43, {20, 10, 40, 30}), EmfRecord(60, {}),
+                       EmfRecord(63, {0, 0, 99, 49}), EmfRecord(59, {}), EmfRecord(54, {1, 1}),
+                       EmfRecord(68, {}), EmfRecord(59, {}), EmfRecord(42, {0, 0, 9, 9}),
+                       EmfRecord(64, {0, 0, 99, 49})}));
     seeds.Add("metafile", "wmf-curves",
               WmfFile(100, 50, 96, 2,
                       {brush, WmfRecord(0x012D, {0}), WmfRecord(0x061C, {20, 20, 40, 90, 10, 10}),

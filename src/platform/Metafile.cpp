@@ -115,7 +115,7 @@ public:
     void Box(MetafileShape::Kind kind, double left, double top, double right, double bottom) {
         if (kind == MetafileShape::Kind::Ellipse) {
             // A turned or sheared ellipse is no longer one in a box: it is drawn as its outline.
-            if (World.Turns()) {
+            if (World.Turns() || InPath()) {
                 Add(MetafileShape::Kind::Polygon,
                     {Logical(Arc(left, top, right, bottom, right, (top + bottom) / 2, right, (top + bottom) / 2))},
                     true);
@@ -224,7 +224,53 @@ public:
             closing != 0);
     }
 
+    // Paths (EMF): between BeginPath and EndPath shapes draw nothing but add figures; lines that
+    // go on from where the last figure ends extend it.  Filling or stroking the path draws them.
+    bool InPath() const { return recording_; }
+    void BeginPath() {
+        path_.clear();
+        recording_ = true;
+    }
+    void EndPath() { recording_ = false; }
+    void AbortPath() {
+        path_.clear();
+        recording_ = false;
+    }
+    void CloseFigure() {
+        if (!path_.empty()) path_.back().Closed = true;
+    }
+    void DrawPath(bool stroke, bool fill) {
+        recording_ = false;
+        std::vector<std::vector<MetafilePoint>> rings;
+        for (Figure& figure : path_) {
+            if (stroke && !figure.Closed) {
+                Emit(MetafileShape::Kind::Polyline, {std::move(figure.Points)}, true, false);
+                continue;
+            }
+            rings.push_back(std::move(figure.Points));
+        }
+        path_.clear();
+        if (!rings.empty()) Emit(MetafileShape::Kind::Polygon, std::move(rings), stroke, fill);
+    }
+
     void Add(MetafileShape::Kind kind, std::vector<std::vector<MetafilePoint>> rings, bool filled) {
+        if (recording_) {
+            for (std::vector<MetafilePoint>& ring : rings) {
+                if (ring.empty()) continue;
+                Figure* open = path_.empty() || path_.back().Closed ? nullptr : &path_.back();
+                if (kind == MetafileShape::Kind::Polyline && open && open->Points.back().X == ring.front().X &&
+                    open->Points.back().Y == ring.front().Y) {
+                    open->Points.insert(open->Points.end(), ring.begin() + 1, ring.end());
+                    continue;
+                }
+                path_.push_back({std::move(ring), kind != MetafileShape::Kind::Polyline});
+            }
+            return;
+        }
+        Emit(kind, std::move(rings), true, filled);
+    }
+
+    void Emit(MetafileShape::Kind kind, std::vector<std::vector<MetafilePoint>> rings, bool stroke, bool filled) {
         if (Full || rings.empty()) return;
         if (out_.size() >= Metafile::kMaxShapes) {
             Full = true;
@@ -234,7 +280,7 @@ public:
         shape.What = kind;
         shape.Rings = std::move(rings);
         shape.Winding = Winding;
-        shape.Stroke = !pen_.Null;
+        shape.Stroke = stroke && !pen_.Null;
         shape.PenColour = pen_.Colour;
         shape.PenWidth = std::max(1.0, std::abs(pen_.Width * ScaleX));
         shape.Fill = filled && !brush_.Null;
@@ -245,6 +291,12 @@ public:
 
 private:
     static constexpr std::size_t kCurveSteps = 16;
+    struct Figure {
+        std::vector<MetafilePoint> Points;
+        bool Closed = false;
+    };
+    bool recording_ = false;
+    std::vector<Figure> path_;
     bool Spend(std::size_t count) {
         if (count > Metafile::kMaxPoints - points_) {
             Full = true;
@@ -656,6 +708,23 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 if (mode == 4) player.World = given;
                 break;
             }
+            case 59:
+                player.BeginPath();
+                break;
+            case 60:
+                player.EndPath();
+                break;
+            case 61:
+                player.CloseFigure();
+                break;
+            case 68:
+                player.AbortPath();
+                break;
+            case 62:  // FILLPATH, STROKEANDFILLPATH, STROKEPATH
+            case 63:
+            case 64:
+                player.DrawPath(type != 62, type != 64);
+                break;
             case 57:  // SETARCDIRECTION
                 player.ClockwiseArcs = b.U32(0) == 2;
                 break;

@@ -271,5 +271,38 @@ TEST_F(MetaTest, WorldTransformsPlaceTheShapesDrawnAfterThem) {
     }
 }
 
+
+// Paths: the lines between BeginPath and EndPath draw nothing themselves; filling joins them into
+// one figure, stroking draws them, and a path never filled or stroked leaves no trace.
+TEST_F(MetaTest, PathsDrawOnlyWhenFilledOrStroked) {
+    const std::string tools = EmfRecord(38, {1, 0, 3, 0, 0x000000FF}) + EmfRecord(39, {2, 0, 0x0000FF00, 0}) +
+                              EmfRecord(37, {1}) + EmfRecord(37, {2});
+    const std::string triangle = EmfRecord(59, {}) + EmfRecord(27, {10, 5}) + EmfRecord(54, {90, 5}) +
+                                 EmfRecord(54, {50, 45}) + EmfRecord(61, {}) + EmfRecord(60, {});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<std::pair<int, int>, std::uint32_t>> pixels;
+    };
+    const std::vector<Case> cases = {
+        {"filled", EmfFile(100, 50, 3, {tools, triangle, EmfRecord(62, {0, 0, 99, 49})}),
+         {{{50, 20}, 0xFF00FF00u}, {{50, 5}, 0xFF00FF00u}, {{15, 35}, 0u}}},
+        {"stroked", EmfFile(100, 50, 3, {tools, triangle, EmfRecord(64, {0, 0, 99, 49})}),
+         {{{50, 20}, 0u}, {{50, 5}, 0xFFFF0000u}, {{30, 25}, 0xFFFF0000u}}},
+        {"stroked and filled", EmfFile(100, 50, 3, {tools, triangle, EmfRecord(63, {0, 0, 99, 49})}),
+         {{{50, 20}, 0xFF00FF00u}, {{50, 5}, 0xFFFF0000u}}},
+        {"a rectangle in a path", EmfFile(100, 50, 3, {tools, EmfRecord(59, {}), EmfRecord(43, {20, 10, 40, 30}),
+                                                       EmfRecord(60, {}), EmfRecord(62, {0, 0, 99, 49})}),
+         {{{30, 20}, 0xFF00FF00u}, {{18, 8}, 0u}, {{42, 20}, 0u}}},
+        {"never drawn", EmfFile(100, 50, 3, {tools, triangle}), {{{50, 20}, 0u}, {{50, 5}, 0u}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TObj& part = NewMeta(c.bytes);
+        for (const auto& [at, colour] : c.pixels)
+            EXPECT_EQ(Pixel(part, at.first, at.second), colour) << at.first << ", " << at.second;
+    }
+}
+
 }  // namespace meta_obj_data_test
 }  // namespace tallisk::test
