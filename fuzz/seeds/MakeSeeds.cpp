@@ -581,6 +581,13 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecord(63, {0, 0, 99, 49}), EmfRecord(59, {}), EmfRecord(54, {1, 1}),
                        EmfRecord(68, {}), EmfRecord(59, {}), EmfRecord(42, {0, 0, 9, 9}),
                        EmfRecord(64, {0, 0, 99, 49})}));
+    seeds.Add("metafile", "emf-clip",
+              EmfFile(100, 50, 2,
+                      {EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), EmfRecord(33, {}),
+                       EmfRecord(30, {20, 10, 60, 40}), EmfRecord(43, {0, 0, 100, 50}), EmfRecord(34, {-1}),
+                       EmfRecord(59, {}), EmfRecord(27, {10, 5}), EmfRecord(54, {90, 5}), EmfRecord(54, {50, 45}),
+                       EmfRecord(60, {}), EmfRecord(67, {1}), EmfRecord(42, {0, 0, 100, 50}),
+                       EmfRecord(75, {0, 5}), EmfRecord(34, {7}), EmfRecord(43, {0, 0, 9, 9})}));
     seeds.Add("metafile", "wmf-curves",
               WmfFile(100, 50, 96, 2,
                       {brush, WmfRecord(0x012D, {0}), WmfRecord(0x061C, {20, 20, 40, 90, 10, 10}),

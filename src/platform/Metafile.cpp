@@ -253,6 +253,36 @@ public:
         if (!rings.empty()) Emit(MetafileShape::Kind::Polygon, std::move(rings), stroke, fill);
     }
 
+    // Clipping (EMF): each clip narrows the one in force; SaveDC and RestoreDC keep and bring
+    // back the clip with the pen, brush, fill mode, arc direction and world transform.
+    void IntersectClip(std::vector<std::vector<MetafilePoint>> area) {
+        auto clip = std::make_shared<MetafileClip>(clip_ ? *clip_ : MetafileClip{});
+        clip->Areas.push_back(std::move(area));
+        clip_ = std::move(clip);
+    }
+    void ResetClip() { clip_.reset(); }
+    // SELECTCLIPPATH: the path replaces the clip (copy) or narrows it (and).
+    void ClipToPath(std::uint32_t mode) {
+        recording_ = false;
+        std::vector<std::vector<MetafilePoint>> area;
+        for (Figure& figure : path_) area.push_back(std::move(figure.Points));
+        path_.clear();
+        if (mode == 5) ResetClip();
+        if (mode == 1 || mode == 5) IntersectClip(std::move(area));
+    }
+    void SaveState() {
+        if (saved_.size() < Metafile::kMaxObjects) saved_.push_back({pen_, brush_, Winding, ClockwiseArcs, World, clip_});
+    }
+    // `which` below 0 counts back from the last saved state; above 0 is the state's number.
+    void RestoreState(std::int32_t which) {
+        const std::int64_t index = which < 0 ? std::int64_t(saved_.size()) + which : std::int64_t(which) - 1;
+        if (index < 0 || index >= std::int64_t(saved_.size())) return;
+        const Saved& state = saved_[static_cast<std::size_t>(index)];
+        pen_ = state.ThePen, brush_ = state.TheBrush, Winding = state.Winding;
+        ClockwiseArcs = state.ClockwiseArcs, World = state.World, clip_ = state.Clip;
+        saved_.resize(static_cast<std::size_t>(index));
+    }
+
     void Add(MetafileShape::Kind kind, std::vector<std::vector<MetafilePoint>> rings, bool filled) {
         if (recording_) {
             for (std::vector<MetafilePoint>& ring : rings) {
@@ -285,6 +315,7 @@ public:
         shape.PenWidth = std::max(1.0, std::abs(pen_.Width * ScaleX));
         shape.Fill = filled && !brush_.Null;
         shape.FillColour = brush_.Colour;
+        shape.Clip = clip_;
         if (!shape.Stroke && !shape.Fill) return;
         out_.push_back(std::move(shape));
     }
@@ -297,6 +328,16 @@ private:
     };
     bool recording_ = false;
     std::vector<Figure> path_;
+    std::shared_ptr<const MetafileClip> clip_;
+    struct Saved {
+        Pen ThePen;
+        Brush TheBrush;
+        bool Winding;
+        bool ClockwiseArcs;
+        Transform World;
+        std::shared_ptr<const MetafileClip> Clip;
+    };
+    std::vector<Saved> saved_;
     bool Spend(std::size_t count) {
         if (count > Metafile::kMaxPoints - points_) {
             Full = true;
@@ -708,6 +749,23 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 if (mode == 4) player.World = given;
                 break;
             }
+            case 30: {  // INTERSECTCLIPRECT
+                const double l = b.S32(0), t = b.S32(4), r = b.S32(8), bo = b.S32(12);
+                player.IntersectClip({player.Logical({{l, t}, {r, t}, {r, bo}, {l, bo}})});
+                break;
+            }
+            case 75:  // EXTSELECTCLIPREGION: no region with the copy mode is the whole picture again
+                if (b.U32(0) == 0 && b.U32(4) == 5) player.ResetClip();
+                break;
+            case 67:
+                player.ClipToPath(b.U32(0));
+                break;
+            case 33:
+                player.SaveState();
+                break;
+            case 34:
+                player.RestoreState(b.S32(0));
+                break;
             case 59:
                 player.BeginPath();
                 break;

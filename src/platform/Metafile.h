@@ -18,6 +18,11 @@ struct MetafilePoint {
     double Y = 0;
 };
 
+// Where shapes may paint: inside every one of the areas (each a set of rings, filled even-odd).
+struct MetafileClip {
+    std::vector<std::vector<std::vector<MetafilePoint>>> Areas;
+};
+
 // One thing to paint, in target pixels.  Colours are 0x00RRGGBB.
 struct MetafileShape {
     enum class Kind { Polygon, Polyline, Ellipse };
@@ -31,6 +36,8 @@ struct MetafileShape {
     double PenWidth = 1;
     bool Fill = false;
     std::uint32_t FillColour = 0;
+    // Null when the shape may paint anywhere; shared by the shapes drawn under the same clip.
+    std::shared_ptr<const MetafileClip> Clip;
 };
 
 class Metafile {

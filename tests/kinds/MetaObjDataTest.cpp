@@ -304,5 +304,37 @@ TEST_F(MetaTest, PathsDrawOnlyWhenFilledOrStroked) {
     }
 }
 
+
+// Clipping keeps shapes inside the clip rectangle or path; SaveDC and RestoreDC bring back the
+// clip that was in force, and a region reset opens the whole picture again.
+TEST_F(MetaTest, ClipsKeepShapesInsideThemUntilRestored) {
+    const std::string fill = EmfRecord(39, {1, 0, 0x0000FF00, 0}) + EmfRecord(37, {1}) + EmfRecord(37, {0x80000008});
+    const std::string whole = EmfRecord(43, {0, 0, 100, 50});
+    const std::string clipRect = EmfRecord(30, {20, 10, 60, 40});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<int, int>> painted, clear;
+    };
+    const std::vector<Case> cases = {
+        {"rectangle", EmfFile(100, 50, 2, {fill, clipRect, whole}), {{30, 20}, {58, 38}}, {{10, 5}, {70, 45}}},
+        {"narrowed twice", EmfFile(100, 50, 2, {fill, clipRect, EmfRecord(30, {40, 0, 100, 50}), whole}),
+         {{50, 20}}, {{30, 20}, {70, 20}}},
+        {"restored", EmfFile(100, 50, 2, {fill, EmfRecord(33, {}), clipRect, EmfRecord(34, {-1}), whole}),
+         {{10, 5}, {70, 45}}, {}},
+        {"reset", EmfFile(100, 50, 2, {fill, clipRect, EmfRecord(75, {0, 5}), whole}), {{10, 5}}, {}},
+        {"path", EmfFile(100, 50, 2, {fill, EmfRecord(59, {}), EmfRecord(27, {10, 5}), EmfRecord(54, {90, 5}),
+                                      EmfRecord(54, {50, 45}), EmfRecord(61, {}), EmfRecord(60, {}),
+                                      EmfRecord(67, {5}), whole}),
+         {{50, 20}}, {{15, 35}, {85, 35}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TObj& part = NewMeta(c.bytes);
+        for (const auto& [x, y] : c.painted) EXPECT_EQ(Pixel(part, x, y), 0xFF00FF00u) << x << ", " << y;
+        for (const auto& [x, y] : c.clear) EXPECT_EQ(Pixel(part, x, y), 0u) << x << ", " << y;
+    }
+}
+
 }  // namespace meta_obj_data_test
 }  // namespace tallisk::test

@@ -32,7 +32,22 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing, true);
+        const MetafileClip* clip = nullptr;
         for (const MetafileShape& shape : shapes) {
+            if (shape.Clip.get() != clip) {
+                clip = shape.Clip.get();
+                painter.setClipping(false);
+                bool first = true;
+                if (clip) {
+                    for (const std::vector<std::vector<MetafilePoint>>& area : clip->Areas) {
+                        QPainterPath path;
+                        path.setFillRule(Qt::OddEvenFill);
+                        for (const std::vector<MetafilePoint>& ring : area) path.addPolygon(Ring(ring));
+                        painter.setClipPath(path, first ? Qt::ReplaceClip : Qt::IntersectClip);
+                        first = false;
+                    }
+                }
+            }
             painter.setPen(shape.Stroke ? QPen(Opaque(shape.PenColour), shape.PenWidth, Qt::SolidLine,
                                                Qt::RoundCap, Qt::RoundJoin)
                                         : QPen(Qt::NoPen));
