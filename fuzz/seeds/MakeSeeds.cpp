@@ -588,6 +588,13 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecord(59, {}), EmfRecord(27, {10, 5}), EmfRecord(54, {90, 5}), EmfRecord(54, {50, 45}),
                        EmfRecord(60, {}), EmfRecord(67, {1}), EmfRecord(42, {0, 0, 100, 50}),
                        EmfRecord(75, {0, 5}), EmfRecord(34, {7}), EmfRecord(43, {0, 0, 9, 9})}));
+    // A font (index, height, width, two angles, weight, flags, face) and the words "Hi" at (5, 5).
+    seeds.Add("metafile", "emf-text",
+              EmfFile(100, 50, 2,
+                      {EmfRecord(82, {1, -30, 0, 0, 0, 700, 0, 0, 'D' | 'e' << 16, 0}), EmfRecord(37, {1}),
+                       EmfRecord(24, {0x000000FF}), EmfRecord(22, {6 | 24}),
+                       EmfRecord(84, {0, 0, 99, 49, 1, 0, 0, 5, 5, 2, 76, 0, 0, 0, 0, 0, 0, 'H' | 'i' << 16}),
+                       EmfRecord(84, {0, 0, 99, 49, 1, 0, 0, 5, 5, 1, 76, 0, 0, 0, 0, 0, 0, 0xDC00D800})}));
     seeds.Add("metafile", "wmf-curves",
               WmfFile(100, 50, 96, 2,
                       {brush, WmfRecord(0x012D, {0}), WmfRecord(0x061C, {20, 20, 40, 90, 10, 10}),

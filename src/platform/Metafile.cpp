@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/Codec.h"
+
 namespace tallisk::platform {
 namespace {
 
@@ -47,10 +49,17 @@ struct Brush {
     bool Null = false;
     std::uint32_t Colour = 0xFFFFFF;
 };
+struct Font {
+    std::string Face;
+    double Height = 0;  // logical units
+    int Weight = 400;
+    bool Italic = false;
+};
 struct Object {
-    enum class Kind { None, Pen, Brush } What = Kind::None;
+    enum class Kind { None, Pen, Brush, Font } What = Kind::None;
     Pen ThePen;
     Brush TheBrush;
+    Font TheFont;
 };
 
 // The drawing state shared by both formats: the objects, the selected pen and brush, the current
@@ -102,6 +111,7 @@ public:
     void Select(const Object& object) {
         if (object.What == Object::Kind::Pen) pen_ = object.ThePen;
         if (object.What == Object::Kind::Brush) brush_ = object.TheBrush;
+        if (object.What == Object::Kind::Font) font_ = object.TheFont;
     }
     void Delete(std::uint32_t index) {
         if (index < objects_.size()) objects_[index].reset();
@@ -254,7 +264,8 @@ public:
     }
 
     // Clipping (EMF): each clip narrows the one in force; SaveDC and RestoreDC keep and bring
-    // back the clip with the pen, brush, fill mode, arc direction and world transform.
+    // back the clip with the pen, brush, font, text colour and alignment, fill mode, arc direction
+    // and world transform.
     void IntersectClip(std::vector<std::vector<MetafilePoint>> area) {
         auto clip = std::make_shared<MetafileClip>(clip_ ? *clip_ : MetafileClip{});
         clip->Areas.push_back(std::move(area));
@@ -271,16 +282,42 @@ public:
         if (mode == 1 || mode == 5) IntersectClip(std::move(area));
     }
     void SaveState() {
-        if (saved_.size() < Metafile::kMaxObjects) saved_.push_back({pen_, brush_, Winding, ClockwiseArcs, World, clip_});
+        if (saved_.size() < Metafile::kMaxObjects) saved_.push_back({pen_, brush_, font_, TextColour, TextAlign, Winding, ClockwiseArcs, World, clip_});
     }
     // `which` below 0 counts back from the last saved state; above 0 is the state's number.
     void RestoreState(std::int32_t which) {
         const std::int64_t index = which < 0 ? std::int64_t(saved_.size()) + which : std::int64_t(which) - 1;
         if (index < 0 || index >= std::int64_t(saved_.size())) return;
         const Saved& state = saved_[static_cast<std::size_t>(index)];
-        pen_ = state.ThePen, brush_ = state.TheBrush, Winding = state.Winding;
+        pen_ = state.ThePen, brush_ = state.TheBrush, font_ = state.TheFont, Winding = state.Winding;
+        TextColour = state.TextColour, TextAlign = state.TextAlign;
         ClockwiseArcs = state.ClockwiseArcs, World = state.World, clip_ = state.Clip;
         saved_.resize(static_cast<std::size_t>(index));
+    }
+
+    // Text at (x, y) in logical units with the selected font, the text colour and alignment.
+    std::uint32_t TextColour = 0;
+    std::uint32_t TextAlign = 0;
+    void Text(double x, double y, std::string text) {
+        if (Full || text.empty() || recording_) return;
+        if (out_.size() >= Metafile::kMaxShapes || !Spend(1)) {
+            Full = true;
+            return;
+        }
+        MetafileShape shape;
+        shape.What = MetafileShape::Kind::Text;
+        shape.Rings = {{Map(x, y)}};
+        shape.Text = std::move(text);
+        shape.Face = font_.Face;
+        // A height of 0 asks for the usual size.
+        shape.FontHeight = (font_.Height != 0 ? font_.Height : -12) * std::hypot(World.M21, World.M22) * std::abs(ScaleY);
+        shape.Weight = font_.Weight;
+        shape.Italic = font_.Italic;
+        shape.PenColour = TextColour;
+        shape.AlignX = (TextAlign & 6) == 6 ? 1 : (TextAlign & 6) == 2 ? 2 : 0;
+        shape.AlignY = (TextAlign & 24) == 24 ? 1 : (TextAlign & 8) ? 2 : 0;
+        shape.Clip = clip_;
+        out_.push_back(std::move(shape));
     }
 
     void Add(MetafileShape::Kind kind, std::vector<std::vector<MetafilePoint>> rings, bool filled) {
@@ -332,6 +369,9 @@ private:
     struct Saved {
         Pen ThePen;
         Brush TheBrush;
+        Font TheFont;
+        std::uint32_t TextColour;
+        std::uint32_t TextAlign;
         bool Winding;
         bool ClockwiseArcs;
         Transform World;
@@ -351,6 +391,7 @@ private:
     std::vector<MetafileShape>& out_;
     Pen pen_;
     Brush brush_;
+    Font font_;
     MetafilePoint position_;
     std::size_t points_ = 0;
 };
@@ -766,6 +807,32 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
             case 34:
                 player.RestoreState(b.S32(0));
                 break;
+            case 82: {  // EXTCREATEFONTINDIRECTW: index, height, width, two angles, weight, italic, ..., face
+                Object font;
+                font.What = Object::Kind::Font;
+                font.TheFont.Height = b.S32(4);
+                font.TheFont.Weight = b.S32(20) > 0 ? int(std::min<std::int32_t>(b.S32(20), 1000)) : 400;
+                font.TheFont.Italic = b.U8(24) != 0;
+                std::u16string face;
+                for (std::size_t i = 0; i < 32 && b.U16(32 + i * 2) != 0; ++i) face += char16_t(b.U16(32 + i * 2));
+                font.TheFont.Face = Utf16ToUtf8(face);
+                player.CreateAt(b.U32(0), font);
+                break;
+            }
+            case 24:  // SETTEXTCOLOR
+                player.TextColour = b.Colour(0);
+                break;
+            case 22:  // SETTEXTALIGN
+                player.TextAlign = b.U32(0);
+                break;
+            case 84: {  // EXTTEXTOUTW: bounds, mode, scales, reference, count, offset of the words, ...
+                const std::size_t count = b.U32(36), offset = b.U32(40);
+                if (offset < 8 || count > b.Size() / 2 || !b.Has(offset - 8, count * 2)) break;
+                std::u16string units;
+                for (std::size_t i = 0; i < count; ++i) units += char16_t(b.U16(offset - 8 + i * 2));
+                player.Text(b.S32(28), b.S32(32), Utf16ToUtf8(units));
+                break;
+            }
             case 59:
                 player.BeginPath();
                 break;

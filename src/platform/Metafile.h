@@ -25,7 +25,7 @@ struct MetafileClip {
 
 // One thing to paint, in target pixels.  Colours are 0x00RRGGBB.
 struct MetafileShape {
-    enum class Kind { Polygon, Polyline, Ellipse };
+    enum class Kind { Polygon, Polyline, Ellipse, Text };
     Kind What = Kind::Polygon;
     // Polygons: one ring per sub-polygon; polylines: one ring; ellipses: the two corners of the box.
     std::vector<std::vector<MetafilePoint>> Rings;
@@ -36,6 +36,17 @@ struct MetafileShape {
     double PenWidth = 1;
     bool Fill = false;
     std::uint32_t FillColour = 0;
+    // Text: the words (UTF-8) in the pen colour, their reference point as the only ring's point,
+    // the font's face, height in pixels (the em when negative, the cell when positive), weight
+    // (400 normal, 700 bold), slant, and where the reference point lies: 0 left, 1 centre, 2
+    // right; 0 top, 1 baseline, 2 bottom.
+    std::string Text;
+    std::string Face;
+    double FontHeight = 0;
+    int Weight = 400;
+    bool Italic = false;
+    int AlignX = 0;
+    int AlignY = 0;
     // Null when the shape may paint anywhere; shared by the shapes drawn under the same clip.
     std::shared_ptr<const MetafileClip> Clip;
 };

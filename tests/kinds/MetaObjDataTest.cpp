@@ -336,5 +336,69 @@ TEST_F(MetaTest, ClipsKeepShapesInsideThemUntilRestored) {
     }
 }
 
+
+// Text in the font the file creates: the words paint in the text colour at the reference point,
+// placed by the alignment; words claiming more characters than the record holds draw nothing.
+TEST_F(MetaTest, TextPaintsInItsFontColourAndPlace) {
+    const auto font = [](std::int32_t height, std::int32_t weight) {
+        std::string record;
+        Put32(record, 82);
+        Put32(record, 8 + 4 + 92);
+        Put32(record, 1);
+        for (std::int64_t v : {std::int64_t(height), std::int64_t(0), std::int64_t(0), std::int64_t(0),
+                               std::int64_t(weight)})
+            Put32(record, v);
+        Put32(record, 0);  // italic, underline, strike-out, character set
+        Put32(record, 0);  // precisions, quality, pitch
+        const std::string face = "DejaVu Sans";
+        for (std::size_t i = 0; i < 32; ++i) Put16(record, i < face.size() ? face[i] : 0);
+        return record;
+    };
+    // Bounds, graphics mode, scales, then the reference point, count, offset of the words from the
+    // record's start, options, rectangle, offset of the advances; the words follow.
+    const auto text = [](std::int32_t x, std::int32_t y, const std::u16string& words, std::int64_t claimed) {
+        std::string record;
+        Put32(record, 84);
+        Put32(record, 8 + 68 + static_cast<std::int64_t>((words.size() * 2 + 3) / 4 * 4));
+        for (std::int64_t v : {0, 0, 99, 49, 1, 0, 0}) Put32(record, v);
+        Put32(record, x);
+        Put32(record, y);
+        Put32(record, claimed);
+        Put32(record, 76);
+        for (std::int64_t v : {0, 0, 0, 0, 0, 0}) Put32(record, v);
+        for (char16_t c : words) Put16(record, c);
+        while (record.size() % 4) record += '\0';
+        return record;
+    };
+    const std::string setup = font(-30, 700) + EmfRecord(37, {1}) + EmfRecord(24, {0x000000FF});
+    const auto paintedIn = [&](TObj& part, int left, int top, int right, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) count += Pixel(part, x, y) != 0;
+        return count;
+    };
+    {
+        SCOPED_TRACE("top left");
+        TObj& part = NewMeta(EmfFile(100, 50, 2, {setup, text(5, 5, u"HH", 2)}));
+        EXPECT_GT(paintedIn(part, 5, 5, 50, 40), 60);
+        EXPECT_EQ(paintedIn(part, 60, 0, 100, 50), 0);
+        bool red = false;
+        for (int y = 5; y < 40 && !red; ++y)
+            for (int x = 5; x < 50 && !red; ++x) red = Pixel(part, x, y) == 0xFFFF0000u;
+        EXPECT_TRUE(red);
+    }
+    {
+        SCOPED_TRACE("right and bottom aligned");
+        TObj& part = NewMeta(EmfFile(100, 50, 2, {setup, EmfRecord(22, {2 | 8}), text(95, 45, u"HH", 2)}));
+        EXPECT_GT(paintedIn(part, 50, 10, 95, 45), 60);
+        EXPECT_EQ(paintedIn(part, 0, 0, 40, 50), 0);
+    }
+    {
+        SCOPED_TRACE("more characters claimed than held");
+        TObj& part = NewMeta(EmfFile(100, 50, 2, {setup, text(5, 5, u"HH", 4000)}));
+        EXPECT_EQ(paintedIn(part, 0, 0, 100, 50), 0);
+    }
+}
+
 }  // namespace meta_obj_data_test
 }  // namespace tallisk::test

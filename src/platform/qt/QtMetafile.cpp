@@ -1,12 +1,16 @@
 #include "platform/qt/QtMetafile.h"
 
 #include <QClipboard>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tallisk::platform {
@@ -53,6 +57,23 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                                         : QPen(Qt::NoPen));
             painter.setBrush(shape.Fill ? QBrush(Opaque(shape.FillColour)) : QBrush(Qt::NoBrush));
             switch (shape.What) {
+                case MetafileShape::Kind::Text: {
+                    if (shape.Rings.empty() || shape.Rings[0].empty() || shape.FontHeight == 0) break;
+                    QFont font(QString::fromStdString(shape.Face));
+                    font.setPixelSize(std::max(1, int(std::lround(std::abs(shape.FontHeight)))));
+                    font.setWeight(static_cast<QFont::Weight>(std::clamp(shape.Weight, 100, 900)));
+                    font.setItalic(shape.Italic);
+                    painter.setFont(font);
+                    painter.setPen(Opaque(shape.PenColour));
+                    const QFontMetricsF metrics(font);
+                    const QString text = QString::fromStdString(shape.Text);
+                    const double width = metrics.horizontalAdvance(text);
+                    double x = shape.Rings[0][0].X, y = shape.Rings[0][0].Y;
+                    x -= shape.AlignX == 1 ? width / 2 : shape.AlignX == 2 ? width : 0;
+                    y += shape.AlignY == 0 ? metrics.ascent() : shape.AlignY == 2 ? -metrics.descent() : 0;
+                    painter.drawText(QPointF(x, y), text);
+                    break;
+                }
                 case MetafileShape::Kind::Polyline:
                     if (!shape.Rings.empty()) painter.drawPolyline(Ring(shape.Rings[0]));
                     break;
