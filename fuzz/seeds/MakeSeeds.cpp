@@ -595,6 +595,14 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecord(24, {0x000000FF}), EmfRecord(22, {6 | 24}),
                        EmfRecord(84, {0, 0, 99, 49, 1, 0, 0, 5, 5, 2, 76, 0, 0, 0, 0, 0, 0, 'H' | 'i' << 16}),
                        EmfRecord(84, {0, 0, 99, 49, 1, 0, 0, 5, 5, 1, 76, 0, 0, 0, 0, 0, 0, 0xDC00D800})}));
+    // A 2 x 2 24-bit bitmap stretched onto (10, 10) 80 x 30, and a 1-bit one with its two colours.
+    seeds.Add("metafile", "emf-bitmap",
+              EmfFile(100, 50, 1,
+                      {EmfRecord(81, {0, 0, 99, 49, 10, 10, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 80, 30,
+                                      40, 2, 2, 1 | 24 << 16, 0, 0, 0, 0, 0, 0,
+                                      0xFF0000FF, 0x0000FFFF, 0x00FF0000, 0x000000FF}),
+                       EmfRecord(81, {0, 0, 99, 49, 0, 0, 0, 0, 2, 1, 80, 48, 128, 4, 0, 0x00CC0020, 100, 50,
+                                      40, 2, -1, 1 | 1 << 16, 0, 0, 0, 0, 2, 0, 0x00FF0000, 0x0000FF00, 0x40})}));
     seeds.Add("metafile", "wmf-curves",
               WmfFile(100, 50, 96, 2,
                       {brush, WmfRecord(0x012D, {0}), WmfRecord(0x061C, {20, 20, 40, 90, 10, 10}),

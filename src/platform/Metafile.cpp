@@ -320,6 +320,26 @@ public:
         out_.push_back(std::move(shape));
     }
 
+    // A picture stretched onto the logical box (x, y)-(x + w, y + h).
+    void Image(double x, double y, double w, double h, std::int32_t width, std::int32_t height,
+               std::vector<std::uint32_t> pixels) {
+        if (Full || recording_ || pixels.empty()) return;
+        if (out_.size() >= Metafile::kMaxShapes) {
+            Full = true;
+            return;
+        }
+        MetafileShape shape;
+        shape.What = MetafileShape::Kind::Image;
+        shape.Rings = {{Map(x, y), Map(x + w, y + h)}};
+        shape.ImageWidth = width;
+        shape.ImageHeight = height;
+        shape.Pixels = std::move(pixels);
+        shape.Clip = clip_;
+        out_.push_back(std::move(shape));
+    }
+    // Pixels count against the same cap as points.
+    bool SpendPixels(std::size_t count) { return Spend(count); }
+
     void Add(MetafileShape::Kind kind, std::vector<std::vector<MetafilePoint>> rings, bool filled) {
         if (recording_) {
             for (std::vector<MetafilePoint>& ring : rings) {
@@ -395,6 +415,56 @@ private:
     MetafilePoint position_;
     std::size_t points_ = 0;
 };
+
+// The part (x, y, w, h) of a device-independent bitmap: its header at `info` (`infoSize` bytes) and
+// its rows at `bits` (`bitsSize` bytes), in the record.  Uncompressed 1, 4, 8, 24 and 32-bit
+// pictures are read; others, and parts outside the picture, give nothing.
+std::vector<std::uint32_t> ReadDib(const RecordBytes& b, std::size_t info, std::size_t infoSize, std::size_t bits,
+                                   std::size_t bitsSize, std::int64_t x, std::int64_t y, std::int64_t w,
+                                   std::int64_t h, Player& player) {
+    if (!b.Has(info, infoSize) || !b.Has(bits, bitsSize) || infoSize < 40) return {};
+    const std::uint32_t headerSize = b.U32(info);
+    const std::int64_t width = b.S32(info + 4), signedHeight = b.S32(info + 8);
+    const std::uint32_t depth = b.U16(info + 14), compression = b.U32(info + 16), used = b.U32(info + 32);
+    const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+    if (headerSize < 40 || headerSize > infoSize || width <= 0 || height <= 0 || width > Metafile::kMaxSize ||
+        height > Metafile::kMaxSize || compression != 0 ||
+        (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32))
+        return {};
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) return {};
+    const std::size_t stride = static_cast<std::size_t>((width * depth + 31) / 32 * 4);
+    if (stride > bitsSize / static_cast<std::size_t>(height)) return {};
+    std::vector<std::uint32_t> colours;
+    if (depth <= 8) {
+        const std::size_t entries = used != 0 && used < (1u << depth) ? used : (1u << depth);
+        for (std::size_t i = 0; i < entries; ++i) {
+            const std::size_t at = info + headerSize + i * 4;
+            colours.push_back(at + 4 <= info + infoSize ? (b.U8(at + 2) << 16 | b.U8(at + 1) << 8 | b.U8(at)) : 0);
+        }
+    }
+    if (!player.SpendPixels(static_cast<std::size_t>(w * h))) return {};
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(w * h));
+    for (std::int64_t row = y; row < y + h; ++row) {
+        // Rows are stored from the bottom unless the height is negative.
+        const std::size_t stored = static_cast<std::size_t>(signedHeight > 0 ? height - 1 - row : row);
+        const std::size_t line = bits + stored * stride;
+        for (std::int64_t column = x; column < x + w; ++column) {
+            const std::size_t c = static_cast<std::size_t>(column);
+            std::uint32_t rgb = 0;
+            if (depth == 24 || depth == 32) {
+                const std::size_t at = line + c * (depth / 8);
+                rgb = b.U8(at + 2) << 16 | b.U8(at + 1) << 8 | b.U8(at);
+            } else {
+                const std::size_t bit = c * depth;
+                const std::uint32_t index = (b.U8(line + bit / 8) >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+                rgb = index < colours.size() ? colours[index] : 0;
+            }
+            pixels.push_back(0xFF000000u | rgb);
+        }
+    }
+    return pixels;
+}
 
 // ---- WMF ------------------------------------------------------------------------------------
 
@@ -831,6 +901,15 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 std::u16string units;
                 for (std::size_t i = 0; i < count; ++i) units += char16_t(b.U16(offset - 8 + i * 2));
                 player.Text(b.S32(28), b.S32(32), Utf16ToUtf8(units));
+                break;
+            }
+            case 81: {  // STRETCHDIBITS: bounds, destination, source, header and bits, usage, operation, size
+                const std::uint32_t offInfo = b.U32(40), infoSize = b.U32(44), offBits = b.U32(48),
+                                    bitsSize = b.U32(52);
+                if (offInfo < 8 || offBits < 8 || b.U32(56) != 0) break;
+                std::vector<std::uint32_t> pixels = ReadDib(b, offInfo - 8, infoSize, offBits - 8, bitsSize, b.S32(24),
+                                                            b.S32(28), b.S32(32), b.S32(36), player);
+                player.Image(b.S32(16), b.S32(20), b.S32(64), b.S32(68), b.S32(32), b.S32(36), std::move(pixels));
                 break;
             }
             case 59:

@@ -25,7 +25,7 @@ struct MetafileClip {
 
 // One thing to paint, in target pixels.  Colours are 0x00RRGGBB.
 struct MetafileShape {
-    enum class Kind { Polygon, Polyline, Ellipse, Text };
+    enum class Kind { Polygon, Polyline, Ellipse, Text, Image };
     Kind What = Kind::Polygon;
     // Polygons: one ring per sub-polygon; polylines: one ring; ellipses: the two corners of the box.
     std::vector<std::vector<MetafilePoint>> Rings;
@@ -47,6 +47,11 @@ struct MetafileShape {
     bool Italic = false;
     int AlignX = 0;
     int AlignY = 0;
+    // Images: opaque 0xFFRRGGBB pixels, rows from the top, stretched onto the box of the only
+    // ring's two corners.
+    std::int32_t ImageWidth = 0;
+    std::int32_t ImageHeight = 0;
+    std::vector<std::uint32_t> Pixels;
     // Null when the shape may paint anywhere; shared by the shapes drawn under the same clip.
     std::shared_ptr<const MetafileClip> Clip;
 };

@@ -400,5 +400,55 @@ TEST_F(MetaTest, TextPaintsInItsFontColourAndPlace) {
     }
 }
 
+
+// Bitmaps stretched onto their box: a 24-bit picture stored bottom row first, a 1-bit picture
+// through its colour table, and a source part outside the picture that draws nothing.
+TEST_F(MetaTest, BitmapsStretchOntoTheirBox) {
+    // Bounds, destination, source part, offsets and sizes of the header and bits, usage, raster
+    // operation and destination size; then a 40-byte header (size, width, height, planes and bits
+    // per pixel, compression, image size, resolutions, colours used and important).
+    const auto dib = [](std::vector<std::int64_t> dest, std::vector<std::int64_t> source, std::int64_t depth,
+                        std::vector<std::int64_t> colours, std::vector<std::int64_t> bits) {
+        const std::int64_t info = 40 + 4 * static_cast<std::int64_t>(colours.size());
+        std::string record;
+        Put32(record, 81);
+        Put32(record, 8 + 72 + info + 4 * static_cast<std::int64_t>(bits.size()));
+        for (std::int64_t v : {0, 0, 99, 49, int(dest[0]), int(dest[1])}) Put32(record, v);
+        for (std::int64_t v : source) Put32(record, v);
+        for (std::int64_t v : {std::int64_t(80), info, 80 + info, 4 * std::int64_t(bits.size()), std::int64_t(0),
+                               std::int64_t(0x00CC0020), dest[2], dest[3]})
+            Put32(record, v);
+        for (std::int64_t v : {std::int64_t(40), source[2], source[3], 1 | depth << 16, std::int64_t(0),
+                               std::int64_t(0), std::int64_t(0), std::int64_t(0), std::int64_t(colours.size()),
+                               std::int64_t(0)})
+            Put32(record, v);
+        for (std::int64_t v : colours) Put32(record, v);
+        for (std::int64_t v : bits) Put32(record, v);
+        return record;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<std::pair<int, int>, std::uint32_t>> pixels;
+    };
+    const std::vector<Case> cases = {
+        // Bottom row blue, white; top row red, green (blue, green, red bytes, rows padded to 4).
+        {"24-bit", EmfFile(100, 50, 1, {dib({10, 10, 80, 30}, {0, 0, 2, 2}, 24, {},
+                                            {0xFF0000FF, 0x0000FFFF, 0x00FF0000, 0x000000FF})}),
+         {{{20, 15}, 0xFFFF0000u}, {{70, 15}, 0xFF00FF00u}, {{20, 35}, 0xFF0000FFu}, {{70, 35}, 0xFFFFFFFFu},
+          {{5, 5}, 0u}, {{95, 45}, 0u}}},
+        {"1-bit", EmfFile(100, 50, 1, {dib({0, 0, 100, 50}, {0, 0, 2, 1}, 1, {0x00FF0000, 0x0000FF00}, {0x40})}),
+         {{{20, 25}, 0xFFFF0000u}, {{80, 25}, 0xFF00FF00u}}},
+        {"outside the picture", EmfFile(100, 50, 1, {dib({0, 0, 100, 50}, {1, 0, 2, 1}, 1, {0, 0}, {0x40})}),
+         {{{20, 25}, 0u}, {{80, 25}, 0u}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TObj& part = NewMeta(c.bytes);
+        for (const auto& [at, colour] : c.pixels)
+            EXPECT_EQ(Pixel(part, at.first, at.second), colour) << at.first << ", " << at.second;
+    }
+}
+
 }  // namespace meta_obj_data_test
 }  // namespace tallisk::test

@@ -74,6 +74,21 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                     painter.drawText(QPointF(x, y), text);
                     break;
                 }
+                case MetafileShape::Kind::Image: {
+                    if (shape.Rings.empty() || shape.Rings[0].size() != 2 || shape.ImageWidth <= 0 ||
+                        shape.ImageHeight <= 0 ||
+                        shape.Pixels.size() != std::size_t(shape.ImageWidth) * std::size_t(shape.ImageHeight))
+                        break;
+                    const QImage picture(reinterpret_cast<const uchar*>(shape.Pixels.data()), shape.ImageWidth,
+                                         shape.ImageHeight, static_cast<qsizetype>(shape.ImageWidth) * 4,
+                                         QImage::Format_ARGB32);
+                    const MetafilePoint& a = shape.Rings[0][0];
+                    const MetafilePoint& b = shape.Rings[0][1];
+                    // A box given right to left or bottom to top mirrors the picture.
+                    const QImage placed = picture.mirrored(b.X < a.X, b.Y < a.Y);
+                    painter.drawImage(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized(), placed);
+                    break;
+                }
                 case MetafileShape::Kind::Polyline:
                     if (!shape.Rings.empty()) painter.drawPolyline(Ring(shape.Rings[0]));
                     break;
