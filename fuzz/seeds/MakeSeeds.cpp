@@ -555,6 +555,60 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecord(86, {0, 0, 9, 9, 3, 0x00000000, 0x00090009, 0x00000009}),
                        EmfRecord(38, {2, 0, 3, 0, 0x000000FF}), EmfRecord(37, {2}), EmfRecord(27, {1, 1}),
                        EmfRecord(54, {90, 40})}));
+    seeds.Add("metafile", "emf-curves",
+              EmfFile(100, 50, 3,
+                      {EmfRecord(38, {1, 0, 3, 0, 0x000000FF}), EmfRecord(37, {1}),
+                       EmfRecord(85, {0, 0, 99, 49, 4, 10 | 40 << 16, 10 | 10 << 16, 90 | 10 << 16, 90 | 40 << 16}),
+                       EmfRecord(27, {10, 40}), EmfRecord(5, {0, 0, 99, 49, 3, 10, 10, 90, 10, 90, 40}),
+                       EmfRecord(89, {0, 0, 99, 49, 2, 5 | 5 << 16, 9 | 9 << 16}),
+                       EmfRecord(44, {10, 10, 90, 40, 20, 20}), EmfRecord(57, {2}),
+                       EmfRecord(45, {10, 5, 90, 45, 90, 25, 50, 5}), EmfRecord(46, {10, 5, 90, 45, 90, 25, 50, 5}),
+                       EmfRecord(47, {10, 5, 90, 45, 90, 25, 50, 5}),
+                       EmfRecord(55, {10, 5, 90, 45, 90, 25, 50, 5})}));
+    // World transforms: floats 2.0 (0x40000000), 1.0 (0x3F800000), -1.0 (0xBF800000), 10.0 (0x41200000).
+    seeds.Add("metafile", "emf-transform",
+              EmfFile(100, 50, 2,
+                      {EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}),
+                       EmfRecord(35, {0x40000000, 0, 0, 0x40000000, 0x41200000, 0}), EmfRecord(43, {0, 0, 20, 10}),
+                       EmfRecord(36, {0, 0x3F800000, 0xBF800000, 0, 0x41200000, 0, 2}),
+                       EmfRecord(42, {0, 0, 40, 10}), EmfRecord(36, {0, 0, 0, 0, 0, 0, 1})}));
+    seeds.Add("metafile", "emf-path",
+              EmfFile(100, 50, 3,
+                      {EmfRecord(38, {1, 0, 3, 0, 0x000000FF}), EmfRecord(39, {2, 0, 0x0000FF00, 0}),
+                       EmfRecord(37, {1}), EmfRecord(37, {2}), EmfRecord(59, {}), EmfRecord(27, {10, 5}),
+                       EmfRecord(54, {90, 5}), EmfRecord(5, {0, 0, 99, 49, 3, 90, 20, 60, 45, 50, 45}),
+                       EmfRecord(61, {}), EmfRecord(43, {20, 10, 40, 30}), EmfRecord(60, {}),
+                       EmfRecord(63, {0, 0, 99, 49}), EmfRecord(59, {}), EmfRecord(54, {1, 1}),
+                       EmfRecord(68, {}), EmfRecord(59, {}), EmfRecord(42, {0, 0, 9, 9}),
+                       EmfRecord(64, {0, 0, 99, 49})}));
+    seeds.Add("metafile", "emf-clip",
+              EmfFile(100, 50, 2,
+                      {EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), EmfRecord(33, {}),
+                       EmfRecord(30, {20, 10, 60, 40}), EmfRecord(43, {0, 0, 100, 50}), EmfRecord(34, {-1}),
+                       EmfRecord(59, {}), EmfRecord(27, {10, 5}), EmfRecord(54, {90, 5}), EmfRecord(54, {50, 45}),
+                       EmfRecord(60, {}), EmfRecord(67, {1}), EmfRecord(42, {0, 0, 100, 50}),
+                       EmfRecord(75, {0, 5}), EmfRecord(34, {7}), EmfRecord(43, {0, 0, 9, 9})}));
+    // A font (index, height, width, two angles, weight, flags, face) and the words "Hi" at (5, 5).
+    seeds.Add("metafile", "emf-text",
+              EmfFile(100, 50, 2,
+                      {EmfRecord(82, {1, -30, 0, 0, 0, 700, 0, 0, 'D' | 'e' << 16, 0}), EmfRecord(37, {1}),
+                       EmfRecord(24, {0x000000FF}), EmfRecord(22, {6 | 24}),
+                       EmfRecord(84, {0, 0, 99, 49, 1, 0, 0, 5, 5, 2, 76, 0, 0, 0, 0, 0, 0, 'H' | 'i' << 16}),
+                       EmfRecord(84, {0, 0, 99, 49, 1, 0, 0, 5, 5, 1, 76, 0, 0, 0, 0, 0, 0, 0xDC00D800})}));
+    // A 2 x 2 24-bit bitmap stretched onto (10, 10) 80 x 30, and a 1-bit one with its two colours.
+    seeds.Add("metafile", "emf-bitmap",
+              EmfFile(100, 50, 1,
+                      {EmfRecord(81, {0, 0, 99, 49, 10, 10, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 80, 30,
+                                      40, 2, 2, 1 | 24 << 16, 0, 0, 0, 0, 0, 0,
+                                      0xFF0000FF, 0x0000FFFF, 0x00FF0000, 0x000000FF}),
+                       EmfRecord(81, {0, 0, 99, 49, 0, 0, 0, 0, 2, 1, 80, 48, 128, 4, 0, 0x00CC0020, 100, 50,
+                                      40, 2, -1, 1 | 1 << 16, 0, 0, 0, 0, 2, 0, 0x00FF0000, 0x0000FF00, 0x40})}));
+    seeds.Add("metafile", "wmf-curves",
+              WmfFile(100, 50, 96, 2,
+                      {brush, WmfRecord(0x012D, {0}), WmfRecord(0x061C, {20, 20, 40, 90, 10, 10}),
+                       WmfRecord(0x0817, {5, 50, 25, 90, 45, 90, 5, 10}),
+                       WmfRecord(0x0830, {5, 50, 25, 90, 45, 90, 5, 10}),
+                       WmfRecord(0x081A, {5, 50, 25, 90, 45, 90, 5, 10})}));
 }
 
 // A recording with every statement form, its value blobs in "!1", and the text it writes (the

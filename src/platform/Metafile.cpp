@@ -1,9 +1,12 @@
 #include "platform/Metafile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
+
+#include "platform/Codec.h"
 
 namespace tallisk::platform {
 namespace {
@@ -26,6 +29,7 @@ public:
     std::uint32_t U32(std::size_t at) const { return U16(at) | U16(at + 2) << 16; }
     std::int32_t S16(std::size_t at) const { return static_cast<std::int16_t>(U16(at)); }
     std::int32_t S32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
+    double Float(std::size_t at) const { return std::bit_cast<float>(U32(at)); }
     // The colour of a COLORREF (red, green, blue, reserved bytes) as 0x00RRGGBB.
     std::uint32_t Colour(std::size_t at) const { return U8(at) << 16 | U8(at + 1) << 8 | U8(at + 2); }
     bool Has(std::size_t at, std::size_t count) const { return at <= Size() && count <= Size() - at; }
@@ -45,10 +49,17 @@ struct Brush {
     bool Null = false;
     std::uint32_t Colour = 0xFFFFFF;
 };
+struct Font {
+    std::string Face;
+    double Height = 0;  // logical units
+    int Weight = 400;
+    bool Italic = false;
+};
 struct Object {
-    enum class Kind { None, Pen, Brush } What = Kind::None;
+    enum class Kind { None, Pen, Brush, Font } What = Kind::None;
     Pen ThePen;
     Brush TheBrush;
+    Font TheFont;
 };
 
 // The drawing state shared by both formats: the objects, the selected pen and brush, the current
@@ -61,7 +72,24 @@ public:
     bool Winding = false;
     bool Full = false;
 
-    MetafilePoint Map(double x, double y) const { return {x * ScaleX + OffsetX, y * ScaleY + OffsetY}; }
+    // The world transform (EMF): logical units through it to page units, row vectors as the
+    // format has them (x' = x * M11 + y * M21 + Dx).
+    struct Transform {
+        double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+        // This one applied first, then `then`.
+        Transform Then(const Transform& then) const {
+            return {M11 * then.M11 + M12 * then.M21, M11 * then.M12 + M12 * then.M22,
+                    M21 * then.M11 + M22 * then.M21, M21 * then.M12 + M22 * then.M22,
+                    Dx * then.M11 + Dy * then.M21 + then.Dx, Dx * then.M12 + Dy * then.M22 + then.Dy};
+        }
+        bool Turns() const { return M12 != 0 || M21 != 0; }
+    };
+    Transform World;
+
+    MetafilePoint Map(double x, double y) const {
+        const double wx = x * World.M11 + y * World.M21 + World.Dx, wy = x * World.M12 + y * World.M22 + World.Dy;
+        return {wx * ScaleX + OffsetX, wy * ScaleY + OffsetY};
+    }
 
     // WMF: a new object takes the first free slot.
     void CreateInFreeSlot(const Object& object) {
@@ -83,6 +111,7 @@ public:
     void Select(const Object& object) {
         if (object.What == Object::Kind::Pen) pen_ = object.ThePen;
         if (object.What == Object::Kind::Brush) brush_ = object.TheBrush;
+        if (object.What == Object::Kind::Font) font_ = object.TheFont;
     }
     void Delete(std::uint32_t index) {
         if (index < objects_.size()) objects_[index].reset();
@@ -95,6 +124,13 @@ public:
     }
     void Box(MetafileShape::Kind kind, double left, double top, double right, double bottom) {
         if (kind == MetafileShape::Kind::Ellipse) {
+            // A turned or sheared ellipse is no longer one in a box: it is drawn as its outline.
+            if (World.Turns() || InPath()) {
+                Add(MetafileShape::Kind::Polygon,
+                    {Logical(Arc(left, top, right, bottom, right, (top + bottom) / 2, right, (top + bottom) / 2))},
+                    true);
+                return;
+            }
             Add(kind, {{Map(left, top), Map(right, bottom)}}, true);
             return;
         }
@@ -112,7 +148,216 @@ public:
         }
         return ring;
     }
+    // Points already in logical units, as curves flatten into them.
+    std::vector<MetafilePoint> Logical(const std::vector<MetafilePoint>& logical) {
+        return Points(logical.size(), [&logical](std::size_t i) { return logical[i]; });
+    }
+    MetafilePoint Position() const { return position_; }
+    bool ClockwiseArcs = false;
+
+    // Cubic Bézier segments from `start` through the control points (three per segment; a short
+    // tail is left out), flattened into a polyline in logical units.
+    template <class PointAt>
+    std::vector<MetafilePoint> Bezier(MetafilePoint start, std::size_t count, PointAt point) {
+        std::vector<MetafilePoint> line;
+        const std::size_t segments = count / 3;
+        if (segments > (Metafile::kMaxPoints - 1) / kCurveSteps) {
+            Full = true;
+            return line;
+        }
+        line.reserve(1 + segments * kCurveSteps);
+        line.push_back(start);
+        for (std::size_t s = 0; s < segments; ++s) {
+            const MetafilePoint p0 = line.back(), p1 = point(s * 3), p2 = point(s * 3 + 1), p3 = point(s * 3 + 2);
+            for (std::size_t i = 1; i <= kCurveSteps; ++i) {
+                const double t = double(i) / kCurveSteps, u = 1 - t;
+                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                line.push_back({a * p0.X + b * p1.X + c * p2.X + d * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + d * p3.Y});
+            }
+        }
+        return line;
+    }
+
+    // The part of the ellipse in the box from the ray through (x0, y0) to the ray through (x1, y1),
+    // counter-clockwise on the screen unless the arc direction says otherwise; the whole ellipse
+    // when both rays are the same.
+    std::vector<MetafilePoint> Arc(double left, double top, double right, double bottom, double x0, double y0,
+                                   double x1, double y1) const {
+        const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+        const double rx = std::abs(right - left) / 2, ry = std::abs(bottom - top) / 2;
+        const auto angle = [&](double x, double y) {
+            return std::atan2(-(y - cy) * (rx != 0 ? rx : 1), (x - cx) * (ry != 0 ? ry : 1));
+        };
+        constexpr double kTurn = 6.283185307179586;
+        const double from = angle(x0, y0);
+        double sweep = angle(x1, y1) - from;
+        if (ClockwiseArcs) {
+            if (sweep >= 0) sweep -= kTurn;
+        } else if (sweep <= 0) {
+            sweep += kTurn;
+        }
+        const std::size_t steps = std::max<std::size_t>(2, std::size_t(std::ceil(std::abs(sweep) / kTurn * 64)));
+        std::vector<MetafilePoint> line;
+        line.reserve(steps + 1);
+        for (std::size_t i = 0; i <= steps; ++i) {
+            const double t = from + sweep * double(i) / double(steps);
+            line.push_back({cx + rx * std::cos(t), cy - ry * std::sin(t)});
+        }
+        return line;
+    }
+
+    // A rectangle whose corners are quarters of an ellipse `width` x `height`.
+    std::vector<MetafilePoint> RoundRect(double left, double top, double right, double bottom, double width,
+                                         double height) const {
+        if (left > right) std::swap(left, right);
+        if (top > bottom) std::swap(top, bottom);
+        const double rx = std::min(std::abs(width), right - left) / 2, ry = std::min(std::abs(height), bottom - top) / 2;
+        std::vector<MetafilePoint> ring;
+        constexpr double kQuarter = 1.5707963267948966;
+        const MetafilePoint centres[] = {{right - rx, top + ry}, {left + rx, top + ry}, {left + rx, bottom - ry},
+                                         {right - rx, bottom - ry}};
+        for (int corner = 0; corner < 4; ++corner) {
+            for (std::size_t i = 0; i <= 16; ++i) {
+                const double t = kQuarter * (corner + double(i) / 16);
+                ring.push_back({centres[corner].X + rx * std::cos(t), centres[corner].Y - ry * std::sin(t)});
+            }
+        }
+        return ring;
+    }
+
+    // ARC, CHORD and PIE of both formats: the open curve, closed by its chord, or by the centre.
+    void ArcShape(int closing, double left, double top, double right, double bottom, double x0, double y0,
+                  double x1, double y1) {
+        std::vector<MetafilePoint> line = Arc(left, top, right, bottom, x0, y0, x1, y1);
+        if (closing == 2) line.push_back({(left + right) / 2, (top + bottom) / 2});
+        Add(closing == 0 ? MetafileShape::Kind::Polyline : MetafileShape::Kind::Polygon, {Logical(line)},
+            closing != 0);
+    }
+
+    // Paths (EMF): between BeginPath and EndPath shapes draw nothing but add figures; lines that
+    // go on from where the last figure ends extend it.  Filling or stroking the path draws them.
+    bool InPath() const { return recording_; }
+    void BeginPath() {
+        path_.clear();
+        recording_ = true;
+    }
+    void EndPath() { recording_ = false; }
+    void AbortPath() {
+        path_.clear();
+        recording_ = false;
+    }
+    void CloseFigure() {
+        if (!path_.empty()) path_.back().Closed = true;
+    }
+    void DrawPath(bool stroke, bool fill) {
+        recording_ = false;
+        std::vector<std::vector<MetafilePoint>> rings;
+        for (Figure& figure : path_) {
+            if (stroke && !figure.Closed) {
+                Emit(MetafileShape::Kind::Polyline, {std::move(figure.Points)}, true, false);
+                continue;
+            }
+            rings.push_back(std::move(figure.Points));
+        }
+        path_.clear();
+        if (!rings.empty()) Emit(MetafileShape::Kind::Polygon, std::move(rings), stroke, fill);
+    }
+
+    // Clipping (EMF): each clip narrows the one in force; SaveDC and RestoreDC keep and bring
+    // back the clip with the pen, brush, font, text colour and alignment, fill mode, arc direction
+    // and world transform.
+    void IntersectClip(std::vector<std::vector<MetafilePoint>> area) {
+        auto clip = std::make_shared<MetafileClip>(clip_ ? *clip_ : MetafileClip{});
+        clip->Areas.push_back(std::move(area));
+        clip_ = std::move(clip);
+    }
+    void ResetClip() { clip_.reset(); }
+    // SELECTCLIPPATH: the path replaces the clip (copy) or narrows it (and).
+    void ClipToPath(std::uint32_t mode) {
+        recording_ = false;
+        std::vector<std::vector<MetafilePoint>> area;
+        for (Figure& figure : path_) area.push_back(std::move(figure.Points));
+        path_.clear();
+        if (mode == 5) ResetClip();
+        if (mode == 1 || mode == 5) IntersectClip(std::move(area));
+    }
+    void SaveState() {
+        if (saved_.size() < Metafile::kMaxObjects) saved_.push_back({pen_, brush_, font_, TextColour, TextAlign, Winding, ClockwiseArcs, World, clip_});
+    }
+    // `which` below 0 counts back from the last saved state; above 0 is the state's number.
+    void RestoreState(std::int32_t which) {
+        const std::int64_t index = which < 0 ? std::int64_t(saved_.size()) + which : std::int64_t(which) - 1;
+        if (index < 0 || index >= std::int64_t(saved_.size())) return;
+        const Saved& state = saved_[static_cast<std::size_t>(index)];
+        pen_ = state.ThePen, brush_ = state.TheBrush, font_ = state.TheFont, Winding = state.Winding;
+        TextColour = state.TextColour, TextAlign = state.TextAlign;
+        ClockwiseArcs = state.ClockwiseArcs, World = state.World, clip_ = state.Clip;
+        saved_.resize(static_cast<std::size_t>(index));
+    }
+
+    // Text at (x, y) in logical units with the selected font, the text colour and alignment.
+    std::uint32_t TextColour = 0;
+    std::uint32_t TextAlign = 0;
+    void Text(double x, double y, std::string text) {
+        if (Full || text.empty() || recording_) return;
+        if (out_.size() >= Metafile::kMaxShapes || !Spend(1)) {
+            Full = true;
+            return;
+        }
+        MetafileShape shape;
+        shape.What = MetafileShape::Kind::Text;
+        shape.Rings = {{Map(x, y)}};
+        shape.Text = std::move(text);
+        shape.Face = font_.Face;
+        // A height of 0 asks for the usual size.
+        shape.FontHeight = (font_.Height != 0 ? font_.Height : -12) * std::hypot(World.M21, World.M22) * std::abs(ScaleY);
+        shape.Weight = font_.Weight;
+        shape.Italic = font_.Italic;
+        shape.PenColour = TextColour;
+        shape.AlignX = (TextAlign & 6) == 6 ? 1 : (TextAlign & 6) == 2 ? 2 : 0;
+        shape.AlignY = (TextAlign & 24) == 24 ? 1 : (TextAlign & 8) ? 2 : 0;
+        shape.Clip = clip_;
+        out_.push_back(std::move(shape));
+    }
+
+    // A picture stretched onto the logical box (x, y)-(x + w, y + h).
+    void Image(double x, double y, double w, double h, std::int32_t width, std::int32_t height,
+               std::vector<std::uint32_t> pixels) {
+        if (Full || recording_ || pixels.empty()) return;
+        if (out_.size() >= Metafile::kMaxShapes) {
+            Full = true;
+            return;
+        }
+        MetafileShape shape;
+        shape.What = MetafileShape::Kind::Image;
+        shape.Rings = {{Map(x, y), Map(x + w, y + h)}};
+        shape.ImageWidth = width;
+        shape.ImageHeight = height;
+        shape.Pixels = std::move(pixels);
+        shape.Clip = clip_;
+        out_.push_back(std::move(shape));
+    }
+    // Pixels count against the same cap as points.
+    bool SpendPixels(std::size_t count) { return Spend(count); }
+
     void Add(MetafileShape::Kind kind, std::vector<std::vector<MetafilePoint>> rings, bool filled) {
+        if (recording_) {
+            for (std::vector<MetafilePoint>& ring : rings) {
+                if (ring.empty()) continue;
+                Figure* open = path_.empty() || path_.back().Closed ? nullptr : &path_.back();
+                if (kind == MetafileShape::Kind::Polyline && open && open->Points.back().X == ring.front().X &&
+                    open->Points.back().Y == ring.front().Y) {
+                    open->Points.insert(open->Points.end(), ring.begin() + 1, ring.end());
+                    continue;
+                }
+                path_.push_back({std::move(ring), kind != MetafileShape::Kind::Polyline});
+            }
+            return;
+        }
+        Emit(kind, std::move(rings), true, filled);
+    }
+
+    void Emit(MetafileShape::Kind kind, std::vector<std::vector<MetafilePoint>> rings, bool stroke, bool filled) {
         if (Full || rings.empty()) return;
         if (out_.size() >= Metafile::kMaxShapes) {
             Full = true;
@@ -122,16 +367,37 @@ public:
         shape.What = kind;
         shape.Rings = std::move(rings);
         shape.Winding = Winding;
-        shape.Stroke = !pen_.Null;
+        shape.Stroke = stroke && !pen_.Null;
         shape.PenColour = pen_.Colour;
         shape.PenWidth = std::max(1.0, std::abs(pen_.Width * ScaleX));
         shape.Fill = filled && !brush_.Null;
         shape.FillColour = brush_.Colour;
+        shape.Clip = clip_;
         if (!shape.Stroke && !shape.Fill) return;
         out_.push_back(std::move(shape));
     }
 
 private:
+    static constexpr std::size_t kCurveSteps = 16;
+    struct Figure {
+        std::vector<MetafilePoint> Points;
+        bool Closed = false;
+    };
+    bool recording_ = false;
+    std::vector<Figure> path_;
+    std::shared_ptr<const MetafileClip> clip_;
+    struct Saved {
+        Pen ThePen;
+        Brush TheBrush;
+        Font TheFont;
+        std::uint32_t TextColour;
+        std::uint32_t TextAlign;
+        bool Winding;
+        bool ClockwiseArcs;
+        Transform World;
+        std::shared_ptr<const MetafileClip> Clip;
+    };
+    std::vector<Saved> saved_;
     bool Spend(std::size_t count) {
         if (count > Metafile::kMaxPoints - points_) {
             Full = true;
@@ -145,9 +411,60 @@ private:
     std::vector<MetafileShape>& out_;
     Pen pen_;
     Brush brush_;
+    Font font_;
     MetafilePoint position_;
     std::size_t points_ = 0;
 };
+
+// The part (x, y, w, h) of a device-independent bitmap: its header at `info` (`infoSize` bytes) and
+// its rows at `bits` (`bitsSize` bytes), in the record.  Uncompressed 1, 4, 8, 24 and 32-bit
+// pictures are read; others, and parts outside the picture, give nothing.
+std::vector<std::uint32_t> ReadDib(const RecordBytes& b, std::size_t info, std::size_t infoSize, std::size_t bits,
+                                   std::size_t bitsSize, std::int64_t x, std::int64_t y, std::int64_t w,
+                                   std::int64_t h, Player& player) {
+    if (!b.Has(info, infoSize) || !b.Has(bits, bitsSize) || infoSize < 40) return {};
+    const std::uint32_t headerSize = b.U32(info);
+    const std::int64_t width = b.S32(info + 4), signedHeight = b.S32(info + 8);
+    const std::uint32_t depth = b.U16(info + 14), compression = b.U32(info + 16), used = b.U32(info + 32);
+    const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+    if (headerSize < 40 || headerSize > infoSize || width <= 0 || height <= 0 || width > Metafile::kMaxSize ||
+        height > Metafile::kMaxSize || compression != 0 ||
+        (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32))
+        return {};
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) return {};
+    const std::size_t stride = static_cast<std::size_t>((width * depth + 31) / 32 * 4);
+    if (stride > bitsSize / static_cast<std::size_t>(height)) return {};
+    std::vector<std::uint32_t> colours;
+    if (depth <= 8) {
+        const std::size_t entries = used != 0 && used < (1u << depth) ? used : (1u << depth);
+        for (std::size_t i = 0; i < entries; ++i) {
+            const std::size_t at = info + headerSize + i * 4;
+            colours.push_back(at + 4 <= info + infoSize ? (b.U8(at + 2) << 16 | b.U8(at + 1) << 8 | b.U8(at)) : 0);
+        }
+    }
+    if (!player.SpendPixels(static_cast<std::size_t>(w * h))) return {};
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(w * h));
+    for (std::int64_t row = y; row < y + h; ++row) {
+        // Rows are stored from the bottom unless the height is negative.
+        const std::size_t stored = static_cast<std::size_t>(signedHeight > 0 ? height - 1 - row : row);
+        const std::size_t line = bits + stored * stride;
+        for (std::int64_t column = x; column < x + w; ++column) {
+            const std::size_t c = static_cast<std::size_t>(column);
+            std::uint32_t rgb = 0;
+            if (depth == 24 || depth == 32) {
+                const std::size_t at = line + c * (depth / 8);
+                rgb = b.U8(at + 2) << 16 | b.U8(at + 1) << 8 | b.U8(at);
+            } else {
+                const std::size_t bit = c * depth;
+                const std::uint32_t index = (b.U8(line + bit / 8) >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+                rgb = index < colours.size() ? colours[index] : 0;
+            }
+            pixels.push_back(0xFF000000u | rgb);
+        }
+    }
+    return pixels;
+}
 
 // ---- WMF ------------------------------------------------------------------------------------
 
@@ -271,6 +588,19 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
             case 0x0418:  // ELLIPSE
                 player.Box(function == 0x0418 ? MetafileShape::Kind::Ellipse : MetafileShape::Kind::Polygon,
                            b.S16(6), b.S16(4), b.S16(2), b.S16(0));
+                break;
+            case 0x061C: {  // ROUNDRECT: height, width, bottom, right, top, left
+                player.Add(MetafileShape::Kind::Polygon,
+                           {player.Logical(player.RoundRect(b.S16(10), b.S16(8), b.S16(6), b.S16(4), b.S16(2),
+                                                            b.S16(0)))},
+                           true);
+                break;
+            }
+            case 0x0817:  // ARC, CHORD, PIE: end y, x, start y, x, bottom, right, top, left
+            case 0x0830:
+            case 0x081A:
+                player.ArcShape(function == 0x0817 ? 0 : function == 0x0830 ? 1 : 2, b.S16(14), b.S16(12),
+                                b.S16(10), b.S16(8), b.S16(6), b.S16(4), b.S16(2), b.S16(0));
                 break;
             case 0x0324:    // POLYGON: count, points
             case 0x0325: {  // POLYLINE
@@ -464,6 +794,144 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                            {std::move(ring)}, polygon);
                 break;
             }
+            case 2:
+            case 5:
+            case 85:
+            case 88: {  // POLYBEZIER, POLYBEZIERTO and their 16-bit forms: bounds, count, points
+                const bool wide = type == 2 || type == 5;
+                const bool from = type == 5 || type == 88;
+                const std::size_t each = wide ? 8 : 4;
+                const std::size_t count =
+                    std::min<std::size_t>(b.U32(16), (b.Size() - std::min<std::size_t>(b.Size(), 20)) / each);
+                const auto at = [&](std::size_t i) { return wide ? points32(20)(i) : points16(20)(i); };
+                if (count == 0 || (!from && count < 4)) break;
+                const MetafilePoint start = from ? player.Position() : at(0);
+                const std::size_t skip = from ? 0 : 1;
+                const std::vector<MetafilePoint> line =
+                    player.Bezier(start, count - skip, [&](std::size_t i) { return at(i + skip); });
+                if (line.empty()) break;
+                player.Add(MetafileShape::Kind::Polyline, {player.Logical(line)}, false);
+                if (from) player.MoveTo(line.back().X, line.back().Y);
+                break;
+            }
+            case 6:
+            case 89: {  // POLYLINETO, POLYLINETO16: from the current position
+                const bool wide = type == 6;
+                const std::size_t each = wide ? 8 : 4;
+                const std::size_t count =
+                    std::min<std::size_t>(b.U32(16), (b.Size() - std::min<std::size_t>(b.Size(), 20)) / each);
+                if (count == 0) break;
+                std::vector<MetafilePoint> line{player.Position()};
+                for (std::size_t i = 0; i < count; ++i) line.push_back(wide ? points32(20)(i) : points16(20)(i));
+                player.Add(MetafileShape::Kind::Polyline, {player.Logical(line)}, false);
+                player.MoveTo(line.back().X, line.back().Y);
+                break;
+            }
+            case 44:  // ROUNDRECT: box, corner size
+                player.Add(MetafileShape::Kind::Polygon,
+                           {player.Logical(player.RoundRect(b.S32(0), b.S32(4), b.S32(8), b.S32(12), b.S32(16),
+                                                            b.S32(20)))},
+                           true);
+                break;
+            case 45:  // ARC, CHORD, PIE: box, start, end
+            case 46:
+            case 47:
+                player.ArcShape(type - 45, b.S32(0), b.S32(4), b.S32(8), b.S32(12), b.S32(16), b.S32(20),
+                                b.S32(24), b.S32(28));
+                break;
+            case 55: {  // ARCTO: a line to the arc's start, the arc, and the position at its end
+                std::vector<MetafilePoint> line{player.Position()};
+                for (const MetafilePoint& p : player.Arc(b.S32(0), b.S32(4), b.S32(8), b.S32(12), b.S32(16),
+                                                         b.S32(20), b.S32(24), b.S32(28)))
+                    line.push_back(p);
+                player.Add(MetafileShape::Kind::Polyline, {player.Logical(line)}, false);
+                player.MoveTo(line.back().X, line.back().Y);
+                break;
+            }
+            case 35:    // SETWORLDTRANSFORM: M11, M12, M21, M22, Dx, Dy as floats
+            case 36: {  // MODIFYWORLDTRANSFORM: the same and how to combine it
+                const Player::Transform given{b.Float(0), b.Float(4), b.Float(8), b.Float(12), b.Float(16), b.Float(20)};
+                for (double v : {given.M11, given.M12, given.M21, given.M22, given.Dx, given.Dy})
+                    if (!std::isfinite(v)) return !player.Full;
+                const std::uint32_t mode = type == 35 ? 4 : b.U32(24);
+                if (mode == 1) player.World = Player::Transform{};
+                if (mode == 2) player.World = given.Then(player.World);
+                if (mode == 3) player.World = player.World.Then(given);
+                if (mode == 4) player.World = given;
+                break;
+            }
+            case 30: {  // INTERSECTCLIPRECT
+                const double l = b.S32(0), t = b.S32(4), r = b.S32(8), bo = b.S32(12);
+                player.IntersectClip({player.Logical({{l, t}, {r, t}, {r, bo}, {l, bo}})});
+                break;
+            }
+            case 75:  // EXTSELECTCLIPREGION: no region with the copy mode is the whole picture again
+                if (b.U32(0) == 0 && b.U32(4) == 5) player.ResetClip();
+                break;
+            case 67:
+                player.ClipToPath(b.U32(0));
+                break;
+            case 33:
+                player.SaveState();
+                break;
+            case 34:
+                player.RestoreState(b.S32(0));
+                break;
+            case 82: {  // EXTCREATEFONTINDIRECTW: index, height, width, two angles, weight, italic, ..., face
+                Object font;
+                font.What = Object::Kind::Font;
+                font.TheFont.Height = b.S32(4);
+                font.TheFont.Weight = b.S32(20) > 0 ? int(std::min<std::int32_t>(b.S32(20), 1000)) : 400;
+                font.TheFont.Italic = b.U8(24) != 0;
+                std::u16string face;
+                for (std::size_t i = 0; i < 32 && b.U16(32 + i * 2) != 0; ++i) face += char16_t(b.U16(32 + i * 2));
+                font.TheFont.Face = Utf16ToUtf8(face);
+                player.CreateAt(b.U32(0), font);
+                break;
+            }
+            case 24:  // SETTEXTCOLOR
+                player.TextColour = b.Colour(0);
+                break;
+            case 22:  // SETTEXTALIGN
+                player.TextAlign = b.U32(0);
+                break;
+            case 84: {  // EXTTEXTOUTW: bounds, mode, scales, reference, count, offset of the words, ...
+                const std::size_t count = b.U32(36), offset = b.U32(40);
+                if (offset < 8 || count > b.Size() / 2 || !b.Has(offset - 8, count * 2)) break;
+                std::u16string units;
+                for (std::size_t i = 0; i < count; ++i) units += char16_t(b.U16(offset - 8 + i * 2));
+                player.Text(b.S32(28), b.S32(32), Utf16ToUtf8(units));
+                break;
+            }
+            case 81: {  // STRETCHDIBITS: bounds, destination, source, header and bits, usage, operation, size
+                const std::uint32_t offInfo = b.U32(40), infoSize = b.U32(44), offBits = b.U32(48),
+                                    bitsSize = b.U32(52);
+                if (offInfo < 8 || offBits < 8 || b.U32(56) != 0) break;
+                std::vector<std::uint32_t> pixels = ReadDib(b, offInfo - 8, infoSize, offBits - 8, bitsSize, b.S32(24),
+                                                            b.S32(28), b.S32(32), b.S32(36), player);
+                player.Image(b.S32(16), b.S32(20), b.S32(64), b.S32(68), b.S32(32), b.S32(36), std::move(pixels));
+                break;
+            }
+            case 59:
+                player.BeginPath();
+                break;
+            case 60:
+                player.EndPath();
+                break;
+            case 61:
+                player.CloseFigure();
+                break;
+            case 68:
+                player.AbortPath();
+                break;
+            case 62:  // FILLPATH, STROKEANDFILLPATH, STROKEPATH
+            case 63:
+            case 64:
+                player.DrawPath(type != 62, type != 64);
+                break;
+            case 57:  // SETARCDIRECTION
+                player.ClockwiseArcs = b.U32(0) == 2;
+                break;
             case 8:
             case 91: {  // POLYPOLYGON, POLYPOLYGON16: bounds, polygons, total, counts, points
                 const bool wide = type == 8;

@@ -18,9 +18,14 @@ struct MetafilePoint {
     double Y = 0;
 };
 
+// Where shapes may paint: inside every one of the areas (each a set of rings, filled even-odd).
+struct MetafileClip {
+    std::vector<std::vector<std::vector<MetafilePoint>>> Areas;
+};
+
 // One thing to paint, in target pixels.  Colours are 0x00RRGGBB.
 struct MetafileShape {
-    enum class Kind { Polygon, Polyline, Ellipse };
+    enum class Kind { Polygon, Polyline, Ellipse, Text, Image };
     Kind What = Kind::Polygon;
     // Polygons: one ring per sub-polygon; polylines: one ring; ellipses: the two corners of the box.
     std::vector<std::vector<MetafilePoint>> Rings;
@@ -31,6 +36,24 @@ struct MetafileShape {
     double PenWidth = 1;
     bool Fill = false;
     std::uint32_t FillColour = 0;
+    // Text: the words (UTF-8) in the pen colour, their reference point as the only ring's point,
+    // the font's face, height in pixels (the em when negative, the cell when positive), weight
+    // (400 normal, 700 bold), slant, and where the reference point lies: 0 left, 1 centre, 2
+    // right; 0 top, 1 baseline, 2 bottom.
+    std::string Text;
+    std::string Face;
+    double FontHeight = 0;
+    int Weight = 400;
+    bool Italic = false;
+    int AlignX = 0;
+    int AlignY = 0;
+    // Images: opaque 0xFFRRGGBB pixels, rows from the top, stretched onto the box of the only
+    // ring's two corners.
+    std::int32_t ImageWidth = 0;
+    std::int32_t ImageHeight = 0;
+    std::vector<std::uint32_t> Pixels;
+    // Null when the shape may paint anywhere; shared by the shapes drawn under the same clip.
+    std::shared_ptr<const MetafileClip> Clip;
 };
 
 class Metafile {

@@ -1,12 +1,16 @@
 #include "platform/qt/QtMetafile.h"
 
 #include <QClipboard>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tallisk::platform {
@@ -32,12 +36,59 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing, true);
+        const MetafileClip* clip = nullptr;
         for (const MetafileShape& shape : shapes) {
+            if (shape.Clip.get() != clip) {
+                clip = shape.Clip.get();
+                painter.setClipping(false);
+                bool first = true;
+                if (clip) {
+                    for (const std::vector<std::vector<MetafilePoint>>& area : clip->Areas) {
+                        QPainterPath path;
+                        path.setFillRule(Qt::OddEvenFill);
+                        for (const std::vector<MetafilePoint>& ring : area) path.addPolygon(Ring(ring));
+                        painter.setClipPath(path, first ? Qt::ReplaceClip : Qt::IntersectClip);
+                        first = false;
+                    }
+                }
+            }
             painter.setPen(shape.Stroke ? QPen(Opaque(shape.PenColour), shape.PenWidth, Qt::SolidLine,
                                                Qt::RoundCap, Qt::RoundJoin)
                                         : QPen(Qt::NoPen));
             painter.setBrush(shape.Fill ? QBrush(Opaque(shape.FillColour)) : QBrush(Qt::NoBrush));
             switch (shape.What) {
+                case MetafileShape::Kind::Text: {
+                    if (shape.Rings.empty() || shape.Rings[0].empty() || shape.FontHeight == 0) break;
+                    QFont font(QString::fromStdString(shape.Face));
+                    font.setPixelSize(std::max(1, int(std::lround(std::abs(shape.FontHeight)))));
+                    font.setWeight(static_cast<QFont::Weight>(std::clamp(shape.Weight, 100, 900)));
+                    font.setItalic(shape.Italic);
+                    painter.setFont(font);
+                    painter.setPen(Opaque(shape.PenColour));
+                    const QFontMetricsF metrics(font);
+                    const QString text = QString::fromStdString(shape.Text);
+                    const double width = metrics.horizontalAdvance(text);
+                    double x = shape.Rings[0][0].X, y = shape.Rings[0][0].Y;
+                    x -= shape.AlignX == 1 ? width / 2 : shape.AlignX == 2 ? width : 0;
+                    y += shape.AlignY == 0 ? metrics.ascent() : shape.AlignY == 2 ? -metrics.descent() : 0;
+                    painter.drawText(QPointF(x, y), text);
+                    break;
+                }
+                case MetafileShape::Kind::Image: {
+                    if (shape.Rings.empty() || shape.Rings[0].size() != 2 || shape.ImageWidth <= 0 ||
+                        shape.ImageHeight <= 0 ||
+                        shape.Pixels.size() != std::size_t(shape.ImageWidth) * std::size_t(shape.ImageHeight))
+                        break;
+                    const QImage picture(reinterpret_cast<const uchar*>(shape.Pixels.data()), shape.ImageWidth,
+                                         shape.ImageHeight, static_cast<qsizetype>(shape.ImageWidth) * 4,
+                                         QImage::Format_ARGB32);
+                    const MetafilePoint& a = shape.Rings[0][0];
+                    const MetafilePoint& b = shape.Rings[0][1];
+                    // A box given right to left or bottom to top mirrors the picture.
+                    const QImage placed = picture.mirrored(b.X < a.X, b.Y < a.Y);
+                    painter.drawImage(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized(), placed);
+                    break;
+                }
                 case MetafileShape::Kind::Polyline:
                     if (!shape.Rings.empty()) painter.drawPolyline(Ring(shape.Rings[0]));
                     break;
