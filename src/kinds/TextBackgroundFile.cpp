@@ -108,11 +108,7 @@ void CopyBackgroundChildren(TObj& target, TObj& source) {
         TObj* wanted = ChildNamed(source, name);
         if (!wanted || ChildNamed(target, name)) continue;
         auto* copy = new TObj(&target, *wanted, true, kCurrentPage);  // the target keeps it
-        if (BoardRunning && SimMainF) {
-            SimMainF->PrepareObjectsForRun(*copy);
-            SimMainServices().ChangeObjectPage(*copy, copy->CurPage);
-            SimMainF->ActivateObjectTree(copy);
-        }
+        if (BoardRunning && SimMainF) SimMainF->TakeIntoRun(*copy);
     }
 }
 
