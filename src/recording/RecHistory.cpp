@@ -63,6 +63,34 @@ TRecArrayData* EntryBlob(TRecObjData& r, std::int32_t valueWord) {
     return r.blobs[static_cast<std::size_t>(index)].get();
 }
 
+bool IsGeometryEntry(const TRecObjData& r, std::int32_t word) {
+    const std::int32_t codeWord = CodeWordAt(r, word);
+    const std::int32_t code = RecCode(codeWord);
+    return !RecIsVariable(codeWord) && code >= 1 && code <= 9;
+}
+
+// The geometry entries of a step change the parts' own values; their placements take them once
+// the step is through, or before an entry of another kind: a page turned or pages moved in the
+// same step apply the placements to the parts, which must hold the step's geometry by then.
+class PendingPlacements {
+public:
+    explicit PendingPlacements(TRecObjData& r) : r_(r) {}
+    void Before(std::int32_t word) {
+        if (word >= 0 && word + 3 <= Size(r_) && IsGeometryEntry(r_, word))
+            words_.push_back(word);
+        else
+            Flush();
+    }
+    void Flush() {
+        for (const std::int32_t word : words_) ReapplyPlacement(r_, word);
+        words_.clear();
+    }
+
+private:
+    TRecObjData& r_;
+    std::vector<std::int32_t> words_;
+};
+
 }  // namespace
 
 void EndUndoStep(TRecObjData& r) {
@@ -129,11 +157,13 @@ void StepHistory(TRecObjData& r, std::int32_t steps) {
     if (RunShared().SelectedPart) SimMainUnits().SelectRunObject(nullptr);
     const std::int32_t old = std::min(r.historyPos, Size(r));
     std::int32_t now = old;
+    PendingPlacements placements(r);
     if (steps < 0) {
         if (old == 0) return;
         std::int32_t n = steps;
         std::int32_t i = old - 3;
         while (i >= 0) {
+            placements.Before(i);
             ApplyHistoryEntry(r, i);
             if (i >= Size(r)) break;
             if (i >= 3 && SameTick(r, i - 3)) {
@@ -145,12 +175,12 @@ void StepHistory(TRecObjData& r, std::int32_t steps) {
             i -= 3;
         }
         now = std::max(i, 0);
-        for (std::int32_t k = std::min(old, Size(r)) - 3; k >= now; k -= 3) ReapplyPlacement(r, k);
     } else if (steps > 0) {
         if (old >= Size(r)) return;
         std::int32_t n = steps;
         std::int32_t i = old;
         while (i + 3 <= Size(r)) {
+            placements.Before(i);
             ApplyHistoryEntry(r, i);
             if (Size(r) < i + 3) {
                 i = Size(r);
@@ -163,8 +193,8 @@ void StepHistory(TRecObjData& r, std::int32_t steps) {
             --n;
         }
         now = std::min(i, Size(r));
-        for (std::int32_t k = old; k + 3 <= now; k += 3) ReapplyPlacement(r, k);
     }
+    placements.Flush();
     if (now != r.historyPos) ++r.historyChanges;
     r.historyPos = now;
     UpdateButtons(r);
