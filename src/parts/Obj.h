@@ -552,6 +552,8 @@ public:
     void BakeScaleOrRotation(bool scale, TObj* sender);
     // Text, control, table and metafile parts (recursively over the current page) bake their scales.
     void BakeScaleIntoSize(TObj* sender);
+    // The bake itself, without its step in the history.
+    void BakeScaleIntoSizeHere(TObj* sender);
     // Turns a one-page part into a two-state look: page 0 a faded copy of it, page 1 the look as
     // it was, shown.  Nothing for a part of more pages.
     void PrepareFadeLook();

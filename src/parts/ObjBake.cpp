@@ -260,8 +260,50 @@ void TObj::BakeScaleOrRotation(bool scale, TObj* sender) {
     SetPagePos(savedPagePos);
 }
 
+namespace {
+
+bool TakesPartInSizeBake(const TObj& part) {
+    return part.Kind == KindText || part.Kind == KindControl || part.Kind == KindTable || part.Kind == KindWmf;
+}
+
+// Whether BakeScaleIntoSize changes the part or a child on its current page: the same choices as
+// the bake, made without it.
+bool SizeBakeChanges(const TObj& part) {
+    if (!TakesPartInSizeBake(part)) return false;
+    const double ax = std::abs(part.ScaleX);
+    const double ay = std::abs(part.ScaleY);
+    const bool scaled = ax != 1 || ay != 1;
+    if (part.Kind == KindText) {
+        if (!scaled || !part.KindData || !part.KindData->FitToText()) return false;
+        if (ax > 1 || ay > 1 || (ax < 1 && ay < 1)) return true;
+    } else if (scaled || (part.Kind == KindControl && part.Angle != 0)) {
+        return true;
+    }
+    if (part.CurPage < 0 || part.CurPage >= part.PageCount()) return false;
+    for (const auto& p : part.PageList[static_cast<std::size_t>(part.CurPage)].Placements)
+        if (p->Child && SizeBakeChanges(*p->Child)) return true;
+    return false;
+}
+
+}  // namespace
+
 void TObj::BakeScaleIntoSize(TObj* sender) {
-    if (Kind != KindText && Kind != KindControl && Kind != KindTable && Kind != KindWmf) return;
+    // A person's resize is one step of the history with the bake that ends it: undo gives back
+    // the part as it was (its size at its scale, its placements on every page of its parent), not
+    // only its look.
+    if (!Parent || !IsUserSender(sender) || !ChangeHub().Exists() || !SizeBakeChanges(*this)) {
+        BakeScaleIntoSizeHere(sender);
+        return;
+    }
+    ChangeHub().RecordParentChildUndo(*this, sender);
+    TObj before(nullptr, *this, false, -2);
+    BakeScaleIntoSizeHere(sender);
+    ChangeHub().NotifyParentChildChanged(*this, sender);
+    ChangeHub().NotifyObjReplaced(&before, this, -1, sender);
+}
+
+void TObj::BakeScaleIntoSizeHere(TObj* sender) {
+    if (!TakesPartInSizeBake(*this)) return;
     const bool ownLock = Lock;
     SetLockFlag(*this, false);
     const bool negX = GetScaleX() < 0;
@@ -309,7 +351,7 @@ void TObj::BakeScaleIntoSize(TObj* sender) {
         std::vector<TObj*> children;
         for (const auto& p : list)
             if (p->Child) children.push_back(p->Child);
-        for (TObj* child : children) child->BakeScaleIntoSize(sender);
+        for (TObj* child : children) child->BakeScaleIntoSizeHere(sender);
     }
     SetLockFlag(*this, ownLock);
 }
