@@ -234,16 +234,16 @@ TEST_F(RealCuttingTest, ALassoedStrokeBecomesAPictureThatIsCopiedToTheClipboard)
         ASSERT_TRUE(AwaitMarked(wx, wy, corners[i].first, corners[i].second)) << "no trace at corner " << i;
     }
     ASSERT_TRUE(Move({corners.back()}, false, true));
-    // Copy once the cut piece is selected: the clipboard offers the picture and the program's own
-    // type.
+    // Copied at once: the key comes after the release that made and selected the cut piece, and
+    // the clipboard offers the picture and the program's own type.
     std::optional<std::string> targets;
+    ASSERT_TRUE(Key(id, "ctrl+c"));
     ASSERT_TRUE(WaitFor(
         [&] {
-            if (!Key(id, "ctrl+c")) return false;
             targets = Run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}, 2000);
             return targets && targets->find("application/x-tallisk-clip") != std::string::npos;
         },
-        10000))
+        5000))
         << "nothing was copied: " << targets.value_or("(xclip failed)");
     EXPECT_NE(targets->find("image/png"), std::string::npos) << *targets;
     ASSERT_TRUE(Screenshot(screen));
@@ -277,15 +277,9 @@ TEST_F(RealCuttingTest, TheActionPanelOnThePageCopiesThePage) {
     id = QString::fromStdString(window);
     ASSERT_TRUE(AwaitButtons(screen, wx, wy, width, height));
 
-    std::string panel;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            if (!Key(id, "Delete")) return false;
-            panel = AwaitWindow("^編集 - \\(ボード\\)$", 1500);
-            return !panel.empty();
-        },
-        10000))
-        << "the action panel did not open on the page";
+    ASSERT_TRUE(Key(id, "Delete"));
+    const std::string panel = AwaitWindow("^編集 - \\(ボード\\)$", 5000);
+    ASSERT_FALSE(panel.empty()) << "the action panel did not open on the page";
     ASSERT_TRUE(Screenshot(screen));
     QFile::copy(QString(TALLISK_SHOT_FOLDER) + "/real-window-screen-" +
                     QString::number(QCoreApplication::applicationPid()) + ".png",
