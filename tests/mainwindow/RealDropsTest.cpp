@@ -113,34 +113,14 @@ protected:
         ASSERT_TRUE(PressBarButton(shown.window, shown.width, shown.height, test::kArrowButton));
         QThread::msleep(300);
     }
-    // Drags with the left button from the source window's middle to the screen point, in small
-    // steps with pauses, so that the drag starts in the source and the target sees it arrive.
-    bool DragFromSource(const QString& source, int toX, int toY) {
-        QStringList steps = {"mousemove", "--window", source, "100", "100", "mousedown", "1", "sleep", "0.2"};
-        for (int i = 1; i <= 4; ++i)
-            steps << "mousemove"
-                  << "--window" << source << QString::number(100 + 5 * i) << "100"
-                  << "sleep"
-                  << "0.1";
-        const int fromX = 120, fromY = 100;
-        for (int i = 1; i <= 10; ++i)
-            steps << "mousemove" << QString::number(fromX + (toX - fromX) * i / 10)
-                  << QString::number(fromY + (toY - fromY) * i / 10) << "sleep"
-                  << "0.1";
-        // A few moves more over the target, for its answer to the drag to arrive before the drop.
-        for (int i = 0; i < 4; ++i)
-            steps << "mousemove" << QString::number(toX + (i % 2)) << QString::number(toY) << "sleep"
-                  << "0.15";
-        steps << "mouseup"
-              << "1";
-        return Xdotool(steps, 20000).has_value();
-    }
     // The board opened to the right of the drag source, which offers the files, with the source's
     // own window at the screen's corner: what the two programs said and where the board lies.
     struct DropScene {
         QProcess program, source;
         test::ProgramStop stop{program}, stopSource{source};
         std::string window, said;
+        // How much of what the source said the test has gone past.
+        std::size_t heard = 0;
         QString sourceId;
         int x = 0, y = 0, width = 0, height = 0;
         TImg screen{1, 1};
@@ -164,22 +144,41 @@ protected:
         ASSERT_FALSE(sourceWindow.empty()) << "the drag source's window did not appear";
         scene.sourceId = QString::fromStdString(sourceWindow);
         ASSERT_TRUE(Xdotool({"windowmove", "--sync", scene.sourceId, "0", "0"}));
+        ASSERT_TRUE(AwaitSaid(scene, "ready\n")) << "the drag source's window was never drawn";
     }
-    // Drags the file out of the source to the screen point; a drag that did not start (the source saw
-    // no press yet) is tried again.  True when the source said it was dropped.
+    // Waits until the source says `words` after what the test heard so far, and goes past it.
+    static bool AwaitSaid(DropScene& scene, const std::string& words, int ms = 5000) {
+        return test::WaitFor(
+            [&] {
+                scene.source.waitForReadyRead(50);
+                scene.said += scene.source.readAll().toStdString();
+                const std::size_t at = scene.said.find(words, scene.heard);
+                if (at == std::string::npos) return false;
+                scene.heard = at + words.size();
+                return true;
+            },
+            ms);
+    }
+    // Drags the file out of the source to the screen point, each step once the one before has
+    // happened: the source took the press, its drag started, the board under the pointer took the
+    // drag.  The source tells the board no new place while it waits for the board's answer, and
+    // the drop lands at the last place told: the last move, to the point, comes after the answer.
+    // True when the source said it was dropped.
     bool DropFile(DropScene& scene, const std::string& file, int toX, int toY) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!DragFromSource(scene.sourceId, toX, toY)) return false;
-            const bool ended = test::WaitFor(
-                [&] {
-                    scene.source.waitForReadyRead(100);
-                    scene.said += scene.source.readAll().toStdString();
-                    return scene.said.find("dropped " + file) != std::string::npos;
-                },
-                5000);
-            if (ended) return true;
-        }
-        return false;
+        if (!Xdotool({"mousemove", "--window", scene.sourceId, "100", "100", "mousedown", "1"}) ||
+            !AwaitSaid(scene, "pressed\n"))
+            return false;
+        if (!Xdotool({"mousemove", "--window", scene.sourceId, "112", "100"}) ||
+            !AwaitSaid(scene, "drag " + file + "\n"))
+            return false;
+        QStringList steps;
+        const int fromX = 112, fromY = 100, nearX = toX - 3;
+        for (int i = 1; i <= 4; ++i)
+            steps << "mousemove" << QString::number(fromX + (nearX - fromX) * i / 4)
+                  << QString::number(fromY + (toY - fromY) * i / 4);
+        if (!Xdotool(steps) || !AwaitSaid(scene, "action 1\n")) return false;
+        return Xdotool({"mousemove", QString::number(toX), QString::number(toY), "mouseup", "1"}) &&
+               AwaitSaid(scene, "dropped " + file + " 1\n");
     }
     static const TObj* Child(const TObj& board, const std::string& name) {
         for (const auto& child : board.Children)
@@ -375,7 +374,13 @@ TEST_F(RealDropsTest, APartDraggedOntoAnotherBoardsWindowArrivesThereWhole) {
     steps << "mouseup"
           << "1";
     ASSERT_TRUE(Xdotool(steps, 30000));
-    QThread::msleep(1500);
+    // Saved once the second board shows the part where it was let go (a selected part is tinted).
+    TImg screen(1, 1);
+    const auto green = [](std::uint32_t p) {
+        return Channel(p, 1) > Channel(p, 0) + 40 && Channel(p, 1) > Channel(p, 2) + 40;
+    };
+    EXPECT_TRUE(test::WaitFor([&] { return Screenshot(screen) && green(screen.Row(toY)[toX]); }, 10000))
+        << "the second board does not show the part where it was let go";
     ASSERT_NO_FATAL_FAILURE(CloseSaving(b, windowB));
 
     TObj saved(target);

@@ -1,8 +1,9 @@
 // A small program of another vendor's kind for the real-window drop tests: a window that drags the
 // files named on its command line out, one per drag, as a file manager does (text/uri-list), and
-// takes files dropped on it, as a file manager's folder does.  It prints each drag's file and
-// outcome, so the test can tell a drag that never started from a drop that was refused, and each
-// file it received with its size.
+// takes files dropped on it, as a file manager's folder does.  It prints when its window is drawn
+// (a press before that may reach no window), each press, each drag's file, the action the target
+// under the pointer answers with and the outcome, so the test can act on each of them when it has
+// happened, and each file it received with its size.
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -30,11 +31,12 @@ public:
     }
 
 protected:
+    // Its own drags it refuses: the action it prints is then the board's answer, not its own.
     void dragEnterEvent(QDragEnterEvent* event) override {
-        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+        if (event->mimeData()->hasUrls() && !event->source()) event->acceptProposedAction();
     }
     void dragMoveEvent(QDragMoveEvent* event) override {
-        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+        if (event->mimeData()->hasUrls() && !event->source()) event->acceptProposedAction();
     }
     void dropEvent(QDropEvent* event) override {
         for (const QUrl& url : event->mimeData()->urls()) {
@@ -46,9 +48,18 @@ protected:
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }
+    void paintEvent(QPaintEvent* event) override {
+        QWidget::paintEvent(event);
+        if (drawn_) return;
+        drawn_ = true;
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
     void mousePressEvent(QMouseEvent* event) override {
         pressedAt_ = event->position().toPoint();
         pressed_ = event->button() == Qt::LeftButton;
+        std::printf("pressed\n");
+        std::fflush(stdout);
     }
     void mouseReleaseEvent(QMouseEvent*) override { pressed_ = false; }
     void mouseMoveEvent(QMouseEvent* event) override {
@@ -61,6 +72,11 @@ protected:
         mime->setUrls({QUrl::fromLocalFile(file)});
         auto* drag = new QDrag(this);
         drag->setMimeData(mime);
+        // What the window under the pointer answers: a drop lets go only when a target took it.
+        QObject::connect(drag, &QDrag::actionChanged, [](Qt::DropAction action) {
+            std::printf("action %d\n", static_cast<int>(action));
+            std::fflush(stdout);
+        });
         std::printf("drag %s\n", qPrintable(file));
         std::fflush(stdout);
         const Qt::DropAction result = drag->exec(Qt::CopyAction);
@@ -73,6 +89,7 @@ private:
     qsizetype next_ = 0;
     QPoint pressedAt_;
     bool pressed_ = false;
+    bool drawn_ = false;
 };
 
 }  // namespace
