@@ -371,6 +371,14 @@ protected:
         const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(id)});
         ASSERT_TRUE(geometry.has_value());
         std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+        // Under a window manager xdotool counts the frame twice: the client's own corner on the
+        // screen comes from xwininfo.
+        const auto info = Run("xwininfo", {"-id", QString::fromStdString(id)}, 5000);
+        ASSERT_TRUE(info.has_value());
+        const std::size_t ax = info->find("Absolute upper-left X:"), ay = info->find("Absolute upper-left Y:");
+        ASSERT_TRUE(ax != std::string::npos && ay != std::string::npos) << *info;
+        std::sscanf(info->c_str() + ax, "Absolute upper-left X: %d", &x);
+        std::sscanf(info->c_str() + ay, "Absolute upper-left Y: %d", &y);
     }
     // Waits for the started program's window: its id and where its client area lies on the screen.
     // Use under ASSERT_NO_FATAL_FAILURE.
