@@ -250,6 +250,11 @@ void TMainForRunF::TakeHintLevel(std::int32_t level) {
 
 void TMainForRunF::ShowHelp() {
     if (!DrawingToolsOn && !view_.OpenMenuShown) return;
+    // A board running as a program of its own has no help: the command dialog's help button says so.
+    if (StandaloneProgramMode) {
+        MainDialog().HelpBtnClick();
+        return;
+    }
     const std::string path = platform::ProgramFolder() + "/Tallisk_Help.html";
     if (!platform::FileExists(path)) {
         ShowErrorBox("Helpﾌｧｲﾙ " + path + " がないため、Helpを起動出来ません。");
