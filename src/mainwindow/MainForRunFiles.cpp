@@ -74,12 +74,13 @@ TQzDialogF& TMainForRunF::MainDialog() {
             if (QzExeDM && !view_.Closing) QzExeDM->PostPendingWindowRequests();
         });
     }
+    // The caption names a board running as a program of its own, shown or not (its help says it).
+    mainDialog_->setWindowTitle(QString::fromStdString(MainDialogCaption(StandaloneProgramMode)));
     return *mainDialog_;
 }
 
 void TMainForRunF::ShowMainDialog() {
     MainDialog();
-    mainDialog_->setWindowTitle(QString::fromStdString(MainDialogCaption(StandaloneProgramMode)));
     mainDialog_->Refresh();
     mainDialog_->show();
     mainDialog_->raise();

@@ -105,7 +105,16 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
         // The window manager may have told the toolkit the full screen is over while the window
         // still covers the monitor: the mode asked for last decides.
         if (isFullScreen() || isMaximized() || previous == kWindowFullScreen) showNormal();
-        setWindowFlag(Qt::FramelessWindowHint, false);
+        // The frame comes back on the shown window: hiding it for the change would have a window
+        // manager let go of the window and take it anew, and what it restores on the way out of
+        // full screen could then land after the framed bounds placed below.  Shown, it takes the
+        // requests in the order they were made.
+        if (windowHandle() && isVisible()) {
+            overrideWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
+            windowHandle()->setFlags(windowFlags());
+        } else {
+            setWindowFlag(Qt::FramelessWindowHint, false);
+        }
         if (engine) engine->Settings.WindowRect = kept;
         QRect bounds;
         if (mode != kWindowPlacedAnew) {
@@ -241,6 +250,11 @@ void TMainForRunF::TakeHintLevel(std::int32_t level) {
 
 void TMainForRunF::ShowHelp() {
     if (!DrawingToolsOn && !view_.OpenMenuShown) return;
+    // A board running as a program of its own has no help: the command dialog's help button says so.
+    if (StandaloneProgramMode) {
+        MainDialog().HelpBtnClick();
+        return;
+    }
     const std::string path = platform::ProgramFolder() + "/Tallisk_Help.html";
     if (!platform::FileExists(path)) {
         ShowErrorBox("Helpﾌｧｲﾙ " + path + " がないため、Helpを起動出来ません。");

@@ -136,6 +136,24 @@ TEST_F(RealStandaloneTest, AProgramBoardKeepsItsChangesInTheUpdateBoardAndStarts
     EXPECT_NE(saved.FindChildByPath("red"), nullptr);
 }
 
+// A program board has no help: F1 answers with the command dialog's notice and opens nothing.
+TEST_F(RealStandaloneTest, F1OnAProgramBoardSaysItHasNoHelpAndOpensNothing) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    test::StubOpener opener(env_.Folder());
+    const std::string program = SaveProgram(0);
+    QProcess run;
+    test::ProgramStop stop{run};
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(StartShowing(run, program, kGreen, shown));
+    ASSERT_TRUE(Key(QString::fromStdString(shown.window), "F1"));
+    const std::string box = AwaitWindow("^確認$", 10000);
+    ASSERT_FALSE(box.empty()) << "F1 on a program board gave no notice";
+    EXPECT_TRUE(AwaitWindow("^エラー$", 300).empty()) << "the help was looked for";
+    EXPECT_FALSE(opener.Ran()) << "a program board opened the help";
+    ASSERT_TRUE(Key(QString::fromStdString(box), "Return"));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(run, shown.window));
+}
+
 TEST_F(RealStandaloneTest, ARuntimeOnlyProgramRunsWithoutToolsAndSavesNothing) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string program = SaveProgram(kRuntimeOnly);

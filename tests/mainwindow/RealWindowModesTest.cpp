@@ -1,11 +1,12 @@
 // The real program under openbox, as on a teacher's desktop: full screen is left again by a second
-// Alt+Enter and by the command dialog's 通常 (and, once reliable, by the board menu's 全画面表示);
+// Alt+Enter, by the command dialog's 通常 and by the board menu's 全画面表示;
 // and F1 opens the help page that ships beside the program with the desktop's browser.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -34,23 +35,30 @@ protected:
             },
             10000);
     }
+    // The program's windows on the screen (the board's and each open menu's).
+    int ShownWindows() {
+        const auto found = Xdotool({"search", "--onlyvisible", "--classname", "tallisk"}, 2000);
+        return found ? static_cast<int>(std::count(found->begin(), found->end(), '\n')) : -1;
+    }
     // The board menu's 全画面表示, in 表示・その他's submenu 表示・編集関連, opened by a right click
-    // with the arrow.
+    // with the arrow; each submenu takes the keys once it shows.
     void ChooseMenuFullScreen(ProgramWindow& shown) {
         const QString id = QString::fromStdString(shown.window);
         ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(shown.width / 3),
                              QString::number(shown.height / 3)}));
         ASSERT_TRUE(Key(id, "F7"));
         ASSERT_TRUE(OpenMenuAtPointer()) << "no menu opened";
+        const int menus = ShownWindows();
+        ASSERT_GT(menus, 0);
         // 表示・その他(&I), down past its seven items to 表示・編集関連, and there past 等倍表示, 拡大
         // and 縮小.
-        // Each submenu takes the keys once it is open.
-        ASSERT_TRUE(Xdotool({"key", "i", "sleep", "0.5"}));
+        ASSERT_TRUE(Xdotool({"key", "i"}));
+        ASSERT_TRUE(test::WaitFor([&] { return ShownWindows() == menus + 1; }, 5000)) << "表示・その他 did not open";
         QStringList keys = {"key"};
         for (int i = 0; i < 7; ++i) keys << "Down";
         keys << "Right";
         ASSERT_TRUE(Xdotool(keys));
-        QThread::msleep(500);
+        ASSERT_TRUE(test::WaitFor([&] { return ShownWindows() == menus + 2; }, 5000)) << "表示・編集関連 did not open";
         ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Return"}));
     }
     // The command dialog's 通常, clicked where the dialog shows it.
@@ -89,9 +97,7 @@ TEST_F(RealWindowModesTest, FullScreenIsLeftByAltEnterAndTheDialogsNormal) {
     KeepScreenshot("real-window-modes-normal-again.png");
 }
 
-// Off until the road is reliable: about one run in four under openbox, the menu's second
-// 全画面表示 leaves the window at the screen's size.
-TEST_F(RealWindowModesTest, DISABLED_FullScreenIsLeftByTheMenusFullScreenItem) {
+TEST_F(RealWindowModesTest, FullScreenIsLeftByTheMenusFullScreenItem) {
     ASSERT_NO_FATAL_FAILURE(StartWindowManager());
     const std::string path = MakeBoard(800, 600);
     ProgramWindow shown;
