@@ -747,5 +747,79 @@ TEST_F(MetaTest, CompressedBitmapsPlay) {
     ExpectColours(cases);
 }
 
+// Pictures written by a real drawing program: Inkscape 1.2 (Debian's inkscape package) saved the
+// SVG files beside them in tests/fixtures/metafiles with
+//   inkscape NAME.svg --export-type=emf --export-filename=NAME.emf   (and the same for wmf)
+// with its text and hatch preferences set to keep text as text and patterns as hatches
+// (org.inkscape.output.emf.textToPath=false, org.inkscape.output.wmf.textToPath=false,
+// org.inkscape.output.emf.FixPPTPatternAsHatch=true).
+TEST_F(MetaTest, PicturesARealProgramWrotePlayAsDrawn) {
+    // Both formats of each picture at their own size (the EMF 200 x 102, the WMF 200 x 100):
+    // pixels of the shapes, and counts of a colour (mostly opaque, as on a smoothed edge) in a box
+    // where only the named thing paints it.
+    struct Probe {
+        int x, y;
+        std::uint32_t colour;
+    };
+    struct Count {
+        const char* what;
+        int left, top, right, bottom;
+        std::uint32_t colour;
+        int least, most;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Probe> pixels;
+        std::vector<Count> counts;
+    };
+    const std::uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu, green = 0xFF00FF00u, black = 0xFF000000u;
+    const std::vector<Probe> drawing = {
+        {40, 25, red},     {150, 27, blue}, {12, 5, 0},        {195, 27, 0},
+        // The bitmap's four pixels stretched onto 40 x 20; the dashes of the line, 10 on, 6 off.
+        {20, 75, red},     {40, 75, green}, {20, 85, blue},    {40, 85, black},
+        {115, 60, black},  {123, 60, 0},    {131, 60, black}};
+    const std::vector<Count> drawingCounts = {{"text", 108, 70, 140, 95, 0xFF800080u, 40, 600}};
+    const std::vector<Count> text = {
+        {"bold words", 10, 12, 60, 42, red, 150, 1500},
+        // Turned a quarter: the words run up from (150, 95) with their tops to the left.
+        {"turned words", 124, 35, 152, 97, blue, 80, 1000},
+        {"turned words outside", 152, 0, 200, 100, blue, 0, 0},
+        {"turned words outside", 0, 0, 124, 100, blue, 0, 0},
+        // Below the baseline only the underline paints.
+        {"underline", 12, 81, 50, 89, 0xFF008000u, 20, 300}};
+    // The hatch's crossing lines every 8 pixels, the gaps open (transparent background).
+    const std::uint32_t pink = 0xFFFFC3C3u;
+    const std::vector<Probe> styles = {{12, 12, 0}, {15, 12, pink}, {12, 23, pink}, {150, 50, blue}};
+    const std::vector<Count> hatch = {{"hatch", 10, 10, 90, 90, pink, 1000, 2000}};
+    std::vector<Probe> clipped = styles, unclipped = styles;
+    clipped.push_back({105, 5, 0});  // outside the clipping circle
+    unclipped.push_back({105, 5, blue});  // the WMF has no clip: the whole square
+    const std::vector<Case> cases = {
+        {"drawing.emf", drawing, drawingCounts}, {"drawing.wmf", drawing, drawingCounts},
+        {"text.emf", {}, text},                  {"text.wmf", {}, text},
+        {"styles.emf", clipped, hatch},          {"styles.wmf", unclipped, hatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes =
+            platform::ReadWholeFile(std::string(TALLISK_FIXTURE_FOLDER) + "/metafiles/" + c.name);
+        ASSERT_FALSE(bytes.empty());
+        TObj& part = NewMeta(bytes);
+        EXPECT_EQ(part.Width, 200);
+        const std::unique_ptr<TImg> image = Meta(part).GetImage();
+        for (const Probe& p : c.pixels) EXPECT_EQ(At(*image, p.x, p.y), p.colour) << p.x << ", " << p.y;
+        for (const Count& n : c.counts) {
+            int count = 0;
+            for (int y = n.top; y < n.bottom; ++y)
+                for (int x = n.left; x < n.right; ++x) {
+                    const std::uint32_t pixel = At(*image, x, y);
+                    count += (pixel & 0xFFFFFF) == (n.colour & 0xFFFFFF) && pixel >> 24 >= 0x80;
+                }
+            EXPECT_GE(count, n.least) << n.what;
+            EXPECT_LE(count, n.most) << n.what;
+        }
+    }
+}
+
 }  // namespace meta_obj_data_test
 }  // namespace tallisk::test
