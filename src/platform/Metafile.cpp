@@ -317,11 +317,23 @@ public:
     // RestoreDC keep and bring back the clip with the pen, brush, font, text colour and alignment,
     // background, fill mode, arc direction and world transform.
     void Clip(MetafileClip::Op how, std::vector<std::vector<MetafilePoint>> area) {
-        auto clip = std::make_shared<MetafileClip>();
-        clip->Before = std::move(clip_);
+        auto clip = NextClip();
+        if (!clip) return;
         clip->How = how;
         clip->Rings = std::move(area);
         clip_ = std::move(clip);
+    }
+    // A step after the clip in force; none (and the play ends) past the cap on steps.
+    std::shared_ptr<MetafileClip> NextClip() {
+        const std::size_t depth = clip_ ? clip_->Depth + 1 : 1;
+        if (depth > Metafile::kMaxClipSteps) {
+            Full = true;
+            return nullptr;
+        }
+        auto clip = std::make_shared<MetafileClip>();
+        clip->Before = clip_;
+        clip->Depth = depth;
+        return clip;
     }
     void ResetClip() { clip_.reset(); }
     // The region modes of both formats: 1 and, 2 or, 3 xor, 4 diff, 5 copy.
@@ -341,8 +353,8 @@ public:
     void OffsetClip(double dx, double dy) {
         if (!clip_) return;
         const MetafilePoint from = Map(0, 0), to = Map(dx, dy);
-        auto clip = std::make_shared<MetafileClip>();
-        clip->Before = std::move(clip_);
+        auto clip = NextClip();
+        if (!clip) return;
         clip->How = MetafileClip::Op::Move;
         clip->Dx = to.X - from.X;
         clip->Dy = to.Y - from.Y;

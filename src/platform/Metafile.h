@@ -24,6 +24,8 @@ struct MetafilePoint {
 struct MetafileClip {
     enum class Op { Intersect, Unite, Xor, Exclude, Move };
     std::shared_ptr<const MetafileClip> Before;
+    // The steps of the chain up to this one.
+    std::size_t Depth = 1;
     Op How = Op::Intersect;
     std::vector<std::vector<MetafilePoint>> Rings;
     double Dx = 0, Dy = 0;  // Move: by how many target pixels
@@ -83,6 +85,9 @@ public:
     static constexpr std::size_t kMaxPoints = 4000000;
     static constexpr std::size_t kMaxObjects = 65535;
     static constexpr std::int32_t kMaxSize = 100000;
+    // Steps of one clip (the painter combines each with the ones before): files clip afresh or
+    // restore a saved clip long before this.
+    static constexpr std::size_t kMaxClipSteps = 256;
 
     // Reads the bytes; false when they are no metafile this reader knows or break its caps.
     bool Load(const std::string& bytes);

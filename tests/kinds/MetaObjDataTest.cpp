@@ -747,6 +747,28 @@ TEST_F(MetaTest, CompressedBitmapsPlay) {
     ExpectColours(cases);
 }
 
+// One clip may take only so many steps; clips saved and restored around each shape, as drawing
+// programs write them, never pile up.
+TEST_F(MetaTest, ClipStepsAreCappedWhileRestoredClipsAreNot) {
+    const std::string fill = EmfRecord(39, {1, 0, 0x0000FF00, 0}) + EmfRecord(37, {1});
+    std::vector<std::string> piled{fill}, restored{fill};
+    for (std::size_t i = 0; i < platform::Metafile::kMaxClipSteps + 10; ++i) {
+        piled.push_back(EmfRecord(29, {1, 1, 2, 2}));
+        piled.push_back(EmfRecord(43, {0, 0, 10, 10}));
+        for (const std::string& record : {EmfRecord(33, {}), EmfRecord(29, {1, 1, 2, 2}), EmfRecord(26, {1, 0}),
+                                          EmfRecord(43, {0, 0, 10, 10}), EmfRecord(34, {-1})})
+            restored.push_back(record);
+    }
+    platform::Metafile metafile;
+    ASSERT_TRUE(metafile.Load(EmfFile(10, 10, 2, piled)));
+    const std::vector<platform::MetafileShape> cut = metafile.Play(10, 10);
+    EXPECT_EQ(cut.size(), platform::Metafile::kMaxClipSteps) << "the play ends at the step past the cap";
+    ASSERT_TRUE(metafile.Load(EmfFile(10, 10, 2, restored)));
+    const std::vector<platform::MetafileShape> whole = metafile.Play(10, 10);
+    ASSERT_EQ(whole.size(), platform::Metafile::kMaxClipSteps + 10);
+    EXPECT_EQ(whole.back().Clip->Depth, 2u) << "cut out, then moved";
+}
+
 // Pictures written by a real drawing program: Inkscape 1.2 (Debian's inkscape package) saved the
 // SVG files beside them in tests/fixtures/metafiles with
 //   inkscape NAME.svg --export-type=emf --export-filename=NAME.emf   (and the same for wmf)
