@@ -641,19 +641,14 @@ void MetafileSeeds(SeedFolder& seeds) {
                                           20, 30, 40, 60, 4}),
                        WmfRecord(0x012C, {1}), WmfRecord(0x041B, {50, 100, 0, 0})}));
     // EMF transfers with and without a bitmap, 8-bit text in Shift-JIS, and the figures.
-    const auto blt = [&dib](std::uint32_t type, std::int64_t operation, bool bitmap) {
-        std::string params = Bytes32({0, 0, 99, 49, 10, 10, 80, 30, operation, 0, 0}) +
-                             Bytes32({0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0});
-        const std::int64_t at = type == 77 ? 108 : 100;
-        params += bitmap ? Bytes32({at, 40, at + 40, 16}) : Bytes32({0, 0, 0, 0});
-        if (type == 77) params += Bytes32({2, 2});
-        return EmfRecordOf(type, params + (bitmap ? dib : std::string()));
-    };
+    const std::string alpha = Dib(2, 1, 32, 0, {}, std::string("\x00\x00\x80\x80\x00\x00\x00\x00", 8));
     seeds.Add("metafile", "emf-blt",
               EmfFile(100, 50, 3,
-                      {EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), blt(76, 0x00F00021, false),
-                       blt(76, 0x00000042, false), blt(76, 0x00FF0062, false), blt(76, 0x00CC0020, true),
-                       blt(77, 0x00CC0020, true)}));
+                      {EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), EmfBlt(76, 0x00F00021, 10, 10, 80, 30),
+                       EmfBlt(76, 0x00000042, 10, 10, 80, 30), EmfBlt(76, 0x00FF0062, 10, 10, 80, 30),
+                       EmfBlt(76, 0x00CC0020, 10, 10, 2, 2, dib), EmfBlt(77, 0x00CC0020, 10, 10, 80, 30, dib, 2, 2),
+                       EmfBlt(114, 0x01C00000, 0, 0, 100, 50, alpha, 2, 1),
+                       EmfRecordOf(80, Bytes32({0, 0, 99, 49, 1, 1, 0, 0, 2, 2, 76, 40, 116, 16, 0, 0, 2}) + dib)}));
     seeds.Add("metafile", "emf-figures",
               EmfFile(100, 50, 3,
                       {EmfFont(1, 0, 0, 0, 0, 0, ""), EmfRecord(37, {1}), EmfText(false, 5, 5, "\x93\xFA", 6, {0, 0, 50, 20}),

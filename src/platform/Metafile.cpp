@@ -681,10 +681,11 @@ std::vector<std::int32_t> ReadRunLengths(const RecordBytes& b, std::size_t at, s
 // bottom row first, as the formats count it, else from the top): its header
 // at `info` (`infoSize` bytes) and its rows at `bits` (`bitsSize` bytes), in the record.
 // Uncompressed 1, 4, 8, 24 and 32-bit pictures and run-length compressed 4 and 8-bit ones are read;
-// others, and parts outside the picture, give nothing.
+// others, and parts outside the picture, give nothing.  `withAlpha`: a 32-bit picture's fourth
+// byte is its alpha, its colours premultiplied by it.
 std::vector<std::uint32_t> ReadDib(const RecordBytes& b, std::size_t info, std::size_t infoSize, std::size_t bits,
                                    std::size_t bitsSize, std::int64_t x, std::int64_t y, std::int64_t w,
-                                   std::int64_t h, Player& player) {
+                                   std::int64_t h, Player& player, bool withAlpha = false) {
     if (!b.Has(info, infoSize) || !b.Has(bits, bitsSize) || infoSize < 40) return {};
     const std::uint32_t headerSize = b.U32(info);
     const std::int64_t width = b.S32(info + 4), signedHeight = b.S32(info + 8);
@@ -727,6 +728,14 @@ std::vector<std::uint32_t> ReadDib(const RecordBytes& b, std::size_t info, std::
             const std::size_t c = static_cast<std::size_t>(column);
             if (runs) {
                 pixels.push_back(colour(indices[stored * static_cast<std::size_t>(width) + c]));
+            } else if (depth == 32 && withAlpha) {
+                const std::size_t at = line + c * 4;
+                const std::uint32_t alpha = b.U8(at + 3);
+                const auto straight = [alpha](std::uint32_t v) {
+                    return alpha == 0 ? 0u : std::min<std::uint32_t>(255, v * 255 / alpha);
+                };
+                pixels.push_back(alpha << 24 | straight(b.U8(at + 2)) << 16 | straight(b.U8(at + 1)) << 8 |
+                                 straight(b.U8(at)));
             } else if (depth == 24 || depth == 32) {
                 const std::size_t at = line + c * (depth / 8);
                 pixels.push_back(0xFF000000u | b.U8(at + 2) << 16 | b.U8(at + 1) << 8 | b.U8(at));
@@ -1393,6 +1402,25 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 std::vector<std::uint32_t> pixels = ReadDib(b, offInfo - 8, infoSize, offBits - 8, bitsSize, b.S32(24),
                                                             b.S32(28), b.S32(32), b.S32(36), player);
                 player.Image(b.S32(16), b.S32(20), b.S32(64), b.S32(68), b.S32(32), b.S32(36), std::move(pixels));
+                break;
+            }
+            case 80: {  // SETDIBITSTODEVICE: bounds, destination, source, header and bits, usage, scans
+                const std::uint32_t offInfo = b.U32(40), offBits = b.U32(48);
+                if (offInfo < 8 || offBits < 8 || b.U32(56) != 0) break;
+                std::vector<std::uint32_t> pixels = ReadDib(b, offInfo - 8, b.U32(44), offBits - 8, b.U32(52), b.S32(24),
+                                                            b.S32(28), b.S32(32), b.S32(36), player);
+                player.Image(b.S32(16), b.S32(20), b.S32(32), b.S32(36), b.S32(32), b.S32(36), std::move(pixels));
+                break;
+            }
+            case 114: {  // ALPHABLEND: as STRETCHBLT, with the blend (constant alpha, per-pixel alpha)
+                         // where the raster operation stands
+                const std::int32_t srcW = b.S32(92), srcH = b.S32(96);
+                const std::uint32_t offInfo = b.U32(76), offBits = b.U32(84), constant = b.U8(34);
+                if (offInfo < 8 || offBits < 8 || b.U32(72) != 0) break;
+                std::vector<std::uint32_t> pixels = ReadDib(b, offInfo - 8, b.U32(80), offBits - 8, b.U32(88), b.S32(36),
+                                                            b.S32(40), srcW, srcH, player, b.U8(35) == 1);
+                for (std::uint32_t& pixel : pixels) pixel = ((pixel >> 24) * constant / 255) << 24 | (pixel & 0xFFFFFF);
+                player.Image(b.S32(16), b.S32(20), b.S32(24), b.S32(28), srcW, srcH, std::move(pixels));
                 break;
             }
             case 59:

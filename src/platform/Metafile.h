@@ -69,8 +69,9 @@ struct MetafileShape {
     double Angle = 0;
     int AlignX = 0;
     int AlignY = 0;
-    // Images: 0xAARRGGBB pixels (alpha 0 where a compressed bitmap skips pixels, else opaque),
-    // rows from the top, stretched onto the box of the only ring's two corners.
+    // Images: 0xAARRGGBB pixels (not premultiplied: opaque but where a compressed bitmap skips
+    // pixels or a blended one is see-through), rows from the top, stretched onto the box of the
+    // only ring's two corners.
     std::int32_t ImageWidth = 0;
     std::int32_t ImageHeight = 0;
     std::vector<std::uint32_t> Pixels;

@@ -609,14 +609,8 @@ TEST_F(MetaTest, EmfTransfersFiguresAndClipsPlay) {
     // Ten pixels a unit.
     const std::string tenfold = EmfRecord(17, {8}) + EmfRecord(9, {10, 5}) + EmfRecord(11, {100, 50});
     const std::string dib = FourColourDib();
-    const auto blt = [&](std::uint32_t type, std::int64_t operation, std::vector<std::int64_t> box, bool bitmap) {
-        std::string params = Bytes32({0, 0, 99, 49, box[0], box[1], box[2], box[3], operation, 0, 0}) +
-                             Bytes32({0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0});
-        const std::int64_t at = type == 77 ? 108 : 100;
-        params += bitmap ? Bytes32({at, 40, at + 40, 16}) : Bytes32({0, 0, 0, 0});
-        if (type == 77) params += Bytes32({2, 2});
-        return EmfRecordOf(type, params + (bitmap ? dib : std::string()));
-    };
+    // Opaque red beside a see-through pixel, 32 bits with alpha.
+    const std::string halves = Dib(2, 1, 32, 0, {}, std::string("\x00\x00\xFF\xFF\x00\x00\x00\x00", 8));
     const auto region = [](std::int64_t mode, std::vector<std::int64_t> box) {
         return EmfRecordOf(75, Bytes32({48, mode, 32, 1, 1, 16, box[0], box[1], box[2], box[3], box[0], box[1], box[2],
                                         box[3]}));
@@ -627,16 +621,25 @@ TEST_F(MetaTest, EmfTransfersFiguresAndClipsPlay) {
     };
     const std::string rightHalf = EmfRecord(30, {40, 0, 100, 50});
     const std::vector<PixelCase> cases = {
-        {"BITBLT of the brush", EmfFile(100, 50, 3, {fill, blt(76, 0x00F00021, {10, 10, 20, 20}, false)}), kOpaqueGreen,
+        {"BITBLT of the brush", EmfFile(100, 50, 3, {fill, EmfBlt(76, 0x00F00021, 10, 10, 20, 20)}), kOpaqueGreen,
          {{15, 15}, {28, 28}}, {{5, 5}, {35, 15}}},
-        {"BITBLT of black", EmfFile(100, 50, 3, {blt(76, 0x00000042, {10, 10, 20, 20}, false)}), 0xFF000000u,
-         {{15, 15}}, {{5, 5}}},
-        {"BITBLT of white", EmfFile(100, 50, 3, {blt(76, 0x00FF0062, {10, 10, 20, 20}, false)}), 0xFFFFFFFFu,
-         {{15, 15}}, {{5, 5}}},
-        {"BITBLT of a bitmap", EmfFile(100, 50, 3, {tenfold, blt(76, 0x00CC0020, {1, 1, 2, 2}, true)}), kOpaqueRed,
+        {"BITBLT of black", EmfFile(100, 50, 3, {EmfBlt(76, 0x00000042, 10, 10, 20, 20)}), 0xFF000000u, {{15, 15}},
+         {{5, 5}}},
+        {"BITBLT of white", EmfFile(100, 50, 3, {EmfBlt(76, 0x00FF0062, 10, 10, 20, 20)}), 0xFFFFFFFFu, {{15, 15}},
+         {{5, 5}}},
+        {"BITBLT of a bitmap", EmfFile(100, 50, 3, {tenfold, EmfBlt(76, 0x00CC0020, 1, 1, 2, 2, dib)}), kOpaqueRed,
          {{15, 15}}, {{5, 5}, {35, 15}}},
-        {"STRETCHBLT of a bitmap", EmfFile(100, 50, 3, {blt(77, 0x00CC0020, {10, 10, 80, 30}, true)}), kOpaqueGreen,
-         {{70, 15}}, {{5, 5}, {95, 45}}},
+        {"STRETCHBLT of a bitmap", EmfFile(100, 50, 3, {EmfBlt(77, 0x00CC0020, 10, 10, 80, 30, dib, 2, 2)}),
+         kOpaqueGreen, {{70, 15}}, {{5, 5}, {95, 45}}},
+        // Bounds, destination, source, header and bits, usage, first scan and scans.
+        {"SETDIBITSTODEVICE", EmfFile(100, 50, 3, {tenfold, EmfRecordOf(80, Bytes32({0, 0, 99, 49, 1, 1, 0, 0, 2, 2, 76,
+                                                                                    40, 116, 16, 0, 0, 2}) + dib)}),
+         kOpaqueBlue, {{15, 25}}, {{5, 5}, {35, 15}}},
+        // The blend: constant alpha 255 and the pixels' own alpha (format 1), or constant alpha 0.
+        {"ALPHABLEND", EmfFile(100, 50, 3, {EmfBlt(114, 0x01FF0000, 0, 0, 100, 50, halves, 2, 1)}), kOpaqueRed,
+         {{20, 25}}, {{80, 25}}},
+        {"ALPHABLEND with no alpha", EmfFile(100, 50, 3, {EmfBlt(114, 0x01000000, 0, 0, 100, 50, halves, 2, 1)}),
+         kOpaqueRed, {}, {{20, 25}, {80, 25}}},
         // Move (10, 10), line (90, 10), line and close (90, 40): the closing line runs back to (10, 10).
         {"POLYDRAW", EmfFile(100, 50, 3, {redPen, EmfRecordOf(56, Bytes32({0, 0, 99, 49, 3, 10, 10, 90, 10, 90, 40}) +
                                                                       std::string("\x06\x02\x03", 3))}),

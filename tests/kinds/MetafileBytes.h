@@ -155,15 +155,35 @@ inline std::string FourColourDib() {
                            16};
     return Dib(2, 2, 24, 0, {}, bits);
 }
+// The header and colour table's size of a bitmap Dib wrote.
+inline std::int64_t DibInfoSize(const std::string& dib) {
+    return 40 + 4 * (static_cast<unsigned char>(dib[32]) | static_cast<unsigned char>(dib[33]) << 8);
+}
 // EMF STRETCHDIBITS of a whole bitmap onto the box (x, y, w, h).
 inline std::string EmfStretchDib(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                                  const std::string& dib) {
     const std::int64_t width = static_cast<unsigned char>(dib[4]) | static_cast<unsigned char>(dib[5]) << 8;
     const std::int64_t height = static_cast<unsigned char>(dib[8]) | static_cast<unsigned char>(dib[9]) << 8;
-    const std::int64_t table = 40 + 4 * (static_cast<unsigned char>(dib[32]) | static_cast<unsigned char>(dib[33]) << 8);
+    const std::int64_t table = DibInfoSize(dib);
     return EmfRecordOf(81, Bytes32({0, 0, 99, 49, x, y, 0, 0, width, height, 80, table, 80 + table,
                                     static_cast<std::int64_t>(dib.size()) - table, 0, 0x00CC0020, w, h}) +
                                dib);
+}
+
+// EMF BITBLT (76), STRETCHBLT (77) or ALPHABLEND (114, the blend where the operation stands) onto
+// the box (x, y, w, h): of `dib` from its corner (the source size for the last two), or without
+// a bitmap when it is empty.
+inline std::string EmfBlt(std::uint32_t type, std::int64_t operation, std::int64_t x, std::int64_t y,
+                          std::int64_t w, std::int64_t h, const std::string& dib = {}, std::int64_t sourceW = 0,
+                          std::int64_t sourceH = 0) {
+    std::string params = Bytes32({0, 0, 99, 49, x, y, w, h, operation, 0, 0}) +
+                         Bytes32({0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0});
+    const bool sized = type != 76;
+    const std::int64_t at = sized ? 108 : 100, info = dib.empty() ? 0 : DibInfoSize(dib);
+    params += dib.empty() ? Bytes32({0, 0, 0, 0})
+                          : Bytes32({at, info, at + info, static_cast<std::int64_t>(dib.size()) - info});
+    if (sized) params += Bytes32({sourceW, sourceH});
+    return EmfRecordOf(type, params + dib);
 }
 
 // Fonts: height (the em when negative), escapement in tenths of a degree, weight, underline and
