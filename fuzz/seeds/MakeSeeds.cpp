@@ -609,6 +609,87 @@ void MetafileSeeds(SeedFolder& seeds) {
                        WmfRecord(0x0817, {5, 50, 25, 90, 45, 90, 5, 10}),
                        WmfRecord(0x0830, {5, 50, 25, 90, 45, 90, 5, 10}),
                        WmfRecord(0x081A, {5, 50, 25, 90, 45, 90, 5, 10})}));
+    // WMF text in a turned, underlined font, its 8-bit words and the opaque box.
+    seeds.Add("metafile", "wmf-text",
+              WmfFile(100, 50, 96, 1,
+                      {WmfFont(-20, 900, 700, true, true, "DejaVu Sans"), WmfRecord(0x012D, {0}),
+                       WmfRecord(0x0209, {0x00FF, 0}), WmfRecord(0x0102, {2}), WmfRecord(0x0201, {0, 0x00FF}),
+                       WmfRecord(0x012E, {24}), WmfRecord(0x0521, {2, 'H' | 'i' << 8, 25, 5}),
+                       WmfRecord(0x0A32, {40, 50, 2, 6, 40, 10, 90, 45, 'H' | 'i' << 8})}));
+    // The four WMF bitmap records, and the transfers of the brush and of black without one.
+    const std::string dib = FourColourDib();
+    const auto withDib = [&dib](std::int32_t function, std::int64_t operation,
+                                std::initializer_list<std::int32_t> words) {
+        return WmfRecordOf(function, Bytes32({operation}) + Bytes16(words) + dib);
+    };
+    seeds.Add("metafile", "wmf-bitmap",
+              WmfFile(100, 50, 96, 2,
+                      {withDib(0x0F43, 0x00CC0020, {0, 2, 2, 0, 0, 30, 80, 10, 10}),
+                       withDib(0x0B41, 0x00CC0020, {2, 2, 0, 0, 30, 80, 10, 10}),
+                       withDib(0x0940, 0x00CC0020, {0, 0, 2, 2, 1, 1}),
+                       WmfRecordOf(0x0D33, Bytes16({0, 2, 0, 0, 0, 2, 2, 1, 1}) + dib), brush, WmfRecord(0x012D, {0}),
+                       WmfRecord(0x0940, {0x0021, 0x00F0, 0, 0, 0, 2, 2, 1, 1}),
+                       WmfRecord(0x0B41, {0x0042, 0, 0, 0, 0, 0, 0, 20, 30, 10, 10}),
+                       WmfRecord(0x061D, {0x0021, 0x00F0, 20, 30, 10, 10})}));
+    // WMF clips: rectangles kept and cut out, a region, a move, and SaveDC around a new window.
+    seeds.Add("metafile", "wmf-clip",
+              WmfFile(100, 50, 96, 3,
+                      {brush, WmfRecord(0x012D, {0}), WmfRecord(0x001E, {}), WmfRecord(0x0416, {40, 60, 10, 20}),
+                       WmfRecord(0x0415, {30, 50, 20, 30}), WmfRecord(0x020C, {25, 50}),
+                       WmfRecord(0x0220, {2, 3}), WmfRecord(0x041B, {50, 100, 0, 0}), WmfRecord(0x0127, {0xFFFF}),
+                       WmfRecord(0x06FF, {0, 6, 0, 0, 0, 2, 0, 20, 10, 60, 40, 2, 10, 20, 20, 60, 2, 4, 20, 40,
+                                          20, 30, 40, 60, 4}),
+                       WmfRecord(0x012C, {1}), WmfRecord(0x041B, {50, 100, 0, 0})}));
+    // EMF transfers with and without a bitmap, 8-bit text in Shift-JIS, and the figures.
+    const std::string alpha = Dib(2, 1, 32, 0, {}, std::string("\x00\x00\x80\x80\x00\x00\x00\x00", 8));
+    seeds.Add("metafile", "emf-blt",
+              EmfFile(100, 50, 3,
+                      {EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), EmfBlt(76, 0x00F00021, 10, 10, 80, 30),
+                       EmfBlt(76, 0x00000042, 10, 10, 80, 30), EmfBlt(76, 0x00FF0062, 10, 10, 80, 30),
+                       EmfBlt(76, 0x00CC0020, 10, 10, 2, 2, dib), EmfBlt(77, 0x00CC0020, 10, 10, 80, 30, dib, 2, 2),
+                       EmfBlt(114, 0x01C00000, 0, 0, 100, 50, alpha, 2, 1),
+                       EmfRecordOf(80, Bytes32({0, 0, 99, 49, 1, 1, 0, 0, 2, 2, 76, 40, 116, 16, 0, 0, 2}) + dib)}));
+    seeds.Add("metafile", "emf-figures",
+              EmfFile(100, 50, 3,
+                      {EmfFont(1, 0, 0, 0, 0, 0, ""), EmfRecord(37, {1}), EmfText(false, 5, 5, "\x93\xFA", 6, {0, 0, 50, 20}),
+                       EmfRecord(38, {2, 0, 3, 0, 0x000000FF}), EmfRecord(37, {2}),
+                       EmfRecordOf(56, Bytes32({0, 0, 99, 49, 5, 10, 10, 90, 10, 90, 40, 10, 45, 50, 30}) +
+                                           std::string("\x06\x02\x03\x06\x02", 5)),
+                       EmfRecordOf(92, Bytes32({0, 0, 99, 49, 4}) + Bytes16({10, 45, 10, 30, 90, 30, 90, 45}) +
+                                           std::string("\x06\x04\x04\x05", 4)),
+                       EmfRecord(7, {0, 0, 99, 49, 2, 4, 2, 2, 10, 10, 90, 10, 10, 40, 90, 40}),
+                       EmfRecord(90, {0, 0, 99, 49, 2, 4, 2, 2, 10 | 10 << 16, 90 | 10 << 16, 10 | 40 << 16, 90 | 40 << 16}),
+                       EmfRecord(27, {10, 25}), EmfRecord(41, {50, 25, 20, 0, 0x43340000})}));
+    // EMF clips in every region mode, from rectangles, a region, a moved clip and paths, and the
+    // mapping SaveDC keeps.
+    const std::string path = EmfRecord(59, {}) + EmfRecord(43, {20, 10, 60, 40}) + EmfRecord(60, {});
+    seeds.Add("metafile", "emf-clip-modes",
+              EmfFile(100, 50, 3,
+                      {EmfRecord(39, {1, 0, 0x0000FF00, 0}), EmfRecord(37, {1}), EmfRecord(33, {}), EmfRecord(17, {2}),
+                       EmfRecord(29, {20, 10, 60, 40}), EmfRecord(26, {5, 5}),
+                       EmfRecord(75, {48, 2, 32, 1, 1, 16, 0, 0, 20, 10, 0, 0, 20, 10}), path, EmfRecord(67, {2}),
+                       path, EmfRecord(67, {3}), path, EmfRecord(67, {4}), EmfRecord(43, {0, 0, 100, -50}),
+                       EmfRecord(34, {-1}), EmfRecord(43, {0, 0, 100, 50})}));
+    // Dashed pens of the styles and of their own lengths over an opaque background, and every hatch.
+    std::vector<std::string> styles = {EmfRecord(38, {1, 1, 3, 0, 0x000000FF}), EmfRecord(37, {1}),
+                                       EmfRecord(25, {0x00FF0000}), EmfRecord(27, {0, 25}), EmfRecord(54, {100, 25}),
+                                       EmfRecord(95, {2, 0, 0, 0, 0, 0x10007, 3, 0, 0x000000FF, 0, 2, 6, 4}),
+                                       EmfRecord(37, {2}), EmfRecord(54, {0, 45})};
+    for (std::int64_t hatch = 0; hatch <= 5; ++hatch) {
+        styles.push_back(EmfRecord(39, {1, 2, 0x000000FF, hatch}));
+        styles.push_back(EmfRecord(37, {1}));
+        styles.push_back(EmfRecord(43, {hatch * 15, 0, hatch * 15 + 15, 50}));
+    }
+    seeds.Add("metafile", "emf-styles", EmfFile(100, 50, 3, styles));
+    // Compressed bitmaps: runs, pixels as they stand, a move and the ends of rows and picture.
+    seeds.Add("metafile", "emf-rle",
+              EmfFile(100, 50, 1,
+                      {EmfStretchDib(0, 0, 100, 25, Dib(4, 2, 8, 1, {0xFF0000, 0x00FF00, 0x0000FF},
+                                                        std::string("\x02\x02\x00\x02\x02\x00\x00\x00"
+                                                                    "\x00\x04\x00\x01\x00\x01\x00\x00\x00\x01",
+                                                                    18))),
+                       EmfStretchDib(0, 25, 100, 25, Dib(4, 2, 4, 2, {0xFF0000, 0x00FF00, 0x0000FF},
+                                                         std::string("\x04\x01\x00\x00\x00\x04\x22\x22\x00\x01", 10)))}));
 }
 
 // A recording with every statement form, its value blobs in "!1", and the text it writes (the

@@ -44,23 +44,70 @@ struct Pen {
     bool Null = false;
     std::uint32_t Colour = 0;
     double Width = 0;  // logical units; 0 is one pixel
+    // The style's low bits: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 7 the lengths
+    // below (logical units), 8 every other pixel.
+    std::uint32_t Style = 0;
+    std::vector<double> Lengths;
 };
 struct Brush {
     bool Null = false;
     std::uint32_t Colour = 0xFFFFFF;
+    int Hatch = -1;
 };
 struct Font {
     std::string Face;
     double Height = 0;  // logical units
     int Weight = 400;
     bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    double Escapement = 0;  // tenths of a degree, counter-clockwise
+    std::uint32_t Charset = 0;
 };
 struct Object {
-    enum class Kind { None, Pen, Brush, Font } What = Kind::None;
+    enum class Kind { None, Pen, Brush, Font, Region } What = Kind::None;
     Pen ThePen;
     Brush TheBrush;
     Font TheFont;
+    // A WMF region: its rectangles in logical units.
+    std::vector<std::vector<MetafilePoint>> Rectangles;
 };
+
+// A brush of CREATEBRUSHINDIRECT (both formats): style 1 is none, 2 hatched with the hatch style.
+Object BrushObject(std::uint32_t style, std::uint32_t colour, std::uint32_t hatch) {
+    Object brush;
+    brush.What = Object::Kind::Brush;
+    brush.TheBrush.Null = style == 1;
+    brush.TheBrush.Colour = colour;
+    if (style == 2 && hatch <= 5) brush.TheBrush.Hatch = static_cast<int>(hatch);
+    return brush;
+}
+
+// A font of both formats' logical fonts: the italic, underline, strike-out and character set bytes
+// stand at `flags`.  Weights outside 1 to 1000 are the normal weight or the boldest.
+Object FontObject(const RecordBytes& b, double height, double escapement, std::int32_t weight, std::size_t flags) {
+    Object font;
+    font.What = Object::Kind::Font;
+    font.TheFont.Height = height;
+    font.TheFont.Escapement = escapement;
+    font.TheFont.Weight = weight > 0 ? int(std::min<std::int32_t>(weight, 1000)) : 400;
+    font.TheFont.Italic = b.U8(flags) != 0;
+    font.TheFont.Underline = b.U8(flags + 1) != 0;
+    font.TheFont.StrikeOut = b.U8(flags + 2) != 0;
+    font.TheFont.Charset = b.U8(flags + 3);
+    return font;
+}
+
+// The words of an 8-bit text record in the font's character set: Shift-JIS for the Japanese and
+// the system's set, Latin-1 for the others.
+std::string EightBitText(const RecordBytes& b, std::size_t at, std::size_t count, std::uint32_t charset) {
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) bytes += static_cast<char>(b.U8(at + i));
+    if (charset == 128 || charset == 1) return Cp932ToUtf8(bytes);
+    std::u16string units;
+    for (unsigned char c : bytes) units += char16_t(c);
+    return Utf16ToUtf8(units);
+}
 
 // The drawing state shared by both formats: the objects, the selected pen and brush, the current
 // position and the mapping from logical units to target pixels.
@@ -112,6 +159,9 @@ public:
         if (object.What == Object::Kind::Pen) pen_ = object.ThePen;
         if (object.What == Object::Kind::Brush) brush_ = object.TheBrush;
         if (object.What == Object::Kind::Font) font_ = object.TheFont;
+    }
+    const Object* ObjectAt(std::uint32_t index) const {
+        return index < objects_.size() && objects_[index] ? &*objects_[index] : nullptr;
     }
     void Delete(std::uint32_t index) {
         if (index < objects_.size()) objects_[index].reset();
@@ -263,41 +313,89 @@ public:
         if (!rings.empty()) Emit(MetafileShape::Kind::Polygon, std::move(rings), stroke, fill);
     }
 
-    // Clipping (EMF): each clip narrows the one in force; SaveDC and RestoreDC keep and bring
-    // back the clip with the pen, brush, font, text colour and alignment, fill mode, arc direction
-    // and world transform.
-    void IntersectClip(std::vector<std::vector<MetafilePoint>> area) {
-        auto clip = std::make_shared<MetafileClip>(clip_ ? *clip_ : MetafileClip{});
-        clip->Areas.push_back(std::move(area));
+    // Clipping: each step combines an area (target pixels) with the clip in force; SaveDC and
+    // RestoreDC keep and bring back the clip with the pen, brush, font, text colour and alignment,
+    // background, fill mode, arc direction and world transform.
+    void Clip(MetafileClip::Op how, std::vector<std::vector<MetafilePoint>> area) {
+        auto clip = NextClip();
+        if (!clip) return;
+        clip->How = how;
+        clip->Rings = std::move(area);
         clip_ = std::move(clip);
     }
+    // A step after the clip in force; none (and the play ends) past the cap on steps.
+    std::shared_ptr<MetafileClip> NextClip() {
+        const std::size_t depth = clip_ ? clip_->Depth + 1 : 1;
+        if (depth > Metafile::kMaxClipSteps) {
+            Full = true;
+            return nullptr;
+        }
+        auto clip = std::make_shared<MetafileClip>();
+        clip->Before = clip_;
+        clip->Depth = depth;
+        return clip;
+    }
     void ResetClip() { clip_.reset(); }
-    // SELECTCLIPPATH: the path replaces the clip (copy) or narrows it (and).
+    // The region modes of both formats: 1 and, 2 or, 3 xor, 4 diff, 5 copy.
+    void CombineClip(std::uint32_t mode, std::vector<std::vector<MetafilePoint>> area) {
+        if (mode < 1 || mode > 5) return;
+        if (mode == 5) ResetClip();
+        static constexpr MetafileClip::Op kOps[] = {MetafileClip::Op::Intersect, MetafileClip::Op::Unite,
+                                                    MetafileClip::Op::Xor, MetafileClip::Op::Exclude,
+                                                    MetafileClip::Op::Intersect};
+        Clip(kOps[mode - 1], std::move(area));
+    }
+    // A clip rectangle in logical units, kept (intersect) or cut out (exclude).
+    void ClipRect(MetafileClip::Op how, double l, double t, double r, double b) {
+        Clip(how, {Logical({{l, t}, {r, t}, {r, b}, {l, b}})});
+    }
+    // OFFSETCLIPRGN: the clip moves by a logical distance; without a clip there is nothing to move.
+    void OffsetClip(double dx, double dy) {
+        if (!clip_) return;
+        const MetafilePoint from = Map(0, 0), to = Map(dx, dy);
+        auto clip = NextClip();
+        if (!clip) return;
+        clip->How = MetafileClip::Op::Move;
+        clip->Dx = to.X - from.X;
+        clip->Dy = to.Y - from.Y;
+        clip_ = std::move(clip);
+    }
+    // SELECTCLIPPATH: the path combined with the clip in the region mode.
     void ClipToPath(std::uint32_t mode) {
         recording_ = false;
         std::vector<std::vector<MetafilePoint>> area;
         for (Figure& figure : path_) area.push_back(std::move(figure.Points));
         path_.clear();
-        if (mode == 5) ResetClip();
-        if (mode == 1 || mode == 5) IntersectClip(std::move(area));
+        CombineClip(mode, std::move(area));
     }
-    void SaveState() {
-        if (saved_.size() < Metafile::kMaxObjects) saved_.push_back({pen_, brush_, font_, TextColour, TextAlign, Winding, ClockwiseArcs, World, clip_});
+    // False when the state was not kept (too many kept already).
+    bool SaveState() {
+        if (saved_.size() >= Metafile::kMaxObjects) return false;
+        saved_.push_back({pen_, brush_, font_, TextColour, TextAlign, BackOpaque, BackColour, Winding, ClockwiseArcs,
+                          World, clip_});
+        return true;
     }
-    // `which` below 0 counts back from the last saved state; above 0 is the state's number.
-    void RestoreState(std::int32_t which) {
+    // `which` below 0 counts back from the last saved state; above 0 is the state's number.  The
+    // number of the kept state brought back, from 0, for the formats' own parts of the state.
+    std::optional<std::size_t> RestoreState(std::int32_t which) {
         const std::int64_t index = which < 0 ? std::int64_t(saved_.size()) + which : std::int64_t(which) - 1;
-        if (index < 0 || index >= std::int64_t(saved_.size())) return;
+        if (index < 0 || index >= std::int64_t(saved_.size())) return std::nullopt;
         const Saved& state = saved_[static_cast<std::size_t>(index)];
         pen_ = state.ThePen, brush_ = state.TheBrush, font_ = state.TheFont, Winding = state.Winding;
         TextColour = state.TextColour, TextAlign = state.TextAlign;
+        BackOpaque = state.BackOpaque, BackColour = state.BackColour;
         ClockwiseArcs = state.ClockwiseArcs, World = state.World, clip_ = state.Clip;
         saved_.resize(static_cast<std::size_t>(index));
+        return static_cast<std::size_t>(index);
     }
 
     // Text at (x, y) in logical units with the selected font, the text colour and alignment.
     std::uint32_t TextColour = 0;
     std::uint32_t TextAlign = 0;
+    // SETBKMODE and SETBKCOLOR: opaque white until the file says otherwise.
+    bool BackOpaque = true;
+    std::uint32_t BackColour = 0xFFFFFF;
+    const Font& SelectedFont() const { return font_; }
     void Text(double x, double y, std::string text) {
         if (Full || text.empty() || recording_) return;
         if (out_.size() >= Metafile::kMaxShapes || !Spend(1)) {
@@ -313,6 +411,14 @@ public:
         shape.FontHeight = (font_.Height != 0 ? font_.Height : -12) * std::hypot(World.M21, World.M22) * std::abs(ScaleY);
         shape.Weight = font_.Weight;
         shape.Italic = font_.Italic;
+        shape.Underline = font_.Underline;
+        shape.StrikeOut = font_.StrikeOut;
+        // The escapement turns the line on the screen; a turning world transform turns it further
+        // (seen through the page's vertical direction).
+        const double turned = std::atan2(-World.M12 * (ScaleY < 0 ? -1 : 1), World.M11) * 180 / kHalfTurn;
+        shape.Angle = std::fmod(font_.Escapement / 10 + (std::isfinite(turned) ? turned : 0), 360);
+        shape.Opaque = BackOpaque;
+        shape.BackColour = BackColour;
         shape.PenColour = TextColour;
         shape.AlignX = (TextAlign & 6) == 6 ? 1 : (TextAlign & 6) == 2 ? 2 : 0;
         shape.AlignY = (TextAlign & 24) == 24 ? 1 : (TextAlign & 8) ? 2 : 0;
@@ -337,8 +443,87 @@ public:
         shape.Clip = clip_;
         out_.push_back(std::move(shape));
     }
-    // Pixels count against the same cap as points.
-    bool SpendPixels(std::size_t count) { return Spend(count); }
+    // Text of the text-out records of both formats: with option 2 its box is first filled with the
+    // background colour, with option 4 the words are clipped to the box (logical units).
+    void TextInBox(double x, double y, std::string text, std::uint32_t options, double left, double top,
+                   double right, double bottom) {
+        if (options & 2) FillBox(left, top, right, bottom, Brush{false, BackColour, -1});
+        const std::shared_ptr<const MetafileClip> kept = clip_;
+        if (options & 4) ClipRect(MetafileClip::Op::Intersect, left, top, right, bottom);
+        Text(x, y, std::move(text));
+        clip_ = kept;
+    }
+
+    // The raster operations of the block transfers: the selected brush, black or white over the
+    // logical box, or the picture copied onto it; other operations are not drawn.
+    void Raster(std::uint32_t operation, double x, double y, double w, double h, std::int32_t width,
+                std::int32_t height, std::vector<std::uint32_t> pixels) {
+        if (operation == 0x00F00021) FillBox(x, y, x + w, y + h, brush_);         // PATCOPY
+        if (operation == 0x00000042) FillBox(x, y, x + w, y + h, Brush{false, 0, -1});  // BLACKNESS
+        if (operation == 0x00FF0062) FillBox(x, y, x + w, y + h, Brush{false, 0xFFFFFF, -1});  // WHITENESS
+        if (operation == 0x00CC0020) Image(x, y, w, h, width, height, std::move(pixels));  // SRCCOPY
+    }
+
+    // POLYDRAW: points each with a type (6 move, 2 line, 4 one of three Bézier points; 1 added
+    // closes the figure), from the current position.
+    template <class PointAt, class TypeAt>
+    void PolyDraw(std::size_t count, PointAt point, TypeAt type) {
+        MetafilePoint start = position_;
+        std::vector<MetafilePoint> line{position_};
+        const auto flush = [&](bool closed) {
+            if (line.size() >= 2)
+                Add(closed ? MetafileShape::Kind::Polygon : MetafileShape::Kind::Polyline, {Logical(line)}, false);
+        };
+        for (std::size_t i = 0; i < count && !Full; ++i) {
+            const std::uint32_t kind = type(i) & ~1u;
+            if (kind == 6) {
+                flush(false);
+                line = {point(i)};
+                start = line.back();
+            } else if (kind == 2) {
+                line.push_back(point(i));
+            } else if (kind == 4 && i + 2 < count) {
+                const std::vector<MetafilePoint> curve =
+                    Bezier(line.back(), 3, [&](std::size_t k) { return point(i + k); });
+                line.insert(line.end(), curve.begin() + (curve.empty() ? 0 : 1), curve.end());
+                i += 2;
+            } else {
+                continue;
+            }
+            if (type(i) & 1) {
+                flush(true);
+                line = {start};
+            }
+        }
+        flush(false);
+        position_ = line.back();
+    }
+
+    // ANGLEARC: a line from the current position to the start of the arc of the circle, the arc
+    // counter-clockwise by the sweep (degrees; negative turns the other way), and the position at its end.
+    void AngleArc(double cx, double cy, double radius, double start, double sweep) {
+        if (!std::isfinite(start) || !std::isfinite(sweep)) return;
+        sweep = std::clamp(sweep, -360.0, 360.0);
+        start = std::fmod(start, 360.0);
+        const std::size_t steps = std::max<std::size_t>(2, std::size_t(std::ceil(std::abs(sweep) / 360 * 64)));
+        std::vector<MetafilePoint> line{position_};
+        for (std::size_t i = 0; i <= steps; ++i) {
+            const double a = (start + sweep * double(i) / double(steps)) * kHalfTurn / 180;
+            line.push_back({cx + radius * std::cos(a), cy - radius * std::sin(a)});
+        }
+        Add(MetafileShape::Kind::Polyline, {Logical(line)}, false);
+        position_ = line.back();
+    }
+
+    // Points and pixels count against the one cap.
+    bool Spend(std::size_t count) {
+        if (count > Metafile::kMaxPoints - points_) {
+            Full = true;
+            return false;
+        }
+        points_ += count;
+        return true;
+    }
 
     void Add(MetafileShape::Kind kind, std::vector<std::vector<MetafilePoint>> rings, bool filled) {
         if (recording_) {
@@ -370,15 +555,58 @@ public:
         shape.Stroke = stroke && !pen_.Null;
         shape.PenColour = pen_.Colour;
         shape.PenWidth = std::max(1.0, std::abs(pen_.Width * ScaleX));
+        if (shape.Stroke) shape.Dashes = Dashes(shape.PenWidth);
         shape.Fill = filled && !brush_.Null;
         shape.FillColour = brush_.Colour;
+        shape.Hatch = brush_.Hatch;
+        shape.Opaque = BackOpaque;
+        shape.BackColour = BackColour;
         shape.Clip = clip_;
         if (!shape.Stroke && !shape.Fill) return;
         out_.push_back(std::move(shape));
     }
 
+    // Fills a logical box with a colour of its own (no pen), as the raster operations do.
+    void FillBox(double left, double top, double right, double bottom, const Brush& with) {
+        const Brush kept = brush_;
+        const Pen keptPen = pen_;
+        brush_ = with;
+        pen_.Null = true;
+        Add(MetafileShape::Kind::Polygon, {Logical({{left, top}, {right, top}, {right, bottom}, {left, bottom}})},
+            true);
+        brush_ = kept;
+        pen_ = keptPen;
+    }
+
 private:
     static constexpr std::size_t kCurveSteps = 16;
+    static constexpr double kHalfTurn = 3.141592653589793;
+
+    // The selected pen's dashes in target pixels for a line `width` pixels wide: a thin pen's
+    // dashes are whole pixels, a wide pen's grow with it; the file's own lengths are logical units
+    // (none shorter than a pixel, so that a line never breaks into more dashes than pixels).
+    std::vector<double> Dashes(double width) const {
+        static const std::vector<double> kThin[] = {{}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+        static const std::vector<double> kWide[] = {{}, {3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
+        const std::uint32_t style = pen_.Style & 0x0F;
+        std::vector<double> dashes;
+        if (style >= 1 && style <= 4) {
+            const bool thin = width <= 1;
+            for (double d : (thin ? kThin : kWide)[style]) dashes.push_back(thin ? d : d * width);
+        } else if (style == 8) {
+            dashes = {1, 1};
+        } else if (style == 7) {
+            const double scale = std::abs(ScaleX) * std::hypot(World.M11, World.M12);
+            bool any = false;
+            for (double length : pen_.Lengths) {
+                const double d = std::abs(length) * scale;
+                any = any || d > 0;
+                dashes.push_back(std::clamp(d, 1.0, double(Metafile::kMaxSize)));
+            }
+            if (!any) dashes.clear();
+        }
+        return dashes;
+    }
     struct Figure {
         std::vector<MetafilePoint> Points;
         bool Closed = false;
@@ -392,20 +620,14 @@ private:
         Font TheFont;
         std::uint32_t TextColour;
         std::uint32_t TextAlign;
+        bool BackOpaque;
+        std::uint32_t BackColour;
         bool Winding;
         bool ClockwiseArcs;
         Transform World;
         std::shared_ptr<const MetafileClip> Clip;
     };
     std::vector<Saved> saved_;
-    bool Spend(std::size_t count) {
-        if (count > Metafile::kMaxPoints - points_) {
-            Full = true;
-            return false;
-        }
-        points_ += count;
-        return true;
-    }
 
     std::vector<std::optional<Object>> objects_;
     std::vector<MetafileShape>& out_;
@@ -416,24 +638,70 @@ private:
     std::size_t points_ = 0;
 };
 
-// The part (x, y, w, h) of a device-independent bitmap: its header at `info` (`infoSize` bytes) and
-// its rows at `bits` (`bitsSize` bytes), in the record.  Uncompressed 1, 4, 8, 24 and 32-bit
-// pictures are read; others, and parts outside the picture, give nothing.
+// The colour indices of a run-length compressed bitmap (8 or 4 bits a pixel), rows from the
+// bottom; pixels the runs skip stay at -1.  The runs come from outside: every one is checked
+// against the bitmap and the bytes.
+std::vector<std::int32_t> ReadRunLengths(const RecordBytes& b, std::size_t at, std::size_t size, std::int64_t width,
+                                         std::int64_t height, std::uint32_t depth) {
+    std::vector<std::int32_t> indices(static_cast<std::size_t>(width * height), -1);
+    std::int64_t x = 0, y = 0;
+    const std::size_t end = at + size;
+    const auto put = [&](std::uint32_t index) {
+        if (x < width && y < height) indices[static_cast<std::size_t>(y * width + x)] = std::int32_t(index);
+        ++x;
+    };
+    // In 4-bit runs each byte holds two indices, the high nibble first.
+    const auto nibble = [depth](std::uint32_t byte, std::size_t i) {
+        return depth == 8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0x0F);
+    };
+    while (at + 2 <= end && y < height) {
+        const std::uint32_t count = b.U8(at), value = b.U8(at + 1);
+        at += 2;
+        if (count > 0) {  // a run of one byte's indices
+            for (std::size_t i = 0; i < count; ++i) put(nibble(value, i));
+        } else if (value == 0) {  // end of the row
+            x = 0, ++y;
+        } else if (value == 1) {  // end of the bitmap
+            break;
+        } else if (value == 2) {  // move right and up
+            if (at + 2 > end) break;
+            x += b.U8(at), y += b.U8(at + 1);
+            at += 2;
+        } else {  // `value` indices as they stand, padded to a 16-bit boundary
+            const std::size_t bytes = depth == 8 ? value : (value + 1) / 2;
+            if (at + bytes > end) break;
+            for (std::size_t i = 0; i < value; ++i) put(nibble(b.U8(at + (depth == 8 ? i : i / 2)), i));
+            at += (bytes + 1) / 2 * 2;
+        }
+    }
+    return indices;
+}
+
+// The part (x, y, w, h) of a device-independent bitmap (y from the bottom of a picture stored
+// bottom row first, as the formats count it, else from the top): its header
+// at `info` (`infoSize` bytes) and its rows at `bits` (`bitsSize` bytes), in the record.
+// Uncompressed 1, 4, 8, 24 and 32-bit pictures and run-length compressed 4 and 8-bit ones are read;
+// others, and parts outside the picture, give nothing.  `withAlpha`: a 32-bit picture's fourth
+// byte is its alpha, its colours premultiplied by it.
 std::vector<std::uint32_t> ReadDib(const RecordBytes& b, std::size_t info, std::size_t infoSize, std::size_t bits,
                                    std::size_t bitsSize, std::int64_t x, std::int64_t y, std::int64_t w,
-                                   std::int64_t h, Player& player) {
+                                   std::int64_t h, Player& player, bool withAlpha = false) {
     if (!b.Has(info, infoSize) || !b.Has(bits, bitsSize) || infoSize < 40) return {};
     const std::uint32_t headerSize = b.U32(info);
     const std::int64_t width = b.S32(info + 4), signedHeight = b.S32(info + 8);
     const std::uint32_t depth = b.U16(info + 14), compression = b.U32(info + 16), used = b.U32(info + 32);
     const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+    const bool runs = (compression == 1 && depth == 8) || (compression == 2 && depth == 4);
     if (headerSize < 40 || headerSize > infoSize || width <= 0 || height <= 0 || width > Metafile::kMaxSize ||
-        height > Metafile::kMaxSize || compression != 0 ||
+        height > Metafile::kMaxSize || (compression != 0 && !runs) ||
         (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32))
         return {};
-    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) return {};
+    if (signedHeight > 0) y = height - y - h;
+    // Compressed pictures are always stored from the bottom.
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height || (runs && signedHeight < 0))
+        return {};
     const std::size_t stride = static_cast<std::size_t>((width * depth + 31) / 32 * 4);
-    if (stride > bitsSize / static_cast<std::size_t>(height)) return {};
+    if (!runs && stride > bitsSize / static_cast<std::size_t>(height)) return {};
     std::vector<std::uint32_t> colours;
     if (depth <= 8) {
         const std::size_t entries = used != 0 && used < (1u << depth) ? used : (1u << depth);
@@ -442,7 +710,14 @@ std::vector<std::uint32_t> ReadDib(const RecordBytes& b, std::size_t info, std::
             colours.push_back(at + 4 <= info + infoSize ? (b.U8(at + 2) << 16 | b.U8(at + 1) << 8 | b.U8(at)) : 0);
         }
     }
-    if (!player.SpendPixels(static_cast<std::size_t>(w * h))) return {};
+    const std::size_t decoded = runs ? static_cast<std::size_t>(width * height) : 0;
+    if (!player.Spend(static_cast<std::size_t>(w * h) + decoded)) return {};
+    const std::vector<std::int32_t> indices =
+        runs ? ReadRunLengths(b, bits, bitsSize, width, height, depth) : std::vector<std::int32_t>{};
+    const auto colour = [&colours](std::int64_t index) {
+        return index >= 0 && std::size_t(index) < colours.size() ? 0xFF000000u | colours[std::size_t(index)]
+                                                                 : index < 0 ? 0u : 0xFF000000u;
+    };
     std::vector<std::uint32_t> pixels;
     pixels.reserve(static_cast<std::size_t>(w * h));
     for (std::int64_t row = y; row < y + h; ++row) {
@@ -451,19 +726,38 @@ std::vector<std::uint32_t> ReadDib(const RecordBytes& b, std::size_t info, std::
         const std::size_t line = bits + stored * stride;
         for (std::int64_t column = x; column < x + w; ++column) {
             const std::size_t c = static_cast<std::size_t>(column);
-            std::uint32_t rgb = 0;
-            if (depth == 24 || depth == 32) {
+            if (runs) {
+                pixels.push_back(colour(indices[stored * static_cast<std::size_t>(width) + c]));
+            } else if (depth == 32 && withAlpha) {
+                const std::size_t at = line + c * 4;
+                const std::uint32_t alpha = b.U8(at + 3);
+                const auto straight = [alpha](std::uint32_t v) {
+                    return alpha == 0 ? 0u : std::min<std::uint32_t>(255, v * 255 / alpha);
+                };
+                pixels.push_back(alpha << 24 | straight(b.U8(at + 2)) << 16 | straight(b.U8(at + 1)) << 8 |
+                                 straight(b.U8(at)));
+            } else if (depth == 24 || depth == 32) {
                 const std::size_t at = line + c * (depth / 8);
-                rgb = b.U8(at + 2) << 16 | b.U8(at + 1) << 8 | b.U8(at);
+                pixels.push_back(0xFF000000u | b.U8(at + 2) << 16 | b.U8(at + 1) << 8 | b.U8(at));
             } else {
                 const std::size_t bit = c * depth;
-                const std::uint32_t index = (b.U8(line + bit / 8) >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
-                rgb = index < colours.size() ? colours[index] : 0;
+                pixels.push_back(colour((b.U8(line + bit / 8) >> (8 - depth - bit % 8)) & ((1u << depth) - 1)));
             }
-            pixels.push_back(0xFF000000u | rgb);
         }
     }
     return pixels;
+}
+
+// A bitmap as WMF records carry it: header, colour table and rows in one block of `size` bytes.
+std::vector<std::uint32_t> ReadPackedDib(const RecordBytes& b, std::size_t at, std::size_t size, std::int64_t x,
+                                         std::int64_t y, std::int64_t w, std::int64_t h, Player& player) {
+    if (!b.Has(at, size) || size < 40) return {};
+    const std::uint32_t headerSize = b.U32(at), depth = b.U16(at + 14), used = b.U32(at + 32);
+    if (headerSize < 40 || headerSize > size) return {};
+    const std::size_t entries = depth <= 8 ? (used != 0 && used < (1u << depth) ? used : (1u << depth)) : 0;
+    const std::size_t table = headerSize + entries * 4;
+    if (table > size) return {};
+    return ReadDib(b, at, table, at + table, size - table, x, y, w, h, player);
 }
 
 // ---- WMF ------------------------------------------------------------------------------------
@@ -517,16 +811,40 @@ void ReadPaletteEntries(const RecordBytes& b, std::size_t at, std::size_t count,
         palette.push_back(b.Colour(at + i * 4));
 }
 
+// CREATEREGION: a header, the bounding box, then scans of a top, a bottom and pairs of left and
+// right edges, each scan framed by its count of edges.  The corners count against the point cap.
+Object WmfRegion(const RecordBytes& b, Player& player) {
+    Object region;
+    region.What = Object::Kind::Region;
+    const std::size_t scans = b.U16(10);
+    std::size_t at = 22;
+    for (std::size_t scan = 0; scan < scans && b.Has(at, 6); ++scan) {
+        const std::size_t edges = b.U16(at);
+        const double top = b.S16(at + 2), bottom = b.S16(at + 4);
+        if (!b.Has(at + 6, edges * 2 + 2)) break;
+        for (std::size_t i = 0; i + 1 < edges && player.Spend(4); i += 2) {
+            const double left = b.S16(at + 6 + i * 2), right = b.S16(at + 8 + i * 2);
+            region.Rectangles.push_back({{left, top}, {right, top}, {right, bottom}, {left, bottom}});
+        }
+        at += 6 + edges * 2 + 2;
+    }
+    return region;
+}
+
 void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t width, std::int32_t height,
              std::vector<MetafileShape>& out) {
     Player player(layout.Objects, out);
-    double orgX = layout.BoxLeft, orgY = layout.BoxTop;
-    double extX = layout.BoxRight - layout.BoxLeft, extY = layout.BoxBottom - layout.BoxTop;
+    // The window, kept with the drawing state by SaveDC.
+    struct Window {
+        double OrgX, OrgY, ExtX, ExtY;
+    } window{double(layout.BoxLeft), double(layout.BoxTop), double(layout.BoxRight - layout.BoxLeft),
+             double(layout.BoxBottom - layout.BoxTop)};
+    std::vector<Window> kept;
     const auto remap = [&] {
-        player.ScaleX = extX != 0 ? width / extX : 1;
-        player.ScaleY = extY != 0 ? height / extY : 1;
-        player.OffsetX = -orgX * player.ScaleX;
-        player.OffsetY = -orgY * player.ScaleY;
+        player.ScaleX = window.ExtX != 0 ? width / window.ExtX : 1;
+        player.ScaleY = window.ExtY != 0 ? height / window.ExtY : 1;
+        player.OffsetX = -window.OrgX * player.ScaleX;
+        player.OffsetY = -window.OrgY * player.ScaleY;
     };
     remap();
     ForEachWmfRecord(data, layout.RecordsAt, [&](std::uint32_t function, const RecordBytes& b) {
@@ -537,13 +855,113 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
         };
         switch (function) {
             case 0x020B:  // SETWINDOWORG: y, x
-                orgY = b.S16(0), orgX = b.S16(2);
+                window.OrgY = b.S16(0), window.OrgX = b.S16(2);
                 remap();
                 break;
             case 0x020C:  // SETWINDOWEXT: y, x
-                extY = b.S16(0), extX = b.S16(2);
+                window.ExtY = b.S16(0), window.ExtX = b.S16(2);
                 remap();
                 break;
+            case 0x001E:  // SAVEDC
+                if (player.SaveState()) kept.push_back(window);
+                break;
+            case 0x0127:  // RESTOREDC: which
+                if (const std::optional<std::size_t> index = player.RestoreState(b.S16(0))) {
+                    window = kept[*index];
+                    kept.resize(*index);
+                    remap();
+                }
+                break;
+            case 0x0209:  // SETTEXTCOLOR
+                player.TextColour = b.Colour(0);
+                break;
+            case 0x012E:  // SETTEXTALIGN
+                player.TextAlign = b.U16(0);
+                break;
+            case 0x0102:  // SETBKMODE: 1 transparent, 2 opaque
+                player.BackOpaque = b.U16(0) != 1;
+                break;
+            case 0x0201:  // SETBKCOLOR
+                player.BackColour = b.Colour(0);
+                break;
+            case 0x02FB: {  // CREATEFONTINDIRECT: height, width, escapement, orientation, weight, flags, face
+                Object font = FontObject(b, b.S16(0), b.S16(4), b.S16(8), 10);
+                std::size_t length = 0;
+                while (length < 32 && b.U8(18 + length) != 0) ++length;
+                font.TheFont.Face = EightBitText(b, 18, length, font.TheFont.Charset);
+                player.CreateInFreeSlot(font);
+                break;
+            }
+            case 0x0521: {  // TEXTOUT: length, the bytes (padded to a word), y, x
+                const std::size_t length = b.U16(0), at = 2 + (length + 1) / 2 * 2;
+                if (!b.Has(2, length)) break;
+                player.Text(b.S16(at + 2), b.S16(at), EightBitText(b, 2, length, player.SelectedFont().Charset));
+                break;
+            }
+            case 0x0A32: {  // EXTTEXTOUT: y, x, length, options, the box with options 2 or 4, the bytes
+                const std::size_t length = b.U16(4);
+                const std::uint32_t options = b.U16(6);
+                const std::size_t at = options & 6 ? 16 : 8;
+                if (!b.Has(at, length)) break;
+                player.TextInBox(b.S16(2), b.S16(0), EightBitText(b, at, length, player.SelectedFont().Charset),
+                                 options, b.S16(8), b.S16(10), b.S16(12), b.S16(14));
+                break;
+            }
+            case 0x0416:  // INTERSECTCLIPRECT: bottom, right, top, left
+            case 0x0415:  // EXCLUDECLIPRECT
+                player.ClipRect(function == 0x0416 ? MetafileClip::Op::Intersect : MetafileClip::Op::Exclude,
+                                b.S16(6), b.S16(4), b.S16(2), b.S16(0));
+                break;
+            case 0x0220:  // OFFSETCLIPRGN: y, x
+                player.OffsetClip(b.S16(2), b.S16(0));
+                break;
+            case 0x012C: {  // SELECTCLIPREGION: the region object becomes the clip
+                const Object* region = player.ObjectAt(b.U16(0));
+                if (region && region->What == Object::Kind::Region) {
+                    std::vector<std::vector<MetafilePoint>> area;
+                    for (const std::vector<MetafilePoint>& box : region->Rectangles) area.push_back(player.Logical(box));
+                    player.CombineClip(5, std::move(area));
+                }
+                break;
+            }
+            case 0x06FF:  // CREATEREGION
+                player.CreateInFreeSlot(WmfRegion(b, player));
+                break;
+            case 0x061D:  // PATBLT: operation, height, width, y, x
+                player.Raster(b.U32(0), b.S16(10), b.S16(8), b.S16(6), b.S16(4), 0, 0, {});
+                break;
+            case 0x0940:    // DIBBITBLT: operation, source y, x, size, destination, bitmap
+            case 0x0B41: {  // DIBSTRETCHBLT: operation, source size, y, x, destination size, y, x, bitmap
+                const bool stretch = function == 0x0B41;
+                // Without a bitmap the record is as long as its function says, with a reserved word
+                // in front of the destination.
+                const bool bitmap = b.Size() + 6 != ((function >> 8) + 3) * 2;
+                const std::size_t source = stretch ? 8 : 4, dest = (stretch ? 12 : 8) + (bitmap ? 0 : 2);
+                const std::int32_t w = b.S16(dest + 2), h = b.S16(dest);
+                const std::int32_t srcW = stretch ? b.S16(6) : w, srcH = stretch ? b.S16(4) : h;
+                const std::size_t dib = stretch ? 20 : 16;
+                std::vector<std::uint32_t> pixels;
+                if (bitmap)
+                    pixels = ReadPackedDib(b, dib, b.Size() - std::min(b.Size(), dib), b.S16(source + 2),
+                                           b.S16(source), srcW, srcH, player);
+                player.Raster(b.U32(0), b.S16(dest + 6), b.S16(dest + 4), w, h, srcW, srcH, std::move(pixels));
+                break;
+            }
+            case 0x0F43: {  // STRETCHDIB: operation, usage, source height, width, y, x, size, destination, bitmap
+                std::vector<std::uint32_t> pixels =
+                    ReadPackedDib(b, 22, b.Size() - std::min<std::size_t>(b.Size(), 22), b.S16(12), b.S16(10),
+                                  b.S16(8), b.S16(6), player);
+                player.Raster(b.U32(0), b.S16(20), b.S16(18), b.S16(16), b.S16(14), b.S16(8), b.S16(6),
+                              std::move(pixels));
+                break;
+            }
+            case 0x0D33: {  // SETDIBITSTODEVICE: usage, scans, first scan, source y, x, height, width, destination
+                std::vector<std::uint32_t> pixels =
+                    ReadPackedDib(b, 18, b.Size() - std::min<std::size_t>(b.Size(), 18), b.S16(8), b.S16(6),
+                                  b.S16(12), b.S16(10), player);
+                player.Image(b.S16(16), b.S16(14), b.S16(12), b.S16(10), b.S16(12), b.S16(10), std::move(pixels));
+                break;
+            }
             case 0x0106:  // SETPOLYFILLMODE
                 player.Winding = b.U16(0) == 2;
                 break;
@@ -551,24 +969,18 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
                 Object pen;
                 pen.What = Object::Kind::Pen;
                 pen.ThePen.Null = (b.U16(0) & 0x0F) == 5;
+                pen.ThePen.Style = b.U16(0);
                 pen.ThePen.Width = b.S16(2);
                 pen.ThePen.Colour = b.Colour(6);
                 player.CreateInFreeSlot(pen);
                 break;
             }
-            case 0x02FC: {  // CREATEBRUSHINDIRECT: style, colour, hatch
-                Object brush;
-                brush.What = Object::Kind::Brush;
-                brush.TheBrush.Null = b.U16(0) == 1;
-                brush.TheBrush.Colour = b.Colour(2);
-                player.CreateInFreeSlot(brush);
+            case 0x02FC:  // CREATEBRUSHINDIRECT: style, colour, hatch
+                player.CreateInFreeSlot(BrushObject(b.U16(0), b.Colour(2), b.U16(6)));
                 break;
-            }
             case 0x00F7:  // CREATEPALETTE
-            case 0x02FB:  // CREATEFONTINDIRECT
             case 0x01F9:  // CREATEPATTERNBRUSH
             case 0x0142:  // DIBCREATEPATTERNBRUSH
-            case 0x06FF:  // CREATEREGION
                 // Objects this player does not draw with still take their slot.
                 player.CreateInFreeSlot(Object{});
                 break;
@@ -721,23 +1133,44 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
     EmfPictureRect(layout, left, top, right, bottom);
     const double toX = right > left ? width / (right - left) : 1,
                  toY = bottom > top ? height / (bottom - top) : 1;
-    std::uint32_t mapMode = 1;
-    double winOrgX = 0, winOrgY = 0, winExtX = 1, winExtY = 1, vpOrgX = 0, vpOrgY = 0, vpExtX = 1, vpExtY = 1;
+    // The mapping mode, window and viewport, kept with the drawing state by SaveDC.
+    struct Page {
+        std::uint32_t MapMode = 1;
+        double WinOrgX = 0, WinOrgY = 0, WinExtX = 1, WinExtY = 1, VpOrgX = 0, VpOrgY = 0, VpExtX = 1, VpExtY = 1;
+    } page;
+    std::vector<Page> kept;
+    // Device pixels per millimetre of the reference device, for the metric and English modes.
+    const double perMmX = layout.MillimetresX > 0 && layout.DeviceX > 0 ? double(layout.DeviceX) / layout.MillimetresX
+                                                                         : 96 / 25.4;
+    const double perMmY = layout.MillimetresY > 0 && layout.DeviceY > 0 ? double(layout.DeviceY) / layout.MillimetresY
+                                                                         : 96 / 25.4;
     const auto remap = [&] {
-        // Logical to device (the window onto the viewport in the scaled modes), then device to target.
+        // Logical to device (the window onto the viewport in the scaled modes, fixed units with y
+        // upwards in the metric and English ones), then device to target.
+        static constexpr double kMillimetres[] = {0.1, 0.01, 0.254, 0.0254, 25.4 / 1440};
         double sx = 1, sy = 1;
-        if ((mapMode == 7 || mapMode == 8) && winExtX != 0 && winExtY != 0)
-            sx = vpExtX / winExtX, sy = vpExtY / winExtY;
-        if (mapMode == 7) {
+        if (page.MapMode >= 2 && page.MapMode <= 6) {
+            sx = kMillimetres[page.MapMode - 2] * perMmX, sy = -kMillimetres[page.MapMode - 2] * perMmY;
+        } else if ((page.MapMode == 7 || page.MapMode == 8) && page.WinExtX != 0 && page.WinExtY != 0) {
+            sx = page.VpExtX / page.WinExtX, sy = page.VpExtY / page.WinExtY;
+        }
+        if (page.MapMode == 7) {
             const double s = std::min(std::abs(sx), std::abs(sy));
             sx = sx < 0 ? -s : s, sy = sy < 0 ? -s : s;
         }
         player.ScaleX = sx * toX;
         player.ScaleY = sy * toY;
-        player.OffsetX = ((vpOrgX - winOrgX * sx) - left) * toX;
-        player.OffsetY = ((vpOrgY - winOrgY * sy) - top) * toY;
+        player.OffsetX = ((page.VpOrgX - page.WinOrgX * sx) - left) * toX;
+        player.OffsetY = ((page.VpOrgY - page.WinOrgY * sy) - top) * toY;
     };
     remap();
+    // Regions are given in device pixels.
+    const auto deviceBox = [&](double l, double t, double r, double bo) {
+        return std::vector<MetafilePoint>{{(l - left) * toX, (t - top) * toY},
+                                          {(r - left) * toX, (t - top) * toY},
+                                          {(r - left) * toX, (bo - top) * toY},
+                                          {(l - left) * toX, (bo - top) * toY}};
+    };
     ForEachEmfRecord(data, [&](std::uint32_t type, const RecordBytes& b) {
         const auto points32 = [&b](std::size_t at) {
             return [&b, at](std::size_t i) {
@@ -751,19 +1184,25 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
         };
         switch (type) {
             case 9:
-                winExtX = b.S32(0), winExtY = b.S32(4), remap();
+                page.WinExtX = b.S32(0), page.WinExtY = b.S32(4), remap();
                 break;
             case 10:
-                winOrgX = b.S32(0), winOrgY = b.S32(4), remap();
+                page.WinOrgX = b.S32(0), page.WinOrgY = b.S32(4), remap();
                 break;
             case 11:
-                vpExtX = b.S32(0), vpExtY = b.S32(4), remap();
+                page.VpExtX = b.S32(0), page.VpExtY = b.S32(4), remap();
                 break;
             case 12:
-                vpOrgX = b.S32(0), vpOrgY = b.S32(4), remap();
+                page.VpOrgX = b.S32(0), page.VpOrgY = b.S32(4), remap();
                 break;
             case 17:
-                mapMode = b.U32(0), remap();
+                page.MapMode = b.U32(0), remap();
+                break;
+            case 18:  // SETBKMODE: 1 transparent, 2 opaque
+                player.BackOpaque = b.U32(0) != 1;
+                break;
+            case 25:  // SETBKCOLOR
+                player.BackColour = b.Colour(0);
                 break;
             case 19:
                 player.Winding = b.U32(0) == 2;
@@ -860,29 +1299,45 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 if (mode == 4) player.World = given;
                 break;
             }
-            case 30: {  // INTERSECTCLIPRECT
-                const double l = b.S32(0), t = b.S32(4), r = b.S32(8), bo = b.S32(12);
-                player.IntersectClip({player.Logical({{l, t}, {r, t}, {r, bo}, {l, bo}})});
+            case 30:  // INTERSECTCLIPRECT
+            case 29:  // EXCLUDECLIPRECT
+                player.ClipRect(type == 30 ? MetafileClip::Op::Intersect : MetafileClip::Op::Exclude, b.S32(0),
+                                b.S32(4), b.S32(8), b.S32(12));
+                break;
+            case 26:  // OFFSETCLIPRGN
+                player.OffsetClip(b.S32(0), b.S32(4));
+                break;
+            case 75: {  // EXTSELECTCLIPRGN: size, mode, the region's header (size, type, count, ...) and boxes
+                const std::size_t size = b.U32(0), count = b.U32(16);
+                if (size == 0) {
+                    // No region with the copy mode is the whole picture again.
+                    if (b.U32(4) == 5) player.ResetClip();
+                    break;
+                }
+                if (size < 32 || !b.Has(8, size) || count > (size - 32) / 16 || !player.Spend(count * 4)) break;
+                std::vector<std::vector<MetafilePoint>> area;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::size_t at = 40 + i * 16;
+                    area.push_back(deviceBox(b.S32(at), b.S32(at + 4), b.S32(at + 8), b.S32(at + 12)));
+                }
+                player.CombineClip(b.U32(4), std::move(area));
                 break;
             }
-            case 75:  // EXTSELECTCLIPREGION: no region with the copy mode is the whole picture again
-                if (b.U32(0) == 0 && b.U32(4) == 5) player.ResetClip();
-                break;
             case 67:
                 player.ClipToPath(b.U32(0));
                 break;
             case 33:
-                player.SaveState();
+                if (player.SaveState()) kept.push_back(page);
                 break;
             case 34:
-                player.RestoreState(b.S32(0));
+                if (const std::optional<std::size_t> index = player.RestoreState(b.S32(0))) {
+                    page = kept[*index];
+                    kept.resize(*index);
+                    remap();
+                }
                 break;
             case 82: {  // EXTCREATEFONTINDIRECTW: index, height, width, two angles, weight, italic, ..., face
-                Object font;
-                font.What = Object::Kind::Font;
-                font.TheFont.Height = b.S32(4);
-                font.TheFont.Weight = b.S32(20) > 0 ? int(std::min<std::int32_t>(b.S32(20), 1000)) : 400;
-                font.TheFont.Italic = b.U8(24) != 0;
+                Object font = FontObject(b, b.S32(4), b.S32(12), b.S32(20), 24);
                 std::u16string face;
                 for (std::size_t i = 0; i < 32 && b.U16(32 + i * 2) != 0; ++i) face += char16_t(b.U16(32 + i * 2));
                 font.TheFont.Face = Utf16ToUtf8(face);
@@ -895,14 +1350,51 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
             case 22:  // SETTEXTALIGN
                 player.TextAlign = b.U32(0);
                 break;
-            case 84: {  // EXTTEXTOUTW: bounds, mode, scales, reference, count, offset of the words, ...
-                const std::size_t count = b.U32(36), offset = b.U32(40);
-                if (offset < 8 || count > b.Size() / 2 || !b.Has(offset - 8, count * 2)) break;
-                std::u16string units;
-                for (std::size_t i = 0; i < count; ++i) units += char16_t(b.U16(offset - 8 + i * 2));
-                player.Text(b.S32(28), b.S32(32), Utf16ToUtf8(units));
+            case 83:    // EXTTEXTOUTA: bounds, mode, scales, reference, count, offset of the bytes, options, box
+            case 84: {  // EXTTEXTOUTW: the same with 16-bit words
+                const std::size_t count = b.U32(36), offset = b.U32(40), each = type == 84 ? 2 : 1;
+                if (offset < 8 || count > b.Size() / each || !b.Has(offset - 8, count * each)) break;
+                std::string text;
+                if (type == 84) {
+                    std::u16string units;
+                    for (std::size_t i = 0; i < count; ++i) units += char16_t(b.U16(offset - 8 + i * 2));
+                    text = Utf16ToUtf8(units);
+                } else {
+                    text = EightBitText(b, offset - 8, count, player.SelectedFont().Charset);
+                }
+                player.TextInBox(b.S32(28), b.S32(32), std::move(text), b.U32(44), b.S32(48), b.S32(52), b.S32(56),
+                                 b.S32(60));
                 break;
             }
+            case 76:    // BITBLT: bounds, destination box, operation, source, its transform and colour,
+            case 77: {  // STRETCHBLT   usage, header and bits (none for the brush operations), source size
+                const std::int32_t w = b.S32(24), h = b.S32(28);
+                const std::int32_t srcW = type == 77 ? b.S32(92) : w, srcH = type == 77 ? b.S32(96) : h;
+                const std::uint32_t offInfo = b.U32(76), infoSize = b.U32(80), offBits = b.U32(84),
+                                    bitsSize = b.U32(88);
+                std::vector<std::uint32_t> pixels;
+                if (infoSize != 0 && offInfo >= 8 && offBits >= 8)
+                    pixels = ReadDib(b, offInfo - 8, infoSize, offBits - 8, bitsSize, b.S32(36), b.S32(40), srcW,
+                                     srcH, player);
+                player.Raster(b.U32(32), b.S32(16), b.S32(20), w, h, srcW, srcH, std::move(pixels));
+                break;
+            }
+            case 56:
+            case 92: {  // POLYDRAW, POLYDRAW16: bounds, count, points, then a type byte per point
+                const bool wide = type == 56;
+                const std::size_t each = wide ? 8 : 4;
+                const std::size_t count =
+                    std::min<std::size_t>(b.U32(16), (b.Size() - std::min<std::size_t>(b.Size(), 20)) / (each + 1));
+                const std::size_t types = 20 + count * each;
+                if (wide)
+                    player.PolyDraw(count, points32(20), [&](std::size_t i) { return b.U8(types + i); });
+                else
+                    player.PolyDraw(count, points16(20), [&](std::size_t i) { return b.U8(types + i); });
+                break;
+            }
+            case 41:  // ANGLEARC: centre, radius, start and sweep angles (floats, degrees)
+                player.AngleArc(b.S32(0), b.S32(4), b.U32(8), b.Float(12), b.Float(16));
+                break;
             case 81: {  // STRETCHDIBITS: bounds, destination, source, header and bits, usage, operation, size
                 const std::uint32_t offInfo = b.U32(40), infoSize = b.U32(44), offBits = b.U32(48),
                                     bitsSize = b.U32(52);
@@ -910,6 +1402,25 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 std::vector<std::uint32_t> pixels = ReadDib(b, offInfo - 8, infoSize, offBits - 8, bitsSize, b.S32(24),
                                                             b.S32(28), b.S32(32), b.S32(36), player);
                 player.Image(b.S32(16), b.S32(20), b.S32(64), b.S32(68), b.S32(32), b.S32(36), std::move(pixels));
+                break;
+            }
+            case 80: {  // SETDIBITSTODEVICE: bounds, destination, source, header and bits, usage, scans
+                const std::uint32_t offInfo = b.U32(40), offBits = b.U32(48);
+                if (offInfo < 8 || offBits < 8 || b.U32(56) != 0) break;
+                std::vector<std::uint32_t> pixels = ReadDib(b, offInfo - 8, b.U32(44), offBits - 8, b.U32(52), b.S32(24),
+                                                            b.S32(28), b.S32(32), b.S32(36), player);
+                player.Image(b.S32(16), b.S32(20), b.S32(32), b.S32(36), b.S32(32), b.S32(36), std::move(pixels));
+                break;
+            }
+            case 114: {  // ALPHABLEND: as STRETCHBLT, with the blend (constant alpha, per-pixel alpha)
+                         // where the raster operation stands
+                const std::int32_t srcW = b.S32(92), srcH = b.S32(96);
+                const std::uint32_t offInfo = b.U32(76), offBits = b.U32(84), constant = b.U8(34);
+                if (offInfo < 8 || offBits < 8 || b.U32(72) != 0) break;
+                std::vector<std::uint32_t> pixels = ReadDib(b, offInfo - 8, b.U32(80), offBits - 8, b.U32(88), b.S32(36),
+                                                            b.S32(40), srcW, srcH, player, b.U8(35) == 1);
+                for (std::uint32_t& pixel : pixels) pixel = ((pixel >> 24) * constant / 255) << 24 | (pixel & 0xFFFFFF);
+                player.Image(b.S32(16), b.S32(20), b.S32(24), b.S32(28), srcW, srcH, std::move(pixels));
                 break;
             }
             case 59:
@@ -932,9 +1443,11 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
             case 57:  // SETARCDIRECTION
                 player.ClockwiseArcs = b.U32(0) == 2;
                 break;
+            case 7:
             case 8:
-            case 91: {  // POLYPOLYGON, POLYPOLYGON16: bounds, polygons, total, counts, points
-                const bool wide = type == 8;
+            case 90:
+            case 91: {  // POLYPOLYLINE, POLYPOLYGON and their 16-bit forms: bounds, figures, total, counts, points
+                const bool wide = type == 7 || type == 8, lines = type == 7 || type == 90;
                 const std::size_t each = wide ? 8 : 4;
                 const std::size_t polygons = b.U32(16);
                 if (!b.Has(24, polygons * 4)) break;
@@ -947,35 +1460,41 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                                          : player.Points(count, points16(at)));
                     at += count * each;
                 }
-                player.Add(MetafileShape::Kind::Polygon, std::move(rings), true);
+                if (!lines) {
+                    player.Add(MetafileShape::Kind::Polygon, std::move(rings), true);
+                    break;
+                }
+                for (std::vector<MetafilePoint>& ring : rings)
+                    player.Add(MetafileShape::Kind::Polyline, {std::move(ring)}, false);
                 break;
             }
             case 38: {  // CREATEPEN: index, style, width (x, y), colour
                 Object pen;
                 pen.What = Object::Kind::Pen;
                 pen.ThePen.Null = (b.U32(4) & 0x0F) == 5;
+                pen.ThePen.Style = b.U32(4);
                 pen.ThePen.Width = b.S32(8);
                 pen.ThePen.Colour = b.Colour(16);
                 player.CreateAt(b.U32(0), pen);
                 break;
             }
-            case 95: {  // EXTCREATEPEN: index, four bitmap fields, style, width, brush style, colour
+            case 95: {  // EXTCREATEPEN: index, four bitmap fields, style, width, brush style, colour,
+                        // hatch, the count of the style's own lengths and the lengths
                 Object pen;
                 pen.What = Object::Kind::Pen;
                 pen.ThePen.Null = (b.U32(20) & 0x0F) == 5 || b.U32(28) == 1;
+                pen.ThePen.Style = b.U32(20);
                 pen.ThePen.Width = b.U32(24);
                 pen.ThePen.Colour = b.Colour(32);
+                const std::size_t lengths = std::min<std::size_t>(b.U32(40), 16);
+                for (std::size_t i = 0; i < lengths && b.Has(44 + i * 4, 4); ++i)
+                    pen.ThePen.Lengths.push_back(b.U32(44 + i * 4));
                 player.CreateAt(b.U32(0), pen);
                 break;
             }
-            case 39: {  // CREATEBRUSHINDIRECT: index, style, colour, hatch
-                Object brush;
-                brush.What = Object::Kind::Brush;
-                brush.TheBrush.Null = b.U32(4) == 1;
-                brush.TheBrush.Colour = b.Colour(8);
-                player.CreateAt(b.U32(0), brush);
+            case 39:  // CREATEBRUSHINDIRECT: index, style, colour, hatch
+                player.CreateAt(b.U32(0), BrushObject(b.U32(4), b.Colour(8), b.U32(12)));
                 break;
-            }
             case 37: {  // SELECTOBJECT
                 const std::uint32_t index = b.U32(0);
                 if (index & 0x80000000u)

@@ -18,9 +18,17 @@ struct MetafilePoint {
     double Y = 0;
 };
 
-// Where shapes may paint: inside every one of the areas (each a set of rings, filled even-odd).
+// Where shapes may paint: a chain of steps, each combining an area (a set of rings filled
+// even-odd) with the clip before it, or moving that clip.  Before the first step the whole picture
+// is open.  Shapes drawn under the same clip share its last step.
 struct MetafileClip {
-    std::vector<std::vector<std::vector<MetafilePoint>>> Areas;
+    enum class Op { Intersect, Unite, Xor, Exclude, Move };
+    std::shared_ptr<const MetafileClip> Before;
+    // The steps of the chain up to this one.
+    std::size_t Depth = 1;
+    Op How = Op::Intersect;
+    std::vector<std::vector<MetafilePoint>> Rings;
+    double Dx = 0, Dy = 0;  // Move: by how many target pixels
 };
 
 // One thing to paint, in target pixels.  Colours are 0x00RRGGBB.
@@ -34,21 +42,36 @@ struct MetafileShape {
     bool Stroke = false;
     std::uint32_t PenColour = 0;
     double PenWidth = 1;
+    // A dashed pen: lengths in target pixels (none below one), on and off in turn; empty for a
+    // solid line.
+    std::vector<double> Dashes;
     bool Fill = false;
     std::uint32_t FillColour = 0;
+    // A hatched brush: 0 horizontal, 1 vertical, 2 down to the right, 3 up to the right, 4 cross,
+    // 5 diagonal cross lines, 8 pixels apart, in the fill colour; -1 for a solid fill.
+    int Hatch = -1;
+    // The background the gaps of dashes and hatches and the cells of text are painted in, when
+    // opaque (else they let through what is under them).
+    bool Opaque = false;
+    std::uint32_t BackColour = 0xFFFFFF;
     // Text: the words (UTF-8) in the pen colour, their reference point as the only ring's point,
     // the font's face, height in pixels (the em when negative, the cell when positive), weight
     // (400 normal, 700 bold), slant, and where the reference point lies: 0 left, 1 centre, 2
-    // right; 0 top, 1 baseline, 2 bottom.
+    // right; 0 top, 1 baseline, 2 bottom.  The line of text is turned by `Angle` degrees
+    // counter-clockwise about the reference point.
     std::string Text;
     std::string Face;
     double FontHeight = 0;
     int Weight = 400;
     bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    double Angle = 0;
     int AlignX = 0;
     int AlignY = 0;
-    // Images: opaque 0xFFRRGGBB pixels, rows from the top, stretched onto the box of the only
-    // ring's two corners.
+    // Images: 0xAARRGGBB pixels (not premultiplied: opaque but where a compressed bitmap skips
+    // pixels or a blended one is see-through), rows from the top, stretched onto the box of the
+    // only ring's two corners.
     std::int32_t ImageWidth = 0;
     std::int32_t ImageHeight = 0;
     std::vector<std::uint32_t> Pixels;
@@ -63,6 +86,9 @@ public:
     static constexpr std::size_t kMaxPoints = 4000000;
     static constexpr std::size_t kMaxObjects = 65535;
     static constexpr std::int32_t kMaxSize = 100000;
+    // Steps of one clip (the painter combines each with the ones before): files clip afresh or
+    // restore a saved clip long before this.
+    static constexpr std::size_t kMaxClipSteps = 256;
 
     // Reads the bytes; false when they are no metafile this reader knows or break its caps.
     bool Load(const std::string& bytes);

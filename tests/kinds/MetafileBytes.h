@@ -109,4 +109,110 @@ inline std::string EmfFile(std::int32_t width, std::int32_t height, std::int32_t
     return out + body;
 }
 
+// Parameters as raw little-endian bytes.
+inline std::string Bytes16(std::initializer_list<std::int32_t> words) {
+    std::string out;
+    for (std::int32_t w : words) Put16(out, w);
+    return out;
+}
+inline std::string Bytes32(std::initializer_list<std::int64_t> values) {
+    std::string out;
+    for (std::int64_t v : values) Put32(out, v);
+    return out;
+}
+
+// A WMF record of raw parameter bytes, padded to a whole word.
+inline std::string WmfRecordOf(std::int32_t function, std::string params) {
+    if (params.size() % 2) params += '\0';
+    std::string out;
+    Put32(out, 3 + static_cast<std::int64_t>(params.size() / 2));
+    Put16(out, function);
+    return out + params;
+}
+// An EMF record of raw parameter bytes, padded to four.
+inline std::string EmfRecordOf(std::uint32_t type, std::string params) {
+    while (params.size() % 4) params += '\0';
+    std::string out;
+    Put32(out, type);
+    Put32(out, 8 + static_cast<std::int64_t>(params.size()));
+    return out + params;
+}
+
+// A device-independent bitmap: the 40-byte header, the colour table (0x00RRGGBB) and the rows as
+// given (bottom row first, each padded to four bytes, or the runs of a compressed one).
+inline std::string Dib(std::int32_t width, std::int32_t height, std::int32_t depth, std::int32_t compression,
+                       std::initializer_list<std::uint32_t> colours, const std::string& bits) {
+    std::string out = Bytes32({40, width, height, 1 | std::int64_t(depth) << 16, compression,
+                               static_cast<std::int64_t>(bits.size()), 0, 0,
+                               static_cast<std::int64_t>(colours.size()), 0});
+    for (std::uint32_t rgb : colours) Put32(out, rgb);
+    return out + bits;
+}
+// Red, green over blue, black: 2 x 2 pixels of 24 bits.
+inline std::string FourColourDib() {
+    const std::string bits{"\xFF\x00\x00\x00\x00\x00\x00\x00"
+                           "\x00\x00\xFF\x00\xFF\x00\x00\x00",
+                           16};
+    return Dib(2, 2, 24, 0, {}, bits);
+}
+// The header and colour table's size of a bitmap Dib wrote.
+inline std::int64_t DibInfoSize(const std::string& dib) {
+    return 40 + 4 * (static_cast<unsigned char>(dib[32]) | static_cast<unsigned char>(dib[33]) << 8);
+}
+// EMF STRETCHDIBITS of a whole bitmap onto the box (x, y, w, h).
+inline std::string EmfStretchDib(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                                 const std::string& dib) {
+    const std::int64_t width = static_cast<unsigned char>(dib[4]) | static_cast<unsigned char>(dib[5]) << 8;
+    const std::int64_t height = static_cast<unsigned char>(dib[8]) | static_cast<unsigned char>(dib[9]) << 8;
+    const std::int64_t table = DibInfoSize(dib);
+    return EmfRecordOf(81, Bytes32({0, 0, 99, 49, x, y, 0, 0, width, height, 80, table, 80 + table,
+                                    static_cast<std::int64_t>(dib.size()) - table, 0, 0x00CC0020, w, h}) +
+                               dib);
+}
+
+// EMF BITBLT (76), STRETCHBLT (77) or ALPHABLEND (114, the blend where the operation stands) onto
+// the box (x, y, w, h): of `dib` from its corner (the source size for the last two), or without
+// a bitmap when it is empty.
+inline std::string EmfBlt(std::uint32_t type, std::int64_t operation, std::int64_t x, std::int64_t y,
+                          std::int64_t w, std::int64_t h, const std::string& dib = {}, std::int64_t sourceW = 0,
+                          std::int64_t sourceH = 0) {
+    std::string params = Bytes32({0, 0, 99, 49, x, y, w, h, operation, 0, 0}) +
+                         Bytes32({0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0});
+    const bool sized = type != 76;
+    const std::int64_t at = sized ? 108 : 100, info = dib.empty() ? 0 : DibInfoSize(dib);
+    params += dib.empty() ? Bytes32({0, 0, 0, 0})
+                          : Bytes32({at, info, at + info, static_cast<std::int64_t>(dib.size()) - info});
+    if (sized) params += Bytes32({sourceW, sourceH});
+    return EmfRecordOf(type, params + dib);
+}
+
+// Fonts: height (the em when negative), escapement in tenths of a degree, weight, underline and
+// strike-out, the face.  The WMF one takes the first free slot, the EMF one `index`.
+inline std::string WmfFont(std::int32_t height, std::int32_t escapement, std::int32_t weight, bool underline,
+                           bool strikeOut, const std::string& face) {
+    std::string params = Bytes16({height, 0, escapement, escapement, weight, underline << 8, strikeOut, 0, 0});
+    std::string name = face.substr(0, 31);
+    name.resize(32, '\0');
+    return WmfRecordOf(0x02FB, params + name);
+}
+inline std::string EmfFont(std::int32_t index, std::int32_t height, std::int32_t escapement, std::int32_t weight,
+                           bool underline, bool strikeOut, const std::string& face) {
+    std::string params = Bytes32({index, height, 0, escapement, escapement, weight,
+                                  std::int64_t(underline) << 8 | std::int64_t(strikeOut) << 16, 0});
+    for (std::size_t i = 0; i < 32; ++i) Put16(params, i < face.size() ? face[i] : 0);
+    return EmfRecordOf(82, params);
+}
+// EMF EXTTEXTOUTA / EXTTEXTOUTW of `text` (one unit a character) at (x, y), with the options and box.
+inline std::string EmfText(bool wide, std::int32_t x, std::int32_t y, const std::string& text,
+                           std::uint32_t options = 0, std::initializer_list<std::int64_t> box = {0, 0, 0, 0}) {
+    std::string params = Bytes32({0, 0, 99, 49, 1, 0, 0, x, y, static_cast<std::int64_t>(text.size()), 76, options});
+    for (std::int64_t v : box) Put32(params, v);
+    Put32(params, 0);
+    for (char c : text) {
+        if (wide) Put16(params, static_cast<unsigned char>(c));
+        else params += c;
+    }
+    return EmfRecordOf(wide ? 84 : 83, params);
+}
+
 }  // namespace tallisk::test

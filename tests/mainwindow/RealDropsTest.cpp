@@ -243,6 +243,43 @@ TEST_F(RealDropsTest, APictureAndAnIconDraggedFromAnotherProgramLandWhereTheyWer
     EXPECT_TRUE(IsImageKind(icon->Kind));
 }
 
+// A metafile another program wrote (Inkscape's drawing: a red rectangle, a blue ellipse, a dashed
+// line, a bitmap), dragged in from another program, lands as a metafile part that shows it.
+TEST_F(RealDropsTest, AMetafileDraggedFromAnotherProgramShowsItsDrawing) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = DropBoard();
+    const std::string emf = env_.Folder() + "/drawing.emf";
+    ASSERT_TRUE(platform::WriteFileAtomically(
+        emf, platform::ReadWholeFile(std::string(TALLISK_METAFILE_FIXTURES) + "/drawing.emf")));
+
+    DropScene scene;
+    ASSERT_NO_FATAL_FAILURE(OpenBesideSource(scene, path, {QString::fromStdString(emf)}));
+    const int x = scene.x, y = scene.y;
+    TImg& screen = scene.screen;
+    // The drawing (200 x 102) centred on client (300, 300): its rectangle round (240, 274), its
+    // ellipse round (350, 274), the bitmap's blue quarter at (220, 334).
+    ASSERT_TRUE(DropFile(scene, emf, x + 300, y + 300)) << "the drag never ended; the source said:\n" << scene.said;
+    const bool shown = test::WaitFor(
+        [&] {
+            return Screenshot(screen) && Red(screen.Row(y + 274)[x + 240]) && Blue(screen.Row(y + 274)[x + 350]) &&
+                   Blue(screen.Row(y + 334)[x + 220]) && Light(screen.Row(y + 274)[x + 300]);
+        },
+        10000);
+    const QString kept = QString(TALLISK_SHOT_FOLDER) + "/real-drop-metafile.png";
+    QFile::remove(kept);
+    screen.SavePngFile(kept.toStdString(), false);
+    ASSERT_TRUE(shown) << "the drawing does not show at the drop point; the source said:\n" << scene.said;
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(scene.program, scene.window));
+
+    TObj saved(path);
+    ASSERT_NE(saved.Kind, KindBare);
+    const TObj* drawing = Child(saved, "drawing");
+    ASSERT_NE(drawing, nullptr) << "the drawing was not saved with the board";
+    EXPECT_EQ(drawing->Kind, KindWmf);
+    EXPECT_EQ(drawing->Width, 200);
+    EXPECT_NEAR(drawing->X, 300 - kBoardWidth / 2, 2);
+}
+
 // A GIF file that holds no picture, dragged in from another program, is reported and adds nothing;
 // a picture dragged in after it still lands.
 TEST_F(RealDropsTest, AGifThatHoldsNoPictureIsReportedAndAddsNothing) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace tallisk::platform {
 namespace {
@@ -25,6 +26,109 @@ QPolygonF Ring(const std::vector<MetafilePoint>& points) {
     return ring;
 }
 
+QPainterPath Area(const std::vector<std::vector<MetafilePoint>>& rings) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const std::vector<MetafilePoint>& ring : rings) {
+        path.addPolygon(Ring(ring));
+        path.closeSubpath();
+    }
+    return path;
+}
+
+// The area a clip leaves open, built step by step from the whole picture (with room around it, so
+// that a moved clip still covers it).  The paths of the steps already built are kept: a file adds
+// its clips one after another.
+class ClipPaths {
+public:
+    explicit ClipPaths(const QRectF& picture) { whole_.addRect(picture.adjusted(-1e6, -1e6, 1e6, 1e6)); }
+    const QPainterPath& Of(const MetafileClip* clip) {
+        if (!clip) return whole_;
+        if (const auto found = built_.find(clip); found != built_.end()) return found->second;
+        // The steps not built yet, the last first; then built from the oldest.
+        std::vector<const MetafileClip*> steps;
+        for (const MetafileClip* step = clip; step && !built_.contains(step); step = step->Before.get())
+            steps.push_back(step);
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            const MetafileClip& s = **step;
+            const QPainterPath& before = s.Before ? built_.at(s.Before.get()) : whole_;
+            QPainterPath path;
+            switch (s.How) {
+                case MetafileClip::Op::Intersect:
+                    path = before.intersected(Area(s.Rings));
+                    break;
+                case MetafileClip::Op::Unite:
+                    path = before.united(Area(s.Rings));
+                    break;
+                case MetafileClip::Op::Exclude:
+                    path = before.subtracted(Area(s.Rings));
+                    break;
+                case MetafileClip::Op::Xor: {
+                    const QPainterPath area = Area(s.Rings);
+                    path = before.united(area).subtracted(before.intersected(area));
+                    break;
+                }
+                case MetafileClip::Op::Move:
+                    path = before.translated(s.Dx, s.Dy);
+                    break;
+            }
+            built_.emplace(&s, std::move(path));
+        }
+        return built_.at(clip);
+    }
+
+private:
+    QPainterPath whole_;
+    std::unordered_map<const MetafileClip*, QPainterPath> built_;
+};
+
+// A hatch brush as the window system draws one: lines one pixel wide, eight pixels apart, in the
+// colour over nothing (the background is painted under it when opaque).
+QBrush HatchBrush(int hatch, std::uint32_t colour) {
+    QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    const QRgb ink = 0xFF000000u | colour;
+    for (int i = 0; i < 8; ++i) {
+        if (hatch == 0 || hatch == 4) tile.setPixel(i, 7, ink);
+        if (hatch == 1 || hatch == 4) tile.setPixel(7, i, ink);
+        if (hatch == 2 || hatch == 5) tile.setPixel(i, i, ink);
+        if (hatch == 3 || hatch == 5) tile.setPixel(7 - i, i, ink);
+    }
+    return QBrush(tile);
+}
+
+// A line, ellipse or polygon with the painter's pen and brush.
+void DrawOutline(QPainter& painter, const MetafileShape& shape) {
+    if (shape.What == MetafileShape::Kind::Polyline && !shape.Rings.empty()) {
+        painter.drawPolyline(Ring(shape.Rings[0]));
+    } else if (shape.What == MetafileShape::Kind::Ellipse && !shape.Rings.empty() && shape.Rings[0].size() == 2) {
+        const MetafilePoint& a = shape.Rings[0][0];
+        const MetafilePoint& b = shape.Rings[0][1];
+        painter.drawEllipse(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized());
+    } else if (shape.What == MetafileShape::Kind::Polygon) {
+        QPainterPath path;
+        path.setFillRule(shape.Winding ? Qt::WindingFill : Qt::OddEvenFill);
+        for (const std::vector<MetafilePoint>& ring : shape.Rings) {
+            if (ring.empty()) continue;
+            path.addPolygon(Ring(ring));
+            path.closeSubpath();
+        }
+        painter.drawPath(path);
+    }
+}
+
+QPen LinePen(std::uint32_t colour, double width, const std::vector<double>& dashes) {
+    QPen pen(Opaque(colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (dashes.empty()) return pen;
+    // Qt counts dashes in pen widths, in pairs: an odd list runs twice.
+    QList<qreal> pattern;
+    for (int round = 0; round < (dashes.size() % 2 ? 2 : 1); ++round)
+        for (double d : dashes) pattern << d / width;
+    pen.setDashPattern(pattern);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
 }  // namespace
 
 bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& shapes) {
@@ -36,26 +140,30 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing, true);
+        ClipPaths clips(QRectF(0, 0, target.Width, target.Height));
         const MetafileClip* clip = nullptr;
         for (const MetafileShape& shape : shapes) {
             if (shape.Clip.get() != clip) {
                 clip = shape.Clip.get();
-                painter.setClipping(false);
-                bool first = true;
-                if (clip) {
-                    for (const std::vector<std::vector<MetafilePoint>>& area : clip->Areas) {
-                        QPainterPath path;
-                        path.setFillRule(Qt::OddEvenFill);
-                        for (const std::vector<MetafilePoint>& ring : area) path.addPolygon(Ring(ring));
-                        painter.setClipPath(path, first ? Qt::ReplaceClip : Qt::IntersectClip);
-                        first = false;
-                    }
-                }
+                if (clip)
+                    painter.setClipPath(clips.Of(clip));
+                else
+                    painter.setClipping(false);
             }
-            painter.setPen(shape.Stroke ? QPen(Opaque(shape.PenColour), shape.PenWidth, Qt::SolidLine,
-                                               Qt::RoundCap, Qt::RoundJoin)
-                                        : QPen(Qt::NoPen));
-            painter.setBrush(shape.Fill ? QBrush(Opaque(shape.FillColour)) : QBrush(Qt::NoBrush));
+            const bool hatched = shape.Fill && shape.Hatch >= 0;
+            // What the gaps of dashes and hatches show when the background is opaque: it goes first.
+            if (shape.Opaque && ((shape.Stroke && !shape.Dashes.empty()) || hatched) &&
+                shape.What != MetafileShape::Kind::Text && shape.What != MetafileShape::Kind::Image) {
+                painter.setPen(shape.Stroke && !shape.Dashes.empty()
+                                   ? LinePen(shape.BackColour, shape.PenWidth, {})
+                                   : QPen(Qt::NoPen));
+                painter.setBrush(hatched ? QBrush(Opaque(shape.BackColour)) : QBrush(Qt::NoBrush));
+                DrawOutline(painter, shape);
+            }
+            painter.setPen(shape.Stroke ? LinePen(shape.PenColour, shape.PenWidth, shape.Dashes) : QPen(Qt::NoPen));
+            painter.setBrush(!shape.Fill ? QBrush(Qt::NoBrush)
+                             : hatched   ? HatchBrush(shape.Hatch, shape.FillColour)
+                                         : QBrush(Opaque(shape.FillColour)));
             switch (shape.What) {
                 case MetafileShape::Kind::Text: {
                     if (shape.Rings.empty() || shape.Rings[0].empty() || shape.FontHeight == 0) break;
@@ -63,15 +171,24 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                     font.setPixelSize(std::max(1, int(std::lround(std::abs(shape.FontHeight)))));
                     font.setWeight(static_cast<QFont::Weight>(std::clamp(shape.Weight, 100, 900)));
                     font.setItalic(shape.Italic);
+                    font.setUnderline(shape.Underline);
+                    font.setStrikeOut(shape.StrikeOut);
                     painter.setFont(font);
-                    painter.setPen(Opaque(shape.PenColour));
                     const QFontMetricsF metrics(font);
                     const QString text = QString::fromStdString(shape.Text);
                     const double width = metrics.horizontalAdvance(text);
-                    double x = shape.Rings[0][0].X, y = shape.Rings[0][0].Y;
-                    x -= shape.AlignX == 1 ? width / 2 : shape.AlignX == 2 ? width : 0;
-                    y += shape.AlignY == 0 ? metrics.ascent() : shape.AlignY == 2 ? -metrics.descent() : 0;
+                    // Laid out along the turned line from the reference point.
+                    const double x = shape.AlignX == 1 ? -width / 2 : shape.AlignX == 2 ? -width : 0;
+                    const double y = shape.AlignY == 0 ? metrics.ascent() : shape.AlignY == 2 ? -metrics.descent() : 0;
+                    painter.save();
+                    painter.translate(shape.Rings[0][0].X, shape.Rings[0][0].Y);
+                    painter.rotate(-shape.Angle);
+                    if (shape.Opaque)
+                        painter.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()),
+                                         Opaque(shape.BackColour));
+                    painter.setPen(Opaque(shape.PenColour));
                     painter.drawText(QPointF(x, y), text);
+                    painter.restore();
                     break;
                 }
                 case MetafileShape::Kind::Image: {
@@ -90,26 +207,10 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                     break;
                 }
                 case MetafileShape::Kind::Polyline:
-                    if (!shape.Rings.empty()) painter.drawPolyline(Ring(shape.Rings[0]));
-                    break;
                 case MetafileShape::Kind::Ellipse:
-                    if (!shape.Rings.empty() && shape.Rings[0].size() == 2) {
-                        const MetafilePoint& a = shape.Rings[0][0];
-                        const MetafilePoint& b = shape.Rings[0][1];
-                        painter.drawEllipse(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized());
-                    }
+                case MetafileShape::Kind::Polygon:
+                    DrawOutline(painter, shape);
                     break;
-                case MetafileShape::Kind::Polygon: {
-                    QPainterPath path;
-                    path.setFillRule(shape.Winding ? Qt::WindingFill : Qt::OddEvenFill);
-                    for (const std::vector<MetafilePoint>& ring : shape.Rings) {
-                        if (ring.empty()) continue;
-                        path.addPolygon(Ring(ring));
-                        path.closeSubpath();
-                    }
-                    painter.drawPath(path);
-                    break;
-                }
             }
         }
     }
