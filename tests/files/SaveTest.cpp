@@ -7,6 +7,7 @@
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "container/PFile.h"
+#include "files/Import.h"
 #include "files/Save.h"
 #include "platform/headless/HeadlessFileDialogs.h"
 
@@ -396,6 +397,21 @@ TEST_F(StandaloneSave, AnUpdateBoardBesideTheNewProgramIsDeletedOnlyWhenTheUserS
         // The program is written under the name without its ending, as programs are named here.
         TObj program(folder + "/prog");
         EXPECT_NE(program.FindChildByPath("Inner"), nullptr) << c.what;
+    }
+}
+
+// A program dropped on a board brings its board's parts, named as programs are here or with the
+// ending older ones had.
+TEST_F(StandaloneSave, AProgramDroppedOnABoardBringsItsParts) {
+    for (const char* name : {"/prog", "/old.exe"}) {
+        const std::string path = folder + name;
+        ASSERT_EQ(board->SaveAsExe(path), 0) << name;
+        auto target = NewBoard(800, 600);
+        TImportContext import;
+        ShowWhole(import.Placement, *target);
+        EXPECT_EQ(ImportFileAsParts(import, path, nullptr, AddCopy, 400, 300, false, 1), 0) << name;
+        ASSERT_EQ(target->Children.size(), 1u) << name;
+        EXPECT_NE(target->Children[0]->FindChildByPath("Inner"), nullptr) << name;
     }
 }
 
