@@ -79,9 +79,9 @@ struct TBoardSettings {
     std::int32_t AutoSaveMode = 0, SoundSetting = 0, SlideShowOptions = 0;
     std::array<std::int32_t, 4> CameraSettings{};
     std::string DefaultName = "Qz", SaveFolder = ".\\", LoadFolder = ".\\", RecFolder = ".\\記録";
-    // The end of a board recording: the record-end panel, movies as WMV rather than AVI, and a
-    // folder per day under the folder for recordings (second flag word bit 3, inverted).
-    bool ShowRecEndDialog = true, SaveMoviesAsWmv = true, DatedRecFolder = true;
+    // The end of a board recording: the record-end panel, and a folder per day under the folder
+    // for recordings (second flag word bit 3, inverted).
+    bool ShowRecEndDialog = true, DatedRecFolder = true;
     std::vector<TRecentFile> RecentFiles;
     // The settings file the settings came from or went to last (a preset's file after a reset).
     std::string SettingsPath;

@@ -213,7 +213,7 @@ void TQzExeDM::ResetSettings(bool takeWindowSize, std::int32_t preset) {
     UiFlags = 0;
     s.MediaFlags = 0x10;
     MiscFlags = 1 << 5;
-    s.ShowRecEndDialog = s.SaveMoviesAsWmv = s.DatedRecFolder = true;
+    s.ShowRecEndDialog = s.DatedRecFolder = true;
     ArrowDragTurnsPage = preset != 1;
     s.HintLevel = preset == 2 ? 4 : 0;
     s.PageDragMode = 2;

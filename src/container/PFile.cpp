@@ -208,7 +208,7 @@ void TPFile::OpenOnPath(const std::string& path) {
         kind = kPartFile;
     else if (ext == ".jpeg" || ext == ".jpg")
         kind = kImageBoard;
-    else if (ext == ".exe" || ext == ".bak")
+    else if (ext == ".bak" || IsProgramFile(path))
         kind = kProgram;
     ProgramFlag = kind == kProgram;
 
@@ -362,6 +362,15 @@ std::int64_t FindProgramMarker(const platform::File& file) {
         }
     }
     return -1;
+}
+
+bool IsProgramFile(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    if (ext == ".exe") return true;
+    if (!ext.empty() || path.empty()) return false;
+    const platform::File file = platform::File::Open(path, platform::Access::Read, platform::ShareMode::ReadWrite,
+                                                     platform::Disposition::OpenExisting);
+    return file.IsOpen() && FindProgramMarker(file) >= 0;
 }
 
 // The container of a self-running program lies behind a marker text followed by a zero byte.

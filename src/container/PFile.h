@@ -308,6 +308,9 @@ private:
 std::string ProgramMarkerText();
 // The position of the first marker in the file (its text followed by a zero byte), or -1.
 std::int64_t FindProgramMarker(const platform::File& file);
+// A self-running program: a file named with the ".exe" ending older programs gave it, or a file
+// without an ending (as programs are named here) that holds the marker.
+bool IsProgramFile(const std::string& path);
 
 // File names of the programs that a self-running board copies, in the program's folder.
 inline constexpr char FullProgramName[] = "tallisk";

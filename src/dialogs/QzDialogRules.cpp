@@ -1,6 +1,7 @@
 #include "dialogs/QzDialogRules.h"
 
 #include "common/TextHelpers.h"
+#include "container/PFile.h"
 #include "common/TimeOfDay.h"
 
 namespace tallisk {
@@ -22,8 +23,7 @@ TQzDialogView ComputeQzDialogView(const TQzDialogInputs& in) {
     view.Down[TopMostWindowBtn] = !in.Borderless && in.StayOnTop;
     view.Down[NormalWindowBtn] = !in.Borderless && !in.StayOnTop;
     if (in.StandaloneProgram) {
-        const std::string path = LowerAscii(in.DocumentPath);
-        view.Enabled[SaveBtn] = path.size() >= 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+        view.Enabled[SaveBtn] = IsProgramFile(in.DocumentPath);
         for (const TQzDialogButton off :
              {NewBtn, PrintBtn, SendToNetBtn, OpenBtn, PageBackQzBtn, PageBackPCBtn, PageBackCameraBtn,
               PageBackFileBtn, TopMostWindowBtn, GridDispBtn, HideOrShowToolBtn, SaveAsBtn, SendBtn,

@@ -209,6 +209,8 @@ void TQzExeDialogF::Build() {
         if (name == "MailDescTextCBox") {
             mailText_ = new QPlainTextEdit(tabPage(TabMail));
             mailText_->setObjectName("MailTextMemo");
+            // Shown until the mail text of the settings fills it.
+            mailText_->setPlainText(QString::fromUtf8("【 添付ファイルの説明 】"));
             mailText_->setReadOnly(true);
             place(TabMail, mailText_, "", false);
             auto* edit = new QPushButton(QString::fromUtf8("説明文の編集"), tabPage(TabMail));

@@ -25,6 +25,7 @@
 #include "common/MsgBox.h"
 #include "common/TimeOfDay.h"
 #include "common/forms/QtFormScaling.h"
+#include "container/PFile.h"
 #include "dialogs/BoardKeys.h"
 #include "dialogs/FloatingPanel.h"
 #include "dialogs/PlacedQDialog.h"
@@ -365,7 +366,7 @@ void TQzExePanel2F::PrepareKind() {
     panel->show();
     std::string caption = Kind >= 0 && Kind < 13 ? kCaptions[Kind] : "";
     // A standalone program saves over itself only when it is a program file.
-    if (StandaloneProgram) Button("SaveAndExitBtn")->setEnabled(EndsWithNoCase(DocumentPath, ".exe"));
+    if (StandaloneProgram) Button("SaveAndExitBtn")->setEnabled(IsProgramFile(DocumentPath));
     switch (Kind) {
         case Panel2SaveType: {
             const bool recording = EndsWithNoCase(DocumentPath, ".qzr");

@@ -149,11 +149,8 @@ TObj* PlaceChildrenOnTheirOwn(const TAddOrReplaceRequest& request, TObj& source,
         result = &source;
     }
 
-    for (TObj* copy : copies) {
-        if (SimMainF) SimMainF->PrepareObjectsForRun(*copy);
-        SimMainServices().ChangeObjectPage(*copy, copy->CurPage);
-        if (SimMainF) SimMainF->ActivateObjectTree(copy);
-    }
+    if (SimMainF)
+        for (TObj* copy : copies) SimMainF->TakeIntoRun(*copy);
     return result;
 }
 

@@ -267,7 +267,7 @@ std::int32_t ImportFileAsParts(TImportContext& context, const std::string& path,
         part = std::move(context.Preloaded);
     } else {
         std::unique_ptr<TObj> board;
-        if (ext == ".jpg" || ext == ".jpeg" || ext == ".exe" || ext == ".bhn" || ext == ".qzr") {
+        if (ext == ".jpg" || ext == ".jpeg" || ext == ".bhn" || ext == ".qzr" || IsProgramFile(path)) {
             board = std::make_unique<TObj>(path);
             if (board->Kind == 0 || !board->PFile) {
                 board.reset();

@@ -167,7 +167,7 @@ std::string SaveBoard(TSaveContext& context) {
         MarkSaved(context);
         return documentPath;
     } else if (StandaloneProgramMode) {
-        if (ext != ".exe") return {};
+        if (!IsProgramFile(documentPath)) return {};
         target = UpdateBoardPath(documentPath);
     } else {
         platform::FileDialogRequest request;
@@ -248,7 +248,8 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
             break;
         case SaveTypeProgram:
             title = "単体実行ﾌｧｲﾙ保存 - " + shown;
-            filter = "実行ﾌｧｲﾙ (*.exe)|*.exe";
+            // Programs here carry no Windows ending; the dialog lists every file.
+            filter = "実行ﾌｧｲﾙ (*)|*";
             break;
         case SaveTypeMovie:
             title = "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ保存 - " + shown;
@@ -329,7 +330,7 @@ std::int32_t SaveStandaloneExe(TSaveContext& context, const std::string& path) {
         AskYesNo("先頭が同じ名前で最後が_update.jpegの更新用ファイル\n " + update +
                  " があります。\n削除してよろしいですか？"))
         platform::RemoveFile(update);
-    const std::string target = WithoutExtension(path) + ".exe";
+    const std::string target = WithoutExtension(path);
     BeginProgress("", false);
     BeginProgress("実行形式保存中", false);
     SetWaitCursor(nullptr, true);

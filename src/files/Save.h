@@ -62,7 +62,7 @@ enum : std::int32_t {
 std::string SaveBoard(TSaveContext& context);
 // Under a name the user chooses; the chosen path, or empty when the dialog was cancelled.
 std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part);
-// The open board as a standalone program beside `path` (extension ".exe").
+// The open board as a standalone program at `path` without its ending (programs carry none here).
 std::int32_t SaveStandaloneExe(TSaveContext& context, const std::string& path);
 
 // The board a standalone program saves and starts with in place of the one it carries: beside

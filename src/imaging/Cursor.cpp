@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "imaging/CursorArt.h"
 #include "platform/Cursors.h"
 
 namespace tallisk {
@@ -30,20 +31,23 @@ constexpr int kArtPoint = 8;
 struct CursorEntry {
     const char* name;
     std::int16_t* variable;
-    CursorShape shape;  // the desktop's shape, for the handles and where the picture cannot be made
+    CursorShape shape;  // the desktop's shape, where no picture of our own can be made
     int art = kNoArt;   // the share icon drawn as the cursor's picture
+    CursorArt picture = CursorArt::None;  // else the cursor's own picture
 };
+
+using enum CursorArt;
 
 const CursorEntry kCursors[CursorCount] = {
     {"CURPTOFF", &CURPTOFF, CursorShape::Arrow},
     {"CURPTON", &CURPTON, CursorShape::PointingHand},
-    {"CURDROFF", &CURDROFF, CursorShape::SizeAll},
-    {"CURDRON", &CURDRON, CursorShape::ClosedHand},
-    {"CURGROFF", &CURGROFF, CursorShape::OpenHand},
-    {"CURGRON", &CURGRON, CursorShape::ClosedHand},
+    {"CURDROFF", &CURDROFF, CursorShape::SizeAll, kNoArt, SizeAll},
+    {"CURDRON", &CURDRON, CursorShape::ClosedHand, kNoArt, ClosedHand},
+    {"CURGROFF", &CURGROFF, CursorShape::OpenHand, kNoArt, OpenHand},
+    {"CURGRON", &CURGRON, CursorShape::ClosedHand, kNoArt, ClosedHand},
     {"CURDEF", &CURDEF, CursorShape::Arrow},
     {"CURPUTOFF", &CURPUTOFF, CursorShape::Cross},
-    {"CURPUTON", &CURPUTON, CursorShape::DragMove},
+    {"CURPUTON", &CURPUTON, CursorShape::DragMove, kNoArt, PutDown},
     {"CURPN", &CURPN, CursorShape::Cross, kPenArt},
     {"CURCPN", &CURCPN, CursorShape::Cross, kPenArt},
     {"CURMPN", &CURMPN, CursorShape::Cross, kPenArt},
@@ -51,26 +55,27 @@ const CursorEntry kCursors[CursorCount] = {
     {"CURLINE", &CURLINE, CursorShape::Cross, kPenArt},
     {"CURERLIN", &CURERLIN, CursorShape::Cross, kEraserArt},
     {"CURDPN", &CURDPN, CursorShape::Cross, kPenArt},
-    {"CURCONNECT", &CURCONNECT, CursorShape::DragLink},
+    {"CURCONNECT", &CURCONNECT, CursorShape::DragLink, kNoArt, Connect},
     {"CURCAPPN", &CURCAPPN, CursorShape::Cross, kPenArt},
-    {"CURSIZEH", &CURSIZEH, CursorShape::SizeHorizontal},
-    {"CURSIZEV", &CURSIZEV, CursorShape::SizeVertical},
-    {"CURSIZERT", &CURSIZERT, CursorShape::SizeRising},
-    {"CURSIZELT", &CURSIZELT, CursorShape::SizeFalling},
-    {"CURSIZEC", &CURSIZEC, CursorShape::SizeAll},
+    {"CURSIZEH", &CURSIZEH, CursorShape::SizeHorizontal, kNoArt, SizeHorizontal},
+    {"CURSIZEV", &CURSIZEV, CursorShape::SizeVertical, kNoArt, SizeVertical},
+    {"CURSIZERT", &CURSIZERT, CursorShape::SizeRising, kNoArt, SizeRising},
+    {"CURSIZELT", &CURSIZELT, CursorShape::SizeFalling, kNoArt, SizeFalling},
+    {"CURSIZEC", &CURSIZEC, CursorShape::SizeAll, kNoArt, SizeAll},
     {"CURPT", &CURPT, CursorShape::PointingHand, kPenArt},
     {"CURCPT", &CURCPT, CursorShape::PointingHand, kPenArt},
     {"CURMPT", &CURMPT, CursorShape::PointingHand, kPenArt},
     {"CURERPT", &CURERPT, CursorShape::PointingHand, kEraserArt},
     {"CURCAPPT", &CURCAPPT, CursorShape::PointingHand, kPenArt},
-    {"CURSPD", &CURSPD, CursorShape::Wait},
-    {"CURZOOM", &CURZOOM, CursorShape::Cross},
+    // The eyedropper of the colour dialog.
+    {"CURSPD", &CURSPD, CursorShape::Cross, kNoArt, Dropper},
+    {"CURZOOM", &CURZOOM, CursorShape::Cross, kNoArt, Magnifier},
     {"CURMARKER", &CURMARKER, CursorShape::Cross, kPenArt},
     {"CURCUT", &CURCUT, CursorShape::Cross, kScissorsArt},
     {"CURQzERA", &CURQzERA, CursorShape::Cross, kEraserArt},
-    {"CURLINKDRAG", &CURLINKDRAG, CursorShape::DragLink},
-    {"CURLINKOFF", &CURLINKOFF, CursorShape::Forbidden},
-    {"CURLINKON", &CURLINKON, CursorShape::DragLink},
+    {"CURLINKDRAG", &CURLINKDRAG, CursorShape::DragLink, kNoArt, LinkDrag},
+    {"CURLINKOFF", &CURLINKOFF, CursorShape::Forbidden, kNoArt, LinkNone},
+    {"CURLINKON", &CURLINKON, CursorShape::DragLink, kNoArt, Link},
     {"CURMARKER1", &CURMARKER1, CursorShape::Cross, kPenArt},
     {"CURQzERA1", &CURQzERA1, CursorShape::Cross, kEraserArt},
     {"CURDEFQz", &CURDEFQz, CursorShape::Arrow, kArrowArt},
@@ -81,7 +86,7 @@ const CursorEntry kCursors[CursorCount] = {
     {"CURQzERAC", &CURQzERAC, CursorShape::Cross, kEraserArt},
     {"CURQzERAW", &CURQzERAW, CursorShape::Cross, kEraserArt},
     {"CURPOINT", &CURPOINT, CursorShape::PointingHand},
-    {"CURHIDE", &CURHIDE, CursorShape::Blank},
+    {"CURHIDE", &CURHIDE, CursorShape::Blank, kNoArt, Hidden},
 };
 
 std::int32_t NoActiveTool() { return -1; }
@@ -106,7 +111,8 @@ TCursorDM::TCursorDM(void* /*owner*/) {
     platform::CursorService& cursors = platform::Cursors();
     for (int i = 0; i < CursorCount; ++i) {
         const auto id = static_cast<std::int16_t>(FirstCursorId + i);
-        if (!RegisterArt(cursors, id, kCursors[i].art)) cursors.RegisterShape(id, kCursors[i].shape);
+        if (!RegisterArt(cursors, id, kCursors[i].art) && !RegisterPicture(cursors, id, kCursors[i].picture))
+            cursors.RegisterShape(id, kCursors[i].shape);
         *kCursors[i].variable = id;
     }
     for (std::int16_t id = FirstCursorId; id <= LastRequiredCursorId; ++id)
@@ -122,6 +128,17 @@ bool TCursorDM::RegisterArt(platform::CursorService& cursors, std::int16_t id, i
     picture.width = picture.height = ShareIconSize;
     picture.hotX = picture.hotY = kArtPoint;
     picture.pixels.assign(icon.Row(0), icon.Row(0) + ShareIconSize * ShareIconSize);
+    return cursors.RegisterPicture(id, picture);
+}
+
+bool TCursorDM::RegisterPicture(platform::CursorService& cursors, std::int16_t id, CursorArt art) {
+    CursorArtPicture drawn;
+    if (!DrawCursorArt(art, drawn)) return false;
+    platform::CursorPicture picture;
+    picture.width = picture.height = CursorArtSize;
+    picture.hotX = drawn.HotX;
+    picture.hotY = drawn.HotY;
+    picture.pixels = std::move(drawn.Pixels);
     return cursors.RegisterPicture(id, picture);
 }
 

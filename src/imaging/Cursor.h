@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "imaging/CursorArt.h"
 #include "imaging/Image.h"
 #include "imaging/ShareIconArt.h"
 
@@ -83,6 +84,9 @@ private:
     // Registers share icon `art` as the picture of cursor `id`; false for none or when the
     // platform cannot make it.
     bool RegisterArt(platform::CursorService& cursors, std::int16_t id, int art) const;
+    // Registers the cursor picture `art` under `id`; false for none or when the platform cannot
+    // make it.
+    static bool RegisterPicture(platform::CursorService& cursors, std::int16_t id, CursorArt art);
 
     std::array<std::int16_t, 4> resize_{};
     std::array<std::unique_ptr<TImg>, ShareIconCount> icons_;

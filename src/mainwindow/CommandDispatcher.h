@@ -42,7 +42,7 @@ public:
     virtual void ShowMainDialog() = 0;
     virtual void SaveAndClose() = 0;
     virtual void RequestStop() = 0;
-    // The window comes to the front again (a part was dragged out to another window).
+    // A borderless window comes to the front again (a part was dragged out to another window).
     virtual void ReclaimForeground() = 0;
     // Command 71: a board without parent that the window takes over and opens.
     virtual void SetCurrentBoard(TObj* board) = 0;

@@ -254,7 +254,7 @@ void TMainForRunF::OpenStartBoard() {
     // A board saved as a program runs from the program file itself.
     TStartModes modes;
     bool programBoard = false;
-    if (!board && path == programPath && ExtensionOf(path) == "exe") {
+    if (!board && path == programPath && IsProgramFile(path)) {
         board = open(path);
         programBoard = board != nullptr;
         if (programBoard) {

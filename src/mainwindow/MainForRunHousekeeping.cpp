@@ -143,14 +143,13 @@ void TMainForRunF::MakeTopmost() {
 }
 
 void TMainForRunF::ReclaimForeground() {
-    if (!Bordered() && !isMinimized()) {
-        MakeTopmost();
-        // The overlay shows the board in place of the window, which stays out of sight under it.
-        if (overlayWindow_ && isEnabled() && !QApplication::activeModalWidget()) overlayWindow_->raise();
-        activateWindow();
-    } else {
-        BringToFront();
-    }
+    // Only a borderless board takes the screen back: a bordered one stays where the window system
+    // stacks it, below the page list it was dropped on and any window the person brought up.
+    if (Bordered() || isMinimized()) return;
+    MakeTopmost();
+    // The overlay shows the board in place of the window, which stays out of sight under it.
+    if (overlayWindow_ && isEnabled() && !QApplication::activeModalWidget()) overlayWindow_->raise();
+    activateWindow();
 }
 
 void TMainForRunF::MouseCheckTimerTimer() {

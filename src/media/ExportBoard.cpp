@@ -180,8 +180,8 @@ void TMovieFrame::Refresh(bool force) {
     RenderExportFrame(board_, *image_, sx_, sy_, viewArea_);
 }
 
-bool OpenFolderOf(const std::string& path) {
-    const bool cancelled = UpdateProgress("フォルダを開いています。", 95);
+bool OpenFolderOf(const std::string& path, const std::string& progress) {
+    const bool cancelled = UpdateProgress(progress, 95);
     if (FileM) FileM->QueueLaunch("*", FolderOf(path));
     return !cancelled;
 }

@@ -136,6 +136,6 @@ private:
 
 // Opens the folder of `path` after a save, as the export dialogs offer; false when the progress
 // dialog was cancelled meanwhile (the folder still opens).
-bool OpenFolderOf(const std::string& path);
+bool OpenFolderOf(const std::string& path, const std::string& progress = "フォルダを開いています。");
 
 }  // namespace tallisk

@@ -333,8 +333,14 @@ void ApplyPointerEvent(TRecObjData& r, std::int32_t valueWord) {
     if (!pointer || pointer == &owner) return;
     if (owner.Parent && owner.Root && owner.Parent != owner.Root && owner.Root->Width > 0 &&
         owner.Root->Height > 0) {
-        x = x * owner.Parent->Width / owner.Root->Width;
-        y = y * owner.Parent->Height / owner.Root->Height;
+        // Recorded over the whole board, played inside the parent: the board's frame shrinks to the
+        // parent's size, and the parent's place, scale and turn carry it onto the board (the chain
+        // works with y downward; the pointer's y runs upward).
+        double xs[1] = {x * owner.Parent->Width / owner.Root->Width};
+        double ys[1] = {-(y * owner.Parent->Height / owner.Root->Height)};
+        owner.Parent->PointsToAncestor(owner.Root, xs, ys, 1);
+        x = xs[0];
+        y = -ys[0];
     }
     r.pointerX = static_cast<std::int32_t>(std::lround(x - std::abs(pointer->ScaleX) * pointer->Width * 0.5));
     r.pointerY =

@@ -131,9 +131,11 @@ std::string Program(std::size_t playerSize, const std::string& container, bool m
 
 TEST_F(EmbeddedBoardTest, SelfRunningProgramOpensTheContainerBehindItsMarker) {
     const std::string container = BuildContainer({{"/", "tree"}, {"a!0", "data"}});
-    for (const std::size_t player : {std::size_t{16320}, std::size_t{16319}}) {
-        SCOPED_TRACE(player);
-        const std::string path = WriteFile("board.exe", Program(player, container));
+    // Written before with the Windows ending, or as programs are named here, without one.
+    for (const auto& [name, player] : {std::pair{"board.exe", std::size_t{16320}}, std::pair{"board.exe", std::size_t{16319}},
+                                       std::pair{"board", std::size_t{16320}}}) {
+        SCOPED_TRACE(name + std::string(" ") + std::to_string(player));
+        const std::string path = WriteFile(name, Program(player, container));
         auto pfile = cache_->NewPFile(path);
         ASSERT_FALSE(pfile->Failed());
         EXPECT_TRUE(pfile->ProgramFlag);
@@ -146,6 +148,26 @@ TEST_F(EmbeddedBoardTest, SelfRunningProgramOpensTheContainerBehindItsMarker) {
     EXPECT_TRUE(none->Failed());
     EXPECT_EQ(LastOpenResult, 3);
     EXPECT_TRUE(Boxes().empty());
+}
+
+// A program is told by its Windows ending, or, without an ending, by the marker in it.
+TEST_F(EmbeddedBoardTest, AProgramFileIsToldByItsOldEndingOrByItsMarker) {
+    const std::string container = BuildContainer({{"/", "tree"}});
+    const struct {
+        const char* name;
+        bool marker;
+        bool program;
+    } cases[] = {
+        {"old.exe", true, true},       {"OLD.EXE", false, true},      {"lesson", true, true},
+        {"notes", false, false},       {"picture.jpeg", true, false}, {"dir.v2/lesson", true, true},
+    };
+    ASSERT_TRUE(platform::MakePrivateFolder(folder_ + "/dir.v2"));
+    for (const auto& c : cases) {
+        const std::string path = WriteFile(c.name, Program(20000, container, c.marker));
+        EXPECT_EQ(IsProgramFile(path), c.program) << c.name;
+    }
+    EXPECT_FALSE(IsProgramFile(folder_ + "/missing")) << "a file that is not there";
+    EXPECT_FALSE(IsProgramFile(folder_)) << "a folder";
 }
 
 }  // namespace

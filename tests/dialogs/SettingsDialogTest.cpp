@@ -108,6 +108,14 @@ protected:
     TQzExeDialogF dialog_{host_};
 };
 
+// The mail text's box says what it holds until the mail text of the settings fills it.
+TEST_F(SettingsDialogTest, TheMailTextBoxNamesItsContentUntilFilled) {
+    TQzExeDialogF fresh{host_};
+    const auto* memo = fresh.findChild<QPlainTextEdit*>("MailTextMemo");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText().toStdString(), "【 添付ファイルの説明 】");
+}
+
 TEST_F(SettingsDialogTest, CancelAfterManyEditsPutsEverythingBack) {
     const std::string before = Record();
     const std::uint32_t colour = root_->PFile->Header.BackgroundColor();

@@ -7,6 +7,7 @@
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "container/PFile.h"
+#include "files/Import.h"
 #include "files/Save.h"
 #include "platform/headless/HeadlessFileDialogs.h"
 
@@ -315,6 +316,7 @@ struct OverwriteCase {
     const char* what;
     const char* document;  // beside the test's folder; empty for a board without a file
     const char* written;   // empty: refused
+    enum { None, Program, Plain } made = None;  // what lies at the document beforehand
 };
 
 // A standalone program never writes over a JPEG board nor over its own program: the program's
@@ -322,20 +324,30 @@ struct OverwriteCase {
 TEST_F(StandaloneSave, OverwriteSaveGoesOnlyToTheProgramsUpdateBoard) {
     const OverwriteCase cases[] = {
         {"the program's own board", "/lesson.exe", "/lesson_update.jpeg"},
+        {"the program's own board, named without an ending", "/lesson", "/lesson_update.jpeg",
+         OverwriteCase::Program},
+        {"a file without an ending that is no program", "/notes", "", OverwriteCase::Plain},
         {"a JPEG board", "/lesson.jpeg", ""},
         {"a JPG board", "/old.jpg", ""},
         {"a part file", "/part.bhn", ""},
         {"a board never saved", "", ""},
     };
-    StandaloneProgramMode = true;
     for (const OverwriteCase& c : cases) {
+        StandaloneProgramMode = false;
+        if (c.made == OverwriteCase::Program) {
+            ASSERT_EQ(SaveStandaloneExe(context, folder + c.document), 0) << c.what;
+        } else if (c.made == OverwriteCase::Plain) {
+            ASSERT_TRUE(platform::WriteFileAtomically(folder + c.document, "notes\n")) << c.what;
+        }
+        StandaloneProgramMode = true;
+        platform::RemoveFile(folder + "/lesson_update.jpeg");
         documentPath = *c.document ? folder + c.document : std::string();
         const std::string before = documentPath;
         const std::string saved = SaveBoard(context);
         EXPECT_EQ(saved, *c.written ? folder + c.written : std::string()) << c.what;
         EXPECT_EQ(documentPath, before) << c.what;
         if (*c.document) {
-            EXPECT_FALSE(platform::FileExists(folder + c.document)) << c.what;
+            EXPECT_EQ(platform::FileExists(folder + c.document), c.made != OverwriteCase::None) << c.what;
         }
         if (*c.written) {
             EXPECT_TRUE(OpensWithInner(saved)) << c.what;
@@ -382,22 +394,39 @@ TEST_F(StandaloneSave, AnUpdateBoardBesideTheNewProgramIsDeletedOnlyWhenTheUserS
                                      " があります。\n削除してよろしいですか？";
         EXPECT_EQ(std::count(texts.begin(), texts.end(), question), c.answer >= 0 ? 1 : 0) << c.what;
         EXPECT_EQ(platform::FileExists(update), c.updateKept) << c.what;
-        // The program is written under the name with ".exe" in any case.
-        TObj program(folder + "/prog.exe");
+        // The program is written under the name without its ending, as programs are named here.
+        TObj program(folder + "/prog");
         EXPECT_NE(program.FindChildByPath("Inner"), nullptr) << c.what;
+    }
+}
+
+// A program dropped on a board brings its board's parts, named as programs are here or with the
+// ending older ones had.
+TEST_F(StandaloneSave, AProgramDroppedOnABoardBringsItsParts) {
+    for (const char* name : {"/prog", "/old.exe"}) {
+        const std::string path = folder + name;
+        ASSERT_EQ(board->SaveAsExe(path), 0) << name;
+        auto target = NewBoard(800, 600);
+        TImportContext import;
+        ShowWhole(import.Placement, *target);
+        EXPECT_EQ(ImportFileAsParts(import, path, nullptr, AddCopy, 400, 300, false, 1), 0) << name;
+        ASSERT_EQ(target->Children.size(), 1u) << name;
+        EXPECT_NE(target->Children[0]->FindChildByPath("Inner"), nullptr) << name;
     }
 }
 
 TEST_F(StandaloneSave, AProgramIsNeverSavedRuntimeOnlyAndTheBoardKeepsItsOption) {
     board->PFile->Header.SetBoardOptions(kRuntimeOnly | 1u);
     dialogs.answers.push_back({folder + "/prog"});
-    EXPECT_EQ(SaveBoardAs(context, SaveTypeProgram, nullptr), folder + "/prog.exe");
+    EXPECT_EQ(SaveBoardAs(context, SaveTypeProgram, nullptr), folder + "/prog");
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].Filter, "実行ﾌｧｲﾙ (*.exe)|*.exe");
+    EXPECT_EQ(dialogs.asked[0].Filter, "実行ﾌｧｲﾙ (*)|*");
     EXPECT_EQ(board->PFile->Header.BoardOptions(), kRuntimeOnly | 1u);
-    const std::string bytes = Bytes(folder + "/prog.exe");
+    EXPECT_FALSE(platform::FileExists(folder + "/prog.exe")) << "a Windows ending forced on the program";
+    const std::string bytes = Bytes(folder + "/prog");
     EXPECT_EQ(bytes.substr(0, 13), "#!/bin/false\n") << "the program in front of the board";
-    TObj program(folder + "/prog.exe");
+    EXPECT_TRUE(IsProgramFile(folder + "/prog"));
+    TObj program(folder + "/prog");
     ASSERT_NE(program.PFile, nullptr);
     EXPECT_EQ(program.PFile->Header.BoardOptions(), 1u);
     EXPECT_NE(program.FindChildByPath("Inner"), nullptr);

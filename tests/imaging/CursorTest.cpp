@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/Cursor.h"
+#include "imaging/CursorArt.h"
 #include "platform/headless/HeadlessCursors.h"
 
 namespace tallisk::test {
@@ -40,30 +41,80 @@ TEST_F(CursorTest, CursorsAreRegisteredInResourceOrder) {
     for (std::int16_t id = FirstCursorId; id < EndCursorId; ++id) EXPECT_TRUE(cursors_.HasCursor(id)) << id;
     EXPECT_FALSE(cursors_.HasCursor(EndCursorId));
     EXPECT_EQ(dm.ResizeTable(), (std::array<std::int16_t, 4>{1018, 1020, 1019, 1021}));
-    EXPECT_EQ(cursors_.shapes[CURHIDE], platform::CursorShape::Blank);
 }
 
-// The tools' cursors are the program's own pictures with their point as the hot spot; the handles
-// keep the desktop's resize shapes.
-TEST_F(CursorTest, ToolCursorsAreDrawnPicturesWithTheirPointAsTheHotSpot) {
+// Every cursor of the board is a picture of the program's own, its hot spot where it points: the
+// tools at their point, the handles and hands at their middle, the eyedropper at its tip, the
+// magnifier in its lens, the arrows at their tip.  Only the plain arrows and the pointing hands stay
+// the desktop's.
+TEST_F(CursorTest, CursorsAreDrawnPicturesWithTheirHotSpotWhereTheyPoint) {
     TCursorDM dm;
-    for (const std::int16_t id : {CURPN, CURMARKER, CURER, CURQzERA, CURCUT, CURCPT}) {
-        ASSERT_TRUE(cursors_.pictures.count(id)) << CursorResourceName(id - FirstCursorId);
-        const platform::CursorPicture& picture = cursors_.pictures.at(id);
-        EXPECT_EQ(picture.width, 32);
-        EXPECT_EQ(picture.hotX, 8);
-        EXPECT_EQ(picture.hotY, 8);
+    const struct {
+        const std::int16_t& id;
+        int hotX, hotY;
+    } cases[] = {
+        {CURPN, 8, 8},       {CURMARKER, 8, 8},    {CURER, 8, 8},       {CURQzERA, 8, 8},
+        {CURCUT, 8, 8},      {CURCPT, 8, 8},       {CURSIZEH, 16, 16},  {CURSIZEV, 16, 16},
+        {CURSIZERT, 16, 16}, {CURSIZELT, 16, 16},  {CURSIZEC, 16, 16},  {CURDROFF, 16, 16},
+        {CURDRON, 16, 16},   {CURGROFF, 16, 16},   {CURGRON, 16, 16},   {CURSPD, 3, 28},
+        {CURZOOM, 12, 12},   {CURLINKDRAG, 16, 16}, {CURLINKON, 1, 1},   {CURLINKOFF, 1, 1},
+        {CURCONNECT, 1, 1},  {CURPUTON, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const char* name = CursorResourceName(c.id - FirstCursorId);
+        ASSERT_TRUE(cursors_.pictures.count(c.id)) << name;
+        const platform::CursorPicture& picture = cursors_.pictures.at(c.id);
+        EXPECT_EQ(picture.width, 32) << name;
+        EXPECT_EQ(picture.hotX, c.hotX) << name;
+        EXPECT_EQ(picture.hotY, c.hotY) << name;
         const auto opaque = std::count_if(picture.pixels.begin(), picture.pixels.end(),
                                           [](std::uint32_t p) { return (p >> 24) != 0; });
-        EXPECT_GT(opaque, 20) << "nothing drawn";
-        EXPECT_LT(opaque, 32 * 32) << "no transparent surround";
+        EXPECT_GT(opaque, 20) << name << ": nothing drawn";
+        EXPECT_LT(opaque, 32 * 32) << name << ": no transparent surround";
         // The point itself is part of the picture.
-        EXPECT_NE(picture.pixels[8 * 32 + 8] >> 24, 0u);
+        EXPECT_NE(picture.pixels[static_cast<std::size_t>(c.hotY * 32 + c.hotX)] >> 24, 0u) << name;
     }
+    // Different cursors look different; the same art shows the same.
     EXPECT_NE(cursors_.pictures.at(CURPN).pixels, cursors_.pictures.at(CURER).pixels);
-    for (const std::int16_t id : {CURSIZEH, CURSIZEV, CURSIZERT, CURSIZELT, CURDROFF, CURHIDE})
+    EXPECT_NE(cursors_.pictures.at(CURSIZEH).pixels, cursors_.pictures.at(CURSIZEV).pixels);
+    EXPECT_NE(cursors_.pictures.at(CURSIZERT).pixels, cursors_.pictures.at(CURSIZELT).pixels);
+    EXPECT_NE(cursors_.pictures.at(CURGROFF).pixels, cursors_.pictures.at(CURGRON).pixels);
+    EXPECT_NE(cursors_.pictures.at(CURLINKON).pixels, cursors_.pictures.at(CURLINKOFF).pixels);
+    EXPECT_EQ(cursors_.pictures.at(CURDRON).pixels, cursors_.pictures.at(CURGRON).pixels);
+    // The hidden pointer is a picture with nothing in it.
+    ASSERT_TRUE(cursors_.pictures.count(CURHIDE));
+    const std::vector<std::uint32_t>& hidden = cursors_.pictures.at(CURHIDE).pixels;
+    EXPECT_TRUE(std::all_of(hidden.begin(), hidden.end(), [](std::uint32_t p) { return (p >> 24) == 0; }));
+    for (const std::int16_t id : {CURPTOFF, CURPTON, CURDEF, CURDEFDLG, CURPOINT})
         EXPECT_FALSE(cursors_.pictures.count(id)) << CursorResourceName(id - FirstCursorId);
-    EXPECT_EQ(cursors_.shapes.at(CURSIZEH), platform::CursorShape::SizeHorizontal);
+}
+
+// Each picture keeps a black rim around its white shape, so that it shows on every page.
+TEST_F(CursorTest, CursorPicturesAreWhiteWithABlackRim) {
+    for (const CursorArt art : {CursorArt::SizeHorizontal, CursorArt::OpenHand, CursorArt::Dropper,
+                                CursorArt::Magnifier, CursorArt::Link}) {
+        CursorArtPicture picture;
+        ASSERT_TRUE(DrawCursorArt(art, picture));
+        ASSERT_EQ(picture.Pixels.size(), 32u * 32u);
+        bool white = false;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const std::uint32_t p = picture.Pixels[static_cast<std::size_t>(y * 32 + x)];
+                if (p != 0xFFFFFFFFu) continue;
+                white = true;
+                // A white pixel never touches the transparent surround.
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= 32 || ny >= 32) continue;
+                        EXPECT_NE(picture.Pixels[static_cast<std::size_t>(ny * 32 + nx)] >> 24, 0u)
+                            << static_cast<int>(art) << " at " << x << "," << y;
+                    }
+            }
+        EXPECT_TRUE(white) << static_cast<int>(art);
+    }
+    CursorArtPicture none;
+    EXPECT_FALSE(DrawCursorArt(CursorArt::None, none));
 }
 
 TEST_F(CursorTest, CursorsThatCannotBeMadeFallBackToTheDefaultUpToCURQzERA) {

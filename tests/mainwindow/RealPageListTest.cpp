@@ -1,6 +1,6 @@
 // The real program under its own X server: a person opens a board, opens the page list with Ctrl+G,
 // clicks the first empty slot after the last page, which adds a page, and saves; the saved board has
-// one page more.  A part dragged from the board onto that slot goes onto the new page as itself.
+// one page more.  A part dragged from the board onto a page of the list lands there.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -66,9 +66,23 @@ TEST_F(RealPageListTest, AClickOnTheFirstEmptySlotAddsAPageThatIsSaved) {
 }
 
 // The green picture dragged with the arrow from the board onto the page list lying over it, let go
-// on the first empty slot: the board gets a page, and the picture itself (no copy) is placed on it.
-TEST_F(RealPageListTest, APartDraggedOntoTheFirstEmptySlotIsPlacedOnTheNewPage) {
+// on a page: on the first empty slot the board gets a page and the picture itself (no copy) is
+// placed on it; on its own page a copy lands there.  Either way the picture stays where the press
+// found it, and the list stays over the board, with and without a window manager.
+struct PageDrop {
+    const char* name;
+    bool windowManager;
+    bool ownPage;  // let go on the page the picture is on, not on the empty slot after it
+};
+
+class RealPageListDropTest : public test::RealWindowTest, public ::testing::WithParamInterface<PageDrop> {};
+
+TEST_P(RealPageListDropTest, APartDraggedOntoAPageLandsThereAndTheOriginalStays) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const PageDrop drop = GetParam();
+    if (drop.windowManager) {
+        ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    }
     const std::string lesson = MakeBoard(800, 600);
     {
         QProcess program;
@@ -82,45 +96,74 @@ TEST_F(RealPageListTest, APartDraggedOntoTheFirstEmptySlotIsPlacedOnTheNewPage) 
         ASSERT_FALSE(list.empty()) << "Ctrl+G showed no page list";
         const QString listId = QString::fromStdString(list);
         // Over the top of the board, clear of the picture in the middle.
-        const int lx = x + 100, ly = y + 20, lw = 600, lh = 200;
-        ASSERT_TRUE(Xdotool({"windowsize", "--sync", listId, QString::number(lw), QString::number(lh)}));
-        ASSERT_TRUE(Xdotool({"windowmove", "--sync", listId, QString::number(lx), QString::number(ly)}));
+        ASSERT_TRUE(Xdotool({"windowsize", "--sync", listId, "600", "200"}));
+        ASSERT_TRUE(Xdotool({"windowmove", "--sync", listId, QString::number(x + 100), QString::number(y + 20)}));
         // The board comes to the front when pressed while not active: press it first, then bring the
         // list back over it.
         ASSERT_TRUE(Click(id, 100, 500));
         QThread::msleep(300);
         ASSERT_TRUE(Xdotool({"windowraise", listId}));
         QThread::msleep(500);
+        int lx = 0, ly = 0, lw = 0, lh = 0;
+        ASSERT_NO_FATAL_FAILURE(WindowGeometry(list, lx, ly, lw, lh));
 
-        // From the picture up onto the empty slot after the one page (as the click test finds it).
+        // From the picture up onto its own page's thumbnail, or onto the empty slot after it (a
+        // thumbnail of the grid's height, 4:3 board).
         const int fromX = x + width / 2, fromY = y + height / 2;
-        const int toX = lx + (lh - 60) * 4 / 3 + 40, toY = ly + 40;
+        const int slot = (lh - 60) * 4 / 3;
+        const int toX = lx + (drop.ownPage ? slot / 2 : slot + 40), toY = ly + 40;
         QStringList steps = test::DragPress(fromX, fromY);
         test::DragLeg(steps, fromX, fromY, toX, toY);
         test::DragSettle(steps, toX, toY);
         ASSERT_TRUE(Xdotool(steps, 30000));
-        KeepScreenshot("real-page-list-part-drag.png");
+        KeepScreenshot(QString("real-page-list-drag-%1.png").arg(drop.name));
         ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+        const char* pages = drop.ownPage ? "/1) " : "/2) ";
         ASSERT_TRUE(test::WaitFor(
             [&] {
                 const auto title = Xdotool({"getwindowname", listId});
-                return title && title->find("/2) ") != std::string::npos;
+                return title && title->find(pages) != std::string::npos;
             },
-            10000))
-            << "the drop added no page";
-        QThread::msleep(500);
-        KeepScreenshot("real-page-list-part-dropped.png");
+            10000));
+        // The copy on the own page shows in the list once its thumbnail is drawn again.
+        QThread::msleep(800);
+        TImg screen(1, 1);
+        ASSERT_TRUE(Screenshot(screen));
+        KeepScreenshot(QString("real-page-list-dropped-%1.png").arg(drop.name));
+        // The list's grey empty slot still shows: the board did not come up over the list.
+        bool grey = false;
+        for (int sx = lx; sx < lx + lw && !grey; sx += 3)
+            grey = (screen.Row(ly + 40)[sx] & 0xFFFFFFu) == 0xE0E0E0u;
+        EXPECT_TRUE(grey) << "the page list went behind the board";
         ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
     }
     TObj saved(lesson);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
-    EXPECT_EQ(saved.PageCount(), 2);
-    ASSERT_EQ(saved.Children.size(), 1u) << "the picture was copied";
+    EXPECT_EQ(saved.PageCount(), drop.ownPage ? 1 : 2);
+    ASSERT_EQ(saved.Children.size(), drop.ownPage ? 2u : 1u);
     TObj& green = *saved.Children[0];
     EXPECT_EQ(green.Name, "green");
-    EXPECT_NE(green.FindPlacement(0), nullptr) << "the picture left its own page";
-    EXPECT_NE(green.FindPlacement(1), nullptr) << "the picture is not on the new page";
+    const TPlacement* original = green.FindPlacement(0);
+    ASSERT_NE(original, nullptr) << "the picture left its own page";
+    EXPECT_EQ(original->X, 0) << "the picture moved with the drag";
+    EXPECT_EQ(original->Y, 0) << "the picture moved with the drag";
+    if (drop.ownPage) {
+        EXPECT_NE(saved.Children[1]->FindPlacement(0), nullptr) << "no copy on the page";
+    } else {
+        EXPECT_NE(green.FindPlacement(1), nullptr) << "the picture is not on the new page";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drops, RealPageListDropTest,
+                         ::testing::Values(PageDrop{"new-page", false, false}, PageDrop{"own-page", false, true},
+                                           PageDrop{"new-page-wm", true, false},
+                                           PageDrop{"own-page-wm", true, true}),
+                         [](const ::testing::TestParamInfo<PageDrop>& param) {
+                             std::string name = param.param.name;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
 
 // The board's shortcuts while the page list has the keyboard: each key opens its window.
 TEST_F(RealPageListTest, TheBoardsShortcutsWorkWhileThePageListHasTheKeyboard) {

@@ -45,9 +45,10 @@ protected:
         test::WindowTestEnv::AddPicture(*board, name, test::Solid(120, 90, colour), 0, 0);
         return board;
     }
-    // The board saved as the program "lesson.exe" in the test's folder.
-    std::string SaveProgram(std::uint32_t options) {
-        const std::string path = env_.Folder() + "/lesson.exe";
+    // The board saved as the program `name` in the test's folder: named as programs are here, or
+    // with the Windows ending older programs gave it.
+    std::string SaveProgram(std::uint32_t options, const std::string& name = "lesson.exe") {
+        const std::string path = env_.Folder() + "/" + name;
         auto board = Board("green", kGreen);
         board->PFile->Header.SetBoardOptions(options);
         BuiltProgram program;
@@ -90,7 +91,7 @@ protected:
 
 TEST_F(RealStandaloneTest, AProgramBoardKeepsItsChangesInTheUpdateBoardAndStartsWithIt) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    const std::string program = SaveProgram(0);
+    const std::string program = SaveProgram(0, "lesson");
     const std::string update = env_.Folder() + "/lesson_update.jpeg";
     ASSERT_FALSE(QFile::exists(QString::fromStdString(update)));
 
@@ -129,7 +130,7 @@ TEST_F(RealStandaloneTest, AProgramBoardKeepsItsChangesInTheUpdateBoardAndStarts
         Shown shown;
         ASSERT_NO_FATAL_FAILURE(StartShowing(run, program, kRed, shown));
         ASSERT_TRUE(ToolButtonsShown(shown));
-        EXPECT_EQ(WindowName(shown.window), "lesson.exe (0/1) ");
+        EXPECT_EQ(WindowName(shown.window), "lesson (0/1) ");
         ASSERT_NO_FATAL_FAILURE(CloseSaving(run, shown.window));
     }
     TObj saved(update);

@@ -168,6 +168,29 @@ TEST_F(ExportDialogTest, AMovieOpensItsFolderOnlyWhenTheBoxAsksForIt) {
     }
 }
 
+// The export dialogs' own words where a person meets them: the record file's choice and the clip
+// dialog's hint on the size limit.
+TEST_F(ExportDialogTest, TheDialogsShowTheirOwnWords) {
+    TSaveImageF image;
+    TSaveClipF clip;
+    const struct {
+        QWidget& dialog;
+        const char* control;
+        const char* property;
+        const char* text;
+    } cases[] = {
+        {image, "RecRBtn", "text", "記録ﾌｧｲﾙ (*.qzr) [専用ﾌﾟﾚｰﾔｰで再生]"},
+        {clip, "MovieSizeAutoAddjustCBox", "toolTip",
+         "動画のサイズを縦480以下に調整します。記録の動画保存とアニメGIFでの保存時に画面サイズを小さくします。画面と"
+         "同じサイズで保存したい場合はチェックをはずして下さい。動画読込のサイズも調整します。"},
+    };
+    for (const auto& c : cases) {
+        const QWidget* control = c.dialog.findChild<QWidget*>(c.control);
+        ASSERT_NE(control, nullptr) << c.control;
+        EXPECT_EQ(control->property(c.property).toString().toStdString(), c.text) << c.control;
+    }
+}
+
 TEST_F(ExportDialogTest, ClipAreasAndSizesFollowTheirRules) {
     TClipSettings s;
     s.AreaMode = 1;

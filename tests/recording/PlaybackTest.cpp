@@ -184,5 +184,44 @@ TEST_F(PointerDrawTest, AnExportFrameShowsThePointerWhereTheExportsViewAreaHasIt
     engine.ExportRunning = false;
 }
 
+// A recording made over the whole board plays inside a part that is moved and scaled: the pointer
+// follows the part, its position carried through the part's place and scale onto the board.
+TEST_F(PointerDrawTest, APointerPlayedInsideAPartFollowsThePartsPlaceAndScale) {
+    auto* holder = new TObj(root.get(), "holder", KindControl, 0);
+    holder->SetSize(50, 40, nullptr);
+    auto* inner = new TObj(holder, "inner", KindRecording, 0);
+    // Each record part's own pointer part, 8 x 8.
+    for (TObj* owner : {rec, inner}) {
+        auto* look = new TObj(owner, "$Pointer", KindImage, 0);
+        look->Local = true;
+        look->SetSize(8, 8, nullptr);
+    }
+    const struct {
+        const char* what;
+        TObj* owner;
+        double x, y, scale;  // the holder's place (y upward) and scale
+        std::int32_t pointerX, pointerY;
+    } cases[] = {
+        // (40, 20) on the board plays at (20, 10) inside the half-sized holder.
+        {"on the board itself", rec, 0, 0, 1, 36, 24},
+        {"in the holder at the centre", inner, 0, 0, 1, 16, 14},
+        {"in the holder moved", inner, 20, 10, 1, 36, 24},
+        {"in the holder moved and doubled", inner, 20, 10, 2, 56, 34},
+        {"in the holder mirrored", inner, 0, 0, -1, -24, -6},
+    };
+    for (const auto& c : cases) {
+        holder->SetX(c.x);
+        holder->SetY(c.y);
+        holder->SetScaleX(c.scale);
+        holder->SetScaleY(c.scale);
+        TRecObjData& r = Rec(*c.owner);
+        RemovePlayedPointer(r);
+        ApplyPointerEvent(r, RecPointWord(40, 20));
+        ASSERT_NE(r.pointerPart, nullptr) << c.what;
+        EXPECT_EQ(r.pointerX, c.pointerX) << c.what;
+        EXPECT_EQ(r.pointerY, c.pointerY) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tallisk::test

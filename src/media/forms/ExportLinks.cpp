@@ -63,7 +63,7 @@ struct ClipAreaScope {
 
 void TExportLinks::SaveMovie(TObj& recording, const std::string& stem, const TRecordingClip& clip) {
     const ClipAreaScope area(clip.Area);
-    const bool wmv = !QzExeDM || !(QzExeDM->Settings.MediaFlags & 0x20);
+    const bool wmv = !QzExeDM || QzExeDM->Settings.MoviesAsWmv();
     if (wmv) {
         TSaveWMVF writer;
         if (writer.ErrorText.empty()) {

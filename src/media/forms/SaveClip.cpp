@@ -196,6 +196,9 @@ TSaveClipF::TSaveClipF(QWidget* parent) : QDialog(parent) {
     for (const std::string& entry : ClipSizeEntries()) SaveSizeSelectCBox->addItem(Q(entry));
     MovieSizeAutoAddjustCBox = new QCheckBox(Q("縦480以下に調整"), this);
     MovieSizeAutoAddjustCBox->setObjectName("MovieSizeAutoAddjustCBox");
+    MovieSizeAutoAddjustCBox->setToolTip(
+        Q("動画のサイズを縦480以下に調整します。記録の動画保存とアニメGIFでの保存時に画面サイズを小さくします"
+          "。画面と同じサイズで保存したい場合はチェックをはずして下さい。動画読込のサイズも調整します。"));
     OKBtn = new QPushButton("OK", this);
     OKBtn->setObjectName("OKBtn");
     OKBtn->setDefault(true);

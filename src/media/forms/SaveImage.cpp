@@ -159,7 +159,7 @@ void TSaveImageF::BuildMoviePanel() {
     auto* v = new QVBoxLayout(SaveMoivePanel);
     auto* formats = new QGroupBox(Q("保存形式"), SaveMoivePanel);
     auto* f = new QHBoxLayout(formats);
-    RecRBtn = new QRadioButton(Q("記録ﾌｧｲﾙ(*.qzr)"), formats);
+    RecRBtn = new QRadioButton(Q("記録ﾌｧｲﾙ (*.qzr) [専用ﾌﾟﾚｰﾔｰで再生]"), formats);
     GIFRBtn = new QRadioButton(Q("ｱﾆﾒGIF(*.gif)"), formats);
     WMVRBtn = new QRadioButton(Q("動画ﾌｧｲﾙ(*.wmv)"), formats);
     RecRBtn->setObjectName("RecRBtn");

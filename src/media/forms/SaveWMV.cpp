@@ -131,7 +131,8 @@ void TSaveWMVF::OkBtnClick() {
     }
     if (error) cancelled = true;
     if (cancelled) ErrorText = "保存を中断しました。";
-    if (OpenFolderCBox->isChecked() && !cancelled) OpenFolderOf(Path);
+    // The movie's own words while its folder opens.
+    if (OpenFolderCBox->isChecked() && !cancelled) OpenFolderOf(Path, "フォルダを開いています ");
     if (isVisible()) close();
 }
 
