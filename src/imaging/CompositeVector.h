@@ -34,6 +34,27 @@ template <class V, bool Round>
     return Div255<V>(V::Add16(V::Mullo16(V::Sub16(s, d), t), base));
 }
 
+// The same channels with the byte instructions of AVX2, without widening: t and 255 - t as unsigned
+// byte weights beside each pair of source and destination bytes (both less 128, so signed), which
+// one multiply-add takes to t S + (255 - t) D - 128 * 255.  The alpha bytes get weights 0 and no
+// offset, so that they come out 0, ready for the result's alpha.  `t` holds one weight per pixel in
+// the low byte of its 32-bit lane.
+template <class V, bool Round>
+[[gnu::always_inline]] inline typename V::I MixPixelBytes(typename V::I s, typename V::I d, typename V::I t) {
+    const auto flip = V::Set32(0x80808080u);
+    const auto sx = V::Xor(s, flip);
+    const auto dx = V::Xor(d, flip);
+    // Every weight pair (t, 255 - t) but the alpha's, which stays (0, 0).
+    const auto complement = V::Set64(0x0000FF00FF00FF00u);
+    const auto offset = V::Set64(Round ? 0x00007FFF7FFF7FFFu : 0x00007F807F807F80u);
+    auto mix = [&](typename V::I pairs, typename V::I weights) {
+        return Div255<V>(V::Add16(V::MaddUbs(V::Xor(weights, complement), pairs), offset));
+    };
+    const auto low = mix(V::UnpackLo8(sx, dx), V::ShuffleBytes(t, V::LowPixelWeights()));
+    const auto high = mix(V::UnpackHi8(sx, dx), V::ShuffleBytes(t, V::HighPixelWeights()));
+    return V::PackUs16(low, high);
+}
+
 // The over-compositing of a vector of pixels with effective alphas `a`.  One formula covers every
 // case of the reference: with destination alpha 255 the result alpha o is 255 and t = a; with
 // destination alpha 0, o = a and t = 255, which gives the source colour back exactly; with a = 255,
@@ -43,7 +64,6 @@ template <class V, bool Round>
 // integer, far more than the division's rounding.
 template <class V, bool Round>
 [[gnu::always_inline]] inline typename V::I Over(typename V::I s, typename V::I d, typename V::I a) {
-    const auto zero = V::Zero();
     const auto full = V::Set32(255);
     auto alpha = V::Set32(0xFF000000u);
     auto t = a;
@@ -54,12 +74,17 @@ template <class V, bool Round>
         t = V::DivideTruncated(V::Mullo16(a, full), V::Max16(o, V::Set32(1)));
         alpha = V::template Sll32<24>(o);
     }
-    const auto pairs = V::Or(t, V::template Sll32<16>(t));
-    const auto low =
-        MixChannels<V, Round>(V::UnpackLo8(s, zero), V::UnpackLo8(d, zero), V::UnpackLo32(pairs, pairs));
-    const auto high =
-        MixChannels<V, Round>(V::UnpackHi8(s, zero), V::UnpackHi8(d, zero), V::UnpackHi32(pairs, pairs));
-    return V::Or(V::And(V::PackUs16(low, high), V::Set32(0x00FFFFFFu)), alpha);
+    if constexpr (V::kBytePairs) {
+        return V::Or(MixPixelBytes<V, Round>(s, d, t), alpha);
+    } else {
+        const auto zero = V::Zero();
+        const auto pairs = V::Or(t, V::template Sll32<16>(t));
+        const auto low =
+            MixChannels<V, Round>(V::UnpackLo8(s, zero), V::UnpackLo8(d, zero), V::UnpackLo32(pairs, pairs));
+        const auto high =
+            MixChannels<V, Round>(V::UnpackHi8(s, zero), V::UnpackHi8(d, zero), V::UnpackHi32(pairs, pairs));
+        return V::Or(V::And(V::PackUs16(low, high), V::Set32(0x00FFFFFFu)), alpha);
+    }
 }
 
 // Composites the whole vectors at the start of the span; returns how many pixels that was.
