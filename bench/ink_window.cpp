@@ -14,7 +14,8 @@
 // It also times the program's start: from the exec to the board's paper on the screen, and the
 // memory the program holds once started.  TALLISK_INK_PROGRAM names another build of the program
 // to measure (old and new side by side); TALLISK_INK_SAMPLES names a file that receives every
-// sample, one "<ms since the first move> <latency ms>" line each.
+// sample, one "<ms since the first move> <latency ms>" line each, after a line with the first move's
+// time on the monotonic clock.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/ipc.h>
@@ -354,6 +355,12 @@ int main() {
 
     if (const char* dump = std::getenv("TALLISK_INK_SAMPLES"); dump && *dump) {
         std::ofstream out(dump);
+        // The first move on the monotonic clock, to line the samples up with a profile of the
+        // program recorded on that clock (perf record -k CLOCK_MONOTONIC).
+        char first[64];
+        std::snprintf(first, sizeof first, "# first move at %.6f s\n",
+                      std::chrono::duration<double>(firstMove.time_since_epoch()).count());
+        out << first;
         for (std::size_t i = 0; i < samples.size(); ++i) out << sentAt[i] << ' ' << samples[i] << '\n';
     }
 
