@@ -83,12 +83,13 @@ struct PeerSide {
     pixman_image_t* dest = nullptr;
 };
 
-void Compare(const char* name, std::uint32_t backgroundAlpha) {
+void Compare(const char* name, std::uint32_t backgroundAlpha, double goal) {
     OurSide ours(backgroundAlpha);
     PeerSide peer(backgroundAlpha);
     const auto c = tallisk::bench::Interleave([&] { ours.Run(); }, [&] { peer.Run(); }, kRounds, 1,
                                               [&] { ours.Restore(); }, [&] { peer.Restore(); });
     tallisk::bench::Print(name, c);
+    tallisk::bench::Goal(name, c, goal);
 }
 
 template <class Side>
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     tallisk::bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    Compare("composite_opaque", 255);
-    Compare("composite_half_transparent", 128);
+    Compare("composite_opaque", 255, 0.6);
+    Compare("composite_half_transparent", 128, 0.7);
     return 0;
 }

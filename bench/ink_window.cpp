@@ -8,10 +8,14 @@
 // event, the engine drawing the segment and the window presenting it (bench_ink_latency times the
 // engine's share alone).
 //
+// The stroke runs while two other processes keep two cores busy, as a teacher's machine has other
+// work on it.
+//
 // It also times the program's start: from the exec to the board's paper on the screen, and the
 // memory the program holds once started.  TALLISK_INK_PROGRAM names another build of the program
 // to measure (old and new side by side); TALLISK_INK_SAMPLES names a file that receives every
-// sample, one "<ms since the first move> <latency ms>" line each.
+// sample, one "<ms since the first move> <latency ms>" line each, after a line with the first move's
+// time on the monotonic clock.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/ipc.h>
@@ -58,6 +62,7 @@ constexpr int kMoves = 2000;
 constexpr int kStep = 6;         // pixels between samples: the pen's last cap never reaches the next point
 constexpr int kRowSpacing = 14;  // between the rows of the serpentine stroke
 constexpr double kMissedMs = 250;
+constexpr int kLoadProcesses = 2;
 
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -75,6 +80,20 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     int pid = -1;
     tallisk::platform::StartProgram(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), &pid);
     return pid;
+}
+
+// Two processes that spin until stopped: the load the stroke is measured under.
+std::vector<pid_t> StartLoad(int processes) {
+    std::vector<pid_t> spinners;
+    for (int i = 0; i < processes; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            volatile std::uint64_t turns = 0;
+            for (;;) turns = turns + 1;
+        }
+        if (pid > 0) spinners.push_back(pid);
+    }
+    return spinners;
 }
 
 void Stop(pid_t pid) {
@@ -231,9 +250,11 @@ int main() {
     }
     int code = 1;
     pid_t program = -1;
+    std::vector<pid_t> load;
     std::unique_ptr<ScreenReader> reader;
     auto finish = [&] {
         std::fflush(stdout);
+        for (const pid_t spinner : load) Stop(spinner);
         Stop(program);
         reader.reset();
         if (display) XCloseDisplay(display);
@@ -300,6 +321,7 @@ int main() {
     Move(display, x, y);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XSync(display, False);
+    load = StartLoad(kLoadProcesses);
     usleep(100000);
     std::vector<double> samples, sentAt;
     samples.reserve(kMoves);
@@ -326,15 +348,24 @@ int main() {
     }
     const double programPerMove = (CpuMillis(program) - programCpu) / kMoves;
     const double serverPerMove = (CpuMillis(server) - serverCpu) / kMoves;
+    for (const pid_t spinner : load) Stop(spinner);
+    load.clear();
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
 
     if (const char* dump = std::getenv("TALLISK_INK_SAMPLES"); dump && *dump) {
         std::ofstream out(dump);
+        // The first move on the monotonic clock, to line the samples up with a profile of the
+        // program recorded on that clock (perf record -k CLOCK_MONOTONIC).
+        char first[64];
+        std::snprintf(first, sizeof first, "# first move at %.6f s\n",
+                      std::chrono::duration<double>(firstMove.time_since_epoch()).count());
+        out << first;
         for (std::size_t i = 0; i < samples.size(); ++i) out << sentAt[i] << ' ' << samples[i] << '\n';
     }
 
-    std::printf("ink_window: %d moves, %d missed\n", kMoves, missed);
+    std::printf("ink_window: %d moves, %d missed, %d other processes spinning\n", kMoves, missed,
+                kLoadProcesses);
     std::printf("time ink_window_p50 %.3f\n", Percentile(samples, 0.50));
     std::printf("time ink_window_p90 %.3f\n", Percentile(samples, 0.90));
     std::printf("time ink_window_p99 %.3f\n", Percentile(samples, 0.99));
@@ -348,8 +379,8 @@ int main() {
     // (the move, the presented pixels and this benchmark's screen reads).
     std::printf("time ink_window_program_cpu_per_move %.3f\n", programPerMove);
     std::printf("time ink_window_server_cpu_per_move %.3f\n", serverPerMove);
-    tallisk::bench::Goal("ink_window_p50", Percentile(samples, 0.50), 0.6);
-    tallisk::bench::Goal("ink_window_p99", Percentile(samples, 0.99), 1.0);
+    tallisk::bench::Goal("ink_window_p50", Percentile(samples, 0.50), 0.35);
+    tallisk::bench::Goal("ink_window_p99", Percentile(samples, 0.99), 0.8);
     std::printf("time start_up_shown %.3f\n", startUp);
     std::printf("memory start_up_rss_mib %.1f\n", resident);
     tallisk::bench::Goal("start_up_shown", startUp, 150);

@@ -221,7 +221,9 @@ int main(int argc, char** argv) {
     };
     drawBoard();
     if (frame.PixelAt(0, 0) == 0xFFFFFFFF) std::printf("warning: the opened board drew nothing\n");
-    Print("board_open_jpeg_571_drawn", Interleave(drawBoard, peerDraw, 15, 1, [&] { opened.reset(); }));
+    const Comparison drawn = Interleave(drawBoard, peerDraw, 15, 1, [&] { opened.reset(); });
+    Print("board_open_jpeg_571_drawn", drawn);
+    Goal("board_open_jpeg_571_drawn", drawn, 1.2);
     opened.reset();
     std::remove(files.photo.c_str());
     std::remove(files.board.c_str());

@@ -17,6 +17,8 @@ namespace composite_internal {
 // Four pixels in SSE2 registers.
 struct Sse2 {
     using I = __m128i;
+    // Channels are mixed widened to 16-bit lanes.
+    static constexpr bool kBytePairs = false;
     static constexpr std::int64_t kPixels = 4;
     static I Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const I*>(p)); }
     static void Store(std::uint32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<I*>(p), v); }

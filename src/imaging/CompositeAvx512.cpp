@@ -13,6 +13,8 @@ namespace {
 // register, which the kernel does symmetrically, so pixels come out where they went in.
 struct Avx512 {
     using I = __m512i;
+    // Channels are mixed widened to 16-bit lanes.
+    static constexpr bool kBytePairs = false;
     static constexpr std::int64_t kPixels = 16;
     static I Load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
     static void Store(std::uint32_t* p, I v) { _mm512_storeu_si512(p, v); }

@@ -30,13 +30,16 @@ struct Mode {
     std::uint32_t opacity;
 };
 
-// One span holding every (source alpha, destination alpha) pair once.
-void AllAlphaPairs(const ColourPair& colours, std::vector<std::uint32_t>& src,
+// One span holding every (source alpha, destination alpha) pair once.  With the destination alpha
+// changing slowest, whole vectors of pixels share one destination alpha (opaque, transparent...),
+// which the kernels take their own ways.
+void AllAlphaPairs(const ColourPair& colours, bool destinationSlowest, std::vector<std::uint32_t>& src,
                    std::vector<std::uint32_t>& dst) {
     src.clear();
     dst.clear();
-    for (std::uint32_t a = 0; a < 256; ++a)
-        for (std::uint32_t d = 0; d < 256; ++d) {
+    for (std::uint32_t i = 0; i < 256; ++i)
+        for (std::uint32_t j = 0; j < 256; ++j) {
+            const std::uint32_t a = destinationSlowest ? j : i, d = destinationSlowest ? i : j;
             src.push_back(a << 24 | colours.source);
             dst.push_back(d << 24 | colours.dest);
         }
@@ -105,22 +108,23 @@ TEST(CompositeSpan, EveryAlphaPairMatchesThePlainRules) {
     std::vector<std::uint32_t> src, dst;
     for (SpanVectors form : VectorForms()) {
         const VectorForm use(form);
-        for (const ColourPair& colours : kColours) {
-            AllAlphaPairs(colours, src, dst);
-            for (const Mode& m : Modes()) {
-                std::vector<std::uint32_t> fast = dst, plain = dst;
-                RunSpans(m, fast.data(), plain.data(), src.data(), static_cast<std::int64_t>(src.size()));
-                std::int64_t mismatches = 0;
-                for (std::size_t i = 0; i < fast.size(); ++i) {
-                    if (fast[i] == plain[i]) continue;
-                    if (++mismatches <= 3)
-                        ADD_FAILURE() << m.name << ": source " << std::hex << src[i] << " over " << dst[i]
-                                      << " gives " << fast[i] << ", the plain rule " << plain[i];
+        for (const ColourPair& colours : kColours)
+            for (const bool destinationSlowest : {false, true}) {
+                AllAlphaPairs(colours, destinationSlowest, src, dst);
+                for (const Mode& m : Modes()) {
+                    std::vector<std::uint32_t> fast = dst, plain = dst;
+                    RunSpans(m, fast.data(), plain.data(), src.data(), static_cast<std::int64_t>(src.size()));
+                    std::int64_t mismatches = 0;
+                    for (std::size_t i = 0; i < fast.size(); ++i) {
+                        if (fast[i] == plain[i]) continue;
+                        if (++mismatches <= 3)
+                            ADD_FAILURE() << m.name << ": source " << std::hex << src[i] << " over " << dst[i]
+                                          << " gives " << fast[i] << ", the plain rule " << plain[i];
+                    }
+                    EXPECT_EQ(mismatches, 0) << m.name << " vectors " << static_cast<int>(form) << std::hex
+                                             << " colours " << colours.source << " " << colours.dest;
                 }
-                EXPECT_EQ(mismatches, 0) << m.name << " vectors " << static_cast<int>(form) << std::hex
-                                         << " colours " << colours.source << " " << colours.dest;
             }
-        }
     }
 }
 
