@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
     }
 
     // A 60-second 1280 x 720 clip with sound, imported as the import dialog does by default.
-    const std::string clip = "/tmp/tallisk-bench-clip.avi";
+    // Next to the benchmark, in the build folder, not in the machine's shared /tmp.
+    const std::string clip = (std::filesystem::canonical("/proc/self/exe").parent_path() / "bench-clip.avi").string();
     test::ClipSpec spec;
     spec.width = 1280;
     spec.height = 720;
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
     RegisterImageKind();
     RegisterSoundKind();
     std::vector<double> ours, peer;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         auto runOurs = [&] {
             const double start = ProcessMillis();
             TMovieSource source;
@@ -153,7 +155,21 @@ int main(int argc, char** argv) {
             runOurs();
         }
     }
-    Print("movie_import", {Median(ours), Median(peer)});
+    const Comparison import{Median(ours), Median(peer), SpreadOf(ours, peer)};
+    Print("movie_import", import);
+    Goal("movie_import", import, 1.5);
+    // The same work in ffmpeg alone: the decode, and the kept frames scaled to the pages' size and
+    // format as the import scales them.  What is left between this and the import is ours.
+    std::vector<double> limit;
+    for (int round = 0; round < 5; ++round) {
+        const double start = ChildMillis();
+        const int rc = std::system(("ffmpeg -v quiet -threads 1 -filter_threads 1 -i " + clip +
+                                    " -vf fps=5,scale=853:480:flags=bilinear,format=bgra -f null - </dev/null")
+                                       .c_str());
+        if (rc != 0) std::printf("warning: ffmpeg failed\n");
+        limit.push_back(ChildMillis() - start);
+    }
+    std::printf("time movie_import_decode_and_scale_peer %.3f\n", Median(limit));
     std::remove(clip.c_str());
     return 0;
 }
