@@ -41,10 +41,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const std::string page = Page();
-    Print("httpget_decode",
-          Interleave(
-              [&] { benchmark::DoNotOptimize(tallisk::SplitReplyLines(tallisk::DecodeHttpReply(page))); },
-              [&] { benchmark::DoNotOptimize(PeerConvert(page)); }, 7, 1));
+    const Comparison decode = Interleave(
+        [&] { benchmark::DoNotOptimize(tallisk::SplitReplyLines(tallisk::DecodeHttpReply(page))); },
+        [&] { benchmark::DoNotOptimize(PeerConvert(page)); }, 7, 1);
+    Print("httpget_decode", decode);
+    Goal("httpget_decode", decode, 1.2);
     // The main thread's part: handing the lines that the fetching thread made to a part.
     const std::vector<std::string> lines = tallisk::SplitReplyLines(tallisk::DecodeHttpReply(page));
     tallisk::TObj board(nullptr, "board", tallisk::KindControl, 0);

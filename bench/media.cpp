@@ -1,11 +1,18 @@
 // The mixer's block of 512 frames for 1, 64 and 1023 voices (one block must take well under its
-// 11.6 ms on one core), how long a volume change or a stop takes to reach the output, and a movie
-// import against ffmpeg decoding the same clip.
+// 11.6 ms on one core), how long a stop takes to reach the output, how long a sound part's click
+// takes to reach the stream written to ALSA's null device (and how far ahead of the heard block
+// the mixer puts it), and a movie import against ffmpeg decoding the same clip.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +28,7 @@
 #include "media/Soundobjdata.h"
 #include "media/Wave.h"
 #include "parts/Obj.h"
+#include "platform/alsa/AlsaSound.h"
 #include "platform/headless/FakeSound.h"
 #include "platform/headless/Headless.h"
 
@@ -28,16 +36,19 @@ namespace {
 
 using namespace tallisk;
 
+// The sound devices of the mixer: the fakes, whose play position the benchmark moves, or ALSA's.
+template <class Devices = platform::FakeSoundDevices>
 struct Mixer {
     platform::HeadlessUi ui;
     TFileM fileM{std::uint64_t{1} << 32};
     std::unique_ptr<TPFile> container = fileM.NewPFile("");
-    platform::FakeSoundDevices devices;
+    Devices devices;
     std::unique_ptr<TWaveM> mixer;
     std::vector<std::unique_ptr<TVFile>> streams;
     std::vector<std::unique_ptr<TWaveData>> voices;
 
-    explicit Mixer(int count) {
+    // `count` looping voices, playing unless `play` is false.
+    explicit Mixer(int count, bool play = true) {
         platform::SlotOf<platform::SoundDevices>().installed = &devices;
         mixer = std::make_unique<TWaveM>();
         for (int i = 0; i < count; ++i) {
@@ -54,7 +65,7 @@ struct Mixer {
             streams.back()->Write(pcm.data(), h.PcmLength);
             voices.push_back(std::make_unique<TWaveData>(streams.back().get(), nullptr));
             voices.back()->Loop = true;
-            voices.back()->Play(0);
+            if (play) voices.back()->Play(0);
         }
     }
     ~Mixer() {
@@ -69,6 +80,50 @@ struct Mixer {
     }
 };
 
+// ALSA's default device made a raw file behind the null device, for this process only: set
+// before ALSA first reads its configuration.
+std::string SoundFileBehindNullDevice(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::string raw = (folder / "out.raw").string();
+    std::ofstream(folder / ".asoundrc") << "pcm.!default {\n type file\n slave.pcm \"null\"\n file \"" << raw
+                                        << "\"\n format \"raw\"\n}\n";
+    setenv("HOME", folder.c_str(), 1);
+    return raw;
+}
+
+// Milliseconds from a sound part's click (its voice's Play) until its first sample stands in the
+// stream written to the device, each round after the stream has gone quiet again.
+std::vector<double> ClickToStream(const std::string& raw) {
+    Mixer<platform::AlsaSoundDevices> m(1, false);
+    m.mixer->Start(false);
+    std::vector<double> times;
+    if (!m.mixer->DeviceOpen()) return times;
+    auto size = [&] {
+        std::error_code e;
+        const auto n = std::filesystem::file_size(raw, e);
+        return e ? std::uintmax_t{0} : n;
+    };
+    using Clock = std::chrono::steady_clock;
+    for (int round = 0; round < 9; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m.mixer->WaveTimerTimer();
+        std::ifstream in(raw, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(size() / 4 * 4));
+        const Clock::time_point click = Clock::now();
+        m.voices[0]->Play(0);
+        bool heard = false;
+        while (!heard && Clock::now() - click < std::chrono::seconds(2)) {
+            std::int16_t frame[2];
+            while (!heard && in.read(reinterpret_cast<char*>(frame), sizeof frame)) heard = std::abs(frame[0]) >= 64;
+            in.clear();
+            if (!heard) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (heard) times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - click).count());
+        m.voices[0]->Stop(false, true);
+    }
+    return times;
+}
+
 double ChildMillis() {
     rusage r{};
     getrusage(RUSAGE_CHILDREN, &r);
@@ -76,10 +131,20 @@ double ChildMillis() {
 }
 
 void BM_MixerBlock(benchmark::State& state) {
-    Mixer m(static_cast<int>(state.range(0)));
+    Mixer<> m(static_cast<int>(state.range(0)));
     for (auto _ : state) m.Block();
 }
 BENCHMARK(BM_MixerBlock)->Arg(1)->Arg(64)->Arg(1023);
+
+// Blocks after the block being heard until the first block that carries the `changed` voice (or
+// no longer carries it), times a block's length.
+double MillisToBlockWhere(Mixer<>& m, std::int32_t heard, bool carries) {
+    for (std::int32_t b = 0; b < 256; ++b) {
+        const std::int16_t* block = m.mixer->Block(heard + b);
+        if ((std::abs(block[2 * 511]) >= 64) == carries) return b * 512 * 1000.0 / 44100;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -90,28 +155,44 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
 
     for (int count : {1, 64, 1023}) {
-        Mixer m(count);
+        Mixer<> m(count);
         std::vector<double> times;
         for (int i = 0; i < 50; ++i) times.push_back(Millis([&] { m.Block(); }, 1));
         std::printf("time mixer_block_%d %.3f\n", count, Median(times));
     }
+    const std::filesystem::path here = std::filesystem::canonical("/proc/self/exe").parent_path();
+    const std::string raw = SoundFileBehindNullDevice(here / "sound-home");
     {
-        // Blocks between a stop and the first block that no longer carries the voice, times a
-        // block's length: the change is heard that much later.
-        Mixer m(1);
+        // A stop is heard that much after the block being heard.
+        Mixer<> m(1);
         for (int i = 0; i < 10; ++i) m.Block();
         const std::int32_t heard = m.mixer->PlayBlock();
         m.voices[0]->Stop(false, true);
-        std::int32_t first = -1;
-        for (std::int32_t b = 0; b < 256 && first < 0; ++b) {
-            const std::int16_t* block = m.mixer->Block(heard + b);
-            if (std::abs(block[2 * 511]) < 64) first = b;
+        std::printf("time change_to_output %.1f\n", MillisToBlockWhere(m, heard, false));
+    }
+    {
+        // A click's sound is mixed that far ahead of the block being heard.
+        Mixer<> m(1, false);
+        m.mixer->Start(false);
+        for (int i = 0; i < 10; ++i) m.Block();
+        const std::int32_t heard = m.mixer->PlayBlock();
+        m.voices[0]->Play(0);
+        std::printf("time click_to_heard %.1f\n", MillisToBlockWhere(m, heard, true));
+    }
+    {
+        const std::vector<double> times = ClickToStream(raw);
+        if (times.empty()) {
+            std::printf("warning: ALSA's null device did not play; no click_to_stream figures\n");
+        } else {
+            std::printf("time click_to_stream %.3f\n", Median(times));
+            Goal("click_to_stream", Median(times), 30);
         }
-        std::printf("time change_to_output %.1f\n", first * 512 * 1000.0 / 44100);
+        std::filesystem::remove_all(here / "sound-home");
     }
 
     // A 60-second 1280 x 720 clip with sound, imported as the import dialog does by default.
-    const std::string clip = "/tmp/tallisk-bench-clip.avi";
+    // Next to the benchmark, in the build folder, not in the machine's shared /tmp.
+    const std::string clip = (here / "bench-clip.avi").string();
     test::ClipSpec spec;
     spec.width = 1280;
     spec.height = 720;
@@ -126,7 +207,7 @@ int main(int argc, char** argv) {
     RegisterImageKind();
     RegisterSoundKind();
     std::vector<double> ours, peer;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         auto runOurs = [&] {
             const double start = ProcessMillis();
             TMovieSource source;
@@ -153,7 +234,21 @@ int main(int argc, char** argv) {
             runOurs();
         }
     }
-    Print("movie_import", {Median(ours), Median(peer)});
+    const Comparison import{Median(ours), Median(peer), SpreadOf(ours, peer)};
+    Print("movie_import", import);
+    Goal("movie_import", import, 1.5);
+    // The same work in ffmpeg alone: the decode, and the kept frames scaled to the pages' size and
+    // format as the import scales them.  What is left between this and the import is ours.
+    std::vector<double> limit;
+    for (int round = 0; round < 5; ++round) {
+        const double start = ChildMillis();
+        const int rc = std::system(("ffmpeg -v quiet -threads 1 -filter_threads 1 -i " + clip +
+                                    " -vf fps=5,scale=853:480:flags=bilinear,format=bgra -f null - </dev/null")
+                                       .c_str());
+        if (rc != 0) std::printf("warning: ffmpeg failed\n");
+        limit.push_back(ChildMillis() - start);
+    }
+    std::printf("time movie_import_decode_and_scale_peer %.3f\n", Median(limit));
     std::remove(clip.c_str());
     return 0;
 }

@@ -4,6 +4,8 @@
 // runs on the same core as both sides.
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +19,10 @@
 #include "Millis.h"
 #include "platform/Bitmap.h"
 #include "platform/x11/X11ScreenCapture.h"
+// Last: Xlib's macros (None, Bool) would clash with the names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 namespace {
 
@@ -93,6 +99,32 @@ private:
 
 Server* g_server = nullptr;
 
+// The floor under both sides: the same frames read through XShm into one segment in the plainest
+// Xlib, the pixels left as the server wrote them.  What a grab costs above it is its own pass over
+// the pixels.
+double ShmOnlyMillis(const std::string& display, int frames) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return 0;
+    XShmSegmentInfo segment{};
+    const int screen = DefaultScreen(d);
+    XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap, nullptr,
+                                    &segment, kWidth, kHeight);
+    segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * kHeight, IPC_CREAT | 0600);
+    segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    XShmAttach(d, &segment);
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    const double x = g_server->Millis();
+    const double own = tallisk::bench::Millis(
+        [&] { XShmGetImage(d, DefaultRootWindow(d), image, 0, 0, AllPlanes); }, frames);
+    const double total = (own + g_server->Millis() - x) / frames;
+    XShmDetach(d, &segment);
+    XSync(d, False);
+    XDestroyImage(image);
+    shmdt(segment.shmaddr);
+    XCloseDisplay(d);
+    return total;
+}
+
 void BM_Grab(benchmark::State& state) {
     if (!g_server || !g_server->Running()) {
         state.SkipWithError("no X server");
@@ -149,6 +181,11 @@ int main(int argc, char** argv) {
             runOurs();
         }
     }
-    Print("screen_grab", {Median(ours), Median(peer), SpreadOf(ours, peer)});
+    const Comparison grab{Median(ours), Median(peer), SpreadOf(ours, peer)};
+    Print("screen_grab", grab);
+    Goal("screen_grab", grab, 1.0);
+    std::vector<double> floor;
+    for (int round = 0; round < 5; ++round) floor.push_back(ShmOnlyMillis(server.Display(), kFrames));
+    std::printf("time screen_grab_xshm_floor %.3f\n", Median(floor));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "media/MovieSource.h"
 #include "media/MovieWriter.h"
 
 namespace tallisk {
@@ -22,10 +23,10 @@ public:
     virtual ~TMovieReading() = default;
     // As TMovieSource::Open; `facts` describe the file when it opened.
     virtual bool Open(const std::string& path, TMovieFacts& facts) = 0;
-    // As TMovieSource::Run, each frame scaled into `pixels` (frameWidth x frameHeight) before
-    // `onFrame` is called with its time; `pixels` may be null only when no frame is wanted.
+    // As TMovieSource::Run, each frame `look` takes scaled into `pixels` (frameWidth x frameHeight)
+    // before `onFrame` is called with its time; `pixels` may be null only when no frame is wanted.
     virtual bool Run(std::int32_t frameWidth, std::int32_t frameHeight, std::uint32_t* pixels,
-                     const std::function<bool(double t)>& onFrame,
+                     const TMovieSource::FrameLook& look, const std::function<bool(double t)>& onFrame,
                      const std::function<bool(double t, const std::uint8_t* pcm, std::size_t bytes)>& onAudio,
                      TMovieFacts& facts) = 0;
 };

@@ -112,24 +112,30 @@ TMovieImportResult ImportMovieParts(TMovieSource& source, const std::string& nam
             AppendImagePage(*image, *data, pages++, frame);
             times.push_back(ms);
         };
-        source.Run(w, h,
-                   [&](double t, const TImg& frame) {
-                       if (progress && progress(t)) {
-                           result.Cancelled = true;
-                           return false;
-                       }
-                       elapsed = static_cast<std::int32_t>(std::trunc((t - start) * 1000));
-                       if (t >= end && pages > 0) return false;
-                       if (t < start || t < next) {
-                           // Kept for a stream that ends before the first capture time.
-                           if (pages == 0) last = std::make_unique<TImg>(frame);
-                           return true;
-                       }
-                       next = t + interval;
-                       store(frame, elapsed);
-                       return true;
-                   },
-                   {});
+        const auto between = [&](double t) { return t < start || t < next; };
+        source.Run(
+            w, h,
+            [&](double t, const TImg& frame) {
+                if (between(t)) {
+                    // Kept for a stream that ends before the first capture time.
+                    last = std::make_unique<TImg>(frame);
+                    return true;
+                }
+                next = t + interval;
+                store(frame, elapsed);
+                return true;
+            },
+            {},
+            [&](double t) {
+                if (progress && progress(t)) {
+                    result.Cancelled = true;
+                    return TMovieSource::Look::Stop;
+                }
+                elapsed = static_cast<std::int32_t>(std::trunc((t - start) * 1000));
+                if (t >= end && pages > 0) return TMovieSource::Look::Stop;
+                // A frame between capture times is needed only while no page has been stored.
+                return between(t) && pages > 0 ? TMovieSource::Look::Skip : TMovieSource::Look::Take;
+            });
         // A stream that ends before the first capture time still gives one page.
         if (pages == 0 && last && !result.Cancelled) store(*last, std::max(elapsed, 0));
         if (pages == 0) {

@@ -39,12 +39,12 @@ bool TMovieSource::Open(const std::string& path) {
 }
 
 bool TMovieSource::Run(std::int32_t frameWidth, std::int32_t frameHeight, const FrameSink& onFrame,
-                       const AudioSink& onAudio) {
+                       const AudioSink& onAudio, const FrameLook& look) {
     if (!h_->reading) return false;
     TImg image(frameWidth > 0 ? frameWidth : 1, frameHeight > 0 ? frameHeight : 1);
     std::function<bool(double)> frames;
     if (onFrame) frames = [&](double t) { return onFrame(t, image); };
-    const bool ran = h_->reading->Run(frameWidth, frameHeight, image.HasBuffer() ? image.Row(0) : nullptr,
+    const bool ran = h_->reading->Run(frameWidth, frameHeight, image.HasBuffer() ? image.Row(0) : nullptr, look,
                                       frames, onAudio, h_->facts);
     Take(h_->facts);
     return ran;

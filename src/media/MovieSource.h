@@ -39,10 +39,14 @@ public:
     // `frameHeight` with bilinear filtering) goes to `onFrame` with its time in seconds; a false
     // answer ends the run.  Audio, as 16-bit PCM at the file's rate, goes to `onAudio`.  Either
     // callback may be empty.  False when decoding failed before anything was read.
+    // `look`, when given, sees each video frame's time first: only a frame it takes is scaled and
+    // goes to `onFrame` (scaling costs more than decoding), and Stop ends the run.
     using FrameSink = std::function<bool(double t, const TImg& frame)>;
     using AudioSink = std::function<bool(double t, const std::uint8_t* pcm, std::size_t bytes)>;
+    enum class Look { Take, Skip, Stop };
+    using FrameLook = std::function<Look(double t)>;
     bool Run(std::int32_t frameWidth, std::int32_t frameHeight, const FrameSink& onFrame,
-             const AudioSink& onAudio);
+             const AudioSink& onAudio, const FrameLook& look = {});
 
 private:
     void Take(const TMovieFacts& facts);

@@ -1,6 +1,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "net/ConnectToNet.h"
 #include "platform/Codec.h"
@@ -74,11 +75,12 @@ std::string EucJpToUtf8(std::string_view bytes) {
 
 THttpCharset DecideHttpCharset(std::string_view body) {
     body = UpToZero(body);
-    const std::size_t headEnd = std::min(body.find("</head>"), body.size());
-    const std::size_t utf8 = body.find("charset=UTF-8");
-    if (utf8 != std::string_view::npos && utf8 < headEnd) return THttpCharset::Utf8;
-    if (body.find("charset=Shift_JIS") < headEnd) return THttpCharset::ShiftJis;
-    if (body.find("charset=EUC-JP") < headEnd) return THttpCharset::EucJp;
+    // Only the head is searched: a declaration must end before "</head>" to count.
+    const std::string_view head = body.substr(0, std::min(body.find("</head>"), body.size()));
+    auto declares = [&](std::string_view what) { return head.find(what) != std::string_view::npos; };
+    if (declares("charset=UTF-8")) return THttpCharset::Utf8;
+    if (declares("charset=Shift_JIS")) return THttpCharset::ShiftJis;
+    if (declares("charset=EUC-JP")) return THttpCharset::EucJp;
     return THttpCharset::Utf8;
 }
 
@@ -101,16 +103,22 @@ std::vector<std::string> SplitReplyLines(std::string_view text) {
     std::size_t breaks = 0;
     for (const char c : text) breaks += c == '\n' || c == '\r';
     lines.reserve(breaks + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
+    // Each line's end is the nearer of its next LF and its next CR, both found by memchr: a pass
+    // that tests every byte against both takes three times as long on a large page.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* nextLf = nullptr;
+    for (const char* start = begin; start < end;) {
+        if (nextLf < start) {
+            nextLf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+            if (!nextLf) nextLf = end;
         }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+        const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(nextLf - start)));
+        const char* stop = cr ? cr : nextLf;
+        lines.emplace_back(start, static_cast<std::size_t>(stop - start));
+        if (stop == end) break;
+        start = stop + 1;
+        if (*stop == '\r' && start < end && *start == '\n') ++start;
     }
     return lines;
 }

@@ -107,6 +107,43 @@ TEST_F(MovieImportTest, AMovieWithSoundGetsACoverPageAndItsSoundOnPageOne) {
     EXPECT_NEAR(h.PcmLength, 2 * 22050 * 2, 4096);
 }
 
+// Frames between capture times are never scaled: each page still holds, pixel for pixel, the
+// frame a plain read of the whole movie gives at its capture time.
+TEST_F(MovieImportTest, EachPageIsTheFrameAPlainReadGivesAtItsCaptureTime) {
+    TMovieSource source;
+    ASSERT_TRUE(source.Open(Clip("times.avi", {66, 50, 20, 10, 0, 0})));
+    std::vector<std::pair<double, TImg>> frames;
+    ASSERT_TRUE(source.Run(
+        66, 50,
+        [&](double t, const TImg& frame) {
+            frames.emplace_back(t, frame);
+            return true;
+        },
+        {}));
+    ASSERT_EQ(frames.size(), 20u);
+    const double start = 0.35, end = 1.65;
+    const std::int32_t fps = 3;
+    std::vector<const TImg*> expected;
+    double next = -1e300;
+    for (const auto& [t, frame] : frames) {
+        if (t >= end && !expected.empty()) break;
+        if (t < start || t < next) continue;
+        next = t + 1.0 / fps;
+        expected.push_back(&frame);
+    }
+    ASSERT_EQ(expected.size(), 4u);
+    TMovieImportResult r = ImportMovieParts(source, "times", {start, end, fps, true, false}, {});
+    ASSERT_TRUE(r.Part);
+    ASSERT_EQ(r.Part->PageCount(), 4);
+    for (int page = 0; page < 4; ++page) {
+        std::unique_ptr<TImg> image = r.Part->KindData->ReadPageImage(page, 66, 50);
+        ASSERT_TRUE(image);
+        for (int y = 0; y < 50; ++y)
+            ASSERT_TRUE(std::equal(image->Row(y), image->Row(y) + 66, expected[page]->Row(y)))
+                << "page " << page << " row " << y;
+    }
+}
+
 TEST_F(MovieImportTest, EndEqualToStartImportsPicturesWithoutSound) {
     TMovieSource source;
     ASSERT_TRUE(source.Open(Clip("nosound.avi", {64, 48, 20, 10, 22050, 2.0})));

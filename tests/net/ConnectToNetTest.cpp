@@ -87,6 +87,11 @@ TEST(HttpReplyTextTest, PagesAreDecodedToUtf8AndCutIntoLines) {
         {"a\n", {"a"}},
         {"a\n\nb", {"a", "", "b"}},
         {"\r\n", {""}},
+        {"\r", {""}},
+        {"\n\r", {"", ""}},
+        {"a\r\r\nb\n\nc", {"a", "", "b", "", "c"}},
+        {"a\rb\rc\nd\r", {"a", "b", "c", "d"}},
+        {"\r\r", {"", ""}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitReplyLines(c.text), c.lines) << c.text;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -87,6 +88,31 @@ TEST(Cp932, WholeBufferConversionMatchesCharacterByCharacter) {
         }
         ASSERT_EQ(Cp932ToUtf8(all), CharacterByCharacter(all)) << first;
     }
+}
+
+// A text of a megabyte or more is converted through a table of every character; after it, smaller
+// texts are too.  Both give what the characters give one by one.
+TEST(Cp932, LargeTextsAndTheTextsAfterThemMatchCharacterByCharacter) {
+    std::string large;
+    std::vector<std::string> small;
+    for (int first = 0; first < 256; ++first) {
+        std::string all;
+        for (int second = 0; second < 256; ++second) {
+            const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+            all += pair + "a";
+            large += "x" + pair + "y\x88" + pair + pair + "\x95";
+        }
+        small.push_back(all);
+    }
+    while (large.size() < (std::size_t{1} << 20)) large += "pad \x82\xa0";
+    // A lead byte that ends the text has no byte after it.
+    large += "\x88";
+    const std::string converted = Cp932ToUtf8(large), expected = CharacterByCharacter(large);
+    const auto [at, _] = std::mismatch(converted.begin(), converted.end(), expected.begin(), expected.end());
+    ASSERT_EQ(converted, expected) << "first difference at output byte " << at - converted.begin();
+    for (const std::string& text : small) ASSERT_EQ(Cp932ToUtf8(text), CharacterByCharacter(text)) << test::Hex(text);
+    for (const std::string& text : {std::string("\x81"), std::string("a\xA0"), std::string("\xFF\xFE")})
+        EXPECT_EQ(test::Hex(Cp932ToUtf8(text)), test::Hex(CharacterByCharacter(text)));
 }
 
 // Threads converting at the same time each get the whole of their own text, a refused character in

@@ -88,7 +88,7 @@ public:
     TAvMovieReading() : h_(std::make_unique<THandles>()) { av_log_set_level(AV_LOG_ERROR); }
     bool Open(const std::string& path, TMovieFacts& facts) override;
     bool Run(std::int32_t frameWidth, std::int32_t frameHeight, std::uint32_t* pixels,
-             const std::function<bool(double t)>& onFrame,
+             const TMovieSource::FrameLook& look, const std::function<bool(double t)>& onFrame,
              const std::function<bool(double t, const std::uint8_t* pcm, std::size_t bytes)>& onAudio,
              TMovieFacts& facts) override;
 
@@ -141,7 +141,7 @@ bool TAvMovieReading::Open(const std::string& path, TMovieFacts& facts) {
 }
 
 bool TAvMovieReading::Run(std::int32_t frameWidth, std::int32_t frameHeight, std::uint32_t* pixels,
-                          const std::function<bool(double t)>& onFrame,
+                          const TMovieSource::FrameLook& look, const std::function<bool(double t)>& onFrame,
                           const std::function<bool(double t, const std::uint8_t* pcm, std::size_t bytes)>& onAudio,
                           TMovieFacts& facts) {
     // Each run reads the file afresh from its beginning.
@@ -188,6 +188,12 @@ bool TAvMovieReading::Run(std::int32_t frameWidth, std::int32_t frameHeight, std
             const std::int64_t ts = frame->best_effort_timestamp;
             const double t = ts == AV_NOPTS_VALUE ? 0.0 : ts * av_q2d(stream->time_base);
             if (video) {
+                const TMovieSource::Look choice = look ? look(t) : TMovieSource::Look::Take;
+                if (choice != TMovieSource::Look::Take) {
+                    going = choice == TMovieSource::Look::Skip;
+                    av_frame_unref(frame.get());
+                    continue;
+                }
                 // The scaler follows each frame's own size and format; one it cannot take is left out.
                 if (!sws_isSupportedInput(static_cast<AVPixelFormat>(frame->format))) {
                     av_frame_unref(frame.get());

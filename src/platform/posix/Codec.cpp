@@ -3,7 +3,11 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tallisk::platform {
@@ -75,6 +79,97 @@ bool ConvertChunk(void* cd, std::string_view in, std::string& out) {
 }
 
 bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Every character of CP932 above ASCII as iconv converts it alone, U+FFFD where it refuses: a lead
+// byte with each byte after it, and each byte by itself (a lead byte at the end of the text).  The
+// first text of a megabyte builds it (some fifteen thousand iconv calls), and from then on every
+// text is converted through it: iconv takes several times as long per character.  A whole text
+// converts as its characters do one by one, so both roads give the same bytes.
+class Cp932Table {
+public:
+    struct Entry {
+        std::uint8_t length;  // kSlow: converted by iconv each time
+        char bytes[3];
+    };
+    static constexpr std::uint8_t kSlow = 0xFF;
+    // Texts from this size on build the table if no text did before.
+    static constexpr std::size_t kWorthBuilding = std::size_t{1} << 20;
+
+    static const Cp932Table* For(std::size_t textBytes) {
+        if (!built_.load(std::memory_order_acquire) && textBytes < kWorthBuilding) return nullptr;
+        static const std::unique_ptr<Cp932Table> table = Build();
+        built_.store(true, std::memory_order_release);
+        return table.get();
+    }
+    const Entry& Pair(unsigned char lead, unsigned char trail) const { return pairs_[(lead - 0x80) * 256 + trail]; }
+    const Entry& Single(unsigned char c) const { return singles_[c - 0x80]; }
+
+private:
+    static std::unique_ptr<Cp932Table> Build() {
+        IconvHandle cd = OpenIconv("UTF-8", "CP932");
+        if (!cd) return nullptr;
+        auto table = std::make_unique<Cp932Table>();
+        const auto fill = [&](Entry& e, std::string_view bytes) {
+            std::string out;
+            if (!ConvertChunk(cd.get(), bytes, out)) {
+                out.clear();
+                AppendUtf8(out, kReplacement);
+            }
+            if (out.size() > sizeof e.bytes) {
+                e.length = kSlow;
+                return;
+            }
+            e.length = static_cast<std::uint8_t>(out.size());
+            out.copy(e.bytes, out.size());
+        };
+        for (int c = 0x80; c < 0x100; ++c) {
+            const char lead = static_cast<char>(c);
+            fill(table->singles_[c - 0x80], std::string_view(&lead, 1));
+            if (!IsCp932Lead(static_cast<unsigned char>(c))) continue;
+            for (int t = 0; t < 0x100; ++t) {
+                const char pair[2] = {lead, static_cast<char>(t)};
+                fill(table->pairs_[(c - 0x80) * 256 + t], std::string_view(pair, 2));
+            }
+        }
+        return table;
+    }
+
+    static inline std::atomic<bool> built_{false};
+    std::array<Entry, 128 * 256> pairs_{};
+    std::array<Entry, 128> singles_{};
+};
+
+std::string Cp932ToUtf8ByTable(const Cp932Table& table, std::string_view cp932) {
+    const auto* in = reinterpret_cast<const unsigned char*>(cp932.data());
+    const std::size_t n = cp932.size();
+    // Three bytes of room for each byte in, and three more: each character goes in as three bytes.
+    std::string out(n * 3 + 3, '\0');
+    char* to = out.data();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            *to++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const bool pair = IsCp932Lead(c) && i + 1 < n;
+        const Cp932Table::Entry& e = pair ? table.Pair(c, in[i + 1]) : table.Single(c);
+        if (e.length == Cp932Table::kSlow) {
+            std::string one;
+            if (!ConvertChunk(Cp932Decoder(), cp932.substr(i, pair ? 2 : 1), one)) AppendUtf8(one, kReplacement);
+            // More than three bytes for one character: the room for the rest is found again.
+            const std::size_t used = static_cast<std::size_t>(to - out.data());
+            out.resize(std::max(out.size(), used + one.size() + (n - i) * 3 + 3));
+            to = std::copy(one.begin(), one.end(), out.data() + used);
+        } else {
+            std::memcpy(to, e.bytes, 3);
+            to += e.length;
+        }
+        i += pair ? 2 : 1;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return out;
+}
 
 }  // namespace
 
@@ -172,6 +267,7 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 std::string Cp932ToUtf8(std::string_view cp932) {
     // ASCII reads the same in both.
     if (IsAscii(cp932)) return std::string(cp932);
+    if (const Cp932Table* table = Cp932Table::For(cp932.size())) return Cp932ToUtf8ByTable(*table, cp932);
     void* const cd = Cp932Decoder();
     // A byte of CP932 never gives more than three of UTF-8, a refused one's U+FFFD included.
     std::string out(cp932.size() * 3, '\0');

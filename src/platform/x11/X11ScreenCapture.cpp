@@ -159,11 +159,19 @@ bool X11ScreenCapture::Grab(const ScreenRect& rect, Bitmap& out) {
     Connection* c = Connect();
     if (!c || rect.Width() <= 0 || rect.Height() <= 0 || rect.Width() > 16384 || rect.Height() > 16384)
         return false;
-    if (!out.Create(rect.Width(), rect.Height(), 32)) return false;
     // Only the part on the screen is read; the rest stays black.
     const ScreenRect desk = Desktop();
     const ScreenRect on{std::max(rect.left, desk.left), std::max(rect.top, desk.top),
                         std::min(rect.right, desk.right), std::min(rect.bottom, desk.bottom)};
+    // A bitmap of the same size from the last frame is written over as it stands: clearing it
+    // first costs another pass over every pixel, needed only where the screen does not cover it.
+    const bool covered = on == rect;
+    if (out.Width == rect.Width() && out.Height == rect.Height() && out.BitsPerPixel == 32 &&
+        out.Bits.size() == static_cast<std::size_t>(out.Stride()) * out.Height) {
+        if (!covered) std::fill(out.Bits.begin(), out.Bits.end(), std::uint8_t{0});
+    } else if (!out.Create(rect.Width(), rect.Height(), 32)) {
+        return false;
+    }
     if (on.Width() > 0 && on.Height() > 0) {
         XImage* image = nullptr;
         bool owned = false;
@@ -182,15 +190,19 @@ bool X11ScreenCapture::Grab(const ScreenRect& rect, Bitmap& out) {
             }
             owned = image != nullptr;
         }
-        if (!image) return false;
+        if (!image) {
+            std::fill(out.Bits.begin(), out.Bits.end(), std::uint8_t{0});
+            return false;
+        }
         const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
                             image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
         for (std::int32_t y = 0; y < on.Height(); ++y) {
             std::uint32_t* row = out.Row32(y + on.top - rect.top) + (on.left - rect.left);
             if (direct) {
-                std::memcpy(row, image->data + std::int64_t{y} * image->bytes_per_line,
-                            static_cast<std::size_t>(on.Width()) * 4);
-                for (std::int32_t x = 0; x < on.Width(); ++x) row[x] |= 0xFF000000u;
+                // Copied and made opaque in one pass over the row.
+                const auto* from =
+                    reinterpret_cast<const std::uint32_t*>(image->data + std::int64_t{y} * image->bytes_per_line);
+                for (std::int32_t x = 0; x < on.Width(); ++x) row[x] = from[x] | 0xFF000000u;
                 continue;
             }
             for (std::int32_t x = 0; x < on.Width(); ++x) {
