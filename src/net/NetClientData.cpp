@@ -1,6 +1,7 @@
 #include "net/NetClientData.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tallisk {
@@ -8,6 +9,8 @@ namespace {
 
 // How much the body buffer grows at most per read: what one socket call moves.
 constexpr std::int32_t kGrowStep = platform::kSockChunk;
+// Queued messages handed to one write.
+constexpr std::int32_t kPiecesPerWrite = 64;
 // A command's header, letter, byte 5 and the two zero bytes after it.
 constexpr std::int32_t kCommandHead = 8;
 
@@ -79,19 +82,42 @@ void TSendQueue::DropUnstarted() {
 }
 
 bool TSendQueue::Pump(platform::TSocket socket, bool& moved) {
+    // What is queued goes in as few writes as the socket takes: one for a step's many small
+    // changes, rather than a write (and a segment) for each.
+    std::array<platform::TSockPiece, kPiecesPerWrite> pieces;
     while (!queue_.empty()) {
-        const std::vector<std::uint8_t>& head = *queue_.front();
-        if (position_ < head.size()) {
-            const std::int32_t n = platform::SockSend(socket, head.data() + position_,
-                                                      static_cast<std::int32_t>(head.size() - position_));
+        std::int32_t count = 0;
+        std::int64_t total = 0;
+        for (auto it = queue_.begin();
+             it != queue_.end() && count < kPiecesPerWrite && total < platform::kSockChunk; ++it) {
+            const std::vector<std::uint8_t>& message = **it;
+            const std::size_t from = count == 0 ? position_ : 0;
+            const auto length = static_cast<std::int32_t>(
+                std::min<std::size_t>(message.size() - from, static_cast<std::size_t>(platform::kSockChunk)));
+            pieces[static_cast<std::size_t>(count++)] = {message.data() + from, length};
+            total += length;
+        }
+        std::int64_t sent = 0;
+        if (total > 0) {
+            const std::int32_t n = platform::SockSendPieces(socket, pieces.data(), count);
             if (n < 0) return false;
             if (n == 0) return true;
             moved = true;
-            position_ += static_cast<std::size_t>(n);
-            if (position_ < head.size()) continue;
+            sent = n;
         }
-        queue_.pop_front();
-        position_ = 0;
+        // Whole messages leave the queue; the one cut short keeps its position.
+        for (std::int64_t left = sent; !queue_.empty();) {
+            const auto rest = static_cast<std::int64_t>(queue_.front()->size() - position_);
+            if (left < rest) {
+                position_ += static_cast<std::size_t>(left);
+                break;
+            }
+            left -= rest;
+            queue_.pop_front();
+            position_ = 0;
+        }
+        // The socket took less than one write carries: it is full for now.
+        if (sent < std::min<std::int64_t>(total, platform::kSockChunk)) return true;
     }
     return true;
 }
