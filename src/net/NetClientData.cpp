@@ -9,6 +9,8 @@ namespace {
 
 // How much the body buffer grows at most per read: what one socket call moves.
 constexpr std::int32_t kGrowStep = platform::kSockChunk;
+// The read-ahead buffer a connection keeps between messages.
+constexpr std::size_t kKeptReadAhead = 4 * static_cast<std::size_t>(platform::kSockChunk);
 // Queued messages handed to one write.
 constexpr std::int32_t kPiecesPerWrite = 64;
 // A command's header, letter, byte 5 and the two zero bytes after it.
@@ -22,10 +24,61 @@ void TFrameReader::Reset() {
     admitted_ = false;
     body_.clear();
     body_.shrink_to_fit();
+    in_.clear();
+    in_.shrink_to_fit();
+    inAt_ = 0;
+}
+
+TFrameReader::TResult TFrameReader::StepBuffered(platform::TSocket socket, std::vector<std::uint8_t>& message,
+                                                 bool& moved, std::int64_t budget) {
+    for (std::int64_t read = 0;;) {
+        const std::size_t have = in_.size() - inAt_;
+        if (have >= 4) {
+            const std::uint32_t header = ReadWord(in_.data() + inAt_);
+            if (!FrameHeaderAcceptable(header)) return TResult::Malformed;
+            const std::int32_t length = FrameLength(header);
+            // A command's letter decides how long it may be.
+            if (FrameKind(header) == NetCommand && have >= 5 && !CommandLengthAcceptable(in_.data() + inAt_, length))
+                return TResult::Malformed;
+            if (have >= static_cast<std::size_t>(length)) {
+                if (inAt_ == 0 && in_.size() == static_cast<std::size_t>(length)) {
+                    // The buffer is the message (a large one, mostly): it moves on whole.
+                    message = std::move(in_);
+                    in_ = {};
+                    return TResult::Message;
+                }
+                const auto from = in_.begin() + static_cast<std::ptrdiff_t>(inAt_);
+                message.assign(from, from + length);
+                inAt_ += static_cast<std::size_t>(length);
+                if (inAt_ == in_.size()) {
+                    in_.clear();
+                    inAt_ = 0;
+                    // What a large message left is not kept for the small ones.
+                    if (in_.capacity() > kKeptReadAhead) in_.shrink_to_fit();
+                }
+                return TResult::Message;
+            }
+        }
+        if (read >= budget) return TResult::Idle;
+        if (inAt_ > 0) {
+            in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(inAt_));
+            inAt_ = 0;
+        }
+        const std::size_t at = in_.size();
+        // A large message grows the buffer with what arrives, as far as one chunk a read.
+        in_.resize(at + static_cast<std::size_t>(kGrowStep));
+        const std::int32_t n = platform::SockReceive(socket, in_.data() + at, kGrowStep);
+        in_.resize(at + static_cast<std::size_t>(std::max(n, 0)));
+        if (n == 0) return TResult::Idle;
+        if (n < 0) return TResult::Closed;
+        moved = true;
+        read += n;
+    }
 }
 
 TFrameReader::TResult TFrameReader::Step(platform::TSocket socket, std::vector<std::uint8_t>& message,
                                          bool& moved, std::int64_t budget) {
+    if (limit_ == 0 && headerBytes_ == 0) return StepBuffered(socket, message, moved, budget);
     for (std::int64_t read = 0;;) {
         if (read >= budget) return TResult::Idle;
         if (headerBytes_ < 4) {
