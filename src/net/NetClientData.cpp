@@ -16,6 +16,12 @@ constexpr std::int32_t kPiecesPerWrite = 64;
 // A command's header, letter, byte 5 and the two zero bytes after it.
 constexpr std::int32_t kCommandHead = 8;
 
+// Reads land here first: growing the buffer by a chunk before each read would clear the chunk.
+std::vector<std::uint8_t>& ReadChunk() {
+    thread_local std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kGrowStep));
+    return chunk;
+}
+
 }  // namespace
 
 void TFrameReader::Reset() {
@@ -64,13 +70,12 @@ TFrameReader::TResult TFrameReader::StepBuffered(platform::TSocket socket, std::
             in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(inAt_));
             inAt_ = 0;
         }
-        const std::size_t at = in_.size();
         // A large message grows the buffer with what arrives, as far as one chunk a read.
-        in_.resize(at + static_cast<std::size_t>(kGrowStep));
-        const std::int32_t n = platform::SockReceive(socket, in_.data() + at, kGrowStep);
-        in_.resize(at + static_cast<std::size_t>(std::max(n, 0)));
+        std::vector<std::uint8_t>& chunk = ReadChunk();
+        const std::int32_t n = platform::SockReceive(socket, chunk.data(), kGrowStep);
         if (n == 0) return TResult::Idle;
         if (n < 0) return TResult::Closed;
+        in_.insert(in_.end(), chunk.begin(), chunk.begin() + n);
         moved = true;
         read += n;
     }
