@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
             for (int k = 1; k <= 1000; ++k) room.Move(*room.peers[0], "R/a", base + k);
             while (!room.AllAt("R/a", base + 1000, 1)) room.TickAll();
         },
-        [] { BareRelayMs(1000, 40); }, 5);
+        // A move of "a" on the wire: the 8 bytes of the frame and "a/@x1=1001;".
+        [] { BareRelayMs(1000, 19); }, 5);
     bench::Print("net_fanout", fanout);
     bench::Goal("net_fanout", fanout, 1.5);
     return 0;
