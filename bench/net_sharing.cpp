@@ -141,34 +141,47 @@ BENCHMARK(BM_ServerTick)->Iterations(200);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    bench::PinToOneCore();
     Classroom room;
     // A change on the server until all thirty boards applied it.
     std::vector<double> latencies;
-    for (int k = 1; k <= 200; ++k) {
+    for (int k = 1; k <= 500; ++k) {
         const double start = WallMs();
         room.Move(*room.server, "R/a", k);
         while (!room.AllAt("R/a", k)) room.TickAll();
         latencies.push_back(WallMs() - start);
     }
     std::sort(latencies.begin(), latencies.end());
-    std::printf("time net_change_to_30 %.3f\n", latencies[latencies.size() * 99 / 100]);
-    // Events a second that every board applies.
-    const double start = WallMs();
-    for (int k = 1; k <= 10000; ++k) {
-        room.Move(*room.server, "R/b", k);
-        if (k % 100 == 0) room.TickAll();
+    const double p99 = latencies[latencies.size() * 99 / 100];
+    std::printf("time net_change_to_30 %.3f\n", p99);
+    bench::Goal("net_change_to_30_p99", p99, 5);
+    // Events a second that every board applies: 10,000 moves on the server, the run tick every 100.
+    std::vector<double> rates;
+    for (int round = 0; round < 5; ++round) {
+        const int base = 10000 * round;
+        const double start = bench::ProcessMillis();
+        for (int k = 1; k <= 10000; ++k) {
+            room.Move(*room.server, "R/b", base + k);
+            if (k % 100 == 0) room.TickAll();
+        }
+        while (!room.AllAt("R/b", base + 10000)) room.TickAll();
+        rates.push_back(10000 / ((bench::ProcessMillis() - start) / 1000));
     }
-    while (!room.AllAt("R/b", 10000)) room.TickAll();
-    std::printf("time net_events_per_s %.0f\n", 10000 / ((WallMs() - start) / 1000));
+    const double rate = bench::Median(rates);
+    std::printf("time net_events_per_s %.0f\n", rate);
+    std::printf("goal net_events_per_s: %.0f events/s, goal >= 10000 events/s: %s\n", rate,
+                rate >= 10000 ? "met" : "MISSED");
     // One client's 1,000 events relayed to the 29 others, against a bare relay of the same bytes.
-    std::vector<double> ours, bare;
-    for (int round = 0; round < 3; ++round) {
-        const double relayStart = WallMs();
-        for (int k = 1; k <= 1000; ++k) room.Move(*room.peers[0], "R/a", 1000 * (round + 1) + k);
-        while (!room.AllAt("R/a", 1000 * (round + 1) + 1000, 1)) room.TickAll();
-        ours.push_back(WallMs() - relayStart);
-        bare.push_back(BareRelayMs(1000, 40));
-    }
-    std::printf("ratio net_fanout %.3f\n", bench::Median(ours) / bench::Median(bare));
+    int round = 0;
+    const bench::Comparison fanout = bench::Interleave(
+        [&] {
+            const int base = 1000 * ++round;
+            for (int k = 1; k <= 1000; ++k) room.Move(*room.peers[0], "R/a", base + k);
+            while (!room.AllAt("R/a", base + 1000, 1)) room.TickAll();
+        },
+        // A move of "a" on the wire: the 8 bytes of the frame and "a/@x1=1001;".
+        [] { BareRelayMs(1000, 19); }, 5);
+    bench::Print("net_fanout", fanout);
+    bench::Goal("net_fanout", fanout, 1.5);
     return 0;
 }

@@ -42,8 +42,16 @@ inline std::vector<std::pair<std::string, std::string>> NetMessageSeeds() {
     AppendWord(payload, 55089);
     payload.insert(payload.end(), {'b', 'o', 'r', 'd'});
     piece += text(head) + text(payload);
+    // A machine that has not proved the code: its answer, then a page pushed (held until the
+    // user's yes, which the second seed gives) and a board announced far too large.
+    std::string unproven;
+    for (const auto& m : {MakeJoinAnswer("key", TJoinNonce{}), MakeCommand('P', std::string(200, 'p')),
+                          MakeStoredData(0, 0, "R/a!j", std::string(100, 'd')), MakeCommand('O')})
+        unproven += text(m);
     return {
         {"stream", stream},
+        {"unproven-stream", std::string(1, '\x06') + unproven},
+        {"unproven-admitted", std::string(1, '\x0C') + unproven},
         {"server-info", std::string(1, '\1') + std::string(record.begin(), record.end())},
         {"discovery", std::string(1, '\1') + MakeDiscoveryRequest(55090, 55089, {2, 9})},
         {"delivery", piece},

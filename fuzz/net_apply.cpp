@@ -1,7 +1,8 @@
 // What another machine sends a live board, as any bytes.  The first byte chooses the side: even,
 // the board serves and the messages come from one of its peers that proved the code (its text
 // queries are answered and the streams it names are served); odd, the board is a client and the
-// messages come from its server (its stored data written as awaited streams).  The rest is a run
+// messages come from its server (its stored data written as awaited streams, the picture behind
+// the page that it asked for drawn).  The rest is a run
 // of messages, each as long as its header says (cut to what is left).  Pages and boards pushed
 // with 'P' and 'S' are added as if the user said yes (a board that is to replace the open one is
 // read the same way and then handed to the main window, which this target has not).  After each message the
@@ -116,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TNetTransfer transfer(net);
 
     for (std::size_t at = 1; at + 4 <= size;) {
+        // A client asks for the picture behind the page it shows before it reads, as its exchange
+        // step does (once it has a board from its server).
+        if (client) net.RequestBackImageOnPageChange();
         const auto length = static_cast<std::size_t>(std::clamp<std::int32_t>(
             FrameLength(ReadWord(data + at)), 4, static_cast<std::int32_t>(size - at)));
         std::vector<std::uint8_t> message(data + at, data + at + length);

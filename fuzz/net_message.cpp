@@ -1,7 +1,9 @@
-// What another machine sends the sharing, as any bytes.  The first byte chooses the road: 0 a TCP
-// stream put together by the frame reader, each complete message read by its kind's reader and
-// the relay rule; 1 a datagram (server record, discovery request, page-delivery pieces assembled);
-// 2 a sharing information file.
+// What another machine sends the sharing, as any bytes.  The first byte chooses the road (its
+// value modulo 3): 0 a TCP stream put together by the frame reader, each complete message read by
+// its kind's reader and the relay rule; 1 a datagram (server record, discovery request,
+// page-delivery pieces assembled); 2 a sharing information file.  On the stream road bit 2 reads
+// the stream as from a machine that has not proved the join code (nothing longer than the proof's
+// answer unasked), and bit 3 then lets a longer command through as the user's yes does.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,10 +50,11 @@ void ReadMessage(const std::vector<std::uint8_t>& m) {
     }
 }
 
-void ReadStream(const std::uint8_t* data, std::size_t size) {
+void ReadStream(const std::uint8_t* data, std::size_t size, bool unproven, bool admit) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds) != 0) return;
     TFrameReader reader;
+    if (unproven) reader.SetLimit(kJoinAnswerBytes);
     std::vector<std::uint8_t> message;
     std::size_t written = 0;
     bool open = true;
@@ -68,6 +71,11 @@ void ReadStream(const std::uint8_t* data, std::size_t size) {
             const TFrameReader::TResult r = reader.Step(fds[0], message, moved);
             if (r == TFrameReader::TResult::Message) {
                 ReadMessage(message);
+                continue;
+            }
+            if (r == TFrameReader::TResult::Held && admit) {
+                CommandLengthAcceptable(reader.Head().data(), reader.Announced());
+                reader.Admit();
                 continue;
             }
             if (r != TFrameReader::TResult::Idle) open = false;
@@ -106,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     switch (data[0] % 3) {
         case 0:
-            ReadStream(data + 1, size - 1);
+            ReadStream(data + 1, size - 1, (data[0] & 4) != 0, (data[0] & 8) != 0);
             break;
         case 1:
             ReadDatagram(data + 1, size - 1);

@@ -771,6 +771,34 @@ void SettingsFileSeeds(SeedFolder& seeds, const std::string& folder) {
     seeds.Add("settings_file", "utf16-header", word + wide + saved.substr(4 + header.size()));
 }
 
+// A server's whole board, then the picture behind its page in two bands: the road of a client
+// that asks for the picture once it has its board.
+void NetBoardSeeds(SeedFolder& seeds) {
+    TPFile& scratch = *FileM->ScratchPFile();
+    TObj board(nullptr, "R", KindControl, 0);
+    board.PFile = FileM->NewPFile("");
+    board.PFile->Owner = &board;
+    board.Width = 400;
+    board.Height = 300;
+    board.InsertPage(1, "", board.NewPageId());
+    new TObj(&board, "a", KindControl, 0);
+    board.AssignPageIdsDeep();
+    const std::string tree = Record(scratch, [&](TVFile& file) {
+        file.WriteInt(board.AssignSerialIds(0));
+        board.WriteForTransfer(file);
+    });
+    const std::int32_t page = board.GetPageId(board.CurPage);
+    const auto band = [&](std::int32_t flags, std::int32_t top, std::int32_t bottom) {
+        TImg cut = Picture(64, bottom - top);
+        return MakeStoredData(64, 48, MakeBackImageText({page, flags, 64, 48, 0, top, 64, bottom}),
+                              StoredPicture(scratch, cut, 100));
+    };
+    std::string seed(1, '\1');
+    // The last band stretched (flags 1 | 2).
+    for (const auto& m : {MakeWholeBoard(2, tree), band(0, 0, 6), band(3, 6, 48)}) seed.append(m.begin(), m.end());
+    seeds.Add("net_apply", "server-back-image", seed);
+}
+
 }  // namespace
 }  // namespace tallisk
 
@@ -789,6 +817,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<TObj> board = MakeBoard(prog);
         BoardSeeds(seeds, *board, files.folder);
     }
+    NetBoardSeeds(seeds);
     ExpressionSeeds(seeds, prog);
     GifSeeds(seeds);
     PictureSeeds(seeds);

@@ -1,6 +1,7 @@
 #include "net/NetClientData.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tallisk {
@@ -8,8 +9,18 @@ namespace {
 
 // How much the body buffer grows at most per read: what one socket call moves.
 constexpr std::int32_t kGrowStep = platform::kSockChunk;
+// The read-ahead buffer a connection keeps between messages.
+constexpr std::size_t kKeptReadAhead = 4 * static_cast<std::size_t>(platform::kSockChunk);
+// Queued messages handed to one write.
+constexpr std::int32_t kPiecesPerWrite = 64;
 // A command's header, letter, byte 5 and the two zero bytes after it.
 constexpr std::int32_t kCommandHead = 8;
+
+// Reads land here first: growing the buffer by a chunk before each read would clear the chunk.
+std::vector<std::uint8_t>& ReadChunk() {
+    thread_local std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kGrowStep));
+    return chunk;
+}
 
 }  // namespace
 
@@ -19,10 +30,60 @@ void TFrameReader::Reset() {
     admitted_ = false;
     body_.clear();
     body_.shrink_to_fit();
+    in_.clear();
+    in_.shrink_to_fit();
+    inAt_ = 0;
+}
+
+TFrameReader::TResult TFrameReader::StepBuffered(platform::TSocket socket, std::vector<std::uint8_t>& message,
+                                                 bool& moved, std::int64_t budget) {
+    for (std::int64_t read = 0;;) {
+        const std::size_t have = in_.size() - inAt_;
+        if (have >= 4) {
+            const std::uint32_t header = ReadWord(in_.data() + inAt_);
+            if (!FrameHeaderAcceptable(header)) return TResult::Malformed;
+            const std::int32_t length = FrameLength(header);
+            // A command's letter decides how long it may be.
+            if (FrameKind(header) == NetCommand && have >= 5 && !CommandLengthAcceptable(in_.data() + inAt_, length))
+                return TResult::Malformed;
+            if (have >= static_cast<std::size_t>(length)) {
+                if (inAt_ == 0 && in_.size() == static_cast<std::size_t>(length)) {
+                    // The buffer is the message (a large one, mostly): it moves on whole.
+                    message = std::move(in_);
+                    in_ = {};
+                    return TResult::Message;
+                }
+                const auto from = in_.begin() + static_cast<std::ptrdiff_t>(inAt_);
+                message.assign(from, from + length);
+                inAt_ += static_cast<std::size_t>(length);
+                if (inAt_ == in_.size()) {
+                    in_.clear();
+                    inAt_ = 0;
+                    // What a large message left is not kept for the small ones.
+                    if (in_.capacity() > kKeptReadAhead) in_.shrink_to_fit();
+                }
+                return TResult::Message;
+            }
+        }
+        if (read >= budget) return TResult::Idle;
+        if (inAt_ > 0) {
+            in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(inAt_));
+            inAt_ = 0;
+        }
+        // A large message grows the buffer with what arrives, as far as one chunk a read.
+        std::vector<std::uint8_t>& chunk = ReadChunk();
+        const std::int32_t n = platform::SockReceive(socket, chunk.data(), kGrowStep);
+        if (n == 0) return TResult::Idle;
+        if (n < 0) return TResult::Closed;
+        in_.insert(in_.end(), chunk.begin(), chunk.begin() + n);
+        moved = true;
+        read += n;
+    }
 }
 
 TFrameReader::TResult TFrameReader::Step(platform::TSocket socket, std::vector<std::uint8_t>& message,
                                          bool& moved, std::int64_t budget) {
+    if (limit_ == 0 && headerBytes_ == 0) return StepBuffered(socket, message, moved, budget);
     for (std::int64_t read = 0;;) {
         if (read >= budget) return TResult::Idle;
         if (headerBytes_ < 4) {
@@ -79,19 +140,42 @@ void TSendQueue::DropUnstarted() {
 }
 
 bool TSendQueue::Pump(platform::TSocket socket, bool& moved) {
+    // What is queued goes in as few writes as the socket takes: one for a step's many small
+    // changes, rather than a write (and a segment) for each.
+    std::array<platform::TSockPiece, kPiecesPerWrite> pieces;
     while (!queue_.empty()) {
-        const std::vector<std::uint8_t>& head = *queue_.front();
-        if (position_ < head.size()) {
-            const std::int32_t n = platform::SockSend(socket, head.data() + position_,
-                                                      static_cast<std::int32_t>(head.size() - position_));
+        std::int32_t count = 0;
+        std::int64_t total = 0;
+        for (auto it = queue_.begin();
+             it != queue_.end() && count < kPiecesPerWrite && total < platform::kSockChunk; ++it) {
+            const std::vector<std::uint8_t>& message = **it;
+            const std::size_t from = count == 0 ? position_ : 0;
+            const auto length = static_cast<std::int32_t>(
+                std::min<std::size_t>(message.size() - from, static_cast<std::size_t>(platform::kSockChunk)));
+            pieces[static_cast<std::size_t>(count++)] = {message.data() + from, length};
+            total += length;
+        }
+        std::int64_t sent = 0;
+        if (total > 0) {
+            const std::int32_t n = platform::SockSendPieces(socket, pieces.data(), count);
             if (n < 0) return false;
             if (n == 0) return true;
             moved = true;
-            position_ += static_cast<std::size_t>(n);
-            if (position_ < head.size()) continue;
+            sent = n;
         }
-        queue_.pop_front();
-        position_ = 0;
+        // Whole messages leave the queue; the one cut short keeps its position.
+        for (std::int64_t left = sent; !queue_.empty();) {
+            const auto rest = static_cast<std::int64_t>(queue_.front()->size() - position_);
+            if (left < rest) {
+                position_ += static_cast<std::size_t>(left);
+                break;
+            }
+            left -= rest;
+            queue_.pop_front();
+            position_ = 0;
+        }
+        // The socket took less than one write carries: it is full for now.
+        if (sent < std::min<std::int64_t>(total, platform::kSockChunk)) return true;
     }
     return true;
 }

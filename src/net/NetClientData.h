@@ -18,6 +18,8 @@ namespace tallisk {
 
 // Reads messages from a socket: the header first, then a buffer that grows with the bytes that
 // arrive (a peer that announces a large message and sends little never makes it allocate much).
+// Without a limit (a proven peer, the server) it reads what the socket holds, as far as one chunk,
+// and hands the messages in it on one by one: many small changes cost one read, not two each.
 class TFrameReader {
 public:
     // `Held`: a command longer than the limit stopped after its first 8 bytes (its letter and
@@ -38,15 +40,21 @@ public:
     // The held command is read to its end after all.
     void Admit() { admitted_ = true; }
     // A message is partly read.
-    bool InMessage() const { return headerBytes_ > 0; }
+    bool InMessage() const { return headerBytes_ > 0 || in_.size() > inAt_; }
 
 private:
+    TResult StepBuffered(platform::TSocket socket, std::vector<std::uint8_t>& message, bool& moved,
+                         std::int64_t budget);
+
     std::uint8_t header_[4] = {};
     std::int32_t headerBytes_ = 0;
     std::int32_t expected_ = 0;
     std::int32_t limit_ = 0;
     bool admitted_ = false;
     std::vector<std::uint8_t> body_;
+    // Bytes read ahead (without a limit): the messages not yet handed on start at inAt_.
+    std::vector<std::uint8_t> in_;
+    std::size_t inAt_ = 0;
 };
 
 // The sending side of one connection: whole messages in order, each sent over as many calls as

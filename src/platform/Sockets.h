@@ -1,7 +1,8 @@
 #pragma once
 // The board sharing's sockets: IPv4 TCP and UDP, never blocking.  Every read, write and readiness
-// test polls the one socket with a zero time-out and returns at once, and moves at most
-// kSockChunk bytes, so the sharing can service its sockets from the run tick on the main thread.
+// test returns at once (the sockets are non-blocking; a readiness test polls the one socket with a
+// zero time-out) and moves at most kSockChunk bytes, so the sharing can service its sockets from
+// the run tick on the main thread.
 //
 // Results of the receive and send calls: a positive count of bytes moved; 0 when the socket is
 // not ready now; kSockError on an error or without a socket; kSockClosed when the other side
@@ -73,6 +74,12 @@ bool SockWritable(TSocket socket);
 std::int32_t SockReceive(TSocket socket, void* buffer, std::int32_t size);
 // Never closes the socket.
 std::int32_t SockSend(TSocket socket, const void* data, std::int32_t length);
+// Sends the pieces one after another in one write (as far as kSockChunk bytes), as SockSend.
+struct TSockPiece {
+    const void* data = nullptr;
+    std::int32_t length = 0;
+};
+std::int32_t SockSendPieces(TSocket socket, const TSockPiece* pieces, std::int32_t count);
 void SockClose(TSocket socket);
 std::string SockLocalAddress(TSocket socket);
 std::string SockPeerAddress(TSocket socket);

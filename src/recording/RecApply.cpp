@@ -363,7 +363,8 @@ void WritePlacementValue(TRecObjData& r, TObj& part, std::int32_t page, std::int
         if (code > 120 && code < 130 && other) write(*other, base, w);
     } else if (code == 132) {
         q->PagePos = v;
-        q->TargetPage = static_cast<std::int16_t>(std::lround(w));
+        q->TargetPage =
+            static_cast<std::int16_t>(TargetFromNextPage(part, v, static_cast<std::int32_t>(std::lround(w))));
     } else if (code == 133) {
         q->PagePos = v;
         q->TargetPage = static_cast<std::int16_t>(std::lround(t));
@@ -396,6 +397,12 @@ void WritePlacementValue(TRecObjData& r, TObj& part, std::int32_t page, std::int
         else
             list.OnObjImageChanged(part, -1);
     }
+}
+
+std::int32_t TargetFromNextPage(const TObj& part, double position, std::int32_t next) {
+    const double whole = std::trunc(position);
+    if (next < 0 || position - whole <= 1e-8) return -1;
+    return next == (static_cast<std::int32_t>(whole) + 1) % std::max(part.PageCount(), 1) ? -1 : next;
 }
 
 void RefreshFromPlacement(TRecObjData& r, TObj& part, std::int32_t code) {
@@ -433,9 +440,7 @@ void RefreshFromPlacement(TRecObjData& r, TObj& part, std::int32_t code) {
         case 1: {
             if (n) value = std::clamp(value, 0.0, part.PageCount() - 0.00000001);
             if (value == part.PagePos) return;
-            part.SetTargetPage(q->TargetPage);
-            part.StorePagePos(value);
-            part.SetPagePosFrom(source, nullptr, -1);
+            TurnPage(part, value, q->TargetPage, source);
             return;
         }
         case 2:

@@ -44,6 +44,13 @@ TObj* ApplySource(TRecObjData& r);
 // The number and the text a value word carries (kinds 1, 2 and 5..8 number, 3 text).
 double ValueNumber(const TRecObjData& r, std::int32_t valueWord);
 std::string ValueText(const TRecObjData& r, std::int32_t valueWord);
+// Turns the part to page position `v` through the page setters, with `next` as its target page:
+// the position is also where a page glide of the part starts, as on the board that turned it.
+void TurnPage(TObj& part, double v, std::int32_t next, TObj* source);
+// The target page a peer's part keeps, from the next page it sends with a page turn
+// (`TObj::GetNextPage`) and its page position: at a whole position, or when it is the following
+// page, the next page is what a part without a target page sends.
+std::int32_t TargetFromNextPage(const TObj& part, double position, std::int32_t next);
 // The shortest text that reads back as the same number.
 std::string ShortestNumberText(double value);
 

@@ -54,14 +54,6 @@ std::vector<std::int32_t> Integers(const std::string& text) {
     return list;
 }
 
-// Turns the part to page position `v` through the page setters, with `next` as the next page.
-void TurnPage(TObj& part, double v, std::int32_t next, TObj* source) {
-    part.StorePagePos(v);
-    part.Settings.SetGlideStart(v);
-    part.SetTargetPage(next);
-    part.SetPagePosFrom(source, nullptr, -1);
-}
-
 // A page position given by a page id with its fraction; -1 when the page is not there.
 double PagePosById(TObj& part, double v) {
     const double whole = std::floor(v);
@@ -172,6 +164,13 @@ bool ViewFractions(const TRecObjData& r, std::int32_t valueWord, std::array<doub
 }
 
 }  // namespace
+
+void TurnPage(TObj& part, double v, std::int32_t next, TObj* source) {
+    part.StorePagePos(v);
+    part.Settings.SetGlideStart(v);
+    part.SetTargetPage(next);
+    part.SetPagePosFrom(source, nullptr, -1);
+}
 
 void ApplyViewRect(TRecObjData& r, const std::array<double, 4>& view) {
     TQzExeDM* engine = CommToKXLinkF ? CommToKXLinkF->Engine() : nullptr;
@@ -400,6 +399,7 @@ void ApplyPropertyEvent(TRecObjData& r, TObj& part, std::int32_t code, std::int3
                     const double id = index < r.valuePool.size() ? r.valuePool[index] : NoPage;
                     next = part.FindPageById(static_cast<std::int32_t>(std::lround(id)));
                     if (next >= part.PageCount()) next = -1;
+                    if (IsReceiveRecorder(r)) next = TargetFromNextPage(part, x, next);
                 }
                 if (x == part.PagePos && next == part.TargetPage()) return;
                 if (SimMainF) SimMainF->StopGotoPage(part);

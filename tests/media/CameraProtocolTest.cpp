@@ -153,8 +153,10 @@ TEST(CameraProtocolTest, ReadersTrustNoSizeThatLeavesTheBlock) {
 }
 
 TEST(CameraProtocolTest, ReadersNeverSeeATornFrame) {
-    // The writer fills each frame with one value and changes the size between two shapes; a reader
-    // must always see one value throughout and a size that matches it.
+    // The writer fills each frame with one value and changes the size between two shapes, with no
+    // pause between frames; a reader must always see one value throughout and a size that matches
+    // it.  A read succeeds only between two writes, so how many succeed in a given time depends on
+    // how the two threads are scheduled: the reader reads until it has seen enough of each shape.
     const std::size_t size = CameraMemoryBytes(64, 48);
     auto block = Block(size);
     std::atomic<bool> stop{false};
@@ -167,14 +169,15 @@ TEST(CameraProtocolTest, ReadersNeverSeeATornFrame) {
             WriteCameraFrame(Bytes(block), size, wide ? 1 : 2, wide ? 64 : 32, wide ? 48 : 24, rows.data());
         }
     });
-    int read = 0;
-    int torn = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < until) {
+    constexpr int kEachShape = 100;
+    int wideReads = 0, narrowReads = 0, torn = 0;
+    // Only a bound on a hang: the loop ends when both shapes were read often enough.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((wideReads < kEachShape || narrowReads < kEachShape) && std::chrono::steady_clock::now() < until) {
         CameraFrame frame;
         if (!ReadCameraFrame(Bytes(block), size, frame)) continue;
-        ++read;
         const bool wide = frame.Width == 64;
+        ++(wide ? wideReads : narrowReads);
         const bool shapeMatches = wide ? frame.Height == 48 && frame.Camera == 1
                                        : frame.Width == 32 && frame.Height == 24 && frame.Camera == 2;
         const bool oneValue =
@@ -185,7 +188,8 @@ TEST(CameraProtocolTest, ReadersNeverSeeATornFrame) {
     }
     stop = true;
     writer.join();
-    EXPECT_GT(read, 10);
+    EXPECT_GE(wideReads, kEachShape);
+    EXPECT_GE(narrowReads, kEachShape);
     EXPECT_EQ(torn, 0);
 }
 

@@ -257,6 +257,48 @@ TEST(NetWireTest, AMessageInOneBytePiecesIsHandedOnOnce) {
     EXPECT_EQ(message, whole);
 }
 
+TEST(NetWireTest, QueuedMessagesArriveWholeAndInOrderThroughASmallSocketBuffer) {
+    // Small socket buffers cut writes anywhere: inside a header, inside a message, between two.
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    const int small = 4096;
+    ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    // Changes of every length near the edges of a write, commands, and stored data past one chunk.
+    const std::size_t lines[] = {0, 1, 31, 32, 1000, 65531, 65532, 65533, 70000};
+    std::vector<Bytes> sent;
+    TSendQueue queue;
+    for (int i = 0; i < 400; ++i) {
+        Bytes message;
+        if (i % 7 == 3) {
+            message = MakeCommand('O');
+        } else if (i % 50 == 49) {
+            message = MakeStoredData(1, 2, "part", std::string(200000 + i, static_cast<char>(i)));
+        } else {
+            message = MakeChangeEvent(0, 1, std::string(lines[i % std::size(lines)], static_cast<char>('a' + i % 26)));
+        }
+        sent.push_back(message);
+        queue.Push(MakeBuffer(std::move(message)));
+    }
+    TFrameReader reader;
+    std::vector<Bytes> got;
+    for (int step = 0; step < 200000 && got.size() < sent.size(); ++step) {
+        bool moved = false;
+        ASSERT_TRUE(queue.Pump(fds[1], moved));
+        // A peer's budget per step, small enough to stop reading between and inside messages.
+        Bytes message;
+        for (TFrameReader::TResult r; (r = reader.Step(fds[0], message, moved, 3000)) != TFrameReader::TResult::Idle;) {
+            ASSERT_EQ(r, TFrameReader::TResult::Message);
+            got.push_back(std::move(message));
+        }
+    }
+    EXPECT_TRUE(queue.Empty());
+    ASSERT_EQ(got.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(got[i] == sent[i]) << "message " << i;
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 TEST(NetWireTest, TheJoinProofHoldsOnlyForTheRightCodeAndNeverCarriesIt) {
     const TJoinSecret secret = MakeJoinSecret("482913", "");
     const TJoinNonce nonce = NewJoinNonce();

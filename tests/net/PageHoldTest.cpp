@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "NetEnv.h"
+#include "soak/BoardSummary.h"
 
 namespace tallisk::test {
 namespace {
@@ -50,6 +51,40 @@ TEST_F(PageHoldTest, APageTurnedOnOneSideIsTurnedOnTheOther) {
     TurnTo(client, 1);
     EXPECT_TRUE(TickUntil([&] { return server.board.CurPage == 1; }, server, client))
         << "the server stays on page " << server.board.CurPage;
+}
+
+TEST_F(PageHoldTest, ATurnedPartKeepsTheSameTargetPageOnBothSides) {
+    TObj* book = new TObj(&server.board, "book", KindControl, 0);
+    while (book->PageCount() < 4) book->InsertPage(book->PageCount(), "", book->NewPageId());
+    ASSERT_TRUE(Serve(server));
+    client.JoinAt(server, server.Net().JoinCode());
+    ASSERT_TRUE(TickUntil([&] { return Joined() && client.board.FindByPath("R/book"); }, server, client));
+    TickTimes(5, server, client);
+    struct Turn {
+        const char* path;
+        std::int32_t target;
+        double position;
+    };
+    // Whole pages (the last one wraps to the first as the next page), and between pages towards the
+    // following page or towards a target page of their own.
+    const Turn turns[] = {{"R/book", -1, 1}, {"R/book", -1, 3}, {"R/book", -1, 0.5}, {"R/book", 3, 1.25},
+                          {"R", -1, 2},      {"R", -1, 1.5},    {"R", 0, 0.5},       {"R", -1, 0}};
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(std::string(turn.path) + " to " + std::to_string(turn.position));
+        server.Use();
+        TObj* turned = server.board.FindByPath(turn.path);
+        turned->ChangePagePos(nullptr, turn.target, turn.position);
+        TObj* there = client.board.FindByPath(turn.path);
+        ASSERT_TRUE(TickUntil([&] { return there->PagePos == turned->PagePos; }, server, client));
+        EXPECT_EQ(there->TargetPage(), turned->TargetPage());
+        if (turned->Parent) {
+            EXPECT_EQ(there->FindPlacement(0)->TargetPage, turned->FindPlacement(0)->TargetPage);
+        }
+    }
+    server.Use();
+    const std::string saved = SavedBoard(server.board);
+    client.Use();
+    EXPECT_TRUE(SavedBoard(client.board) == saved) << "the two sides save different boards";
 }
 
 TEST_F(PageHoldTest, ALocalPageTurnHoldsThePeersPageTurnsForThePause) {

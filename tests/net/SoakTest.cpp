@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -399,7 +400,10 @@ TEST_F(ProcessSoakTest, BoardsInTheirOwnProcessesEndEqualToTheServerWhatEverStra
         std::ifstream in(path, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(SummaryOfSaved(bytes), summary) << "board " << i;
-        EXPECT_EQ(bytes.size(), expected.size()) << "board " << i;
+        const auto differ = std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(bytes == expected) << "board " << i << " saves " << bytes.size() << " bytes, the server "
+                                       << expected.size() << "; the first that differs is at "
+                                       << (differ.first - bytes.begin());
         treesEqual += bytes == expected;
         std::remove(path.c_str());
     }

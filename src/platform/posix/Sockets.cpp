@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,8 +178,7 @@ bool SockWritable(TSocket socket) {
 
 std::int32_t SockReceive(TSocket socket, void* buffer, std::int32_t size) {
     if (socket == NoSocket) return kSockError;
-    if (!Ready(socket, POLLIN)) return 0;
-    if (!buffer || size <= 0) return 1;
+    if (!buffer || size <= 0) return Ready(socket, POLLIN) ? 1 : 0;
     const ssize_t n = ::recv(socket, buffer, static_cast<std::size_t>(Chunk(size)), 0);
     if (n > 0) return static_cast<std::int32_t>(n);
     if (n == 0) return kSockClosed;
@@ -186,12 +186,27 @@ std::int32_t SockReceive(TSocket socket, void* buffer, std::int32_t size) {
 }
 
 std::int32_t SockSend(TSocket socket, const void* data, std::int32_t length) {
+    const TSockPiece piece{data, length};
+    return SockSendPieces(socket, &piece, 1);
+}
+
+std::int32_t SockSendPieces(TSocket socket, const TSockPiece* pieces, std::int32_t count) {
     if (socket == NoSocket) return kSockError;
-    if (!data || length <= 0) return 0;
-    pollfd p{socket, POLLOUT, 0};
-    if (::poll(&p, 1, 0) <= 0) return 0;
-    if (p.revents & (POLLERR | POLLHUP)) return kSockError;
-    const ssize_t n = ::send(socket, data, static_cast<std::size_t>(Chunk(length)), MSG_NOSIGNAL);
+    constexpr std::int32_t kMostPieces = 64;
+    iovec vectors[kMostPieces];
+    std::size_t used = 0;
+    std::int32_t total = 0;
+    for (std::int32_t i = 0; i < count && used < kMostPieces && total < kSockChunk; ++i) {
+        if (!pieces[i].data || pieces[i].length <= 0) continue;
+        const std::int32_t length = Chunk(std::min(pieces[i].length, kSockChunk - total));
+        vectors[used++] = {const_cast<void*>(pieces[i].data), static_cast<std::size_t>(length)};
+        total += length;
+    }
+    if (used == 0) return 0;
+    msghdr message{};
+    message.msg_iov = vectors;
+    message.msg_iovlen = used;
+    const ssize_t n = ::sendmsg(socket, &message, MSG_NOSIGNAL);
     if (n >= 0) return static_cast<std::int32_t>(n);
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : kSockError;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // What the soak compares of two boards: every part's place in the tree and its geometry, pages
-// and texts, and every stream of the container byte for byte but the part tree itself, whose
-// bytes also keep the page a turned part glides to (see the soak).
+// and texts, and every stream of the container byte for byte, the part tree among them.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,12 +12,19 @@
 
 namespace tallisk::test {
 
+inline std::uint64_t Fnv(std::string_view bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
 inline std::string BoardSummary(TObj& board) {
     std::string out;
     const auto walk = [&](auto& self, const TObj& part, const std::string& path) -> void {
         out += path + " " + std::to_string(part.Kind) + " " + std::to_string(part.X) + " " +
                std::to_string(part.Y) + " " + std::to_string(part.Width) + "x" + std::to_string(part.Height) +
-               " page " + std::to_string(part.PagePos) + "/" + std::to_string(part.PageCount()) +
+               " page " + std::to_string(part.PagePos) + "/" + std::to_string(part.PageCount()) + " to " +
+               std::to_string(part.TargetPage()) +
                " children " + std::to_string(part.Children.size()) + " [" + part.Text + "|" + part.Memo +
                "]\n";
         for (const auto& child : part.Children) self(self, *child, path + "/" + child->Name);
@@ -26,11 +32,12 @@ inline std::string BoardSummary(TObj& board) {
     walk(walk, board, board.Name);
     if (!board.PFile) return out;
     for (const std::string& name : board.PFile->FileNames()) {
-        if (name == "/") continue;
         TVFile file(board.PFile.get(), name);
         std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');
         file.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-        out += "stream " + name + " " + std::to_string(bytes.size()) + "\n" + bytes + "\n";
+        // The part tree's bytes by their hash: the walk above shows where two trees differ.
+        out += "stream " + name + " " + std::to_string(bytes.size()) + "\n" +
+               (name == "/" ? std::to_string(Fnv(bytes)) : bytes) + "\n";
     }
     return out;
 }
@@ -46,12 +53,6 @@ inline std::string SummaryOfSaved(const std::string& bytes) {
     const TMemoryStream stream(bytes);
     TObj board(stream);
     return BoardSummary(board);
-}
-
-inline std::uint64_t Fnv(std::string_view bytes) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
 }
 
 }  // namespace tallisk::test
