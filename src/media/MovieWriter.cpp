@@ -39,7 +39,11 @@ bool TMovieWriter::Fail(const std::string& why) {
 bool TMovieWriter::Open(const TMovieSpec& spec) {
     TMovieLibrary* library = MovieLibrary();
     // Shown after the save's own "file could not be saved" message.
-    if (!library) return Fail(std::string("動画の読み書きをするモジュール ") + kMovieModule + ".so を読み込めません。");
+    if (!library) {
+        std::string why = "動画の読み書きをするモジュール ";
+        why.append(kMovieModule).append(".so を読み込めません。");
+        return Fail(why);
+    }
     h_->writing = library->NewWriting();
     return h_->writing->Open(spec, error_);
 }

@@ -123,7 +123,9 @@ TEST_F(RealDialogOverBoardTest, ThePartsStayOnTheBoardBehindTheSaveDialogs) {
                 return differ > 0;
             },
             2000);
-        if (changed) ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-dialog-over-board.png"));
+        if (changed) {
+            ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-dialog-over-board.png"));
+        }
         EXPECT_FALSE(changed) << differ << " pixels of the board changed behind the file dialog";
         ASSERT_TRUE(Key(QString::fromStdString(dialog), "Escape"));
         ASSERT_TRUE(AwaitClosed(road.dialog));
