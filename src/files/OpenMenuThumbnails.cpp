@@ -1,7 +1,9 @@
 #include "files/OpenMenuThumbnails.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "board/SettingsFiles.h"
 #include "common/Globals.h"
 #include "common/NumberText.h"
 #include "common/TextHelpers.h"
@@ -19,6 +21,14 @@ namespace tallisk {
 namespace {
 
 constexpr std::int32_t kPictureWidth = 250, kPictureHeight = 190;
+
+// A listing entry as the kept pictures know it: without regard to case, and without the line break
+// at its end, which a page name does not keep.
+std::string CacheKey(const std::string& entry) {
+    std::string key = LowerAscii(entry);
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+    return key;
+}
 
 // The tile's picture of the board file: its JPEG picture stretched over the tile with the drop
 // shadow and a black frame; null when the file is no readable JPEG.
@@ -49,8 +59,31 @@ std::unique_ptr<TImg> TilePicture(const std::string& path) {
 
 }  // namespace
 
-TOpenMenuThumbnails::TOpenMenuThumbnails() = default;
+std::string ThumbnailCacheFile() { return SettingsFolder() + "/サムネイル.jpeg"; }
+
+TOpenMenuThumbnails::TOpenMenuThumbnails(std::string cacheFile) : cacheFile_(std::move(cacheFile)) {}
 TOpenMenuThumbnails::~TOpenMenuThumbnails() = default;
+
+void TOpenMenuThumbnails::ReadCacheFile() {
+    cacheFileRead_ = true;
+    if (cacheFile_.empty() || !platform::FileExists(cacheFile_)) return;
+    TObj kept(cacheFile_);
+    // A file that is no board leaves the list to make every picture itself.
+    if (kept.Kind == KindBare) return;
+    kept.Name = "サムネイル";
+    for (std::int32_t page = 0; page < kept.PageCount(); ++page) {
+        // The entry is the key; a board saved here puts its page's number in front.
+        const std::string key = CacheKey(kept.GetPageName(page));
+        // An empty entry is a free page.
+        if (key.empty() || cache_.count(key)) continue;
+        // The page drawn around the board's centre, then laid at the tile's own place.
+        auto tile = std::make_unique<TImg>(IntRect{-127, -97, 128, 98});
+        if (!tile->HasBuffer()) continue;
+        kept.RenderPage(&kept, *tile, page, 1.0, 1.0);
+        tile->PlaceRect = tile->FullRect = {0, 0, 255, 195};
+        cache_.emplace(key, std::move(tile));
+    }
+}
 
 bool TOpenMenuThumbnails::Update(TObj& board, std::int32_t budgetMs) {
     const std::int32_t t0 = MsOfDay();
@@ -66,7 +99,8 @@ bool TOpenMenuThumbnails::Update(TObj& board, std::int32_t budgetMs) {
         TPlacement& placement = *entry.Placements[i];
         TObj* tile = placement.Child;
         if (placement.ScaleX == 1.0 || !tile) continue;
-        const std::string key = LowerAscii(tile->Text);
+        if (!cacheFileRead_) ReadCacheFile();
+        const std::string key = CacheKey(tile->Text);
         auto kept = cache_.find(key);
         if (kept == cache_.end()) {
             ++Decodes;

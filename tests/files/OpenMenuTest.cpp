@@ -1,5 +1,6 @@
 // The board list: its listing entries, the generated board, the tiles' pictures and what its
 // commands do with the listed files.
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -283,6 +284,37 @@ TEST_F(OpenMenuBoard, TilesGetThePicturesOnceAndKeepThePlaceholderForAnUnreadabl
     thumbnails.Update(*board);
     EXPECT_EQ(thumbnails.Decodes, 3) << "only the unreadable board is tried again";
     EXPECT_EQ(Child(*board, "board1")->ScaleX, 1.0);
+}
+
+// A board of kept thumbnails in the settings folder gives its pictures to the tiles of the entries
+// it names (without regard to case); the others are decoded.  A file that is no board gives none.
+TEST_F(OpenMenuBoard, TheThumbnailCacheFileGivesItsPicturesWithoutDecoding) {
+    const TOpenMenuLists lists = Lists(0, 2);
+    auto board = MenuBoard(lists);
+    const std::string cacheFile = folder + "/サムネイル.jpeg";
+    {
+        TObj cache(nullptr, "サムネイル", KindImage, 0);
+        cache.SetSize(255, 195, nullptr);
+        TImg blue(255, 195);
+        blue.Fill(0xFF0000FFu);
+        cache.KindData->SetPageImage(0, blue, nullptr);
+        std::string key = Child(*board, "board1")->Text;
+        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        cache.PageList[0].Text = key;
+        ASSERT_EQ(cache.SaveAsImageBoard(cacheFile), 0);
+    }
+    TOpenMenuThumbnails thumbnails(cacheFile);
+    EXPECT_FALSE(thumbnails.Update(*board));
+    EXPECT_EQ(thumbnails.Decodes, 1) << "only the board the cache does not name is decoded";
+    EXPECT_EQ(thumbnails.CachedCount(), 2u);
+    EXPECT_EQ(Child(*board, "board1")->ScaleX, 1.0);
+    EXPECT_EQ(Child(*board, "board0")->ScaleX, 1.0);
+
+    ASSERT_TRUE(platform::WriteFileAtomically(cacheFile, "no board"));
+    auto again = MenuBoard(lists);
+    TOpenMenuThumbnails fresh(cacheFile);
+    EXPECT_FALSE(fresh.Update(*again));
+    EXPECT_EQ(fresh.Decodes, 2);
 }
 
 TEST_F(OpenMenuBoard, ASliceThatRunsOutOfTimeResumesAtTheNextTile) {
