@@ -630,7 +630,8 @@ void MetafileSeeds(SeedFolder& seeds) {
                        WmfRecordOf(0x0D33, Bytes16({0, 2, 0, 0, 0, 2, 2, 1, 1}) + dib), brush, WmfRecord(0x012D, {0}),
                        WmfRecord(0x0940, {0x0021, 0x00F0, 0, 0, 0, 2, 2, 1, 1}),
                        WmfRecord(0x0B41, {0x0042, 0, 0, 0, 0, 0, 0, 20, 30, 10, 10}),
-                       WmfRecord(0x061D, {0x0021, 0x00F0, 20, 30, 10, 10})}));
+                       WmfRecord(0x061D, {0x0021, 0x00F0, 20, 30, 10, 10}), WmfRecordOf(0x0142, Bytes16({5, 0}) + dib),
+                       WmfRecord(0x012D, {1}), WmfRecord(0x041B, {50, 100, 0, 0})}));
     // WMF clips: rectangles kept and cut out, a region, a move, and SaveDC around a new window.
     seeds.Add("metafile", "wmf-clip",
               WmfFile(100, 50, 96, 3,
@@ -670,7 +671,8 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecord(75, {48, 2, 32, 1, 1, 16, 0, 0, 20, 10, 0, 0, 20, 10}), path, EmfRecord(67, {2}),
                        path, EmfRecord(67, {3}), path, EmfRecord(67, {4}), EmfRecord(43, {0, 0, 100, -50}),
                        EmfRecord(34, {-1}), EmfRecord(43, {0, 0, 100, 50})}));
-    // Dashed pens of the styles and of their own lengths over an opaque background, and every hatch.
+    // Dashed pens of the styles and of their own lengths over an opaque background, every hatch and
+    // a pattern brush.
     std::vector<std::string> styles = {EmfRecord(38, {1, 1, 3, 0, 0x000000FF}), EmfRecord(37, {1}),
                                        EmfRecord(25, {0x00FF0000}), EmfRecord(27, {0, 25}), EmfRecord(54, {100, 25}),
                                        EmfRecord(95, {2, 0, 0, 0, 0, 0x10007, 3, 0, 0x000000FF, 0, 2, 6, 4}),
@@ -680,6 +682,9 @@ void MetafileSeeds(SeedFolder& seeds) {
         styles.push_back(EmfRecord(37, {1}));
         styles.push_back(EmfRecord(43, {hatch * 15, 0, hatch * 15 + 15, 50}));
     }
+    styles.push_back(EmfRecordOf(94, Bytes32({1, 0, 32, 40, 72, 16}) + dib));
+    styles.push_back(EmfRecord(37, {1}));
+    styles.push_back(EmfRecord(43, {0, 0, 100, 50}));
     seeds.Add("metafile", "emf-styles", EmfFile(100, 50, 3, styles));
     // Compressed bitmaps: runs, pixels as they stand, a move and the ends of rows and picture.
     seeds.Add("metafile", "emf-rle",

@@ -53,6 +53,7 @@ struct Brush {
     bool Null = false;
     std::uint32_t Colour = 0xFFFFFF;
     int Hatch = -1;
+    std::shared_ptr<const MetafilePattern> Pattern;
 };
 struct Font {
     std::string Face;
@@ -559,6 +560,7 @@ public:
         shape.Fill = filled && !brush_.Null;
         shape.FillColour = brush_.Colour;
         shape.Hatch = brush_.Hatch;
+        shape.Pattern = brush_.Pattern;
         shape.Opaque = BackOpaque;
         shape.BackColour = BackColour;
         shape.Clip = clip_;
@@ -749,14 +751,19 @@ std::vector<std::uint32_t> ReadDib(const RecordBytes& b, std::size_t info, std::
 }
 
 // A bitmap as WMF records carry it: header, colour table and rows in one block of `size` bytes.
-std::vector<std::uint32_t> ReadPackedDib(const RecordBytes& b, std::size_t at, std::size_t size, std::int64_t x,
-                                         std::int64_t y, std::int64_t w, std::int64_t h, Player& player) {
-    if (!b.Has(at, size) || size < 40) return {};
+// The size of its header and colour table; 0 when they do not fit.
+std::size_t PackedDibInfoSize(const RecordBytes& b, std::size_t at, std::size_t size) {
+    if (!b.Has(at, size) || size < 40) return 0;
     const std::uint32_t headerSize = b.U32(at), depth = b.U16(at + 14), used = b.U32(at + 32);
-    if (headerSize < 40 || headerSize > size) return {};
+    if (headerSize < 40 || headerSize > size) return 0;
     const std::size_t entries = depth <= 8 ? (used != 0 && used < (1u << depth) ? used : (1u << depth)) : 0;
     const std::size_t table = headerSize + entries * 4;
-    if (table > size) return {};
+    return table <= size ? table : 0;
+}
+std::vector<std::uint32_t> ReadPackedDib(const RecordBytes& b, std::size_t at, std::size_t size, std::int64_t x,
+                                         std::int64_t y, std::int64_t w, std::int64_t h, Player& player) {
+    const std::size_t table = PackedDibInfoSize(b, at, size);
+    if (table == 0) return {};
     return ReadDib(b, at, table, at + table, size - table, x, y, w, h, player);
 }
 
@@ -809,6 +816,19 @@ void ReadPaletteEntries(const RecordBytes& b, std::size_t at, std::size_t count,
                         std::vector<std::uint32_t>& palette) {
     for (std::size_t i = 0; i < count && b.Has(at + i * 4, 4) && palette.size() < kMaxPalette; ++i)
         palette.push_back(b.Colour(at + i * 4));
+}
+
+// A pattern brush of a whole bitmap (header, table and rows as ReadDib takes them); a bitmap that
+// cannot be read makes a brush that paints nothing.
+Object PatternBrush(const RecordBytes& b, std::size_t info, std::size_t infoSize, std::size_t bits,
+                    std::size_t bitsSize, Player& player) {
+    Object brush = BrushObject(1, 0, 0);
+    const std::int32_t width = b.S32(info + 4), height = b.S32(info + 8) < 0 ? -b.S32(info + 8) : b.S32(info + 8);
+    std::vector<std::uint32_t> pixels = ReadDib(b, info, infoSize, bits, bitsSize, 0, 0, width, height, player);
+    if (pixels.empty()) return brush;
+    brush.TheBrush.Null = false;
+    brush.TheBrush.Pattern = std::make_shared<MetafilePattern>(MetafilePattern{width, height, std::move(pixels)});
+    return brush;
 }
 
 // CREATEREGION: a header, the bounding box, then scans of a top, a bottom and pairs of left and
@@ -978,9 +998,16 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
             case 0x02FC:  // CREATEBRUSHINDIRECT: style, colour, hatch
                 player.CreateInFreeSlot(BrushObject(b.U16(0), b.Colour(2), b.U16(6)));
                 break;
+            case 0x0142: {  // DIBCREATEPATTERNBRUSH: style, usage, the bitmap (a device bitmap with style 3)
+                const std::size_t size = b.Size() - std::min<std::size_t>(b.Size(), 4);
+                const std::size_t table = PackedDibInfoSize(b, 4, size);
+                player.CreateInFreeSlot(b.U16(0) == 3 || b.U16(2) != 0 || table == 0
+                                            ? BrushObject(1, 0, 0)
+                                            : PatternBrush(b, 4, table, 4 + table, size - table, player));
+                break;
+            }
             case 0x00F7:  // CREATEPALETTE
             case 0x01F9:  // CREATEPATTERNBRUSH
-            case 0x0142:  // DIBCREATEPATTERNBRUSH
                 // Objects this player does not draw with still take their slot.
                 player.CreateInFreeSlot(Object{});
                 break;
@@ -1492,6 +1519,10 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 player.CreateAt(b.U32(0), pen);
                 break;
             }
+            case 94:  // CREATEDIBPATTERNBRUSHPT: index, usage, header and bits
+                if (b.U32(4) == 0 && b.U32(8) >= 8 && b.U32(16) >= 8)
+                    player.CreateAt(b.U32(0), PatternBrush(b, b.U32(8) - 8, b.U32(12), b.U32(16) - 8, b.U32(20), player));
+                break;
             case 39:  // CREATEBRUSHINDIRECT: index, style, colour, hatch
                 player.CreateAt(b.U32(0), BrushObject(b.U32(4), b.Colour(8), b.U32(12)));
                 break;

@@ -688,8 +688,8 @@ TEST_F(MetaTest, EmfTransfersFiguresAndClipsPlay) {
 
 // Dashed pens, 3 pixels wide along y = 25 from x = 0: the styles' dashes grow with the pen, the
 // file's own lengths are logical units, and an opaque background paints the gaps.  Hatched brushes
-// draw lines 8 pixels apart in the brush colour over the background.
-TEST_F(MetaTest, DashedPensAndHatchedBrushesPlay) {
+// draw lines 8 pixels apart in the brush colour over the background; pattern brushes their bitmap.
+TEST_F(MetaTest, DashedPensHatchedAndPatternBrushesPlay) {
     const auto line = [](const std::string& pen, bool opaque) {
         return EmfFile(100, 50, 3, {pen, EmfRecord(37, {1}), EmfRecord(25, {0x00FF0000}), EmfRecord(18, {opaque ? 2 : 1}),
                                     EmfRecord(27, {0, 25}), EmfRecord(54, {100, 25})});
@@ -726,6 +726,19 @@ TEST_F(MetaTest, DashedPensAndHatchedBrushesPlay) {
         {"hatch gaps", hatched(0, true), kOpaqueBlue, {{20, 4}}, {}},
     };
     ExpectPixels(background);
+    // A pattern brush of the four-colour bitmap repeats it pixel by pixel from the corner.
+    const std::string dib = FourColourDib();
+    const std::vector<std::pair<std::pair<int, int>, std::uint32_t>> tiles = {
+        {{10, 10}, kOpaqueRed}, {{11, 10}, kOpaqueGreen}, {{10, 11}, kOpaqueBlue}, {{31, 21}, 0xFF000000u}};
+    ExpectColours({
+        {"EMF pattern", EmfFile(100, 50, 3, {EmfRecordOf(94, Bytes32({1, 0, 32, 40, 72, 16}) + dib), EmfRecord(37, {1}),
+                                             EmfRecord(37, {0x80000008}), EmfRecord(43, {0, 0, 100, 50})}),
+         tiles},
+        {"WMF pattern", WmfFile(100, 50, 96, 2, {WmfRecordOf(0x0142, Bytes16({5, 0}) + dib), WmfRecord(0x012D, {0}),
+                                                  WmfRecord(0x02FA, {5, 0, 0, 0, 0}), WmfRecord(0x012D, {1}),
+                                                  WmfRecord(0x041B, {50, 100, 0, 0})}),
+         tiles},
+    });
 }
 
 // Run-length compressed bitmaps, 4 x 2 pixels stretched onto the whole picture (25 pixels each):

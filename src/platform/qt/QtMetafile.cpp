@@ -141,6 +141,17 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing, true);
         ClipPaths clips(QRectF(0, 0, target.Width, target.Height));
+        // Pattern brushes as the shapes share them.
+        std::unordered_map<const MetafilePattern*, QBrush> patterns;
+        const auto patternBrush = [&patterns](const MetafilePattern& pattern) {
+            auto found = patterns.find(&pattern);
+            if (found == patterns.end()) {
+                const QImage tile(reinterpret_cast<const uchar*>(pattern.Pixels.data()), pattern.Width, pattern.Height,
+                                  static_cast<qsizetype>(pattern.Width) * 4, QImage::Format_ARGB32);
+                found = patterns.emplace(&pattern, QBrush(tile.copy())).first;
+            }
+            return found->second;
+        };
         const MetafileClip* clip = nullptr;
         for (const MetafileShape& shape : shapes) {
             if (shape.Clip.get() != clip) {
@@ -161,7 +172,11 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                 DrawOutline(painter, shape);
             }
             painter.setPen(shape.Stroke ? LinePen(shape.PenColour, shape.PenWidth, shape.Dashes) : QPen(Qt::NoPen));
+            const bool patterned = shape.Pattern && shape.Pattern->Width > 0 && shape.Pattern->Height > 0 &&
+                                   shape.Pattern->Pixels.size() ==
+                                       std::size_t(shape.Pattern->Width) * std::size_t(shape.Pattern->Height);
             painter.setBrush(!shape.Fill ? QBrush(Qt::NoBrush)
+                             : patterned ? patternBrush(*shape.Pattern)
                              : hatched   ? HatchBrush(shape.Hatch, shape.FillColour)
                                          : QBrush(Opaque(shape.FillColour)));
             switch (shape.What) {
