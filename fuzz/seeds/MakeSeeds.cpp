@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -686,6 +687,16 @@ void MetafileSeeds(SeedFolder& seeds) {
     styles.push_back(EmfRecord(37, {1}));
     styles.push_back(EmfRecord(43, {0, 0, 100, 50}));
     seeds.Add("metafile", "emf-styles", EmfFile(100, 50, 3, styles));
+    // Gradients: a rectangle across, one down and a triangle (vertices x, y, 16-bit colours).
+    std::string vertices;
+    for (const auto& [x, y, rgb] : {std::tuple{0, 0, 0xFF0000u}, std::tuple{100, 50, 0x0000FFu}, std::tuple{0, 50, 0x00FF00u}})
+        vertices += Bytes32({x, y}) + Bytes16({std::int32_t(rgb >> 16 & 0xFF) << 8, std::int32_t(rgb >> 8 & 0xFF) << 8,
+                                               std::int32_t(rgb & 0xFF) << 8, 0});
+    seeds.Add("metafile", "emf-gradients",
+              EmfFile(100, 50, 1,
+                      {EmfRecordOf(118, Bytes32({0, 0, 99, 49, 3, 1, 0}) + vertices + Bytes32({0, 1})),
+                       EmfRecordOf(118, Bytes32({0, 0, 99, 49, 3, 1, 1}) + vertices + Bytes32({1, 0})),
+                       EmfRecordOf(118, Bytes32({0, 0, 99, 49, 3, 1, 2}) + vertices + Bytes32({0, 1, 2}))}));
     // Compressed bitmaps: runs, pixels as they stand, a move and the ends of rows and picture.
     seeds.Add("metafile", "emf-rle",
               EmfFile(100, 50, 1,

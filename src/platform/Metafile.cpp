@@ -430,6 +430,11 @@ public:
     // A picture stretched onto the logical box (x, y)-(x + w, y + h).
     void Image(double x, double y, double w, double h, std::int32_t width, std::int32_t height,
                std::vector<std::uint32_t> pixels) {
+        ImageAt(Map(x, y), Map(x + w, y + h), width, height, std::move(pixels));
+    }
+    // The same onto a box in target pixels.
+    void ImageAt(MetafilePoint from, MetafilePoint to, std::int32_t width, std::int32_t height,
+                 std::vector<std::uint32_t> pixels) {
         if (Full || recording_ || pixels.empty()) return;
         if (out_.size() >= Metafile::kMaxShapes) {
             Full = true;
@@ -437,13 +442,55 @@ public:
         }
         MetafileShape shape;
         shape.What = MetafileShape::Kind::Image;
-        shape.Rings = {{Map(x, y), Map(x + w, y + h)}};
+        shape.Rings = {{from, to}};
         shape.ImageWidth = width;
         shape.ImageHeight = height;
         shape.Pixels = std::move(pixels);
         shape.Clip = clip_;
         out_.push_back(std::move(shape));
     }
+    // GRADIENTFILL's triangle: the corners' colours (0x00RRGGBB) blended across it, as pixels of
+    // the picture (`width` x `height` target pixels) under the triangle's box.
+    void GradientTriangle(const MetafilePoint (&corners)[3], const std::uint32_t (&colours)[3], std::int32_t width,
+                          std::int32_t height) {
+        MetafilePoint p[3];
+        for (int i = 0; i < 3; ++i) p[i] = Map(corners[i].X, corners[i].Y);
+        const double area = (p[1].X - p[0].X) * (p[2].Y - p[0].Y) - (p[2].X - p[0].X) * (p[1].Y - p[0].Y);
+        if (!std::isfinite(area) || area == 0) return;
+        const auto clampTo = [](double v, std::int32_t most) {
+            return static_cast<std::int32_t>(std::clamp(v, 0.0, double(most)));
+        };
+        const std::int32_t left = clampTo(std::floor(std::min({p[0].X, p[1].X, p[2].X})), width),
+                           right = clampTo(std::ceil(std::max({p[0].X, p[1].X, p[2].X})), width),
+                           top = clampTo(std::floor(std::min({p[0].Y, p[1].Y, p[2].Y})), height),
+                           bottom = clampTo(std::ceil(std::max({p[0].Y, p[1].Y, p[2].Y})), height);
+        if (left >= right || top >= bottom || !Spend(std::size_t(right - left) * std::size_t(bottom - top))) return;
+        std::vector<std::uint32_t> pixels;
+        pixels.reserve(std::size_t(right - left) * std::size_t(bottom - top));
+        for (std::int32_t y = top; y < bottom; ++y) {
+            for (std::int32_t x = left; x < right; ++x) {
+                // The pixel's middle in the corners' weights; outside the triangle it stays open.
+                const double px = x + 0.5, py = y + 0.5;
+                const double w1 = ((px - p[0].X) * (p[2].Y - p[0].Y) - (p[2].X - p[0].X) * (py - p[0].Y)) / area;
+                const double w2 = ((p[1].X - p[0].X) * (py - p[0].Y) - (px - p[0].X) * (p[1].Y - p[0].Y)) / area;
+                const double w0 = 1 - w1 - w2, slack = -1e-9;
+                if (w0 < slack || w1 < slack || w2 < slack) {
+                    pixels.push_back(0);
+                    continue;
+                }
+                std::uint32_t pixel = 0xFF000000u;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const double v = w0 * (colours[0] >> shift & 0xFF) + w1 * (colours[1] >> shift & 0xFF) +
+                                     w2 * (colours[2] >> shift & 0xFF);
+                    pixel |= static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)) << shift;
+                }
+                pixels.push_back(pixel);
+            }
+        }
+        ImageAt({double(left), double(top)}, {double(right), double(bottom)}, right - left, bottom - top,
+                std::move(pixels));
+    }
+
     // Text of the text-out records of both formats: with option 2 its box is first filled with the
     // background colour, with option 4 the words are clipped to the box (logical units).
     void TextInBox(double x, double y, std::string text, std::uint32_t options, double left, double top,
@@ -1448,6 +1495,34 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                                                             b.S32(40), srcW, srcH, player, b.U8(35) == 1);
                 for (std::uint32_t& pixel : pixels) pixel = ((pixel >> 24) * constant / 255) << 24 | (pixel & 0xFFFFFF);
                 player.Image(b.S32(16), b.S32(20), b.S32(24), b.S32(28), srcW, srcH, std::move(pixels));
+                break;
+            }
+            case 118: {  // GRADIENTFILL: bounds, vertices, pieces, mode, vertices (x, y, 16-bit red, green,
+                         // blue, alpha), pieces (two corners of a rectangle or three of a triangle)
+                const std::size_t vertices = b.U32(16), pieces = b.U32(20), mode = b.U32(24);
+                if (mode > 2 || vertices > b.Size() / 16 || !b.Has(28, vertices * 16)) break;
+                const std::size_t each = mode == 2 ? 12 : 8, at = 28 + vertices * 16;
+                const auto corner = [&](std::size_t i) { return MetafilePoint{double(b.S32(28 + i * 16)), double(b.S32(32 + i * 16))}; };
+                const auto colour = [&](std::size_t i) {
+                    return (b.U16(36 + i * 16) >> 8) << 16 | (b.U16(38 + i * 16) >> 8) << 8 | b.U16(40 + i * 16) >> 8;
+                };
+                for (std::size_t piece = 0; piece < pieces && b.Has(at + piece * each, each) && !player.Full; ++piece) {
+                    std::size_t index[3];
+                    for (std::size_t k = 0; k < each / 4; ++k) index[k] = b.U32(at + piece * each + k * 4);
+                    if (index[0] >= vertices || index[1] >= vertices || (mode == 2 && index[2] >= vertices)) continue;
+                    if (mode == 2) {
+                        player.GradientTriangle({corner(index[0]), corner(index[1]), corner(index[2])},
+                                                {colour(index[0]), colour(index[1]), colour(index[2])}, width, height);
+                        continue;
+                    }
+                    // A rectangle is two triangles whose colours change only across (mode 0) or down (mode 1).
+                    const MetafilePoint a = corner(index[0]), d = corner(index[1]);
+                    const MetafilePoint topRight{d.X, a.Y}, bottomLeft{a.X, d.Y};
+                    const std::uint32_t from = colour(index[0]), to = colour(index[1]);
+                    const std::uint32_t right = mode == 0 ? to : from, left = mode == 0 ? from : to;
+                    player.GradientTriangle({a, topRight, d}, {from, right, to}, width, height);
+                    player.GradientTriangle({a, d, bottomLeft}, {from, to, left}, width, height);
+                }
                 break;
             }
             case 59:

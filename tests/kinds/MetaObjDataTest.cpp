@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 
 #include "DrawnKindsEnv.h"
@@ -684,6 +685,48 @@ TEST_F(MetaTest, EmfTransfersFiguresAndClipsPlay) {
          kOpaqueGreen, {{15, 5}}, {{25, 15}}},
     };
     ExpectPixels(cases);
+}
+
+// Gradient fills blend their corners' colours: rectangles across or down, triangles between their
+// three corners, nothing outside them.
+TEST_F(MetaTest, GradientsBlendTheirCornersColours) {
+    // Vertices: x, y, then 16-bit red, green, blue and alpha.
+    const auto vertex = [](std::int64_t x, std::int64_t y, std::uint32_t rgb) {
+        return Bytes32({x, y}) + Bytes16({std::int32_t(rgb >> 16 & 0xFF) << 8, std::int32_t(rgb >> 8 & 0xFF) << 8,
+                                          std::int32_t(rgb & 0xFF) << 8, 0});
+    };
+    const auto gradient = [&](std::int64_t mode, const std::vector<std::string>& vertices,
+                              std::initializer_list<std::int64_t> pieces) {
+        std::string params = Bytes32({0, 0, 99, 49, static_cast<std::int64_t>(vertices.size()),
+                                      static_cast<std::int64_t>(pieces.size()) / (mode == 2 ? 3 : 2), mode});
+        for (const std::string& v : vertices) params += v;
+        for (std::int64_t i : pieces) Put32(params, i);
+        return EmfFile(100, 50, 1, {EmfRecordOf(118, params)});
+    };
+    const auto channels = [](std::uint32_t p) { return std::array<int, 3>{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)}; };
+    const auto near = [&](std::uint32_t pixel, std::array<int, 3> expected) {
+        const std::array<int, 3> got = channels(pixel);
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(got[i] - expected[i]) > 8 || pixel >> 24 != 0xFF) return false;
+        return true;
+    };
+    const std::vector<std::string> box = {vertex(0, 0, 0xFF0000), vertex(100, 50, 0x0000FF)};
+    TObj& across = NewMeta(gradient(0, box, {0, 1}));
+    EXPECT_TRUE(near(Pixel(across, 0, 10), {255, 0, 0})) << std::hex << Pixel(across, 0, 10);
+    EXPECT_TRUE(near(Pixel(across, 49, 40), {128, 0, 128})) << std::hex << Pixel(across, 49, 40);
+    EXPECT_TRUE(near(Pixel(across, 99, 10), {0, 0, 255})) << std::hex << Pixel(across, 99, 10);
+    TObj& down = NewMeta(gradient(1, box, {0, 1}));
+    EXPECT_TRUE(near(Pixel(down, 90, 0), {255, 0, 0})) << std::hex << Pixel(down, 90, 0);
+    EXPECT_TRUE(near(Pixel(down, 10, 49), {0, 0, 255})) << std::hex << Pixel(down, 10, 49);
+    TObj& triangle =
+        NewMeta(gradient(2, {vertex(0, 0, 0xFF0000), vertex(100, 0, 0x00FF00), vertex(0, 50, 0x0000FF)}, {0, 1, 2}));
+    EXPECT_TRUE(near(Pixel(triangle, 0, 0), {255, 0, 0})) << std::hex << Pixel(triangle, 0, 0);
+    EXPECT_TRUE(near(Pixel(triangle, 98, 0), {0, 255, 0})) << std::hex << Pixel(triangle, 98, 0);
+    EXPECT_TRUE(near(Pixel(triangle, 0, 48), {0, 0, 255})) << std::hex << Pixel(triangle, 0, 48);
+    EXPECT_EQ(Pixel(triangle, 90, 45), 0u) << "beyond the triangle's long side";
+    // Pieces naming vertices the record does not hold draw nothing.
+    TObj& broken = NewMeta(gradient(2, {vertex(0, 0, 0xFF0000)}, {0, 1, 7}));
+    EXPECT_EQ(Pixel(broken, 0, 0), 0u);
 }
 
 // Dashed pens, 3 pixels wide along y = 25 from x = 0: the styles' dashes grow with the pen, the
