@@ -610,13 +610,13 @@ void MetafileSeeds(SeedFolder& seeds) {
                        WmfRecord(0x0817, {5, 50, 25, 90, 45, 90, 5, 10}),
                        WmfRecord(0x0830, {5, 50, 25, 90, 45, 90, 5, 10}),
                        WmfRecord(0x081A, {5, 50, 25, 90, 45, 90, 5, 10})}));
-    // WMF text in a turned, underlined font, its 8-bit words and the opaque box.
+    // WMF text in a turned, underlined font, its 8-bit words, their spacing and the opaque box.
     seeds.Add("metafile", "wmf-text",
               WmfFile(100, 50, 96, 1,
                       {WmfFont(-20, 900, 700, true, true, "DejaVu Sans"), WmfRecord(0x012D, {0}),
                        WmfRecord(0x0209, {0x00FF, 0}), WmfRecord(0x0102, {2}), WmfRecord(0x0201, {0, 0x00FF}),
                        WmfRecord(0x012E, {24}), WmfRecord(0x0521, {2, 'H' | 'i' << 8, 25, 5}),
-                       WmfRecord(0x0A32, {40, 50, 2, 6, 40, 10, 90, 45, 'H' | 'i' << 8})}));
+                       WmfRecord(0x0A32, {40, 50, 2, 6, 40, 10, 90, 45, 'H' | 'i' << 8, 12, 9})}));
     // The four WMF bitmap records, and the transfers of the brush and of black without one.
     const std::string dib = FourColourDib();
     const auto withDib = [&dib](std::int32_t function, std::int64_t operation,
@@ -653,7 +653,7 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecordOf(80, Bytes32({0, 0, 99, 49, 1, 1, 0, 0, 2, 2, 76, 40, 116, 16, 0, 0, 2}) + dib)}));
     seeds.Add("metafile", "emf-figures",
               EmfFile(100, 50, 3,
-                      {EmfFont(1, 0, 0, 0, 0, 0, ""), EmfRecord(37, {1}), EmfText(false, 5, 5, "\x93\xFA", 6, {0, 0, 50, 20}),
+                      {EmfFont(1, 0, 0, 0, 0, 0, ""), EmfRecord(37, {1}), EmfText(false, 5, 5, "\x93\xFA", 6, {0, 0, 50, 20}, {10, 10}),
                        EmfRecord(38, {2, 0, 3, 0, 0x000000FF}), EmfRecord(37, {2}),
                        EmfRecordOf(56, Bytes32({0, 0, 99, 49, 5, 10, 10, 90, 10, 90, 40, 10, 45, 50, 30}) +
                                            std::string("\x06\x02\x03\x06\x02", 5)),

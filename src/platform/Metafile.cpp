@@ -110,6 +110,29 @@ std::string EightBitText(const RecordBytes& b, std::size_t at, std::size_t count
     return Utf16ToUtf8(units);
 }
 
+// The spacing of a text record's `count` characters: 16 or 32-bit logical distances at `at`, each
+// followed by a vertical one when `pairs`; none when the record does not hold them all.  8-bit
+// words in Shift-JIS give one distance a byte: a character of two bytes moves by both.
+std::vector<double> ReadAdvances(const RecordBytes& b, std::size_t at, std::size_t count, bool wide, bool pairs,
+                                 const RecordBytes* bytes = nullptr, std::size_t bytesAt = 0,
+                                 std::uint32_t charset = 0) {
+    const std::size_t each = (wide ? 4 : 2) * (pairs ? 2 : 1);
+    std::vector<double> advances;
+    if (count == 0 || count > b.Size() / each || !b.Has(at, count * each)) return advances;
+    const auto dx = [&](std::size_t i) { return double(wide ? b.S32(at + i * each) : b.S16(at + i * each)); };
+    const bool shiftJis = bytes && (charset == 128 || charset == 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t c = shiftJis ? bytes->U8(bytesAt + i) : 0;
+        if (shiftJis && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < count) {
+            advances.push_back(dx(i) + dx(i + 1));
+            ++i;
+            continue;
+        }
+        advances.push_back(dx(i));
+    }
+    return advances;
+}
+
 // The drawing state shared by both formats: the objects, the selected pen and brush, the current
 // position and the mapping from logical units to target pixels.
 class Player {
@@ -397,9 +420,10 @@ public:
     bool BackOpaque = true;
     std::uint32_t BackColour = 0xFFFFFF;
     const Font& SelectedFont() const { return font_; }
-    void Text(double x, double y, std::string text) {
+    // `advances`: the file's spacing of the characters, logical units.
+    void Text(double x, double y, std::string text, const std::vector<double>& advances = {}) {
         if (Full || text.empty() || recording_) return;
-        if (out_.size() >= Metafile::kMaxShapes || !Spend(1)) {
+        if (out_.size() >= Metafile::kMaxShapes || !Spend(1 + advances.size())) {
             Full = true;
             return;
         }
@@ -418,6 +442,8 @@ public:
         // (seen through the page's vertical direction).
         const double turned = std::atan2(-World.M12 * (ScaleY < 0 ? -1 : 1), World.M11) * 180 / kHalfTurn;
         shape.Angle = std::fmod(font_.Escapement / 10 + (std::isfinite(turned) ? turned : 0), 360);
+        const double along = std::abs(ScaleX) * std::hypot(World.M11, World.M12);
+        for (double advance : advances) shape.Advances.push_back(advance * along);
         shape.Opaque = BackOpaque;
         shape.BackColour = BackColour;
         shape.PenColour = TextColour;
@@ -493,12 +519,12 @@ public:
 
     // Text of the text-out records of both formats: with option 2 its box is first filled with the
     // background colour, with option 4 the words are clipped to the box (logical units).
-    void TextInBox(double x, double y, std::string text, std::uint32_t options, double left, double top,
-                   double right, double bottom) {
+    void TextInBox(double x, double y, std::string text, const std::vector<double>& advances, std::uint32_t options,
+                   double left, double top, double right, double bottom) {
         if (options & 2) FillBox(left, top, right, bottom, Brush{false, BackColour, -1});
         const std::shared_ptr<const MetafileClip> kept = clip_;
         if (options & 4) ClipRect(MetafileClip::Op::Intersect, left, top, right, bottom);
-        Text(x, y, std::move(text));
+        Text(x, y, std::move(text), advances);
         clip_ = kept;
     }
 
@@ -970,7 +996,10 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
                 const std::uint32_t options = b.U16(6);
                 const std::size_t at = options & 6 ? 16 : 8;
                 if (!b.Has(at, length)) break;
-                player.TextInBox(b.S16(2), b.S16(0), EightBitText(b, at, length, player.SelectedFont().Charset),
+                // The spacing follows the bytes, padded to a word.
+                const std::uint32_t charset = player.SelectedFont().Charset;
+                player.TextInBox(b.S16(2), b.S16(0), EightBitText(b, at, length, charset),
+                                 ReadAdvances(b, at + (length + 1) / 2 * 2, length, false, false, &b, at, charset),
                                  options, b.S16(8), b.S16(10), b.S16(12), b.S16(14));
                 break;
             }
@@ -1429,15 +1458,22 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 const std::size_t count = b.U32(36), offset = b.U32(40), each = type == 84 ? 2 : 1;
                 if (offset < 8 || count > b.Size() / each || !b.Has(offset - 8, count * each)) break;
                 std::string text;
+                const std::uint32_t charset = player.SelectedFont().Charset, options = b.U32(44);
                 if (type == 84) {
                     std::u16string units;
                     for (std::size_t i = 0; i < count; ++i) units += char16_t(b.U16(offset - 8 + i * 2));
                     text = Utf16ToUtf8(units);
                 } else {
-                    text = EightBitText(b, offset - 8, count, player.SelectedFont().Charset);
+                    text = EightBitText(b, offset - 8, count, charset);
                 }
-                player.TextInBox(b.S32(28), b.S32(32), std::move(text), b.U32(44), b.S32(48), b.S32(52), b.S32(56),
-                                 b.S32(60));
+                // The spacing at its offset, with vertical distances too under option 0x2000.
+                const std::size_t offDx = b.U32(64);
+                std::vector<double> advances;
+                if (offDx >= 8)
+                    advances = ReadAdvances(b, offDx - 8, count, true, options & 0x2000, type == 83 ? &b : nullptr,
+                                            offset - 8, charset);
+                player.TextInBox(b.S32(28), b.S32(32), std::move(text), advances, options, b.S32(48), b.S32(52),
+                                 b.S32(56), b.S32(60));
                 break;
             }
             case 76:    // BITBLT: bounds, destination box, operation, source, its transform and colour,

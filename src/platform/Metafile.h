@@ -76,6 +76,9 @@ struct MetafileShape {
     bool Underline = false;
     bool StrikeOut = false;
     double Angle = 0;
+    // How far each character (UTF-16 unit) moves the next along the line, in target pixels, as the
+    // file spaced them; empty for the font's own spacing.
+    std::vector<double> Advances;
     int AlignX = 0;
     int AlignY = 0;
     // Images: 0xAARRGGBB pixels (not premultiplied: opaque but where a compressed bitmap skips

@@ -587,6 +587,22 @@ TEST_F(MetaTest, TextTurnsDecoratesAndFillsItsBox) {
         EXPECT_EQ(inBox(clipped, 21, 0, 100, 50), 0);
     }
     {
+        // The file's own spacing: the second H 60 units after the first, far beyond the font's.
+        SCOPED_TRACE("spacing");
+        const std::string setup = EmfFont(1, -20, 0, 400, false, false, face) + EmfRecord(37, {1}) + EmfRecord(18, {1});
+        TObj& spaced = NewMeta(EmfFile(100, 50, 2, {setup, EmfText(true, 5, 5, "HH", 0, {0, 0, 0, 0}, {60, 10})}));
+        EXPECT_GT(inBox(spaced, 5, 5, 25, 30), 20);
+        EXPECT_EQ(inBox(spaced, 25, 0, 64, 50), 0);
+        EXPECT_GT(inBox(spaced, 64, 5, 85, 30), 20);
+        // The 8-bit record spaces a Shift-JIS character by both its bytes: "日" then "H" 60 units on.
+        const std::string japanese =
+            EmfRecordOf(82, Bytes32({1, -20, 0, 0, 0, 400, 128 << 24, 0}) + std::string(64, '\0'));
+        TObj& narrow = NewMeta(EmfFile(100, 50, 2, {japanese, EmfRecord(37, {1}), EmfRecord(18, {1}),
+                                                    EmfText(false, 5, 5, "\x93\xFAH", 0, {0, 0, 0, 0}, {30, 30, 10})}));
+        EXPECT_EQ(inBox(narrow, 30, 0, 64, 50), 0);
+        EXPECT_GT(inBox(narrow, 64, 5, 85, 30), 20);
+    }
+    {
         // "日本" in Shift-JIS: the same picture as the words given as UTF-16.
         SCOPED_TRACE("Shift-JIS");
         const std::string font = EmfRecordOf(82, Bytes32({1, -30, 0, 0, 0, 400, 128 << 24, 0}) + std::string(64, '\0'));

@@ -191,7 +191,10 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                     painter.setFont(font);
                     const QFontMetricsF metrics(font);
                     const QString text = QString::fromStdString(shape.Text);
-                    const double width = metrics.horizontalAdvance(text);
+                    // The file's spacing when it gives one for every character.
+                    const bool spaced = shape.Advances.size() == std::size_t(text.size());
+                    double width = spaced ? 0 : metrics.horizontalAdvance(text);
+                    for (std::size_t i = 0; spaced && i < shape.Advances.size(); ++i) width += shape.Advances[i];
                     // Laid out along the turned line from the reference point.
                     const double x = shape.AlignX == 1 ? -width / 2 : shape.AlignX == 2 ? -width : 0;
                     const double y = shape.AlignY == 0 ? metrics.ascent() : shape.AlignY == 2 ? -metrics.descent() : 0;
@@ -202,7 +205,18 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                         painter.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()),
                                          Opaque(shape.BackColour));
                     painter.setPen(Opaque(shape.PenColour));
-                    painter.drawText(QPointF(x, y), text);
+                    if (!spaced) {
+                        painter.drawText(QPointF(x, y), text);
+                    } else {
+                        double at = x;
+                        for (qsizetype i = 0; i < text.size(); ++i) {
+                            // A surrogate pair is one character, moved by both its distances.
+                            const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+                            painter.drawText(QPointF(at, y), text.mid(i, units));
+                            for (qsizetype k = 0; k < units; ++k) at += shape.Advances[std::size_t(i + k)];
+                            i += units - 1;
+                        }
+                    }
                     painter.restore();
                     break;
                 }
