@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -609,13 +610,13 @@ void MetafileSeeds(SeedFolder& seeds) {
                        WmfRecord(0x0817, {5, 50, 25, 90, 45, 90, 5, 10}),
                        WmfRecord(0x0830, {5, 50, 25, 90, 45, 90, 5, 10}),
                        WmfRecord(0x081A, {5, 50, 25, 90, 45, 90, 5, 10})}));
-    // WMF text in a turned, underlined font, its 8-bit words and the opaque box.
+    // WMF text in a turned, underlined font, its 8-bit words, their spacing and the opaque box.
     seeds.Add("metafile", "wmf-text",
               WmfFile(100, 50, 96, 1,
                       {WmfFont(-20, 900, 700, true, true, "DejaVu Sans"), WmfRecord(0x012D, {0}),
                        WmfRecord(0x0209, {0x00FF, 0}), WmfRecord(0x0102, {2}), WmfRecord(0x0201, {0, 0x00FF}),
                        WmfRecord(0x012E, {24}), WmfRecord(0x0521, {2, 'H' | 'i' << 8, 25, 5}),
-                       WmfRecord(0x0A32, {40, 50, 2, 6, 40, 10, 90, 45, 'H' | 'i' << 8})}));
+                       WmfRecord(0x0A32, {40, 50, 2, 6, 40, 10, 90, 45, 'H' | 'i' << 8, 12, 9})}));
     // The four WMF bitmap records, and the transfers of the brush and of black without one.
     const std::string dib = FourColourDib();
     const auto withDib = [&dib](std::int32_t function, std::int64_t operation,
@@ -630,7 +631,8 @@ void MetafileSeeds(SeedFolder& seeds) {
                        WmfRecordOf(0x0D33, Bytes16({0, 2, 0, 0, 0, 2, 2, 1, 1}) + dib), brush, WmfRecord(0x012D, {0}),
                        WmfRecord(0x0940, {0x0021, 0x00F0, 0, 0, 0, 2, 2, 1, 1}),
                        WmfRecord(0x0B41, {0x0042, 0, 0, 0, 0, 0, 0, 20, 30, 10, 10}),
-                       WmfRecord(0x061D, {0x0021, 0x00F0, 20, 30, 10, 10})}));
+                       WmfRecord(0x061D, {0x0021, 0x00F0, 20, 30, 10, 10}), WmfRecordOf(0x0142, Bytes16({5, 0}) + dib),
+                       WmfRecord(0x012D, {1}), WmfRecord(0x041B, {50, 100, 0, 0})}));
     // WMF clips: rectangles kept and cut out, a region, a move, and SaveDC around a new window.
     seeds.Add("metafile", "wmf-clip",
               WmfFile(100, 50, 96, 3,
@@ -651,7 +653,7 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecordOf(80, Bytes32({0, 0, 99, 49, 1, 1, 0, 0, 2, 2, 76, 40, 116, 16, 0, 0, 2}) + dib)}));
     seeds.Add("metafile", "emf-figures",
               EmfFile(100, 50, 3,
-                      {EmfFont(1, 0, 0, 0, 0, 0, ""), EmfRecord(37, {1}), EmfText(false, 5, 5, "\x93\xFA", 6, {0, 0, 50, 20}),
+                      {EmfFont(1, 0, 0, 0, 0, 0, ""), EmfRecord(37, {1}), EmfText(false, 5, 5, "\x93\xFA", 6, {0, 0, 50, 20}, {10, 10}),
                        EmfRecord(38, {2, 0, 3, 0, 0x000000FF}), EmfRecord(37, {2}),
                        EmfRecordOf(56, Bytes32({0, 0, 99, 49, 5, 10, 10, 90, 10, 90, 40, 10, 45, 50, 30}) +
                                            std::string("\x06\x02\x03\x06\x02", 5)),
@@ -670,7 +672,8 @@ void MetafileSeeds(SeedFolder& seeds) {
                        EmfRecord(75, {48, 2, 32, 1, 1, 16, 0, 0, 20, 10, 0, 0, 20, 10}), path, EmfRecord(67, {2}),
                        path, EmfRecord(67, {3}), path, EmfRecord(67, {4}), EmfRecord(43, {0, 0, 100, -50}),
                        EmfRecord(34, {-1}), EmfRecord(43, {0, 0, 100, 50})}));
-    // Dashed pens of the styles and of their own lengths over an opaque background, and every hatch.
+    // Dashed pens of the styles and of their own lengths over an opaque background, every hatch and
+    // a pattern brush.
     std::vector<std::string> styles = {EmfRecord(38, {1, 1, 3, 0, 0x000000FF}), EmfRecord(37, {1}),
                                        EmfRecord(25, {0x00FF0000}), EmfRecord(27, {0, 25}), EmfRecord(54, {100, 25}),
                                        EmfRecord(95, {2, 0, 0, 0, 0, 0x10007, 3, 0, 0x000000FF, 0, 2, 6, 4}),
@@ -680,7 +683,20 @@ void MetafileSeeds(SeedFolder& seeds) {
         styles.push_back(EmfRecord(37, {1}));
         styles.push_back(EmfRecord(43, {hatch * 15, 0, hatch * 15 + 15, 50}));
     }
+    styles.push_back(EmfRecordOf(94, Bytes32({1, 0, 32, 40, 72, 16}) + dib));
+    styles.push_back(EmfRecord(37, {1}));
+    styles.push_back(EmfRecord(43, {0, 0, 100, 50}));
     seeds.Add("metafile", "emf-styles", EmfFile(100, 50, 3, styles));
+    // Gradients: a rectangle across, one down and a triangle (vertices x, y, 16-bit colours).
+    std::string vertices;
+    for (const auto& [x, y, rgb] : {std::tuple{0, 0, 0xFF0000u}, std::tuple{100, 50, 0x0000FFu}, std::tuple{0, 50, 0x00FF00u}})
+        vertices += Bytes32({x, y}) + Bytes16({std::int32_t(rgb >> 16 & 0xFF) << 8, std::int32_t(rgb >> 8 & 0xFF) << 8,
+                                               std::int32_t(rgb & 0xFF) << 8, 0});
+    seeds.Add("metafile", "emf-gradients",
+              EmfFile(100, 50, 1,
+                      {EmfRecordOf(118, Bytes32({0, 0, 99, 49, 3, 1, 0}) + vertices + Bytes32({0, 1})),
+                       EmfRecordOf(118, Bytes32({0, 0, 99, 49, 3, 1, 1}) + vertices + Bytes32({1, 0})),
+                       EmfRecordOf(118, Bytes32({0, 0, 99, 49, 3, 1, 2}) + vertices + Bytes32({0, 1, 2}))}));
     // Compressed bitmaps: runs, pixels as they stand, a move and the ends of rows and picture.
     seeds.Add("metafile", "emf-rle",
               EmfFile(100, 50, 1,

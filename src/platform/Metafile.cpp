@@ -53,6 +53,7 @@ struct Brush {
     bool Null = false;
     std::uint32_t Colour = 0xFFFFFF;
     int Hatch = -1;
+    std::shared_ptr<const MetafilePattern> Pattern;
 };
 struct Font {
     std::string Face;
@@ -107,6 +108,29 @@ std::string EightBitText(const RecordBytes& b, std::size_t at, std::size_t count
     std::u16string units;
     for (unsigned char c : bytes) units += char16_t(c);
     return Utf16ToUtf8(units);
+}
+
+// The spacing of a text record's `count` characters: 16 or 32-bit logical distances at `at`, each
+// followed by a vertical one when `pairs`; none when the record does not hold them all.  8-bit
+// words in Shift-JIS give one distance a byte: a character of two bytes moves by both.
+std::vector<double> ReadAdvances(const RecordBytes& b, std::size_t at, std::size_t count, bool wide, bool pairs,
+                                 const RecordBytes* bytes = nullptr, std::size_t bytesAt = 0,
+                                 std::uint32_t charset = 0) {
+    const std::size_t each = (wide ? 4 : 2) * (pairs ? 2 : 1);
+    std::vector<double> advances;
+    if (count == 0 || count > b.Size() / each || !b.Has(at, count * each)) return advances;
+    const auto dx = [&](std::size_t i) { return double(wide ? b.S32(at + i * each) : b.S16(at + i * each)); };
+    const bool shiftJis = bytes && (charset == 128 || charset == 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t c = shiftJis ? bytes->U8(bytesAt + i) : 0;
+        if (shiftJis && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < count) {
+            advances.push_back(dx(i) + dx(i + 1));
+            ++i;
+            continue;
+        }
+        advances.push_back(dx(i));
+    }
+    return advances;
 }
 
 // The drawing state shared by both formats: the objects, the selected pen and brush, the current
@@ -396,9 +420,10 @@ public:
     bool BackOpaque = true;
     std::uint32_t BackColour = 0xFFFFFF;
     const Font& SelectedFont() const { return font_; }
-    void Text(double x, double y, std::string text) {
+    // `advances`: the file's spacing of the characters, logical units.
+    void Text(double x, double y, std::string text, const std::vector<double>& advances = {}) {
         if (Full || text.empty() || recording_) return;
-        if (out_.size() >= Metafile::kMaxShapes || !Spend(1)) {
+        if (out_.size() >= Metafile::kMaxShapes || !Spend(1 + advances.size())) {
             Full = true;
             return;
         }
@@ -417,6 +442,8 @@ public:
         // (seen through the page's vertical direction).
         const double turned = std::atan2(-World.M12 * (ScaleY < 0 ? -1 : 1), World.M11) * 180 / kHalfTurn;
         shape.Angle = std::fmod(font_.Escapement / 10 + (std::isfinite(turned) ? turned : 0), 360);
+        const double along = std::abs(ScaleX) * std::hypot(World.M11, World.M12);
+        for (double advance : advances) shape.Advances.push_back(advance * along);
         shape.Opaque = BackOpaque;
         shape.BackColour = BackColour;
         shape.PenColour = TextColour;
@@ -429,6 +456,11 @@ public:
     // A picture stretched onto the logical box (x, y)-(x + w, y + h).
     void Image(double x, double y, double w, double h, std::int32_t width, std::int32_t height,
                std::vector<std::uint32_t> pixels) {
+        ImageAt(Map(x, y), Map(x + w, y + h), width, height, std::move(pixels));
+    }
+    // The same onto a box in target pixels.
+    void ImageAt(MetafilePoint from, MetafilePoint to, std::int32_t width, std::int32_t height,
+                 std::vector<std::uint32_t> pixels) {
         if (Full || recording_ || pixels.empty()) return;
         if (out_.size() >= Metafile::kMaxShapes) {
             Full = true;
@@ -436,21 +468,63 @@ public:
         }
         MetafileShape shape;
         shape.What = MetafileShape::Kind::Image;
-        shape.Rings = {{Map(x, y), Map(x + w, y + h)}};
+        shape.Rings = {{from, to}};
         shape.ImageWidth = width;
         shape.ImageHeight = height;
         shape.Pixels = std::move(pixels);
         shape.Clip = clip_;
         out_.push_back(std::move(shape));
     }
+    // GRADIENTFILL's triangle: the corners' colours (0x00RRGGBB) blended across it, as pixels of
+    // the picture (`width` x `height` target pixels) under the triangle's box.
+    void GradientTriangle(const MetafilePoint (&corners)[3], const std::uint32_t (&colours)[3], std::int32_t width,
+                          std::int32_t height) {
+        MetafilePoint p[3];
+        for (int i = 0; i < 3; ++i) p[i] = Map(corners[i].X, corners[i].Y);
+        const double area = (p[1].X - p[0].X) * (p[2].Y - p[0].Y) - (p[2].X - p[0].X) * (p[1].Y - p[0].Y);
+        if (!std::isfinite(area) || area == 0) return;
+        const auto clampTo = [](double v, std::int32_t most) {
+            return static_cast<std::int32_t>(std::clamp(v, 0.0, double(most)));
+        };
+        const std::int32_t left = clampTo(std::floor(std::min({p[0].X, p[1].X, p[2].X})), width),
+                           right = clampTo(std::ceil(std::max({p[0].X, p[1].X, p[2].X})), width),
+                           top = clampTo(std::floor(std::min({p[0].Y, p[1].Y, p[2].Y})), height),
+                           bottom = clampTo(std::ceil(std::max({p[0].Y, p[1].Y, p[2].Y})), height);
+        if (left >= right || top >= bottom || !Spend(std::size_t(right - left) * std::size_t(bottom - top))) return;
+        std::vector<std::uint32_t> pixels;
+        pixels.reserve(std::size_t(right - left) * std::size_t(bottom - top));
+        for (std::int32_t y = top; y < bottom; ++y) {
+            for (std::int32_t x = left; x < right; ++x) {
+                // The pixel's middle in the corners' weights; outside the triangle it stays open.
+                const double px = x + 0.5, py = y + 0.5;
+                const double w1 = ((px - p[0].X) * (p[2].Y - p[0].Y) - (p[2].X - p[0].X) * (py - p[0].Y)) / area;
+                const double w2 = ((p[1].X - p[0].X) * (py - p[0].Y) - (px - p[0].X) * (p[1].Y - p[0].Y)) / area;
+                const double w0 = 1 - w1 - w2, slack = -1e-9;
+                if (w0 < slack || w1 < slack || w2 < slack) {
+                    pixels.push_back(0);
+                    continue;
+                }
+                std::uint32_t pixel = 0xFF000000u;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const double v = w0 * (colours[0] >> shift & 0xFF) + w1 * (colours[1] >> shift & 0xFF) +
+                                     w2 * (colours[2] >> shift & 0xFF);
+                    pixel |= static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)) << shift;
+                }
+                pixels.push_back(pixel);
+            }
+        }
+        ImageAt({double(left), double(top)}, {double(right), double(bottom)}, right - left, bottom - top,
+                std::move(pixels));
+    }
+
     // Text of the text-out records of both formats: with option 2 its box is first filled with the
     // background colour, with option 4 the words are clipped to the box (logical units).
-    void TextInBox(double x, double y, std::string text, std::uint32_t options, double left, double top,
-                   double right, double bottom) {
+    void TextInBox(double x, double y, std::string text, const std::vector<double>& advances, std::uint32_t options,
+                   double left, double top, double right, double bottom) {
         if (options & 2) FillBox(left, top, right, bottom, Brush{false, BackColour, -1});
         const std::shared_ptr<const MetafileClip> kept = clip_;
         if (options & 4) ClipRect(MetafileClip::Op::Intersect, left, top, right, bottom);
-        Text(x, y, std::move(text));
+        Text(x, y, std::move(text), advances);
         clip_ = kept;
     }
 
@@ -559,6 +633,7 @@ public:
         shape.Fill = filled && !brush_.Null;
         shape.FillColour = brush_.Colour;
         shape.Hatch = brush_.Hatch;
+        shape.Pattern = brush_.Pattern;
         shape.Opaque = BackOpaque;
         shape.BackColour = BackColour;
         shape.Clip = clip_;
@@ -749,14 +824,19 @@ std::vector<std::uint32_t> ReadDib(const RecordBytes& b, std::size_t info, std::
 }
 
 // A bitmap as WMF records carry it: header, colour table and rows in one block of `size` bytes.
-std::vector<std::uint32_t> ReadPackedDib(const RecordBytes& b, std::size_t at, std::size_t size, std::int64_t x,
-                                         std::int64_t y, std::int64_t w, std::int64_t h, Player& player) {
-    if (!b.Has(at, size) || size < 40) return {};
+// The size of its header and colour table; 0 when they do not fit.
+std::size_t PackedDibInfoSize(const RecordBytes& b, std::size_t at, std::size_t size) {
+    if (!b.Has(at, size) || size < 40) return 0;
     const std::uint32_t headerSize = b.U32(at), depth = b.U16(at + 14), used = b.U32(at + 32);
-    if (headerSize < 40 || headerSize > size) return {};
+    if (headerSize < 40 || headerSize > size) return 0;
     const std::size_t entries = depth <= 8 ? (used != 0 && used < (1u << depth) ? used : (1u << depth)) : 0;
     const std::size_t table = headerSize + entries * 4;
-    if (table > size) return {};
+    return table <= size ? table : 0;
+}
+std::vector<std::uint32_t> ReadPackedDib(const RecordBytes& b, std::size_t at, std::size_t size, std::int64_t x,
+                                         std::int64_t y, std::int64_t w, std::int64_t h, Player& player) {
+    const std::size_t table = PackedDibInfoSize(b, at, size);
+    if (table == 0) return {};
     return ReadDib(b, at, table, at + table, size - table, x, y, w, h, player);
 }
 
@@ -809,6 +889,19 @@ void ReadPaletteEntries(const RecordBytes& b, std::size_t at, std::size_t count,
                         std::vector<std::uint32_t>& palette) {
     for (std::size_t i = 0; i < count && b.Has(at + i * 4, 4) && palette.size() < kMaxPalette; ++i)
         palette.push_back(b.Colour(at + i * 4));
+}
+
+// A pattern brush of a whole bitmap (header, table and rows as ReadDib takes them); a bitmap that
+// cannot be read makes a brush that paints nothing.
+Object PatternBrush(const RecordBytes& b, std::size_t info, std::size_t infoSize, std::size_t bits,
+                    std::size_t bitsSize, Player& player) {
+    Object brush = BrushObject(1, 0, 0);
+    const std::int32_t width = b.S32(info + 4), height = b.S32(info + 8) < 0 ? -b.S32(info + 8) : b.S32(info + 8);
+    std::vector<std::uint32_t> pixels = ReadDib(b, info, infoSize, bits, bitsSize, 0, 0, width, height, player);
+    if (pixels.empty()) return brush;
+    brush.TheBrush.Null = false;
+    brush.TheBrush.Pattern = std::make_shared<MetafilePattern>(MetafilePattern{width, height, std::move(pixels)});
+    return brush;
 }
 
 // CREATEREGION: a header, the bounding box, then scans of a top, a bottom and pairs of left and
@@ -903,7 +996,10 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
                 const std::uint32_t options = b.U16(6);
                 const std::size_t at = options & 6 ? 16 : 8;
                 if (!b.Has(at, length)) break;
-                player.TextInBox(b.S16(2), b.S16(0), EightBitText(b, at, length, player.SelectedFont().Charset),
+                // The spacing follows the bytes, padded to a word.
+                const std::uint32_t charset = player.SelectedFont().Charset;
+                player.TextInBox(b.S16(2), b.S16(0), EightBitText(b, at, length, charset),
+                                 ReadAdvances(b, at + (length + 1) / 2 * 2, length, false, false, &b, at, charset),
                                  options, b.S16(8), b.S16(10), b.S16(12), b.S16(14));
                 break;
             }
@@ -978,9 +1074,16 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
             case 0x02FC:  // CREATEBRUSHINDIRECT: style, colour, hatch
                 player.CreateInFreeSlot(BrushObject(b.U16(0), b.Colour(2), b.U16(6)));
                 break;
+            case 0x0142: {  // DIBCREATEPATTERNBRUSH: style, usage, the bitmap (a device bitmap with style 3)
+                const std::size_t size = b.Size() - std::min<std::size_t>(b.Size(), 4);
+                const std::size_t table = PackedDibInfoSize(b, 4, size);
+                player.CreateInFreeSlot(b.U16(0) == 3 || b.U16(2) != 0 || table == 0
+                                            ? BrushObject(1, 0, 0)
+                                            : PatternBrush(b, 4, table, 4 + table, size - table, player));
+                break;
+            }
             case 0x00F7:  // CREATEPALETTE
             case 0x01F9:  // CREATEPATTERNBRUSH
-            case 0x0142:  // DIBCREATEPATTERNBRUSH
                 // Objects this player does not draw with still take their slot.
                 player.CreateInFreeSlot(Object{});
                 break;
@@ -1355,15 +1458,22 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 const std::size_t count = b.U32(36), offset = b.U32(40), each = type == 84 ? 2 : 1;
                 if (offset < 8 || count > b.Size() / each || !b.Has(offset - 8, count * each)) break;
                 std::string text;
+                const std::uint32_t charset = player.SelectedFont().Charset, options = b.U32(44);
                 if (type == 84) {
                     std::u16string units;
                     for (std::size_t i = 0; i < count; ++i) units += char16_t(b.U16(offset - 8 + i * 2));
                     text = Utf16ToUtf8(units);
                 } else {
-                    text = EightBitText(b, offset - 8, count, player.SelectedFont().Charset);
+                    text = EightBitText(b, offset - 8, count, charset);
                 }
-                player.TextInBox(b.S32(28), b.S32(32), std::move(text), b.U32(44), b.S32(48), b.S32(52), b.S32(56),
-                                 b.S32(60));
+                // The spacing at its offset, with vertical distances too under option 0x2000.
+                const std::size_t offDx = b.U32(64);
+                std::vector<double> advances;
+                if (offDx >= 8)
+                    advances = ReadAdvances(b, offDx - 8, count, true, options & 0x2000, type == 83 ? &b : nullptr,
+                                            offset - 8, charset);
+                player.TextInBox(b.S32(28), b.S32(32), std::move(text), advances, options, b.S32(48), b.S32(52),
+                                 b.S32(56), b.S32(60));
                 break;
             }
             case 76:    // BITBLT: bounds, destination box, operation, source, its transform and colour,
@@ -1421,6 +1531,34 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                                                             b.S32(40), srcW, srcH, player, b.U8(35) == 1);
                 for (std::uint32_t& pixel : pixels) pixel = ((pixel >> 24) * constant / 255) << 24 | (pixel & 0xFFFFFF);
                 player.Image(b.S32(16), b.S32(20), b.S32(24), b.S32(28), srcW, srcH, std::move(pixels));
+                break;
+            }
+            case 118: {  // GRADIENTFILL: bounds, vertices, pieces, mode, vertices (x, y, 16-bit red, green,
+                         // blue, alpha), pieces (two corners of a rectangle or three of a triangle)
+                const std::size_t vertices = b.U32(16), pieces = b.U32(20), mode = b.U32(24);
+                if (mode > 2 || vertices > b.Size() / 16 || !b.Has(28, vertices * 16)) break;
+                const std::size_t each = mode == 2 ? 12 : 8, at = 28 + vertices * 16;
+                const auto corner = [&](std::size_t i) { return MetafilePoint{double(b.S32(28 + i * 16)), double(b.S32(32 + i * 16))}; };
+                const auto colour = [&](std::size_t i) {
+                    return (b.U16(36 + i * 16) >> 8) << 16 | (b.U16(38 + i * 16) >> 8) << 8 | b.U16(40 + i * 16) >> 8;
+                };
+                for (std::size_t piece = 0; piece < pieces && b.Has(at + piece * each, each) && !player.Full; ++piece) {
+                    std::size_t index[3];
+                    for (std::size_t k = 0; k < each / 4; ++k) index[k] = b.U32(at + piece * each + k * 4);
+                    if (index[0] >= vertices || index[1] >= vertices || (mode == 2 && index[2] >= vertices)) continue;
+                    if (mode == 2) {
+                        player.GradientTriangle({corner(index[0]), corner(index[1]), corner(index[2])},
+                                                {colour(index[0]), colour(index[1]), colour(index[2])}, width, height);
+                        continue;
+                    }
+                    // A rectangle is two triangles whose colours change only across (mode 0) or down (mode 1).
+                    const MetafilePoint a = corner(index[0]), d = corner(index[1]);
+                    const MetafilePoint topRight{d.X, a.Y}, bottomLeft{a.X, d.Y};
+                    const std::uint32_t from = colour(index[0]), to = colour(index[1]);
+                    const std::uint32_t right = mode == 0 ? to : from, left = mode == 0 ? from : to;
+                    player.GradientTriangle({a, topRight, d}, {from, right, to}, width, height);
+                    player.GradientTriangle({a, d, bottomLeft}, {from, to, left}, width, height);
+                }
                 break;
             }
             case 59:
@@ -1492,6 +1630,10 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 player.CreateAt(b.U32(0), pen);
                 break;
             }
+            case 94:  // CREATEDIBPATTERNBRUSHPT: index, usage, header and bits
+                if (b.U32(4) == 0 && b.U32(8) >= 8 && b.U32(16) >= 8)
+                    player.CreateAt(b.U32(0), PatternBrush(b, b.U32(8) - 8, b.U32(12), b.U32(16) - 8, b.U32(20), player));
+                break;
             case 39:  // CREATEBRUSHINDIRECT: index, style, colour, hatch
                 player.CreateAt(b.U32(0), BrushObject(b.U32(4), b.Colour(8), b.U32(12)));
                 break;

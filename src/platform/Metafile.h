@@ -31,6 +31,13 @@ struct MetafileClip {
     double Dx = 0, Dy = 0;  // Move: by how many target pixels
 };
 
+// The tile of a pattern brush: 0xAARRGGBB pixels, rows from the top.
+struct MetafilePattern {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::vector<std::uint32_t> Pixels;
+};
+
 // One thing to paint, in target pixels.  Colours are 0x00RRGGBB.
 struct MetafileShape {
     enum class Kind { Polygon, Polyline, Ellipse, Text, Image };
@@ -50,6 +57,8 @@ struct MetafileShape {
     // A hatched brush: 0 horizontal, 1 vertical, 2 down to the right, 3 up to the right, 4 cross,
     // 5 diagonal cross lines, 8 pixels apart, in the fill colour; -1 for a solid fill.
     int Hatch = -1;
+    // A pattern brush: its tile repeats from the picture's corner in place of the fill colour.
+    std::shared_ptr<const MetafilePattern> Pattern;
     // The background the gaps of dashes and hatches and the cells of text are painted in, when
     // opaque (else they let through what is under them).
     bool Opaque = false;
@@ -67,6 +76,9 @@ struct MetafileShape {
     bool Underline = false;
     bool StrikeOut = false;
     double Angle = 0;
+    // How far each character (UTF-16 unit) moves the next along the line, in target pixels, as the
+    // file spaced them; empty for the font's own spacing.
+    std::vector<double> Advances;
     int AlignX = 0;
     int AlignY = 0;
     // Images: 0xAARRGGBB pixels (not premultiplied: opaque but where a compressed bitmap skips

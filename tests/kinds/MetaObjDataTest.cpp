@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 
 #include "DrawnKindsEnv.h"
@@ -586,6 +587,22 @@ TEST_F(MetaTest, TextTurnsDecoratesAndFillsItsBox) {
         EXPECT_EQ(inBox(clipped, 21, 0, 100, 50), 0);
     }
     {
+        // The file's own spacing: the second H 60 units after the first, far beyond the font's.
+        SCOPED_TRACE("spacing");
+        const std::string setup = EmfFont(1, -20, 0, 400, false, false, face) + EmfRecord(37, {1}) + EmfRecord(18, {1});
+        TObj& spaced = NewMeta(EmfFile(100, 50, 2, {setup, EmfText(true, 5, 5, "HH", 0, {0, 0, 0, 0}, {60, 10})}));
+        EXPECT_GT(inBox(spaced, 5, 5, 25, 30), 20);
+        EXPECT_EQ(inBox(spaced, 25, 0, 64, 50), 0);
+        EXPECT_GT(inBox(spaced, 64, 5, 85, 30), 20);
+        // The 8-bit record spaces a Shift-JIS character by both its bytes: "日" then "H" 60 units on.
+        const std::string japanese =
+            EmfRecordOf(82, Bytes32({1, -20, 0, 0, 0, 400, 128 << 24, 0}) + std::string(64, '\0'));
+        TObj& narrow = NewMeta(EmfFile(100, 50, 2, {japanese, EmfRecord(37, {1}), EmfRecord(18, {1}),
+                                                    EmfText(false, 5, 5, "\x93\xFAH", 0, {0, 0, 0, 0}, {30, 30, 10})}));
+        EXPECT_EQ(inBox(narrow, 30, 0, 64, 50), 0);
+        EXPECT_GT(inBox(narrow, 64, 5, 85, 30), 20);
+    }
+    {
         // "日本" in Shift-JIS: the same picture as the words given as UTF-16.
         SCOPED_TRACE("Shift-JIS");
         const std::string font = EmfRecordOf(82, Bytes32({1, -30, 0, 0, 0, 400, 128 << 24, 0}) + std::string(64, '\0'));
@@ -686,10 +703,52 @@ TEST_F(MetaTest, EmfTransfersFiguresAndClipsPlay) {
     ExpectPixels(cases);
 }
 
+// Gradient fills blend their corners' colours: rectangles across or down, triangles between their
+// three corners, nothing outside them.
+TEST_F(MetaTest, GradientsBlendTheirCornersColours) {
+    // Vertices: x, y, then 16-bit red, green, blue and alpha.
+    const auto vertex = [](std::int64_t x, std::int64_t y, std::uint32_t rgb) {
+        return Bytes32({x, y}) + Bytes16({std::int32_t(rgb >> 16 & 0xFF) << 8, std::int32_t(rgb >> 8 & 0xFF) << 8,
+                                          std::int32_t(rgb & 0xFF) << 8, 0});
+    };
+    const auto gradient = [&](std::int64_t mode, const std::vector<std::string>& vertices,
+                              std::initializer_list<std::int64_t> pieces) {
+        std::string params = Bytes32({0, 0, 99, 49, static_cast<std::int64_t>(vertices.size()),
+                                      static_cast<std::int64_t>(pieces.size()) / (mode == 2 ? 3 : 2), mode});
+        for (const std::string& v : vertices) params += v;
+        for (std::int64_t i : pieces) Put32(params, i);
+        return EmfFile(100, 50, 1, {EmfRecordOf(118, params)});
+    };
+    const auto channels = [](std::uint32_t p) { return std::array<int, 3>{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)}; };
+    const auto near = [&](std::uint32_t pixel, std::array<int, 3> expected) {
+        const std::array<int, 3> got = channels(pixel);
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(got[i] - expected[i]) > 8 || pixel >> 24 != 0xFF) return false;
+        return true;
+    };
+    const std::vector<std::string> box = {vertex(0, 0, 0xFF0000), vertex(100, 50, 0x0000FF)};
+    TObj& across = NewMeta(gradient(0, box, {0, 1}));
+    EXPECT_TRUE(near(Pixel(across, 0, 10), {255, 0, 0})) << std::hex << Pixel(across, 0, 10);
+    EXPECT_TRUE(near(Pixel(across, 49, 40), {128, 0, 128})) << std::hex << Pixel(across, 49, 40);
+    EXPECT_TRUE(near(Pixel(across, 99, 10), {0, 0, 255})) << std::hex << Pixel(across, 99, 10);
+    TObj& down = NewMeta(gradient(1, box, {0, 1}));
+    EXPECT_TRUE(near(Pixel(down, 90, 0), {255, 0, 0})) << std::hex << Pixel(down, 90, 0);
+    EXPECT_TRUE(near(Pixel(down, 10, 49), {0, 0, 255})) << std::hex << Pixel(down, 10, 49);
+    TObj& triangle =
+        NewMeta(gradient(2, {vertex(0, 0, 0xFF0000), vertex(100, 0, 0x00FF00), vertex(0, 50, 0x0000FF)}, {0, 1, 2}));
+    EXPECT_TRUE(near(Pixel(triangle, 0, 0), {255, 0, 0})) << std::hex << Pixel(triangle, 0, 0);
+    EXPECT_TRUE(near(Pixel(triangle, 98, 0), {0, 255, 0})) << std::hex << Pixel(triangle, 98, 0);
+    EXPECT_TRUE(near(Pixel(triangle, 0, 48), {0, 0, 255})) << std::hex << Pixel(triangle, 0, 48);
+    EXPECT_EQ(Pixel(triangle, 90, 45), 0u) << "beyond the triangle's long side";
+    // Pieces naming vertices the record does not hold draw nothing.
+    TObj& broken = NewMeta(gradient(2, {vertex(0, 0, 0xFF0000)}, {0, 1, 7}));
+    EXPECT_EQ(Pixel(broken, 0, 0), 0u);
+}
+
 // Dashed pens, 3 pixels wide along y = 25 from x = 0: the styles' dashes grow with the pen, the
 // file's own lengths are logical units, and an opaque background paints the gaps.  Hatched brushes
-// draw lines 8 pixels apart in the brush colour over the background.
-TEST_F(MetaTest, DashedPensAndHatchedBrushesPlay) {
+// draw lines 8 pixels apart in the brush colour over the background; pattern brushes their bitmap.
+TEST_F(MetaTest, DashedPensHatchedAndPatternBrushesPlay) {
     const auto line = [](const std::string& pen, bool opaque) {
         return EmfFile(100, 50, 3, {pen, EmfRecord(37, {1}), EmfRecord(25, {0x00FF0000}), EmfRecord(18, {opaque ? 2 : 1}),
                                     EmfRecord(27, {0, 25}), EmfRecord(54, {100, 25})});
@@ -726,6 +785,19 @@ TEST_F(MetaTest, DashedPensAndHatchedBrushesPlay) {
         {"hatch gaps", hatched(0, true), kOpaqueBlue, {{20, 4}}, {}},
     };
     ExpectPixels(background);
+    // A pattern brush of the four-colour bitmap repeats it pixel by pixel from the corner.
+    const std::string dib = FourColourDib();
+    const std::vector<std::pair<std::pair<int, int>, std::uint32_t>> tiles = {
+        {{10, 10}, kOpaqueRed}, {{11, 10}, kOpaqueGreen}, {{10, 11}, kOpaqueBlue}, {{31, 21}, 0xFF000000u}};
+    ExpectColours({
+        {"EMF pattern", EmfFile(100, 50, 3, {EmfRecordOf(94, Bytes32({1, 0, 32, 40, 72, 16}) + dib), EmfRecord(37, {1}),
+                                             EmfRecord(37, {0x80000008}), EmfRecord(43, {0, 0, 100, 50})}),
+         tiles},
+        {"WMF pattern", WmfFile(100, 50, 96, 2, {WmfRecordOf(0x0142, Bytes16({5, 0}) + dib), WmfRecord(0x012D, {0}),
+                                                  WmfRecord(0x02FA, {5, 0, 0, 0, 0}), WmfRecord(0x012D, {1}),
+                                                  WmfRecord(0x041B, {50, 100, 0, 0})}),
+         tiles},
+    });
 }
 
 // Run-length compressed bitmaps, 4 x 2 pixels stretched onto the whole picture (25 pixels each):

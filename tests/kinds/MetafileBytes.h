@@ -202,17 +202,21 @@ inline std::string EmfFont(std::int32_t index, std::int32_t height, std::int32_t
     for (std::size_t i = 0; i < 32; ++i) Put16(params, i < face.size() ? face[i] : 0);
     return EmfRecordOf(82, params);
 }
-// EMF EXTTEXTOUTA / EXTTEXTOUTW of `text` (one unit a character) at (x, y), with the options and box.
+// EMF EXTTEXTOUTA / EXTTEXTOUTW of `text` (one unit a character) at (x, y), with the options, box
+// and the spacing of the characters (none when empty).
 inline std::string EmfText(bool wide, std::int32_t x, std::int32_t y, const std::string& text,
-                           std::uint32_t options = 0, std::initializer_list<std::int64_t> box = {0, 0, 0, 0}) {
+                           std::uint32_t options = 0, std::initializer_list<std::int64_t> box = {0, 0, 0, 0},
+                           std::initializer_list<std::int64_t> advances = {}) {
     std::string params = Bytes32({0, 0, 99, 49, 1, 0, 0, x, y, static_cast<std::int64_t>(text.size()), 76, options});
     for (std::int64_t v : box) Put32(params, v);
-    Put32(params, 0);
+    std::string words;
     for (char c : text) {
-        if (wide) Put16(params, static_cast<unsigned char>(c));
-        else params += c;
+        if (wide) Put16(words, static_cast<unsigned char>(c));
+        else words += c;
     }
-    return EmfRecordOf(wide ? 84 : 83, params);
+    while (words.size() % 4) words += '\0';
+    Put32(params, advances.size() ? 76 + static_cast<std::int64_t>(words.size()) : 0);
+    return EmfRecordOf(wide ? 84 : 83, params + words + Bytes32(advances));
 }
 
 }  // namespace tallisk::test

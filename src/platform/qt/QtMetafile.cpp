@@ -141,6 +141,17 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing, true);
         ClipPaths clips(QRectF(0, 0, target.Width, target.Height));
+        // Pattern brushes as the shapes share them.
+        std::unordered_map<const MetafilePattern*, QBrush> patterns;
+        const auto patternBrush = [&patterns](const MetafilePattern& pattern) {
+            auto found = patterns.find(&pattern);
+            if (found == patterns.end()) {
+                const QImage tile(reinterpret_cast<const uchar*>(pattern.Pixels.data()), pattern.Width, pattern.Height,
+                                  static_cast<qsizetype>(pattern.Width) * 4, QImage::Format_ARGB32);
+                found = patterns.emplace(&pattern, QBrush(tile.copy())).first;
+            }
+            return found->second;
+        };
         const MetafileClip* clip = nullptr;
         for (const MetafileShape& shape : shapes) {
             if (shape.Clip.get() != clip) {
@@ -161,7 +172,11 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                 DrawOutline(painter, shape);
             }
             painter.setPen(shape.Stroke ? LinePen(shape.PenColour, shape.PenWidth, shape.Dashes) : QPen(Qt::NoPen));
+            const bool patterned = shape.Pattern && shape.Pattern->Width > 0 && shape.Pattern->Height > 0 &&
+                                   shape.Pattern->Pixels.size() ==
+                                       std::size_t(shape.Pattern->Width) * std::size_t(shape.Pattern->Height);
             painter.setBrush(!shape.Fill ? QBrush(Qt::NoBrush)
+                             : patterned ? patternBrush(*shape.Pattern)
                              : hatched   ? HatchBrush(shape.Hatch, shape.FillColour)
                                          : QBrush(Opaque(shape.FillColour)));
             switch (shape.What) {
@@ -176,7 +191,10 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                     painter.setFont(font);
                     const QFontMetricsF metrics(font);
                     const QString text = QString::fromStdString(shape.Text);
-                    const double width = metrics.horizontalAdvance(text);
+                    // The file's spacing when it gives one for every character.
+                    const bool spaced = shape.Advances.size() == std::size_t(text.size());
+                    double width = spaced ? 0 : metrics.horizontalAdvance(text);
+                    for (std::size_t i = 0; spaced && i < shape.Advances.size(); ++i) width += shape.Advances[i];
                     // Laid out along the turned line from the reference point.
                     const double x = shape.AlignX == 1 ? -width / 2 : shape.AlignX == 2 ? -width : 0;
                     const double y = shape.AlignY == 0 ? metrics.ascent() : shape.AlignY == 2 ? -metrics.descent() : 0;
@@ -187,7 +205,18 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                         painter.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()),
                                          Opaque(shape.BackColour));
                     painter.setPen(Opaque(shape.PenColour));
-                    painter.drawText(QPointF(x, y), text);
+                    if (!spaced) {
+                        painter.drawText(QPointF(x, y), text);
+                    } else {
+                        double at = x;
+                        for (qsizetype i = 0; i < text.size(); ++i) {
+                            // A surrogate pair is one character, moved by both its distances.
+                            const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+                            painter.drawText(QPointF(at, y), text.mid(i, units));
+                            for (qsizetype k = 0; k < units; ++k) at += shape.Advances[std::size_t(i + k)];
+                            i += units - 1;
+                        }
+                    }
                     painter.restore();
                     break;
                 }
