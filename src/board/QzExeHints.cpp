@@ -232,7 +232,9 @@ void TQzExeDM::SetUndoRedoState(bool canUndo, bool canRedo) {
     if (canUndo == CanUndo && canRedo == CanRedo) return;
     CanUndo = canUndo;
     CanRedo = canRedo;
-    ButtonImagesStale = true;
+    // Only these two images change: a stroke's first segment, which brings undo about, must not
+    // wait for every button to be drawn again.
+    UndoRedoImagesStale = true;
     InvalidateButton(ToolUndo);
     InvalidateButton(ToolRedo);
     if (canUndo) BoardWindowServices().MarkBoardEdited();

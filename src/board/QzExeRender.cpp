@@ -225,6 +225,8 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
         BuildToolButtonImages();
         DrawPageNumberButton();
         NextPageButtonState += 100;
+    } else if (UndoRedoImagesStale) {
+        BuildUndoRedoButtonImages();
     }
     UpdateNextPageButton();
     if (!fromUpdateCycle) SuppressMessagePump();

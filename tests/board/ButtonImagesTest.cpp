@@ -124,6 +124,32 @@ TEST_F(ButtonImagesTest, UndoAndRedoAreGreyWhileUnavailable) {
     EXPECT_GT(Count(Image(ToolRedo, true), 0xFF00FF00u), 0);
 }
 
+// A change of undo or redo draws those two buttons again before the next frame, as a full rebuild
+// draws them, and no other: the frame is often a stroke's first segment.
+TEST_F(ButtonImagesTest, AnUndoStateChangeRedrawsOnlyTheUndoAndRedoButtons) {
+    const auto pixels = [](const TImg& image) {
+        std::vector<std::uint32_t> out;
+        for (std::int32_t y = 0; y < image.Height; ++y)
+            out.insert(out.end(), image.Row(y), image.Row(y) + image.Width);
+        return out;
+    };
+    dm.BuildToolButtonImages();
+    for (const auto& [canUndo, canRedo] : {std::pair{true, false}, {true, true}, {false, true}}) {
+        Image(ToolEraser, false).Fill(0x12345678u);
+        dm.SetUndoRedoState(canUndo, canRedo);
+        dm.RenderBoardRect(0, 0, 40, 40, false);
+        EXPECT_EQ(Count(Image(ToolEraser, false), 0x12345678u), 2500) << canUndo << canRedo;
+        std::vector<std::vector<std::uint32_t>> drawn;
+        for (std::int32_t id : {ToolUndo, ToolRedo})
+            for (bool pressed : {false, true}) drawn.push_back(pixels(Image(id, pressed)));
+        dm.BuildToolButtonImages();
+        std::size_t k = 0;
+        for (std::int32_t id : {ToolUndo, ToolRedo})
+            for (bool pressed : {false, true})
+                EXPECT_EQ(drawn[k++], pixels(Image(id, pressed))) << id << pressed << canUndo << canRedo;
+    }
+}
+
 TEST_F(ButtonImagesTest, EveryRebuildRedrawsTheNextPageButton) {
     dm.BuildToolButtonImages();
     for (int round = 0; round < 2; ++round) {
