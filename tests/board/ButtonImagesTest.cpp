@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EngineTestEnv.h"
+#include "board/BoardGeometry.h"
 #include "board/BoardNeighbours.h"
 #include "net/Net.h"
 #include "net/NetStartup.h"
@@ -148,6 +149,34 @@ TEST_F(ButtonImagesTest, AnUndoStateChangeRedrawsOnlyTheUndoAndRedoButtons) {
             for (bool pressed : {false, true})
                 EXPECT_EQ(drawn[k++], pixels(Image(id, pressed))) << id << pressed << canUndo << canRedo;
     }
+}
+
+// During a stroke the segment that makes undo available is presented in a frame of its own, not
+// one stretched to take in the undo and redo buttons, which follow in the next frame.
+TEST_F(ButtonImagesTest, AStrokesSegmentIsPresentedBeforeTheUndoButtonsItChanged) {
+    const IntRect undo{700, 550, 740, 590}, redo{740, 550, 780, 590}, segment{100, 100, 110, 110};
+    const auto place = [&](std::int32_t id, const IntRect& r) {
+        const std::size_t i = static_cast<std::size_t>(dm.ButtonIndexOf(id));
+        dm.ButtonRects[i] = r;
+        dm.ButtonRects2[i] = r;
+    };
+    place(ToolUndo, undo);
+    place(ToolRedo, redo);
+    dm.RenderPending();
+    dm.DragState = DragPenFirst;
+    dm.InvalidateBoardRect(segment.left, segment.top, segment.right, segment.bottom);
+    dm.SetUndoRedoState(true, false);
+    EXPECT_EQ(dm.RenderRect, segment);
+    EXPECT_FALSE(dm.PresentStrokeNow()) << "the buttons are still to be drawn";
+    EXPECT_TRUE(dm.RenderRequested);
+    EXPECT_EQ(dm.RenderRect, UnionRect(undo, redo));
+    dm.RenderPending();
+    EXPECT_FALSE(dm.RenderRequested);
+    // Outside a stroke the buttons are marked at once.
+    dm.DragState = 0;
+    dm.SetUndoRedoState(false, false);
+    EXPECT_TRUE(dm.RenderRequested);
+    EXPECT_EQ(dm.RenderRect, UnionRect(undo, redo));
 }
 
 TEST_F(ButtonImagesTest, EveryRebuildRedrawsTheNextPageButton) {
