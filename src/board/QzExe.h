@@ -302,6 +302,10 @@ public:
 
     // --- on-board button images (QzExeButtonImages.cpp) ---
     void BuildToolButtonImages();
+    // The undo and redo buttons' images alone, for their state.
+    void BuildUndoRedoButtonImages();
+    void InvalidateUndoRedoButtons();
+    void PaintUndoRedoImages(std::int32_t id, TImg& normal, TImg& pressed);
     // Glyphs 0..17 from the sheet, 100..110 copies of tool icons; 50 x 50 images only.
     void PaintButtonGlyph(std::int32_t glyph, TImg& image);
     void DrawToolIcon(TImg& image, std::int32_t icon, bool pressed) const;
@@ -774,6 +778,10 @@ public:
     std::int32_t ButtonSize = 50;
     bool ButtonsShown = false;
     bool ButtonImagesStale = false;
+    // Only the undo and redo buttons' images are out of date (their state changed).
+    bool UndoRedoImagesStale = false;
+    // The undo and redo buttons wait to be drawn again until the stroke's segment is presented.
+    bool UndoRedoButtonsPending = false;
     // Two 50 x 50 images per position: 2 i normal, 2 i + 1 pressed.
     std::array<std::unique_ptr<TImg>, 2 * ButtonPositions> ButtonImages;
     std::array<std::string, ButtonPositions> ButtonHints;

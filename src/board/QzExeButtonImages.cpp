@@ -247,16 +247,9 @@ void TQzExeDM::BuildToolButtonImages() {
                 UpdateNextPageButton();
                 break;
             case ToolUndo:
-            case ToolRedo: {
-                glyphs(id == ToolUndo ? 100 : 101, id == ToolUndo ? 109 : 110);
-                const bool available = id == ToolUndo ? CanUndo : CanRedo;
-                const std::uint32_t grey = id == ToolUndo ? 0xFFFFFF00u : 0xFF00FF00u;
-                if (!available) {
-                    ReplaceColour(*normal, grey, 0xFFC0C0C0u);
-                    ReplaceColour(*pressed, grey, 0xFFC0C0C0u);
-                }
+            case ToolRedo:
+                PaintUndoRedoImages(id, *normal, *pressed);
                 break;
-            }
             default:
                 if (IsPenSlot(id)) {
                     DrawPenSlotImages(*normal, *pressed, id);
@@ -274,7 +267,36 @@ void TQzExeDM::BuildToolButtonImages() {
         for (std::int32_t k = 0; k < 2; ++k)
             if (TImg* image = ButtonImages[static_cast<std::size_t>(2 * i + k)].get()) RaiseToMinimum(*image);
     }
+    UndoRedoImagesStale = false;
     ResumeMessagePump();
+}
+
+void TQzExeDM::PaintUndoRedoImages(std::int32_t id, TImg& normal, TImg& pressed) {
+    normal.Fill(0);
+    pressed.Fill(0);
+    PaintButtonGlyph(id == ToolUndo ? 100 : 101, normal);
+    PaintButtonGlyph(id == ToolUndo ? 109 : 110, pressed);
+    const bool available = id == ToolUndo ? CanUndo : CanRedo;
+    const std::uint32_t grey = id == ToolUndo ? 0xFFFFFF00u : 0xFF00FF00u;
+    if (!available) {
+        ReplaceColour(normal, grey, 0xFFC0C0C0u);
+        ReplaceColour(pressed, grey, 0xFFC0C0C0u);
+    }
+}
+
+void TQzExeDM::BuildUndoRedoButtonImages() {
+    UndoRedoImagesStale = false;
+    const std::int32_t count = std::clamp(ButtonCount, 0, ButtonPositions);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t id = ButtonIds[static_cast<std::size_t>(i)];
+        if (id != ToolUndo && id != ToolRedo) continue;
+        TImg* normal = nullptr;
+        TImg* pressed = nullptr;
+        std::tie(normal, pressed) = PositionImages(i);
+        PaintUndoRedoImages(id, *normal, *pressed);
+        RaiseToMinimum(*normal);
+        RaiseToMinimum(*pressed);
+    }
 }
 
 void TQzExeDM::DrawPenSlotImages(TImg& normal, TImg& pressed, std::int32_t tool) {

@@ -232,10 +232,24 @@ void TQzExeDM::SetUndoRedoState(bool canUndo, bool canRedo) {
     if (canUndo == CanUndo && canRedo == CanRedo) return;
     CanUndo = canUndo;
     CanRedo = canRedo;
-    ButtonImagesStale = true;
+    // Only these two images change: a stroke's first segment, which brings undo about, must not
+    // wait for every button to be drawn again.
+    UndoRedoImagesStale = true;
+    // During a stroke its segment is presented first: buttons far from it would otherwise widen
+    // the segment's frame to take them in.
+    if (DragState >= DragPenFirst && DragState <= DragPenLast) {
+        UndoRedoButtonsPending = true;
+        BoardWindowServices().RequestRepaint();
+    } else {
+        InvalidateUndoRedoButtons();
+    }
+    if (canUndo) BoardWindowServices().MarkBoardEdited();
+}
+
+void TQzExeDM::InvalidateUndoRedoButtons() {
+    UndoRedoButtonsPending = false;
     InvalidateButton(ToolUndo);
     InvalidateButton(ToolRedo);
-    if (canUndo) BoardWindowServices().MarkBoardEdited();
 }
 
 }  // namespace tallisk

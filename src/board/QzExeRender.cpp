@@ -190,6 +190,7 @@ void TQzExeDM::PlaceViewImage(const TImg* source, TImg* taken, const IntRect& as
 }
 
 void TQzExeDM::RenderPending() {
+    if (UndoRedoButtonsPending) InvalidateUndoRedoButtons();
     if (!RenderRequested) return;
     IntRect r = RenderRect;
     RenderRequested = false;
@@ -206,6 +207,8 @@ bool TQzExeDM::PresentStrokeNow() {
         return false;
     const IntRect r = RenderRect;
     RenderBoardRect(r.left, r.top, r.right, r.bottom, false);
+    // Buttons that changed with the segment are drawn in a frame of their own.
+    if (UndoRedoButtonsPending) InvalidateUndoRedoButtons();
     return !RenderRequested;
 }
 
@@ -225,6 +228,8 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
         BuildToolButtonImages();
         DrawPageNumberButton();
         NextPageButtonState += 100;
+    } else if (UndoRedoImagesStale) {
+        BuildUndoRedoButtonImages();
     }
     UpdateNextPageButton();
     if (!fromUpdateCycle) SuppressMessagePump();

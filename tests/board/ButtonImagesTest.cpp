@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EngineTestEnv.h"
+#include "board/BoardGeometry.h"
 #include "board/BoardNeighbours.h"
 #include "net/Net.h"
 #include "net/NetStartup.h"
@@ -122,6 +123,60 @@ TEST_F(ButtonImagesTest, UndoAndRedoAreGreyWhileUnavailable) {
     dm.BuildToolButtonImages();
     EXPECT_GT(Count(Image(ToolUndo, false), 0xFFFFFF00u), 0);
     EXPECT_GT(Count(Image(ToolRedo, true), 0xFF00FF00u), 0);
+}
+
+// A change of undo or redo draws those two buttons again before the next frame, as a full rebuild
+// draws them, and no other: the frame is often a stroke's first segment.
+TEST_F(ButtonImagesTest, AnUndoStateChangeRedrawsOnlyTheUndoAndRedoButtons) {
+    const auto pixels = [](const TImg& image) {
+        std::vector<std::uint32_t> out;
+        for (std::int32_t y = 0; y < image.Height; ++y)
+            out.insert(out.end(), image.Row(y), image.Row(y) + image.Width);
+        return out;
+    };
+    dm.BuildToolButtonImages();
+    for (const auto& [canUndo, canRedo] : {std::pair{true, false}, {true, true}, {false, true}}) {
+        Image(ToolEraser, false).Fill(0x12345678u);
+        dm.SetUndoRedoState(canUndo, canRedo);
+        dm.RenderBoardRect(0, 0, 40, 40, false);
+        EXPECT_EQ(Count(Image(ToolEraser, false), 0x12345678u), 2500) << canUndo << canRedo;
+        std::vector<std::vector<std::uint32_t>> drawn;
+        for (std::int32_t id : {ToolUndo, ToolRedo})
+            for (bool pressed : {false, true}) drawn.push_back(pixels(Image(id, pressed)));
+        dm.BuildToolButtonImages();
+        std::size_t k = 0;
+        for (std::int32_t id : {ToolUndo, ToolRedo})
+            for (bool pressed : {false, true})
+                EXPECT_EQ(drawn[k++], pixels(Image(id, pressed))) << id << pressed << canUndo << canRedo;
+    }
+}
+
+// During a stroke the segment that makes undo available is presented in a frame of its own, not
+// one stretched to take in the undo and redo buttons, which follow in the next frame.
+TEST_F(ButtonImagesTest, AStrokesSegmentIsPresentedBeforeTheUndoButtonsItChanged) {
+    const IntRect undo{700, 550, 740, 590}, redo{740, 550, 780, 590}, segment{100, 100, 110, 110};
+    const auto place = [&](std::int32_t id, const IntRect& r) {
+        const std::size_t i = static_cast<std::size_t>(dm.ButtonIndexOf(id));
+        dm.ButtonRects[i] = r;
+        dm.ButtonRects2[i] = r;
+    };
+    place(ToolUndo, undo);
+    place(ToolRedo, redo);
+    dm.RenderPending();
+    dm.DragState = DragPenFirst;
+    dm.InvalidateBoardRect(segment.left, segment.top, segment.right, segment.bottom);
+    dm.SetUndoRedoState(true, false);
+    EXPECT_EQ(dm.RenderRect, segment);
+    EXPECT_FALSE(dm.PresentStrokeNow()) << "the buttons are still to be drawn";
+    EXPECT_TRUE(dm.RenderRequested);
+    EXPECT_EQ(dm.RenderRect, UnionRect(undo, redo));
+    dm.RenderPending();
+    EXPECT_FALSE(dm.RenderRequested);
+    // Outside a stroke the buttons are marked at once.
+    dm.DragState = 0;
+    dm.SetUndoRedoState(false, false);
+    EXPECT_TRUE(dm.RenderRequested);
+    EXPECT_EQ(dm.RenderRect, UnionRect(undo, redo));
 }
 
 TEST_F(ButtonImagesTest, EveryRebuildRedrawsTheNextPageButton) {
