@@ -382,8 +382,10 @@ void TMainForRunF::OpenStartBoard() {
         // as the larger window still fits the work area, tool bar and all.
         const QRect work = s->availableGeometry();
         const QRect frame = frameGeometry();
-        const int left = std::clamp(frame.x(), work.x(), std::max(work.x(), work.x() + work.width() - frame.width()));
-        const int top = std::clamp(frame.y(), work.y(), std::max(work.y(), work.y() + work.height() - frame.height()));
+        const int left =
+            std::clamp(frame.x(), work.x(), std::max(work.x(), work.x() + work.width() - frame.width()));
+        const int top =
+            std::clamp(frame.y(), work.y(), std::max(work.y(), work.y() + work.height() - frame.height()));
         if (left != frame.x() || top != frame.y()) move(left, top);
     }
     view_.KeptClientWidth = std::max(width(), 1);
@@ -391,6 +393,11 @@ void TMainForRunF::OpenStartBoard() {
     view_.FormResize(width(), height());
     view_.ComputeViewTransform();
     view_.PaintMode = 0;
+    // The first paint only fills the window with the board colour: the server does that itself as
+    // the window maps, a paint and a flush sooner.
+    if (const std::optional<std::uint32_t> blank = view_.BlankBackingColour();
+        blank && !isVisible() && !view_.OverlayMode && !testAttribute(Qt::WA_TranslucentBackground))
+        mapFill_ = platform::SetMapFill(winId(), *blank);
     show();
     CheckColourDepth();
     view_.Engine().UpdateViewImage(nullptr, {0, 0, 1, 1}, view_.KeptClientWidth, view_.KeptClientHeight);
@@ -689,6 +696,11 @@ void TMainForRunF::ForgetPart(TObj* part, TObj* replacement, std::int32_t /*page
 // --- window-system events ---
 
 void TMainForRunF::paintEvent(QPaintEvent* event) {
+    // Later exposures show what the window paints, with nothing drawn under it first.
+    if (mapFill_) {
+        platform::SetMapFill(winId(), std::nullopt);
+        mapFill_ = false;
+    }
     if (const std::optional<std::uint32_t> blank = view_.BlankBackingColour()) {
         QPainter painter(this);
         painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -455,6 +455,8 @@ private:
     QSize keptFrame_;
     bool slideShow_ = false;
     bool translucent_ = false;
+    // The server fills the window with the board colour as it maps, until the first paint.
+    bool mapFill_ = false;
     bool monitorsChanged_ = false;
     QRect keptBoardArea_;
     std::vector<TPageTime> slideShowTimes_;

@@ -41,7 +41,30 @@ bool TakesRgbWords(xcb_connection_t* c, xcb_window_t window, std::uint8_t& depth
     return false;
 }
 
+// The first screen's own visual stores 0xRRGGBB words: what a window of the toolkit that is not
+// translucent takes.  Read from the connection's setup, without a round trip.
+bool ScreenTakesRgbWords(xcb_connection_t* c) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const auto screen = xcb_setup_roots_iterator(setup);
+    if (screen.rem == 0 || screen.data->root_depth != 24) return false;
+    for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem > 0; xcb_depth_next(&d))
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
+            if (v.data->visual_id == screen.data->root_visual)
+                return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000 &&
+                       v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
+    return false;
+}
+
 }  // namespace
+
+bool SetMapFill(std::uintptr_t window, std::optional<std::uint32_t> colour) {
+    xcb_connection_t* c = ToolkitConnection();
+    if (window == 0 || !c || xcb_connection_has_error(c) || !ScreenTakesRgbWords(c)) return false;
+    const std::uint32_t value = colour ? *colour & 0xFFFFFFu : std::uint32_t{XCB_BACK_PIXMAP_NONE};
+    xcb_change_window_attributes(c, static_cast<xcb_window_t>(window),
+                                 colour ? XCB_CW_BACK_PIXEL : XCB_CW_BACK_PIXMAP, &value);
+    return true;
+}
 
 // The window last written to, checked once: a recreated window has a new id and is checked anew.
 struct X11WindowPixels::Target {

@@ -4,6 +4,7 @@
 // round trip the toolkit's shared-memory flush makes before it paints again.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace tallisk::platform {
 
@@ -27,5 +28,12 @@ private:
     struct Target;
     std::unique_ptr<Target> target_;
 };
+
+// The toolkit's windows have no background, so that the server draws nothing under their own
+// paint; a window's first frame then waits for that paint and its flush.  With `colour`
+// (0xffRRGGBB) the server fills `window` with it itself as the window maps; nullopt takes the fill
+// away again.  False, with nothing sent, when the program is not on X or the screen does not store
+// pixels as 0xRRGGBB words.  The request goes out with the toolkit's next one.
+bool SetMapFill(std::uintptr_t window, std::optional<std::uint32_t> colour);
 
 }  // namespace tallisk::platform
