@@ -1,7 +1,7 @@
 // The mixer's block of 512 frames for 1, 64 and 1023 voices (one block must take well under its
-// 11.6 ms on one core), how long a stop takes to reach the output, how long a sound part's click
-// takes to reach the stream written to ALSA's null device (and how far ahead of the heard block
-// the mixer puts it), and a movie import against ffmpeg decoding the same clip.
+// 11.6 ms on one core), how long a stop takes to reach the output, how far after the block being
+// heard a sound part's click puts its sound, on the fake device and in the stream written to
+// ALSA's null device, and a movie import against ffmpeg decoding the same clip.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -91,34 +91,38 @@ std::string SoundFileBehindNullDevice(const std::filesystem::path& folder) {
     return raw;
 }
 
-// Milliseconds from a sound part's click (its voice's Play) until its first sample stands in the
-// stream written to the device, each round after the stream has gone quiet again.
+// Milliseconds of the stream from the block being heard at a sound part's click (its voice's
+// Play) to the voice's first sample in the stream written to the device, each round after the
+// stream has gone quiet again.  The file behind the null device holds the stream from its first
+// frame, which is the ring's first frame.
 std::vector<double> ClickToStream(const std::string& raw) {
     Mixer<platform::AlsaSoundDevices> m(1, false);
     m.mixer->Start(false);
     std::vector<double> times;
     if (!m.mixer->DeviceOpen()) return times;
-    auto size = [&] {
+    auto frames = [&] {
         std::error_code e;
         const auto n = std::filesystem::file_size(raw, e);
-        return e ? std::uintmax_t{0} : n;
+        return e ? std::int64_t{0} : static_cast<std::int64_t>(n / 4);
     };
-    using Clock = std::chrono::steady_clock;
+    constexpr std::int64_t kRingFrames = TWaveM::Blocks * TWaveM::BlockFrames;
     for (int round = 0; round < 9; ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Each round clicks at another point of a block.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300 + 7 * round));
         m.mixer->WaveTimerTimer();
-        std::ifstream in(raw, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(size() / 4 * 4));
-        const Clock::time_point click = Clock::now();
+        const std::int64_t from = frames();
+        const std::int64_t heard = std::int64_t{m.mixer->PlayBlock()} * TWaveM::BlockFrames;
         m.voices[0]->Play(0);
-        bool heard = false;
-        while (!heard && Clock::now() - click < std::chrono::seconds(2)) {
-            std::int16_t frame[2];
-            while (!heard && in.read(reinterpret_cast<char*>(frame), sizeof frame)) heard = std::abs(frame[0]) >= 64;
-            in.clear();
-            if (!heard) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::ifstream in(raw, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from * 4));
+        std::int16_t frame[2];
+        for (std::int64_t at = from; in.read(reinterpret_cast<char*>(frame), sizeof frame); ++at) {
+            if (frame[0] == 0) continue;
+            times.push_back(static_cast<double>(((at - heard) % kRingFrames + kRingFrames) % kRingFrames) * 1000 /
+                            44100);
+            break;
         }
-        if (heard) times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - click).count());
         m.voices[0]->Stop(false, true);
     }
     return times;

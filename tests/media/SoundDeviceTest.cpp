@@ -93,6 +93,38 @@ TEST_F(SoundDeviceTest, TheMixerRingAndAPreviewOfAnotherFormatPlayIntoOneStreamA
     EXPECT_LE(played / 4, static_cast<std::int64_t>(samples.size() / 2));
 }
 
+// A sound part's voice reaches the device whole: the stream never takes a block of the mixer's
+// ring before the mixer has put a new voice into it.  Started at different points of a block.
+TEST_F(SoundDeviceTest, EveryFrameOfANewVoiceReachesTheDevice) {
+    constexpr int kFrames = 4410;
+    std::unique_ptr<TVFile> stream = env_.Open("v!0");
+    env_.PutRaw16(*stream, std::vector<std::int16_t>(kFrames, 5000), 1, 44100);
+    TWaveData voice(stream.get(), nullptr);
+    env_.mixer->Start(false);
+    ASSERT_TRUE(env_.mixer->DeviceOpen());
+    for (const int wait : {0, 3, 7}) {
+        ASSERT_TRUE(AwaitFrames(4096 + 150 * wait));
+        env_.mixer->WaveTimerTimer();
+        const std::int64_t before = WrittenFrames();
+        voice.Play(0);
+        ASSERT_TRUE(voice.Playing());
+        // The voice starts eight blocks after the one being heard; it is over a little later.
+        ASSERT_TRUE(AwaitFrames(8 * 512 + kFrames + 8192));
+        env_.mixer->WaveTimerTimer();
+        const std::vector<std::int16_t> samples = Written();
+        std::int64_t loud = 0;
+        for (std::size_t i = static_cast<std::size_t>(before) * 2; i + 1 < samples.size(); i += 2)
+            loud += samples[i] == 5000 && samples[i + 1] == 5000;
+        // All but the edges, where the mixer's interpolation starts from silence and ends.
+        EXPECT_GE(loud, kFrames - 2) << "after waiting " << wait;
+        EXPECT_LE(loud, kFrames) << "after waiting " << wait;
+        voice.Stop(false, true);
+    }
+    // The stream closes with its last output, and the next test's file starts empty.
+    env_.mixer->CloseDevice();
+    fs::remove(raw_);
+}
+
 TEST_F(SoundDeviceTest, AMidiNoteIsAboutAsLoudAsASoundPartAtFullVolume) {
     // A sound part at full alpha plays its samples as they are: a tone of peak 16000.
     constexpr std::int32_t kSoundPeak = 16000;

@@ -13,8 +13,12 @@ namespace tallisk::platform {
 
 namespace {
 
-// How far the stream runs ahead of the clock on devices that take data at once.
-constexpr std::int64_t kAheadFrames = 4096;
+// How far the stream runs ahead of the clock on devices that take data at once.  The mixer puts
+// new sound eight of its 512-frame blocks after the block being heard, so the stream, a block
+// ahead of this after each write, must not have taken that block yet: with 4096 it always had,
+// and the first block of every sound was lost.  2560 leaves the mixer two blocks' time (23 ms)
+// between reading the block being heard and mixing the new sound.
+constexpr std::int64_t kAheadFrames = 2560;
 constexpr std::int32_t kBusBlock = 512;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
