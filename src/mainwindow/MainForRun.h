@@ -456,6 +456,8 @@ private:
     bool slideShow_ = false;
     bool translucent_ = false;
     bool monitorsChanged_ = false;
+    // The usable board area as last seen: kept when the overlay begins and when the periodic
+    // check finds it changed.
     QRect keptBoardArea_;
     std::vector<TPageTime> slideShowTimes_;
     std::int32_t slideShowBar_ = 0;
@@ -506,7 +508,6 @@ private:
     std::unique_ptr<TImg> captureImage_;
     std::int32_t captureBand_ = -1;
     std::int32_t lastCaptureTime_ = 0;
-    QRect overlayBoardArea_;
     // The windows ParkForms moved aside, until UnparkForms.
     std::vector<QPointer<QWidget>> parkedForms_;
     // Moves the program's other visible windows that meet `area` (screen pixels; null: all) aside

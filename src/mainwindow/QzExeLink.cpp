@@ -226,9 +226,9 @@ void TBoardWindowLinks::MarkBoardChanged() {
 void TBoardWindowLinks::MarkBoardEdited() { MarkBoardChanged(); }
 
 std::int32_t TBoardWindowLinks::WindowMode() {
-    if (!MainForRunF) return 0;
-    if (MainForRunF->isFullScreen()) return 2;
-    return (MainForRunF->windowFlags() & Qt::WindowStaysOnTopHint) ? 4 : 0;
+    // The mode the window was last switched to: over the desktop the board's window is out of
+    // sight under the overlay, yet the board is full screen.
+    return MainForRunF ? MainForRunF->WindowMode() : 0;
 }
 
 IntRect TBoardWindowLinks::UsableClientRect() {
