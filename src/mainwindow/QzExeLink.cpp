@@ -347,6 +347,17 @@ TObj* TBoardWindowLinks::HitTestParts(std::int32_t x, std::int32_t y, std::int32
     return part;
 }
 
+TFrameLook TBoardWindowLinks::GridFrameLook(std::int32_t index) {
+    if (!QzExeDM || index < 0 || index >= static_cast<std::int32_t>(QzExeDM->StyleColour.size()))
+        return TSelectionFrameServicesNone().GridFrameLook(index);
+    const auto i = static_cast<std::size_t>(index);
+    return {QzExeDM->StyleColour[i], QzExeDM->StyleColour2[i], QzExeDM->StyleAlpha[i]};
+}
+
+bool TBoardWindowLinks::OverlayMode() { return MainForRunF && MainForRunF->OverlayModeOn(); }
+
+std::uint32_t TBoardWindowLinks::OverlayKey() { return MainForRunF ? MainForRunF->OverlayKeys().InputKey : 0; }
+
 void TBoardWindowLinks::ToggleFullScreen() {
     if (MainForRunF) MainForRunF->ToggleFullScreen();
 }
