@@ -458,6 +458,8 @@ private:
     // The server fills the window with the board colour as it maps, until the first paint.
     bool mapFill_ = false;
     bool monitorsChanged_ = false;
+    // The usable board area as last seen: kept when the overlay begins and when the periodic
+    // check finds it changed.
     QRect keptBoardArea_;
     std::vector<TPageTime> slideShowTimes_;
     std::int32_t slideShowBar_ = 0;
@@ -508,7 +510,6 @@ private:
     std::unique_ptr<TImg> captureImage_;
     std::int32_t captureBand_ = -1;
     std::int32_t lastCaptureTime_ = 0;
-    QRect overlayBoardArea_;
     // The windows ParkForms moved aside, until UnparkForms.
     std::vector<QPointer<QWidget>> parkedForms_;
     // Moves the program's other visible windows that meet `area` (screen pixels; null: all) aside

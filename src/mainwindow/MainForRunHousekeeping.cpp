@@ -170,7 +170,12 @@ void TMainForRunF::MouseCheckTimerTimer() {
                 if (area != keptBoardArea_) {
                     QzExeDM->LayoutToolButtons();
                     keptBoardArea_ = area;
+                    // The overlay's picture and the area it shows the board in are made anew around
+                    // the resize.
+                    const bool overlay = OverlayModeOn();
+                    if (overlay) SetOverlayMode(false);
                     view_.FormResize(width(), height());
+                    if (overlay) SetOverlayMode(true);
                 }
                 QzExeDM->UpdateButtonVisibility();
             }

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -89,6 +90,9 @@ bool TMainForRunF::SetOverlayMode(bool on) {
     // into the overlay, and the overlay hands it every pointer event at the same coordinates.
     setWindowFlag(Qt::FramelessWindowHint, true);
     setGeometry(monitor);
+    // Hidden by the change of frame, the window would keep its earlier size in the window system,
+    // which then tells the toolkit so: the native window takes the monitor's bounds too.
+    if (windowHandle()) windowHandle()->setGeometry(monitor);
     hide();
     view_.FormResize(monitor.width(), monitor.height());
     overlayPicture_ = std::make_unique<TImg>(IntRect{0, 0, monitor.width(), monitor.height()});
@@ -105,7 +109,7 @@ bool TMainForRunF::SetOverlayMode(bool on) {
         static_cast<platform::WindowId>(overlayWindow_->winId()));
     view_.OverlayMode = true;
     windowMode_ = kWindowFullScreen;
-    overlayBoardArea_ = BoardAreaRect();
+    keptBoardArea_ = BoardAreaRect();
     captureBand_ = -1;
     lastCaptureTime_ = MsOfDay();
     if (TQzExeDM* engine = ToolsEngine()) {
@@ -127,7 +131,7 @@ QRect TMainForRunF::OverlayRegion() {
     const QRect client(0, 0, width(), height());
     const TObj* root = BoardRoot();
     const bool transparent = root && root->GetPageKind(root->CurPage) == kPageTransparent;
-    return (transparent ? overlayBoardArea_ : client).intersected(client);
+    return (transparent ? keptBoardArea_ : client).intersected(client);
 }
 
 void TMainForRunF::SetOverlayInput(bool on) {

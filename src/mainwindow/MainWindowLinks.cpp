@@ -206,6 +206,7 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TStrokeEndServices>(*links_);
     services.Install<TTableWindowServices>(*run_);
     services.Install<TBoardWindowServices>(*board_);
+    services.Install<TSelectionFrameServices>(*board_);
     services.Install<TRunMainWindow>(*run_);
     services.Install<TWindowRunEngine>(*runPointer_);
     services.Install<FormServices>(*forms_);

@@ -226,9 +226,9 @@ void TBoardWindowLinks::MarkBoardChanged() {
 void TBoardWindowLinks::MarkBoardEdited() { MarkBoardChanged(); }
 
 std::int32_t TBoardWindowLinks::WindowMode() {
-    if (!MainForRunF) return 0;
-    if (MainForRunF->isFullScreen()) return 2;
-    return (MainForRunF->windowFlags() & Qt::WindowStaysOnTopHint) ? 4 : 0;
+    // The mode the window was last switched to: over the desktop the board's window is out of
+    // sight under the overlay, yet the board is full screen.
+    return MainForRunF ? MainForRunF->WindowMode() : 0;
 }
 
 IntRect TBoardWindowLinks::UsableClientRect() {
@@ -346,6 +346,17 @@ TObj* TBoardWindowLinks::HitTestParts(std::int32_t x, std::int32_t y, std::int32
     zone = z;
     return part;
 }
+
+TFrameLook TBoardWindowLinks::GridFrameLook(std::int32_t index) {
+    if (!QzExeDM || index < 0 || index >= static_cast<std::int32_t>(QzExeDM->StyleColour.size()))
+        return TSelectionFrameServicesNone().GridFrameLook(index);
+    const auto i = static_cast<std::size_t>(index);
+    return {QzExeDM->StyleColour[i], QzExeDM->StyleColour2[i], QzExeDM->StyleAlpha[i]};
+}
+
+bool TBoardWindowLinks::OverlayMode() { return MainForRunF && MainForRunF->OverlayModeOn(); }
+
+std::uint32_t TBoardWindowLinks::OverlayKey() { return MainForRunF ? MainForRunF->OverlayKeys().InputKey : 0; }
 
 void TBoardWindowLinks::ToggleFullScreen() {
     if (MainForRunF) MainForRunF->ToggleFullScreen();

@@ -1,11 +1,12 @@
 #pragma once
 // The main window's road to the drawing engine TQzExeDM, and the engine's road back to the
 // window (TBoardWindowServices): the pen sample of the event being routed, hit tests, the view
-// transform and presenting composed pictures.
+// transform and presenting composed pictures; and what selection frames ask of both.
 #include <cstdint>
 
 #include "board/BoardWindow.h"
 #include "mainwindow/BoardEngineLink.h"
+#include "parts/ObjHitTest.h"
 
 namespace tallisk {
 
@@ -93,11 +94,16 @@ private:
 
 // The window's side of the engine's interface; installed at start-up, reaching the window while
 // it exists.
-class TBoardWindowLinks final : public TBoardWindowServices {
+class TBoardWindowLinks final : public TBoardWindowServices, public TSelectionFrameServices {
 public:
     TBoardWindowLinks() = default;
     TBoardWindowLinks(const TBoardWindowLinks&) = delete;
     TBoardWindowLinks& operator=(const TBoardWindowLinks&) = delete;
+
+    // Selection frames: the grid slot's look from the board tools' display styles, and the overlay.
+    TFrameLook GridFrameLook(std::int32_t index) override;
+    bool OverlayMode() override;
+    std::uint32_t OverlayKey() override;
 
     void PostCommand(const TBoardCommand& command) override;
     void RequestRepaint() override;

@@ -9,15 +9,11 @@
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
 #include "parts/Services.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 
 namespace {
-
-TSelectionFrameServices*& InstalledFrameServices() {
-    static TSelectionFrameServices* installed = nullptr;
-    return installed;
-}
 
 std::int64_t TruncWide(double v) {
     if (std::isnan(v)) return 0;
@@ -64,13 +60,11 @@ void Blend(std::uint32_t& pixel, std::uint32_t alphaBefore, std::uint32_t colour
 
 }  // namespace
 
-TSelectionFrameServices& SelectionFrameServices() {
-    static TSelectionFrameServices none;
-    TSelectionFrameServices* installed = InstalledFrameServices();
-    return installed ? *installed : none;
-}
+TSelectionFrameServices& SelectionFrameServices() { return platform::SlotOf<TSelectionFrameServices>().Get(); }
 
-void SetSelectionFrameServices(TSelectionFrameServices* services) { InstalledFrameServices() = services; }
+void SetSelectionFrameServices(TSelectionFrameServices* services) {
+    platform::SlotOf<TSelectionFrameServices>().installed = services;
+}
 
 std::int32_t SelectionHandleSize() { return DisplayPercent * 24 / 100; }
 std::int32_t SelectionFrameMargin() { return DisplayPercent * 34 / 100; }

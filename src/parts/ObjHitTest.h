@@ -18,15 +18,25 @@ struct TFrameLook {
     std::int32_t Opacity = 0;
 };
 
-// What selection frames ask of the board tools and the main window.  The defaults draw the grid
-// frame with opacity 0 (no change) and keep the overlay mode off.
+// What selection frames ask of the board tools and the main window.
+class TSelectionFrameServicesNone;
 class TSelectionFrameServices {
 public:
+    using None = TSelectionFrameServicesNone;
     virtual ~TSelectionFrameServices() = default;
-    // The grid look of frame index `index` (the board tools' grid colours and opacity).
-    virtual TFrameLook GridFrameLook(std::int32_t /*index*/) { return {0xFF000000u, 0xFF000000u, 0}; }
-    virtual bool OverlayMode() { return false; }
-    virtual std::uint32_t OverlayKey() { return 0; }
+    // The look of grid slot `index` (the board tools' display styles: colours and opacity).
+    virtual TFrameLook GridFrameLook(std::int32_t index) = 0;
+    virtual bool OverlayMode() = 0;
+    // The pixel value the overlay takes as see-through yet catching the pointer.
+    virtual std::uint32_t OverlayKey() = 0;
+};
+
+// TSelectionFrameServices's quiet answer: a grid frame of opacity 0 (no change), no overlay.
+class TSelectionFrameServicesNone : public TSelectionFrameServices {
+public:
+    TFrameLook GridFrameLook(std::int32_t) override { return {0xFF000000u, 0xFF000000u, 0}; }
+    bool OverlayMode() override { return false; }
+    std::uint32_t OverlayKey() override { return 0; }
 };
 
 TSelectionFrameServices& SelectionFrameServices();

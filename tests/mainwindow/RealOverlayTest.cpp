@@ -171,6 +171,21 @@ protected:
             .has_value();
     }
 
+    xcb_atom_t Atom(const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return atom;
+    }
+    // The work area a desktop's panels leave, as the desktop announces it on the root window.
+    void AnnounceWorkArea(int width, int height) {
+        const std::uint32_t area[] = {0, 0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, screen_->root, Atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL,
+                            32, 4, area);
+        xcb_flush(c_);
+    }
+
     QProcess compositor_;
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
@@ -311,8 +326,8 @@ TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {
     const test::ProgramStop stop{program};
     std::string path, window;
     ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window));
-    // The overlay's button bar lies above the bottom edge of the 1024 x 768 screen.
-    constexpr int kBarRow = 695;
+    // The overlay's button bar lies along the bottom edge of the 1024 x 768 screen.
+    constexpr int kBarRow = 768 - test::kButtonSide / 2;
     const int pageButton = test::ButtonCentreX(1024, test::kPrevPageButton + 1) - 8;
     TImg screen(1, 1);
     ASSERT_TRUE(test::WaitFor(
@@ -525,7 +540,7 @@ TEST_F(RealOverlayTest, TheBoardComesAboveOtherWindowsOnceItsCameraServerAnswers
         << "a camera server before the camera";
 
     // The next page is the camera's: its server starts and answers.
-    constexpr int kBarRow = 695;
+    constexpr int kBarRow = 768 - test::kButtonSide / 2;
     const int next = test::ButtonCentreX(1024, test::kNextPageButton);
     ASSERT_TRUE(Xdotool({"mousemove", QString::number(next), QString::number(kBarRow), "click", "1"}));
     ASSERT_TRUE(
@@ -596,6 +611,45 @@ TEST_F(RealOverlayTest, TheOverlayHidesTheEditingWindowsAndTheDialogOpensAboveTh
         5000))
         << "the command dialog opened under the board";
     KeepScreenshot("real-overlay-dialog-after.png");
+}
+
+// A panel that takes the bottom of the screen while the board lies over the desktop (the work area
+// shrinks): the overlay is made anew around the change, and the tool bar comes up above the panel,
+// the desktop still showing through the board.
+TEST_F(RealOverlayTest, AShrunkWorkAreaBringsTheToolBarAboveThePanelAndKeepsTheOverlay) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    std::string problem;
+    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string path, window;
+    TImg screen(1, 1);
+    ASSERT_NO_FATAL_FAILURE(ShowOverTheProbe(program, path, window, screen));
+    // The tool bar lies over the desktop below the board's picture: its lowest row.
+    const auto barBottom = [&] {
+        for (int y = screen.Height - 1; y > 450; --y) {
+            int drawn = 0;
+            for (int x = 150; x < 870; ++x) drawn += Near(screen.Row(y)[x], kProbeColour, 24) ? 0 : 1;
+            if (drawn > 200) return y;
+        }
+        return -1;
+    };
+    const auto barShownAbove = [&](int limit) {
+        return test::WaitFor([&] { return Screenshot(screen) && barBottom() > 450 && barBottom() < limit; },
+                             10000);
+    };
+    ASSERT_TRUE(barShownAbove(768)) << "no tool bar along the bottom of the screen";
+    const int before = barBottom();
+    // The board fills the screen under the overlay, not the framed window's size it started in.
+    EXPECT_GT(before, 768 - 10) << "the tool bar is not at the bottom of the screen";
+
+    constexpr int kPanel = 60;
+    AnnounceWorkArea(1024, 768 - kPanel);
+    EXPECT_TRUE(barShownAbove(768 - kPanel)) << "the tool bar did not come up above the panel: " << barBottom()
+                                             << " (was " << before << ")";
+    KeepScreenshot("real-overlay-work-area.png");
+    EXPECT_TRUE(ShowsBoardOverProbe(screen)) << "the board no longer lies over the desktop: " << std::hex
+                                             << screen.Row(100)[100] << " " << screen.Row(384)[512];
 }
 
 }  // namespace real_overlay_test

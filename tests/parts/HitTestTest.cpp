@@ -226,7 +226,7 @@ TEST_F(HitTests, FrameWithHandles) {
 }
 
 TEST_F(HitTests, OverlayModeKeysTheInterior) {
-    struct Overlay final : TSelectionFrameServices {
+    struct Overlay final : TSelectionFrameServicesNone {
         bool OverlayMode() override { return true; }
         std::uint32_t OverlayKey() override { return 0x00010203; }
     } overlay;
