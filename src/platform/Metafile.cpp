@@ -521,7 +521,7 @@ public:
     // background colour, with option 4 the words are clipped to the box (logical units).
     void TextInBox(double x, double y, std::string text, const std::vector<double>& advances, std::uint32_t options,
                    double left, double top, double right, double bottom) {
-        if (options & 2) FillBox(left, top, right, bottom, Brush{false, BackColour, -1});
+        if (options & 2) FillBox(left, top, right, bottom, Brush{false, BackColour, -1, nullptr});
         const std::shared_ptr<const MetafileClip> kept = clip_;
         if (options & 4) ClipRect(MetafileClip::Op::Intersect, left, top, right, bottom);
         Text(x, y, std::move(text), advances);
@@ -533,8 +533,8 @@ public:
     void Raster(std::uint32_t operation, double x, double y, double w, double h, std::int32_t width,
                 std::int32_t height, std::vector<std::uint32_t> pixels) {
         if (operation == 0x00F00021) FillBox(x, y, x + w, y + h, brush_);         // PATCOPY
-        if (operation == 0x00000042) FillBox(x, y, x + w, y + h, Brush{false, 0, -1});  // BLACKNESS
-        if (operation == 0x00FF0062) FillBox(x, y, x + w, y + h, Brush{false, 0xFFFFFF, -1});  // WHITENESS
+        if (operation == 0x00000042) FillBox(x, y, x + w, y + h, Brush{false, 0, -1, nullptr});  // BLACKNESS
+        if (operation == 0x00FF0062) FillBox(x, y, x + w, y + h, Brush{false, 0xFFFFFF, -1, nullptr});  // WHITENESS
         if (operation == 0x00CC0020) Image(x, y, w, h, width, height, std::move(pixels));  // SRCCOPY
     }
 
@@ -1555,9 +1555,9 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                     const MetafilePoint a = corner(index[0]), d = corner(index[1]);
                     const MetafilePoint topRight{d.X, a.Y}, bottomLeft{a.X, d.Y};
                     const std::uint32_t from = colour(index[0]), to = colour(index[1]);
-                    const std::uint32_t right = mode == 0 ? to : from, left = mode == 0 ? from : to;
-                    player.GradientTriangle({a, topRight, d}, {from, right, to}, width, height);
-                    player.GradientTriangle({a, d, bottomLeft}, {from, to, left}, width, height);
+                    const std::uint32_t atTopRight = mode == 0 ? to : from, atBottomLeft = mode == 0 ? from : to;
+                    player.GradientTriangle({a, topRight, d}, {from, atTopRight, to}, width, height);
+                    player.GradientTriangle({a, d, bottomLeft}, {from, to, atBottomLeft}, width, height);
                 }
                 break;
             }
