@@ -59,7 +59,10 @@ void TTextEdit::SetTarget(TObj* part) {
         target_ = nullptr;
         undoCopy_.reset();
     }
-    if (part == target_) return;
+    if (part == target_) {
+        Resume();
+        return;
+    }
     TObj* old = target_;
     if (old) ReportEdit();
     target_ = part;
@@ -70,7 +73,14 @@ void TTextEdit::SetTarget(TObj* part) {
         if (TTextObjData* data = TextDataOf(scratch_.get())) data->SetText(u"", 0, nullptr);
     }
     if (part) undoCopy_ = std::make_unique<TObj>(nullptr, *part, false, -1);
+    finished_ = false;
     LoadFromTarget();
+}
+
+void TTextEdit::Resume() {
+    if (!finished_) return;
+    finished_ = false;
+    if (target_ && !defaults_) undoCopy_ = std::make_unique<TObj>(nullptr, *target_, false, -1);
 }
 
 bool TTextEdit::ForgetPart(const TObj& part) {
@@ -273,6 +283,7 @@ void TTextEdit::Finish() {
     }
     // The edit goes on when the window opens again on the same part.
     if (target_) undoCopy_ = std::make_unique<TObj>(nullptr, *target_, false, -1);
+    finished_ = true;
 }
 
 }  // namespace tallisk

@@ -55,6 +55,9 @@ public:
     // The window was hidden: the edit ends and goes to the change hub.  In run mode a text part
     // left without a visible character is taken off the board.
     void Finish();
+    // The window opens again on the part it last edited: the edit that starts now goes back to the
+    // part as it is now, which may have been moved, turned or resized since the window closed.
+    void Resume();
     // The calculation, after the last change: the run engine selects the target and makes it a
     // table or value part when its text qualifies.
     void Calculate();
@@ -106,6 +109,8 @@ private:
     platform::RichDocument doc_;
     bool loading_ = false;
     bool changePending_ = false;
+    // The window was hidden since the last edit began.
+    bool finished_ = false;
     bool defaults_ = false;
     bool notYetLoaded_ = true;
     NewPartPlacer placer_;

@@ -263,7 +263,8 @@ void TObj::BakeScaleOrRotation(bool scale, TObj* sender) {
 namespace {
 
 bool TakesPartInSizeBake(const TObj& part) {
-    return part.Kind == KindText || part.Kind == KindControl || part.Kind == KindTable || part.Kind == KindWmf;
+    return part.Kind == KindText || part.Kind == KindControl || part.Kind == KindTable ||
+           part.Kind == KindWmf;
 }
 
 // Whether BakeScaleIntoSize changes the part or a child on its current page: the same choices as

@@ -375,7 +375,8 @@ protected:
         // screen comes from xwininfo.
         const auto info = Run("xwininfo", {"-id", QString::fromStdString(id)}, 5000);
         ASSERT_TRUE(info.has_value());
-        const std::size_t ax = info->find("Absolute upper-left X:"), ay = info->find("Absolute upper-left Y:");
+        const std::size_t ax = info->find("Absolute upper-left X:"),
+                          ay = info->find("Absolute upper-left Y:");
         ASSERT_TRUE(ax != std::string::npos && ay != std::string::npos) << *info;
         std::sscanf(info->c_str() + ax, "Absolute upper-left X: %d", &x);
         std::sscanf(info->c_str() + ay, "Absolute upper-left Y: %d", &y);
