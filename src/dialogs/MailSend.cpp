@@ -10,6 +10,7 @@
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "common/TextHelpers.h"
+#include "container/File.h"
 #include "dialogs/SettingsControls.h"
 #include "files/FilePaths.h"
 #include "files/LinkServices.h"
@@ -21,6 +22,9 @@
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
+
+#include <QGuiApplication>
+#include <QStandardPaths>
 
 #ifdef TALLISK_HAVE_DBUS
 #include <QDBusConnection>
@@ -37,6 +41,9 @@ namespace {
 constexpr std::int32_t kAllPagesBit = 0;      // set: a board attachment holds every page
 constexpr std::int32_t kMailtoBit = 1;        // set: a "mailto:" link instead of the mail program
 constexpr std::int32_t kNoDescriptionBit = 7;  // set: the description text stays out of the body
+constexpr std::int32_t kNoteProgramBit = 12;  // set: a desktop note program found takes the attachment
+// The overlay's main window waits this far to the left, out of sight, while the mail program opens.
+constexpr std::int32_t kParkOffset = 15000;
 
 constexpr std::int32_t kMostMailFileNumber = 9999;
 
@@ -107,12 +114,27 @@ bool SaveBoardAttachment(TObj& board, const std::string& path) {
     return result == 0;
 }
 
-void ShowAttachmentFolder(const std::string& path) {
+void RestoreAfterMail(TMailContext& context) {
+    if (!context.Parked) return;
+    context.Parked = false;
+    const QString title = QGuiApplication::applicationDisplayName();
+    const std::string waiting = "ﾒｰﾙﾀﾞｲｱﾛｸﾞが閉じるのを待っています。";
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(waiting));
+    UpdateProgress(waiting, -1);
+    // The mail program runs on its own: there is nothing to wait for here.
+    QGuiApplication::setApplicationDisplayName(title);
+    if (context.MoveMainBy) context.MoveMainBy(kParkOffset);
+}
+
+void ShowAttachmentFolder(TMailContext& context, const std::string& path) {
     BeginProgress("ファイルを開いています", false);
     UpdateProgress("", -50);
     const bool shown = ShowFileInFileManager(path);
     BeginProgress("", false);
-    if (!shown) ShowInfoBox("ファイルマネージャ " + path + "\rの起動に失敗しました。");
+    if (shown) return;
+    // The box must not stay hidden with the parked window.
+    RestoreAfterMail(context);
+    ShowInfoBox("ファイルマネージャ " + path + "\rの起動に失敗しました。");
 }
 
 }  // namespace
@@ -247,13 +269,17 @@ void SendByMail(TMailContext& context) {
     const std::string destination = Trim(s.MailAddress);
     const bool mailto = FirstFlagBit(*QzExeDM, kMailtoBit);
     const std::tm when = LocalNow();
-    // No note program is looked for here: the mail program is the one target besides a link.
-    if (context.LeaveFullScreen) context.LeaveFullScreen();
+    BeginProgress("送信先を探しています。", false);
+    UpdateProgress("", -50);
+    const std::string noteProgram = FindNoteProgram(FirstFlagBit(*QzExeDM, kNoteProgramBit));
+    BeginProgress("", false);
+    // Only a note program takes the file without showing a window of its own.
+    if (noteProgram.empty() && context.LeaveFullScreen) context.LeaveFullScreen();
 
     const std::string path = MakeMailFile(context, when);
     if (path.empty()) return;
 
-    if (!DestinationIsAddress(destination)) {
+    if (noteProgram.empty() && !DestinationIsAddress(destination)) {
         // Only a web address is opened, and only after the user agreed: a destination is part of a
         // board's settings, which may come from anywhere.
         const bool web = destination.rfind("http://", 0) == 0 || destination.rfind("https://", 0) == 0;
@@ -271,9 +297,10 @@ void SendByMail(TMailContext& context) {
         }
         ShowInfoBox(destination + "\nの起動に失敗しました。\n" +
                     "ﾌｫﾙﾀﾞを開きますので、手動で添付ﾌｧｲﾙの追加を行って下さい。");
-        ShowAttachmentFolder(path);
+        ShowAttachmentFolder(context, path);
         return;
     }
+    if (!noteProgram.empty() && FileM) FileM->QueueLaunch(noteProgram, "\"" + path + "\"");
 
     const std::string name =
         HasDocument(context.DocumentPath) ? BaseNameOf(context.DocumentPath) : board.Name;
@@ -281,7 +308,14 @@ void SendByMail(TMailContext& context) {
     std::string body = "\r\n" + platform::Utf16ToUtf8(board.GetPageText());
     if (!FirstFlagBit(*QzExeDM, kNoDescriptionBit)) body += s.MailText;
 
-    if (mailto) {
+    // Over other programs the board would cover the mail program's window: it waits out of sight.
+    if (context.MoveMainBy) {
+        context.MoveMainBy(-kParkOffset);
+        context.Parked = true;
+    }
+    if (!noteProgram.empty()) {
+        // Its launch is queued above.
+    } else if (mailto) {
         BeginProgress("メール作成中 - " + path, true);
         UpdateProgress("Mailto:呼び出し", -1);
         const bool opened =
@@ -289,10 +323,17 @@ void SendByMail(TMailContext& context) {
         BeginProgress("", false);
         if (!opened) ShowInfoBox("mailto:の起動に失敗しました。");
         // A link carries no attachment: the user drags the file into the new mail.
-        ShowAttachmentFolder(path);
-        return;
+        ShowAttachmentFolder(context, path);
+    } else {
+        MailSender().SendMail({subject, body, path, destination});
     }
-    MailSender().SendMail({subject, body, path, destination});
+    RestoreAfterMail(context);
+    BeginProgress("", false);
+}
+
+std::string FindNoteProgram(bool wanted) {
+    if (!wanted) return {};
+    return QStandardPaths::findExecutable(QString::fromUtf8(NoteProgramName)).toStdString();
 }
 
 bool ShowFileInFileManager(const std::string& path) {

@@ -50,7 +50,16 @@ struct TMailContext {
     std::string MailFolder;
     // Brings a full-screen window back to its normal layout, so that the mail program shows.
     std::function<void()> LeaveFullScreen;
+    // Moves the main window sideways; set only over other programs (the overlay), where the main
+    // window is parked out of sight while the mail program opens.
+    std::function<void(std::int32_t dx)> MoveMainBy;
+    bool Parked = false;
 };
+
+// The desktop note program that takes the attachment instead of a mail, when the settings ask
+// for one: its path, or empty when not wanted or not installed.
+inline constexpr const char* NoteProgramName = "evernote";
+std::string FindNoteProgram(bool wanted);
 
 // Writes the attachment of the mail file type set in the settings; its path, or empty after a
 // failure that was shown to the user.

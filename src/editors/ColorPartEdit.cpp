@@ -14,6 +14,7 @@
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "tables/TableObjData.h"
 
 namespace tallisk {
 
@@ -49,6 +50,14 @@ const TTargetText kTargets[] = {
     {22, "ﾍﾟﾝ(2)", "ﾍﾟﾝ(2)の色です。ﾍﾟﾝが２色を使う場合のみ表示されます。"},
     {23, "ﾊﾞｹﾂ", "ﾊﾞｹﾂの色です。図形の塗りの色が変わります。"},
     {24, "ﾊﾞｹﾂ(2)", "ﾊﾞｹﾂ(2)の色です。ﾍﾟﾝが２色を使う場合のみ表示されます。"},
+    {25, "背面", "表・ｸﾞﾗﾌの背面の色です。透明をﾁｪｯｸすることで透明になります。"},
+    {26, "目盛り", "表・ｸﾞﾗﾌの目盛りの色です。表の線やｸﾞﾗﾌの軸の色が変化します。"},
+    {27, "ｸﾞﾗﾌ線", "ｸﾞﾗﾌの線の色です。ｸﾞﾗﾌの線の色が変化します。"},
+    {28, "ｸﾞﾗﾌ線(2)", "表・ｸﾞﾗﾌの線(2)の色です。線の先頭と最後や線ごとに色を変えることが出来ます。"},
+    {29, "ｸﾞﾗﾌ面",
+     "表・ｸﾞﾗﾌの面の色です。ｸﾞﾗﾌの場合は面や点の色に表の場合は最小値の色になります。透明の設定も可能です。"},
+    {30, "ｸﾞﾗﾌ面(2)",
+     "表・ｸﾞﾗﾌの面(2)の色です。ｸﾞﾗﾌの場合は面や点の最後の色に表の場合は最大値の色になります。"},
     {31, "０ページ",
      "画像部品の0ﾍﾟｰｼﾞの画像の色を設定します。この場合の透明度は部品の透明度でなく画像の透明度を変更します"
      "。"},
@@ -74,6 +83,8 @@ const char* kRunHint =
 const char* kInheritHint =
     "親部品のペンやバケツを継承します。親部品が図形の場合には親部品に合わせて子部品の図形の色も自動で変化しま"
     "す。";
+const char* kSeriesColourHint =
+    "グラフの項目（系列、まとまり）ごとに同じ色を使用します。折れ線グラフでは線ごとに線や点が同じ色になります。";
 const char* kOneColourHint =
     "全ての画素に同じ色相を設定します。ﾁｪｯｸなし時は元画像との差を画素ごとに加算します。彩度と明度については常"
     "に画素ごとに加算します。";
@@ -83,6 +94,21 @@ bool IsPageTarget(std::int32_t t) {
 }
 bool IsSettingsTarget(std::int32_t t) { return t >= TargetSound && t <= TargetRecording; }
 bool IsFigureTarget(std::int32_t t) { return t >= TargetPen && t <= TargetBucket2; }
+bool IsTableTarget(std::int32_t t) { return t >= TargetWall && t <= TargetFace2; }
+
+// The table keywords behind targets 25..30: the scale is all three of the table's lines.
+struct TTableKeywords {
+    const char* colour[3];
+    const char* type[3];
+};
+const TTableKeywords kTableKeywords[] = {
+    {{"WallColor1"}, {"WallType"}},
+    {{"HLineColor", "VLineColor", "FrameLineColor"}, {"HLineType", "VLineType", "FrameLineType"}},
+    {{"LineColorS"}, {"LineType"}},
+    {{"LineColorE"}, {"LineType"}},
+    {{"ImgColorS"}, {"ImgType"}},
+    {{"ImgColorE"}, {"ImgType"}},
+};
 
 // A text frame colour takes the new low 24 bits and keeps its alpha, which becomes opaque when 0.
 std::int32_t OpaqueWith(std::int32_t argb, std::uint32_t colour) {
@@ -160,6 +186,25 @@ struct TColorPartEdit::State {
     TTextBkColorData savedRecord;
     bool madeRecord = false;
     std::optional<std::uint32_t> lastTextColour;
+    // Tables and graphs: their colours live in the settings and the first display.
+    TTableObjData* table = nullptr;
+    TTableSettings savedTableSettings;
+    TTableDisplay savedTableDisplay;
+
+    TTableDisplay& Display() const { return *table->Displays.front(); }
+    // Sets a table target's colour keywords, or its line or fill kind keywords, on the first
+    // display, as a script would.
+    void SetTableTarget(std::int32_t target, bool colour, std::int64_t value) const {
+        const TTableKeywords& k = kTableKeywords[target - TargetWall];
+        for (const char* keyword : colour ? k.colour : k.type)
+            if (keyword) table->SetProperty(keyword, 0, std::to_string(value), false);
+    }
+    void MarkTable() const {
+        table->Save(false);
+        table->MarkChanged(nullptr, false);
+        MarkChanged(part);
+    }
+    void PrepareTable();
 
     void Offer(std::int32_t target) {
         if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
@@ -290,6 +335,33 @@ void TColorPartEdit::State::PrepareFigure() {
     current = TargetPen;
 }
 
+void TColorPartEdit::State::PrepareTable() {
+    table = DataOf<TTableObjData>(part);
+    if (!table || table->Displays.empty()) {
+        table = nullptr;
+        return;
+    }
+    savedTableSettings = table->Settings;
+    savedTableDisplay = Display();
+    // What a display shows decides which of its colours mean anything.
+    switch (Display().disptype) {
+        case 0:
+            for (const std::int32_t t : {TargetWall, TargetScale, TargetFace, TargetFace2, TargetText}) Offer(t);
+            break;
+        case 4:
+            for (const std::int32_t t : {TargetWall, TargetLine, TargetLine2, TargetFace, TargetFace2}) Offer(t);
+            break;
+        case 7:
+        case 8:
+            for (const std::int32_t t : {TargetPart, TargetWall, TargetFace, TargetFace2}) Offer(t);
+            break;
+        default:
+            for (std::int32_t t = TargetWall; t <= TargetFace2; ++t) Offer(t);
+            break;
+    }
+    current = TargetWall;
+}
+
 void TColorPartEdit::State::SetMouseMode() {
     // Both "実行" and "透明": no mouse action; otherwise a click plays (recording parts) or the
     // part plays from page 1 (sound and MIDI), a mirrored part paging on a one-second beat.
@@ -350,6 +422,7 @@ TColorPartEdit::TColorPartEdit(TObj& part) : s_(std::make_unique<State>()) {
         s.Offer(s.current);
     }
     if (part.Kind == KindDraw) s.PrepareFigure();
+    if (part.Kind == KindTable) s.PrepareTable();
     if ((DrawingToolsOn && part.IsImageLike()) || part.Kind == KindWmf) {
         const bool pages =
             IsImageKind(part.Kind) && part.Parent && part.PageCount() >= 2 && part.PageCount() <= 5;
@@ -428,7 +501,7 @@ TColorTargetView TColorPartEdit::Read() {
         v.secondHint = kInheritHint;
     } else {
         v.secondCaption = "一色";
-        v.secondHint = kOneColourHint;
+        v.secondHint = IsTableTarget(t) ? kSeriesColourHint : kOneColourHint;
     }
     v.backgroundButtonEnabled = t == TargetPage || (t >= TargetPage0 && t <= TargetLast);
     const TTextBkColorData* r = s.record;
@@ -457,8 +530,9 @@ TColorTargetView TColorPartEdit::Read() {
             v.secondTicked = s.part->Settings.DispAnim() != 0;
             break;
         case TargetText:
-            v.colour = s.lastTextColour.value_or(
-                s.text ? static_cast<std::uint32_t>(s.text->GetFontColor()) & 0xFFFFFF : 0);
+            v.colour = s.table ? s.table->Settings.fontcolor & 0xFFFFFF
+                               : s.lastTextColour.value_or(
+                                     s.text ? static_cast<std::uint32_t>(s.text->GetFontColor()) & 0xFFFFFF : 0);
             v.transparentTicked = s.part->Local;
             v.transparentHint = kLocalHint;
             break;
@@ -505,7 +579,17 @@ TColorTargetView TColorPartEdit::Read() {
                     : "バケツを透明にします。塗りの部分が透明になります。継承中は、継承の方が優先されます。";
             break;
         default:
-            if (IsPageTarget(t)) {
+            if (IsTableTarget(t)) {
+                if (!s.table) break;
+                const TTableDisplay& d = s.Display();
+                const TTableSettings& settings = s.table->Settings;
+                const std::uint32_t colours[] = {d.wallcolor1, settings.hlinecolor, d.linecolors,
+                                                 d.linecolore, d.imgcolors,         d.imgcolore};
+                const std::uint8_t types[] = {d.walltype, settings.hlinetype, d.linetype,
+                                              d.linetype, d.imgtype,          d.imgtype};
+                v.colour = colours[t - TargetWall] & 0xFFFFFF;
+                v.transparentTicked = types[t - TargetWall] == 0;
+            } else if (IsPageTarget(t)) {
                 v.colour = s.images.FollowingAverage();
                 v.transparentEnabled = s.part->Parent != nullptr;
                 v.transparentTicked = s.part->Local;
@@ -521,6 +605,11 @@ TColorTargetView TColorPartEdit::Read() {
     if (t == TargetPart || t == TargetChildren || IsPageTarget(t)) {
         v.secondEnabled = true;
         v.secondTicked = s.oneColour;
+    } else if (IsTableTarget(t) && s.table) {
+        // A plain table, a pie (4) and a display of type 5 do not colour by series.
+        const std::int32_t type = s.Display().disptype;
+        v.secondEnabled = type != 0 && type != 4 && type != 5;
+        v.secondTicked = s.Display().changecolor1 == 0;
     } else if (!IsSettingsTarget(t) && !IsFigureTarget(t)) {
         v.secondEnabled = false;
         v.secondTicked = true;
@@ -548,7 +637,12 @@ void TColorPartEdit::Write(std::uint32_t colour) {
             s.SetBackground(colour);
             break;
         case TargetText:
-            if (s.text && s.lastTextColour != colour) {
+            if (s.table) {
+                if ((s.table->Settings.fontcolor & 0xFFFFFF) != colour) {
+                    s.table->Settings.fontcolor = colour;
+                    s.MarkTable();
+                }
+            } else if (s.text && s.lastTextColour != colour) {
                 s.lastTextColour = colour;
                 s.text->SetTextColor(static_cast<std::int32_t>(colour), nullptr);
                 s.MarkChanged(s.part);
@@ -607,7 +701,13 @@ void TColorPartEdit::Write(std::uint32_t colour) {
             }
             break;
         default:
-            if (IsPageTarget(t)) s.images.RecolorToward(colour, s.oneColour);
+            if (IsTableTarget(t) && s.table) {
+                s.SetTableTarget(t, true, colour);
+                // The scale's lines go to the settings alone: the displays keep their pictures.
+                if (t != TargetScale) s.MarkTable();
+            } else if (IsPageTarget(t)) {
+                s.images.RecolorToward(colour, s.oneColour);
+            }
             break;
     }
 }
@@ -711,6 +811,10 @@ void TColorPartEdit::TickTransparent(bool ticked) {
             break;
         }
         default:
+            if (IsTableTarget(t)) {
+                if (s.table) s.SetTableTarget(t, false, !ticked);
+                break;
+            }
             if (IsPageTarget(t)) {
                 s.part->Local = ticked;
             } else if (ticked) {
@@ -736,6 +840,11 @@ void TColorPartEdit::TickSecond(bool ticked) {
         if (style.part) {
             style.part->Local = !ticked;
             s.MarkFigure(style.part);
+        }
+    } else if (IsTableTarget(t)) {
+        if (s.table) {
+            s.Display().changecolor1 = ticked ? 0 : 1;
+            s.MarkTable();
         }
     } else {
         s.oneColour = ticked;
@@ -849,6 +958,7 @@ void TColorPartEdit::Confirm() {
     s.images.Forget();
     s.text = nullptr;
     s.record = nullptr;
+    s.table = nullptr;
     s.pen = {};
     s.bucket = {};
     s.board = nullptr;
@@ -879,6 +989,11 @@ void TColorPartEdit::Restore() {
             s.text->Reload();
             s.MarkChanged(&part);
         }
+        if (s.table) {
+            s.table->Settings = s.savedTableSettings;
+            s.Display() = s.savedTableDisplay;
+            s.MarkTable();
+        }
         s.RestoreStyle(s.pen);
         s.RestoreStyle(s.bucket);
         s.images.Restore();
@@ -896,6 +1011,7 @@ void TColorPartEdit::Restore() {
         s.confirmed = true;
         s.text = nullptr;
         s.record = nullptr;
+        s.table = nullptr;
         s.board = nullptr;
     }
     s.undoCopy.reset();

@@ -21,6 +21,8 @@ void TMailLink::SendByMail() {
     context.LeaveFullScreen = [] {
         if (MainForRunF && MainForRunF->WindowMode() == kWindowFullScreen) MainForRunF->SetWindowMode(0);
     };
+    if (MainForRunF->OverlayModeOn())
+        context.MoveMainBy = [](std::int32_t dx) { MainForRunF->move(MainForRunF->pos() + QPoint(dx, 0)); };
     tallisk::SendByMail(context);
 }
 

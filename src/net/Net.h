@@ -331,6 +331,10 @@ private:
     void ServeAgainFromRequest();
     void BeginServing(std::int32_t port);
     void ReceiveUdp();
+    // The serving step's peer side: reading, answering and sending for every peer.
+    void ServePeers();
+    // Runs one side of the serving step; a fault shows `message` and leaves sharing failed (false).
+    bool StepOrFail(const std::function<void()>& step, const char* message);
     void AnswerDiscovery(const TDiscoveryRequest& request, std::uint32_t from);
     bool UdpBudget(std::uint32_t to);
     void SendAddressProbe();

@@ -58,7 +58,23 @@ void TNetF::ServerStep() {
     if (leaving_ && !leaveStepping_) return;
     StepJobs();
     AcceptPeer();
-    ReceiveUdp();
+    if (!StepOrFail([this] { ReceiveUdp(); }, "ネットワークのエラー(5)が発生しました。")) return;
+    StepOrFail([this] { ServePeers(); }, "ネットワークのエラー(6)が発生しました。");
+}
+
+bool TNetF::StepOrFail(const std::function<void()>& step, const char* message) {
+    try {
+        step();
+        return true;
+    } catch (...) {
+        // The fault is this step's own: it is shown with its number, and sharing stands failed.
+        ShowErrorBox(message);
+        state_ = ShareFailed;
+        return false;
+    }
+}
+
+void TNetF::ServePeers() {
     // A board joined on request still reads the connections made to it: a new request or a join.
     const std::int32_t state = state_;
     if (state != ShareServing && state != ShareClientOnRequest) return;

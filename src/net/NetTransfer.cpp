@@ -163,6 +163,8 @@ void TNetTransfer::ApplyWholeBoard(const std::uint8_t* message, std::int32_t len
         std::string text;
         for (const std::string& name : net_.requested_) text += name + "\r\n";
         net_.QueueToServer(MakeTextLines(text));
+        // The run tick counts the arrivals into this progress and ends it with the last one.
+        BeginProgress("データ受信中", true);
     } else if (SimMainF) {
         SimMainF->ActivateObjectTree(board);
     }

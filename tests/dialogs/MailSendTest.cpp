@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "TempBlockCache.h"
 #include "board/QzExe.h"
 #include "container/PFile.h"
@@ -101,6 +103,29 @@ TEST(MailSend, AnAttachmentsSettingsHoldNoAddressFolderSharingOrPassword) {
     s.MailReplyAddress = "office@school.example";
     EXPECT_EQ(SettingsForAttachment(s).MailAddress, "office@school.example");
     EXPECT_EQ(SettingsForAttachment(s).MailReplyAddress, "");
+}
+
+TEST(MailSend, TheNoteProgramIsLookedForOnlyWhenWantedAndTakenOnlyWhenItRuns) {
+    const std::string withProgram = TempFolder("tallisk-notebin");
+    const std::string withFile = TempFolder("tallisk-notefile");
+    const std::string program = withProgram + "/" + NoteProgramName;
+    std::ofstream(program) << "#!/bin/sh\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    // A file of that name that cannot run is no program.
+    std::ofstream(withFile + "/" + NoteProgramName) << "x";
+    const struct {
+        const std::string& path;
+        bool wanted;
+        std::string found;
+    } cases[] = {
+        {withProgram, true, program},
+        {withProgram, false, ""},
+        {withFile, true, ""},
+    };
+    for (const auto& c : cases) {
+        test::ScopedEnv path("PATH", c.path.c_str());
+        EXPECT_EQ(FindNoteProgram(c.wanted), c.found) << c.path << " wanted " << c.wanted;
+    }
 }
 
 class MailFileTest : public ::testing::Test {

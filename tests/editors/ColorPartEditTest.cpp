@@ -16,6 +16,7 @@
 #include "parts/ObjData.h"
 #include "parts/Services.h"
 #include "platform/Files.h"
+#include "tables/TableObjData.h"
 
 namespace tallisk {
 namespace {
@@ -41,6 +42,7 @@ protected:
     ColorPartEditTest() {
         RegisterImageKind();
         RegisterDrawnKinds();
+        RegisterTableKind();
         platform::SlotOf<TChangeHub>().installed = &hub;
         board = std::make_unique<TObj>(nullptr, "Board", KindControl, 0);
         DrawingToolsOn = true;
@@ -50,6 +52,7 @@ protected:
         DrawingToolsOn = false;
         platform::SlotOf<TChangeHub>().installed = nullptr;
         UnregisterDrawnKinds();
+        UnregisterKindData(KindTable);
         UnregisterKindData(KindImage);
         UnregisterKindData(KindImage8);
     }
@@ -168,6 +171,51 @@ TEST_F(ColorPartEditTest, SoundPartsChooseTheirMouseModeFromTheTwoBoxes) {
         }
         edit.Restore();
         EXPECT_EQ(sound->Settings.DispAnim(), 0);
+    }
+}
+
+TEST_F(ColorPartEditTest, ATableOrGraphOffersTheColoursItsDisplayShowsAndCancelPutsThemBack) {
+    const struct {
+        const char* type;
+        std::vector<std::string> names;
+        bool seriesBox;
+    } cases[] = {
+        {"0", {"部品", "文字", "背面", "目盛り", "ｸﾞﾗﾌ面", "ｸﾞﾗﾌ面(2)"}, false},
+        {"4", {"部品", "背面", "ｸﾞﾗﾌ線", "ｸﾞﾗﾌ線(2)", "ｸﾞﾗﾌ面", "ｸﾞﾗﾌ面(2)"}, false},
+        {"7", {"部品", "背面", "ｸﾞﾗﾌ面", "ｸﾞﾗﾌ面(2)"}, true},
+        {"1", {"部品", "背面", "目盛り", "ｸﾞﾗﾌ線", "ｸﾞﾗﾌ線(2)", "ｸﾞﾗﾌ面", "ｸﾞﾗﾌ面(2)"}, true},
+    };
+    for (const auto& c : cases) {
+        auto* part = new TObj(board.get(), std::string("t") + c.type, KindTable, 0);
+        part->SetSize(200, 100, nullptr);
+        auto* table = dynamic_cast<TTableObjData*>(part->KindData.get());
+        ASSERT_TRUE(table && !table->Displays.empty());
+        table->SetProperty("disptype", 0, c.type, false);
+        TTableDisplay& display = *table->Displays.front();
+        const std::uint32_t wall = display.wallcolor1, face = display.imgcolors;
+        TColorPartEdit edit(*part);
+        EXPECT_EQ(Names(edit), c.names) << "type " << c.type;
+        // The wall is the first colour shown.
+        EXPECT_STREQ(ColorTargetName(edit.Current()), "背面");
+        const TColorTargetView view = edit.Read();
+        EXPECT_EQ(view.colour, wall & 0xFFFFFF);
+        EXPECT_EQ(view.secondCaption, "一色");
+        EXPECT_EQ(view.secondHint,
+                  "グラフの項目（系列、まとまり）ごとに同じ色を使用します。折れ線グラフでは線ごとに線や点が同じ色になります。");
+        EXPECT_EQ(view.secondEnabled, c.seriesBox) << "type " << c.type;
+        edit.Write(0x123456);
+        EXPECT_EQ(display.wallcolor1 & 0xFFFFFF, 0x123456u);
+        // The face: its colour and whether it shows at all.
+        const auto at = std::find(c.names.begin(), c.names.end(), "ｸﾞﾗﾌ面");
+        edit.SwitchTo(static_cast<std::int32_t>(at - c.names.begin()));
+        edit.Write(0x00FF00);
+        edit.TickTransparent(true);
+        EXPECT_EQ(display.imgcolors & 0xFFFFFF, 0x00FF00u);
+        EXPECT_EQ(display.imgtype, 0);
+        EXPECT_TRUE(edit.Read().transparentTicked);
+        edit.Restore();
+        EXPECT_EQ(table->Displays.front()->wallcolor1, wall) << "type " << c.type;
+        EXPECT_EQ(table->Displays.front()->imgcolors, face) << "type " << c.type;
     }
 }
 

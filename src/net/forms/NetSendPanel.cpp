@@ -97,7 +97,11 @@ void TNetWindowF::BuildSendPanel() {
     autoSetSendBtnCBox_ = new QCheckBox(QStringLiteral("返信用ボタンを追加する"), sendPanel_);
     autoSetSendBtnCBox_->setObjectName(QStringLiteral("AutoSetSendBtnCBox"));
     autoSetSendBtnCBox_->setChecked(true);
+    // Delivering to many at once is not offered: its box, like its button, is kept hidden and off.
+    auto* udpSendCBox = new QCheckBox(QStringLiteral("選択中の複数台に同時に配信"), sendPanel_);
+    udpSendCBox->setObjectName(QStringLiteral("UDPSendCBox"));
     boxes->addWidget(dispHostNameCBox_);
+    boxes->addWidget(udpSendCBox);
     boxes->addWidget(autoSetSendBtnCBox_);
     layout->addLayout(boxes);
     connect(dispHostNameCBox_, &QCheckBox::toggled, this, [this] { RefreshSendList(); });
@@ -125,12 +129,18 @@ void TNetWindowF::BuildSendPanel() {
         Button(sendPanel_, "SendConnetReqBtn", "全ページ共有",
                "接続先の全ページを置き換えて共有を開始します。相手側のページは全て削除されてから"
                "置き換わります。");
+    QPushButton* sendUdpAllPageBtn = Button(sendPanel_, "SendUDPAllPageBtn", "全ページ配信", nullptr);
     QPushButton* mail = Button(sendPanel_, "SendMailBtn", "メール送信", "メールを送信します。");
     QPushButton* close =
         Button(sendPanel_, "CancelBtn2", "閉じる", "閉じるボタン\nこのﾀﾞｲｱﾛｸﾞを閉じて戻ります。");
     for (QPushButton* b :
-         {send1PageToAllBtn_, rplaseAllPageToAllBtn_, recive1PageFromAllBtn_, sendConnetReqBtn_, mail})
+         {send1PageToAllBtn_, rplaseAllPageToAllBtn_, sendUdpAllPageBtn, recive1PageFromAllBtn_, sendConnetReqBtn_,
+          mail})
         actions->addWidget(b);
+    for (QWidget* off : std::initializer_list<QWidget*>{udpSendCBox, sendUdpAllPageBtn}) {
+        off->setEnabled(false);
+        off->hide();
+    }
     actions->addStretch();
     actions->addWidget(close);
     layout->addLayout(actions);

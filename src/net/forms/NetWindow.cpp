@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -137,6 +138,7 @@ void TNetWindowF::EnsureWidgets() {
         RefreshServerGrid(true);
     });
     connect(codeEdit_, &QLineEdit::editingFinished, this, [this] { JoinCodeEdited(); });
+    linkNameEdit_->installEventFilter(this);
     BuildSendPanel();
     BuildProgressPanel();
     outer->addWidget(sendPanel_);
@@ -164,7 +166,11 @@ void TNetWindowF::ShowSharingDialog(bool automatic) {
     if (Net().JoinCode().empty()) Net().SetJoinCode({});
     RefreshServerGrid(true);
     grid_->selectRow(Net().IsClientConnected() ? 1 : 0);
-    linkNameEdit_->setFocus();
+    // Entering the link name stops the countdown: an automatic start keeps the focus on its button.
+    if (automatic)
+        startBtn_->setFocus();
+    else
+        linkNameEdit_->setFocus();
     Net().StartDiscovery();
     timer_->start();
     exec();
@@ -337,6 +343,21 @@ std::optional<std::string> TNetWindowF::AskJoinCode(const std::string& server) {
                                                QLineEdit::Password, QString(), &ok);
     if (!ok) return std::nullopt;
     return code.trimmed().toStdString();
+}
+
+bool TNetWindowF::eventFilter(QObject* watched, QEvent* event) {
+    // Entering and leaving the link name, not the window losing the focus, changes the caption.
+    if (watched == linkNameEdit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+        if (event->type() == QEvent::FocusIn) {
+            automatic_ = false;
+            setWindowTitle(QStringLiteral("ネットワーク接続 接続名にIPアドレス:ポート番号を指定して直接接続も可能です。"));
+        } else {
+            setWindowTitle(
+                QStringLiteral("ネットワーク接続 同じアクセスポイント(同じIPグループ)に接続中のボードの共有が出来ます。"));
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TNetWindowF::SharingChanged() {

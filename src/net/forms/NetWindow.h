@@ -67,6 +67,9 @@ public:
     // "メール送信": after a question, the main window mails the page (its command 63).
     void SendMailBtnClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void EnsureWidgets();
     void BuildSendPanel();

@@ -229,6 +229,47 @@ TEST_F(RealSharingTest, AStrokeOnTheServingBoardShowsOnTheBoardThatJoinedWithIts
         << "B's pointer does not show on A";
 }
 
+TEST_F(RealSharingTest, TheSharingWindowsCaptionTellsWhatTheLinkNameTakesWhileItIsEdited) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    QProcess a;
+    test::ProgramStop stopA{a};
+    ASSERT_NO_FATAL_FAILURE(StartMachine(a, "a", Board("teacher", kGreen)));
+    const std::string board = MachineWindow(a, 0, 0);
+    ASSERT_FALSE(board.empty()) << "the board did not show";
+    const std::string sharing = OpenSharing(QString::fromStdString(board));
+    ASSERT_FALSE(sharing.empty()) << "the sharing window did not open";
+    const QString id = QString::fromStdString(sharing);
+    const auto caption = [&] {
+        const auto name = Xdotool({"getwindowname", id});
+        return name ? name->substr(0, name->find('\n')) : std::string();
+    };
+    // The link name has the focus as the window opens; Tab leaves it for the code, Shift+Tab comes back.
+    EXPECT_TRUE(test::WaitFor(
+        [&] { return caption() == "ネットワーク接続 接続名にIPアドレス:ポート番号を指定して直接接続も可能です。"; },
+        3000))
+        << caption();
+    const struct {
+        const char* key;
+        const char* caption;
+    } steps[] = {
+        {"Tab", "ネットワーク接続 同じアクセスポイント(同じIPグループ)に接続中のボードの共有が出来ます。"},
+        {"shift+Tab", "ネットワーク接続 接続名にIPアドレス:ポート番号を指定して直接接続も可能です。"},
+        {"Tab", "ネットワーク接続 同じアクセスポイント(同じIPグループ)に接続中のボードの共有が出来ます。"},
+    };
+    for (const auto& step : steps) {
+        Xdotool({"windowfocus", "--sync", id, "key", step.key});
+        std::string shown;
+        EXPECT_TRUE(test::WaitFor(
+            [&] {
+                shown = caption();
+                return shown == step.caption;
+            },
+            3000))
+            << "after " << step.key << ": " << shown;
+    }
+    Xdotool({"windowfocus", "--sync", id, "key", "Escape"});
+}
+
 TEST_F(RealSharingTest, TheSharingWindowOpensAgainAfterAJoinToAListedBoardWasRefused) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     QProcess a, b;
