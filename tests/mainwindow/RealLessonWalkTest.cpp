@@ -158,9 +158,8 @@ TEST_F(RealLessonWalkTest, ATeachersFirstMinutesAreSavedAndComeBackWhole) {
         layout.State.PaletteMode = PalettePenMode;
         const QPoint red = layout.Colors->mapTo(&layout, layout.Colors->SquareCentre(24));
         ASSERT_TRUE(Click(QString::fromStdString(palette), red.x(), red.y()));
-        // Closed by the pick or by the teacher: the walk goes on either way.
-        if (!AwaitClosed("^ペン・バケツ$", 1000)) ASSERT_TRUE(Key(QString::fromStdString(palette), "Escape"));
-        ASSERT_TRUE(AwaitClosed("^ペン・バケツ$")) << "the palette stayed open";
+        // The palette closes on the colour picked.
+        ASSERT_TRUE(AwaitClosed("^ペン・バケツ$")) << "the palette stayed open after a colour was picked";
         ASSERT_TRUE(Drag(kStrokeLeft, kStrokeRight, kStrokeY));
         ASSERT_TRUE(AwaitPixel(kErasedX, kStrokeY, Red)) << "the pen did not draw red";
 
@@ -242,14 +241,16 @@ TEST_F(RealLessonWalkTest, ATeachersFirstMinutesAreSavedAndComeBackWhole) {
         for (const auto& child : board.Children)
             if (child->Name.rfind("photo", 0) == 0) ++photos;
         EXPECT_EQ(photos, 2) << "the picture and its pasted copy";
-        if (TObj* photo = board.FindChildByPath("photo")) {
-            EXPECT_GT(std::abs(photo->Width * photo->ScaleX), 80) << "the picture was not made larger";
-            EXPECT_NE(photo->Angle, 0) << "the picture was not turned";
-        }
-        if (TObj* table = board.FindChildByPath("Answers")) {
-            EXPECT_EQ(TableData(*table)->CellText(0, 0), "7") << "the keypad's 7 did not reach the cell";
-        }
-        if (TObj* counter = board.FindChildByPath("Counter")) EXPECT_EQ(counter->Text, "1");
+        TObj* photo = board.FindChildByPath("photo");
+        ASSERT_NE(photo, nullptr) << "the picture is not on the board";
+        EXPECT_GT(std::abs(photo->Width * photo->ScaleX), 80) << "the picture was not made larger";
+        EXPECT_NE(photo->Angle, 0) << "the picture was not turned";
+        TObj* table = board.FindChildByPath("Answers");
+        ASSERT_NE(table, nullptr) << "the table is not on the board";
+        EXPECT_EQ(TableData(*table)->CellText(0, 0), "7") << "the keypad's 7 did not reach the cell";
+        TObj* counter = board.FindChildByPath("Counter");
+        ASSERT_NE(counter, nullptr) << "the button's counter is not on the board";
+        EXPECT_EQ(counter->Text, "1");
         // A name typed alone becomes the part that shows and takes that variable.
         EXPECT_NE(board.FindChildByPath("Hello"), nullptr) << "the typed text made no part";
     }
