@@ -133,6 +133,8 @@ protected:
         TImg red(8, 8);
         red.Fill(0xFFFF0000u);
         pointer->KindData->SetPageImage(0, red, nullptr);
+        // The recorder owns its played pointer, as a copy made in playback is owned.
+        Rec().pointerCopy.reset(pointer);
         Rec().pointerPart = pointer;
         // The pointer's top left corner at the centre of the board.
         Rec().pointerX = 0;
