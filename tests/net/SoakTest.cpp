@@ -18,6 +18,21 @@
 #include "NetEnv.h"
 #include "soak/BoardSummary.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TALLISK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALLISK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef TALLISK_ADDRESS_SANITIZER
+#define TALLISK_ADDRESS_SANITIZER 0
+#endif
+#if TALLISK_ADDRESS_SANITIZER
+// The sanitizer's runtime has it; GCC ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 extern char** environ;
 
 namespace tallisk::test {
@@ -203,11 +218,17 @@ private:
     std::string pending_;
 };
 
+// The memory the server holds.  Under AddressSanitizer the resident size also counts the freed
+// blocks it keeps in quarantine (up to 256 MB), so there the live heap is what is measured.
 std::int64_t ResidentKb() {
+#if TALLISK_ADDRESS_SANITIZER
+    return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6);
     return 0;
+#endif
 }
 
 int EnvNumber(const char* name, int fallback) {
