@@ -354,10 +354,13 @@ std::int64_t FindProgramMarker(const platform::File& file) {
         const std::int64_t want = std::min<std::int64_t>(kPiece + kMarkerSize + 1, size - at);
         const std::int64_t got = file.ReadAt(at, piece.data(), want);
         if (got <= 0) break;
-        for (std::int64_t i = 0; i < std::min(got, kPiece); ++i) {
-            if (piece[i] != '*' || i + kMarkerSize + 1 > got) continue;
-            if (std::memcmp(&piece[i], marker.data(), kMarkerSize) != 0 || piece[i + kMarkerSize] != 0)
-                continue;
+        // The program before the marker is large: jump from one '*' to the next.
+        const char* const begin = piece.data();
+        const char* const end = begin + std::min(got, kPiece);
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '*', end - p))); ++p) {
+            const std::int64_t i = p - begin;
+            if (i + kMarkerSize + 1 > got) continue;
+            if (std::memcmp(p, marker.data(), kMarkerSize) != 0 || p[kMarkerSize] != 0) continue;
             return at + i;
         }
     }
