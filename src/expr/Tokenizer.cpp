@@ -22,13 +22,6 @@ int HexDigit(unsigned char b) {
     return -1;
 }
 
-bool OneOf(const std::string& t, std::initializer_list<const char*> texts) {
-    for (const char* s : texts) {
-        if (t == s) return true;
-    }
-    return false;
-}
-
 bool OneOf(unsigned char b, const char* chars) {
     for (const char* c = chars; *c; ++c) {
         if (static_cast<unsigned char>(*c) == b) return true;
@@ -54,8 +47,7 @@ bool StartsOperand(std::uint8_t k) {
 
 // Whether the byte after the current token text is glued to it instead of ending it.
 bool GluesNext(const std::string& t, unsigned char next, unsigned char afterNext, bool lastWasOperand) {
-    if (next == '=' && OneOf(t, {"=", "!", ">", "<", "+", "-", "*", "/", "&", "^", "|", "%", "#"}))
-        return true;
+    if (next == '=' && t.size() == 1 && OneOf(static_cast<unsigned char>(t[0]), "=!><+-*/&^|%#")) return true;
     if (t.size() == 1 && OneOf(static_cast<unsigned char>(t[0]), "&|?<>") &&
         next == static_cast<unsigned char>(t[0])) {
         return true;
