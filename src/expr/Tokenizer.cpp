@@ -22,6 +22,9 @@ int HexDigit(unsigned char b) {
     return -1;
 }
 
+// A length check first: the token is compared for every token read.
+bool Is(const std::string& t, std::string_view text) { return std::string_view(t) == text; }
+
 bool OneOf(unsigned char b, const char* chars) {
     for (const char* c = chars; *c; ++c) {
         if (static_cast<unsigned char>(*c) == b) return true;
@@ -53,9 +56,9 @@ bool GluesNext(const std::string& t, unsigned char next, unsigned char afterNext
         return true;
     }
     // "!!" joins texts only after a value; at the start of an operand it is two negations.
-    if (t == "!" && next == '!' && lastWasOperand) return true;
-    if ((t == "<<" || t == ">>") && next == '=') return true;
-    if (t == "=" && OneOf(next, "+-*/%&|^") && afterNext == '=') return true;
+    if (Is(t, "!") && next == '!' && lastWasOperand) return true;
+    if ((Is(t, "<<") || Is(t, ">>")) && next == '=') return true;
+    if (Is(t, "=") && OneOf(next, "+-*/%&|^") && afterNext == '=') return true;
     if (t.size() == 2 && t[0] == '=' && t[1] != '=' && next == '=') return true;
     return false;
 }
@@ -127,7 +130,7 @@ int TProgF::Tokenize(TObj* part, TokenList& tokens, PositionList* positions, std
             i = j - 1;
         }
 
-        if (t == "\"") {
+        if (Is(t, "\"")) {
             isString = true;
             content.clear();
             bool closed = false;
@@ -174,7 +177,7 @@ int TProgF::Tokenize(TObj* part, TokenList& tokens, PositionList* positions, std
             }
             if (!closed) pendingError = kUnterminatedString;
             i = j - 1;
-        } else if (t == "/" && (byteAt(i + 1) == '*' || byteAt(i + 1) == '/')) {
+        } else if (Is(t, "/") && (byteAt(i + 1) == '*' || byteAt(i + 1) == '/')) {
             std::size_t j = i + 2;
             if (byteAt(i + 1) == '*') {
                 int level = 1;
