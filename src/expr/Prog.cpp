@@ -64,25 +64,18 @@ bool TProgF::IsDelimiter(unsigned char b) {
 
 int TProgF::FindToken(std::string_view text) const {
     if (text.empty()) return -1;
-    auto it = std::lower_bound(
-        tokens_.begin(), tokens_.end(), text,
-        [](const auto& entry, std::string_view t) { return CompareTextNoCase(entry.first, t) < 0; });
-    if (it == tokens_.end() || CompareTextNoCase(it->first, text) != 0) return -1;
-    return static_cast<int>(it - tokens_.begin());
+    return tokenIndex_.Find(text);
 }
 
-SystemVariableId TProgF::FindInList(const NameIdList& list, std::string_view name) {
-    auto it = std::lower_bound(list.begin(), list.end(), name, [](const auto& entry, std::string_view n) {
-        return CompareTextNoCase(entry.first, n) < 0;
-    });
-    if (it == list.end() || CompareTextNoCase(it->first, name) != 0) return 0;
-    return it->second;
+SystemVariableId TProgF::FindInList(const NameIdList& list, const NoCaseIndex& index, std::string_view name) {
+    const int found = index.Find(name);
+    return found < 0 ? 0 : list[static_cast<std::size_t>(found)].second;
 }
 
 SystemVariableId TProgF::UserSystemVariableId(std::string_view name, bool anyId) const {
     std::string full = "@";
     full.append(name);
-    const SystemVariableId id = FindInList(userVariables_, full);
+    const SystemVariableId id = FindInList(userVariables_, userIndex_, full);
     if (id == 0) return 0;
     // Object-function names are listed for recordings but are no variables of a script.
     if (anyId || id < 30 || id == sysvar::Error) return id;
@@ -90,8 +83,8 @@ SystemVariableId TProgF::UserSystemVariableId(std::string_view name, bool anyId)
 }
 
 SystemVariableId TProgF::SystemVariableIdByName(std::string_view name) const {
-    if (const SystemVariableId id = FindInList(userVariables_, name)) return id;
-    return FindInList(internalVariables_, name);
+    if (const SystemVariableId id = FindInList(userVariables_, userIndex_, name)) return id;
+    return FindInList(internalVariables_, internalIndex_, name);
 }
 
 std::string TProgF::SystemVariableNameById(SystemVariableId id) const {

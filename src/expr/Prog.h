@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "expr/NameCompare.h"
 #include "expr/SystemVariables.h"
 
 namespace tallisk {
@@ -272,14 +273,18 @@ private:
 
     void BuildTokenTable();
     void BuildSystemVariableLists();
-    static SystemVariableId FindInList(const NameIdList& list, std::string_view name);
+    static SystemVariableId FindInList(const NameIdList& list, const NoCaseIndex& index,
+                                       std::string_view name);
     void LineAndColumn(const std::string& source, const PositionList& positions, int tokenCount,
                        int tokenIndex, int& line, int& column) const;
 
     std::vector<std::pair<std::string, TokenRecord>> tokens_;
+    NoCaseIndex tokenIndex_;  // over tokens_, which never change after the build
     TokenShortcuts shortcuts_;
     NameIdList userVariables_;
     NameIdList internalVariables_;
+    NoCaseIndex userIndex_;
+    NoCaseIndex internalIndex_;
     TokenCache cache_;
     // The tokens of the script the last compile error was found in: a script of many faults is
     // tokenized once for all of their places, not once for each.

@@ -272,6 +272,7 @@ void TProgF::BuildTokenTable() {
     // Stable, so that overloads keep their table order among equal texts.
     std::stable_sort(tokens_.begin(), tokens_.end(),
                      [](const auto& a, const auto& b) { return TextLess(a.first, b.first); });
+    for (std::size_t i = 0; i < tokens_.size(); ++i) tokenIndex_.Add(tokens_[i].first, static_cast<int>(i));
 
     // Walking downwards leaves each shortcut on the first matching entry in table order.
     for (int i = static_cast<int>(tokens_.size()) - 1; i >= 0; --i) {
@@ -342,6 +343,10 @@ void TProgF::BuildSystemVariableLists() {
     auto byName = [](const auto& a, const auto& b) { return TextLess(a.first, b.first); };
     std::stable_sort(userVariables_.begin(), userVariables_.end(), byName);
     std::stable_sort(internalVariables_.begin(), internalVariables_.end(), byName);
+    for (std::size_t i = 0; i < userVariables_.size(); ++i)
+        userIndex_.Add(userVariables_[i].first, static_cast<int>(i));
+    for (std::size_t i = 0; i < internalVariables_.size(); ++i)
+        internalIndex_.Add(internalVariables_[i].first, static_cast<int>(i));
 }
 
 }  // namespace tallisk

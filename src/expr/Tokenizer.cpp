@@ -22,12 +22,8 @@ int HexDigit(unsigned char b) {
     return -1;
 }
 
-bool OneOf(const std::string& t, std::initializer_list<const char*> texts) {
-    for (const char* s : texts) {
-        if (t == s) return true;
-    }
-    return false;
-}
+// A length check first: the token is compared for every token read.
+bool Is(const std::string& t, std::string_view text) { return std::string_view(t) == text; }
 
 bool OneOf(unsigned char b, const char* chars) {
     for (const char* c = chars; *c; ++c) {
@@ -54,16 +50,15 @@ bool StartsOperand(std::uint8_t k) {
 
 // Whether the byte after the current token text is glued to it instead of ending it.
 bool GluesNext(const std::string& t, unsigned char next, unsigned char afterNext, bool lastWasOperand) {
-    if (next == '=' && OneOf(t, {"=", "!", ">", "<", "+", "-", "*", "/", "&", "^", "|", "%", "#"}))
-        return true;
+    if (next == '=' && t.size() == 1 && OneOf(static_cast<unsigned char>(t[0]), "=!><+-*/&^|%#")) return true;
     if (t.size() == 1 && OneOf(static_cast<unsigned char>(t[0]), "&|?<>") &&
         next == static_cast<unsigned char>(t[0])) {
         return true;
     }
     // "!!" joins texts only after a value; at the start of an operand it is two negations.
-    if (t == "!" && next == '!' && lastWasOperand) return true;
-    if ((t == "<<" || t == ">>") && next == '=') return true;
-    if (t == "=" && OneOf(next, "+-*/%&|^") && afterNext == '=') return true;
+    if (Is(t, "!") && next == '!' && lastWasOperand) return true;
+    if ((Is(t, "<<") || Is(t, ">>")) && next == '=') return true;
+    if (Is(t, "=") && OneOf(next, "+-*/%&|^") && afterNext == '=') return true;
     if (t.size() == 2 && t[0] == '=' && t[1] != '=' && next == '=') return true;
     return false;
 }
@@ -135,7 +130,7 @@ int TProgF::Tokenize(TObj* part, TokenList& tokens, PositionList* positions, std
             i = j - 1;
         }
 
-        if (t == "\"") {
+        if (Is(t, "\"")) {
             isString = true;
             content.clear();
             bool closed = false;
@@ -182,7 +177,7 @@ int TProgF::Tokenize(TObj* part, TokenList& tokens, PositionList* positions, std
             }
             if (!closed) pendingError = kUnterminatedString;
             i = j - 1;
-        } else if (t == "/" && (byteAt(i + 1) == '*' || byteAt(i + 1) == '/')) {
+        } else if (Is(t, "/") && (byteAt(i + 1) == '*' || byteAt(i + 1) == '/')) {
             std::size_t j = i + 2;
             if (byteAt(i + 1) == '*') {
                 int level = 1;

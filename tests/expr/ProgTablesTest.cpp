@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "expr/NameCompare.h"
 #include "expr/Prog.h"
@@ -360,6 +363,92 @@ TEST_F(ProgTables, UserSystemVariableIdHidesObjectFunctionNames) {
         {"unknown", true, 0}, {"dx", true, 0},        {"@x", false, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(prog.UserSystemVariableId(c.name, c.anyId), c.id) << c.name;
+}
+
+// The lookup a sorted list answers by binary search with the comparison itself.
+int PlainFind(const std::vector<std::string>& sorted, std::string_view text) {
+    auto it = std::lower_bound(
+        sorted.begin(), sorted.end(), text,
+        [](const std::string& e, std::string_view t) { return CompareTextNoCase(e, t) < 0; });
+    if (it == sorted.end() || CompareTextNoCase(*it, text) != 0) return -1;
+    return static_cast<int>(it - sorted.begin());
+}
+
+// Each name in several cases and as near-misses: one character off, cut, lengthened, glued to a
+// prefix, an ASCII letter in an overlong two-byte form, full-width, or with a cut-off byte.
+std::vector<std::string> Variants(const std::string& name) {
+    std::vector<std::string> out;
+    const std::vector<std::function<char(char)>> cases = {
+        [](char c) { return c; },
+        [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); },
+        [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); },
+    };
+    for (const auto& f : cases) {
+        std::string v;
+        for (char c : name) v.push_back(f(c));
+        out.push_back(v);
+    }
+    std::string alternating = name;
+    for (std::size_t i = 0; i < alternating.size(); i += 2)
+        alternating[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(alternating[i])));
+    out.push_back(alternating);
+    if (name.empty()) return out;
+    out.push_back(name.substr(0, name.size() - 1));
+    out.push_back(name.substr(1));
+    out.push_back(name + "x");
+    out.push_back(name + name);
+    out.push_back("@" + name);
+    out.push_back(name + "\xE3");
+    std::string bumped = name;
+    bumped.back() = static_cast<char>(bumped.back() + 1);
+    out.push_back(bumped);
+    const auto first = static_cast<unsigned char>(name[0]);
+    if (first < 0x80) {
+        const char overlong[] = {static_cast<char>(0xC0 | (first >> 6)),
+                                 static_cast<char>(0x80 | (first & 0x3F)), 0};
+        out.push_back(overlong + name.substr(1));
+        const unsigned lower = std::tolower(first);
+        const char lowerOverlong[] = {static_cast<char>(0xC0 | (lower >> 6)),
+                                      static_cast<char>(0x80 | (lower & 0x3F)), 0};
+        out.push_back(lowerOverlong + name.substr(1));
+        if (std::isalpha(first)) {
+            const unsigned wide = 0xFF21 + (std::toupper(first) - 'A');
+            const char fullWidth[] = {static_cast<char>(0xE0 | (wide >> 12)),
+                                      static_cast<char>(0x80 | ((wide >> 6) & 0x3F)),
+                                      static_cast<char>(0x80 | (wide & 0x3F)), 0};
+            out.push_back(fullWidth + name.substr(1));
+        }
+    }
+    return out;
+}
+
+TEST_F(ProgTables, HashedLookupAnswersAsTheBinarySearchDoes) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < prog.TokenCount(); ++i) texts.push_back(prog.TokenText(i));
+    int found = 0;
+    for (const std::string& text : texts) {
+        for (const std::string& v : Variants(text)) {
+            const int plain = v.empty() ? -1 : PlainFind(texts, v);
+            ASSERT_EQ(prog.FindToken(v), plain) << "\"" << v << "\" from \"" << text << "\"";
+            found += plain >= 0;
+        }
+    }
+    EXPECT_GT(found, 4 * prog.TokenCount());  // every case variant of every keyword is one
+}
+
+TEST(NameCompare, IndexFindsTheFirstEqualNameAsTheBinarySearchDoes) {
+    std::vector<std::string> names = {"ＡＢｃ", "ΑΒΓ", "дом",   "ДОМ",      "Ёж",
+                                      "Éte",    "été", "x",     "X",        "@PageUID",
+                                      "@p2_",   "",    "a\xC3", "\xC3\xA9", "\xC3\x89t"};
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return CompareTextNoCase(a, b) < 0; });
+    NoCaseIndex index;
+    for (std::size_t i = 0; i < names.size(); ++i) index.Add(names[i], static_cast<int>(i));
+    std::vector<std::string> probes = {"ａｂＣ", "αβγ", "ёЖ", "ÉTÉ", "\xC3\xA9", "\xC3", "abc", "ёжx", "д"};
+    for (const std::string& name : names)
+        for (const std::string& v : Variants(name)) probes.push_back(v);
+    for (const std::string& p : probes) EXPECT_EQ(index.Find(p), PlainFind(names, p)) << "\"" << p << "\"";
+    EXPECT_EQ(NoCaseIndex().Find("x"), -1);
 }
 
 TEST(NameCompare, FoldsCaseBeyondAscii) {
