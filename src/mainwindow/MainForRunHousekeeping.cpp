@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QScreen>
+#include <memory>
 
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -160,8 +161,10 @@ void TMainForRunF::MouseCheckTimerTimer() {
         [this] {
             if (monitorsChanged_ && !QGuiApplication::screens().isEmpty()) {
                 monitorsChanged_ = false;
-                // The tablets are found anew on the new screens: nothing of the old source holds.
-                stylus_.ResetInputSource();
+                // The tablet module is made anew for the new screens: nothing of the old source,
+                // contact or pen end holds, and the tablets are found again.
+                std::destroy_at(&stylus_);
+                std::construct_at(&stylus_, static_cast<TStylusHost&>(*this));
                 ListTablets();
             }
             if (view_.CaptionDirty) RebuildCaption();

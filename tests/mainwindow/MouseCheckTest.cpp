@@ -61,10 +61,22 @@ TEST_F(MouseCheckTest, TheStepRebuildsADirtyCaptionAndFollowsChangedMonitors) {
     window.MouseCheckTimerTimer();
     EXPECT_FALSE(window.CaptionDirty());
 
+    // A pen that was down on the old screens: the tablet module is made anew for the new ones.
+    TStylusDM& stylus = window.Stylus();
+    stylus.InputSource = TStylusDM::SourcePen;
+    stylus.ActiveTabletContext = 7;
+    stylus.ActiveStylusId = 3;
+    stylus.PenDown = true;
+    stylus.CursorKind = TStylusDM::CursorEraser;
     emit qApp->primaryScreenChanged(QGuiApplication::primaryScreen());
     EXPECT_TRUE(window.MonitorsChanged());
     window.MouseCheckTimerTimer();
     EXPECT_FALSE(window.MonitorsChanged());
+    EXPECT_EQ(stylus.InputSource, TStylusDM::SourceIdle);
+    EXPECT_FALSE(stylus.PenDown);
+    EXPECT_EQ(stylus.ActiveTabletContext, -1);
+    EXPECT_EQ(stylus.ActiveStylusId, -1);
+    EXPECT_EQ(stylus.CursorKind, TStylusDM::CursorUnknown);
 }
 
 TEST_F(MouseCheckTest, NothingRunsWhileNoBoardRuns) {
