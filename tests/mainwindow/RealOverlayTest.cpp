@@ -180,9 +180,10 @@ protected:
     }
     // The work area a desktop's panels leave, as the desktop announces it on the root window.
     void AnnounceWorkArea(int width, int height) {
-        const std::uint32_t area[] = {0, 0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, screen_->root, Atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL,
-                            32, 4, area);
+        const std::uint32_t area[] = {0, 0, static_cast<std::uint32_t>(width),
+                                      static_cast<std::uint32_t>(height)};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, screen_->root, Atom("_NET_WORKAREA"),
+                            XCB_ATOM_CARDINAL, 32, 4, area);
         xcb_flush(c_);
     }
 
@@ -265,7 +266,9 @@ TEST_F(RealOverlayTest, TheTransparentBoardShortcutStartsANewBoardThroughWhichTh
     ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
     TImg screen(1, 1);
     const bool through = test::WaitFor(
-        [&] { return Screenshot(screen) && screen.Width >= 1024 && Near(screen.Row(100)[100], kProbeColour, 8); },
+        [&] {
+            return Screenshot(screen) && screen.Width >= 1024 && Near(screen.Row(100)[100], kProbeColour, 8);
+        },
         15000);
     screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-overlay-transparent-shortcut.png", false);
     EXPECT_TRUE(through) << "the new board is not transparent: " << std::hex << screen.Row(100)[100];
@@ -591,8 +594,8 @@ TEST_F(RealOverlayTest, TheOverlayHidesTheEditingWindowsAndTheDialogOpensAboveTh
     }
     ASSERT_TRUE(test::WaitFor(
         [&] {
-            WindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height);
-            return shown.width < 1024;
+            return ReadWindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height) &&
+                   shown.width < 1024;
         },
         10000))
         << "the board did not come back framed";
@@ -645,8 +648,8 @@ TEST_F(RealOverlayTest, AShrunkWorkAreaBringsTheToolBarAboveThePanelAndKeepsTheO
 
     constexpr int kPanel = 60;
     AnnounceWorkArea(1024, 768 - kPanel);
-    EXPECT_TRUE(barShownAbove(768 - kPanel)) << "the tool bar did not come up above the panel: " << barBottom()
-                                             << " (was " << before << ")";
+    EXPECT_TRUE(barShownAbove(768 - kPanel))
+        << "the tool bar did not come up above the panel: " << barBottom() << " (was " << before << ")";
     KeepScreenshot("real-overlay-work-area.png");
     EXPECT_TRUE(ShowsBoardOverProbe(screen)) << "the board no longer lies over the desktop: " << std::hex
                                              << screen.Row(100)[100] << " " << screen.Row(384)[512];

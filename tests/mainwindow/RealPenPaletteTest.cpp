@@ -102,8 +102,8 @@ TEST_F(RealPenPaletteTest, FullScreenFromTheCommandDialogKeepsTheBackground) {
     ASSERT_TRUE(test::WaitFor(
         [&] {
             if (!AwaitWindow("^Tallisk 1", 200).empty()) return false;
-            WindowGeometry(shown.window, g.x, g.y, g.width, g.height);
-            return g.width == 1024 && g.height == 768;
+            return ReadWindowGeometry(shown.window, g.x, g.y, g.width, g.height) && g.width == 1024 &&
+                   g.height == 768;
         },
         10000))
         << "the window did not go full screen (now " << g.width << " x " << g.height << ")";

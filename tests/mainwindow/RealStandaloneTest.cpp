@@ -222,7 +222,8 @@ TEST_F(RealStandaloneTest, TheRunTimeMenuSwitchesTheWindowShowsTheVersionAndQuit
         return !(flags & 2) || decorations != 0;
     };
     const auto geometry = [&] {
-        WindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height);
+        if (!ReadWindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height))
+            return std::pair{0, 0};
         return std::pair{shown.width, shown.height};
     };
 

@@ -366,20 +366,26 @@ protected:
     bool AwaitClosed(const QString& title, int ms = 5000) {
         return WaitFor([&] { return AwaitWindow(title, 200).empty(); }, ms);
     }
-    // Where the client area of window `id` lies on the screen.  Use under ASSERT_NO_FATAL_FAILURE.
-    void WindowGeometry(const std::string& id, int& x, int& y, int& width, int& height) {
+    // Where the client area of window `id` lies on the screen; false when the X server's tools
+    // cannot tell (a window between two modes, a tool that timed out), as a wait reads it.
+    bool ReadWindowGeometry(const std::string& id, int& x, int& y, int& width, int& height) {
         const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(id)});
-        ASSERT_TRUE(geometry.has_value());
-        std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+        if (!geometry || std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y,
+                                     &width, &height) != 4)
+            return false;
         // Under a window manager xdotool counts the frame twice: the client's own corner on the
         // screen comes from xwininfo.
         const auto info = Run("xwininfo", {"-id", QString::fromStdString(id)}, 5000);
-        ASSERT_TRUE(info.has_value());
+        if (!info) return false;
         const std::size_t ax = info->find("Absolute upper-left X:"),
                           ay = info->find("Absolute upper-left Y:");
-        ASSERT_TRUE(ax != std::string::npos && ay != std::string::npos) << *info;
-        std::sscanf(info->c_str() + ax, "Absolute upper-left X: %d", &x);
-        std::sscanf(info->c_str() + ay, "Absolute upper-left Y: %d", &y);
+        return ax != std::string::npos && ay != std::string::npos &&
+               std::sscanf(info->c_str() + ax, "Absolute upper-left X: %d", &x) == 1 &&
+               std::sscanf(info->c_str() + ay, "Absolute upper-left Y: %d", &y) == 1;
+    }
+    // The same, once the window stands.  Use under ASSERT_NO_FATAL_FAILURE.
+    void WindowGeometry(const std::string& id, int& x, int& y, int& width, int& height) {
+        ASSERT_TRUE(ReadWindowGeometry(id, x, y, width, height)) << "no geometry for window " << id;
     }
     // Waits for the started program's window: its id and where its client area lies on the screen.
     // Use under ASSERT_NO_FATAL_FAILURE.

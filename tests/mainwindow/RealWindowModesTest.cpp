@@ -28,7 +28,8 @@ protected:
     bool AwaitFullScreen(ProgramWindow& shown, bool full) {
         return test::WaitFor(
             [&] {
-                WindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height);
+                if (!ReadWindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height))
+                    return false;
                 const bool whole = shown.x == 0 && shown.y == 0 && shown.width == kScreenWidth &&
                                    shown.height == kScreenHeight;
                 return full ? whole : shown.width < kScreenWidth && shown.height < kScreenHeight;
@@ -53,12 +54,14 @@ protected:
         // 表示・その他(&I), down past its seven items to 表示・編集関連, and there past 等倍表示, 拡大
         // and 縮小.
         ASSERT_TRUE(Xdotool({"key", "i"}));
-        ASSERT_TRUE(test::WaitFor([&] { return ShownWindows() == menus + 1; }, 5000)) << "表示・その他 did not open";
+        ASSERT_TRUE(test::WaitFor([&] { return ShownWindows() == menus + 1; }, 5000))
+            << "表示・その他 did not open";
         QStringList keys = {"key"};
         for (int i = 0; i < 7; ++i) keys << "Down";
         keys << "Right";
         ASSERT_TRUE(Xdotool(keys));
-        ASSERT_TRUE(test::WaitFor([&] { return ShownWindows() == menus + 2; }, 5000)) << "表示・編集関連 did not open";
+        ASSERT_TRUE(test::WaitFor([&] { return ShownWindows() == menus + 2; }, 5000))
+            << "表示・編集関連 did not open";
         ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Return"}));
     }
     // The command dialog's 通常, clicked where the dialog shows it.
