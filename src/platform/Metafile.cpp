@@ -713,6 +713,30 @@ private:
     std::size_t points_ = 0;
 };
 
+// A format's own part of the drawing state (the WMF window, the EMF page), saved and restored
+// together with the player's.
+template <class Own>
+class SavedStates {
+public:
+    SavedStates(Player& player, Own& own) : player_(player), own_(own) {}
+    void Save() {
+        if (player_.SaveState()) kept_.push_back(own_);
+    }
+    // True when a state was brought back.
+    bool Restore(std::int32_t which) {
+        const std::optional<std::size_t> index = player_.RestoreState(which);
+        if (!index) return false;
+        own_ = kept_[*index];
+        kept_.resize(*index);
+        return true;
+    }
+
+private:
+    Player& player_;
+    Own& own_;
+    std::vector<Own> kept_;
+};
+
 // The colour indices of a run-length compressed bitmap (8 or 4 bits a pixel), rows from the
 // bottom; pixels the runs skip stay at -1.  The runs come from outside: every one is checked
 // against the bitmap and the bytes.
@@ -932,7 +956,7 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
         double OrgX, OrgY, ExtX, ExtY;
     } window{double(layout.BoxLeft), double(layout.BoxTop), double(layout.BoxRight - layout.BoxLeft),
              double(layout.BoxBottom - layout.BoxTop)};
-    std::vector<Window> kept;
+    SavedStates<Window> states(player, window);
     const auto remap = [&] {
         player.ScaleX = window.ExtX != 0 ? width / window.ExtX : 1;
         player.ScaleY = window.ExtY != 0 ? height / window.ExtY : 1;
@@ -956,14 +980,10 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
                 remap();
                 break;
             case 0x001E:  // SAVEDC
-                if (player.SaveState()) kept.push_back(window);
+                states.Save();
                 break;
             case 0x0127:  // RESTOREDC: which
-                if (const std::optional<std::size_t> index = player.RestoreState(b.S16(0))) {
-                    window = kept[*index];
-                    kept.resize(*index);
-                    remap();
-                }
+                if (states.Restore(b.S16(0))) remap();
                 break;
             case 0x0209:  // SETTEXTCOLOR
                 player.TextColour = b.Colour(0);
@@ -1241,7 +1261,7 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
         std::uint32_t MapMode = 1;
         double WinOrgX = 0, WinOrgY = 0, WinExtX = 1, WinExtY = 1, VpOrgX = 0, VpOrgY = 0, VpExtX = 1, VpExtY = 1;
     } page;
-    std::vector<Page> kept;
+    SavedStates<Page> states(player, page);
     // Device pixels per millimetre of the reference device, for the metric and English modes.
     const double perMmX = layout.MillimetresX > 0 && layout.DeviceX > 0 ? double(layout.DeviceX) / layout.MillimetresX
                                                                          : 96 / 25.4;
@@ -1430,14 +1450,10 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 player.ClipToPath(b.U32(0));
                 break;
             case 33:
-                if (player.SaveState()) kept.push_back(page);
+                states.Save();
                 break;
             case 34:
-                if (const std::optional<std::size_t> index = player.RestoreState(b.S32(0))) {
-                    page = kept[*index];
-                    kept.resize(*index);
-                    remap();
-                }
+                if (states.Restore(b.S32(0))) remap();
                 break;
             case 82: {  // EXTCREATEFONTINDIRECTW: index, height, width, two angles, weight, italic, ..., face
                 Object font = FontObject(b, b.S32(4), b.S32(12), b.S32(20), 24);
