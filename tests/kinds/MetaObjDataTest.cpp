@@ -17,6 +17,7 @@ namespace tallisk::test {
 namespace meta_obj_data_test {
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
+constexpr std::uint32_t kOpaqueRed = 0xFFFF0000u, kOpaqueGreen = 0xFF00FF00u, kOpaqueBlue = 0xFF0000FFu;
 
 // 100 x 50 at 96 units per inch: a null pen, and a rectangle (10, 10)-(50, 40) in `colour`.
 std::string RectangleWmf(std::uint32_t colour, const std::vector<std::string>& extra = {}) {
@@ -214,13 +215,7 @@ TEST_F(MetaTest, CurvesRoundRectanglesAndArcsPlayAsTheirShapes) {
     const std::string greenBrush = EmfRecord(39, {2, 0, 0x0000FF00, 0});
     const std::string fillOnly = greenBrush + EmfRecord(37, {2}) + EmfRecord(37, {0x80000008});
     const std::string strokeOnly = redPen + EmfRecord(37, {1}) + EmfRecord(37, {0x80000005});
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::uint32_t colour;
-        std::vector<std::pair<int, int>> painted, clear;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<PixelCase> cases = {
         // (10, 40) pulled by (10, 10) and (90, 10) to (90, 40): the middle of the curve is at (50, 17.5).
         {"16-bit Bézier", EmfFile(100, 50, 3, {strokeOnly, EmfRecord(85, {0, 0, 99, 49, 4, 10 | 40 << 16,
                                                                            10 | 10 << 16, 90 | 10 << 16,
@@ -250,12 +245,7 @@ TEST_F(MetaTest, CurvesRoundRectanglesAndArcsPlayAsTheirShapes) {
                                   WmfRecord(0x012D, {1}), WmfRecord(0x081A, {5, 50, 25, 90, 45, 90, 5, 10})}),
          0xFF00FF00u, {{65, 18}}, {{35, 18}, {65, 35}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TObj& part = NewMeta(c.bytes);
-        for (const auto& [x, y] : c.painted) EXPECT_EQ(Pixel(part, x, y), c.colour) << x << ", " << y;
-        for (const auto& [x, y] : c.clear) EXPECT_EQ(Pixel(part, x, y), 0u) << x << ", " << y;
-    }
+    ExpectPixels(cases);
 }
 
 // A curve claiming more points than its record holds is cut to what is there.
@@ -274,33 +264,23 @@ TEST_F(MetaTest, WorldTransformsPlaceTheShapesDrawnAfterThem) {
     const auto f = [](float v) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(v)); };
     const std::string fill = EmfRecord(39, {1, 0, 0x0000FF00, 0}) + EmfRecord(37, {1}) + EmfRecord(37, {0x80000008});
     const std::string doubled = EmfRecord(35, {f(2), f(0), f(0), f(2), f(10), f(5)});
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::vector<std::pair<int, int>> painted, clear;
-    };
-    const std::vector<Case> cases = {
-        {"set", EmfFile(100, 50, 2, {fill, doubled, EmfRecord(43, {0, 0, 20, 10})}), {{12, 7}, {48, 23}},
-         {{5, 3}, {55, 28}}},
+    const std::vector<PixelCase> cases = {
+        {"set", EmfFile(100, 50, 2, {fill, doubled, EmfRecord(43, {0, 0, 20, 10})}), kOpaqueGreen,
+         {{12, 7}, {48, 23}}, {{5, 3}, {55, 28}}},
         {"moved first, then doubled",
          EmfFile(100, 50, 2, {fill, doubled, EmfRecord(36, {f(1), f(0), f(0), f(1), f(5), f(0), 2}),
                               EmfRecord(43, {0, 0, 20, 10})}),
-         {{22, 7}, {58, 23}}, {{15, 20}}},
+         kOpaqueGreen, {{22, 7}, {58, 23}}, {{15, 20}}},
         {"back to identity",
          EmfFile(100, 50, 2, {fill, doubled, EmfRecord(36, {f(1), f(0), f(0), f(1), f(0), f(0), 1}),
                               EmfRecord(43, {0, 0, 20, 10})}),
-         {{10, 5}}, {{30, 20}}},
+         kOpaqueGreen, {{10, 5}}, {{30, 20}}},
         {"turned ellipse",
          EmfFile(100, 50, 2, {fill, EmfRecord(35, {f(0), f(1), f(-1), f(0), f(75), f(0)}),
                               EmfRecord(42, {0, 0, 40, 10})}),
-         {{70, 20}, {70, 35}}, {{70, 45}, {30, 5}, {66, 2}}},
+         kOpaqueGreen, {{70, 20}, {70, 35}}, {{70, 45}, {30, 5}, {66, 2}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TObj& part = NewMeta(c.bytes);
-        for (const auto& [x, y] : c.painted) EXPECT_EQ(Pixel(part, x, y), 0xFF00FF00u) << x << ", " << y;
-        for (const auto& [x, y] : c.clear) EXPECT_EQ(Pixel(part, x, y), 0u) << x << ", " << y;
-    }
+    ExpectPixels(cases);
 }
 
 
@@ -333,29 +313,20 @@ TEST_F(MetaTest, ClipsKeepShapesInsideThemUntilRestored) {
     const std::string fill = EmfRecord(39, {1, 0, 0x0000FF00, 0}) + EmfRecord(37, {1}) + EmfRecord(37, {0x80000008});
     const std::string whole = EmfRecord(43, {0, 0, 100, 50});
     const std::string clipRect = EmfRecord(30, {20, 10, 60, 40});
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::vector<std::pair<int, int>> painted, clear;
-    };
-    const std::vector<Case> cases = {
-        {"rectangle", EmfFile(100, 50, 2, {fill, clipRect, whole}), {{30, 20}, {58, 38}}, {{10, 5}, {70, 45}}},
+    const std::vector<PixelCase> cases = {
+        {"rectangle", EmfFile(100, 50, 2, {fill, clipRect, whole}), kOpaqueGreen, {{30, 20}, {58, 38}},
+         {{10, 5}, {70, 45}}},
         {"narrowed twice", EmfFile(100, 50, 2, {fill, clipRect, EmfRecord(30, {40, 0, 100, 50}), whole}),
-         {{50, 20}}, {{30, 20}, {70, 20}}},
+         kOpaqueGreen, {{50, 20}}, {{30, 20}, {70, 20}}},
         {"restored", EmfFile(100, 50, 2, {fill, EmfRecord(33, {}), clipRect, EmfRecord(34, {-1}), whole}),
-         {{10, 5}, {70, 45}}, {}},
-        {"reset", EmfFile(100, 50, 2, {fill, clipRect, EmfRecord(75, {0, 5}), whole}), {{10, 5}}, {}},
+         kOpaqueGreen, {{10, 5}, {70, 45}}, {}},
+        {"reset", EmfFile(100, 50, 2, {fill, clipRect, EmfRecord(75, {0, 5}), whole}), kOpaqueGreen, {{10, 5}}, {}},
         {"path", EmfFile(100, 50, 2, {fill, EmfRecord(59, {}), EmfRecord(27, {10, 5}), EmfRecord(54, {90, 5}),
                                       EmfRecord(54, {50, 45}), EmfRecord(61, {}), EmfRecord(60, {}),
                                       EmfRecord(67, {5}), whole}),
-         {{50, 20}}, {{15, 35}, {85, 35}}},
+         kOpaqueGreen, {{50, 20}}, {{15, 35}, {85, 35}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TObj& part = NewMeta(c.bytes);
-        for (const auto& [x, y] : c.painted) EXPECT_EQ(Pixel(part, x, y), 0xFF00FF00u) << x << ", " << y;
-        for (const auto& [x, y] : c.clear) EXPECT_EQ(Pixel(part, x, y), 0u) << x << ", " << y;
-    }
+    ExpectPixels(cases);
 }
 
 
@@ -461,8 +432,6 @@ TEST_F(MetaTest, BitmapsStretchOntoTheirBox) {
     };
     ExpectColours(cases);
 }
-
-constexpr std::uint32_t kOpaqueRed = 0xFFFF0000u, kOpaqueGreen = 0xFF00FF00u, kOpaqueBlue = 0xFF0000FFu;
 
 // WMF text in the font the file creates, its bitmaps through the four bitmap records (and the brush
 // through the block transfers without one), and its clips, saved and restored with the window.
