@@ -33,6 +33,8 @@ public:
     // The colour of a COLORREF (red, green, blue, reserved bytes) as 0x00RRGGBB.
     std::uint32_t Colour(std::size_t at) const { return U8(at) << 16 | U8(at + 1) << 8 | U8(at + 2); }
     bool Has(std::size_t at, std::size_t count) const { return at <= Size() && count <= Size() - at; }
+    // How many bytes the record holds from `at` on.
+    std::size_t Rest(std::size_t at) const { return at < Size() ? Size() - at : 0; }
 
 private:
     const std::string& data_;
@@ -857,9 +859,10 @@ std::size_t PackedDibInfoSize(const RecordBytes& b, std::size_t at, std::size_t 
     const std::size_t table = headerSize + entries * 4;
     return table <= size ? table : 0;
 }
-std::vector<std::uint32_t> ReadPackedDib(const RecordBytes& b, std::size_t at, std::size_t size, std::int64_t x,
-                                         std::int64_t y, std::int64_t w, std::int64_t h, Player& player) {
-    const std::size_t table = PackedDibInfoSize(b, at, size);
+// The bitmap at `at` runs to the end of its record.
+std::vector<std::uint32_t> ReadPackedDib(const RecordBytes& b, std::size_t at, std::int64_t x, std::int64_t y,
+                                         std::int64_t w, std::int64_t h, Player& player) {
+    const std::size_t size = b.Rest(at), table = PackedDibInfoSize(b, at, size);
     if (table == 0) return {};
     return ReadDib(b, at, table, at + table, size - table, x, y, w, h, player);
 }
@@ -1058,23 +1061,20 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
                 const std::size_t dib = stretch ? 20 : 16;
                 std::vector<std::uint32_t> pixels;
                 if (bitmap)
-                    pixels = ReadPackedDib(b, dib, b.Size() - std::min(b.Size(), dib), b.S16(source + 2),
-                                           b.S16(source), srcW, srcH, player);
+                    pixels = ReadPackedDib(b, dib, b.S16(source + 2), b.S16(source), srcW, srcH, player);
                 player.Raster(b.U32(0), b.S16(dest + 6), b.S16(dest + 4), w, h, srcW, srcH, std::move(pixels));
                 break;
             }
             case 0x0F43: {  // STRETCHDIB: operation, usage, source height, width, y, x, size, destination, bitmap
                 std::vector<std::uint32_t> pixels =
-                    ReadPackedDib(b, 22, b.Size() - std::min<std::size_t>(b.Size(), 22), b.S16(12), b.S16(10),
-                                  b.S16(8), b.S16(6), player);
+                    ReadPackedDib(b, 22, b.S16(12), b.S16(10), b.S16(8), b.S16(6), player);
                 player.Raster(b.U32(0), b.S16(20), b.S16(18), b.S16(16), b.S16(14), b.S16(8), b.S16(6),
                               std::move(pixels));
                 break;
             }
             case 0x0D33: {  // SETDIBITSTODEVICE: usage, scans, first scan, source y, x, height, width, destination
                 std::vector<std::uint32_t> pixels =
-                    ReadPackedDib(b, 18, b.Size() - std::min<std::size_t>(b.Size(), 18), b.S16(8), b.S16(6),
-                                  b.S16(12), b.S16(10), player);
+                    ReadPackedDib(b, 18, b.S16(8), b.S16(6), b.S16(12), b.S16(10), player);
                 player.Image(b.S16(16), b.S16(14), b.S16(12), b.S16(10), b.S16(12), b.S16(10), std::move(pixels));
                 break;
             }
@@ -1095,7 +1095,7 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
                 player.CreateInFreeSlot(BrushObject(b.U16(0), b.Colour(2), b.U16(6)));
                 break;
             case 0x0142: {  // DIBCREATEPATTERNBRUSH: style, usage, the bitmap (a device bitmap with style 3)
-                const std::size_t size = b.Size() - std::min<std::size_t>(b.Size(), 4);
+                const std::size_t size = b.Rest(4);
                 const std::size_t table = PackedDibInfoSize(b, 4, size);
                 player.CreateInFreeSlot(b.U16(0) == 3 || b.U16(2) != 0 || table == 0
                                             ? BrushObject(1, 0, 0)
@@ -1139,8 +1139,7 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
                 break;
             case 0x0324:    // POLYGON: count, points
             case 0x0325: {  // POLYLINE
-                const std::size_t count =
-                    std::min<std::size_t>(b.U16(0), (b.Size() - std::min<std::size_t>(b.Size(), 2)) / 4);
+                const std::size_t count = std::min<std::size_t>(b.U16(0), b.Rest(2) / 4);
                 const bool polygon = function == 0x0324;
                 player.Add(polygon ? MetafileShape::Kind::Polygon : MetafileShape::Kind::Polyline,
                            {player.Points(count, point(2))}, polygon);
@@ -1347,8 +1346,7 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
             case 87: {  // POLYGON, POLYLINE and their 16-bit forms
                 const bool wide = type == 3 || type == 4;
                 const std::size_t each = wide ? 8 : 4;
-                const std::size_t count =
-                    std::min<std::size_t>(b.U32(16), (b.Size() - std::min<std::size_t>(b.Size(), 20)) / each);
+                const std::size_t count = std::min<std::size_t>(b.U32(16), b.Rest(20) / each);
                 const bool polygon = type == 3 || type == 86;
                 std::vector<MetafilePoint> ring =
                     wide ? player.Points(count, points32(20)) : player.Points(count, points16(20));
@@ -1363,8 +1361,7 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                 const bool wide = type == 2 || type == 5;
                 const bool from = type == 5 || type == 88;
                 const std::size_t each = wide ? 8 : 4;
-                const std::size_t count =
-                    std::min<std::size_t>(b.U32(16), (b.Size() - std::min<std::size_t>(b.Size(), 20)) / each);
+                const std::size_t count = std::min<std::size_t>(b.U32(16), b.Rest(20) / each);
                 const auto at = [&](std::size_t i) { return wide ? points32(20)(i) : points16(20)(i); };
                 if (count == 0 || (!from && count < 4)) break;
                 const MetafilePoint start = from ? player.Position() : at(0);
@@ -1380,8 +1377,7 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
             case 89: {  // POLYLINETO, POLYLINETO16: from the current position
                 const bool wide = type == 6;
                 const std::size_t each = wide ? 8 : 4;
-                const std::size_t count =
-                    std::min<std::size_t>(b.U32(16), (b.Size() - std::min<std::size_t>(b.Size(), 20)) / each);
+                const std::size_t count = std::min<std::size_t>(b.U32(16), b.Rest(20) / each);
                 if (count == 0) break;
                 std::vector<MetafilePoint> line{player.Position()};
                 for (std::size_t i = 0; i < count; ++i) line.push_back(wide ? points32(20)(i) : points16(20)(i));
@@ -1509,8 +1505,7 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
             case 92: {  // POLYDRAW, POLYDRAW16: bounds, count, points, then a type byte per point
                 const bool wide = type == 56;
                 const std::size_t each = wide ? 8 : 4;
-                const std::size_t count =
-                    std::min<std::size_t>(b.U32(16), (b.Size() - std::min<std::size_t>(b.Size(), 20)) / (each + 1));
+                const std::size_t count = std::min<std::size_t>(b.U32(16), b.Rest(20) / (each + 1));
                 const std::size_t types = 20 + count * each;
                 if (wide)
                     player.PolyDraw(count, points32(20), [&](std::size_t i) { return b.U8(types + i); });
