@@ -86,6 +86,17 @@ Object BrushObject(std::uint32_t style, std::uint32_t colour, std::uint32_t hatc
     return brush;
 }
 
+// A pen of both formats' pen records: style 5 (in the low bits) draws nothing.
+Object PenObject(std::uint32_t style, double width, std::uint32_t colour) {
+    Object pen;
+    pen.What = Object::Kind::Pen;
+    pen.ThePen.Null = (style & 0x0F) == 5;
+    pen.ThePen.Style = style;
+    pen.ThePen.Width = width;
+    pen.ThePen.Colour = colour;
+    return pen;
+}
+
 // A font of both formats' logical fonts: the italic, underline, strike-out and character set bytes
 // stand at `flags`.  Weights outside 1 to 1000 are the normal weight or the boldest.
 Object FontObject(const RecordBytes& b, double height, double escapement, std::int32_t weight, std::size_t flags) {
@@ -1081,16 +1092,9 @@ void PlayWmf(const std::string& data, const WmfLayout& layout, std::int32_t widt
             case 0x0106:  // SETPOLYFILLMODE
                 player.Winding = b.U16(0) == 2;
                 break;
-            case 0x02FA: {  // CREATEPENINDIRECT: style, width (x, y), colour
-                Object pen;
-                pen.What = Object::Kind::Pen;
-                pen.ThePen.Null = (b.U16(0) & 0x0F) == 5;
-                pen.ThePen.Style = b.U16(0);
-                pen.ThePen.Width = b.S16(2);
-                pen.ThePen.Colour = b.Colour(6);
-                player.CreateInFreeSlot(pen);
+            case 0x02FA:  // CREATEPENINDIRECT: style, width (x, y), colour
+                player.CreateInFreeSlot(PenObject(b.U16(0), b.S16(2), b.Colour(6)));
                 break;
-            }
             case 0x02FC:  // CREATEBRUSHINDIRECT: style, colour, hatch
                 player.CreateInFreeSlot(BrushObject(b.U16(0), b.Colour(2), b.U16(6)));
                 break;
@@ -1617,24 +1621,14 @@ void PlayEmf(const std::string& data, const EmfLayout& layout, std::int32_t widt
                     player.Add(MetafileShape::Kind::Polyline, {std::move(ring)}, false);
                 break;
             }
-            case 38: {  // CREATEPEN: index, style, width (x, y), colour
-                Object pen;
-                pen.What = Object::Kind::Pen;
-                pen.ThePen.Null = (b.U32(4) & 0x0F) == 5;
-                pen.ThePen.Style = b.U32(4);
-                pen.ThePen.Width = b.S32(8);
-                pen.ThePen.Colour = b.Colour(16);
-                player.CreateAt(b.U32(0), pen);
+            case 38:  // CREATEPEN: index, style, width (x, y), colour
+                player.CreateAt(b.U32(0), PenObject(b.U32(4), b.S32(8), b.Colour(16)));
                 break;
-            }
             case 95: {  // EXTCREATEPEN: index, four bitmap fields, style, width, brush style, colour,
                         // hatch, the count of the style's own lengths and the lengths
-                Object pen;
-                pen.What = Object::Kind::Pen;
-                pen.ThePen.Null = (b.U32(20) & 0x0F) == 5 || b.U32(28) == 1;
-                pen.ThePen.Style = b.U32(20);
-                pen.ThePen.Width = b.U32(24);
-                pen.ThePen.Colour = b.Colour(32);
+                Object pen = PenObject(b.U32(20), b.U32(24), b.Colour(32));
+                // A pen whose brush is none draws nothing either.
+                pen.ThePen.Null = pen.ThePen.Null || b.U32(28) == 1;
                 const std::size_t lengths = std::min<std::size_t>(b.U32(40), 16);
                 for (std::size_t i = 0; i < lengths && b.Has(44 + i * 4, 4); ++i)
                     pen.ThePen.Lengths.push_back(b.U32(44 + i * 4));
