@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace tallisk::platform {
@@ -117,6 +118,14 @@ void DrawOutline(QPainter& painter, const MetafileShape& shape) {
     }
 }
 
+// 0xAARRGGBB pixels, rows from the top, seen as an image (not copied); null unless they fill
+// `width` x `height` exactly.
+QImage PixelImage(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& pixels) {
+    if (width <= 0 || height <= 0 || pixels.size() != std::size_t(width) * std::size_t(height)) return {};
+    return QImage(reinterpret_cast<const uchar*>(pixels.data()), width, height, static_cast<qsizetype>(width) * 4,
+                  QImage::Format_ARGB32);
+}
+
 QPen LinePen(std::uint32_t colour, double width, const std::vector<double>& dashes) {
     QPen pen(Opaque(colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     if (dashes.empty()) return pen;
@@ -141,16 +150,17 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing, true);
         ClipPaths clips(QRectF(0, 0, target.Width, target.Height));
-        // Pattern brushes as the shapes share them.
-        std::unordered_map<const MetafilePattern*, QBrush> patterns;
-        const auto patternBrush = [&patterns](const MetafilePattern& pattern) {
-            auto found = patterns.find(&pattern);
+        // Pattern brushes as the shapes share them; none for a tile its pixels do not fill.
+        std::unordered_map<const MetafilePattern*, std::optional<QBrush>> patterns;
+        const auto patternBrush = [&patterns](const MetafilePattern* pattern) -> const QBrush* {
+            if (!pattern) return nullptr;
+            auto found = patterns.find(pattern);
             if (found == patterns.end()) {
-                const QImage tile(reinterpret_cast<const uchar*>(pattern.Pixels.data()), pattern.Width, pattern.Height,
-                                  static_cast<qsizetype>(pattern.Width) * 4, QImage::Format_ARGB32);
-                found = patterns.emplace(&pattern, QBrush(tile.copy())).first;
+                const QImage tile = PixelImage(pattern->Width, pattern->Height, pattern->Pixels);
+                found = patterns.emplace(pattern, tile.isNull() ? std::nullopt : std::optional(QBrush(tile.copy())))
+                            .first;
             }
-            return found->second;
+            return found->second ? &*found->second : nullptr;
         };
         const MetafileClip* clip = nullptr;
         for (const MetafileShape& shape : shapes) {
@@ -172,11 +182,9 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                 DrawOutline(painter, shape);
             }
             painter.setPen(shape.Stroke ? LinePen(shape.PenColour, shape.PenWidth, shape.Dashes) : QPen(Qt::NoPen));
-            const bool patterned = shape.Pattern && shape.Pattern->Width > 0 && shape.Pattern->Height > 0 &&
-                                   shape.Pattern->Pixels.size() ==
-                                       std::size_t(shape.Pattern->Width) * std::size_t(shape.Pattern->Height);
+            const QBrush* pattern = shape.Fill ? patternBrush(shape.Pattern.get()) : nullptr;
             painter.setBrush(!shape.Fill ? QBrush(Qt::NoBrush)
-                             : patterned ? patternBrush(*shape.Pattern)
+                             : pattern   ? *pattern
                              : hatched   ? HatchBrush(shape.Hatch, shape.FillColour)
                                          : QBrush(Opaque(shape.FillColour)));
             switch (shape.What) {
@@ -221,13 +229,9 @@ bool QtMetafileService::Paint(Bitmap& target, const std::vector<MetafileShape>& 
                     break;
                 }
                 case MetafileShape::Kind::Image: {
-                    if (shape.Rings.empty() || shape.Rings[0].size() != 2 || shape.ImageWidth <= 0 ||
-                        shape.ImageHeight <= 0 ||
-                        shape.Pixels.size() != std::size_t(shape.ImageWidth) * std::size_t(shape.ImageHeight))
-                        break;
-                    const QImage picture(reinterpret_cast<const uchar*>(shape.Pixels.data()), shape.ImageWidth,
-                                         shape.ImageHeight, static_cast<qsizetype>(shape.ImageWidth) * 4,
-                                         QImage::Format_ARGB32);
+                    if (shape.Rings.empty() || shape.Rings[0].size() != 2) break;
+                    const QImage picture = PixelImage(shape.ImageWidth, shape.ImageHeight, shape.Pixels);
+                    if (picture.isNull()) break;
                     const MetafilePoint& a = shape.Rings[0][0];
                     const MetafilePoint& b = shape.Rings[0][1];
                     // A box given right to left or bottom to top mirrors the picture.
