@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/x11/XlibErrors.h"
+
 namespace tallisk::platform {
 
 // One output's CRTC as it was: enough to put it back.
@@ -23,24 +25,6 @@ struct X11CrtcConfig {
 };
 
 namespace {
-
-// Xlib's errors, while one lives, only noted.
-class XErrorHandlerGuard {
-public:
-    XErrorHandlerGuard() : previous_(XSetErrorHandler(&Note)) { failed_ = false; }
-    ~XErrorHandlerGuard() { XSetErrorHandler(previous_); }
-    XErrorHandlerGuard(const XErrorHandlerGuard&) = delete;
-    XErrorHandlerGuard& operator=(const XErrorHandlerGuard&) = delete;
-    bool Failed() const { return failed_; }
-
-private:
-    static int Note(Display*, XErrorEvent*) {
-        failed_ = true;
-        return 0;
-    }
-    static inline bool failed_ = false;
-    int (*previous_)(Display*, XErrorEvent*);
-};
 
 // The output whose mode the board takes: the primary one, else the first with a CRTC.
 bool FindOutput(Display* dpy, Window root, XRRScreenResources* res, RROutput& output, RRCrtc& crtc) {
@@ -95,15 +79,13 @@ bool Apply(Display* dpy, Window root, XRRScreenResources* res, const X11CrtcConf
     XGetGeometry(dpy, root, &rootReturn, &x, &y, &w, &h, &border, &depth);
     const bool grows = width > static_cast<int>(w) || height > static_cast<int>(h);
     // A refused request is answered by the result, not by Xlib's handler ending the program.
-    XSync(dpy, False);
-    const XErrorHandlerGuard guard;
+    XlibErrorTrap trap(dpy);
     if (grows) XRRSetScreenSize(dpy, root, width, height, mmWidth, mmHeight);
     const Status status =
         XRRSetCrtcConfig(dpy, res, config.crtc, CurrentTime, config.x, config.y, mode, config.rotation,
                          const_cast<RROutput*>(config.outputs.data()), static_cast<int>(config.outputs.size()));
     if (!grows) XRRSetScreenSize(dpy, root, width, height, mmWidth, mmHeight);
-    XSync(dpy, False);
-    return status == RRSetConfigSuccess && !guard.Failed();
+    return status == RRSetConfigSuccess && !trap.Failed();
 }
 
 bool PutBack(Display* dpy, const X11CrtcConfig& config) {
