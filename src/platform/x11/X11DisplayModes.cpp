@@ -173,10 +173,8 @@ X11DisplayModes::~X11DisplayModes() {
     if (s_->dpy) XCloseDisplay(s_->dpy);
 }
 
-bool X11DisplayModes::CanChange() {
-    if (!BoardOutput(s_->Open()).found) return false;
-    return Modes().size() > 1;
-}
+// Without the output there are no modes either.
+bool X11DisplayModes::CanChange() { return Modes().size() > 1; }
 
 std::vector<DisplayMode> X11DisplayModes::Modes() {
     std::vector<DisplayMode> modes;
