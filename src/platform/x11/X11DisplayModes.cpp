@@ -88,6 +88,12 @@ bool Apply(Display* dpy, Window root, XRRScreenResources* res, const X11CrtcConf
     return status == RRSetConfigSuccess && !trap.Failed();
 }
 
+// Every mode shows the screen's own depth; 24 bits are stored as 32.
+int ScreenBitsPerPixel(Display* dpy) {
+    const int depth = DefaultDepth(dpy, DefaultScreen(dpy));
+    return depth >= 24 ? 32 : depth;
+}
+
 bool PutBack(Display* dpy, const X11CrtcConfig& config) {
     const Window root = DefaultRootWindow(dpy);
     XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
@@ -183,7 +189,7 @@ std::vector<DisplayMode> X11DisplayModes::Modes() {
         Display* dpy = board.dpy;
         XRRScreenResources* res = board.res;
         XRROutputInfo* info = XRRGetOutputInfo(dpy, res, board.output);
-        const int bits = DefaultDepth(dpy, DefaultScreen(dpy)) >= 24 ? 32 : DefaultDepth(dpy, DefaultScreen(dpy));
+        const int bits = ScreenBitsPerPixel(dpy);
         for (int i = 0; info && i < info->nmode; ++i)
             for (int j = 0; j < res->nmode; ++j)
                 if (res->modes[j].id == info->modes[i])
@@ -200,9 +206,8 @@ DisplayMode X11DisplayModes::Current() {
     if (board.found) {
         Display* dpy = board.dpy;
         if (XRRCrtcInfo* info = XRRGetCrtcInfo(dpy, board.res, board.crtc)) {
-            const int depth = DefaultDepth(dpy, DefaultScreen(dpy));
             current = {static_cast<std::int32_t>(info->width), static_cast<std::int32_t>(info->height),
-                       depth >= 24 ? 32 : depth, info->mode};
+                       ScreenBitsPerPixel(dpy), info->mode};
             XRRFreeCrtcInfo(info);
         }
     }
