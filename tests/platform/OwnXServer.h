@@ -53,10 +53,13 @@ protected:
         return atom;
     }
 
-    xcb_window_t NewWindow() {
+    // A mapped window, filled by the server with `background` (0xRRGGBB) where one is given.
+    xcb_window_t NewWindow(std::int16_t x = 10, std::int16_t y = 10, std::uint16_t width = 100,
+                           std::uint16_t height = 80, std::optional<std::uint32_t> background = std::nullopt) {
         const xcb_window_t window = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, 10, 10, 100, 80, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, x, y, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, background ? XCB_CW_BACK_PIXEL : 0,
+                          background ? &*background : nullptr);
         xcb_map_window(c_, window);
         Sync();
         return window;

@@ -13,12 +13,7 @@ namespace {
 using X11ScreenCaptureTest = OwnXServerTest;
 
 TEST_F(X11ScreenCaptureTest, EachFrameIntoTheSameBitmapHoldsOnlyWhatShowsNow) {
-    const xcb_window_t window = xcb_generate_id(c_);
-    const std::uint32_t red = 0xFF2010;
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, 600, 440, 40, 40, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &red);
-    xcb_map_window(c_, window);
-    Sync();
+    NewWindow(600, 440, 40, 40, 0xFF2010);
     X11ScreenCapture screen(display_);
     Bitmap frame;
     ASSERT_TRUE(Await([&] { return screen.Grab({610, 450, 630, 460}, frame) && frame.Row32(0)[0] == 0xFFFF2010u; }));

@@ -110,12 +110,7 @@ TEST_F(X11WindowControlTest, PageDownGoesOnlyToTheActiveWindow) {
 // that show now, whatever size the band before it had, and a band that leaves the screen is not read.
 TEST_F(X11WindowControlTest, ReadsTheScreenBandByBand) {
     X11WindowControl control(display_);
-    const xcb_window_t window = xcb_generate_id(c_);
-    const std::uint32_t red = 0xFF2010;
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, 100, 50, 200, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &red);
-    xcb_map_window(c_, window);
-    Sync();
+    const xcb_window_t window = NewWindow(100, 50, 200, 100, 0xFF2010);
     const auto inside = [](const Bitmap& b, std::int32_t x, std::int32_t y) { return b.Row32(y)[x]; };
     Bitmap band;
     ASSERT_TRUE(Await(

@@ -26,19 +26,15 @@ using PcmHandle = std::unique_ptr<snd_pcm_t, PcmCloser>;
 // interleaved, about 100 ms of latency); null when the device cannot be opened.
 PcmHandle OpenPcm(const PcmFormat& format, bool capture);
 
-// Frames since the clock started, not counting paused stretches.
+// Frames since the clock started.
 class PcmClock {
 public:
-    void Start() {
-        start_ = Now();
-        paused_ = 0;
-    }
-    void Pause(bool on);
+    void Start() { start_ = Now(); }
     std::int64_t Frames(std::int32_t rate) const;
 
 private:
     static std::int64_t Now();
-    std::int64_t start_ = 0, paused_ = 0, pausedSince_ = -1;
+    std::int64_t start_ = 0;
 };
 
 // Writes `frames` frames to a playback handle, recovering from underruns.  Answers the frames the

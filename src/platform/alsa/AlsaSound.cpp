@@ -304,18 +304,7 @@ std::int64_t PcmClock::Now() {
         .count();
 }
 
-void PcmClock::Pause(bool on) {
-    if (on && pausedSince_ < 0) pausedSince_ = Now();
-    if (!on && pausedSince_ >= 0) {
-        paused_ += Now() - pausedSince_;
-        pausedSince_ = -1;
-    }
-}
-
-std::int64_t PcmClock::Frames(std::int32_t rate) const {
-    const std::int64_t end = pausedSince_ >= 0 ? pausedSince_ : Now();
-    return (end - start_ - paused_) * rate / 1000000;
-}
+std::int64_t PcmClock::Frames(std::int32_t rate) const { return (Now() - start_) * rate / 1000000; }
 
 std::int64_t WriteFrames(snd_pcm_t* pcm, const void* data, std::int64_t frames) {
     snd_pcm_sframes_t n = snd_pcm_writei(pcm, data, static_cast<snd_pcm_uframes_t>(frames));

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/x11/XlibErrors.h"
+
 namespace tallisk::platform {
 
 // One output's CRTC as it was: enough to put it back.
@@ -23,24 +25,6 @@ struct X11CrtcConfig {
 };
 
 namespace {
-
-// Xlib's errors, while one lives, only noted.
-class XErrorHandlerGuard {
-public:
-    XErrorHandlerGuard() : previous_(XSetErrorHandler(&Note)) { failed_ = false; }
-    ~XErrorHandlerGuard() { XSetErrorHandler(previous_); }
-    XErrorHandlerGuard(const XErrorHandlerGuard&) = delete;
-    XErrorHandlerGuard& operator=(const XErrorHandlerGuard&) = delete;
-    bool Failed() const { return failed_; }
-
-private:
-    static int Note(Display*, XErrorEvent*) {
-        failed_ = true;
-        return 0;
-    }
-    static inline bool failed_ = false;
-    int (*previous_)(Display*, XErrorEvent*);
-};
 
 // The output whose mode the board takes: the primary one, else the first with a CRTC.
 bool FindOutput(Display* dpy, Window root, XRRScreenResources* res, RROutput& output, RRCrtc& crtc) {
@@ -95,15 +79,19 @@ bool Apply(Display* dpy, Window root, XRRScreenResources* res, const X11CrtcConf
     XGetGeometry(dpy, root, &rootReturn, &x, &y, &w, &h, &border, &depth);
     const bool grows = width > static_cast<int>(w) || height > static_cast<int>(h);
     // A refused request is answered by the result, not by Xlib's handler ending the program.
-    XSync(dpy, False);
-    const XErrorHandlerGuard guard;
+    XlibErrorTrap trap(dpy);
     if (grows) XRRSetScreenSize(dpy, root, width, height, mmWidth, mmHeight);
     const Status status =
         XRRSetCrtcConfig(dpy, res, config.crtc, CurrentTime, config.x, config.y, mode, config.rotation,
                          const_cast<RROutput*>(config.outputs.data()), static_cast<int>(config.outputs.size()));
     if (!grows) XRRSetScreenSize(dpy, root, width, height, mmWidth, mmHeight);
-    XSync(dpy, False);
-    return status == RRSetConfigSuccess && !guard.Failed();
+    return status == RRSetConfigSuccess && !trap.Failed();
+}
+
+// Every mode shows the screen's own depth; 24 bits are stored as 32.
+int ScreenBitsPerPixel(Display* dpy) {
+    const int depth = DefaultDepth(dpy, DefaultScreen(dpy));
+    return depth >= 24 ? 32 : depth;
 }
 
 bool PutBack(Display* dpy, const X11CrtcConfig& config) {
@@ -191,10 +179,8 @@ X11DisplayModes::~X11DisplayModes() {
     if (s_->dpy) XCloseDisplay(s_->dpy);
 }
 
-bool X11DisplayModes::CanChange() {
-    if (!BoardOutput(s_->Open()).found) return false;
-    return Modes().size() > 1;
-}
+// Without the output there are no modes either.
+bool X11DisplayModes::CanChange() { return Modes().size() > 1; }
 
 std::vector<DisplayMode> X11DisplayModes::Modes() {
     std::vector<DisplayMode> modes;
@@ -203,7 +189,7 @@ std::vector<DisplayMode> X11DisplayModes::Modes() {
         Display* dpy = board.dpy;
         XRRScreenResources* res = board.res;
         XRROutputInfo* info = XRRGetOutputInfo(dpy, res, board.output);
-        const int bits = DefaultDepth(dpy, DefaultScreen(dpy)) >= 24 ? 32 : DefaultDepth(dpy, DefaultScreen(dpy));
+        const int bits = ScreenBitsPerPixel(dpy);
         for (int i = 0; info && i < info->nmode; ++i)
             for (int j = 0; j < res->nmode; ++j)
                 if (res->modes[j].id == info->modes[i])
@@ -220,9 +206,8 @@ DisplayMode X11DisplayModes::Current() {
     if (board.found) {
         Display* dpy = board.dpy;
         if (XRRCrtcInfo* info = XRRGetCrtcInfo(dpy, board.res, board.crtc)) {
-            const int depth = DefaultDepth(dpy, DefaultScreen(dpy));
             current = {static_cast<std::int32_t>(info->width), static_cast<std::int32_t>(info->height),
-                       depth >= 24 ? 32 : depth, info->mode};
+                       ScreenBitsPerPixel(dpy), info->mode};
             XRRFreeCrtcInfo(info);
         }
     }

@@ -12,40 +12,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/x11/XlibErrors.h"
+
 namespace tallisk::platform {
-
-namespace {
-
-// Xlib reports a refused request through a process-wide handler; the attach of a shared segment
-// to a server on another machine is refused that way, and must not end the program.
-bool g_requestFailed = false;
-int NoteFailure(Display*, XErrorEvent*) {
-    g_requestFailed = true;
-    return 0;
-}
-
-class TrappedErrors {
-public:
-    explicit TrappedErrors(Display* d) : display_(d) {
-        XSync(display_, False);
-        g_requestFailed = false;
-        previous_ = XSetErrorHandler(NoteFailure);
-    }
-    ~TrappedErrors() {
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
-    }
-    bool Failed() {
-        XSync(display_, False);
-        return g_requestFailed;
-    }
-
-private:
-    Display* display_;
-    int (*previous_)(Display*, XErrorEvent*) = nullptr;
-};
-
-}  // namespace
 
 struct X11ScreenCapture::Connection {
     Display* display = nullptr;
@@ -88,7 +57,7 @@ struct X11ScreenCapture::Connection {
         segment.readOnly = False;
         bool attached = segment.shmaddr != reinterpret_cast<char*>(-1);
         if (attached) {
-            TrappedErrors trap(display);
+            XlibErrorTrap trap(display);
             XShmAttach(display, &segment);
             attached = !trap.Failed();
         }
@@ -127,7 +96,7 @@ X11ScreenCapture::Connection* X11ScreenCapture::Connect() {
     }
     // A window that goes away between two requests must not end the program: Xlib's own handler
     // would exit on the error.
-    XSetErrorHandler(NoteFailure);
+    XSetErrorHandler(NoteXlibFailure);
     int event = 0, error = 0, major = 0, minor = 0;
     // The cursor's picture needs version 1 or later, and the version must be asked for first.
     c->fixes = XFixesQueryExtension(d, &event, &error) && XFixesQueryVersion(d, &major, &minor) && major >= 1;
@@ -181,7 +150,7 @@ bool X11ScreenCapture::Grab(const ScreenRect& rect, Bitmap& out) {
                 image = nullptr;
         }
         if (!image) {
-            TrappedErrors trap(c->display);
+            XlibErrorTrap trap(c->display);
             image = XGetImage(c->display, c->root, on.left, on.top, static_cast<unsigned>(on.Width()),
                               static_cast<unsigned>(on.Height()), AllPlanes, ZPixmap);
             if (trap.Failed() && image) {
@@ -365,7 +334,7 @@ std::vector<TopLevelWindow> X11ScreenCapture::TopLevelWindows() {
     Connection* c = Connect();
     if (!c) return {};
     std::vector<TopLevelWindow> result;
-    TrappedErrors trap(c->display);
+    XlibErrorTrap trap(c->display);
     for (const Window w : Stacking(c->display, c->root)) {
         XWindowAttributes a{};
         if (!XGetWindowAttributes(c->display, w, &a) || a.map_state != IsViewable) continue;
@@ -388,7 +357,7 @@ std::vector<TopLevelWindow> X11ScreenCapture::TopLevelWindows() {
 bool X11ScreenCapture::ResizeWindow(std::uint64_t id, std::int32_t width, std::int32_t height) {
     Connection* c = Connect();
     if (!c || width <= 0 || height <= 0) return false;
-    TrappedErrors trap(c->display);
+    XlibErrorTrap trap(c->display);
     XResizeWindow(c->display, static_cast<Window>(id), static_cast<unsigned>(width),
                   static_cast<unsigned>(height));
     return !trap.Failed();
