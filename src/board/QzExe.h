@@ -74,6 +74,9 @@ enum TBoardDragState : std::int32_t {
     DragCopyOut = 106,
 };
 
+// A pen stroke is being drawn (DragPenFirst to DragPenLast).
+inline constexpr bool IsPenDrag(std::int32_t state) { return state >= DragPenFirst && state <= DragPenLast; }
+
 // Tool and button ids.
 inline constexpr std::int32_t ToolRecord = 0, ToolDialog = 1, ToolZoom = 2, ToolScissors = kToolScissors,
                               ToolArrow = kToolArrow, ToolEraser = kToolEraser, ToolPenFirst = 6,
