@@ -74,6 +74,9 @@ enum TBoardDragState : std::int32_t {
     DragCopyOut = 106,
 };
 
+// A pen stroke is being drawn (DragPenFirst to DragPenLast).
+inline constexpr bool IsPenDrag(std::int32_t state) { return state >= DragPenFirst && state <= DragPenLast; }
+
 // Tool and button ids.
 inline constexpr std::int32_t ToolRecord = 0, ToolDialog = 1, ToolZoom = 2, ToolScissors = kToolScissors,
                               ToolArrow = kToolArrow, ToolEraser = kToolEraser, ToolPenFirst = 6,
@@ -308,6 +311,9 @@ public:
     void PaintUndoRedoImages(std::int32_t id, TImg& normal, TImg& pressed);
     // Glyphs 0..17 from the sheet, 100..110 copies of tool icons; 50 x 50 images only.
     void PaintButtonGlyph(std::int32_t glyph, TImg& image);
+    // Clears a button's two images and paints glyph `normalGlyph` on the one, `pressedGlyph` on the
+    // other.
+    void PaintButtonGlyphs(std::int32_t normalGlyph, std::int32_t pressedGlyph, TImg& normal, TImg& pressed);
     void DrawToolIcon(TImg& image, std::int32_t icon, bool pressed) const;
     std::int32_t ButtonImageIndex(std::int32_t id, bool pressed) const;
     void RefreshDialogButton();

@@ -168,6 +168,14 @@ void TQzExeDM::PaintButtonGlyph(std::int32_t glyph, TImg& image) {
     RaiseToMinimum(image);
 }
 
+void TQzExeDM::PaintButtonGlyphs(std::int32_t normalGlyph, std::int32_t pressedGlyph, TImg& normal,
+                                 TImg& pressed) {
+    normal.Fill(0);
+    pressed.Fill(0);
+    PaintButtonGlyph(normalGlyph, normal);
+    PaintButtonGlyph(pressedGlyph, pressed);
+}
+
 void TQzExeDM::DrawToolIcon(TImg& image, std::int32_t icon, bool pressed) const {
     if (icon < 0 || icon >= kToolIconCount) return;
     const bool pairIcon = icon <= 12;
@@ -207,10 +215,7 @@ void TQzExeDM::BuildToolButtonImages() {
         std::tie(normal, pressed) = PositionImages(i);
         const std::int32_t id = ButtonIds[static_cast<std::size_t>(i)];
         const auto glyphs = [&](std::int32_t a, std::int32_t b) {
-            normal->Fill(0);
-            pressed->Fill(0);
-            PaintButtonGlyph(a, *normal);
-            PaintButtonGlyph(b, *pressed);
+            PaintButtonGlyphs(a, b, *normal, *pressed);
         };
         switch (id) {
             case ToolRecord:
@@ -272,10 +277,7 @@ void TQzExeDM::BuildToolButtonImages() {
 }
 
 void TQzExeDM::PaintUndoRedoImages(std::int32_t id, TImg& normal, TImg& pressed) {
-    normal.Fill(0);
-    pressed.Fill(0);
-    PaintButtonGlyph(id == ToolUndo ? 100 : 101, normal);
-    PaintButtonGlyph(id == ToolUndo ? 109 : 110, pressed);
+    PaintButtonGlyphs(id == ToolUndo ? 100 : 101, id == ToolUndo ? 109 : 110, normal, pressed);
     const bool available = id == ToolUndo ? CanUndo : CanRedo;
     const std::uint32_t grey = id == ToolUndo ? 0xFFFFFF00u : 0xFF00FF00u;
     if (!available) {
@@ -457,10 +459,7 @@ void TQzExeDM::RefreshDialogButton() {
     for (std::int32_t i = 0; i < std::min(ButtonCount, ButtonPositions); ++i) {
         if (ButtonIds[static_cast<std::size_t>(i)] != ToolDialog) continue;
         const auto [normal, pressed] = PositionImages(i);
-        normal->Fill(0);
-        pressed->Fill(0);
-        PaintButtonGlyph(0, *normal);
-        PaintButtonGlyph(9, *pressed);
+        PaintButtonGlyphs(0, 9, *normal, *pressed);
         InvalidateBoardRect(ButtonRects[static_cast<std::size_t>(i)]);
         InvalidateBoardRect(ButtonRects2[static_cast<std::size_t>(i)]);
     }

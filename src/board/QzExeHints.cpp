@@ -237,7 +237,7 @@ void TQzExeDM::SetUndoRedoState(bool canUndo, bool canRedo) {
     UndoRedoImagesStale = true;
     // During a stroke its segment is presented first: buttons far from it would otherwise widen
     // the segment's frame to take them in.
-    if (DragState >= DragPenFirst && DragState <= DragPenLast) {
+    if (IsPenDrag(DragState)) {
         UndoRedoButtonsPending = true;
         BoardWindowServices().RequestRepaint();
     } else {

@@ -34,7 +34,7 @@ void TQzExeDM::SetUpTip(std::int32_t state) {
         StrokeDiameter = ToolPenDiameter(ToolEraser);
         TipByte = 0;
         if (CURQzERA) platform::Cursors().ShowCursor(CURQzERA);
-    } else if (state >= DragPenFirst && state <= DragPenLast) {
+    } else if (IsPenDrag(state)) {
         const std::size_t slot = static_cast<std::size_t>(ActiveTool - ToolEraser);
         StrokeDiameter = ToolPenDiameter(ActiveTool);
         TipByte = ColorToLayerPixel(PenColour[slot]);
@@ -63,7 +63,7 @@ void TQzExeDM::SetUpTip(std::int32_t state) {
         TipInnerSq = (d - 1) * (d - 1);
         TipMidSq = (d - 0.5) * (d - 0.5);
     }
-    if (state >= DragPenFirst && state <= DragPenLast) {
+    if (IsPenDrag(state)) {
         TipBlendByte = (TipByte & 0x3F) + 64;
         switch (CurrentPenKind()) {
             case PenKindLine:

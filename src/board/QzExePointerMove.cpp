@@ -81,7 +81,7 @@ bool TQzExeDM::MoveStroke(double px, double py) {
                  ly = static_cast<double>(LayerHeight) / ViewHeight;
     StrokeSegment(TruncInt(2 * StrokePrevX * lx), TruncInt(2 * StrokePrevY * ly), TruncInt(2 * bx * lx),
                   TruncInt(2 * by * ly));
-    if (DragState >= DragPenFirst && DragState <= DragPenLast) {
+    if (IsPenDrag(DragState)) {
         StrokePoints.push_back(TruncInt(10 * bx * lx));
         StrokePoints.push_back(TruncInt(10 * by * ly));
     }

@@ -263,7 +263,7 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
                 FinishBucketStroke(d2, now);
             break;
         default:
-            if (state >= DragPenFirst && state <= DragPenLast) FinishPenStroke(d2, now, panelOpen);
+            if (IsPenDrag(state)) FinishPenStroke(d2, now, panelOpen);
             break;
     }
     if (state == DragSecondPress) {

@@ -203,8 +203,7 @@ void TQzExeDM::RenderPending() {
 }
 
 bool TQzExeDM::PresentStrokeNow() {
-    if (!RenderRequested || RenderDepth != 0 || DragState < DragPenFirst || DragState > DragPenLast)
-        return false;
+    if (!RenderRequested || RenderDepth != 0 || !IsPenDrag(DragState)) return false;
     const IntRect r = RenderRect;
     RenderBoardRect(r.left, r.top, r.right, r.bottom, false);
     // Buttons that changed with the segment are drawn in a frame of their own.

@@ -132,14 +132,8 @@ bool TCursorDM::RegisterArt(platform::CursorService& cursors, std::int16_t id, i
 }
 
 bool TCursorDM::RegisterPicture(platform::CursorService& cursors, std::int16_t id, CursorArt art) {
-    CursorArtPicture drawn;
-    if (!DrawCursorArt(art, drawn)) return false;
     platform::CursorPicture picture;
-    picture.width = picture.height = CursorArtSize;
-    picture.hotX = drawn.HotX;
-    picture.hotY = drawn.HotY;
-    picture.pixels = std::move(drawn.Pixels);
-    return cursors.RegisterPicture(id, picture);
+    return DrawCursorArt(art, picture) && cursors.RegisterPicture(id, picture);
 }
 
 TCursorDM::~TCursorDM() {

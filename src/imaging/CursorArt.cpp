@@ -2,6 +2,9 @@
 // that touches the shape becomes its black rim, and the rest of the key turns transparent.
 #include "imaging/CursorArt.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "imaging/ArtCanvas.h"
 
 namespace tallisk {
@@ -148,7 +151,7 @@ void Draw(CursorArt which, Canvas& c, int& hotX, int& hotY) {
 
 }  // namespace
 
-bool DrawCursorArt(CursorArt which, CursorArtPicture& picture) {
+bool DrawCursorArt(CursorArt which, platform::CursorPicture& picture) {
     if (which == CursorArt::None) return false;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(N * N));
     Canvas canvas(pixels.data(), kKey);
@@ -173,9 +176,10 @@ bool DrawCursorArt(CursorArt which, CursorArtPicture& picture) {
             }
             argb[static_cast<std::size_t>(y * N + x)] = out;
         }
-    picture.Pixels = std::move(argb);
-    picture.HotX = hotX;
-    picture.HotY = hotY;
+    picture.width = picture.height = N;
+    picture.pixels = std::move(argb);
+    picture.hotX = hotX;
+    picture.hotY = hotY;
     return true;
 }
 

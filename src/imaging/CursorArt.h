@@ -1,6 +1,5 @@
 #pragma once
-#include <cstdint>
-#include <vector>
+#include "platform/Cursors.h"
 
 namespace tallisk {
 
@@ -28,14 +27,7 @@ enum class CursorArt {
 
 inline constexpr int CursorArtSize = 32;
 
-// A picture of 32 × 32 straight-alpha pixels 0xAARRGGBB row by row, and its hot spot.
-struct CursorArtPicture {
-    std::vector<std::uint32_t> Pixels;
-    int HotX = 0;
-    int HotY = 0;
-};
-
-// Draws `art`; false (the picture untouched) for None.
-bool DrawCursorArt(CursorArt art, CursorArtPicture& picture);
+// Draws `art` as a 32 × 32 picture with its hot spot; false (the picture untouched) for None.
+bool DrawCursorArt(CursorArt art, platform::CursorPicture& picture);
 
 }  // namespace tallisk

@@ -2,12 +2,9 @@
 // the background every icon keeps at its edges: the keyed copies turn it transparent.
 #include "imaging/ShareIconArt.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
-#include <initializer_list>
 #include <numbers>
-#include <vector>
 
 #include "imaging/ArtCanvas.h"
 

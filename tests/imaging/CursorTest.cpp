@@ -93,13 +93,13 @@ TEST_F(CursorTest, CursorsAreDrawnPicturesWithTheirHotSpotWhereTheyPoint) {
 TEST_F(CursorTest, CursorPicturesAreWhiteWithABlackRim) {
     for (const CursorArt art : {CursorArt::SizeHorizontal, CursorArt::OpenHand, CursorArt::Dropper,
                                 CursorArt::Magnifier, CursorArt::Link}) {
-        CursorArtPicture picture;
+        platform::CursorPicture picture;
         ASSERT_TRUE(DrawCursorArt(art, picture));
-        ASSERT_EQ(picture.Pixels.size(), 32u * 32u);
+        ASSERT_EQ(picture.pixels.size(), 32u * 32u);
         bool white = false;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
-                const std::uint32_t p = picture.Pixels[static_cast<std::size_t>(y * 32 + x)];
+                const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y * 32 + x)];
                 if (p != 0xFFFFFFFFu) continue;
                 white = true;
                 // A white pixel never touches the transparent surround.
@@ -107,13 +107,13 @@ TEST_F(CursorTest, CursorPicturesAreWhiteWithABlackRim) {
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int nx = x + dx, ny = y + dy;
                         if (nx < 0 || ny < 0 || nx >= 32 || ny >= 32) continue;
-                        EXPECT_NE(picture.Pixels[static_cast<std::size_t>(ny * 32 + nx)] >> 24, 0u)
+                        EXPECT_NE(picture.pixels[static_cast<std::size_t>(ny * 32 + nx)] >> 24, 0u)
                             << static_cast<int>(art) << " at " << x << "," << y;
                     }
             }
         EXPECT_TRUE(white) << static_cast<int>(art);
     }
-    CursorArtPicture none;
+    platform::CursorPicture none;
     EXPECT_FALSE(DrawCursorArt(CursorArt::None, none));
 }
 

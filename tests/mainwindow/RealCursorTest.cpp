@@ -46,21 +46,21 @@ TEST_F(RealCursorTest, TheHandlesOfASelectedPartShowTheProgramsOwnCursors) {
         {"the top right corner", cx + 51, cy - 41, CursorArt::SizeRising},
     };
     for (const auto& c : cases) {
-        CursorArtPicture expected;
+        platform::CursorPicture expected;
         ASSERT_TRUE(DrawCursorArt(c.art, expected));
         ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(c.x), QString::number(c.y)}));
         platform::ScreenCursorImage cursor;
         const bool shows = test::WaitFor(
             [&] {
                 return screen.CursorSerial(&cursor) != 0 && cursor.Width == CursorArtSize &&
-                       cursor.Height == CursorArtSize && cursor.Argb == expected.Pixels;
+                       cursor.Height == CursorArtSize && cursor.Argb == expected.pixels;
             },
             5000);
         if (!shows) KeepScreenshot("real-cursor-handle.png");
         EXPECT_TRUE(shows) << "over " << c.where << " the cursor is " << cursor.Width << " × " << cursor.Height
                            << ", not the program's own";
-        EXPECT_EQ(cursor.HotX, expected.HotX) << c.where;
-        EXPECT_EQ(cursor.HotY, expected.HotY) << c.where;
+        EXPECT_EQ(cursor.HotX, expected.hotX) << c.where;
+        EXPECT_EQ(cursor.HotY, expected.hotY) << c.where;
     }
 }
 
