@@ -225,10 +225,11 @@ void TNetF::AssemblePageDelivery(std::uint32_t from) {
         d->kind == 'O' ? sender + " からボードが配信されました。開いているボードを置き換えますか？"
                        : sender + " からページが配信されました。現在のページの後に追加しますか？");
     asking_ = false;
-    if (yes) askedUnproven_.erase(sender);
-    if (yes)
-        TNetTransfer(*this).ApplyPushedBoard(d->board.data(), static_cast<std::int64_t>(d->board.size()),
-                                             d->kind == 'O');
+    if (!yes) return;
+    // A sender the user said yes to may ask again.
+    askedUnproven_.erase(sender);
+    TNetTransfer(*this).ApplyPushedBoard(d->board.data(), static_cast<std::int64_t>(d->board.size()),
+                                         d->kind == 'O');
 }
 
 }  // namespace tallisk

@@ -13,31 +13,38 @@
 
 namespace tallisk {
 
-void CopySnapshotPixels(const TRecObjData& from, TRecObjData& to, const IntRect& rect,
-                        const std::vector<std::uint8_t>& restored) {
+namespace {
+
+// Copies the pixels of `rect` that `from`'s drawn-area map marks from its snapshot into `to`'s,
+// resampled to its size first.
+void CopySnapshotPixels(TRecObjData& from, TRecObjData& to, const IntRect& rect) {
     if (to.layerSnapshot.empty() || from.layerSnapshot.empty()) return;
     const std::int32_t w = from.snapshotWidth, h = from.snapshotHeight;
     if (to.snapshotWidth != w || to.snapshotHeight != h) ResampleSnapshot(to, w, h);
     if (to.snapshotWidth != w || to.snapshotHeight != h) return;
+    const std::uint8_t* map = from.DrawnAreaMap();
     const IntRect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, w),
                     std::min(rect.bottom, h)};
     for (std::int32_t y = r.top; y < r.bottom; ++y)
         for (std::int32_t x = r.left; x < r.right; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x;
-            if (i < restored.size() && restored[i]) to.layerSnapshot[i] = from.layerSnapshot[i];
+            if (map[i]) to.layerSnapshot[i] = from.layerSnapshot[i];
         }
 }
 
-void PassRestoreToLaterRecorders(TRecObjData& r, const IntRect& rect,
-                                 const std::vector<std::uint8_t>& restored) {
+// Hands the pixels `r` just put back (its drawn-area map, within `rect` of the layer) to every
+// other recording or playing recorder whose snapshot was taken later.
+void PassRestoreToLaterRecorders(TRecObjData& r, const IntRect& rect) {
     if (!CommToKXLinkF) return;
     for (TObj* part : CommToKXLinkF->ListRecordersAndPlayers()) {
         TRecObjData* other = part ? RecorderOfPart(part) : nullptr;
         if (!other || other == &r || other->layerSnapshot.empty() || other->snapshotMs <= r.snapshotMs)
             continue;
-        CopySnapshotPixels(r, *other, rect, restored);
+        CopySnapshotPixels(r, *other, rect);
     }
 }
+
+}  // namespace
 
 void RestoreDrawnArea(TRecObjData& r, bool keep) {
     if (r.layerSnapshot.empty() || !QzExeDM) return;
@@ -50,13 +57,11 @@ void RestoreDrawnArea(TRecObjData& r, bool keep) {
     const std::uint8_t* map = r.DrawnAreaMap();
     std::uint8_t* pixels = layer->LayerPixels();
     std::uint8_t* flags = layer->FlagPlane();
-    std::vector<std::uint8_t> restored(count, 0);
     std::int32_t minX = w, minY = h, maxX = -1, maxY = -1;
     for (std::size_t i = 0; i < count; ++i) {
         if (!map[i]) continue;
         pixels[i] = r.layerSnapshot[i];
         flags[i] |= 1;
-        restored[i] = 1;
         const auto x = static_cast<std::int32_t>(i % static_cast<std::size_t>(w));
         const auto y = static_cast<std::int32_t>(i / static_cast<std::size_t>(w));
         minX = std::min(minX, x);
@@ -67,7 +72,7 @@ void RestoreDrawnArea(TRecObjData& r, bool keep) {
     if (maxX >= 0) {
         const IntRect area{minX, minY, maxX + 1, maxY + 1};
         // Later recorders took their snapshots over what is now put back: theirs get it too.
-        PassRestoreToLaterRecorders(r, area, restored);
+        PassRestoreToLaterRecorders(r, area);
         // From layer pixels to the board's, with a margin for the pen's smoothing.
         IntRect board = area;
         const std::int32_t bw = QzExeDM->ViewWidth, bh = QzExeDM->ViewHeight;

@@ -18,7 +18,7 @@ public:
     bool Visible() const override { return visible; }
     void Show() override { visible = true, ++shows; }
     void Hide() override { visible = false, ++hides; }
-    void SetTitle(const std::string& text) override { title = text; }
+    void SetTitle(const std::string& text) override { titles.push_back(text); }
     std::string LabelText() const override { return label; }
     void SetLabelText(const std::string& text) override { label = text; }
     void RepaintLabel() override { ++labelRepaints; }
@@ -32,10 +32,13 @@ public:
 
     // What the cancel button's click handler does.
     void PressCancel() { cancelEnabled = false; }
+    // The title shown last.
+    std::string Title() const { return titles.empty() ? std::string() : titles.back(); }
 
     bool visible = false;
     int shows = 0, hides = 0;
-    std::string title, label;
+    std::vector<std::string> titles;  // every title set, in order
+    std::string label;
     int labelRepaints = 0, barRepaints = 0;
     int bar = -1;
     bool cancelVisible = false;

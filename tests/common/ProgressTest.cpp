@@ -26,7 +26,7 @@ TEST(Progress, ShowsOnlyAfter1000Ms) {
     UpdateProgress("ページ 3", 30);
     EXPECT_TRUE(forms.dialog.visible);
     EXPECT_TRUE(IsProgressShown());
-    EXPECT_EQ(forms.dialog.title, "読み込み");
+    EXPECT_EQ(forms.dialog.Title(), "読み込み");
     EXPECT_EQ(forms.dialog.bar, 30);
     EXPECT_EQ(forms.dialog.height, 120);
     EXPECT_FALSE(forms.dialog.cancelVisible);
@@ -111,9 +111,9 @@ TEST(Progress, ASecondStartKeepsTheFirstStartTime) {
     Advance(forms, 401);
     UpdateProgress("", 1);
     EXPECT_TRUE(forms.dialog.visible);
-    EXPECT_EQ(forms.dialog.title, "二");
+    EXPECT_EQ(forms.dialog.Title(), "二");
     BeginProgress("三", false);
-    EXPECT_EQ(forms.dialog.title, "三");
+    EXPECT_EQ(forms.dialog.Title(), "三");
 }
 
 TEST(Progress, ShownOnceItComesBackAtOnceAfterAMessageBoxHidIt) {

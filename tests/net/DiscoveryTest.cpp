@@ -19,21 +19,25 @@ protected:
             if (r.letter == 'S') found.push_back(r);
         return found;
     }
+    // The seeker starts looking and steps, with the server ticking, until it lists a board.
+    bool SeekUntilFound() {
+        seeker.Use();
+        seeker.Net().StartDiscovery();
+        return TickUntil(
+            [&] {
+                seeker.Net().DiscoveryStep();
+                return !Found().empty();
+            },
+            server);
+    }
     std::int32_t port;
     NetSide server, seeker;
 };
 
 TEST_F(DiscoveryTest, AServingBoardIsListedOnceWithItsRecord) {
     ASSERT_TRUE(Serve(server));
-    seeker.Use();
     // The seeker's reply socket cannot take the server's port: it takes the next free one.
-    seeker.Net().StartDiscovery();
-    ASSERT_TRUE(TickUntil(
-        [&] {
-            seeker.Net().DiscoveryStep();
-            return !Found().empty();
-        },
-        server));
+    ASSERT_TRUE(SeekUntilFound());
     for (int i = 0; i < 30; ++i) {
         seeker.Net().DiscoveryStep();
         server.Tick();
@@ -54,14 +58,7 @@ TEST_F(DiscoveryTest, ARenamedServingBoardIsFoundUnderItsNewName) {
     server.settings.LinkName = "音楽室";
     server.settings.NetShowInList = true;
     server.Net().PublishServerInfo();
-    seeker.Use();
-    seeker.Net().StartDiscovery();
-    ASSERT_TRUE(TickUntil(
-        [&] {
-            seeker.Net().DiscoveryStep();
-            return !Found().empty();
-        },
-        server));
+    ASSERT_TRUE(SeekUntilFound());
     EXPECT_EQ(Found()[0].info.linkName, "音楽室");
     EXPECT_EQ(Found()[0].info.port, port) << "the record lost its port";
     seeker.Net().StopDiscovery();

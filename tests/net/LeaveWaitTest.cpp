@@ -82,7 +82,7 @@ TEST_F(LeaveWaitTest, APeerThatNeverReadsHoldsTheStopAtMostTenSecondsPerWaitWith
     // Up to 10 s for what was queued, then up to 10 s for the quit command behind the started stream.
     EXPECT_EQ(Elapsed([&] { Close(server); }), 20000);
     EXPECT_GE(forms.dialog.shows, 1);
-    EXPECT_EQ(forms.dialog.title, "ﾈｯﾄﾜｰｸ切断中");
+    EXPECT_EQ(forms.dialog.Title(), "ﾈｯﾄﾜｰｸ切断中");
     EXPECT_EQ(forms.dialog.label, "ﾈｯﾄﾜｰｸ切断中、しばらくお待ち下さい。");
     EXPECT_EQ(forms.dialog.bar, 99) << "round 999 of 1000";
     EXPECT_FALSE(forms.dialog.visible) << "the progress closes with the wait";

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "DrawingHubEnv.h"
+#include "FakeForms.h"
 #include "board/LayerStream.h"
 #include "common/FormServices.h"
 #include "recording/BoardRecording.h"
@@ -427,31 +428,19 @@ TEST_F(BoardRecordingTest, AGifEndingAsksForTheClipAgainAfterACancel) {
     EXPECT_TRUE(Placed(0, true).empty());
 }
 
-// The progress dialog's titles, shown through the whole test.
-class TitleProgress final : public ProgressDialog, public TCommonDialogsNone {
+// The progress dialog, shown through the whole test, whose titles are read.
+class TitleProgress final : public TCommonDialogsNone {
 public:
     TitleProgress() { platform::SlotOf<TCommonDialogs>().installed = this; }
     ~TitleProgress() override { platform::SlotOf<TCommonDialogs>().installed = nullptr; }
     TitleProgress(const TitleProgress&) = delete;
     TitleProgress& operator=(const TitleProgress&) = delete;
-    ProgressDialog* Progress() override { return this; }
-    FormHandle Handle() const override { return nullptr; }
-    FormHandle CancelButton() const override { return nullptr; }
-    bool Visible() const override { return true; }
-    void Show() override {}
-    void Hide() override {}
-    void SetTitle(const std::string& title) override { titles.push_back(title); }
-    std::string LabelText() const override { return {}; }
-    void SetLabelText(const std::string&) override {}
-    void RepaintLabel() override {}
-    void SetBarPosition(int) override {}
-    void RepaintBar() override {}
-    bool CancelVisible() const override { return false; }
-    void SetCancelVisible(bool) override {}
-    bool CancelEnabled() const override { return true; }
-    void SetCancelEnabled(bool) override {}
-    void SetHeight(int) override {}
-    std::vector<std::string> titles;
+    // Shown whenever the progress looks at it, whatever hid it before.
+    ProgressDialog* Progress() override {
+        dialog.visible = true;
+        return &dialog;
+    }
+    test::FakeProgressDialog dialog;
 };
 
 // After the save, the panel's choice opens the file to play it, or the folder, and says so.
@@ -463,7 +452,8 @@ TEST_F(BoardRecordingTest, OpeningTheSavedRecordingOrItsFolderSaysSo) {
         AnswerTheEndWith({choice});
         RecordTwoPages();
         Recorder().StopBoardRecording();
-        EXPECT_NE(std::find(progress.titles.begin(), progress.titles.end(), text), progress.titles.end());
+        const std::vector<std::string>& titles = progress.dialog.titles;
+        EXPECT_NE(std::find(titles.begin(), titles.end(), text), titles.end());
     }
 }
 

@@ -244,20 +244,20 @@ TEST_F(RealSharingTest, TheSharingWindowsCaptionTellsWhatTheLinkNameTakesWhileIt
         return name ? name->substr(0, name->find('\n')) : std::string();
     };
     // The link name has the focus as the window opens; Tab leaves it for the code, Shift+Tab comes back.
-    EXPECT_TRUE(test::WaitFor(
-        [&] { return caption() == "ネットワーク接続 接続名にIPアドレス:ポート番号を指定して直接接続も可能です。"; },
-        3000))
-        << caption();
+    const char* const onName = "ネットワーク接続 接続名にIPアドレス:ポート番号を指定して直接接続も可能です。";
+    const char* const offName =
+        "ネットワーク接続 同じアクセスポイント(同じIPグループ)に接続中のボードの共有が出来ます。";
     const struct {
-        const char* key;
+        const char* key;  // none: the window as it opened
         const char* caption;
     } steps[] = {
-        {"Tab", "ネットワーク接続 同じアクセスポイント(同じIPグループ)に接続中のボードの共有が出来ます。"},
-        {"shift+Tab", "ネットワーク接続 接続名にIPアドレス:ポート番号を指定して直接接続も可能です。"},
-        {"Tab", "ネットワーク接続 同じアクセスポイント(同じIPグループ)に接続中のボードの共有が出来ます。"},
+        {nullptr, onName},
+        {"Tab", offName},
+        {"shift+Tab", onName},
+        {"Tab", offName},
     };
     for (const auto& step : steps) {
-        Xdotool({"windowfocus", "--sync", id, "key", step.key});
+        if (step.key) ASSERT_TRUE(Key(id, step.key));
         std::string shown;
         EXPECT_TRUE(test::WaitFor(
             [&] {
@@ -265,9 +265,9 @@ TEST_F(RealSharingTest, TheSharingWindowsCaptionTellsWhatTheLinkNameTakesWhileIt
                 return shown == step.caption;
             },
             3000))
-            << "after " << step.key << ": " << shown;
+            << "after " << (step.key ? step.key : "the opening") << ": " << shown;
     }
-    Xdotool({"windowfocus", "--sync", id, "key", "Escape"});
+    Key(id, "Escape");
 }
 
 TEST_F(RealSharingTest, TheSharingWindowOpensAgainAfterAJoinToAListedBoardWasRefused) {
