@@ -300,7 +300,6 @@ void SendByMail(TMailContext& context) {
         ShowAttachmentFolder(context, path);
         return;
     }
-    if (!noteProgram.empty() && FileM) FileM->QueueLaunch(noteProgram, "\"" + path + "\"");
 
     const std::string name =
         HasDocument(context.DocumentPath) ? BaseNameOf(context.DocumentPath) : board.Name;
@@ -314,7 +313,7 @@ void SendByMail(TMailContext& context) {
         context.Parked = true;
     }
     if (!noteProgram.empty()) {
-        // Its launch is queued above.
+        if (FileM) FileM->QueueLaunch(noteProgram, "\"" + path + "\"");
     } else if (mailto) {
         BeginProgress("メール作成中 - " + path, true);
         UpdateProgress("Mailto:呼び出し", -1);
