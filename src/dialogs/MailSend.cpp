@@ -24,7 +24,6 @@
 #include "platform/Launch.h"
 
 #include <QGuiApplication>
-#include <QStandardPaths>
 
 #ifdef TALLISK_HAVE_DBUS
 #include <QDBusConnection>
@@ -332,7 +331,7 @@ void SendByMail(TMailContext& context) {
 
 std::string FindNoteProgram(bool wanted) {
     if (!wanted) return {};
-    return QStandardPaths::findExecutable(QString::fromUtf8(NoteProgramName)).toStdString();
+    return platform::FindProgramOnPath(NoteProgramName);
 }
 
 bool ShowFileInFileManager(const std::string& path) {
