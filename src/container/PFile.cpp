@@ -192,6 +192,18 @@ TPFile::~TPFile() {
     directory_.clear();
 }
 
+namespace {
+
+// The marker's position in the file at `path`, or -1 (no marker, no file, no path).
+std::int64_t MarkerInFile(const std::string& path) {
+    if (path.empty()) return -1;
+    const platform::File file = platform::File::Open(
+        path, platform::Access::Read, platform::ShareMode::ReadWrite, platform::Disposition::OpenExisting);
+    return file.IsOpen() ? FindProgramMarker(file) : -1;
+}
+
+}  // namespace
+
 void TPFile::OpenOnPath(const std::string& path) {
     Header.Clear();
     Header.SetBoardOptions(0);
@@ -208,8 +220,11 @@ void TPFile::OpenOnPath(const std::string& path) {
         kind = kPartFile;
     else if (ext == ".jpeg" || ext == ".jpg")
         kind = kImageBoard;
-    else if (ext == ".bak" || IsProgramFile(path))
+    else if (ext == ".bak" || ext == ".exe")
         kind = kProgram;
+    // A file without an ending is a program when it holds the marker, found here once.
+    std::int64_t marker = -1;
+    if (ext.empty() && (marker = MarkerInFile(path)) >= 0) kind = kProgram;
     ProgramFlag = kind == kProgram;
 
     if (!TempFolderReady()) {
@@ -236,7 +251,7 @@ void TPFile::OpenOnPath(const std::string& path) {
         return;
     }
     std::int64_t base = 0;
-    if (kind == kProgram) base = FindProgramBase();
+    if (kind == kProgram) base = FindProgramBase(marker);
     if (kind == kImageBoard) {
         OpenImageBoard();
         return;
@@ -370,15 +385,12 @@ std::int64_t FindProgramMarker(const platform::File& file) {
 bool IsProgramFile(const std::string& path) {
     const std::string ext = LowerExtension(path);
     if (ext == ".exe") return true;
-    if (!ext.empty() || path.empty()) return false;
-    const platform::File file = platform::File::Open(path, platform::Access::Read, platform::ShareMode::ReadWrite,
-                                                     platform::Disposition::OpenExisting);
-    return file.IsOpen() && FindProgramMarker(file) >= 0;
+    return ext.empty() && MarkerInFile(path) >= 0;
 }
 
 // The container of a self-running program lies behind a marker text followed by a zero byte.
-std::int64_t TPFile::FindProgramBase() {
-    const std::int64_t marker = FindProgramMarker(*MainFile);
+std::int64_t TPFile::FindProgramBase(std::int64_t marker) {
+    if (marker < 0) marker = FindProgramMarker(*MainFile);
     if (marker < 0) return MainFile->Size();
     if (MainFile->ReadAt(marker + 40, ProgramBlock.data(), 24) != 24) ProgramBlock.fill(0);
     return marker + 64;

@@ -276,7 +276,8 @@ private:
     std::unique_ptr<platform::File> MakeTempFile();
     bool CreateTempFile();
     bool OpenMainFile(const std::string& path, int kind);
-    std::int64_t FindProgramBase();
+    // `marker`: where the marker was already found, or -1 to look for it.
+    std::int64_t FindProgramBase(std::int64_t marker = -1);
     bool ReadContainer(std::int64_t base, bool fromMemory);
     bool ReadContainerWith(const ReadOptions& options);
     bool OpenImageBoard();

@@ -24,7 +24,6 @@
 #include "platform/Launch.h"
 
 #include <QGuiApplication>
-#include <QStandardPaths>
 
 #ifdef TALLISK_HAVE_DBUS
 #include <QDBusConnection>
@@ -300,7 +299,6 @@ void SendByMail(TMailContext& context) {
         ShowAttachmentFolder(context, path);
         return;
     }
-    if (!noteProgram.empty() && FileM) FileM->QueueLaunch(noteProgram, "\"" + path + "\"");
 
     const std::string name =
         HasDocument(context.DocumentPath) ? BaseNameOf(context.DocumentPath) : board.Name;
@@ -314,7 +312,7 @@ void SendByMail(TMailContext& context) {
         context.Parked = true;
     }
     if (!noteProgram.empty()) {
-        // Its launch is queued above.
+        if (FileM) FileM->QueueLaunch(noteProgram, "\"" + path + "\"");
     } else if (mailto) {
         BeginProgress("メール作成中 - " + path, true);
         UpdateProgress("Mailto:呼び出し", -1);
@@ -333,7 +331,7 @@ void SendByMail(TMailContext& context) {
 
 std::string FindNoteProgram(bool wanted) {
     if (!wanted) return {};
-    return QStandardPaths::findExecutable(QString::fromUtf8(NoteProgramName)).toStdString();
+    return platform::FindProgramOnPath(NoteProgramName);
 }
 
 bool ShowFileInFileManager(const std::string& path) {

@@ -251,14 +251,15 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
             // Programs here carry no Windows ending; the dialog lists every file.
             filter = "実行ﾌｧｲﾙ (*)|*";
             break;
-        case SaveTypeMovie:
+        case SaveTypeMovie: {
             title = "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ保存 - " + shown;
-            filter = !QzExeDM || QzExeDM->Settings.MoviesAsWmv()
-                         ? "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ (*.wmv,*.gif,*.qzr)|*.wmv;*.gif;*.qzr|動画ﾌｧｲﾙ (*.wmv)|*.wmv|"
-                           "ｱﾆﾒGIFﾌｧｲﾙ (*.gif)|*.gif|記録ﾌｧｲﾙ (*.qzr)|*.qzr"
-                         : "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ (*.avi,*.gif,*.qzr)|*.avi;*.gif;*.qzr|動画ﾌｧｲﾙ (*.avi)|*.avi|"
-                           "ｱﾆﾒGIFﾌｧｲﾙ (*.gif)|*.gif|記録ﾌｧｲﾙ (*.qzr)|*.qzr";
+            // The movie kind the settings write.
+            const std::string movie = !QzExeDM || QzExeDM->Settings.MoviesAsWmv() ? "*.wmv" : "*.avi";
+            filter = "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ (" + movie + ",*.gif,*.qzr)|" + movie +
+                     ";*.gif;*.qzr|動画ﾌｧｲﾙ (" + movie + ")|" + movie +
+                     "|ｱﾆﾒGIFﾌｧｲﾙ (*.gif)|*.gif|記録ﾌｧｲﾙ (*.qzr)|*.qzr";
             break;
+        }
         default:
             return {};
     }

@@ -149,6 +149,14 @@ void AddCaption(TObj& part, const std::string& caption) {
     label->PlaceOnAllPages();
 }
 
+// The target a launcher opens: empty when none is set, or when a '*' marks one of the program's
+// own requests, which are not launched.
+std::string LaunchTargetOf(TObj& part) {
+    std::string target = part.GetVariableText("_CommandLine$");
+    if (Trim(target).empty() || target[0] == '*') return {};
+    return target;
+}
+
 }  // namespace
 
 std::string InternetShortcutTarget(const std::string& path) {
@@ -313,8 +321,7 @@ void TExeObjData::Execute(TObj* sender) {
         else
             OpenSerialPort();
     } else if (part.PagePos == 0 || part.PageCount() == 1) {
-        const std::string target = part.GetVariableText("_CommandLine$");
-        if (!Trim(target).empty() && target[0] != '*') {
+        if (const std::string target = LaunchTargetOf(part); !target.empty()) {
             if (!BoardRunning) return;
             const bool replayed =
                 sender && (sender->Kind == KindRecording || sender == NetServices().ReceiveRecorder());
@@ -329,8 +336,8 @@ void TExeObjData::Execute(TObj* sender) {
 bool TExeObjData::OnLocalUserClick() {
     TObj& part = Owner();
     if (Mode != ModeLauncher || !BoardRunning) return false;
-    const std::string target = part.GetVariableText("_CommandLine$");
-    if (Trim(target).empty() || target[0] == '*') return false;
+    const std::string target = LaunchTargetOf(part);
+    if (target.empty()) return false;
     // A click that turns the part's pages launches when the pages come back to the first one.
     const std::int32_t own = part.GetMouseMode();
     if (part.PageCount() >= 2 && part.GetMouseParentMode() == 0 && (own == 1 || own == 3 || own == 4))

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QScreen>
-#include <memory>
 
 #include "board/QzExe.h"
 #include "common/Globals.h"
@@ -163,8 +162,7 @@ void TMainForRunF::MouseCheckTimerTimer() {
                 monitorsChanged_ = false;
                 // The tablet module is made anew for the new screens: nothing of the old source,
                 // contact or pen end holds, and the tablets are found again.
-                std::destroy_at(&stylus_);
-                std::construct_at(&stylus_, static_cast<TStylusHost&>(*this));
+                stylus_.Reset();
                 ListTablets();
             }
             if (view_.CaptionDirty) RebuildCaption();

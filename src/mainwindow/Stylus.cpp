@@ -30,7 +30,7 @@ void TStylusDM::SetCursorKind(std::int32_t kind) {
     }
     if (kind == CursorKind) return;
     CursorKind = kind;
-    if (kind == CursorTip || kind == CursorEraser) host_.SelectToolForPenEnd(kind == CursorEraser);
+    if (kind == CursorTip || kind == CursorEraser) host_->SelectToolForPenEnd(kind == CursorEraser);
 }
 
 void TStylusDM::ResetInputSource() {
@@ -57,7 +57,7 @@ void TStylusDM::MouseUp(bool left, bool buttonsHeld) {
 }
 
 bool TStylusDM::BeginStep(bool contactDown, std::int32_t source, std::int64_t context) {
-    if (!host_.StylusOptions().UseStylus) {
+    if (!host_->StylusOptions().UseStylus) {
         // Wintab never lapses: it is not available here, so its last activity is long past.
         if (contactDown) {
             InputSource = SourceSuspended;
@@ -102,7 +102,7 @@ void TStylusDM::NoteContactDown(std::int32_t source, std::int64_t context, std::
     } else if (source == FromMouse) {
         // Pen and touch events of the window system stay on, so the mouse drives only what they
         // leave to it.
-        if (state == SourceIdle && !host_.StylusOptions().UseStylus) InputSource = SourceMouse;
+        if (state == SourceIdle && !host_->StylusOptions().UseStylus) InputSource = SourceMouse;
     } else if (source == FromNoPressure) {
         if (state == SourceIdle || state == SourceMouse) {
             FollowContact(context, stylusId);
@@ -132,7 +132,7 @@ void TStylusDM::NoteInputSource(std::int32_t source, std::int64_t context, std::
     if (source == FromWintab) {
         InputSource = SourceWintab;
     } else if (source == FromMouse) {
-        if (state == SourceIdle && !host_.StylusOptions().UseStylus) InputSource = SourceMouse;
+        if (state == SourceIdle && !host_->StylusOptions().UseStylus) InputSource = SourceMouse;
     } else if (source == FromNoPressure) {
         if (state == SourceIdle || state == SourceMouse || (state == SourcePen && !PenDown))
             InputSource = SourceNoPressure;
@@ -149,19 +149,19 @@ void TStylusDM::SetPressureInput(bool on) {
     PressureInput = on;
     // A finger (no pressure) takes the eraser, the pen takes its slot back; only once pointer
     // input has gone through the module during a run.
-    if (!host_.StylusOptions().PenByPressure || !BoardRunning || !MouseSeen) return;
-    host_.SelectToolForPressure(on);
+    if (!host_->StylusOptions().PenByPressure || !BoardRunning || !MouseSeen) return;
+    host_->SelectToolForPressure(on);
 }
 
 void TStylusDM::BeginTwoFingerMode() {
-    if (!host_.StylusOptions().PinchZoom || !PenDown) return;
-    host_.BeginTwoFingerMode();
+    if (!host_->StylusOptions().PinchZoom || !PenDown) return;
+    host_->BeginTwoFingerMode();
     PenDown = false;
     InputSource = SourceTwoFinger;
 }
 
 void TStylusDM::EndTwoFingerMode(bool putBack) {
-    host_.EndTwoFingerMode(putBack);
+    host_->EndTwoFingerMode(putBack);
     SubPixelX = SubPixelY = 0;
     InputSource = SourceIdle;
 }

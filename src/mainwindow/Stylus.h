@@ -36,7 +36,7 @@ public:
 
 class TStylusDM {
 public:
-    explicit TStylusDM(TStylusHost& host) : host_(host) {}
+    explicit TStylusDM(TStylusHost& host) : host_(&host) {}
 
     static constexpr std::int32_t FullPressure = 4096;
     // The end of the pen in use.
@@ -85,6 +85,8 @@ public:
     void NoteContactDown(std::int32_t source, std::int64_t context, std::int32_t stylusId);
     void NoteInputSource(std::int32_t source, std::int64_t context, std::int32_t stylusId);
     void ResetInputSource();
+    // Everything the module learnt goes: source, contact, pen end, pressure and the tablets.
+    void Reset() { *this = TStylusDM(*host_); }
     // Tablet input comes back after a suspension.
     void ResumeTabletInput();
     // A mouse button went down or up through the window (`buttonsHeld`: any still held after it).
@@ -125,7 +127,7 @@ private:
     }
     void BeginTwoFingerMode();
 
-    TStylusHost& host_;
+    TStylusHost* host_;
     bool kindSeen_ = false;
     std::string wintabProblem_;
 };
