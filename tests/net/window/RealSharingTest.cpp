@@ -257,7 +257,9 @@ TEST_F(RealSharingTest, TheSharingWindowsCaptionTellsWhatTheLinkNameTakesWhileIt
         {"Tab", offName},
     };
     for (const auto& step : steps) {
-        if (step.key) ASSERT_TRUE(Key(id, step.key));
+        if (step.key) {
+            ASSERT_TRUE(Key(id, step.key));
+        }
         std::string shown;
         EXPECT_TRUE(test::WaitFor(
             [&] {
