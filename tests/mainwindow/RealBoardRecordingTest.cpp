@@ -297,10 +297,9 @@ void RealBoardRecordingTest::RecordTwoPages(QProcess& program, const std::string
         ASSERT_EQ(board->SaveAsImageBoard(path), 0);
     }
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, left, top, width, height));
     const QString id = QString::fromStdString(window);
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
     const int barY = height - kButtonSide / 2;
 
     ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));

@@ -43,10 +43,9 @@ TEST_F(RealDialogButtonDragTest, APanelButtonDraggedOntoTheBoardBecomesAButtonPa
     ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no tool bar on the screen";
 
     ASSERT_TRUE(Click(id, ButtonCentreX(width, kDialogButton), height - kButtonSide / 2));
     const std::string panel = AwaitWindow("^Tallisk 1", 10000);

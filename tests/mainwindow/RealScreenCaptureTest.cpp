@@ -66,9 +66,7 @@ protected:
     void OpenBoardAndCaptureWindow(QProcess& program, const std::string& path, std::string& window,
                                    std::string& capture) {
         int left = 0, top = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
-        TImg screen(1, 1);
-        ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, left, top, width, height));
         capture = OpenCaptureWindow(QString::fromStdString(window), width, height);
         ASSERT_FALSE(capture.empty()) << "the capture window did not show";
     }

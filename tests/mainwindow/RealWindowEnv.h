@@ -403,6 +403,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
         ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
     }
+    void OpenBoard(ProgramWindow& shown, const std::string& path) {
+        OpenBoard(shown.program, path, shown.window, shown.x, shown.y, shown.width, shown.height);
+    }
     // Starts the program on the board `path` and waits until the board shows with its tool buttons.
     // Use under ASSERT_NO_FATAL_FAILURE.
     void OpenBoardShown(QProcess& program, const std::string& path, std::string& window, int& x, int& y,
