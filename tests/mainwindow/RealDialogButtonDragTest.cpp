@@ -22,7 +22,6 @@ using test::ButtonCentreX;
 using test::kButtonSide;
 using test::ProgramStop;
 
-constexpr int kDialogButton = 0;
 // The main panel's "新規追加" on the bar.
 constexpr std::int32_t kNewButtonId = 14;
 
@@ -47,7 +46,7 @@ TEST_F(RealDialogButtonDragTest, APanelButtonDraggedOntoTheBoardBecomesAButtonPa
     const QString id = QString::fromStdString(window);
     TImg screen(1, 1);
 
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kDialogButton), height - kButtonSide / 2));
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, test::kDialogButton), height - kButtonSide / 2));
     const std::string panel = AwaitWindow("^Tallisk 1", 10000);
     ASSERT_FALSE(panel.empty()) << "the tool bar's first button opened no panel";
     QThread::msleep(300);
