@@ -44,6 +44,12 @@ inline double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The value a fraction `p` of the way up the sorted values (0.5: the middle one, the upper of two).
+inline double Percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
 // Milliseconds per run of each side, medians over the rounds, and how far the rounds' own ratios
 // lie apart: (largest - smallest) / median, 0 with a single round.
 struct Comparison {

@@ -151,13 +151,6 @@ void BM_InkMove(benchmark::State& state) {
 }
 BENCHMARK(BM_InkMove)->Unit(benchmark::kMillisecond);
 
-double Percentile(std::vector<double> times, double p) {
-    std::sort(times.begin(), times.end());
-    const std::size_t at =
-        std::min(times.size() - 1, static_cast<std::size_t>(p * static_cast<double>(times.size())));
-    return times[at];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,10 +167,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("ink pixels on the page before the measured stroke: %lld\n", static_cast<long long>(inked));
-    std::printf("time ink_latency_p50 %.3f\n", Percentile(times, 0.50));
-    std::printf("time ink_latency_p99 %.3f\n", Percentile(times, 0.99));
+    std::printf("time ink_latency_p50 %.3f\n", tallisk::bench::Percentile(times, 0.50));
+    std::printf("time ink_latency_p99 %.3f\n", tallisk::bench::Percentile(times, 0.99));
     std::printf("time ink_latency_max %.3f\n", *std::max_element(times.begin(), times.end()));
-    tallisk::bench::Goal("ink_engine_p50", Percentile(times, 0.50), 0.1);
+    tallisk::bench::Goal("ink_engine_p50", tallisk::bench::Percentile(times, 0.50), 0.1);
     benchmark::Shutdown();
     return 0;
 }

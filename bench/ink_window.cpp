@@ -73,11 +73,6 @@ double AwaitInk(ScreenReader& screen, int x, int y, std::uint32_t paper, Clock::
     }
 }
 
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
-
 }  // namespace
 
 int main() {

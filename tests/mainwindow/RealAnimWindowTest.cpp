@@ -17,7 +17,6 @@ namespace real_anim_window_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kScissorsButton = 5;
 
 class RealAnimWindowTest : public test::RealWindowTest {};
 
@@ -28,7 +27,8 @@ TEST_F(RealAnimWindowTest, ATypedPageTimeReachesTheSavedBoard) {
     const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kScissorsButton, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
     // A scissors tap selects the picture in the middle; Ctrl+U opens the animation settings on it.
     ASSERT_TRUE(Click(id, width / 2, height / 2));

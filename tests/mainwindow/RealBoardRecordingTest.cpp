@@ -27,8 +27,6 @@ using test::kNextPageButton;
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kRecordButton = 2;
-constexpr int kScissorsButton = 5;
 
 class RealBoardRecordingTest : public test::RealWindowTest {
 protected:
@@ -297,13 +295,12 @@ void RealBoardRecordingTest::RecordTwoPages(QProcess& program, const std::string
         ASSERT_EQ(board->SaveAsImageBoard(path), 0);
     }
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, left, top, width, height));
     const QString id = QString::fromStdString(window);
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
     const int barY = height - kButtonSide / 2;
 
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, test::kRecordButton), barY));
     ASSERT_TRUE(Stroke(id, left, top, width / 5, width * 4 / 5, height / 4));
     // The stroke on the screen: the recording clock has moved since the segment began, so the
     // page turn ends the segment (a turn in the segment's first tick would not).
@@ -318,7 +315,7 @@ void RealBoardRecordingTest::RecordTwoPages(QProcess& program, const std::string
     ASSERT_TRUE(test::WaitFor([&] { return inked(height / 2); }, 5000))
         << "the second stroke is not on the screen";
     screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-board-recording.png", false);
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kRecordButton), barY));
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, test::kRecordButton), barY));
 }
 
 void RealBoardRecordingTest::EditFirstCell(const std::string& path, const QString& text, bool undo) {
@@ -326,7 +323,7 @@ void RealBoardRecordingTest::EditFirstCell(const std::string& path, const QStrin
     test::ProgramStop stop{program};
     std::string window;
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, undo ? test::kPenButton : kScissorsButton,
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, undo ? test::kPenButton : test::kScissorsButton,
                                               window, left, top, width, height));
     const QString id = QString::fromStdString(window);
     // A scissors tap selects the table (a board saved with the scissors chosen starts with them:

@@ -18,7 +18,6 @@ using test::kButtonSide;
 
 // The note: 120 x 60 in the upper middle of the 800 x 600 board, which the window shows at 1:1.
 constexpr int kNoteX = 400, kNoteY = 150;
-constexpr int kScissorsButton = 5;
 
 class RealCarriedPartTest : public test::RealTextBoardTest {
 protected:
@@ -40,7 +39,7 @@ protected:
 TEST_F(RealCarriedPartTest, APageTurnWithASelectionKeepsThePartOnItsOwnPage) {
     const std::string path = MakeBoard();
     test::ProgramWindow shown;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown, path, kScissorsButton));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown, path, test::kScissorsButton));
     const QString id = QString::fromStdString(shown.window);
     ASSERT_EQ(shown.width, test::kTextBoardWidth);
 

@@ -27,9 +27,7 @@ protected:
     void OpenEditorAndAdd(QProcess& program, const std::string& path, std::string& window, QString& editorId,
                           QRect& geometry) {
         int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-        TImg screen(1, 1);
-        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board on the screen";
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, x, y, width, height));
         ASSERT_TRUE(Key(QString::fromStdString(window), "ctrl+l"));
         const std::string editor = AwaitWindow("^ｺﾈｸﾀ編集 - lesson$", 10000);
         ASSERT_FALSE(editor.empty()) << "Ctrl+L did not open the connector editor on the board";

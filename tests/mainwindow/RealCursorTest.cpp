@@ -15,15 +15,13 @@
 namespace tallisk {
 namespace real_cursor_test {
 
-constexpr int kScissorsButton = 5;
-
 class RealCursorTest : public test::RealWindowTest {};
 
 TEST_F(RealCursorTest, TheHandlesOfASelectedPartShowTheProgramsOwnCursors) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string lesson = MakeBoard(800, 600);
     test::ProgramWindow shown;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown, lesson, kScissorsButton));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown, lesson, test::kScissorsButton));
     const QString id = QString::fromStdString(shown.window);
     // The green picture, 80 × 60, lies in the middle of the board.  A scissors tap selects it; the
     // arrow keeps the selection.  Its handles lie just outside it, a dozen pixels from its edges.

@@ -13,7 +13,6 @@ namespace real_cutting_test {
 
 constexpr int kBoardWidth = 640;
 constexpr int kBoardHeight = 480;
-constexpr int kScissorsButton = 5;
 // In a window of the board's size the bar's buttons are 40 pixels with 2 between, centred along
 // the bottom; the mini panel's buttons take the same size.
 constexpr int kBarPitch = 42;
@@ -223,7 +222,7 @@ TEST_F(RealCuttingTest, ALassoedStrokeBecomesAPictureThatIsCopiedToTheClipboard)
     // A stroke, then the scissors around it: a loop whose end comes back near its start.
     ASSERT_TRUE(Stroke({{400, 150}, {500, 160}}));
     ASSERT_TRUE(AwaitMarked(wx, wy, 450, 155));
-    ASSERT_TRUE(Click(id, BarButtonX(width, kScissorsButton), BarButtonY(height)));
+    ASSERT_TRUE(Click(id, BarButtonX(width, test::kScissorsButton), BarButtonY(height)));
     // The lasso goes on from each corner once the window has drawn its trace there: the window
     // takes only the newest of the moves waiting for it, and a lost corner would change the loop.
     const std::vector<std::pair<int, int>> corners = {

@@ -22,7 +22,6 @@ using test::ButtonCentreX;
 using test::kButtonSide;
 using test::ProgramStop;
 
-constexpr int kDialogButton = 0;
 // The main panel's "新規追加" on the bar.
 constexpr std::int32_t kNewButtonId = 14;
 
@@ -43,12 +42,11 @@ TEST_F(RealDialogButtonDragTest, APanelButtonDraggedOntoTheBoardBecomesAButtonPa
     ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no tool bar on the screen";
 
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kDialogButton), height - kButtonSide / 2));
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, test::kDialogButton), height - kButtonSide / 2));
     const std::string panel = AwaitWindow("^Tallisk 1", 10000);
     ASSERT_FALSE(panel.empty()) << "the tool bar's first button opened no panel";
     QThread::msleep(300);

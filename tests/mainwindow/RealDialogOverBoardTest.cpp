@@ -81,7 +81,6 @@ TEST_F(RealDialogOverBoardTest, ThePartsStayOnTheBoardBehindTheSaveDialogs) {
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
-    ASSERT_NO_FATAL_FAILURE(WindowGeometry(window, x, y, width, height));
     TImg before(1, 1), during(1, 1), after(1, 1);
     ASSERT_TRUE(AwaitButtons(before, x, y, width, height)) << "the board does not show";
     // Drawn whole: the screen stands still.

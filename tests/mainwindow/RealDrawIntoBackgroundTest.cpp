@@ -26,7 +26,6 @@ using test::kButtonSide;
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kScissorsButton = 5;
 // MakeBoard's green picture, 80 x 60 in the middle of the board, which the window shows at 1:1,
 // and a stroke drawn above it.
 constexpr int kPictureLeft = 360, kPictureRight = 440, kPictureTop = 270, kPictureBottom = 330;
@@ -108,7 +107,7 @@ protected:
         ASSERT_TRUE(test::WaitFor([&] { return Shot() && !White(At(400, kStrokeY)); }, 10000)) << "no stroke";
         // The lasso goes on from each corner once the window has drawn its trace there (the window
         // takes only the newest of the moves waiting for it).
-        ASSERT_TRUE(PressBar(kScissorsButton));
+        ASSERT_TRUE(PressBar(test::kScissorsButton));
         const std::vector<std::pair<int, int>> corners = {
             {300, 200}, {500, 200}, {500, 370}, {300, 370}, {300, 215}};
         ASSERT_TRUE(Move({corners[0]}, true, false));

@@ -104,9 +104,8 @@ protected:
             test::WindowTestEnv::AddPicture(*board, "green", test::Solid(80, 60, 0xFF20A040u), -250, 0);
             ASSERT_EQ(board->SaveAsImageBoard(path), 0);
         }
-        constexpr int kScissorsButton = 5;
-        ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown.program, path, kScissorsButton, shown.window, shown.x,
-                                                  shown.y, shown.width, shown.height));
+        ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown.program, path, test::kScissorsButton, shown.window,
+                                                  shown.x, shown.y, shown.width, shown.height));
         const QString id = QString::fromStdString(shown.window);
         ASSERT_TRUE(Click(id, 580, 340));
         QThread::msleep(300);

@@ -16,7 +16,6 @@ namespace real_edit_panel_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kScissorsButton = 5;
 
 class RealEditPanelTest : public test::RealWindowTest {};
 
@@ -35,7 +34,8 @@ TEST_F(RealEditPanelTest, DeleteOnAChosenPartOpensThePanelWhoseCopyButtonDuplica
     test::ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kScissorsButton, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
 
     // A scissors tap chooses the picture (a picture that does not move is not chosen by the arrow);

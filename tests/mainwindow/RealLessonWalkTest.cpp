@@ -26,7 +26,6 @@ namespace real_lesson_walk_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kScissorsButton = 5;
 constexpr std::uint32_t kKeypadGrey = 0x808080;
 // Client points of the parts on the board shown 1:1 (x from the left, y down).
 constexpr int kPhotoX = 150, kPhotoY = 150;
@@ -186,7 +185,7 @@ TEST_F(RealLessonWalkTest, ATeachersFirstMinutesAreSavedAndComeBackWhole) {
 
         // The picture chosen with the scissors, whose tap shows the part panel above it, made
         // larger and turned with the keys, copied and pasted where the pointer rests.
-        ASSERT_TRUE(Bar(kScissorsButton));
+        ASSERT_TRUE(Bar(test::kScissorsButton));
         ASSERT_TRUE(Click(id_, kPhotoX, kPhotoY));
         ASSERT_TRUE(AwaitPixel(kPhotoX + 75 + test::kButtonSide / 2, kPhotoY - 100 + test::kButtonSide / 2,
                                [](std::uint32_t p) { return !White(p); }))

@@ -18,7 +18,6 @@ namespace real_link_edit_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kScissorsButton = 5;
 // Where the panel's object button lies in the panel of a picture (its client pixels).
 constexpr int kMiniPanelX = 400;
 constexpr int kMiniPanelY = 225;
@@ -34,7 +33,8 @@ TEST_F(RealLinkEditTest, APartDrawnOnInASecondWindowComesBackIntoTheFirst) {
     test::ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kScissorsButton, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
     // A scissors tap chooses the picture; the third button of the small panel beside it opens the
     // edit panel for it.

@@ -23,7 +23,6 @@ namespace real_mail_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kDialogButton = 0;
 // From the main command dialog's save button, which has the focus, to "送受信".
 constexpr int kTabsToSend = 2;
 // "メール送信" in the send panel: its client point, from the window's bottom-left corner.
@@ -72,7 +71,7 @@ TEST_F(RealMailTest, TheMailButtonHandsTheBoardToTheMailProgram) {
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, kDialogButton), height - test::kButtonSide / 2));
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kDialogButton), height - test::kButtonSide / 2));
     const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
     ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
     QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};

@@ -113,10 +113,7 @@ TEST_F(RealOpenMenuTest, TheBoardListShowsTheBoardsAsTilesAndAClickOpensOne) {
     ASSERT_TRUE(WaitFor(
         [&] {
             int ox = 0, oy = 0, ow = 0, oh = 0;
-            const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(opened)});
-            if (!geometry) return false;
-            std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &ox, &oy, &ow, &oh);
-            return Screenshot(screen) && ow > 10 && oh > 10 &&
+            return ReadWindowGeometry(opened, ox, oy, ow, oh) && Screenshot(screen) && ow > 10 && oh > 10 &&
                    Near(screen.Row(oy + oh / 2)[ox + ow / 2], 0x2040C0u);
         },
         15000))
@@ -147,14 +144,7 @@ TEST_F(RealOpenMenuTest, ABoardAsLargeAsTheScreenOpenedFromTheListLiesWhollyOnTh
     const std::string opened = AwaitWindow("wide", 15000);
     ASSERT_FALSE(opened.empty()) << "the board did not open";
     int ox = 0, oy = 0, ow = 0, oh = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(opened)});
-            if (!geometry) return false;
-            std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &ox, &oy, &ow, &oh);
-            return ow > 800;
-        },
-        15000))
+    ASSERT_TRUE(WaitFor([&] { return ReadWindowGeometry(opened, ox, oy, ow, oh) && ow > 800; }, 15000))
         << "the window did not take the board's size: " << ow << " x " << oh;
     // The whole window, its tool bar at the bottom included, is on the screen.
     EXPECT_GE(ox, 0);
@@ -181,9 +171,7 @@ TEST_F(RealOpenMenuTest, ARightClickOnATileRenamesItsBoardAndTheListShowsTheNewN
         {"windowfocus", "--sync", QString::fromStdString(box), "key", "ctrl+a", "type", "sci.ence:1"}));
     // The box's OK button.
     int bx = 0, by = 0, bw = 0, bh = 0;
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(box)});
-    ASSERT_TRUE(geometry.has_value());
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &bx, &by, &bw, &bh);
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(box, bx, by, bw, bh));
     ASSERT_TRUE(
         Xdotool({"mousemove", QString::number(bx + bw - 147), QString::number(by + bh - 32), "click", "1"}));
     // The full stop and the colon go; the board keeps its picture under the new name.

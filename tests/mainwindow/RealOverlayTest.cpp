@@ -38,27 +38,23 @@ protected:
             compositor_.waitForFinished(3000);
         }
     }
-    // The compositing manager on the test's display; false (with the reason) when none runs.
-    bool StartCompositor(std::string& problem) {
+    // Starts the compositing manager on the test's display and waits until it owns the screen's
+    // compositor selection.  Use under ASSERT_NO_FATAL_FAILURE.
+    void StartCompositor() {
         const QString program = QStandardPaths::findExecutable("xcompmgr");
-        if (program.isEmpty()) {
-            problem = "xcompmgr is not installed (scripts/setup installs it): no compositor, no overlay";
-            return false;
-        }
+        ASSERT_FALSE(program.isEmpty()) << "xcompmgr is missing: run scripts/setup";
         compositor_.setProcessEnvironment(Environment());
         compositor_.start(program, {});
         c_ = xcb_connect(x_.Display().c_str(), nullptr);
-        if (!compositor_.waitForStarted(5000) || xcb_connection_has_error(c_)) {
-            problem = "xcompmgr did not start";
-            return false;
-        }
+        ASSERT_TRUE(compositor_.waitForStarted(5000)) << "xcompmgr did not start";
+        ASSERT_FALSE(xcb_connection_has_error(c_)) << "no connection to the test's X server";
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         const char* name = "_NET_WM_CM_S0";
         xcb_intern_atom_reply_t* atom =
             xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
         const xcb_atom_t selection = atom ? atom->atom : 0;
         std::free(atom);
-        const bool owned = test::WaitFor(
+        ASSERT_TRUE(test::WaitFor(
             [&] {
                 xcb_get_selection_owner_reply_t* owner =
                     xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
@@ -66,9 +62,8 @@ protected:
                 std::free(owner);
                 return found;
             },
-            5000);
-        if (!owned) problem = "xcompmgr runs but owns no compositor selection";
-        return owned;
+            5000))
+            << "xcompmgr runs but owns no compositor selection";
     }
     // Another program's window over the whole screen, below the board: it counts its clicks.
     void OpenProbe() {
@@ -227,8 +222,7 @@ void RealOverlayTest::ShowOverTheProbe(QProcess& program, std::string& path, std
 
 TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopBehind) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
-    std::string problem;
-    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
     QProcess program;
     const test::ProgramStop stop{program};
     std::string path, window;
@@ -255,8 +249,7 @@ TEST_F(RealOverlayTest, ClicksPassWhereNothingIsDrawnAndSavingFreezesTheDesktopB
 // The "透明なボード" shortcut's command line, "**": a new board whose page shows the desktop.
 TEST_F(RealOverlayTest, TheTransparentBoardShortcutStartsANewBoardThroughWhichTheDesktopShows) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
-    std::string problem;
-    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
     OpenProbe();
     QProcess program;
     const test::ProgramStop stop{program};
@@ -279,8 +272,7 @@ TEST_F(RealOverlayTest, TheTransparentBoardShortcutStartsANewBoardThroughWhichTh
 // anew.
 TEST_F(RealOverlayTest, TheTransparentButtonTakesThePagesOldSnapshotOff) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
-    std::string problem;
-    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
     OpenProbe();
     constexpr std::uint32_t kOldDesktop = 0xC020C0;
     const std::string path = env_.Folder() + "/snapshot.jpeg";
@@ -323,8 +315,7 @@ TEST_F(RealOverlayTest, TheTransparentButtonTakesThePagesOldSnapshotOff) {
 // into the page shows what lies behind the list, not the list.
 TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
-    std::string problem;
-    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
     QProcess program;
     const test::ProgramStop stop{program};
     std::string path, window;
@@ -386,8 +377,7 @@ int CountNear(const TImg& screen, std::uint32_t colour, int tolerance) {
 // drag (the desktop below has the pointer) and follows it by asking where the pointer is.
 TEST_F(RealOverlayTest, ADragFromTheDesktopAcrossTheSelectedPartTearsACopyOff) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
-    std::string problem;
-    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
     QProcess program;
     const test::ProgramStop stop{program};
     std::string path, window;
@@ -442,8 +432,7 @@ TEST_F(RealOverlayTest, ADragFromTheDesktopAcrossTheSelectedPartTearsACopyOff) {
 // the part (its frame shows round it); a press that does not move selects nothing.
 TEST_F(RealOverlayTest, ADragFromTheDesktopReleasedOverAPartSelectsIt) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
-    std::string problem;
-    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
     QProcess program;
     const test::ProgramStop stop{program};
     std::string path, window;
@@ -475,8 +464,7 @@ TEST_F(RealOverlayTest, ADragFromTheDesktopReleasedOverAPartSelectsIt) {
 // Zoomed, the board shows the desktop it captured behind it, magnified as the board is.
 TEST_F(RealOverlayTest, TheZoomedBoardShowsTheDesktopBehindItMagnified) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
-    std::string problem;
-    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
     QProcess program;
     const test::ProgramStop stop{program};
     std::string path, window;
@@ -512,8 +500,7 @@ TEST_F(RealOverlayTest, TheZoomedBoardShowsTheDesktopBehindItMagnified) {
 // translucent board comes back above whatever window lay over it meanwhile.
 TEST_F(RealOverlayTest, TheBoardComesAboveOtherWindowsOnceItsCameraServerAnswers) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
-    std::string problem;
-    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
     const std::string runtime = env_.Folder() + "/runtime";
     ::mkdir(runtime.c_str(), 0700);
     const test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.c_str());
@@ -560,8 +547,7 @@ TEST_F(RealOverlayTest, TheBoardComesAboveOtherWindowsOnceItsCameraServerAnswers
 // dialog opens above it.
 TEST_F(RealOverlayTest, TheOverlayHidesTheEditingWindowsAndTheDialogOpensAboveTheBoardAfterIt) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
-    std::string problem;
-    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
     const std::string path = env_.Folder() + "/framed.jpeg";
     {
         auto board = test::WindowTestEnv::NewBoard(800, 600);
@@ -621,8 +607,7 @@ TEST_F(RealOverlayTest, TheOverlayHidesTheEditingWindowsAndTheDialogOpensAboveTh
 // the desktop still showing through the board.
 TEST_F(RealOverlayTest, AShrunkWorkAreaBringsTheToolBarAboveThePanelAndKeepsTheOverlay) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    std::string problem;
-    if (!StartCompositor(problem)) GTEST_SKIP() << problem;
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
     QProcess program;
     test::ProgramStop stop{program};
     std::string path, window;

@@ -21,26 +21,17 @@ TEST_F(RealPageListTest, AClickOnTheFirstEmptySlotAddsAPageThatIsSaved) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string lesson = MakeBoard(800, 600);
     {
-        QProcess program;
-        test::ProgramStop stop{program};
-        std::string window;
-        int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
-        const QString id = QString::fromStdString(window);
-        TImg screen(1, 1);
-        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no board with its tool buttons";
-
-        ASSERT_TRUE(Key(id, "ctrl+g"));
+        test::ProgramWindow shown;
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, lesson));
+        ASSERT_TRUE(Key(QString::fromStdString(shown.window), "ctrl+g"));
         const std::string list = AwaitWindow("^ページ一覧", 10000);
-        if (list.empty()) Screenshot(screen);
+        if (list.empty()) KeepScreenshot("real-page-list-none.png");
         ASSERT_FALSE(list.empty()) << "Ctrl+G showed no page list";
         const QString listId = QString::fromStdString(list);
         // One page: its thumbnail fills the first slot of the row; the grey slot after it is the
         // first empty one.  The list is wide, so its slots lie side by side.
-        const auto geometry = Xdotool({"getwindowgeometry", "--shell", listId});
-        ASSERT_TRUE(geometry.has_value());
         int lx = 0, ly = 0, lw = 0, lh = 0;
-        std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &lx, &ly, &lw, &lh);
+        ASSERT_NO_FATAL_FAILURE(WindowGeometry(list, lx, ly, lw, lh));
         ASSERT_GT(lw, lh) << "the list is not wide";
         // The slot after a thumbnail of the list's height (4:3 board): three quarters of the way along.
         const int slotX = (lh - 60) * 4 / 3 + 40;
@@ -52,13 +43,14 @@ TEST_F(RealPageListTest, AClickOnTheFirstEmptySlotAddsAPageThatIsSaved) {
             },
             10000))
             << "the click added no page";
-        Screenshot(screen);
+        TImg screen(1, 1);
+        ASSERT_TRUE(Screenshot(screen));
         // The page list shows the grey of the next empty slot after the two pages.
         bool grey = false;
         for (int sx = lx; sx < lx + lw && !grey; sx += 3)
             grey = (screen.Row(ly + 20)[sx] & 0xFFFFFFu) == 0xE0E0E0u;
         EXPECT_TRUE(grey) << "no empty slot shows in the list";
-        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
     }
     TObj saved(lesson);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
@@ -85,12 +77,10 @@ TEST_P(RealPageListDropTest, APartDraggedOntoAPageLandsThereAndTheOriginalStays)
     }
     const std::string lesson = MakeBoard(800, 600);
     {
-        QProcess program;
-        test::ProgramStop stop{program};
-        std::string window;
-        int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, lesson, test::kArrowButton, window, x, y, width, height));
-        const QString id = QString::fromStdString(window);
+        test::ProgramWindow shown;
+        ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(shown, lesson, test::kArrowButton));
+        const QString id = QString::fromStdString(shown.window);
+        const int x = shown.x, y = shown.y, width = shown.width, height = shown.height;
         ASSERT_TRUE(Key(id, "ctrl+g"));
         const std::string list = AwaitWindow("^ページ一覧", 10000);
         ASSERT_FALSE(list.empty()) << "Ctrl+G showed no page list";
@@ -135,7 +125,7 @@ TEST_P(RealPageListDropTest, APartDraggedOntoAPageLandsThereAndTheOriginalStays)
         for (int sx = lx; sx < lx + lw && !grey; sx += 3)
             grey = (screen.Row(ly + 40)[sx] & 0xFFFFFFu) == 0xE0E0E0u;
         EXPECT_TRUE(grey) << "the page list went behind the board";
-        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
     }
     TObj saved(lesson);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";

@@ -113,21 +113,28 @@ TEST_F(RealPenToolsTest, UndoTakesBackAStrokeAcrossAPageTurnPageByPage) {
     ASSERT_TRUE(Screenshot(screen));
     ASSERT_TRUE(InkAt(screen, strokeX, bottom - 20)) << "the stroke did not go on on the second page";
 
-    // Undo, one press at a time, until neither page shows the stroke: the line is never broken.
+    // Two undo presses, one per page: each shows the page it takes the stroke back from, and the
+    // second page's line is never broken.
     bool secondClean = false, firstClean = false;
-    for (int press = 0; press < 8 && !(secondClean && firstClean); ++press) {
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
         ASSERT_TRUE(Click(id, ButtonCentreX(shown.width, kUndoButton), barY));
         QThread::msleep(700);
         ASSERT_TRUE(Screenshot(screen));
         const int page = ShownPage();
-        if (page == 1 && InkAt(screen, kBoardWidth / 8 + 40, lineY)) {
+        if (page == 1) {
+            EXPECT_TRUE(InkAt(screen, kBoardWidth / 8 + 40, lineY)) << "undo took the second page's line back";
             EXPECT_TRUE(InkAt(screen, strokeX, lineY))
                 << "undoing the stroke broke the second page's line where the stroke crossed it";
-            if (!InkAt(screen, strokeX, bottom - 20)) secondClean = true;
+            EXPECT_FALSE(secondClean) << "both presses showed the second page";
+            secondClean = !InkAt(screen, strokeX, bottom - 20);
+        } else {
+            EXPECT_EQ(page, 0);
+            EXPECT_FALSE(firstClean) << "both presses showed the first page";
+            firstClean = !InkAt(screen, strokeX, top + 20);
         }
-        if (page == 0 && !InkAt(screen, strokeX, top + 20)) firstClean = true;
     }
-    ASSERT_TRUE(secondClean && firstClean) << "undo did not take the stroke back from both pages";
+    ASSERT_TRUE(secondClean && firstClean) << "two undo presses did not take the stroke back from both pages";
     ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 
     TObj saved(path);

@@ -15,8 +15,6 @@
 namespace tallisk {
 namespace real_resize_dialog_test {
 
-constexpr int kScissorsButton = 5;
-
 class RealResizeDialogTest : public test::RealWindowTest {};
 
 TEST_F(RealResizeDialogTest, TwiceTheSizeDoublesTheSelectedPictureAndIsSaved) {
@@ -28,7 +26,8 @@ TEST_F(RealResizeDialogTest, TwiceTheSizeDoublesTheSelectedPictureAndIsSaved) {
         test::ProgramStop stop{program};
         std::string window;
         int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
+        ASSERT_NO_FATAL_FAILURE(
+            OpenBoardWithTool(program, path, test::kScissorsButton, window, x, y, width, height));
         const QString id = QString::fromStdString(window);
         ASSERT_TRUE(Click(id, width / 2, height / 2));
         QThread::msleep(500);

@@ -22,7 +22,6 @@ namespace real_run_double_click_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kArrowButton = 6;
 
 class RealRunDoubleClickTest : public test::RealWindowTest {
 protected:
@@ -86,8 +85,8 @@ TEST_F(RealRunDoubleClickTest, ADoubleClickCountsTwoOnAClickablePartAndOpensTheE
     TImg screen(1, 1);
     ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight))
         << "no board with its tool buttons on the screen";
-    ASSERT_TRUE(
-        Click(id, test::ButtonCentreX(clientWidth, kArrowButton), clientHeight - test::kButtonSide / 2));
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(clientWidth, test::kArrowButton),
+                      clientHeight - test::kButtonSide / 2));
     QThread::msleep(300);
 
     ASSERT_TRUE(DoubleClick(id, -200, 150));

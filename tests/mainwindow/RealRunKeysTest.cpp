@@ -164,16 +164,9 @@ TEST_F(RealRunKeysTest, KeyHandlerScriptMovesItsPartByKeyName) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeKeyBoard();
 
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, windowX, windowY, clientWidth, clientHeight));
-    const QString id = QString::fromStdString(window);
-
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight))
-        << "no board with its tool buttons on the screen";
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
 
     // The pointer rests on the empty board, away from the picture and the tool bar.
     ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "100", "100"}).has_value());
@@ -182,7 +175,7 @@ TEST_F(RealRunKeysTest, KeyHandlerScriptMovesItsPartByKeyName) {
         QThread::msleep(200);
     }
     QThread::msleep(300);
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 
     TObj saved(path);
     ASSERT_NE(saved.Kind, KindBare) << "the saved board does not open";
@@ -207,14 +200,9 @@ TEST_F(RealRunKeysTest, AScriptLoadsABoardByItsFullPath) {
         ASSERT_EQ(board->SaveAsImageBoard(other), 0);
     }
     const std::string path = MakeKeyBoard("if(@keydown==\"L\"){Load(\"" + other + "\",\"\");}\n");
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, windowX, windowY, clientWidth, clientHeight));
-    const QString id = QString::fromStdString(window);
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight));
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
     ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "100", "100"}).has_value());
     ASSERT_TRUE(Key(id, "l"));
     const std::string question = AwaitWindow("^確認$", 10000);
@@ -222,7 +210,7 @@ TEST_F(RealRunKeysTest, AScriptLoadsABoardByItsFullPath) {
     ASSERT_FALSE(question.empty()) << "the board named by its full path was not offered";
     ASSERT_TRUE(Key(QString::fromStdString(question), "Return"));
     ASSERT_TRUE(AwaitClosed("^確認$"));
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 }
 
 }  // namespace real_run_keys_test

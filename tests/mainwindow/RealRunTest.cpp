@@ -35,7 +35,6 @@ using test::StubOpener;
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kArrowButton = 6;
 
 class RealRunTest : public test::RealWindowTest {
 protected:
@@ -122,8 +121,8 @@ TEST_F(RealRunTest, ADraggedPartMovesByThePointersDistance) {
     ASSERT_NO_FATAL_FAILURE(Open(program, path));
     const QString id = QString::fromStdString(window_);
     // Parts drag under the arrow; the pen draws over them.
-    ASSERT_TRUE(
-        Click(id, test::ButtonCentreX(kBoardWidth, kArrowButton), kBoardHeight - test::kButtonSide / 2));
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(kBoardWidth, test::kArrowButton),
+                      kBoardHeight - test::kButtonSide / 2));
     QThread::msleep(300);
     // 200 pixels to the right along the part's own row.
     ASSERT_TRUE(Drag(id, ClientX(-100), ClientX(100), ClientY(50)));

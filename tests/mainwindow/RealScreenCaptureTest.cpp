@@ -22,9 +22,6 @@
 namespace tallisk {
 namespace real_screen_capture_test {
 
-constexpr int kDialogButton = 0;
-constexpr int kScissorsButton = 5;
-
 class RealScreenCaptureTest : public test::RealWindowTest {
 protected:
     RealScreenCaptureTest() {
@@ -48,7 +45,8 @@ protected:
     // From the board's tool bar to the capture window: the command dialog's "新規追加", then the
     // new/add dialog's "画面", from the keyboard.  The capture window's id.
     std::string OpenCaptureWindow(const QString& board, int width, int height) {
-        EXPECT_TRUE(Click(board, test::ButtonCentreX(width, kDialogButton), height - test::kButtonSide / 2));
+        EXPECT_TRUE(
+            Click(board, test::ButtonCentreX(width, test::kDialogButton), height - test::kButtonSide / 2));
         const std::string command = AwaitWindow("^Tallisk 1", 10000);
         EXPECT_FALSE(command.empty()) << "the main command dialog did not show";
         if (command.empty()) return {};
@@ -66,9 +64,7 @@ protected:
     void OpenBoardAndCaptureWindow(QProcess& program, const std::string& path, std::string& window,
                                    std::string& capture) {
         int left = 0, top = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, left, top, width, height));
-        TImg screen(1, 1);
-        ASSERT_TRUE(AwaitButtons(screen, left, top, width, height)) << "no board with its tool buttons";
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, left, top, width, height));
         capture = OpenCaptureWindow(QString::fromStdString(window), width, height);
         ASSERT_FALSE(capture.empty()) << "the capture window did not show";
     }
@@ -150,9 +146,10 @@ TEST_F(RealScreenCaptureTest, TheCutFrameSizedAndMovedOverAWindowTakesItsPixels)
     test::ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, kScissorsButton, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kScissorsButton, window, x, y, width, height));
     // The scissors' second press shows their panel; its first button is "PC画面の取り込み".
-    ASSERT_TRUE(Click(QString::fromStdString(window), test::ButtonCentreX(width, kScissorsButton),
+    ASSERT_TRUE(Click(QString::fromStdString(window), test::ButtonCentreX(width, test::kScissorsButton),
                       height - test::kButtonSide / 2));
     const std::string panel = AwaitWindow("^はさみ$", 10000);
     ASSERT_FALSE(panel.empty()) << "the scissors panel did not show";

@@ -74,16 +74,7 @@ protected:
         const std::string path = env_.Folder() + "/fit.jpeg";
         auto board = test::WindowTestEnv::NewBoard(800, 600);
         board->Name = "fit";
-        {
-            TQzExeDM settings;
-            settings.ResetSettings(false, 0);
-            settings.Settings.BoardSizeW = 800;
-            settings.Settings.BoardSizeH = 600;
-            settings.MiscFlags |= 1 << 11;
-            TVFile out(board->PFile.get(), TBoardSettings::StreamName);
-            out.Clear();
-            settings.WriteExeConfig(&out);
-        }
+        test::WriteBoardSettings(*board, 800, 600, [](TQzExeDM& settings) { settings.MiscFlags |= 1 << 11; });
         EXPECT_EQ(board->SaveAsImageBoard(path), 0);
         return path;
     }
@@ -102,25 +93,19 @@ TEST_F(RealScreenModeTest, TheScreenTakesTheBoardsSizeAndGetsItsOwnBackWhenThePr
     ASSERT_TRUE(AddModes(x_.Display()));
     const std::string path = FittingBoard();
     {
-        QProcess program;
-        test::ProgramStop stop{program};
-        std::string window;
-        int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+        test::ProgramWindow shown;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(shown, path));
         EXPECT_TRUE(AwaitScreen(800, 600)) << "the screen did not take the board's size";
-        ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
         EXPECT_TRUE(AwaitScreen(1024, 768)) << "closing the program did not put the screen back";
     }
     {
-        QProcess program;
-        test::ProgramStop stop{program};
-        std::string window;
-        int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+        test::ProgramWindow shown;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(shown, path));
         ASSERT_TRUE(AwaitScreen(800, 600)) << "the screen did not take the board's size";
         // A crash: the program ends without a word.
-        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ::kill(static_cast<pid_t>(shown.program.processId()), SIGKILL);
+        ASSERT_TRUE(shown.program.waitForFinished(10000));
         EXPECT_TRUE(AwaitScreen(1024, 768)) << "the screen kept the board's size after the program died";
     }
 }

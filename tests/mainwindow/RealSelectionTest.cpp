@@ -22,7 +22,6 @@ using test::kButtonSide;
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kScissorsButton = 5;
 // MakeBoard's picture: 80 x 60 in the middle of the board, which the window shows at 1:1.
 constexpr int kPictureLeft = 360, kPictureRight = 440, kPictureTop = 270, kPictureBottom = 330;
 
@@ -78,7 +77,7 @@ TEST_F(RealSelectionTest, TheSelectedPartShowsItsFrameAndTheEraserStillRubsOutBe
     constexpr int lineY = 120;
     ASSERT_TRUE(Drag(id, 100, 500, lineY));
     // A scissors tap selects the picture: its frame and handles show around it.
-    ASSERT_TRUE(Click(id, ButtonCentreX(width, kScissorsButton), barY));
+    ASSERT_TRUE(Click(id, ButtonCentreX(width, test::kScissorsButton), barY));
     ASSERT_TRUE(Click(id, 400, 300));
     EXPECT_TRUE(test::WaitFor(
         [&] { return Screenshot(screen) && MarkedAroundPicture(screen, x, y, 12) > 40; }, 10000))
@@ -105,7 +104,7 @@ TEST_F(RealSelectionTest, TheSelectedPartShowsItsFrameAndTheEraserStillRubsOutBe
 
 TEST_F(RealSelectionTest, AScissorsTapOnAPartOpensItsPanelWhoseLastButtonTakesItOffThePage) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    ASSERT_NO_FATAL_FAILURE(Open(kScissorsButton));
+    ASSERT_NO_FATAL_FAILURE(Open(test::kScissorsButton));
     const QString& id = id_;
     const int x = clientX_, y = clientY_;
 
@@ -143,7 +142,7 @@ TEST_F(RealSelectionTest, AScissorsTapOnAPartOpensItsPanelWhoseLastButtonTakesIt
 
 TEST_F(RealSelectionTest, ADragAcrossTheSelectedPartAndOffItPullsACopyOutWhereItIsLetGo) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
-    ASSERT_NO_FATAL_FAILURE(Open(kScissorsButton));
+    ASSERT_NO_FATAL_FAILURE(Open(test::kScissorsButton));
     // A scissors tap selects the picture, and the arrow is chosen; a drag from the empty board to its
     // right crosses it and goes on up and left onto the empty board.
     ASSERT_TRUE(Click(id_, 400, 300));

@@ -20,8 +20,6 @@ using test::kDialogButton;
 using test::ProgramWindow;
 using test::RealWindowTest;
 
-constexpr int kScissorsButton = 5;
-
 // Whether the screenshot shows a button's art (anything not white) in the square at the client
 // point (x, y) of the window at (wx, wy).
 bool ArtAt(const TImg& screen, int wx, int wy, int x, int y) {
@@ -76,7 +74,7 @@ TEST_F(RealWindowTest, TheScissorsSecondPressShowsTheScissorsPanel) {
     const std::string path = MakeBoard(960, 640);
     ProgramWindow shown;
     std::string opened;
-    ASSERT_NO_FATAL_FAILURE(OpenToolPanel(shown, path, kScissorsButton, "^はさみ$", opened));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPanel(shown, path, test::kScissorsButton, "^はさみ$", opened));
     const QString panel = QString::fromStdString(opened);
     int px = 0, py = 0, pw = 0, ph = 0;
     ASSERT_NO_FATAL_FAILURE(WindowGeometry(opened, px, py, pw, ph));

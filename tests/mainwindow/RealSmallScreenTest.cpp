@@ -21,8 +21,6 @@ namespace real_small_screen_test {
 using test::ProgramWindow;
 using test::RealWindowTest;
 
-constexpr int kRecordButton = 2;
-constexpr int kScissorsButton = 5;
 // From the main command dialog's focused save button on to its "印刷".
 constexpr int kTabsToPrint = 4;
 // In the panel the end of a recording shows: from its focused "ｸﾘｯｸ" on to "GIF".
@@ -57,7 +55,7 @@ public:
     // A scissors tap selects the table in the middle; Ctrl+Enter opens its data editor.
     void OpenTableEditor(ProgramWindow& shown) {
         const QString board = QString::fromStdString(shown.window);
-        ASSERT_NO_FATAL_FAILURE(PressBar(shown, kScissorsButton));
+        ASSERT_NO_FATAL_FAILURE(PressBar(shown, test::kScissorsButton));
         QThread::msleep(300);
         ASSERT_TRUE(Click(board, shown.width / 2, shown.height / 2));
         ASSERT_TRUE(Key(board, "ctrl+Return"));
@@ -72,7 +70,7 @@ public:
     // A scissors tap selects the picture in the middle; Ctrl+U opens the animation settings on it.
     void OpenAnimationSettings(ProgramWindow& shown) {
         const QString board = QString::fromStdString(shown.window);
-        ASSERT_NO_FATAL_FAILURE(PressBar(shown, kScissorsButton));
+        ASSERT_NO_FATAL_FAILURE(PressBar(shown, test::kScissorsButton));
         QThread::msleep(300);
         ASSERT_TRUE(Click(board, shown.width / 2, shown.height / 2));
         QThread::msleep(300);
@@ -81,11 +79,11 @@ public:
     // Records a stroke with the record button and answers the end of the recording with "GIF".
     void RecordAndSaveAsGif(ProgramWindow& shown) {
         const QString board = QString::fromStdString(shown.window);
-        ASSERT_NO_FATAL_FAILURE(PressBar(shown, kRecordButton));
+        ASSERT_NO_FATAL_FAILURE(PressBar(shown, test::kRecordButton));
         QThread::msleep(500);
         ASSERT_TRUE(Drag(board, shown.width / 4, shown.width / 2, shown.height / 3));
         QThread::msleep(500);
-        ASSERT_NO_FATAL_FAILURE(PressBar(shown, kRecordButton));
+        ASSERT_NO_FATAL_FAILURE(PressBar(shown, test::kRecordButton));
         const std::string panel = AwaitWindow("^記録終了 - ", 10000);
         ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
         QStringList keys = {"windowfocus", "--sync", QString::fromStdString(panel), "key"};

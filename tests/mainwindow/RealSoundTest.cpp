@@ -106,10 +106,8 @@ protected:
     // and where its client area lies on the screen.  Use under ASSERT_NO_FATAL_FAILURE.
     void OpenAndSelectMiddlePart(QProcess& program, const std::string& path, std::string& window, QString& id,
                                  int& x, int& y, int& width, int& height) {
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, x, y, width, height));
         id = QString::fromStdString(window);
-        TImg screen(1, 1);
-        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
         ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
         ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(width / 2),
                              QString::number(height / 2), "click", "3"}));
@@ -139,9 +137,7 @@ protected:
     void StartWithNewSoundPart(QProcess& program, std::string& window, int& width, int& height) {
         const std::string lesson = MakeBoard(kBoardWidth, kBoardHeight);
         int x = 0, y = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
-        TImg screen(1, 1);
-        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, lesson, window, x, y, width, height));
         ASSERT_NO_FATAL_FAILURE(
             PressNewAddButton(QString::fromStdString(window), width, height, test::kNewAddTabsToSound));
     }
@@ -159,10 +155,9 @@ TEST_F(RealSoundTest, AMovieWithSoundComesInThroughTheImportDialogAndIsSaved) {
         test::ProgramStop stop{program};
         std::string window;
         int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, lesson, window, x, y, width, height));
         const QString id = QString::fromStdString(window);
         TImg screen(1, 1);
-        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
         ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToFileBackground));
         // The movie lands where the pointer rests when the file is chosen.
         ASSERT_TRUE(
@@ -341,10 +336,9 @@ TEST_F(RealSoundTest, WavAndMidiFilesChosenInTheFileDialogBecomeSoundAndMidiPart
             test::ProgramStop stop{program};
             std::string window;
             int x = 0, y = 0, width = 0, height = 0;
-            ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+            ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, lesson, window, x, y, width, height));
             const QString id = QString::fromStdString(window);
             TImg screen(1, 1);
-            ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
             ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToFileBackground));
             // The part lands where the pointer rests when the file is chosen.
             ASSERT_TRUE(Xdotool(
@@ -404,10 +398,8 @@ TEST_F(RealSoundTest, ADamagedSoundOrMidiFileIsReportedAtThePointerAndAddsNothin
         test::ProgramStop stop{program};
         std::string window;
         int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenBoard(program, lesson, window, x, y, width, height));
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, lesson, window, x, y, width, height));
         const QString id = QString::fromStdString(window);
-        TImg screen(1, 1);
-        ASSERT_TRUE(AwaitButtons(screen, x, y, width, height));
         ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, kTabsToFileBackground));
         const int pointerX = x + width / 2, pointerY = y + height / 4;
         ASSERT_TRUE(Xdotool({"mousemove", QString::number(pointerX), QString::number(pointerY)}));

@@ -17,7 +17,6 @@ constexpr int kBoardHeight = 600;
 constexpr std::uint32_t kRuntimeOnly = 1u << 27;
 constexpr std::uint32_t kGreen = 0xFF20A040u;
 constexpr std::uint32_t kRed = 0xFFD02020u;
-constexpr int kDialogButton = 0;  // the first button of the default tool bar
 
 // The program a saved board copies is the one the tests start.
 class BuiltProgram final : public TProgramWriterServicesNone {
@@ -104,8 +103,8 @@ TEST_F(RealStandaloneTest, AProgramBoardKeepsItsChangesInTheUpdateBoardAndStarts
         ASSERT_TRUE(ToolButtonsShown(shown)) << "the standalone board shows no tool buttons";
 
         const QString id = QString::fromStdString(shown.window);
-        ASSERT_TRUE(
-            Click(id, test::ButtonCentreX(shown.width, kDialogButton), shown.height - test::kButtonSide / 2));
+        ASSERT_TRUE(Click(id, test::ButtonCentreX(shown.width, test::kDialogButton),
+                          shown.height - test::kButtonSide / 2));
         const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8 \\(実行形式\\)$", 5000);
         ASSERT_FALSE(dialog.empty()) << "the main command dialog does not name the standalone program";
         ASSERT_TRUE(Key(QString::fromStdString(dialog), "Escape"));

@@ -82,20 +82,12 @@ TEST_F(RealWindowTest, ABoardKeptWithItsPageListShownShowsItAgainAtStart) {
     {
         auto board = test::WindowTestEnv::NewBoard(640, 480);
         board->Name = "lesson";
-        TQzExeDM settings;
-        settings.ResetSettings(false, 0);
-        settings.Settings.BoardSizeW = 640;
-        settings.Settings.BoardSizeH = 480;
-        TQzExeDM::DefaultToolButtons(settings.ButtonIds, settings.ButtonCount);
-        settings.Settings.PageListState = 256;
-        TVFile out(board->PFile.get(), TBoardSettings::StreamName);
-        out.Clear();
-        settings.WriteExeConfig(&out);
+        test::WriteBoardSettings(*board, 640, 480,
+                                 [](TQzExeDM& settings) { settings.Settings.PageListState = 256; });
         ASSERT_EQ(board->SaveAsImageBoard(path), 0);
     }
     test::ProgramWindow shown;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenBoard(shown.program, path, shown.window, shown.x, shown.y, shown.width, shown.height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(shown, path));
     EXPECT_FALSE(AwaitWindow("^ページ一覧", 10000).empty()) << "the page list did not show at start";
 }
 

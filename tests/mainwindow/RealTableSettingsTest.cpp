@@ -18,7 +18,6 @@ namespace real_table_settings_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kScissorsButton = 5;
 
 class RealTableSettingsTest : public test::RealWindowTest {
 protected:
@@ -52,7 +51,7 @@ TEST_F(RealTableSettingsTest, ADisplayTypeChosenInTheSettingsIsSaved) {
     std::string window;
     int left = 0, top = 0, width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(
-        OpenBoardWithTool(program, path, kScissorsButton, window, left, top, width, height));
+        OpenBoardWithTool(program, path, test::kScissorsButton, window, left, top, width, height));
     const QString id = QString::fromStdString(window);
     // A scissors tap selects the table; Ctrl+Enter opens its data editor.
     ASSERT_TRUE(Click(id, width / 2, height / 2));

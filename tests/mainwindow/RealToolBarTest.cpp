@@ -49,9 +49,8 @@ TEST_F(RealToolBarTest, TheDialogButtonDraggedToTheTopTakesTheBarThere) {
     ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, x, y, width, height));
     TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, x, y, width, height)) << "no tool bar on the screen";
 
     // From the dialog button straight up to the middle of the top edge.
     const int fromX = x + ButtonCentreX(width, kDialogButton), fromY = y + height - kButtonSide / 2;

@@ -35,18 +35,12 @@ TEST_F(RealUndoTest, UndoTwiceAndRedoOnceLeavesTheFirstLine) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     const std::string path = MakeBoard(kBoardWidth, kBoardHeight);
 
-    QProcess program;
-    test::ProgramStop stop{program};
-    std::string window;
-    int windowX = 0, windowY = 0, clientWidth = 0, clientHeight = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, windowX, windowY, clientWidth, clientHeight));
-    const QString id = QString::fromStdString(window);
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const QString id = QString::fromStdString(shown.window);
+    const int clientWidth = shown.width, clientHeight = shown.height;
     ASSERT_EQ(clientWidth, kBoardWidth);
     ASSERT_EQ(clientHeight, kBoardHeight);
-
-    TImg screen(1, 1);
-    ASSERT_TRUE(AwaitButtons(screen, windowX, windowY, clientWidth, clientHeight))
-        << "no board with its tool buttons on the screen";
 
     // Two lines across the board, well apart, above and below the picture in the middle.
     const int barY = clientHeight - kButtonSide / 2;
@@ -63,7 +57,7 @@ TEST_F(RealUndoTest, UndoTwiceAndRedoOnceLeavesTheFirstLine) {
     }
     QThread::msleep(300);
 
-    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
 
     // An empty layer means the redo did not bring the first line back.
     LayerBuffer layer;

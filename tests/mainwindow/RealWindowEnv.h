@@ -403,6 +403,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
         ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height));
     }
+    void OpenBoard(ProgramWindow& shown, const std::string& path) {
+        OpenBoard(shown.program, path, shown.window, shown.x, shown.y, shown.width, shown.height);
+    }
     // Starts the program on the board `path` and waits until the board shows with its tool buttons.
     // Use under ASSERT_NO_FATAL_FAILURE.
     void OpenBoardShown(QProcess& program, const std::string& path, std::string& window, int& x, int& y,
@@ -498,6 +501,8 @@ protected:
 constexpr int kButtonSide = 50;
 constexpr int kButtonCount = 14;
 constexpr int kDialogButton = 0;
+constexpr int kRecordButton = 2;
+constexpr int kScissorsButton = 5;
 constexpr int kEraserButton = 7;
 constexpr int kArrowButton = 6;
 constexpr int kPenButton = 8;

@@ -20,7 +20,6 @@ using test::kButtonSide;
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-constexpr int kDialogButton = 0;
 // From the command dialog's first focused button to "共有", in its focus order (past "ｸﾞﾘｯﾄﾞ").
 constexpr int kTabsToShare = 14;
 constexpr std::uint32_t kGreen = 0xFF20A040u;
@@ -116,7 +115,7 @@ protected:
     std::string OpenSharing(const QString& board) {
         Xdotool({"windowraise", board});
         Xdotool({"windowfocus", "--sync", board});
-        Click(board, ButtonCentreX(kBoardWidth, kDialogButton), kBoardHeight - kButtonSide / 2);
+        Click(board, ButtonCentreX(kBoardWidth, test::kDialogButton), kBoardHeight - kButtonSide / 2);
         const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
         if (dialog.empty()) return {};
         QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
