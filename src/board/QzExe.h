@@ -977,4 +977,7 @@ bool ParseClipMarker(const std::string& text, std::uint64_t& window);
 // The engine while it exists.
 extern TQzExeDM* QzExeDM;
 
+// Movies are written as WMV unless the board's settings choose AVI (also when no engine exists).
+inline bool MoviesAsWmv() { return !QzExeDM || QzExeDM->Settings.MoviesAsWmv(); }
+
 }  // namespace tallisk

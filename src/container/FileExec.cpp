@@ -59,7 +59,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 LaunchError OpenOrStart(const std::string& path, const std::string& parameters) {
-    if (platform::IsProgramFile(path))
+    if (platform::IsExecutableFile(path))
         return platform::StartProgram(path, platform::SplitArguments(parameters));
     return platform::OpenWithDefaultApplication(path);
 }

@@ -60,6 +60,8 @@ bool SecondFlagBit(const TQzExeDM& engine, std::int32_t bit);
 inline bool AddsPageOnBackgroundChange(const TQzExeDM& engine) { return FirstFlagBit(engine, 3); }
 // A paste that is no new addition shows the edit panel too.
 inline bool PasteShowsPanel(const TQzExeDM& engine) { return SecondFlagBit(engine, 6); }
+// "起動時に画面解像度を画像サイズに合わせて変更する".
+inline bool ScreenModeFollowsBoard(const TQzExeDM& engine) { return SecondFlagBit(engine, 11); }
 void SetSecondFlagBit(TQzExeDM& engine, std::int32_t bit, bool on);
 
 // Encodings of the lists that the dialog handles itself.

@@ -254,7 +254,7 @@ std::string SaveBoardAs(TSaveContext& context, std::int32_t type, TObj* part) {
         case SaveTypeMovie: {
             title = "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ保存 - " + shown;
             // The movie kind the settings write.
-            const std::string movie = !QzExeDM || QzExeDM->Settings.MoviesAsWmv() ? "*.wmv" : "*.avi";
+            const std::string movie = MoviesAsWmv() ? "*.wmv" : "*.avi";
             filter = "動画・ｱﾆﾒGIF・記録ﾌｧｲﾙ (" + movie + ",*.gif,*.qzr)|" + movie +
                      ";*.gif;*.qzr|動画ﾌｧｲﾙ (" + movie + ")|" + movie +
                      "|ｱﾆﾒGIFﾌｧｲﾙ (*.gif)|*.gif|記録ﾌｧｲﾙ (*.qzr)|*.qzr";

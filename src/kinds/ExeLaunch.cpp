@@ -120,7 +120,7 @@ TLaunchPlan PlanLaunch(const std::string& commandLine, const std::string& argume
         }
     }
     plan.Target = path;
-    const bool program = platform::IsProgramFile(path) || path.find('/') == std::string::npos;
+    const bool program = platform::IsExecutableFile(path) || path.find('/') == std::string::npos;
     if (program) {
         plan.What = TLaunchPlan::Kind::Start;
         plan.Arguments = platform::SplitArguments(arguments);

@@ -33,6 +33,7 @@
 #include "container/PFile.h"
 #include "container/VFile.h"
 #include "dialogs/MailSend.h"
+#include "dialogs/SettingsControls.h"
 #include "files/BoardLock.h"
 #include "files/Folders.h"
 #include "files/Import.h"
@@ -342,7 +343,7 @@ void TMainForRunF::OpenStartBoard() {
         if (DocumentPath.empty() && QzExeDM) root.SetPageKind(QzExeDM->Settings.PageBackMode);
         // "起動時に画面解像度を画像サイズに合わせて変更する": the screen mode nearest the board's size;
         // the old mode comes back when the program ends.
-        if (QzExeDM && (QzExeDM->MiscFlags >> 11 & 1)) {
+        if (QzExeDM && ScreenModeFollowsBoard(*QzExeDM)) {
             platform::DisplayModes& screenModes = platform::DisplayModeService();
             const platform::DisplayMode current = screenModes.Current();
             const platform::DisplayMode best =

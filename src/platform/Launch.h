@@ -46,7 +46,7 @@ LaunchError OpenWithDefaultApplication(const std::string& target);
 // True for an existing regular file that may be executed and is a program (a binary or a
 // script with "#!"); a document that merely has the execute bit (common on foreign file
 // systems) is not one.
-bool IsProgramFile(const std::string& path);
+bool IsExecutableFile(const std::string& path);
 
 // The absolute path of an existing file or folder with every link, "." and ".." resolved; empty
 // when it does not exist.

@@ -130,14 +130,14 @@ TEST_F(LaunchTest, ProgramInheritsNoDescriptorsBeyondTheStandardThree) {
 }
 
 TEST_F(LaunchTest, OnlyRealProgramsCountAsPrograms) {
-    EXPECT_TRUE(IsProgramFile(Script("script", "exit 0\n")));
-    EXPECT_FALSE(IsProgramFile(Script("unexecutable", "exit 0\n", 0600)));
+    EXPECT_TRUE(IsExecutableFile(Script("script", "exit 0\n")));
+    EXPECT_FALSE(IsExecutableFile(Script("unexecutable", "exit 0\n", 0600)));
     const std::string document = folder_ + "/notes.txt";
     ASSERT_TRUE(WriteFileAtomically(document, "just text"));
     ASSERT_EQ(::chmod(document.c_str(), 0755), 0);  // as on a foreign file system
-    EXPECT_FALSE(IsProgramFile(document));
-    EXPECT_FALSE(IsProgramFile(folder_));
-    EXPECT_TRUE(IsProgramFile("/bin/sh"));
+    EXPECT_FALSE(IsExecutableFile(document));
+    EXPECT_FALSE(IsExecutableFile(folder_));
+    EXPECT_TRUE(IsExecutableFile("/bin/sh"));
 }
 
 TEST_F(LaunchTest, OpenerReportsItsFailuresAndGetsTheTargetAsOneArgument) {

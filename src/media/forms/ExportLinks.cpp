@@ -63,7 +63,7 @@ struct ClipAreaScope {
 
 void TExportLinks::SaveMovie(TObj& recording, const std::string& stem, const TRecordingClip& clip) {
     const ClipAreaScope area(clip.Area);
-    const bool wmv = !QzExeDM || QzExeDM->Settings.MoviesAsWmv();
+    const bool wmv = MoviesAsWmv();
     if (wmv) {
         TSaveWMVF writer;
         if (writer.ErrorText.empty()) {

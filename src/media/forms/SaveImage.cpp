@@ -34,7 +34,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 bool MoviesLimitedTo480() { return !QzExeDM || !(QzExeDM->Settings.MediaFlags & 0x02); }
-bool MoviesAsWmv() { return !QzExeDM || QzExeDM->Settings.MoviesAsWmv(); }
 
 void SetSize(QLineEdit* w, QLineEdit* h, std::int32_t width, std::int32_t height) {
     w->setText(QString::number(width));

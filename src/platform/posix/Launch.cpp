@@ -245,7 +245,7 @@ LaunchError OpenWithDefaultApplication(const std::string& target) {
     }
 }
 
-bool IsProgramFile(const std::string& path) {
+bool IsExecutableFile(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0)
         return false;
