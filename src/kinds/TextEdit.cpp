@@ -128,6 +128,7 @@ void TTextEdit::LoadFromTarget() {
 
 bool TTextEdit::Change() {
     if (loading_) return false;
+    Resume();
     TObj& part = WorkingPart();
     TTextObjData* data = TextDataOf(&part);
     if (!data) return changePending_ = true;
@@ -281,8 +282,9 @@ void TTextEdit::Finish() {
         target->RemoveFromParent(-1, nullptr);  // recorded for undo; the part is gone afterwards
         return;
     }
-    // The edit goes on when the window opens again on the same part.
-    if (target_) undoCopy_ = std::make_unique<TObj>(nullptr, *target_, false, -1);
+    // The edit is reported: the part as it is now is what the next edit, on this part or on
+    // another, starts from (Resume), however it is moved or turned in between.
+    undoCopy_.reset();
     finished_ = true;
 }
 

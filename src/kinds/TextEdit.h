@@ -55,8 +55,9 @@ public:
     // The window was hidden: the edit ends and goes to the change hub.  In run mode a text part
     // left without a visible character is taken off the board.
     void Finish();
-    // The window opens again on the part it last edited: the edit that starts now goes back to the
-    // part as it is now, which may have been moved, turned or resized since the window closed.
+    // The window opens again on the part it last edited, or the text changes after it closed: the
+    // edit that starts now goes back to the part as it is now, which may have been moved, turned
+    // or resized since the window closed.
     void Resume();
     // The calculation, after the last change: the run engine selects the target and makes it a
     // table or value part when its text qualifies.

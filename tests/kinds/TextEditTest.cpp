@@ -81,6 +81,42 @@ TEST_F(TextEditTest, MovingToAnotherPartEndsTheEditAndADeletedTargetIsDropped) {
     EXPECT_EQ(edit.Target(), nullptr);
 }
 
+TEST_F(TextEditTest, AClosedEditIsReportedOnceWhateverTheEditorDoesNext) {
+    // The window closes on an edit, the part is moved, then the window ends again, opens on
+    // another part or opens on nothing: the closed edit is not reported a second time (a second
+    // record would put the part back where it stood when the window closed).
+    enum Next { HiddenAgain, AnotherPart, NoPart };
+    for (const Next next : {HiddenAgain, AnotherPart, NoPart}) {
+        TObj* note = new TObj(root.get(), "n", KindText, 0);
+        note->SetText("x");
+        edit.SetTarget(note);
+        edit.Document().Insert(1, u"y");
+        edit.Change();
+        edit.Finish();
+        ASSERT_EQ(hub.replacedOldTexts.size(), 1u);
+        note->SetX(note->X + 40);
+        TObj* other = new TObj(root.get(), "o", KindText, 0);
+        if (next == HiddenAgain) edit.Finish();
+        if (next == AnotherPart) edit.SetTarget(other);
+        if (next == NoPart) edit.SetTarget(nullptr);
+        EXPECT_EQ(hub.replacedOldTexts.size(), 1u) << "case " << next;
+        edit.SetTarget(nullptr);
+        hub.replacedOldTexts.clear();
+        for (TObj* part : {note, other}) std::unique_ptr<TObj> gone = root->DetachChild(part);
+    }
+}
+
+TEST_F(TextEditTest, TextChangedAfterTheWindowClosedIsReportedFromThePartAsItWasThen) {
+    edit.SetTarget(part);
+    edit.Finish();
+    part->SetText("moved on");
+    edit.Document().Insert(0, u"z");
+    edit.Change();
+    edit.Finish();
+    ASSERT_EQ(hub.replacedOldTexts.size(), 2u);
+    EXPECT_EQ(hub.replacedOldTexts[1], "moved on");
+}
+
 TEST_F(TextEditTest, AnEditWhoseTargetLeftTheBoardEndsWithoutARecord) {
     // Undo replaces a part by a new copy and the old one goes: a record of the edit would name a
     // part that no longer exists.  Both ways the editor hears of it end the edit quietly.

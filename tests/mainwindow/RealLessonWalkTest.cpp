@@ -1,8 +1,9 @@
 // The real program under openbox, in one run, as a teacher's first minutes go: a red pen from the
 // palette, the eraser and undo, a page added from the page list and the way back, a picture chosen
 // with the scissors, resized and turned with the keys, copied and pasted, a scripted button
-// pressed, a table filled from its keypad, a text typed in the text window; then Ctrl+S, and the board opened
-// again shows what was saved, the saved file holding every step.
+// pressed, a table filled from its keypad, a text typed in the text window, a photo brought in from
+// its file; then Ctrl+S, and the board opened again shows what was saved, the saved file holding
+// every step.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "RealWindowEnv.h"
@@ -19,6 +21,7 @@
 #include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
+#include "parts/ObjData.h"
 #include "tables/TableObjData.h"
 
 namespace tallisk {
@@ -31,11 +34,18 @@ constexpr std::uint32_t kKeypadGrey = 0x808080;
 constexpr int kPhotoX = 150, kPhotoY = 150;
 constexpr int kButtonX = 150, kButtonY = 420;
 constexpr int kTableLeft = 500, kTableTop = 380, kTableWidth = 200, kTableHeight = 60;
+// The photo brought in from a file lands centred where the pointer rests.
+constexpr int kCameraX = 680, kCameraY = 200, kCameraWidth = 120, kCameraHeight = 90;
+constexpr std::uint32_t kCameraColour = 0xFFE08020u;
 // The pen stroke's row and its ends, and where the eraser crosses it.
 constexpr int kStrokeY = 80, kStrokeLeft = 300, kStrokeRight = 520, kErasedX = 410;
 
 bool Red(std::uint32_t p) {
     return ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+}
+bool Orange(std::uint32_t p) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return r > 0xC0 && g > 0x60 && g < 0xA0 && b < 0x50;
 }
 bool White(std::uint32_t p) { return (p & 0xFFFFFFu) == 0xFFFFFFu; }
 // The same colour to the eye: a table drawn from its kept picture may round a channel by one.
@@ -143,6 +153,9 @@ TEST_F(RealLessonWalkTest, ATeachersFirstMinutesAreSavedAndComeBackWhole) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
     ASSERT_NO_FATAL_FAILURE(StartWindowManager());
     const std::string path = LessonBoard();
+    // A plain JPEG as a camera writes it: no board inside.
+    const std::string camera = env_.Folder() + "/camera.jpg";
+    ASSERT_TRUE(test::Solid(kCameraWidth, kCameraHeight, kCameraColour).SaveJpegFile(camera, 90));
     TImg saved(1, 1);
     {
         QProcess program;
@@ -224,6 +237,20 @@ TEST_F(RealLessonWalkTest, ATeachersFirstMinutesAreSavedAndComeBackWhole) {
         ASSERT_TRUE(AwaitClosed("^ ﾃｷｽﾄ - ")) << "the text window stayed open";
         ASSERT_TRUE(Click(id_, 20, 300));
 
+        // A photo from the camera brought in with the dialog's file button, added as a part where
+        // the pointer rests.
+        ASSERT_NO_FATAL_FAILURE(PressDialogButton(id_, width_, height_, test::kTabsToFileBackground));
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^ファイルを開く$", camera, id_, kCameraX, kCameraY));
+        const std::string choice = AwaitWindow("^camera$", 10000);
+        ASSERT_FALSE(choice.empty()) << "the add/replace panel did not show for the photo";
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", QString::fromStdString(choice), "key", "space"}));
+        // It comes selected, tinted: a click on the paper lets it go.
+        ASSERT_TRUE(test::WaitFor(
+            [&] { return Pixel(kCameraX, kCameraY, [](std::uint32_t p) { return !White(p); }); }, 10000))
+            << "the photo did not come onto the board";
+        ASSERT_TRUE(Click(id_, 20, 300));
+        ASSERT_TRUE(AwaitPixel(kCameraX, kCameraY, Orange)) << "the photo does not show as it was taken";
+
         // Saved with Ctrl+S; what the board shows then is what the saved board must show.
         ASSERT_NO_FATAL_FAILURE(SaveWithKeys(id_, path));
         ASSERT_TRUE(Screenshot(saved));
@@ -250,6 +277,17 @@ TEST_F(RealLessonWalkTest, ATeachersFirstMinutesAreSavedAndComeBackWhole) {
         TObj* counter = board.FindChildByPath("Counter");
         ASSERT_NE(counter, nullptr) << "the button's counter is not on the board";
         EXPECT_EQ(counter->Text, "1");
+        TObj* cameraPart = board.FindChildByPath("camera");
+        ASSERT_NE(cameraPart, nullptr) << "the photo from the file is not on the board";
+        EXPECT_TRUE(IsImageKind(cameraPart->Kind));
+        EXPECT_EQ(cameraPart->Width, kCameraWidth);
+        EXPECT_EQ(cameraPart->Height, kCameraHeight);
+        const std::unique_ptr<TImg> picture =
+            cameraPart->KindData ? cameraPart->KindData->ReadPageImage(0, kCameraWidth, kCameraHeight)
+                                 : nullptr;
+        ASSERT_NE(picture, nullptr) << "the photo part keeps no picture";
+        EXPECT_TRUE(Orange(picture->Row(kCameraHeight / 2)[kCameraWidth / 2]))
+            << "the photo's picture changed";
         // A name typed alone becomes the part that shows and takes that variable.
         EXPECT_NE(board.FindChildByPath("Hello"), nullptr) << "the typed text made no part";
     }
