@@ -569,14 +569,13 @@ void TMainForRunF::SaveAndClose() {
 void TMainForRunF::CancelHint() { QToolTip::hideText(); }
 
 void TMainForRunF::RestoreTopmost() {
-    if ((windowFlags() & Qt::WindowStaysOnTopHint) && !QApplication::activeModalWidget()) raise();
+    if (keptOnTop_ && !QApplication::activeModalWidget()) raise();
 }
 
 void TMainForRunF::DropTopmostIfBorderless() {
-    const Qt::WindowFlags flags = windowFlags();
-    if (!(flags & Qt::FramelessWindowHint) || !(flags & Qt::WindowStaysOnTopHint)) return;
-    setWindowFlags(flags & ~Qt::WindowStaysOnTopHint);
-    show();
+    if (Bordered() || !keptOnTop_) return;
+    keptOnTop_ = false;
+    TellKeptOnTop();
 }
 
 void TMainForRunF::UpdateBoardIfRunning() {

@@ -208,6 +208,10 @@ public:
     void TellKeptBoard();
     // The window goes to the top of the windows, unless a modal dialog is open.
     void MakeTopmost();
+    // The window is kept above the other programs' windows (or no longer), and goes to the top of
+    // its kind of windows.
+    void KeepOnTop(bool onTop);
+    bool KeptOnTop() const { return keptOnTop_; }
     // The program comes above the other windows: in overlay mode the overlay, which shows the board
     // while this window stays hidden under it.
     void BringAboveOtherWindows() { ReclaimForeground(); }
@@ -271,6 +275,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -449,6 +454,12 @@ private:
     InstanceMutex instanceMutex_;
     TInstanceMessages messages_;
     std::int32_t windowMode_ = 0;
+    // Kept above the other programs' windows.  The window system hears it from the program rather
+    // than through the toolkit's stay-on-top flag, whose every change has the toolkit make the
+    // window anew when it next shows.
+    bool keptOnTop_ = false;
+    // Tells the window system the window's kept-above state.
+    void TellKeptOnTop();
     QRect alternateBounds_;
     // The frame around the client area, seen last while the window had one: right after the border
     // comes back the window system may not have framed it yet.
@@ -483,8 +494,12 @@ private:
     // The start-up linked the presentation named as the document.
     bool presentationOpened_ = false;
     void OpenStartPresentation(const std::string& path);
-    // The window's stay-on-top style, and it goes to the top of its kind of windows.
-    void KeepOnTop(bool onTop);
+    // The window's frame changes on the window as it stands: neither hidden nor given a new
+    // native window, whose id other programs and the overlay may hold.
+    void ChangeWindowFlags(Qt::WindowFlags flags);
+    void ChangeWindowFlag(Qt::WindowType flag, bool on) {
+        ChangeWindowFlags(on ? windowFlags() | flag : windowFlags() & ~flag);
+    }
     // Set while a pointer event presents the pen's newest segment itself.
     bool strokeAtOnce_ = false;
     // A segment goes to the window straight from the backing image; the toolkit's own copy of the

@@ -84,7 +84,7 @@ void TMainForRunF::SetTranslucent(bool on) {
 void TMainForRunF::SetFramedStyle(QSize client) {
     // A board whose first option word asks for a dialog frame keeps its size; others can be resized.
     const bool dialogFrame = (options_.Word1 & 15u) == 1;
-    setWindowFlag(Qt::FramelessWindowHint, false);
+    ChangeWindowFlag(Qt::FramelessWindowHint, false);
     if (dialogFrame) {
         setFixedSize(client);
     } else {
@@ -107,7 +107,7 @@ void TMainForRunF::BorderItemClick() {
     const QSize client = size();
     if (Bordered() && !isFullScreen()) {
         hide();
-        setWindowFlag(Qt::FramelessWindowHint, true);
+        ChangeWindowFlag(Qt::FramelessWindowHint, true);
         resize(client);
         show();
     } else if (isFullScreen()) {

@@ -15,6 +15,7 @@
 #include "parts/Services.h"
 #include "platform/Files.h"
 #include "platform/Launch.h"
+#include "platform/WindowControl.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -35,6 +36,44 @@ QRect FromIntRect(const IntRect& r) {
 IntRect ToIntRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 }  // namespace
+
+void TMainForRunF::ChangeWindowFlags(Qt::WindowFlags flags) {
+    if (flags == windowFlags()) return;
+    // The toolkit's own road hides the window for the change.
+    if (QWindow* native = windowHandle()) {
+        overrideWindowFlags(flags);
+        native->setFlags(flags);
+        // The toolkit tells the window system its own stay-on-top flag with every change.
+        if (keptOnTop_) TellKeptOnTop();
+    } else {
+        setWindowFlags(flags);
+    }
+}
+
+void TMainForRunF::TellKeptOnTop() {
+    if (!windowHandle()) return;
+    // What the toolkit asked of the window system comes first.
+    QGuiApplication::sync();
+    platform::CurrentWindowControl().KeepAbove(static_cast<platform::WindowId>(winId()), keptOnTop_);
+}
+
+void TMainForRunF::showEvent(QShowEvent* event) {
+    // Not on the screen yet: the state goes into the window's showing.
+    if (keptOnTop_) TellKeptOnTop();
+    QWidget::showEvent(event);
+}
+
+void TMainForRunF::KeepOnTop(bool onTop) {
+    if (onTop != keptOnTop_) {
+        keptOnTop_ = onTop;
+        TellKeptOnTop();
+    }
+    if (!isVisible()) return;
+    if (onTop)
+        MakeTopmost();
+    else
+        raise();
+}
 
 std::int32_t TMainForRunF::GetMonitorByIndex(std::int32_t index, QRect* monitor, QRect* work) {
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -86,6 +125,8 @@ QRect TMainForRunF::DefaultWindowBounds() {
 }
 
 void TMainForRunF::SetWindowMode(std::int32_t mode) {
+    const TObj* shownBoard = BoardRoot();
+    const std::int32_t kind = shownBoard ? shownBoard->GetPageKind(shownBoard->CurPage) : kPageNormal;
     QRect monitor, work;
     GetMonitorByIndex(WindowMonitorIndex(), &monitor, &work);
     const std::int32_t previous = windowMode_;
@@ -109,12 +150,7 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
         // manager let go of the window and take it anew, and what it restores on the way out of
         // full screen could then land after the framed bounds placed below.  Shown, it takes the
         // requests in the order they were made.
-        if (windowHandle() && isVisible()) {
-            overrideWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
-            windowHandle()->setFlags(windowFlags());
-        } else {
-            setWindowFlag(Qt::FramelessWindowHint, false);
-        }
+        ChangeWindowFlag(Qt::FramelessWindowHint, false);
         if (engine) engine->Settings.WindowRect = kept;
         QRect bounds;
         if (mode != kWindowPlacedAnew) {
@@ -137,14 +173,11 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
         } else {
             placeFrame(bounds);
         }
-        setWindowFlag(Qt::WindowStaysOnTopHint, mode == kWindowOnTop);
         show();
-        if (mode == kWindowOnTop) raise();
     } else if (mode == kWindowFullScreen) {
         MinimizeOtherInstances();
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
         // Without a border first: the framed bounds kept for the way back are not the monitor's.
-        setWindowFlag(Qt::FramelessWindowHint, true);
+        ChangeWindowFlag(Qt::FramelessWindowHint, true);
         if (QScreen* s = QGuiApplication::screens().value(WindowMonitorIndex())) {
             if (windowHandle()) windowHandle()->setScreen(s);
             setGeometry(monitor);
@@ -153,8 +186,6 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
         if (previous != kWindowFullScreen) {
             if (engine) engine->ResetZoom();
             // Full screen is where a page shows the screen or the linked program behind it.
-            const TObj* root = BoardRoot();
-            const std::int32_t kind = root ? root->GetPageKind(root->CurPage) : kPageNormal;
             if (kind == kPageTransparent) SetOverlayMode(true);
             if (kind == kPageLinkedProgram && link_.LinkMode == 1 && SetOverlayMode(true))
                 link_.ShowLinkedApp(true);
@@ -167,6 +198,8 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
         engine->BuildToolButtonImages();
         engine->LayoutToolButtons();
     }
+    // A borderless board over a see-through page stays over the programs it shows.
+    KeepOnTop((!Bordered() && kind == kPageTransparent) || mode == kWindowOnTop);
     if (view_.ShownPart) TObj::SetDirtyFlags(*view_.ShownPart, view_.ShownPart->DirtyFlags | DirtyAll);
 }
 

@@ -88,10 +88,10 @@ bool TMainForRunF::SetOverlayMode(bool on) {
     MinimizeOtherInstances();
     // The main window keeps the monitor's bounds under the overlay, out of sight: its pictures go
     // into the overlay, and the overlay hands it every pointer event at the same coordinates.
-    setWindowFlag(Qt::FramelessWindowHint, true);
+    ChangeWindowFlag(Qt::FramelessWindowHint, true);
     setGeometry(monitor);
-    // Hidden by the change of frame, the window would keep its earlier size in the window system,
-    // which then tells the toolkit so: the native window takes the monitor's bounds too.
+    // Hidden at once, the window would keep its earlier size in the window system, which then
+    // tells the toolkit so: the native window takes the monitor's bounds too.
     if (windowHandle()) windowHandle()->setGeometry(monitor);
     hide();
     view_.FormResize(monitor.width(), monitor.height());

@@ -131,19 +131,6 @@ void TMainForRunF::SwitchPageKind(std::int32_t kind, bool keep, const std::strin
     KeepOnTop(!Bordered() || windowMode_ == kWindowOnTop);
 }
 
-void TMainForRunF::KeepOnTop(bool onTop) {
-    if (static_cast<bool>(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        if (shown) show();
-    }
-    if (!isVisible()) return;
-    if (onTop)
-        MakeTopmost();
-    else
-        raise();
-}
-
 void TMainForRunF::ForwardPageStep() {
     TObj* root = BoardRoot();
     if (!root) return;

@@ -26,7 +26,7 @@ std::int32_t TMainForRunF::ApplyPageOptions(TObj& root) {
     if (options.Volume) keys_.VolumeCell = *options.Volume;
     if (options.Placement) {
         startPlacement_ = *options.Placement;
-        setWindowFlag(Qt::FramelessWindowHint, startPlacement_ == 2);
+        ChangeWindowFlag(Qt::FramelessWindowHint, startPlacement_ == 2);
         if (startPlacement_ == 2) MinimizeOtherInstances();
     }
     if (options.PageList) RebuildPages(root, ListedPages(*options.PageList, root.PageCount()));

@@ -36,6 +36,9 @@ public:
     // Asks the window to close as its close button would.
     virtual bool CloseWindow(WindowId window) = 0;
     virtual bool MinimizeWindow(WindowId window) = 0;
+    // Asks the window manager to keep the window above ordinary windows, or no longer.  A window
+    // not on the screen carries the wish into its next showing.
+    virtual bool KeepAbove(WindowId window, bool above) = 0;
     // A rectangle of the screen as it shows (other programs' windows and translucent ones blended),
     // in root coordinates; false where the screen cannot be read.
     virtual bool GrabScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
@@ -54,6 +57,7 @@ public:
     std::int64_t WindowProcess(WindowId) override { return 0; }
     bool CloseWindow(WindowId) override { return false; }
     bool MinimizeWindow(WindowId) override { return false; }
+    bool KeepAbove(WindowId, bool) override { return false; }
     bool GrabScreen(std::int32_t, std::int32_t, std::int32_t, std::int32_t, Bitmap&) override { return false; }
     bool PressPageDown(WindowId) override { return false; }
 };

@@ -37,6 +37,9 @@ public:
     std::int64_t WindowProcess(platform::WindowId window) override { return Process(window); }
     bool CloseWindow(platform::WindowId window) override { return Did("close", window); }
     bool MinimizeWindow(platform::WindowId window) override { return Did("minimize", window); }
+    bool KeepAbove(platform::WindowId window, bool above) override {
+        return Did(above ? "above" : "not above", window);
+    }
     bool GrabScreen(std::int32_t, std::int32_t, std::int32_t, std::int32_t, platform::Bitmap&) override {
         return false;
     }

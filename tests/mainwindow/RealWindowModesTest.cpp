@@ -1,7 +1,10 @@
 // The real program under openbox, as on a teacher's desktop: full screen is left again by a second
-// Alt+Enter, by the command dialog's 通常 and by the board menu's 全画面表示;
-// and F1 opens the help page that ships beside the program with the desktop's browser.
+// Alt+Enter, by the command dialog's 通常 and by the board menu's 全画面表示; the dialog's 前面 and
+// a borderless board over a see-through page stay above another program's window, the board's
+// window the same one throughout; and F1 opens the help page that ships beside the program with the
+// desktop's browser.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -11,11 +14,13 @@
 
 #include "RealWindowEnv.h"
 #include "dialogs/QzDialog.h"
+#include "mainwindow/PageSnapshots.h"
 
 namespace tallisk {
 namespace real_window_modes_test {
 
 using test::kDialogButton;
+using test::kTabsToTransparentBackground;
 using test::ProgramWindow;
 using test::RealWindowTest;
 
@@ -64,8 +69,8 @@ protected:
             << "表示・編集関連 did not open";
         ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Return"}));
     }
-    // The command dialog's 通常, clicked where the dialog shows it.
-    void PressDialogNormal(ProgramWindow& shown) {
+    // A window-mode button of the command dialog (通常, 前面), clicked where the dialog shows it.
+    void PressDialogWindowButton(ProgramWindow& shown, TQzDialogButton button) {
         std::string dialog;
         ASSERT_NO_FATAL_FAILURE(
             OpenFromBar(shown.window, shown.width, shown.height, kDialogButton, "^Tallisk 1", dialog));
@@ -73,12 +78,134 @@ protected:
         TQzDialogHostNone host;
         TQzDialogF layout(host);
         layout.show();
-        QAbstractButton& normal = *layout.Button(NormalWindowBtn);
-        const QPoint at = normal.mapTo(&layout, normal.rect().center());
+        QAbstractButton& pressed = *layout.Button(button);
+        const QPoint at = pressed.mapTo(&layout, pressed.rect().center());
         layout.hide();
         ASSERT_TRUE(Click(QString::fromStdString(dialog), at.x(), at.y()));
+        ASSERT_TRUE(AwaitClosed("^Tallisk 1")) << "the command dialog stayed open";
     }
+    void PressDialogNormal(ProgramWindow& shown) {
+        ASSERT_NO_FATAL_FAILURE(PressDialogWindowButton(shown, NormalWindowBtn));
+    }
+
+    // Whether the window manager keeps window `id` above the others, as the window asks.
+    bool KeptAbove(const std::string& id) {
+        const auto state = Run("xprop", {"-id", QString::fromStdString(id), "_NET_WM_STATE"}, 3000);
+        return state && state->find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    }
+    // Whether window `id` is still the one on the screen.
+    bool Viewable(const std::string& id) {
+        const auto info = Run("xwininfo", {"-id", QString::fromStdString(id)}, 3000);
+        return info && info->find("IsViewable") != std::string::npos;
+    }
+    bool AwaitKeptAbove(const std::string& id, bool above) {
+        return test::WaitFor([&] { return KeptAbove(id) == above; }, 5000);
+    }
+
+    // Another program's window, framed by the window manager, over the middle of the screen.
+    // Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenOtherProgram() {
+        other_ = xcb_connect(x_.Display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(other_)) << "no connection to the test's X server";
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other_)).data;
+        otherWindow_ = xcb_generate_id(other_);
+        const std::uint32_t values[] = {kOtherColour};
+        xcb_create_window(other_, XCB_COPY_FROM_PARENT, otherWindow_, screen->root, kOtherLeft, kOtherTop,
+                          kOtherSide, kOtherSide, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL, values);
+        const char title[] = "another program";
+        xcb_change_property(other_, XCB_PROP_MODE_REPLACE, otherWindow_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            sizeof title - 1, title);
+        // Placed where it asks, clear of the board's tool bar.
+        const std::uint32_t hints[18] = {kUserPosition | kUserSize, kOtherLeft, kOtherTop, kOtherSide,
+                                         kOtherSide};
+        xcb_change_property(other_, XCB_PROP_MODE_REPLACE, otherWindow_, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        xcb_map_window(other_, otherWindow_);
+        xcb_flush(other_);
+        ASSERT_FALSE(AwaitWindow("^another program$", 5000).empty())
+            << "the other program's window did not show";
+    }
+    // The other program's window is activated, as a click on it does: true when it then shows in
+    // front of the board at the middle of the screen.
+    bool OtherComesInFront() {
+        if (!Xdotool({"windowactivate", QString::number(otherWindow_)})) return false;
+        TImg screen(1, 1);
+        return test::WaitFor(
+            [&] {
+                return Screenshot(screen) && screen.Width > kProbeX &&
+                       (screen.Row(kProbeY)[kProbeX] & 0xFFFFFFu) == kOtherColour;
+            },
+            3000);
+    }
+
+    ~RealWindowModesTest() override {
+        if (other_) xcb_disconnect(other_);
+    }
+
+    static constexpr std::uint32_t kOtherColour = 0x3060C0;
+    static constexpr int kOtherLeft = 362, kOtherTop = 150, kOtherSide = 300;
+    static constexpr std::uint32_t kUserPosition = 1, kUserSize = 2;
+    // A point of the screen inside the other program's window and inside the framed board.
+    static constexpr int kProbeX = 512, kProbeY = 300;
+    xcb_connection_t* other_ = nullptr;
+    xcb_window_t otherWindow_ = 0;
 };
+
+// 前面 keeps the framed board above another program's window, even once that one is activated;
+// 通常 lets it come in front again.  The board keeps its window throughout.
+TEST_F(RealWindowModesTest, TheDialogsFrontKeepsTheBoardAboveAnotherProgramUntilNormal) {
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    const std::string path = MakeBoard(800, 600);
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const std::string board = shown.window;
+    ASSERT_NO_FATAL_FAILURE(OpenOtherProgram());
+    ASSERT_FALSE(KeptAbove(board));
+
+    ASSERT_NO_FATAL_FAILURE(PressDialogWindowButton(shown, TopMostWindowBtn));
+    EXPECT_TRUE(AwaitKeptAbove(board, true)) << "前面 did not keep the board above";
+    EXPECT_FALSE(OtherComesInFront()) << "the other program came in front of the board kept in front";
+    KeepScreenshot("real-window-modes-front.png");
+
+    ASSERT_NO_FATAL_FAILURE(PressDialogNormal(shown));
+    EXPECT_TRUE(AwaitKeptAbove(board, false)) << "通常 left the board kept above";
+    EXPECT_TRUE(OtherComesInFront()) << "the other program stayed behind the board after 通常";
+    EXPECT_TRUE(Viewable(board)) << "the board's window was made anew";
+}
+
+// Without a compositing manager a see-through page cannot show the desktop: full screen then keeps
+// the borderless board itself above the other programs, and framed again it is an ordinary window.
+TEST_F(RealWindowModesTest, ABorderlessBoardOverASeeThroughPageStaysAboveTheOtherPrograms) {
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    const std::string path = env_.Folder() + "/see-through.jpeg";
+    {
+        auto made = test::WindowTestEnv::NewBoard(800, 600);
+        made->Name = "see-through";
+        made->SetPageKind(kPageTransparent);
+        ASSERT_EQ(made->SaveAsImageBoard(path), 0);
+    }
+    ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+    const std::string board = shown.window;
+    ASSERT_NO_FATAL_FAILURE(OpenOtherProgram());
+    ASSERT_FALSE(KeptAbove(board));
+
+    ASSERT_TRUE(Key(QString::fromStdString(board), "alt+Return"));
+    const std::string warning = AwaitWindow("^警告$", 10000);
+    ASSERT_FALSE(warning.empty()) << "no word that the desktop cannot show through";
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", QString::fromStdString(warning), "key", "Return"}));
+    ASSERT_TRUE(AwaitClosed("^警告$"));
+    ASSERT_TRUE(AwaitFullScreen(shown, true)) << "Alt+Enter did not fill the screen";
+    EXPECT_TRUE(AwaitKeptAbove(board, true)) << "the borderless board is not kept above";
+    EXPECT_FALSE(OtherComesInFront()) << "the other program came in front of the borderless board";
+    KeepScreenshot("real-window-modes-see-through.png");
+
+    ASSERT_TRUE(Key(QString::fromStdString(board), "alt+Return"));
+    ASSERT_TRUE(AwaitFullScreen(shown, false)) << "a second Alt+Enter did not bring the window back";
+    EXPECT_TRUE(AwaitKeptAbove(board, false)) << "the framed board is still kept above";
+    EXPECT_TRUE(Viewable(board)) << "the board's window was made anew";
+}
 
 TEST_F(RealWindowModesTest, FullScreenIsLeftByAltEnterAndTheDialogsNormal) {
     ASSERT_NO_FATAL_FAILURE(StartWindowManager());

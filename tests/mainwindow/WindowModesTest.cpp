@@ -131,10 +131,10 @@ TEST_F(WindowModesTest, FullScreenCoversTheMonitorAndFramedComesBack) {
     window.SetWindowMode(kWindowOnTop);
     EXPECT_FALSE(window.isFullScreen());
     EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window.KeptOnTop());
     EXPECT_EQ(window.WindowMode(), kWindowOnTop);
     window.SetWindowMode(kWindowFramed);
-    EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(window.KeptOnTop());
     EXPECT_EQ(window.size(), framedSize) << "the framed window did not come back";
 }
 
@@ -156,10 +156,10 @@ TEST_F(WindowModesTest, AfterAPageKindSwitchOnlyAKeptOnTopOrBorderlessWindowStay
         SCOPED_TRACE(std::to_string(c.frameless) + " " + std::to_string(c.mode));
         window.SetWindowMode(c.mode);
         window.setWindowFlag(Qt::FramelessWindowHint, c.frameless);
-        window.setWindowFlag(Qt::WindowStaysOnTopHint, c.onTopBefore);
+        window.KeepOnTop(c.onTopBefore);
         window.show();
         window.SwitchPageKind(kPageNormal, false);
-        EXPECT_EQ(static_cast<bool>(window.windowFlags() & Qt::WindowStaysOnTopHint), c.onTopAfter);
+        EXPECT_EQ(window.KeptOnTop(), c.onTopAfter);
         EXPECT_TRUE(window.isVisible());
     }
 }

@@ -84,6 +84,51 @@ TEST_F(X11WindowControlTest, TellsTheWindowsProcessAndAsksTheWindowManagerToClos
     EXPECT_FALSE(control.CloseWindow(0x7FFFFF));
 }
 
+// Kept above: a window on the screen asks the window manager; one off the screen carries the state
+// in its own property, beside the states it had.
+TEST_F(X11WindowControlTest, KeepingAboveAsksTheWindowManagerOrMarksAWindowNotShown) {
+    X11WindowControl control(display_);
+    const xcb_window_t shown = NewWindow();
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+    Sync();
+    for (const bool above : {true, false}) {
+        ASSERT_TRUE(control.KeepAbove(shown, above));
+        const std::optional<xcb_client_message_event_t> request = NextRequest();
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->window, shown);
+        EXPECT_EQ(request->type, Atom("_NET_WM_STATE"));
+        EXPECT_EQ(request->data.data32[0], above ? 1u : 0u);
+        EXPECT_EQ(request->data.data32[1], Atom("_NET_WM_STATE_ABOVE"));
+    }
+
+    const xcb_window_t hidden = NewWindow();
+    xcb_unmap_window(c_, hidden);
+    const xcb_atom_t skip = Atom("_NET_WM_STATE_SKIP_TASKBAR");
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, hidden, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
+                        &skip);
+    Sync();
+    const auto states = [&] {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, hidden, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 16), nullptr);
+        std::vector<xcb_atom_t> atoms;
+        if (reply && reply->format == 32) {
+            const auto* a = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            atoms.assign(a, a + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return atoms;
+    };
+    // Done when the call returns: the window may be shown at once.
+    ASSERT_TRUE(control.KeepAbove(hidden, true));
+    EXPECT_EQ(states(), (std::vector<xcb_atom_t>{skip, Atom("_NET_WM_STATE_ABOVE")}));
+    ASSERT_TRUE(control.KeepAbove(hidden, true));
+    EXPECT_EQ(states().size(), 2u) << "kept above twice";
+    ASSERT_TRUE(control.KeepAbove(hidden, false));
+    EXPECT_EQ(states(), (std::vector<xcb_atom_t>{skip}));
+    EXPECT_FALSE(control.KeepAbove(0x7FFFFF, true));
+}
+
 TEST_F(X11WindowControlTest, PageDownGoesOnlyToTheActiveWindow) {
     X11WindowControl control(display_);
     const xcb_window_t linked = NewWindow();

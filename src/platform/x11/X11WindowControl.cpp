@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/XcbDisplay.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr std::uint32_t kSourcePager = 2;
 constexpr std::uint32_t kIconicState = 3;
 constexpr std::uint32_t kPageDownKeysym = 0xFF56;
+constexpr std::uint32_t kStateRemove = 0, kStateAdd = 1;
+constexpr std::uint32_t kSourceApplication = 1;
 
 // A window id the X protocol can carry.
 bool Valid(WindowId window) { return window != 0 && window <= 0xFFFFFFFFu; }
@@ -41,6 +44,8 @@ struct X11WindowControl::Connection {
     xcb_atom_t closeWindow = XCB_ATOM_NONE;
     xcb_atom_t changeState = XCB_ATOM_NONE;
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
+    xcb_atom_t wmStateAbove = XCB_ATOM_NONE;
 
     xcb_connection_t* c() const { return x->c; }
 
@@ -80,6 +85,8 @@ X11WindowControl::Connection* X11WindowControl::Connect() {
         x_->closeWindow = InternAtom(c, "_NET_CLOSE_WINDOW");
         x_->changeState = InternAtom(c, "WM_CHANGE_STATE");
         x_->activeWindow = InternAtom(c, "_NET_ACTIVE_WINDOW");
+        x_->wmState = InternAtom(c, "_NET_WM_STATE");
+        x_->wmStateAbove = InternAtom(c, "_NET_WM_STATE_ABOVE");
     }
     return x_.get();
 }
@@ -154,6 +161,43 @@ bool X11WindowControl::AskWindowManager(WindowId window, bool close) {
 bool X11WindowControl::CloseWindow(WindowId window) { return AskWindowManager(window, true); }
 
 bool X11WindowControl::MinimizeWindow(WindowId window) { return AskWindowManager(window, false); }
+
+bool X11WindowControl::KeepAbove(WindowId window, bool above) {
+    if (!Valid(window)) return false;
+    const std::lock_guard lock(mutex_);
+    const Connection* x = Connect();
+    if (!x || x->wmState == XCB_ATOM_NONE || x->wmStateAbove == XCB_ATOM_NONE) return false;
+    const auto id = static_cast<xcb_window_t>(window);
+    const XcbReply attributes(
+        xcb_get_window_attributes_reply(x->c(), xcb_get_window_attributes(x->c(), id), nullptr));
+    if (!attributes) return false;
+    if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+        // A window on the screen belongs to the window manager, which takes the wish as a message.
+        x->x->SendToRoot(id, x->wmState,
+                         {above ? kStateAdd : kStateRemove, x->wmStateAbove, 0, kSourceApplication, 0});
+        return xcb_flush(x->c()) > 0;
+    }
+    // A window off the screen carries its states in the property the window manager reads when
+    // the window shows; the other states in it stay.
+    const XcbReply current(xcb_get_property_reply(
+        x->c(), xcb_get_property(x->c(), 0, id, x->wmState, XCB_ATOM_ATOM, 0, 64), nullptr));
+    std::vector<xcb_atom_t> states;
+    if (current && current->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.p));
+        states.assign(atoms, atoms + xcb_get_property_value_length(current.p) / 4);
+    }
+    std::erase(states, x->wmStateAbove);
+    if (above) states.push_back(x->wmStateAbove);
+    // Checked, so that the property stands before whatever the caller does next on its own
+    // connection (showing the window reads it).
+    const xcb_void_cookie_t written =
+        xcb_change_property_checked(x->c(), XCB_PROP_MODE_REPLACE, id, x->wmState, XCB_ATOM_ATOM, 32,
+                                    static_cast<std::uint32_t>(states.size()), states.data());
+    xcb_generic_error_t* error = xcb_request_check(x->c(), written);
+    const bool kept = error == nullptr;
+    std::free(error);
+    return kept;
+}
 
 bool X11WindowControl::GrabScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                                   Bitmap& out) {

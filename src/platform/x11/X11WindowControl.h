@@ -1,8 +1,8 @@
 #pragma once
 // WindowControl on X: the compositing manager's selection, the shape extension's input region,
-// the window manager's hints (_NET_WM_PID, _NET_CLOSE_WINDOW, WM_CHANGE_STATE) and XTest for a
-// key, on a connection of its own; screen reads through a screen capture of its own, which reads
-// through shared memory where the server offers it.
+// the window manager's hints (_NET_WM_PID, _NET_CLOSE_WINDOW, WM_CHANGE_STATE, _NET_WM_STATE) and
+// XTest for a key, on a connection of its own; screen reads through a screen capture of its own,
+// which reads through shared memory where the server offers it.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +29,7 @@ public:
     std::int64_t WindowProcess(WindowId window) override;
     bool CloseWindow(WindowId window) override;
     bool MinimizeWindow(WindowId window) override;
+    bool KeepAbove(WindowId window, bool above) override;
     bool GrabScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                     Bitmap& out) override;
     bool PressPageDown(WindowId window) override;
