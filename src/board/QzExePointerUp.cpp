@@ -254,6 +254,8 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             break;
         }
         case DragZoom:
+            // The pan's last place belongs to this gesture's undo step, which ends with the release.
+            if (!PreviewPlane) ApplyPendingZoom();
             if (!panelChoice) FinishZoomRange();
             break;
         case DragLasso:
