@@ -13,6 +13,7 @@
 #include "imaging/Image.h"
 #include "parts/Services.h"
 #include "platform/Cursors.h"
+#include "run/RunNeighbours.h"
 
 namespace tallisk {
 
@@ -111,6 +112,11 @@ void TQzExeDM::InsertBoardPage(TObj* part, bool copy, bool go) {
     const std::int32_t id = part->NewPageId();
     // The board's own insertion is undone too: the history renames the layer streams with it.
     hub.RecordPageListUndo(*part, NoPage, id, nullptr);
+    // A recording on the page would take the new page for one of its own steps.
+    if (n >= 0 && n < part->PageCount())
+        for (const auto& placement : part->PageList[static_cast<std::size_t>(n)].Placements)
+            if (placement->Child && placement->Child->Kind == KindRecording)
+                RunRecording().StopRecording(*placement->Child);
     if (board && Board->PFile) {
         // The layer streams follow their pages: S(k) becomes S(k + 1) above the new page.
         ReleaseLayersForRenumbering();
