@@ -59,8 +59,10 @@ void TQzExeDM::BeginPageDrag(std::int32_t x, std::int32_t y) {
     const std::uint32_t background =
         Board->PFile ? 0xFF000000u | (Board->PFile->Header.BackgroundColor() & 0xFFFFFFu) : 0xFFFFFFFFu;
     HoverImage->Fill(clear ? 0 : background);
-    // The slide shows the current page with its ink; the next render of the window replaces it.
+    // The slide shows the current page with its ink and the selection's frame; the next render of
+    // the window replaces it.
     DrawLayerScaledTo(*ViewImage, -1);
+    DrawFocusFrame(*ViewImage);
     if (target >= 0 && target < Board->PageCount()) {
         const TBoardViewTransform view = window.ViewTransform();
         Board->RenderPage(Board, *HoverImage, target, view.ScaleX, view.ScaleY);
