@@ -108,6 +108,8 @@ public:
     virtual std::int32_t StatusWord() = 0;
     // Receiving of updates is paused on this board.
     virtual bool UpdatesPaused() = 0;
+    // The user lets the peers' page turns through again (the page-number button dragged).
+    virtual void ReleasePageHold() = 0;
     // The open board was saved under a new path: the sharing information file follows it.
     virtual void SwitchHeldPageFile(const std::string& boardPath) = 0;
 };
@@ -116,6 +118,7 @@ public:
     bool Exists() override { return false; }
     std::int32_t StatusWord() override { return 0; }
     bool UpdatesPaused() override { return false; }
+    void ReleasePageHold() override {}
     void SwitchHeldPageFile(const std::string&) override {}
 };
 

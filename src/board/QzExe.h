@@ -969,6 +969,9 @@ private:
 
 // The part is dragged by the pointer (drag mode 1..5).
 bool IsMovable(const TObj& part);
+// The part's mouse-mode byte as the part panel's click button reads it: a table that takes input
+// counts as clickable (1) while the byte is 0.
+std::uint8_t ClickModeOf(const TObj& part);
 
 // The clipboard marker: the program's word followed by the copying window's number in decimal.
 std::string ClipMarkerText(std::uint64_t window);

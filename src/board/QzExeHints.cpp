@@ -162,7 +162,7 @@ std::string TQzExeDM::MiniPanelHint(std::int32_t k) const {
             const std::int32_t front = n == 6 ? 4 : 3;
             if (k == 0) return IsMovable(*part) ? "移動なしにします。" : "移動ありにします。";
             if (k == 1) {
-                const std::uint8_t mode = part->Settings.Bytes[5];
+                const std::uint8_t mode = ClickModeOf(*part);
                 return mode == 0   ? "操作ありにします。"
                        : mode > 15 ? "操作なしにします。"
                                    : "クリックで親部品のページを変更します。";

@@ -10,6 +10,7 @@
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "platform/TextRaster.h"
+#include "run/RunNeighbours.h"
 #include "tables/TableObjData.h"
 
 namespace tallisk {
@@ -242,9 +243,14 @@ std::string TQzExeDM::ShowKeypad(TObj& part, std::int32_t a) {
 
 void TQzExeDM::KeypadInput(std::int32_t x, std::int32_t y) {
     if ((KeypadKind != 3 && KeypadKind != 4) || !KeypadImage) return;
-    // A table that has left the page cannot be typed into any more.
+    // After a page turn the keypad types into the table that takes drops on the page shown; without
+    // one it closes.
+    if (KeypadPart && Board && !Board->ShowsAtPagePos(KeypadPart, Board->PagePos)) {
+        KeypadPart = RunMainWindow().FindDropTargetPart(nullptr, 0, 0, false);
+        KeypadKey = -1;
+    }
     TTableObjData* table = TableOf(KeypadPart, Board);
-    if (!table || !Board->ShowsAtPagePos(KeypadPart, Board->PagePos)) {
+    if (!table) {
         CloseKeypad();
         return;
     }

@@ -34,6 +34,12 @@ bool IsMovable(const TObj& part) {
     return mode >= 1 && mode <= 5;
 }
 
+std::uint8_t ClickModeOf(const TObj& part) {
+    const std::uint8_t mode = part.Settings.Bytes[5];
+    if (mode == 0 && part.Kind == KindTable && part.KindData && part.KindData->HasInputEnabled()) return 1;
+    return mode;
+}
+
 bool TQzExeDM::PageHasContent(const TObj* part) const {
     if (!part || !part->Parent) return false;
     if (part->Parent->Parent) return true;  // inside another part
@@ -207,7 +213,7 @@ void TQzExeDM::PaintMiniPanelButton(TImg& picture, std::int32_t i, bool pressed)
             if (i == 0) {
                 icon(IsMovable(*part) ? 16 : 15);
             } else if (i == 1) {
-                const std::uint8_t v = part->Settings.Bytes[5];
+                const std::uint8_t v = ClickModeOf(*part);
                 icon(v == 0 ? 19 : v >= 16 ? 20 : 23);
             } else if (i == 2) {
                 icon(38);

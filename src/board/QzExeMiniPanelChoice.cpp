@@ -115,7 +115,7 @@ void TQzExeDM::MiniPanelPartChoice(TObj& part, std::int32_t hot) {
         if (hot == 0) {
             part.SetMouseDragMode(IsMovable(part) ? 0 : 4, nullptr);
         } else {
-            const std::uint8_t m = part.Settings.Bytes[5];
+            const std::uint8_t m = ClickModeOf(part);
             if (m == 0) {
                 BoardPartCommands().RunObjMenuCommand(&part, 24, 24);
             } else if (m >= 16) {

@@ -13,6 +13,7 @@
 #include "imaging/Image.h"
 #include "parts/Services.h"
 #include "platform/Cursors.h"
+#include "run/RunNeighbours.h"
 
 namespace tallisk {
 
@@ -58,8 +59,10 @@ void TQzExeDM::BeginPageDrag(std::int32_t x, std::int32_t y) {
     const std::uint32_t background =
         Board->PFile ? 0xFF000000u | (Board->PFile->Header.BackgroundColor() & 0xFFFFFFu) : 0xFFFFFFFFu;
     HoverImage->Fill(clear ? 0 : background);
-    // The slide shows the current page with its ink; the next render of the window replaces it.
+    // The slide shows the current page with its ink and the selection's frame; the next render of
+    // the window replaces it.
     DrawLayerScaledTo(*ViewImage, -1);
+    DrawFocusFrame(*ViewImage);
     if (target >= 0 && target < Board->PageCount()) {
         const TBoardViewTransform view = window.ViewTransform();
         Board->RenderPage(Board, *HoverImage, target, view.ScaleX, view.ScaleY);
@@ -111,6 +114,11 @@ void TQzExeDM::InsertBoardPage(TObj* part, bool copy, bool go) {
     const std::int32_t id = part->NewPageId();
     // The board's own insertion is undone too: the history renames the layer streams with it.
     hub.RecordPageListUndo(*part, NoPage, id, nullptr);
+    // A recording on the page would take the new page for one of its own steps.
+    if (n >= 0 && n < part->PageCount())
+        for (const auto& placement : part->PageList[static_cast<std::size_t>(n)].Placements)
+            if (placement->Child && placement->Child->Kind == KindRecording)
+                RunRecording().StopRecording(*placement->Child);
     if (board && Board->PFile) {
         // The layer streams follow their pages: S(k) becomes S(k + 1) above the new page.
         ReleaseLayersForRenumbering();

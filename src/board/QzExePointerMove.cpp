@@ -254,8 +254,12 @@ bool TQzExeDM::PointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons,
         const std::int32_t oy = std::clamp(dy, -ViewRectAtPress.top, ViewHeight - ViewRectAtPress.bottom);
         const IntRect moved{ViewRectAtPress.left + ox, ViewRectAtPress.top + oy, ViewRectAtPress.right + ox,
                             ViewRectAtPress.bottom + oy};
-        if (!(moved == ViewRect)) {
-            ViewRect = moved;
+        // The view moves there in the update cycle, which tells the history and the peers.
+        const IntRect& now = ZoomPending ? ZoomTargetRect : ViewRect;
+        if (!(moved == now)) {
+            ZoomTargetRect = moved;
+            ZoomSource = nullptr;
+            ZoomPending = true;
             InvalidateBoardRect(ViewImage->PlaceRect);
         }
     }

@@ -254,6 +254,8 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
             break;
         }
         case DragZoom:
+            // The pan's last place belongs to this gesture's undo step, which ends with the release.
+            if (!PreviewPlane) ApplyPendingZoom();
             if (!panelChoice) FinishZoomRange();
             break;
         case DragLasso:
@@ -270,7 +272,10 @@ bool TQzExeDM::PointerUp(std::int32_t x, std::int32_t y, std::int32_t buttons, T
         if (MovedBeyondDrag && !StandaloneProgramMode) ShowLayoutForDraggedButton(PressedButton, px, py);
         FinishSecondPress(now);
     }
-    if (state == DragPageNumberScrub) SetButtonPressed(ToolPageNumber, 0);
+    if (state == DragPageNumberScrub) {
+        SetButtonPressed(ToolPageNumber, 0);
+        BoardNetServices().ReleasePageHold();
+    }
     if (state == DragToolButton && ZoomedSecondPress && ActiveTool >= ToolScissors) {
         SetButtonPressed(ActiveTool, 0);
         SelectTool(ToolZoom);

@@ -6,7 +6,9 @@
 
 #include "EngineTestEnv.h"
 #include "board/KeypadTyping.h"
+#include "platform/ServiceSlot.h"
 #include "platform/qt/QtTextRaster.h"
+#include "run/RunNeighbours.h"
 #include "tables/TableObjData.h"
 
 namespace tallisk {
@@ -175,6 +177,44 @@ TEST_F(KeypadOnBoard, DrawsItsKeysWithLabelsOverTheBoard) {
     EXPECT_EQ(image.Row(s / 10)[s / 10], 0xFF404040u);
     env.engine.ReleaseKeypadKey();
     EXPECT_EQ(image.Row(s / 10)[s / 10], 0xFFFFFFFFu);
+}
+
+// Turned to a page without the table, the keypad types into the table that takes drops there, and
+// closes when there is none.
+TEST_F(KeypadOnBoard, AfterAPageTurnTypesIntoThePagesOwnTable) {
+    struct PageTable final : TRunMainWindowNone {
+        TObj* FindDropTargetPart(TObj* dragged, double x, double y, bool linkTargets) override {
+            asked = dragged == nullptr && x == 0 && y == 0 && !linkTargets;
+            return target;
+        }
+        TObj* target = nullptr;
+        bool asked = false;
+    } window;
+    platform::SlotOf<TRunMainWindow>().installed = &window;
+    env.board->InsertPage(1, "", env.board->NewPageId());
+    TObj* other = new TObj(env.board.get(), "U", KindTable, 1);
+    auto* otherTable = dynamic_cast<TTableObjData*>(other->KindData.get());
+    otherTable->SetSize(2, 2, false);
+    otherTable->SetCell(0, 0, "old");
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found);
+        env.board->SetPagePos(0);
+        env.engine.ShowKeypad(*part, -1);
+        Tap(6);
+        env.board->SetPagePos(1);
+        window.target = found ? other : nullptr;
+        Tap(7);
+        EXPECT_TRUE(window.asked);
+        EXPECT_EQ(table->CellText(0, 0), "1");
+        if (found) {
+            EXPECT_EQ(otherTable->CellText(0, 0), "2") << "the first key there replaces the cell";
+            EXPECT_EQ(env.engine.KeypadPart, other);
+            env.engine.CloseKeypad();
+        } else {
+            EXPECT_EQ(env.engine.KeypadKind, 0);
+        }
+    }
+    platform::SlotOf<TRunMainWindow>().installed = nullptr;
 }
 
 }  // namespace

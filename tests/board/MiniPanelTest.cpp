@@ -5,7 +5,11 @@
 #include <memory>
 
 #include "EngineTestEnv.h"
+#include "board/BoardNeighbours.h"
 #include "imaging/Cursor.h"
+#include "platform/ServiceSlot.h"
+#include "tables/TableObjData.h"
+#include "tables/TableRecords.h"
 
 namespace tallisk {
 namespace {
@@ -163,6 +167,41 @@ TEST_F(MiniPanelTest, ThePartPanelsEditButtonOpensTheEditPanelInsteadOfItself) {
     EXPECT_EQ(env.window.commands[0].Part, part);
     EXPECT_EQ(env.window.commands[0].Value, 3);
     EXPECT_EQ(dm.MiniPanelKind, 0) << "the panel stays over the edit panel";
+}
+
+// A table that takes input is clickable to the part panel while its mouse mode is still 0: the
+// click button offers and does what it does on any clickable part.
+TEST_F(MiniPanelTest, ThePartPanelCountsATableTakingInputAsClickable) {
+    struct PartCommands final : TBoardPartCommandsNone {
+        std::int32_t RunObjMenuCommand(TObj*, std::int32_t command, std::int32_t) override {
+            commands.push_back(command);
+            return -1;
+        }
+        std::vector<std::int32_t> commands;
+    } partCommands;
+    platform::SlotOf<TBoardPartCommands>().installed = &partCommands;
+    RegisterTableKind();
+    for (const bool input : {false, true}) {
+        SCOPED_TRACE(input);
+        TObj* part = new TObj(env.board.get(), "T", KindTable, 0);
+        auto* table = dynamic_cast<TTableObjData*>(part->KindData.get());
+        ASSERT_NE(table, nullptr);
+        table->Displays.clear();
+        table->Displays.push_back(std::make_unique<TTableDisplay>());
+        table->Displays.back()->inputenablemode = input ? 1 : 0;
+        ASSERT_EQ(part->Settings.Bytes[5], 0);
+        run.focus = part;
+        dm.SetTool(ToolArrow);
+        dm.ShowMiniPanel(6, 300, 300);
+        EXPECT_EQ(dm.MiniPanelHint(1), input ? "クリックで親部品のページを変更します。" : "操作ありにします。");
+        partCommands.commands.clear();
+        const IntRect click = dm.MiniPanelRects[1];
+        Tap(click.left + 10, click.top + 10, 100);
+        EXPECT_EQ(partCommands.commands, std::vector<std::int32_t>{input ? 25 : 24});
+        EXPECT_EQ(part->GetMouseParentMode(), input ? 7 : 0);
+        dm.CloseMiniPanel();
+    }
+    platform::SlotOf<TBoardPartCommands>().installed = nullptr;
 }
 
 TEST_F(MiniPanelTest, ThePagePanelAddsPages) {

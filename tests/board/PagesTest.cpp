@@ -10,6 +10,7 @@
 #include "platform/ServiceSlot.h"
 #include "board/LayerStream.h"
 #include "parts/PageSnapshotParts.h"
+#include "run/RunNeighbours.h"
 
 namespace tallisk {
 namespace {
@@ -237,6 +238,26 @@ TEST_F(PagesTest, TheNextPageItemOfAPartAddsACopyOfItsLastPage) {
     dm.NextPageMItemClick();
     ASSERT_EQ(env.window.commands.size(), 1u);
     EXPECT_EQ(env.window.commands[0].Code, 47) << "the board's own last page: the next-page command";
+}
+
+TEST_F(PagesTest, ANewPageStopsTheRecordingsOfThePageItFollows) {
+    struct Recorders final : TRunRecordingNone {
+        void StopRecording(TObj& part) override { stopped.push_back(&part); }
+        std::vector<TObj*> stopped;
+    } recorders;
+    platform::SlotOf<TRunRecording>().installed = &recorders;
+    TObj* here = new TObj(env.board.get(), "Rec", KindRecording, 1);
+    new TObj(env.board.get(), "Rec", KindRecording, 2);
+    new TObj(env.board.get(), "Image", KindImage, 1);
+    env.board->CurPage = 1;
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy);
+        recorders.stopped.clear();
+        env.board->CurPage = 1;
+        dm.InsertBoardPage(nullptr, copy, false);
+        EXPECT_EQ(recorders.stopped, std::vector<TObj*>{here});
+    }
+    platform::SlotOf<TRunRecording>().installed = nullptr;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestEnv.h"
+#include "board/BoardNeighbours.h"
 #include "board/LayerPixel.h"
 #include "run/SimMain.h"
 
@@ -216,6 +217,34 @@ TEST_F(PointerTest, UndoButtonWithNothingToUndoConsumesThePress) {
     EXPECT_EQ(dm.ActiveTool, ToolPenFirst);
     dm.PointerUp(10, 10, 1, nullptr);
     EXPECT_EQ(env.InkCount(), 0);
+}
+
+// The sharing holds back the peers' page turns after the user's own; dragging the page-number
+// button is how the user lets them through again, wherever the drag ends.
+TEST_F(PointerTest, DraggingThePageNumberButtonLetsThePeersPageTurnsThrough) {
+    struct HeldPages final : TBoardNetServicesNone {
+        bool Exists() override { return true; }
+        bool UpdatesPaused() override { return held; }
+        void ReleasePageHold() override { held = false; }
+        bool held = true;
+    } net;
+    SetBoardNetServices(&net);
+    dm.SetTool(ToolPenFirst);
+    dm.ButtonCount = 1;
+    dm.ButtonIds[0] = ToolPageNumber;
+    dm.ButtonRects[0] = {0, 0, 40, 40};
+    dm.ButtonsShown = true;
+    const std::int32_t far = 2 * static_cast<std::int32_t>(dm.TapRadius()) + 30;
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag);
+        net.held = true;
+        dm.PointerDown(10, 10, 1, nullptr);
+        if (drag) dm.PointerMove(10 + far, 100, 1, nullptr);
+        EXPECT_EQ(dm.DragState, drag ? DragPageNumberScrub : DragPageNumberButton);
+        dm.PointerUp(drag ? 10 + far : 10, drag ? 100 : 10, 1, nullptr);
+        EXPECT_EQ(net.held, !drag) << "a click leaves the hold to the page list it opens";
+    }
+    SetBoardNetServices(nullptr);
 }
 
 TEST(PointerZoom, TheLargerFractionOfTheRangeWinsAndTenTimesIsTheMost) {

@@ -386,5 +386,32 @@ TEST(RenderOverlayTest, ToolsAndModesShowTheirFramesAndConnectorsOnlyWhileTheyHo
     }
 }
 
+// A page swipe slides the page away as it was shown: the selected part keeps its frame on it.
+TEST(RenderOverlayTest, APageSwipeSlidesTheSelectionFrameAlong) {
+    test::FocusFake run;
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        EngineEnv env{64, 48};
+        TQzExeDM& dm = env.engine;
+        TImg parts(IntRect{0, 0, 64, 48});
+        parts.Fill(kBoardColour);
+        dm.UpdateViewImage(&parts, 0, 0, 64, 48, 64, 48);
+        env.window.view = {-32, -24, 1, 1};
+        TObj* part = new TObj(env.board.get(), "p", KindControl, 0);
+        part->Width = 20;
+        part->Height = 16;
+        run.focus = selected ? part : nullptr;
+        dm.SwipeKind = 2;
+        dm.BeginPageDrag(40, 24);
+        ASSERT_EQ(dm.DragState, DragPageSwipe);
+        std::int32_t changed = 0;
+        // Inside the page frame's tint band of 8 pixels.
+        for (std::int32_t y = 9; y < 39; ++y)
+            for (std::int32_t x = 9; x < 55; ++x) changed += dm.ViewImage->Row(y)[x] != kBoardColour;
+        EXPECT_EQ(changed > 0, selected) << changed << " pixels changed";
+        run.focus = nullptr;
+    }
+}
+
 }  // namespace
 }  // namespace tallisk

@@ -105,5 +105,31 @@ TEST_F(ZoomTest, ScriptsAskAndSetTheZoom) {
     EXPECT_FALSE(dm.IsZoomed()) << "the waiting zoom applied first, then back to 1:1";
 }
 
+// Dragging the zoom tool over a zoomed view pans it: each place it reaches is a zoom change the
+// history and the peers hear of, kept inside the board, and the last one is made by the release.
+TEST_F(ZoomTest, PanningTheZoomedViewIsReportedAndStaysInside) {
+    dm.ZoomAtPoint(true, 512, 384, true);
+    const IntRect start = dm.ViewRect;
+    ASSERT_TRUE(dm.IsZoomed());
+    dm.SetTool(ToolZoom);
+    const std::size_t reports = env.hub.views.size();
+    ASSERT_TRUE(dm.PointerDown(600, 400, 1, nullptr));
+    dm.PointerMove(500, 350, 1, nullptr);
+    dm.ApplyPendingZoom();
+    const std::int32_t dx = 100 * start.Width() / 1024, dy = 50 * start.Height() / 768;
+    const IntRect panned{start.left + dx, start.top + dy, start.right + dx, start.bottom + dy};
+    EXPECT_EQ(dm.ViewRect, panned);
+    ASSERT_EQ(env.hub.views.size(), reports + 1);
+    EXPECT_EQ(env.hub.views.back(), panned);
+    EXPECT_EQ(env.hub.oldViews.back(), start);
+    // The release puts the view where the pan reached at once: the gesture's undo step ends with it.
+    dm.PointerMove(-5000, -5000, 1, nullptr);
+    dm.PointerUp(-5000, -5000, 1, nullptr);
+    EXPECT_FALSE(dm.ZoomPending);
+    const auto w = static_cast<std::int32_t>(start.Width()), h = static_cast<std::int32_t>(start.Height());
+    EXPECT_EQ(dm.ViewRect, (IntRect{1024 - w, 768 - h, 1024, 768}));
+    EXPECT_EQ(env.hub.views.back(), dm.ViewRect);
+}
+
 }  // namespace
 }  // namespace tallisk

@@ -1,7 +1,7 @@
 // The real program under its own X server: a person zooms with the keys and the wheel, turns pages
 // with the wheel when the board says so, picks a tool and saves; the zoom and the tool are in the
 // saved board's settings.  A board that saves at exit without asking closes without a question.
-// Hovering a tool button shows its hint.
+// Hovering a tool button shows its hint.  Panning a zoomed view is undone as a step of its own.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -157,6 +157,58 @@ TEST_P(RealZoomTest, KeysAndWheelZoomStepByStepAndTheSavedBoardKeepsTheZoomAndTh
 }
 
 INSTANTIATE_TEST_SUITE_P(JpegAndPlainBoards, RealZoomTest, ::testing::Values(".jpeg", ".qzr"));
+
+class RealPanTest : public RealZoomTest {
+protected:
+    // The first green pixel of the client area's middle row, in client pixels; -1 when none.
+    int GreenLeftAcrossMiddle() {
+        TImg shot(1, 1);
+        if (!Screenshot(shot) || shot.Height <= windowY + clientHeight / 2) return -1;
+        const std::uint32_t* row = shot.Row(windowY + clientHeight / 2);
+        for (int x = windowX; x < windowX + clientWidth && x < shot.Width; ++x)
+            if ((row[x] & 0xFFFFFFu) == (kGreen & 0xFFFFFFu)) return x - windowX;
+        return -1;
+    }
+    // Waits until the picture shows `width` pixels wide from `left` on the middle row.
+    bool AwaitPicture(int left, int width) {
+        return test::WaitFor(
+            [&] {
+                seenLeft = GreenLeftAcrossMiddle();
+                seenWidth = GreenAcrossMiddle();
+                return std::abs(seenLeft - left) <= 4 && std::abs(seenWidth - width) <= 4;
+            },
+            5000);
+    }
+    int seenLeft = -1, seenWidth = -1;
+};
+
+// The zoom tool dragged over a zoomed view moves the view; undo takes back that move, not the
+// zoom before it.
+TEST_F(RealPanTest, UndoAfterPanningTakesThePanBackAndKeepsTheZoom) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = MakeBoard(1, ".jpeg");
+    ASSERT_NO_FATAL_FAILURE(Open(path));
+    const int cx = clientWidth / 2, cy = clientHeight / 2;
+    ASSERT_TRUE(Keys({"F8"}));
+    ASSERT_TRUE(Click(id, cx, cy));
+    QThread::msleep(300);
+    ASSERT_TRUE(Keys({"shift+Prior"}));
+    const int zoomedLeft = cx - kOneStep / 2;
+    ASSERT_TRUE(AwaitPicture(zoomedLeft, kOneStep)) << seenLeft << " " << seenWidth;
+
+    // Dragged 120 pixels to the left, the board under the pointer follows it.
+    constexpr int kPan = 120;
+    ASSERT_TRUE(Keys({"F4"}));
+    ASSERT_TRUE(Drag(id, cx + kPan / 2, cx - kPan / 2, cy + 100));
+    EXPECT_TRUE(AwaitPicture(zoomedLeft - kPan, kOneStep))
+        << "the drag did not move the view: the picture starts at " << seenLeft << ", " << seenWidth << " wide";
+
+    ASSERT_TRUE(Keys({"ctrl+z"}));
+    EXPECT_TRUE(AwaitPicture(zoomedLeft, kOneStep))
+        << "undo did not take the pan back: the picture starts at " << seenLeft << ", " << seenWidth << " wide";
+    ASSERT_TRUE(Screenshot(screen));
+    ASSERT_TRUE(screen.SavePngFile(std::string(TALLISK_SHOT_FOLDER) + "/real-pan-undone.png", false));
+}
 
 class RealWheelPagesTest : public RealZoomTest {};
 
