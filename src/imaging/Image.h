@@ -207,8 +207,10 @@ public:
 private:
     // The older stored layouts, and as a last resort the stream as raw pixels.
     std::int32_t LoadLegacyStored(TVFile& stream);
-    // LoadStored of the stream's bytes, read already.
-    std::int32_t LoadStoredData(TVFile& stream, const std::vector<std::uint8_t>& data);
+    // LoadStored of the stream's bytes, read already.  With `makeBuffer` the image carries only its
+    // size until the decoding needs a buffer, which `makeBuffer` then makes (false when it cannot).
+    std::int32_t LoadStoredData(TVFile& stream, const std::vector<std::uint8_t>& data,
+                                const std::function<bool()>& makeBuffer);
     // Takes a decoded picture with the given placement as `PlaceRect` and `FullRect`.
     void TakePicture(DecodedPicture&& picture, const IntRect& place);
 

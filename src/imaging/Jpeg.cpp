@@ -1,5 +1,6 @@
 #include "imaging/Jpeg.h"
 
+#include <atomic>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -275,9 +276,16 @@ bool DecodeJpegAt(const std::uint8_t* data, std::size_t size, unsigned denominat
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> gWholeDecodes{0};
+}  // namespace
+
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out) {
+    gWholeDecodes.fetch_add(1, std::memory_order_relaxed);
     return DecodeJpegAt(data, size, 1, 0, 0, out);
 }
+
+std::uint64_t WholeJpegDecodeCount() { return gWholeDecodes.load(std::memory_order_relaxed); }
 
 bool DecodeJpegReduced(const std::uint8_t* data, std::size_t size, std::int32_t minWidth, std::int32_t minHeight,
                        DecodedPicture& out) {

@@ -17,6 +17,9 @@ bool ReadJpegSize(const std::uint8_t* data, std::size_t size, std::int32_t& widt
 // Decodes a whole JPEG into opaque pixels 0xFFRRGGBB.  False when the data is not a JPEG that
 // libjpeg can decode, or the pixel buffer cannot be had; `out` is then left empty.
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out);
+// How many times this process has asked for a whole JPEG to be decoded: decoding is the dear step
+// of reading a page picture, and the readers take care to do it once.
+std::uint64_t WholeJpegDecodeCount();
 // The same at a size reduced by 2, 4 or 8 while the picture stays at least minWidth x minHeight
 // (or whole when it is smaller): previews of large pictures without decoding every pixel.
 bool DecodeJpegReduced(const std::uint8_t* data, std::size_t size, std::int32_t minWidth, std::int32_t minHeight,

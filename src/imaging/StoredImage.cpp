@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "container/VFile.h"
@@ -409,9 +410,7 @@ std::uint32_t ColourAt(const std::uint8_t* data, std::size_t size, std::size_t a
            ByteAt(data, size, at + 2);
 }
 
-// `NotTaken`: a picture that carries only its size took nothing, as the stream is not a whole JPEG
-// of that size.
-enum class Decoded { Done, OtherShortKind, Legacy, NotTaken };
+enum class Decoded { Done, OtherShortKind, Legacy };
 
 }  // namespace
 
@@ -472,8 +471,11 @@ void TImg::SaveStored(TVFile& stream, std::int32_t quality) {
 }
 
 // The current layout.  Sets `Quality` from the header; `Legacy` when an older rule must read it.
-// With `sizeOnly` the picture has no buffer yet and only a whole JPEG of its size is taken as it.
-static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t size, bool sizeOnly) {
+// With `makeBuffer` the picture carries only its size: a whole JPEG of that size becomes its
+// buffer, and `makeBuffer` makes a zeroed one where the picture must be copied or filled, so that
+// the stream is decoded once whatever it holds.
+static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t size,
+                             const std::function<bool()>& makeBuffer) {
     if (ByteAt(data, size, 0) != 0 || ByteAt(data, size, 1) != 0) return Decoded::Legacy;
     const std::uint8_t kind = ByteAt(data, size, 3);
     std::size_t position;
@@ -488,8 +490,8 @@ static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t si
     } else {
         return size > 4 ? Decoded::Legacy : Decoded::OtherShortKind;
     }
-    if (sizeOnly && kind != kJpegKind) return Decoded::NotTaken;
-    if (!sizeOnly && !img.HasBuffer()) return Decoded::Done;
+    if (!img.HasBuffer() && !makeBuffer) return Decoded::Done;
+    const auto haveBuffer = [&] { return img.HasBuffer() || makeBuffer(); };
     const std::int64_t count = std::int64_t{img.Width} * img.Height;
     const std::size_t planeStart = position;
     std::vector<std::uint8_t> alpha;
@@ -497,7 +499,7 @@ static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t si
         alpha.assign(static_cast<std::size_t>(count), 0);
         if (DecodeAlphaPlane(data, size, position, count, alpha.data()) == PlaneEnd::Overrun)
             return Decoded::Legacy;
-        FillWithColour(img, alpha.data(), colour);
+        if (haveBuffer()) FillWithColour(img, alpha.data(), colour);
         return Decoded::Done;
     }
     // The JPEG follows the plane: a first walk finds where, without a plane in memory.
@@ -519,44 +521,45 @@ static Decoded DecodeCurrent(TImg& img, const std::uint8_t* data, std::size_t si
         img.Pixels = std::move(picture.Pixels);
         return Decoded::Done;
     }
-    if (sizeOnly) return Decoded::NotTaken;
     alpha.assign(static_cast<std::size_t>(count), 0);
     DecodeAlphaPlane(data, size, at, count, alpha.data());
-    CopyOverlap(img, alpha.data(), img.Width, img.Height, &picture);
+    if (haveBuffer()) CopyOverlap(img, alpha.data(), img.Width, img.Height, &picture);
     return Decoded::Done;
 }
 
-std::int32_t TImg::LoadStored(TVFile& stream) { return LoadStoredData(stream, ReadWholeStream(stream)); }
+std::int32_t TImg::LoadStored(TVFile& stream) { return LoadStoredData(stream, ReadWholeStream(stream), {}); }
 
 std::int32_t TImg::LoadStoredAs(TVFile& stream, const IntRect& place) {
     const std::vector<std::uint8_t> data = ReadWholeStream(stream);
     SourceFile = nullptr;
+    const auto allocate = [&] {
+        Allocate(place.Width(), place.Height(), place, true);
+        FullRect = PlaceRect;
+        return HasBuffer();
+    };
     constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
-    if (!data.empty() && place.Width() > 0 && place.Height() > 0 && place.Width() <= kLargest &&
-        place.Height() <= kLargest) {
-        Pixels.reset();
-        Width = static_cast<std::int32_t>(place.Width());
-        Height = static_cast<std::int32_t>(place.Height());
-        PlaceRect = place;
-        FullRect = place;
-        if (DecodeCurrent(*this, data.data(), data.size(), true) == Decoded::Done) return Quality;
+    if (data.empty() || place.Width() <= 0 || place.Height() <= 0 || place.Width() > kLargest ||
+        place.Height() > kLargest) {
+        allocate();
+        return LoadStoredData(stream, data, {});
     }
-    Allocate(place.Width(), place.Height(), place, true);
-    FullRect = PlaceRect;
-    return LoadStoredData(stream, data);
+    Pixels.reset();
+    Width = static_cast<std::int32_t>(place.Width());
+    Height = static_cast<std::int32_t>(place.Height());
+    PlaceRect = place;
+    FullRect = place;
+    return LoadStoredData(stream, data, allocate);
 }
 
-std::int32_t TImg::LoadStoredData(TVFile& stream, const std::vector<std::uint8_t>& data) {
+std::int32_t TImg::LoadStoredData(TVFile& stream, const std::vector<std::uint8_t>& data,
+                                  const std::function<bool()>& makeBuffer) {
     if (data.empty()) return 0;
-    switch (DecodeCurrent(*this, data.data(), data.size(), false)) {
-        case Decoded::Done:
-            return Quality;
-        case Decoded::OtherShortKind:
-            Fill(0);
-            return 100;
-        case Decoded::Legacy:
-        case Decoded::NotTaken:
-            break;
+    const Decoded decoded = DecodeCurrent(*this, data.data(), data.size(), makeBuffer);
+    if (decoded == Decoded::Done) return Quality;
+    if (makeBuffer && !HasBuffer() && !makeBuffer()) return decoded == Decoded::OtherShortKind ? 100 : Quality;
+    if (decoded == Decoded::OtherShortKind) {
+        Fill(0);
+        return 100;
     }
     // Older streams are upgraded when first read.
     const std::int32_t result = LoadLegacyStored(stream);
@@ -566,7 +569,7 @@ std::int32_t TImg::LoadStoredData(TVFile& stream, const std::vector<std::uint8_t
 
 std::int32_t TImg::LoadStoredFromMemory(const std::uint8_t* bytes, std::int64_t length) {
     if (!bytes || length <= 0) return 0;
-    if (DecodeCurrent(*this, bytes, static_cast<std::size_t>(length), false) == Decoded::Done) return Quality;
+    if (DecodeCurrent(*this, bytes, static_cast<std::size_t>(length), {}) == Decoded::Done) return Quality;
     Fill(0);
     return 100;
 }

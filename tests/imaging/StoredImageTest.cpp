@@ -330,7 +330,9 @@ TEST_F(StoredImage, LoadingAsAPlaceGivesWhatAZeroedPictureOfThatPlaceGets) {
                                   static_cast<std::size_t>(c.place.Height() + 2);
         Put(c.bytes);
         TImg expected(c.place);
+        const std::uint64_t decodesBefore = WholeJpegDecodeCount();
         const std::int32_t expectedQuality = expected.LoadStored(*stream_);
+        const std::uint64_t expectedDecodes = WholeJpegDecodeCount() - decodesBefore;
         const std::string expectedStream = Stored();
 
         for (int i = 0; i < 2; ++i) {
@@ -340,7 +342,10 @@ TEST_F(StoredImage, LoadingAsAPlaceGivesWhatAZeroedPictureOfThatPlaceGets) {
         }
         Put(c.bytes);
         TImg got(IntRect{});
+        const std::uint64_t gotBefore = WholeJpegDecodeCount();
         EXPECT_EQ(got.LoadStoredAs(*stream_, c.place), expectedQuality) << c.name;
+        // Not sized beforehand, the picture is still decoded only as often as one that was.
+        EXPECT_EQ(WholeJpegDecodeCount() - gotBefore, expectedDecodes) << c.name;
         EXPECT_EQ(got.Quality, expected.Quality) << c.name;
         EXPECT_EQ(Stored(), expectedStream) << c.name;
         EXPECT_EQ(got.PlaceRect, expected.PlaceRect) << c.name;
