@@ -93,7 +93,7 @@ void TProgF::AddCompileError(TObj* part, int position, const std::string& messag
     const int shown = std::min(tokenIndex, count - 1);
     std::string text = FormatMessage("** ｴﾗｰ ** ", *part, line, column, tokens, shown, message);
     // The message window shows it too: a part whose script does not compile must not go unnoticed.
-    MessageLines().QueueMessageLine(text);
+    if (std::count(compiling_.begin(), compiling_.end(), part) < 2) MessageLines().QueueMessageLine(text);
     root->MessageList.push_back(TMessage{std::move(text), part});
 }
 

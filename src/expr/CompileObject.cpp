@@ -60,6 +60,11 @@ void AssignSameNamed(TObj& destination, TObj& source, const std::vector<TVarItem
 
 void TProgF::CompileObject(TObj& part, bool runAfterwards) {
     TokenList tokens;
+    compiling_.push_back(&part);
+    struct Done {
+        std::vector<const TObj*>& list;
+        ~Done() { list.pop_back(); }
+    } done{compiling_};
     try {
         CompileErrorFlag = false;
         CompileTimeText = TimeStamp();

@@ -292,6 +292,9 @@ private:
     std::unique_ptr<TProgServices> services_;  // what the part tree asks of the compiler
     int errorDepth_ = 0;
     int warningDepth_ = 0;
+    // The parts whose compile is under way, outermost first.  A part compiled again inside its
+    // own compile repeats messages the outer compile has shown or will show.
+    std::vector<const TObj*> compiling_;
 };
 
 // The compiler host while it exists.

@@ -172,6 +172,19 @@ TDisplayItem* TDisplayList::FindItem(const TObj* part) const {
 
 TExpandedList::TExpandedList(const TDisplayList& list) : list_(list) {
     const auto& items = list.DisplayItems;
+    // A list cleared for a new board or window size is built again by the next repaint pass; a
+    // query before that (a start handler's @Set on the part under it) walks the shown part's
+    // tree as it stands.
+    if (items.empty() && list.ShownPart) {
+        auto shown = std::make_unique<TDisplayItem>();
+        shown->Part = list.ShownPart;
+        list.ShownPart->GetTransformedBounds(list.ShownPart, ViewScaleX, ViewScaleY, &shown->Transform);
+        items_.push_back(shown.get());
+        temporary_.push_back(std::move(shown));
+        std::size_t position = 0;
+        ExpandChildItems(*list.ShownPart, position);
+        return;
+    }
     for (std::size_t i = 0; i < items.size();) {
         TDisplayItem* item = items[i].get();
         ++i;

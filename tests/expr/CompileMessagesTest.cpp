@@ -93,14 +93,22 @@ public:
 };
 
 // A part whose script does not compile says so in the message window, not only in the list of the
-// part information window.
-TEST_F(CompileMessages, ACompileErrorReachesTheMessageWindow) {
-    MessageWindowLines window;
-    a->ExprSource = "x = ;";
-    prog.CompileObject(*a, false);
-    ASSERT_FALSE(Lines().empty());
-    EXPECT_EQ(window.lines, Lines());
-    EXPECT_EQ(window.lines[0].rfind("** ｴﾗｰ ** Board/A (1,", 0), 0u) << window.lines[0];
+// part information window, once for each message: a compile that makes new variables compiles the
+// part of the first stale message, itself, again on the way.
+TEST_F(CompileMessages, ACompileErrorReachesTheMessageWindowOnce) {
+    int n = 0;
+    for (const char* script : {"x = ;", "a b;", "x = 1; int x;", "y = int x;"}) {
+        SCOPED_TRACE(script);
+        MessageWindowLines window;
+        const std::string name = "P" + std::to_string(++n);
+        TObj* part = new TObj(root.get(), name, KindText, -1);
+        part->ExprSource = script;
+        prog.CompileObject(*part, false);
+        ASSERT_EQ(Lines().size(), 1u);
+        EXPECT_EQ(window.lines, Lines());
+        EXPECT_EQ(window.lines[0].rfind("** ｴﾗｰ ** Board/" + name + " (1,", 0), 0u) << window.lines[0];
+        root->MessageList.clear();
+    }
 }
 
 TEST_F(CompileMessages, PositionsOfTheFirstLastAndBeyond) {

@@ -179,6 +179,19 @@ TEST_F(HitTestTest, AboveAndBelowAreNotSymmetric) {
     EXPECT_EQ(centred, (std::vector<TObj*>{small}));
 }
 
+TEST_F(HitTestTest, PartsAreFoundBeforeTheFirstRepaintPass) {
+    // A board just shown, or a window just resized, has an empty list until the next repaint
+    // pass; the run starts, and its start handlers ask, before that.
+    TObj* big = test::WindowTestEnv::AddPicture(*board_, "big", test::Solid(160, 160, 0xFF00FF00u), 0, 0);
+    TObj* small = test::WindowTestEnv::AddPicture(*board_, "small", test::Solid(10, 10, 0xFF0000FFu), 50, 0);
+    view_.RebuildDisplayList();
+    ASSERT_TRUE(view_.Display.DisplayItems.empty());
+    EXPECT_EQ(FindPartAboveOrBelow(view_.Display, small, false), big);
+    EXPECT_EQ(FindPartAboveOrBelow(view_.Display, big, true), small);
+    std::int16_t zone = 0;
+    EXPECT_EQ(HitAt(50, 0, zone, true), small);
+}
+
 // A 100 x 60 table part at (x, 0) whose one display is of `type`, taking input or not.
 TObj* AddTable(TObj& board, const std::string& name, double x, std::int32_t type, bool input) {
     TObj* part = new TObj(&board, name, KindTable, 0);
