@@ -215,6 +215,18 @@ IntRect MappedBounds(const IntRect& r, bool inverse, const TObjMatrix& t, std::i
             lim(std::ceil(*std::max_element(ys, ys + 4))) + high};
 }
 
+// The rectangle in a frame whose pixels are `k` times larger.
+IntRect Coarser(const IntRect& r, double k) {
+    auto lim = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
+    return {lim(std::floor(r.left / k)), lim(std::floor(r.top / k)), lim(std::ceil(r.right / k)),
+            lim(std::ceil(r.bottom / k))};
+}
+
+// Decorations drawn far smaller than they are (a dialog's preview, a board zoomed far out) would
+// need the scratch image of the part's whole frame at full size, gigabytes for wide margins: past
+// this many pixels the scratch takes the resolution of the view instead.
+constexpr double kFullSizeScratchPixels = 4.0 * 1024 * 1024;
+
 }  // namespace
 
 void TTextObjData::DrawFrameLine(TImg& image, const IntRect& rect, std::int32_t style, std::int32_t width,
@@ -337,23 +349,33 @@ std::int32_t TTextObjData::DrawFrameAndBackground(TImg& destination, const TObjM
     dst = Intersect(dst, place);
     if (dst.IsEmpty()) return textAlpha;
 
-    TImg scratch(q);
+    // k part pixels to one scratch pixel: 1 unless the view is far smaller than the frame.
+    double k = 1;
+    if (!whole) {
+        const double scratchPixels = static_cast<double>(q.Width()) * q.Height();
+        const double viewPixels = std::max(1.0, static_cast<double>(dst.Width()) * dst.Height());
+        if (scratchPixels > kFullSizeScratchPixels && scratchPixels > 4 * viewPixels)
+            k = std::sqrt(scratchPixels / viewPixels);
+    }
+    const IntRect frameRect = k == 1 ? R : Coarser(R, k);
+    TImg scratch(k == 1 ? q : Coarser(q, k));
     if (!scratch.HasBuffer()) return textAlpha;
-    if (S != 0) scratch.FillRect(shadowRect, shadowColour);
-    if (fill != 0) scratch.FillRect(R, fill);
-    if (child && child->Width > 0 && child->Height > 0 && !R.IsEmpty() && R.Width() <= 20000 &&
-        R.Height() <= 20000) {
-        TImg picture(static_cast<std::int32_t>(R.Width()), static_cast<std::int32_t>(R.Height()));
+    if (S != 0) scratch.FillRect(k == 1 ? shadowRect : Coarser(shadowRect, k), shadowColour);
+    if (fill != 0) scratch.FillRect(frameRect, fill);
+    if (child && child->Width > 0 && child->Height > 0 && !frameRect.IsEmpty() &&
+        frameRect.Width() <= 20000 && frameRect.Height() <= 20000) {
+        TImg picture(static_cast<std::int32_t>(frameRect.Width()),
+                     static_cast<std::int32_t>(frameRect.Height()));
         if (picture.HasBuffer()) {
             if (record->BkType & 0x10000) {
                 child->RenderTiled(picture, picture.PlaceRect, -1);
             } else {
-                child->RenderPage(child, picture, -1, static_cast<double>(R.Width()) / child->Width,
-                                  static_cast<double>(R.Height()) / child->Height);
+                child->RenderPage(child, picture, -1, static_cast<double>(frameRect.Width()) / child->Width,
+                                  static_cast<double>(frameRect.Height()) / child->Height);
             }
-            picture.DrawOnto(scratch, R, 255);
+            picture.DrawOnto(scratch, frameRect, 255);
             const std::uint32_t bgAlpha = AlphaOf(static_cast<std::uint32_t>(record->BkColor));
-            const IntRect area = Intersect(R, scratch.PlaceRect);
+            const IntRect area = Intersect(frameRect, scratch.PlaceRect);
             for (std::int32_t y = area.top; y < area.bottom; ++y) {
                 std::uint32_t* row = scratch.Row(y - scratch.PlaceRect.top);
                 for (std::int32_t x = area.left; x < area.right; ++x) {
@@ -363,12 +385,21 @@ std::int32_t TTextObjData::DrawFrameAndBackground(TImg& destination, const TObjM
             }
         }
     }
-    if (record->FrameType != 0 && record->FrameLineSize != 0)
-        DrawFrameLine(scratch, R, record->FrameType, record->FrameLineSize, record->FrameLineRSize, c1, c2);
+    if (record->FrameType != 0 && record->FrameLineSize != 0) {
+        const auto coarser = [k](std::int32_t v) {
+            return v == 0 ? 0 : std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(v / k)));
+        };
+        DrawFrameLine(scratch, frameRect, record->FrameType, coarser(record->FrameLineSize),
+                      coarser(record->FrameLineRSize), c1, c2);
+    }
     if (whole) {
         scratch.DrawOnto(destination, dst, alpha);
     } else {
-        scratch.DrawTransformed(destination, dst, t.Inverse(), alpha, 0, 0);
+        TDrawMatrix toScratch = t.Inverse();
+        for (double* v :
+             {&toScratch.m0, &toScratch.m1, &toScratch.m2, &toScratch.m3, &toScratch.m4, &toScratch.m5})
+            *v /= k;
+        scratch.DrawTransformed(destination, dst, toScratch, alpha, 0, 0);
     }
     return textAlpha;
 }

@@ -130,6 +130,11 @@ void TSimMainF::ClickObject(TObj& part, std::int32_t held, TObj* source, TTouchD
     // Only the user's own click launches what an execution part points at; clicks from peers and
     // replays never start programs here.
     if (!source && part.Kind == KindExe && part.KindData) part.KindData->OnLocalUserClick();
+    // A peer's click neither steps an execution part nor acts through one on its parent.
+    if (source && source == NetServices().ReceiveRecorder()) {
+        if (part.Kind == KindExe) own = 0;
+        if (part.Parent && part.Parent->Kind == KindExe) parentMode = 0;
+    }
 
     if (parentMode == 0) {
         switch (own) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -101,6 +103,39 @@ TEST_F(TextFrameTest, FrameLinesWriteTheirColoursWithoutBlending) {
     EXPECT_EQ(image.Row(10)[0], 0xFF000000u);
     EXPECT_EQ(image.Row(10)[2], 0xFF00007Fu);
     EXPECT_EQ(image.Row(10)[4], 0xFF0000FFu);
+}
+
+// The largest picture asked of the allocator while it is installed; pictures over 64 MB are refused,
+// as a machine without that much free memory refuses them.
+std::size_t largestPicture = 0;
+void* BoundedPixels(std::size_t bytes) {
+    largestPicture = std::max(largestPicture, bytes);
+    return bytes > (std::size_t{64} << 20) ? nullptr : std::calloc(bytes, 1);
+}
+
+TEST_F(TextFrameTest, WideMarginsDrawnFarSmallerNeedNoPictureOfTheirFullSize) {
+    // Margins of 20000 pixels around 200 x 100 make a frame of 40200 x 40100, shown 402 times
+    // smaller in a 100 x 100 view, as the frame dialog's preview shows it.
+    Frame().BkType = static_cast<std::int32_t>(0xFF000001u);
+    Frame().BkColor = static_cast<std::int32_t>(kWhite);
+    Frame().FrameAddSizeL = Frame().FrameAddSizeR = Frame().FrameAddSizeT = Frame().FrameAddSizeB = 20000;
+    Frame().FrameType = 1;
+    Frame().FrameLineSize = 3;
+    Frame().FrameColor1 = static_cast<std::int32_t>(kRed);
+    constexpr double k = 402;
+    const TObjMatrix small{{k, 0, 0, 0, k, 0, 1 / k, 0, 0, 0, 1 / k, 0}};
+    TImg preview(100, 100);
+    largestPicture = 0;
+    const PixelAllocFn previous = SetPixelAllocatorForTest(BoundedPixels);
+    Data().DrawFrameAndBackground(preview, small, 255);
+    SetPixelAllocatorForTest(previous);
+    EXPECT_LE(largestPicture, std::size_t{1} << 20);
+    EXPECT_EQ(At(preview, 0, 0), kWhite);
+    EXPECT_EQ(At(preview, 30, -20), kWhite);
+    // The frame is at least a line of the view's pixels at the edge.
+    const std::uint32_t edge = At(preview, -50, 0);
+    EXPECT_GE((edge >> 16) & 0xFF, 0x80u) << std::hex << edge;
+    EXPECT_LT((edge >> 8) & 0xFF, 0x80u) << std::hex << edge;
 }
 
 TEST_F(TextFrameTest, TextAlphaComesFromThePagesRecord) {

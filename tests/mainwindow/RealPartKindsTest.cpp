@@ -25,6 +25,8 @@ namespace real_part_kinds_test {
 // list and the OK button.
 constexpr int kBackgroundListX = 132, kBackgroundListY = 52;
 constexpr int kOkX = 533, kOkY = 336;
+// The margin box (余白), which gives all four margins while 個別に設定 is unchecked.
+constexpr int kMarginX = 131, kMarginY = 238;
 
 // Every file of the saved board by name, with its bytes.
 std::map<std::string, std::string> SavedFiles(const std::string& path) {
@@ -43,6 +45,18 @@ std::map<std::string, std::string> SavedFiles(const std::string& path) {
 
 class RealPartKindsTest : public test::RealTextBoardTest {
 protected:
+    // Opens the frame and background dialog of the text part "note" through its text editor; the
+    // editor's window id goes to `editor`.
+    std::string OpenFrameDialog(const test::ProgramWindow& shown, std::string& editor) {
+        const QString id = QString::fromStdString(shown.window);
+        const int partX = shown.width / 2, partY = shown.height / 2 - test::kNoteRise;
+        if (!Xdotool({"mousemove", "--window", id, QString::number(partX), QString::number(partY), "click",
+                      "--repeat", "2", "--delay", "80", "1"}))
+            return {};
+        editor = AwaitTitled(QStringLiteral("ﾃｷｽﾄ - note"));
+        if (editor.empty() || !Key(QString::fromStdString(editor), "ctrl+w")) return {};
+        return AwaitTitled(QStringLiteral("ﾃｷｽﾄ枠・背景 - note"));
+    }
     std::string AwaitTitled(const QString& title) {
         const std::string id = AwaitWindow(title, 10000);
         if (id.empty()) KeepScreenshot("real-part-kinds-no-window.png");
@@ -58,16 +72,11 @@ TEST_F(RealPartKindsTest, ABackgroundPictureFromAFileIsStoredAsItReadsBack) {
     {
         test::ProgramWindow shown;
         ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
-        const QString id = QString::fromStdString(shown.window);
-        const int partX = shown.width / 2, partY = shown.height / 2 - test::kNoteRise;
-        ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(partX), QString::number(partY),
-                             "click", "--repeat", "2", "--delay", "80", "1"}));
-        const std::string editor = AwaitTitled(QStringLiteral("ﾃｷｽﾄ - note"));
-        ASSERT_FALSE(editor.empty()) << "the text editor did not open";
+        std::string editor;
+        const std::string frame = OpenFrameDialog(shown, editor);
+        ASSERT_FALSE(frame.empty())
+            << "the text editor's Ctrl+W did not open the frame and background dialog";
         const QString editorId = QString::fromStdString(editor);
-        ASSERT_TRUE(Key(editorId, "ctrl+w"));
-        const std::string frame = AwaitTitled(QStringLiteral("ﾃｷｽﾄ枠・背景 - note"));
-        ASSERT_FALSE(frame.empty()) << "Ctrl+W did not open the frame and background dialog";
         const QString frameId = QString::fromStdString(frame);
         QThread::msleep(500);
         // The list's last row, "(背景の読込み)", asks for a file.
@@ -116,6 +125,51 @@ TEST_F(RealPartKindsTest, ABackgroundPictureFromAFileIsStoredAsItReadsBack) {
             EXPECT_EQ(again->second, bytes) << name << " changed";
         }
     }
+}
+
+// Margins of 20000 pixels around a small text part: the preview shows the
+// part far smaller than its frame, with no memory error, and OK gives the part those margins.
+TEST_F(RealPartKindsTest, WideMarginsPreviewWithoutAMemoryErrorAndReachThePart) {
+    const std::string path = MakeTextBoard("Far");
+    {
+        test::ProgramWindow shown;
+        ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
+        std::string editor;
+        const std::string frame = OpenFrameDialog(shown, editor);
+        ASSERT_FALSE(frame.empty())
+            << "the text editor's Ctrl+W did not open the frame and background dialog";
+        const QString frameId = QString::fromStdString(frame);
+        QThread::msleep(500);
+        // 指定色で塗る: a white background over the whole frame.
+        ASSERT_TRUE(Click(frameId, kBackgroundListX, kBackgroundListY));
+        QThread::msleep(500);
+        ASSERT_TRUE(Xdotool({"key", "Home", "Down", "Return"}));
+        QThread::msleep(300);
+        ASSERT_TRUE(Click(frameId, kMarginX, kMarginY));
+        ASSERT_TRUE(Xdotool({"key", "ctrl+a", "type", "20000"}));
+        ASSERT_TRUE(Key(frameId, "Tab"));
+        // The preview follows 100 ms after the last change.
+        const bool error = !AwaitWindow(QStringLiteral("^エラー$"), 2000).empty();
+        KeepScreenshot("real-part-kinds-wide-margins.png");
+        ASSERT_FALSE(error) << "the preview of wide margins showed an error";
+        ASSERT_TRUE(Click(frameId, kOkX, kOkY));
+        ASSERT_TRUE(test::WaitFor(
+            [&] { return AwaitWindow(QStringLiteral("ﾃｷｽﾄ枠・背景 - note"), 200).empty(); }, 5000))
+            << "OK did not close the frame and background dialog";
+        ASSERT_TRUE(Key(QString::fromStdString(editor), "ctrl+Return"));
+        ASSERT_TRUE(
+            test::WaitFor([&] { return AwaitWindow(QStringLiteral("ﾃｷｽﾄ - note"), 200).empty(); }, 5000))
+            << "Ctrl+Enter did not close the editor";
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+    }
+    TObj saved(path);
+    TObj* note = saved.FindChildByPath("note");
+    ASSERT_NE(note, nullptr);
+    const auto* text = dynamic_cast<const TTextObjData*>(note->KindData.get());
+    ASSERT_TRUE(text && text->Page0Frame) << "OK kept no frame record";
+    EXPECT_EQ(text->Page0Frame->BkType & 0xFFFF, 1);
+    EXPECT_EQ(text->Page0Frame->FrameAddSizeL, 20000);
+    EXPECT_EQ(text->Page0Frame->FrameAddSizeB, 20000);
 }
 
 }  // namespace real_part_kinds_test

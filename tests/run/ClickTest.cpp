@@ -62,6 +62,28 @@ TEST_F(ClickTest, OnlyTheUsersOwnClickLaunchesAnExecutionPart) {
     EXPECT_EQ(launcher.launches, 1);
 }
 
+// A click a peer sends neither turns an execution part's pages nor acts through one on its parent.
+TEST_F(ClickTest, APeersClickActsNeitherOnNorThroughAnExecutionPart) {
+    TObj receiver(nullptr, "Receiver", KindRecording, -1);
+    net.receiver = &receiver;
+    TObj& exe = AddPart("Exe", KindExe);
+    exe.InsertPage(1, "1", -1);
+    exe.Settings.Bytes[5] = 0x01;  // own mode 1: a click turns to the next page
+    TObj& button = *new TObj(&exe, "Button", KindControl, -1);
+    button.Settings.Bytes[5] = 0x10;  // parent mode 1: a click turns the parent to a page
+    button.Settings.SetMouseJumpPage(-1);
+    for (TObj* source : {&receiver, static_cast<TObj*>(nullptr)}) {
+        const std::int32_t expected = source ? 0 : 1;
+        exe.ChangePagePos(nullptr, -1, 0);
+        engine->ClickObject(exe, -1, source, nullptr);
+        EXPECT_EQ(exe.CurPage, expected) << (source ? "the peer's" : "the user's") << " click on the part";
+        exe.ChangePagePos(nullptr, -1, 0);
+        engine->ClickObject(button, -1, source, nullptr);
+        EXPECT_EQ(exe.CurPage, expected) << (source ? "the peer's" : "the user's") << " click on its child";
+    }
+    net.receiver = nullptr;
+}
+
 TEST_F(ClickTest, JumpPageMovesTheParent) {
     struct Case {
         std::int16_t jump;

@@ -119,7 +119,9 @@ public:
     }
     void SendStep() override { ++sends; }
     void CloseConnections() override { ++closes; }
+    TObj* ReceiveRecorder() override { return receiver; }
     bool exists = false;
+    TObj* receiver = nullptr;
     bool failReceive = false;
     std::vector<std::string> pending;
     int receives = 0, sends = 0, closes = 0;

@@ -232,7 +232,8 @@ void TPrintF::OpenLine(const std::string& line) {
     const LineTarget target = ParseLineTarget(line);
     TObj* board = MainWindowServices().OpenBoard();
     TObj* part = board && !target.path.empty() ? board->FindByPath(target.path.c_str()) : nullptr;
-    if (!part || !DrawingToolsOn) return;
+    // Over other programs' windows no editing window comes up.
+    if (!part || !DrawingToolsOn || RunMainWindow().OverlayWindow()) return;
     RunEditors().ShowExprPosition(part, target.position, 1);
     if (part != engine_.SelectedPart) engine_.SelectAndReveal(part);
 }
