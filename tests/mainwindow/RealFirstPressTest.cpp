@@ -12,6 +12,7 @@
 #include "RealWindowEnv.h"
 #include "XClose.h"
 #include "kinds/Kinds.h"
+#include "kinds/TextObjData.h"
 
 namespace tallisk {
 namespace real_first_press_test {

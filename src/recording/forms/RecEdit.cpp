@@ -19,6 +19,7 @@
 
 #include "common/forms/QtFormScaling.h"
 #include "common/forms/QtRichEditTabs.h"
+#include "common/forms/ToolWindows.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
 #include "recording/RecCapture.h"
@@ -136,6 +137,8 @@ QCheckBox* TRecEditF::AddCheck(const char* name, const char* caption) {
 QCheckBox* TRecEditF::Check(const char* name) const { return findChild<QCheckBox*>(name); }
 
 void TRecEditF::showEvent(QShowEvent* event) {
+    TPlacedWidget placed(*this);
+    PlaceDialog(placed);
     QDialog::showEvent(event);
     copy_ = Part ? std::make_unique<TObj>(nullptr, *Part, false, -1) : nullptr;
     LoadFromPart();
