@@ -1,5 +1,6 @@
 #include "mainwindow/KindEditorLinks.h"
 
+#include "mainwindow/MainForRun.h"
 #include "parts/Services.h"
 #include "recording/forms/RecEdit.h"
 #include "tables/forms/AddTableObj.h"
@@ -28,6 +29,7 @@ void TRecordEditorLink::EditRecordingPart(TObj& part) {
     // Another part's editing ends (and is reported) before this one begins.
     editor_->hide();
     editor_->Part = &part;
+    if (MainForRunF) editor_->EditorFontSize = MainForRunF->EditorFontSize();
     editor_->show();
     editor_->raise();
     editor_->activateWindow();

@@ -165,8 +165,11 @@ public:
     // Makes the current page of kind 0..3; with `keep` the page is first frozen into a snapshot and
     // the new kind goes to a new page after it.  `linkFile` names the file a kind-2 page links.
     void SwitchPageKind(std::int32_t kind, bool keep, const std::string& linkFile = {});
-    // The snapshot of a page (-1, -2: the current one) under `target` (null: the board).
+    // The snapshot of a page (-1, -2: the current one) under `target` (null: the board); none while
+    // snapshots are suppressed (the undo history's steps).
     void MakePageSnapshot(std::int32_t page, TObj* target);
+    // Answers whether snapshots were suppressed.
+    bool SuppressPageSnapshots(bool on);
     std::int32_t RemovePageSnapshots(std::int32_t page, bool remove);
     void ClearPageImage();
     // The board went one page forward while running: the step goes on to what the page shows behind.
@@ -489,6 +492,7 @@ private:
     TBoardOptionFlags options_;
     bool fileDrop_ = true;
     std::int32_t editorFontSize_ = 15;
+    bool pageSnapshotsSuppressed_ = false;
     bool penTouch_ = false;
     bool commandLineNamedBoard_ = false;
     // The start-up linked the presentation named as the document.

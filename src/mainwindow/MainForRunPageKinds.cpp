@@ -34,11 +34,12 @@ void TMainForRunF::MakePageSnapshot(std::int32_t page, TObj* target) {
     if (page == -1 || page == -2) page = root->CurPage;
     if (page < 0 || page >= root->PageCount()) return;
     if (!target) target = root;
-    shownPageKind_ = root->GetPageKind(page);
-    if (shownPageKind_ == kPageNormal) return;
+    const std::int32_t kind = root->GetPageKind(page);
+    if (page == root->CurPage) shownPageKind_ = kind;
+    if (kind == kPageNormal || pageSnapshotsSuppressed_) return;
     const bool overlay = OverlayModeOn();
-    const bool desktop = (shownPageKind_ == kPageTransparent && overlay) ||
-                         (shownPageKind_ == kPageLinkedProgram && overlay && link_.LinkMode != 0);
+    const bool desktop = (kind == kPageTransparent && overlay) ||
+                         (kind == kPageLinkedProgram && overlay && link_.LinkMode != 0);
     // The camera's picture lies on the board as a part of its own; only the screen behind freezes.
     if (!desktop) return;
     if (target == root && tallisk::RemovePageSnapshots(*root, page, false) != 0) return;
@@ -50,6 +51,12 @@ void TMainForRunF::MakePageSnapshot(std::int32_t page, TObj* target) {
         TObj::SetDirtyFlags(*root, root->DirtyFlags | DirtyAll);
         view_.RebuildDisplayList();
     }
+}
+
+bool TMainForRunF::SuppressPageSnapshots(bool on) {
+    const bool was = pageSnapshotsSuppressed_;
+    pageSnapshotsSuppressed_ = on;
+    return was;
 }
 
 void TMainForRunF::ClearPageImage() {

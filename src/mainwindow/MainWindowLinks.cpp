@@ -214,6 +214,7 @@ void TMainWindowInstallation::InstallInto(platform::ServiceInstallations& servic
     services.Install<TWindowModeCommands>(*modes_);
     services.Install<TWindowModeServices>(*modes_);
     services.Install<TPageKindServices>(*modes_);
+    services.Install<TRecordingPageSnapshots>(*modes_);
     services.Install<TPresentationLink>(*modes_);
 }
 

@@ -117,7 +117,8 @@ TObj* MakePageSnapshotPart(TObj& board, std::int32_t page, TObj& target, const T
     } else {
         snapshot = made;
         snapshot->SetZOrder(tp, 0, nullptr);
-        ChangeHub().NotifyObjReplaced(nullptr, snapshot, tp, nullptr);
+        // A board of its own (a board recording's) is no change of the board others see and undo.
+        if (target.Root == board.Root) ChangeHub().NotifyObjReplaced(nullptr, snapshot, tp, nullptr);
     }
     auto& placements = target.PageList[static_cast<std::size_t>(tp)].Placements;
     const bool placed = std::any_of(placements.begin(), placements.end(),
@@ -131,7 +132,7 @@ TObj* MakePageSnapshotPart(TObj& board, std::int32_t page, TObj& target, const T
         placements.insert(placements.begin(), std::move(placement));
     }
     MarkAsPageSnapshot(*snapshot);
-    ChangeHub().NotifyParentChildChanged(target, nullptr);
+    if (target.Root == board.Root) ChangeHub().NotifyParentChildChanged(target, nullptr);
     return snapshot;
 }
 

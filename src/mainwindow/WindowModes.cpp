@@ -81,6 +81,14 @@ void TWindowModesLink::MakePageSnapshot() {
     if (MainForRunF) MainForRunF->MakePageSnapshot(-1, nullptr);
 }
 
+void TWindowModesLink::MakePageSnapshot(std::int32_t page, TObj* target) {
+    if (MainForRunF) MainForRunF->MakePageSnapshot(page, target);
+}
+
+bool TWindowModesLink::SuppressPageSnapshots(bool on) {
+    return MainForRunF && MainForRunF->SuppressPageSnapshots(on);
+}
+
 void TWindowModesLink::MakePageSnapshotIfMissing() {
     if (!MainForRunF || !BoardRunning || !MainForRunF->OverlayModeOn()) return;
     if (MainForRunF->RemovePageSnapshots(-1, false) == 0) MainForRunF->MakePageSnapshot(-1, nullptr);

@@ -10,6 +10,7 @@
 #include "mainwindow/WindowNeighbours.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
+#include "recording/RecordingNeighbours.h"
 #include "run/RunNeighbours.h"
 
 namespace tallisk {
@@ -45,7 +46,8 @@ class TWindowModesLink final : public TBoardWindowModes,
                                public TWindowModeCommands,
                                public TWindowModeServices,
                                public TPageKindServices,
-                               public TPresentationLink {
+                               public TPresentationLink,
+                               public TRecordingPageSnapshots {
 public:
     // --- TBoardWindowModes ---
     bool TransparentMode() override;
@@ -78,6 +80,9 @@ public:
     TObj* PageBackgroundPart(std::int32_t page) override;
     // --- TPresentationLink ---
     void LinkedPageStep() override;
+    // --- TRecordingPageSnapshots ---
+    void MakePageSnapshot(std::int32_t page, TObj* target) override;
+    bool SuppressPageSnapshots(bool on) override;
 
 private:
     std::int32_t hintLevel_ = 0;

@@ -268,6 +268,8 @@ void TBoardRecorder::CutRecordingSegment(TObj& board, std::int32_t page) {
         RetargetTablesToCopies(*recorder);
         recorder->WriteRecordText();
     }
+    // What the desktop or the camera showed behind the segment's page plays behind its recording.
+    RecordingPageSnapshots().MakePageSnapshot(segmentStartPage_, board_.get());
     part.SetZOrder(-1, 100000, nullptr);
     if (IsImageBoard(board)) CopyShownBackground(board, page);
     board_->SetPageTime(board_->CurPage, std::max(clock_ - segmentStartClock_, 2) * 10);

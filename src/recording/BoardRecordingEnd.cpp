@@ -53,6 +53,7 @@ bool TBoardRecorder::EndBoardRecording() {
     TRecordingClip clip;
     bool panelShown = false;
     if (neverStarted) {
+        RecordingPageSnapshots().MakePageSnapshot(segmentStartPage_, board_.get());
         answer.Choice = kSaveFile;
     } else if (shown && BoardRuns() && hub_.Engine() && hub_.Engine()->Settings.ShowRecEndDialog &&
                RecordEndPanel().Available()) {

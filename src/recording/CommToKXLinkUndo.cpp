@@ -3,6 +3,7 @@
 #include "recording/CommToKXLink.h"
 #include "recording/RecHistory.h"
 #include "recording/RecObjData.h"
+#include "recording/RecordingNeighbours.h"
 
 namespace tallisk {
 
@@ -19,6 +20,8 @@ void TCommToKXLinkF::DispatchUndoRequest() {
     TRecObjData& history = UndoRecorder();
     const std::int32_t request = request_;
     stepping_ = true;
+    // A page turned back by the history shows what it showed: nothing behind it is frozen anew.
+    const bool suppressed = RecordingPageSnapshots().SuppressPageSnapshots(true);
     try {
         std::int32_t steps = 0;
         if (request == RequestUndoStep)
@@ -31,6 +34,7 @@ void TCommToKXLinkF::DispatchUndoRequest() {
     } catch (...) {
         // A failed step leaves the history where it stood; the next tick runs normally.
     }
+    RecordingPageSnapshots().SuppressPageSnapshots(suppressed);
     stepping_ = false;
     request_ = NoRequest;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
@@ -86,6 +87,15 @@ std::int32_t PlaybackSpeedPercent(double x) {
 void StartPlayback(TRecObjData& r) {
     if (r.playing) return;
     TObj& owner = r.Owner();
+    // A slide show turning the board's pages keeps the board's own record parts that start when
+    // shown from starting with each page.
+    if (const TObj* shown = TCommToKXLinkF::ShownBoard(); shown && owner.Parent == shown &&
+                                                          owner.Settings.DispAnim() &&
+                                                          shown->Settings.AnimRunning() &&
+                                                          BoardWindowModes().SlideShowRunning()) {
+        r.SetState(RecStopped);
+        return;
+    }
     r.playing = true;
     if (owner.PagePos < 1) owner.ChangePagePos(nullptr, -1, 1);
     r.ForgetResolved();

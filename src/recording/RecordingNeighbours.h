@@ -150,9 +150,33 @@ public:
     void SettingsApplied(TObj& /*part*/) override {}
 };
 
+class TRecordingPageSnapshotsNone;
+// Owner: the main window.  What a page shows behind the board (the desktop under a transparent
+// page, a linked program, the camera) frozen into a snapshot part, and the switch that keeps the
+// undo history's steps from freezing anything.
+class TRecordingPageSnapshots {
+public:
+    using None = TRecordingPageSnapshotsNone;
+    virtual ~TRecordingPageSnapshots() = default;
+    // Freezes what page `page` of the shown board (-1: its current page) shows behind it into a
+    // snapshot part under `target` (null: the shown board), on the target's current page.
+    virtual void MakePageSnapshot(std::int32_t /*page*/, TObj* /*target*/) = 0;
+    // While on, no page is frozen; answers whether it was on.
+    virtual bool SuppressPageSnapshots(bool /*on*/) = 0;
+};
+
+class TRecordingPageSnapshotsNone : public TRecordingPageSnapshots {
+public:
+    void MakePageSnapshot(std::int32_t /*page*/, TObj* /*target*/) override {}
+    bool SuppressPageSnapshots(bool /*on*/) override { return false; }
+};
+
 inline TRecordEndPanel& RecordEndPanel() { return platform::SlotOf<TRecordEndPanel>().Get(); }
 inline TRecordingMedia& RecordingMedia() { return platform::SlotOf<TRecordingMedia>().Get(); }
 inline TRecordingNet& RecordingNet() { return platform::SlotOf<TRecordingNet>().Get(); }
 inline TRecordingEditors& RecordingEditors() { return platform::SlotOf<TRecordingEditors>().Get(); }
+inline TRecordingPageSnapshots& RecordingPageSnapshots() {
+    return platform::SlotOf<TRecordingPageSnapshots>().Get();
+}
 
 }  // namespace tallisk

@@ -19,7 +19,9 @@
 #include "mainwindow/PageSnapshots.h"
 #include "mainwindow/PresentationLink.h"
 #include "parts/Obj.h"
+#include "parts/Services.h"
 #include "platform/Launch.h"
+#include "platform/ServiceSlot.h"
 #include "platform/WindowControl.h"
 
 namespace tallisk {
@@ -370,6 +372,33 @@ TEST_F(PageSnapshotTest, RemovingAnswersZeroAndTakesThemOffThatPageOnly) {
     EXPECT_EQ(RemovePageSnapshots(*board, 0, true), 0);
     EXPECT_EQ(RemovePageSnapshots(*board, 0, false), 0);
     EXPECT_EQ(RemovePageSnapshots(*board, 1, false), 1);
+}
+
+// Frozen into the shown board, a snapshot is a change the hub hears (undo, peers, recordings);
+// frozen into a board of its own, as a board recording keeps its pages, it is not.
+TEST_F(PageSnapshotTest, OnlyASnapshotOfTheShownBoardIsReportedAsAChange) {
+    struct CountingHub final : TChangeHubNone {
+        bool Exists() override { return true; }
+        void NotifyObjReplaced(TObj*, TObj*, std::int32_t, TObj*) override { ++replaced; }
+        void NotifyParentChildChanged(TObj&, TObj*) override { ++placed; }
+        std::int32_t replaced = 0, placed = 0;
+    };
+    TObj recording(nullptr, "lesson", KindImage, -1);
+    recording.SetSize(40, 30, nullptr);
+    recording.InsertPage(1, "", recording.NewPageId());
+    recording.SetPagePos(1);
+    for (TObj* target : {board.get(), &recording}) {
+        SCOPED_TRACE(target->Name);
+        CountingHub hub;
+        platform::SlotOf<TChangeHub>().installed = &hub;
+        TObj* made = MakePageSnapshotPart(*board, 0, *target, {&desktop, nullptr});
+        platform::SlotOf<TChangeHub>().installed = nullptr;
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(Snapshots(*target, target->CurPage), 1);
+        const std::int32_t reports = target == board.get() ? 1 : 0;
+        EXPECT_EQ(hub.replaced, reports);
+        EXPECT_EQ(hub.placed, reports);
+    }
 }
 
 TEST_F(PageSnapshotTest, NothingToFreezeMakesNothing) {

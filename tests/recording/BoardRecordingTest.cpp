@@ -306,6 +306,36 @@ TEST_F(BoardRecordingTest, TheEndSavesOnePagePerSegmentWithItsRecordingPart) {
     EXPECT_EQ(records, 2);
 }
 
+// What the desktop or the camera showed behind the board is frozen into the recording board at each
+// segment's end: the segment's own page of the shown board, onto the segment's page of the
+// recording; a recording that never started freezes its only page as well.
+TEST_F(BoardRecordingTest, EachSegmentFreezesWhatItsPageShowedBehindTheBoard) {
+    struct Case {
+        bool draw;
+        std::vector<std::pair<std::int32_t, std::int32_t>> pages;  // shown board's, recording board's
+    };
+    for (const Case& c : {Case{true, {{0, 0}, {1, 1}}}, Case{false, {{0, 0}, {0, 0}}}}) {
+        SCOPED_TRACE(c.draw);
+        ShowPage(0);
+        snapshots.requests.clear();
+        if (c.draw) {
+            RecordTwoPages();
+        } else {
+            Recorder().StartBoardRecording();
+            Tick();
+            Tick();
+        }
+        TObj* recording = &Board();
+        Recorder().StopBoardRecording();
+        ASSERT_EQ(snapshots.requests.size(), c.pages.size());
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
+            EXPECT_EQ(snapshots.requests[i].page, c.pages[i].first) << i;
+            EXPECT_EQ(snapshots.requests[i].target, recording) << i;
+            EXPECT_EQ(snapshots.requests[i].targetPage, c.pages[i].second) << i;
+        }
+    }
+}
+
 TEST_F(BoardRecordingTest, ARecordingNeverStartedIsAOnePageFileShownForASecond) {
     Recorder().StartBoardRecording();
     Tick();

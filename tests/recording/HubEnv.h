@@ -2,7 +2,9 @@
 // The change hub as the program installs it, around a board "R" that the main window shows and the
 // run engine runs, with board sharing on: the send recorder "RecForSend" and the receive recorder
 // "RecForRecive" are hidden record parts of their own.
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "RecordingEnv.h"
 #include "parts/Services.h"
@@ -31,6 +33,27 @@ struct HubSharing : TRecordingNetNone {
     TObj* SendRecorder() override { return send; }
 };
 
+// The main window's page snapshots as the hub sees them: each request with the page, the target and
+// the target's page at that moment, and whether snapshots were suppressed then (none is made then).
+struct HubSnapshots final : TRecordingPageSnapshots {
+    struct Request {
+        std::int32_t page;
+        TObj* target;
+        std::int32_t targetPage;
+        bool suppressed;
+    };
+    void MakePageSnapshot(std::int32_t page, TObj* target) override {
+        requests.push_back({page, target, target ? target->CurPage : -1, suppressed});
+    }
+    bool SuppressPageSnapshots(bool on) override {
+        const bool was = suppressed;
+        suppressed = on;
+        return was;
+    }
+    std::vector<Request> requests;
+    bool suppressed = false;
+};
+
 class HubEnv : public RecordingEnv {
 protected:
     struct Receiving : TNetServicesNone {
@@ -49,6 +72,7 @@ protected:
         platform::SlotOf<TSimMainServices>().installed = &running;
         platform::SlotOf<TRecordingNet>().installed = &sharing;
         platform::SlotOf<TNetServices>().installed = &receiving;
+        platform::SlotOf<TRecordingPageSnapshots>().installed = &snapshots;
         linkHub = std::make_unique<TCommToKXLinkF>(nullptr);
         platform::SlotOf<TChangeHub>().installed = linkHub.get();
         platform::SlotOf<TRecorderHub>().installed = linkHub.get();
@@ -59,6 +83,7 @@ protected:
         platform::SlotOf<TRecorderHub>().installed = &hub;
         platform::SlotOf<TChangeHub>().installed = nullptr;
         linkHub.reset();
+        platform::SlotOf<TRecordingPageSnapshots>().installed = nullptr;
         platform::SlotOf<TNetServices>().installed = nullptr;
         platform::SlotOf<TRecordingNet>().installed = nullptr;
         platform::SlotOf<TSimMainServices>().installed = nullptr;
@@ -83,6 +108,7 @@ protected:
     HubRunning running;
     HubSharing sharing;
     Receiving receiving;
+    HubSnapshots snapshots;
     std::unique_ptr<TObj> send;
     std::unique_ptr<TObj> receive;
     std::unique_ptr<TCommToKXLinkF> linkHub;

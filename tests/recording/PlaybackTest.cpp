@@ -47,6 +47,39 @@ TEST_F(PlaybackTest, ATickAtTwoHundredFiftyPercentAdvancesTwoTicksAndKeepsFifty)
     EXPECT_EQ(part->X, 0) << "the event waits for tick 1000";
 }
 
+// While a slide show turns the board's pages by their animation, a record part of the board that
+// starts when shown stays stopped; any other part, or any other time, plays.
+TEST_F(PlaybackTest, ASlideShowHoldsTheBoardsRecordPartsThatStartWhenShown) {
+    struct SlideShow final : TBoardWindowModesNone {
+        bool running = false;
+        bool SlideShowRunning() override { return running; }
+    } slides;
+    platform::SlotOf<TBoardWindowModes>().installed = &slides;
+    TObj* inner = new TObj(part, "inner", KindRecording, 0);
+    struct Case {
+        bool slideShow, pagesAnimate, startsWhenShown, onTheBoard, plays;
+    };
+    const Case cases[] = {
+        {true, true, true, true, false},  {false, true, true, true, true}, {true, false, true, true, true},
+        {true, true, false, true, true},  {true, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.slideShow << c.pagesAnimate << c.startsWhenShown << c.onTheBoard);
+        TObj& owner = c.onTheBoard ? *rec : *inner;
+        TRecObjData& r = Rec(owner);
+        r.recordText = "#5;";
+        r.SetState(RecStopped);
+        slides.running = c.slideShow;
+        root->Settings.AnimRunning() = c.pagesAnimate ? 1 : 0;
+        owner.Settings.DispAnim() = c.startsWhenShown ? 1 : 0;
+        StartPlayback(r);
+        EXPECT_EQ(r.playing, c.plays);
+        if (!c.plays) EXPECT_EQ(r.state, RecStopped);
+        StopPlayback(r);
+    }
+    platform::SlotOf<TBoardWindowModes>().installed = nullptr;
+}
+
 TEST_F(PlaybackTest, APlayerOffTheShownBoardDoesNotAdvance) {
     TRecObjData& r = Rec();
     r.events = {RecWaitTarget, 0, 1000};

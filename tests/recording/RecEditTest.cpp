@@ -100,6 +100,31 @@ TEST_F(RecEditForm, TheRecordTextTabsEveryTwoLettersA) {
     EXPECT_NEAR(memo.tabStopDistance(), twoA, memo.logicalDpiX() / 72.0 + 0.01);
 }
 
+// The text and the message list follow the board's editor font size each time the window shows,
+// and the list's time of day keeps two places for the hour, as its other numbers do.
+TEST_F(RecEditForm, TheTextAndTheMessagesFollowTheEditorFontSize) {
+    platform::FakeClock clock((9 * 3600 + 5 * 60 + 3) * 1000);
+    platform::InstallClock(&clock);
+    for (const std::int32_t size : {15, 24}) {
+        SCOPED_TRACE(size);
+        editor.hide();
+        editor.EditorFontSize = size;
+        editor.show();
+        editor.Memo()->setPlainText("#5;");
+        CtrlEnter();
+        EXPECT_EQ(editor.Memo()->font().pixelSize(), size + 9);
+        EXPECT_EQ(editor.Messages()->font().pixelSize(), size + 9);
+        const QPlainTextEdit& memo = *editor.Memo();
+        EXPECT_NEAR(memo.tabStopDistance(), QFontMetricsF(memo.font()).horizontalAdvance(QStringLiteral("AA")),
+                    memo.logicalDpiX() / 72.0 + 0.01);
+        ASSERT_GT(editor.Messages()->count(), 0);
+        EXPECT_EQ(editor.Messages()->item(0)->sizeHint().height(), size + 11);
+        EXPECT_EQ(editor.Messages()->item(0)->text().toStdString(),
+                  "--記録内容に警告はありません --  9:05:03 (Ctrl+Enterで構築)");
+    }
+    platform::InstallClock(nullptr);
+}
+
 TEST_F(RecEditForm, ChoosingASpeedStoresItsAngleAndShowsItAgain) {
     editor.Speed()->setCurrentText("75:低速");
     editor.ApplySpeed();

@@ -81,6 +81,37 @@ TEST_F(UndoTest, TwoRequestsBeforeATickUndoOneOperationAndRememberingKeepsTheReq
     EXPECT_EQ(part->X, 10);
 }
 
+// A page turned back or forward by the history freezes nothing of what lies behind the board: the
+// board's page road asks for its snapshot as for any page turn, and the request is refused while
+// the step runs.  The person's own turns are frozen, and the switch is left as the step found it.
+TEST_F(UndoTest, HistoryStepsFreezeNoPageBehindTheBoard) {
+    struct FreezingPage final : TKindData {
+        explicit FreezingPage(TObj& owner) : TKindData(owner) {}
+        void OnPageChanged(TObj* /*sender*/) override { RecordingPageSnapshots().MakePageSnapshot(-1, nullptr); }
+    };
+    RegisterKindData(KindSound,
+                     [](TObj& owner) -> std::unique_ptr<TKindData> { return std::make_unique<FreezingPage>(owner); });
+    TObj* paged = new TObj(root.get(), "s", KindSound, 0);
+    paged->InsertPage(1, "2", -1);
+    for (const bool suppressedBefore : {false, true}) {
+        SCOPED_TRACE(suppressedBefore);
+        snapshots.suppressed = false;
+        snapshots.requests.clear();
+        ++engine.SimTime;
+        paged->ChangePagePos(nullptr, -1, paged->CurPage == 0 ? 1 : 0);
+        Hub().EndUndoStep();
+        snapshots.suppressed = suppressedBefore;
+        Step(true);
+        Step(false);
+        ASSERT_EQ(snapshots.requests.size(), 3u);
+        EXPECT_FALSE(snapshots.requests[0].suppressed) << "the person's own turn";
+        EXPECT_TRUE(snapshots.requests[1].suppressed) << "undo";
+        EXPECT_TRUE(snapshots.requests[2].suppressed) << "redo";
+        EXPECT_EQ(snapshots.suppressed, suppressedBefore);
+    }
+    UnregisterKindData(KindSound);
+}
+
 // Undoing a page turn turns the page back as a page change: the part's page hook runs (the
 // board's drawing layer follows its page the same way).
 TEST_F(UndoTest, UndoingAPageTurnRunsThePageHook) {

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,15 +13,16 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
-#include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "common/forms/QtFormScaling.h"
 #include "common/forms/QtRichEditTabs.h"
+#include "common/forms/ToolWindows.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "platform/Clock.h"
 #include "recording/RecCapture.h"
 #include "recording/RecEditRules.h"
 #include "recording/RecObjData.h"
@@ -124,6 +126,17 @@ TRecEditF::TRecEditF(QWidget* owner) : QDialog(owner) {
 
 TRecEditF::~TRecEditF() = default;
 
+void TRecEditF::ApplyEditorFont() {
+    const int size = EditorFontSize > 0 ? EditorFontSize : 15;
+    for (QWidget* w : std::initializer_list<QWidget*>{memo_, messages_}) {
+        QFont font = w->font();
+        font.setPixelSize(size + 9);
+        w->setFont(font);
+    }
+    SetRichEditTabs(*memo_);
+    itemHeight_ = size + 11;
+}
+
 QCheckBox* TRecEditF::AddCheck(const char* name, const char* caption) {
     auto* box = new QCheckBox(caption, this);
     box->setObjectName(name);
@@ -136,6 +149,9 @@ QCheckBox* TRecEditF::AddCheck(const char* name, const char* caption) {
 QCheckBox* TRecEditF::Check(const char* name) const { return findChild<QCheckBox*>(name); }
 
 void TRecEditF::showEvent(QShowEvent* event) {
+    ApplyEditorFont();
+    TPlacedWidget placed(*this);
+    PlaceDialog(placed);
     QDialog::showEvent(event);
     copy_ = Part ? std::make_unique<TObj>(nullptr, *Part, false, -1) : nullptr;
     LoadFromPart();
@@ -184,7 +200,7 @@ void TRecEditF::LoadFromPart() {
         if (!r->IsEventListEmpty())
             BuildMessages();
         else
-            messages_->addItem("--構築前のためﾒｯｾｰｼﾞはありません-- (Ctrl+Enterで構築)");
+            AddMessage("--構築前のためﾒｯｾｰｼﾞはありません-- (Ctrl+Enterで構築)");
     } else {
         speed_->setCurrentText("100:標準");
         Check("LoopPlayCBox")->setChecked(false);
@@ -203,42 +219,45 @@ void TRecEditF::Build() {
     if (!r) return;
     r->recordText = memo_->toPlainText().toStdString();
     messages_->clear();
-    messages_->addItem("--構築中--");
+    AddMessage("--構築中--");
     r->CompileRecordText();
     memo_->setPlainText(Q(r->recordText));
     savedText_ = r->recordText;
     BuildMessages();
 }
 
+QListWidgetItem* TRecEditF::AddMessage(const QString& text) {
+    auto* item = new QListWidgetItem(text, messages_);
+    if (text.startsWith('*')) item->setForeground(Qt::blue);
+    if (text.startsWith('-')) item->setForeground(Qt::darkGreen);
+    QFont font = messages_->font();
+    if (text.startsWith('?')) {
+        font.setBold(true);
+        item->setFont(font);
+    }
+    item->setSizeHint(QSize(QFontMetrics(font).horizontalAdvance(text) + 10, itemHeight_));
+    return item;
+}
+
 void TRecEditF::BuildMessages() {
     TRecObjData* r = Part ? RecorderOf(*Part) : nullptr;
     if (!r) return;
-    const QString time = QTime::currentTime().toString("H:mm:ss").rightJustified(7, ' ');
+    const std::int32_t seconds = platform::MsOfDay() / 1000;
+    const QString time = QString::asprintf("%2d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     messages_->blockSignals(true);
     messages_->clear();
     const std::size_t count = r->warnings ? r->warnings->size() : 0;
     if (memo_->toPlainText().isEmpty()) {
-        messages_->addItem("--記録内容がありません -- " + time + " (Ctrl+Enterで構築)");
+        AddMessage("--記録内容がありません -- " + time + " (Ctrl+Enterで構築)");
     } else if (count > 0) {
-        messages_->addItem("--記録内容に警告が " + QString::number(count) + " あります " + time +
+        AddMessage("--記録内容に警告が " + QString::number(count) + " あります " + time +
                            " -- (Ctrl+Enterで構築)");
         for (const RecordWarningLine& line : *r->warnings) {
-            auto* item = new QListWidgetItem(Q(line.Text), messages_);
+            QListWidgetItem* item = AddMessage(Q(line.Text));
             item->setData(Qt::UserRole, line.TokenLength);
         }
     } else {
-        messages_->addItem("--記録内容に警告はありません -- " + time + " (Ctrl+Enterで構築)");
-    }
-    for (int i = 0; i < messages_->count(); ++i) {
-        QListWidgetItem* item = messages_->item(i);
-        const QString text = item->text();
-        if (text.startsWith('*')) item->setForeground(Qt::blue);
-        if (text.startsWith('-')) item->setForeground(Qt::darkGreen);
-        if (text.startsWith('?')) {
-            QFont bold = item->font();
-            bold.setBold(true);
-            item->setFont(bold);
-        }
+        AddMessage("--記録内容に警告はありません -- " + time + " (Ctrl+Enterで構築)");
     }
     messages_->blockSignals(false);
 }

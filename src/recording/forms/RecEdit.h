@@ -3,12 +3,14 @@
 // warnings, and the part's playback options, each written into the part at once.  Closing
 // reports the part to the change hub as replaced, for undo and the peers.
 #include <QDialog>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class QCheckBox;
 class QComboBox;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
 
@@ -24,6 +26,8 @@ public:
 
     // The record part the next showing edits.
     TObj* Part = nullptr;
+    // The board's editor font size, which the text and the message list follow.
+    std::int32_t EditorFontSize = 15;
 
     QPlainTextEdit* Memo() const { return memo_; }
     QListWidget* Messages() const { return messages_; }
@@ -50,6 +54,10 @@ protected:
 
 private:
     QCheckBox* AddCheck(const char* name, const char* caption);
+    // The text's and the message list's fonts from the editor font size.
+    void ApplyEditorFont();
+    // A line of the message list in the colour its first letter gives.
+    QListWidgetItem* AddMessage(const QString& text);
 
     QPlainTextEdit* memo_ = nullptr;
     QListWidget* messages_ = nullptr;
@@ -59,6 +67,7 @@ private:
     std::string savedText_;
     bool loading_ = false;
     bool buildRequested_ = false;
+    int itemHeight_ = 26;
     // The low bits of the mouse-mode byte before "ﾏｳｽ操作なし" cleared them (-1: none).
     std::int32_t rememberedMouse_ = -1;
 };

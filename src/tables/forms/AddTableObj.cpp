@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "common/Globals.h"
+#include "common/MsgBox.h"
+#include "common/forms/ToolWindows.h"
 #include "common/forms/QtFormScaling.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -85,6 +87,8 @@ TAddTableObjF::TAddTableObjF(QWidget* owner) : QDialog(owner) {
 }
 
 void TAddTableObjF::showEvent(QShowEvent* event) {
+    TPlacedWidget placed(*this);
+    PlaceDialog(placed);
     QDialog::showEvent(event);
     grid_->clearSelection();
     grid_->setCurrentCell(0, 0);
@@ -153,7 +157,7 @@ void TAddTableObjF::Create(TNewTableKind kind) {
 TObj* AddTableByDialog(TObj* parent) {
     TAddTableObjF dialog(nullptr);
     dialog.TargetParent = parent;
-    dialog.exec();
+    ShowModalTracked(static_cast<FormHandle>(static_cast<QWidget*>(&dialog)));
     if (dialog.CreatedPart) ChangeHub().NotifyObjReplaced(nullptr, dialog.CreatedPart, -1, nullptr);
     return dialog.CreatedPart;
 }

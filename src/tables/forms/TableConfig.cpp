@@ -16,6 +16,7 @@
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "common/forms/QtFormScaling.h"
+#include "common/forms/ToolWindows.h"
 #include "imaging/Image.h"
 #include "imaging/Resample.h"
 #include "kinds/forms/ColorCombo.h"
@@ -80,6 +81,8 @@ TTableDisplay* TTableConfigF::CurrentDisplay() const {
 }
 
 void TTableConfigF::showEvent(QShowEvent* event) {
+    TPlacedWidget placed(*this);
+    PlaceDialog(placed);
     QDialog::showEvent(event);
     showing_ = true;
     if (Data) {
@@ -473,7 +476,7 @@ void EditTableSettings(TObj& part) {
         TTableConfigF dialog(QApplication::activeWindow());
         dialog.setWindowTitle(Q("表ｸﾞﾗﾌ設定 - " + part.Name));
         dialog.Data = data;
-        dialog.exec();
+        ShowModalTracked(static_cast<FormHandle>(static_cast<QWidget*>(&dialog)));
     }
     data->MarkChanged(nullptr, false);
     data->ApplyMargins();

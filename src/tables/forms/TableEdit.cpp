@@ -18,7 +18,9 @@
 
 #include "common/FormScaling.h"
 #include "common/Globals.h"
+#include "common/MsgBox.h"
 #include "common/forms/QtFormScaling.h"
+#include "common/forms/ToolWindows.h"
 #include "container/File.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
@@ -207,6 +209,8 @@ TTableObjData* TTableEditF::Data() const {
 }
 
 void TTableEditF::showEvent(QShowEvent* event) {
+    TPlacedWidget placed(*this);
+    PlaceDialog(placed);
     QDialog::showEvent(event);
     // What the editor does is one operation of its own, apart from what came just before (a text
     // that became this table, say).
@@ -515,7 +519,7 @@ void EditTableData(TObj& part, const std::function<void(TObj&)>& openDisplaySett
     editor.OpenDisplaySettings = openDisplaySettings;
     if (RememberedSize().isValid()) editor.resize(RememberedSize());
     editor.Table = &part;
-    editor.exec();
+    ShowModalTracked(static_cast<FormHandle>(static_cast<QWidget*>(&editor)));
     RememberedSize() = editor.size();
 }
 
