@@ -125,13 +125,21 @@ TEST_F(RealTransferTest, CtrlPOpensThePrintDialogWithThePreview) {
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(
         OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
+    // The pointer in the board's top left corner: the dialog opens centred on it, kept 8 pixels
+    // inside the screen.
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", QString::fromStdString(window), "10", "10"}));
     ASSERT_TRUE(Key(QString::fromStdString(window), "ctrl+p"));
     const std::string dialog = AwaitWindow("^印刷 - lesson", 10000);
     ASSERT_FALSE(dialog.empty()) << "Ctrl+P did not open the print dialog";
     const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(dialog)});
     ASSERT_TRUE(geometry.has_value());
-    int dx = 0, dy = 0;
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &dx, &dy);
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &dx, &dy, &dw, &dh);
+    const int px = x + 10, py = y + 10;
+    EXPECT_LE(std::abs(dx - std::max(8, px - dw / 2)), 20)
+        << "dialog at " << dx << "," << dy << ", " << dw << " wide";
+    EXPECT_LE(std::abs(dy - std::max(8, py - dh / 2)), 20)
+        << "dialog at " << dx << "," << dy << ", " << dh << " high";
     // The preview shows the green picture on the sheet at the left of the dialog.
     bool green = false;
     ASSERT_TRUE(test::WaitFor(

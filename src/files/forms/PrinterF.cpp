@@ -23,6 +23,8 @@
 #include <cmath>
 
 #include "common/MsgBox.h"
+#include "common/Placement.h"
+#include "common/forms/ToolWindows.h"
 #include "container/PFile.h"
 #include "files/FilePaths.h"
 #include "files/forms/PrinterHost.h"
@@ -630,6 +632,13 @@ void TPrinterF::done(int result) {
     UpDateTimer->stop();
     FormDeactivate();
     QDialog::done(result);
+}
+
+void TPrinterF::showEvent(QShowEvent* event) {
+    // Opens at the pointer, as every dialog of the board does.
+    TPlacedWidget placed(*this);
+    PlaceDialog(placed);
+    QDialog::showEvent(event);
 }
 
 void TPrinterF::keyPressEvent(QKeyEvent* event) {

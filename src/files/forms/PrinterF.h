@@ -57,6 +57,7 @@ public:
     void SetLastSheetFirst(bool on);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
