@@ -157,9 +157,26 @@ TEST_F(RealTransferTest, CtrlPOpensThePrintDialogWithThePreview) {
         10000))
         << "the preview shows no page";
     ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-print-dialog.png"));
+    // The board's shortcuts work while the dialog has the keyboard: F3 there hides the tool
+    // buttons along the board's bottom edge, which the board shows once the dialog is closed.
+    const auto barInk = [&] {
+        TImg screen(1, 1);
+        if (!Screenshot(screen)) return -1;
+        int ink = 0;
+        for (int row = std::max(dy + dh + 4, y + height - 70); row < std::min(screen.Height, y + height);
+             ++row)
+            for (int col = x; col < std::min(screen.Width, x + width); col += 2)
+                if ((screen.Row(row)[col] & 0xFFFFFFu) != 0xFFFFFFu) ++ink;
+        return ink;
+    };
+    const int before = barInk();
+    ASSERT_GT(before, 100) << "no tool buttons below the dialog";
+    ASSERT_TRUE(Key(QString::fromStdString(dialog), "F3"));
     ASSERT_TRUE(Key(QString::fromStdString(dialog), "Escape"));
     ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^印刷 - lesson", 300).empty(); }, 10000))
         << "the dialog did not close";
+    EXPECT_TRUE(test::WaitFor([&] { return barInk() >= 0 && barInk() < before / 10; }, 5000))
+        << "F3 in the print dialog did not reach the board";
 }
 
 }  // namespace real_transfer_test

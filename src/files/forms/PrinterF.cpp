@@ -647,6 +647,7 @@ void TPrinterF::keyPressEvent(QKeyEvent* event) {
         reject();
         return;
     }
+    if (KeyToBoard && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) KeyToBoard(*event);
     QDialog::keyPressEvent(event);
 }
 
