@@ -11,8 +11,10 @@
 #include "board/SettingsFiles.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "common/Placement.h"
 #include "common/Shortcutfile.h"
 #include "common/TextHelpers.h"
+#include "common/forms/ToolWindows.h"
 #include "files/Open.h"
 #include "files/OpenMenuCommands.h"
 #include "mainwindow/MainForRun.h"
@@ -81,6 +83,14 @@ public:
         // Enter closes the dialog: deleting or renaming a board takes a click on its button.
         cancel->setDefault(true);
         cancel->setFocus();
+    }
+
+protected:
+    // Opens where the right click was, as every dialog of the board does.
+    void showEvent(QShowEvent* event) override {
+        TPlacedWidget placed(*this);
+        PlaceDialog(placed);
+        QDialog::showEvent(event);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
+#include "dialogs/BoardKeys.h"
 #include "files/AddOrReplace.h"
 #include "files/DropList.h"
 #include "files/Import.h"
@@ -81,7 +82,8 @@ void TTransferLink::EndPartDragOut() {
     // Where the drag was let go: the drop itself said so (the board, or a page of the page list).
     const TImportContext::TDropPlace place = std::exchange(import->DropPlace, {});
     TObj* board = MainWindowServices().OpenBoard();
-    if (!dragged || !board || !(dragged == board || board->ContainsPart(dragged)) || MainForRunF->View().OpenMenuShown)
+    if (!dragged || !board || !(dragged == board || board->ContainsPart(dragged)) ||
+        MainForRunF->View().OpenMenuShown)
         return;
     // A board that only runs keeps its pages as they are.
     if (RuntimeOnlyBoard && dragged == board) return;
@@ -113,6 +115,7 @@ void TTransferLink::StartPrinting() {
     }
     TPrinterF dialog(MainForRunF);
     dialog.setWindowTitle("印刷準備中");
+    dialog.KeyToBoard = [](const QKeyEvent& event) { ForwardKeyToBoard(event); };
     BeginProgress("", false);
     dialog.FormActivate(*board, DocumentPath);
     ShowModalTracked(static_cast<QWidget*>(&dialog));

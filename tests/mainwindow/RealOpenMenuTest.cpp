@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -272,6 +273,28 @@ TEST_F(RealOpenMenuTest, ABoardDraggedFromAFileManagerOntoTheListOpensInTheWindo
                                  << source.readAll().toStdString();
     EXPECT_TRUE(AwaitWindow("^一覧 - ", 500).empty());
     EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+// The board-operations dialog opens at the right click, as every dialog of the board does, not in
+// the middle of the list.
+TEST_F(RealOpenMenuTest, TheBoardOperationsDialogOpensWhereTheTileWasRightClicked) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    QProcess program;
+    ProgramStop stop{program};
+    std::string base, dialog;
+    ASSERT_NO_FATAL_FAILURE(OpenLessonOperations(program, base, dialog));
+    const auto shell = Xdotool({"getmouselocation", "--shell"}, 2000);
+    ASSERT_TRUE(shell.has_value());
+    const auto field = [&](const char* name) {
+        const std::size_t at = shell->find(name);
+        return at == std::string::npos ? -1 : std::stoi(shell->substr(at + std::strlen(name)));
+    };
+    const int px = field("X="), py = field("Y=");
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(dialog, dx, dy, dw, dh));
+    // Centred on the pointer, give or take the 16-pixel grid and a window frame.
+    EXPECT_LE(std::abs(dx + dw / 2 - px), 40) << "dialog at " << dx << "," << dy << ", pointer at " << px;
+    EXPECT_LE(std::abs(dy + dh / 2 - py), 40) << "dialog at " << dx << "," << dy << ", pointer at " << py;
 }
 
 TEST_F(RealOpenMenuTest, EnterInTheBoardOperationsDialogClosesItAndKeepsTheBoard) {

@@ -125,13 +125,21 @@ TEST_F(RealTransferTest, CtrlPOpensThePrintDialogWithThePreview) {
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(
         OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
+    // The pointer in the board's top left corner: the dialog opens centred on it, kept 8 pixels
+    // inside the screen.
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", QString::fromStdString(window), "10", "10"}));
     ASSERT_TRUE(Key(QString::fromStdString(window), "ctrl+p"));
     const std::string dialog = AwaitWindow("^印刷 - lesson", 10000);
     ASSERT_FALSE(dialog.empty()) << "Ctrl+P did not open the print dialog";
     const auto geometry = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(dialog)});
     ASSERT_TRUE(geometry.has_value());
-    int dx = 0, dy = 0;
-    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d", &dx, &dy);
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    std::sscanf(geometry->c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &dx, &dy, &dw, &dh);
+    const int px = x + 10, py = y + 10;
+    EXPECT_LE(std::abs(dx - std::max(8, px - dw / 2)), 20)
+        << "dialog at " << dx << "," << dy << ", " << dw << " wide";
+    EXPECT_LE(std::abs(dy - std::max(8, py - dh / 2)), 20)
+        << "dialog at " << dx << "," << dy << ", " << dh << " high";
     // The preview shows the green picture on the sheet at the left of the dialog.
     bool green = false;
     ASSERT_TRUE(test::WaitFor(
@@ -149,9 +157,26 @@ TEST_F(RealTransferTest, CtrlPOpensThePrintDialogWithThePreview) {
         10000))
         << "the preview shows no page";
     ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-print-dialog.png"));
+    // The board's shortcuts work while the dialog has the keyboard: F3 there hides the tool
+    // buttons along the board's bottom edge, which the board shows once the dialog is closed.
+    const auto barInk = [&] {
+        TImg screen(1, 1);
+        if (!Screenshot(screen)) return -1;
+        int ink = 0;
+        for (int row = std::max(dy + dh + 4, y + height - 70); row < std::min(screen.Height, y + height);
+             ++row)
+            for (int col = x; col < std::min(screen.Width, x + width); col += 2)
+                if ((screen.Row(row)[col] & 0xFFFFFFu) != 0xFFFFFFu) ++ink;
+        return ink;
+    };
+    const int before = barInk();
+    ASSERT_GT(before, 100) << "no tool buttons below the dialog";
+    ASSERT_TRUE(Key(QString::fromStdString(dialog), "F3"));
     ASSERT_TRUE(Key(QString::fromStdString(dialog), "Escape"));
     ASSERT_TRUE(test::WaitFor([&] { return AwaitWindow("^印刷 - lesson", 300).empty(); }, 10000))
         << "the dialog did not close";
+    EXPECT_TRUE(test::WaitFor([&] { return barInk() >= 0 && barInk() < before / 10; }, 5000))
+        << "F3 in the print dialog did not reach the board";
 }
 
 }  // namespace real_transfer_test

@@ -23,6 +23,8 @@
 #include <cmath>
 
 #include "common/MsgBox.h"
+#include "common/Placement.h"
+#include "common/forms/ToolWindows.h"
 #include "container/PFile.h"
 #include "files/FilePaths.h"
 #include "files/forms/PrinterHost.h"
@@ -632,12 +634,20 @@ void TPrinterF::done(int result) {
     QDialog::done(result);
 }
 
+void TPrinterF::showEvent(QShowEvent* event) {
+    // Opens at the pointer, as every dialog of the board does.
+    TPlacedWidget placed(*this);
+    PlaceDialog(placed);
+    QDialog::showEvent(event);
+}
+
 void TPrinterF::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         cancel_ = true;
         reject();
         return;
     }
+    if (KeyToBoard && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) KeyToBoard(*event);
     QDialog::keyPressEvent(event);
 }
 

@@ -3,6 +3,7 @@
 // live in the board file's header; one drawing routine serves the preview and the printer.
 #include <QDialog>
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,9 @@ public:
     void SetDefaultButtonClick();
     void PrintBtnClick();
     void UpdatePreview();
+    // Where the keys that the dialog's controls leave alone go: the board's shortcuts (set by the
+    // main window).  Escape and Enter stay the dialog's own.
+    std::function<void(const QKeyEvent&)> KeyToBoard;
 
     // --- what tests and the printing read ---
     const TPrintSettings& Settings() const { return settings_; }
@@ -57,6 +61,7 @@ public:
     void SetLastSheetFirst(bool on);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
