@@ -102,7 +102,7 @@ TEST_F(TextEditTest, AClosedEditIsReportedOnceWhateverTheEditorDoesNext) {
         EXPECT_EQ(hub.replacedOldTexts.size(), 1u) << "case " << next;
         edit.SetTarget(nullptr);
         hub.replacedOldTexts.clear();
-        for (TObj* part : {note, other}) std::unique_ptr<TObj> gone = root->DetachChild(part);
+        for (TObj* made : {note, other}) std::unique_ptr<TObj> gone = root->DetachChild(made);
     }
 }
 

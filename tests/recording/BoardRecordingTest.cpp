@@ -427,17 +427,17 @@ TEST_F(BoardRecordingTest, KeptSegmentsAlsoPutThePageBackAndTurnIt) {
     // turn to page 1.
     const auto moves = Placed(0, true);
     ASSERT_EQ(moves.size(), 2u);
-    std::int32_t snapshots = 0;
+    std::int32_t kept = 0;
     for (TObj* move : moves) {
         const TRecObjData& r = *RecorderOf(*move);
         EXPECT_EQ(r.state, RecStopped);
         if (r.events.size() > 6) {
-            ++snapshots;
+            ++kept;
             EXPECT_EQ(r.events[4], RecHeaderMark | 103) << "the page's parts come back first by page";
             EXPECT_EQ(move->Settings.StepAnim(), 1);
         }
     }
-    EXPECT_EQ(snapshots, 1);
+    EXPECT_EQ(kept, 1);
     ASSERT_EQ(Placed(0, false).size(), 1u);
     EXPECT_EQ(Placed(0, false)[0]->Settings.StepAnim(), 1);
 }

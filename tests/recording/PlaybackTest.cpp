@@ -74,7 +74,9 @@ TEST_F(PlaybackTest, ASlideShowHoldsTheBoardsRecordPartsThatStartWhenShown) {
         owner.Settings.DispAnim() = c.startsWhenShown ? 1 : 0;
         StartPlayback(r);
         EXPECT_EQ(r.playing, c.plays);
-        if (!c.plays) EXPECT_EQ(r.state, RecStopped);
+        if (!c.plays) {
+            EXPECT_EQ(r.state, RecStopped);
+        }
         StopPlayback(r);
     }
     platform::SlotOf<TBoardWindowModes>().installed = nullptr;
