@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
@@ -77,8 +78,14 @@ protected:
             std::printf("action %d\n", static_cast<int>(action));
             std::fflush(stdout);
         });
-        std::printf("drag %s\n", qPrintable(file));
-        std::fflush(stdout);
+        // Said once the drag is under way: it has asked the window under the pointer, this one,
+        // which refuses it.  The toolkit keeps the last drag's answer until a window answers
+        // otherwise: a drag whose first answer came from a target giving the last drag's action
+        // again would never tell it.
+        QTimer::singleShot(0, drag, [file] {
+            std::printf("drag %s\n", qPrintable(file));
+            std::fflush(stdout);
+        });
         const Qt::DropAction result = drag->exec(Qt::CopyAction);
         std::printf("dropped %s %d\n", qPrintable(file), static_cast<int>(result));
         std::fflush(stdout);
