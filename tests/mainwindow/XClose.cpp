@@ -6,18 +6,45 @@
 
 namespace tallisk::test {
 
+namespace {
+
+// A program's windows come and go while the test looks at them (a drag's picture window follows
+// the pointer and is made anew): a window gone meanwhile is an error the display reports, which
+// Xlib's own handler answers by ending the test.  While one of these calls runs, such errors are
+// dropped; the call answers from what it could read.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+class ErrorsIgnored {
+public:
+    explicit ErrorsIgnored(Display* x) : x_(x), kept_(XSetErrorHandler(IgnoreError)) {}
+    ~ErrorsIgnored() {
+        XSync(x_, False);
+        XSetErrorHandler(kept_);
+    }
+    ErrorsIgnored(const ErrorsIgnored&) = delete;
+    ErrorsIgnored& operator=(const ErrorsIgnored&) = delete;
+
+private:
+    Display* x_;
+    int (*kept_)(Display*, XErrorEvent*);
+};
+
+}  // namespace
+
 bool RequestWindowClose(const std::string& display, std::uint64_t window) {
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = static_cast<Window>(window);
-    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, static_cast<Window>(window), False, NoEventMask, &event);
-    XFlush(x);
+    {
+        const ErrorsIgnored ignored(x);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = static_cast<Window>(window);
+        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, static_cast<Window>(window), False, NoEventMask, &event);
+    }
     XCloseDisplay(x);
     return true;
 }
@@ -31,8 +58,8 @@ long CardinalProperty(Display* x, Window window, Atom name) {
     unsigned long count = 0, after = 0;
     unsigned char* value = nullptr;
     long result = -1;
-    if (XGetWindowProperty(x, window, name, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &value) ==
-            Success &&
+    if (XGetWindowProperty(x, window, name, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &value) == Success &&
         value && format == 32 && count == 1)
         result = *reinterpret_cast<long*>(value);
     if (value) XFree(value);
@@ -46,7 +73,8 @@ std::string Title(Display* x, Window window) {
     unsigned char* value = nullptr;
     std::string title;
     if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(x, "UTF8_STRING", False), &type, &format, &count, &after, &value) == Success &&
+                           XInternAtom(x, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &value) == Success &&
         value && format == 8)
         title.assign(reinterpret_cast<char*>(value), count);
     if (value) XFree(value);
@@ -60,7 +88,8 @@ void Collect(Display* x, Window window, Atom pidAtom, long pid, int depth, std::
     if (!XQueryTree(x, window, &root, &parent, &children, &count)) return;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
         if (CardinalProperty(x, children[i], pidAtom) == pid) {
             out.push_back({static_cast<std::uint64_t>(children[i]), Title(x, children[i])});
         } else if (depth < 2) {
@@ -77,7 +106,11 @@ std::vector<ShownWindow> WindowsOfProcess(const std::string& display, std::int64
     std::vector<ShownWindow> windows;
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return windows;
-    Collect(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WM_PID", False), static_cast<long>(pid), 0, windows);
+    {
+        const ErrorsIgnored ignored(x);
+        Collect(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WM_PID", False), static_cast<long>(pid), 0,
+                windows);
+    }
     XCloseDisplay(x);
     return windows;
 }
