@@ -32,12 +32,14 @@ protected:
 };
 
 // Random histories of a few hundred edits; TALLISK_HISTORY_RUNS plays more of them (under the
-// sanitizers, for a while).
+// sanitizers, for a while), from the seed TALLISK_HISTORY_FIRST when a long run goes on.
 TEST_F(HistoryTest, UndoingAndRedoingARandomHistoryGivesBackBothBoards) {
     ASSERT_TRUE(program_.Ready());
     const char* runs = getenv("TALLISK_HISTORY_RUNS");
+    const char* from = getenv("TALLISK_HISTORY_FIRST");
     const int count = runs ? std::max(1, atoi(runs)) : 6;
-    for (int seed = 1; seed <= count; ++seed) {
+    const int first = from ? std::max(1, atoi(from)) : 1;
+    for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 random(static_cast<std::uint32_t>(seed));
         std::vector<std::uint8_t> edits(1200);
         for (std::uint8_t& b : edits) b = static_cast<std::uint8_t>(random());
