@@ -1,6 +1,7 @@
 // The real program under its own X server: Ctrl+F1 switches the hints on, a pointer resting on a
 // tool button shows the button's hint in the program's hint window, a small jitter keeps it and a
-// real move closes it; a board saved with its hints on shows them when it opens.
+// real move closes it, as does leaving the window; a board saved with its hints on shows them when
+// it opens.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -59,6 +60,13 @@ TEST_F(RealHintWindowTest, AButtonsHintShowsAfterTheDelayAndARealMoveClosesIt) {
     ASSERT_TRUE(
         Xdotool({"mousemove", "--window", id, QString::number(x + 3), QString::number(y - 12)}).has_value());
     EXPECT_TRUE(test::WaitFor([&] { return !HintShown(); }, 1000)) << "a real move kept the hint";
+
+    // Shown again, it goes once the pointer leaves the window for the desktop beside it.
+    ASSERT_TRUE(
+        Xdotool({"mousemove", "--window", id, QString::number(x - 6), QString::number(y)}).has_value());
+    ASSERT_TRUE(test::WaitFor([&] { return HintShown(); }, 6000)) << "no hint over the button again";
+    ASSERT_TRUE(Xdotool({"mousemove", QString::number(left + width + 40), QString::number(top + 10)}));
+    EXPECT_TRUE(test::WaitFor([&] { return !HintShown(); }, 2000)) << "the hint stayed after the pointer left";
 }
 
 // The hint window that the help opens beside its notice: with the keyboard in it, the board's

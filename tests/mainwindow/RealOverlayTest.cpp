@@ -2,7 +2,8 @@
 // server with a compositing manager: a click where nothing is drawn reaches the program below, a
 // click on a drawn part does not, and saving freezes the desktop behind the page into the board.
 // A drag that passes through the board across the selected part tears a copy of it off; zoomed,
-// the board shows the desktop behind it magnified.
+// the board shows the desktop behind it magnified; a button's hint shows over the desktop and goes
+// once the pointer has left for the desktop.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <xcb/xcb.h>
@@ -28,6 +29,7 @@ constexpr std::uint32_t kProbeColour = 0x3060C0;
 constexpr std::uint32_t kMarkColour = 0xD02020;
 constexpr int kMarkLeft = 200, kMarkTop = 200, kMarkSide = 40;
 constexpr std::uint32_t kOverlayAtStart = 1u << 21;
+constexpr std::uint32_t kEveryHint = 5;
 
 class RealOverlayTest : public test::RealWindowTest {
 protected:
@@ -114,9 +116,9 @@ protected:
         xcb_flush(c_);
     }
     // A transparent page with a green picture in its middle; the board asks for the overlay at start.
-    // With `wheelZooms` its settings let the wheel zoom.
+    // With `wheelZooms` its settings let the wheel zoom; with `hints` it shows every hint.
     // With `cameraPage` a second page shows the camera as its background.
-    std::string MakeTransparentBoard(bool wheelZooms = false, bool cameraPage = false) {
+    std::string MakeTransparentBoard(bool wheelZooms = false, bool cameraPage = false, bool hints = false) {
         const std::string path = env_.Folder() + "/overlay.jpeg";
         auto board = test::WindowTestEnv::NewBoard(1024, 768);
         board->Name = "overlay";
@@ -129,6 +131,10 @@ protected:
         }
         board->SetPageKind(kPageTransparent);
         board->PFile->Header.SetBoardOptions(board->PFile->Header.BoardOptions() | kOverlayAtStart);
+        if (hints) {
+            TPFileHeader& header = board->PFile->Header;
+            header.SetSaveOptions(header.SaveOptions() | kEveryHint << 20);
+        }
         if (wheelZooms) {
             TQzExeDM settings;
             settings.ResetSettings(false, 0);
@@ -145,10 +151,10 @@ protected:
 
     // The probe window, and the program over it on the transparent board at `path` in `window`.
     void StartOverTheProbe(QProcess& program, std::string& path, std::string& window, bool wheelZooms = false,
-                           bool cameraPage = false) {
+                           bool cameraPage = false, bool hints = false) {
         OpenProbe();
         if (wheelZooms) MarkProbe(kMarkLeft, kMarkTop, kMarkSide);
-        path = MakeTransparentBoard(wheelZooms, cameraPage);
+        path = MakeTransparentBoard(wheelZooms, cameraPage, hints);
         ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
         int x = 0, y = 0, width = 0, height = 0;
         ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^Tallisk$"));
@@ -638,6 +644,42 @@ TEST_F(RealOverlayTest, AShrunkWorkAreaBringsTheToolBarAboveThePanelAndKeepsTheO
     KeepScreenshot("real-overlay-work-area.png");
     EXPECT_TRUE(ShowsBoardOverProbe(screen)) << "the board no longer lies over the desktop: " << std::hex
                                              << screen.Row(100)[100] << " " << screen.Row(384)[512];
+}
+
+// The hints are on: resting on a button of the bar that lies over the desktop shows its hint; the
+// pointer leaving for the desktop, where the board hears no moves, takes it away; resting on the
+// button again shows it again.
+TEST_F(RealOverlayTest, AButtonsHintShowsOverTheDesktopAndGoesWhenThePointerLeavesForIt) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
+    QProcess program;
+    const test::ProgramStop stop{program};
+    std::string path, window;
+    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window, false, false, true));
+    constexpr int kBarRow = 768 - test::kButtonSide / 2;
+    const int next = test::ButtonCentreX(1024, test::kNextPageButton);
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
+                   Near(screen.Row(100)[100], kProbeColour, 8) && !Near(screen.Row(kBarRow)[next], kProbeColour, 8);
+        },
+        15000))
+        << "no translucent board with its buttons over the probe";
+    const auto hintShown = [&] {
+        const auto found = Xdotool({"search", "--onlyvisible", "--name", "^Tallisk hint$"}, 2000);
+        return found && !found->empty();
+    };
+    ASSERT_TRUE(HoldAt(next - 20, kBarRow, 300));
+    ASSERT_TRUE(HoldAt(next, kBarRow, 100));
+    ASSERT_TRUE(test::WaitFor(hintShown, 6000)) << "no hint over the next-page button";
+    KeepScreenshot("real-overlay-hint.png");
+
+    ASSERT_TRUE(HoldAt(100, 100, 100));
+    EXPECT_TRUE(test::WaitFor([&] { return !hintShown(); }, 3000)) << "the hint stayed after the pointer left";
+
+    ASSERT_TRUE(HoldAt(next + 3, kBarRow, 100));
+    EXPECT_TRUE(test::WaitFor(hintShown, 6000)) << "no hint over the next-page button once back";
 }
 
 }  // namespace real_overlay_test
