@@ -188,6 +188,42 @@ protected:
         xcb_flush(c_);
     }
 
+    // The command dialog from the bar along the bottom of the overlay, and its 通常: the board
+    // comes back framed in its own window.  Use under ASSERT_NO_FATAL_FAILURE.
+    void LeaveTheOverlayByTheDialogsNormal(test::ProgramWindow& shown) {
+        ASSERT_TRUE(Xdotool({"mousemove", QString::number(test::ButtonCentreX(1024, test::kDialogButton)),
+                             QString::number(768 - test::kButtonSide / 2), "click", "1"}));
+        const std::string dialog = AwaitWindow("^Tallisk 1", 10000);
+        ASSERT_FALSE(dialog.empty()) << "the bar's dialog button opened nothing over the overlay";
+        {
+            TQzDialogHostNone host;
+            TQzDialogF layout(host);
+            layout.show();
+            QAbstractButton& normal = *layout.Button(NormalWindowBtn);
+            const QPoint at = normal.mapTo(&layout, normal.rect().center());
+            layout.hide();
+            ASSERT_TRUE(Click(QString::fromStdString(dialog), at.x(), at.y()));
+        }
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                return ReadWindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height) &&
+                       shown.width < 1024;
+            },
+            10000))
+            << "the board did not come back framed in its own window";
+        ASSERT_TRUE(AwaitClosed("^Tallisk 1"));
+    }
+    // A framed board of 800 x 600 whose page is see-through, with a green picture in its middle.
+    std::string MakeFramedSeeThroughBoard() {
+        const std::string path = env_.Folder() + "/framed.jpeg";
+        auto board = test::WindowTestEnv::NewBoard(800, 600);
+        board->Name = "framed";
+        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(200, 150, 0xFF20A040u), 0, 0);
+        board->SetPageKind(kPageTransparent);
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
+    }
+
     QProcess compositor_;
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
@@ -554,14 +590,7 @@ TEST_F(RealOverlayTest, TheBoardComesAboveOtherWindowsOnceItsCameraServerAnswers
 TEST_F(RealOverlayTest, TheOverlayHidesTheEditingWindowsAndTheDialogOpensAboveTheBoardAfterIt) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
     ASSERT_NO_FATAL_FAILURE(StartCompositor());
-    const std::string path = env_.Folder() + "/framed.jpeg";
-    {
-        auto board = test::WindowTestEnv::NewBoard(800, 600);
-        board->Name = "framed";
-        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(200, 150, 0xFF20A040u), 0, 0);
-        board->SetPageKind(kPageTransparent);
-        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
-    }
+    const std::string path = MakeFramedSeeThroughBoard();
     test::ProgramWindow shown;
     ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
     const QString id = QString::fromStdString(shown.window);
@@ -570,28 +599,8 @@ TEST_F(RealOverlayTest, TheOverlayHidesTheEditingWindowsAndTheDialogOpensAboveTh
     ASSERT_TRUE(Key(id, "alt+Return"));
     EXPECT_TRUE(AwaitClosed("^部品情報")) << "the part information stayed over the overlay";
 
-    // The command dialog from the bar along the screen's bottom, and its 通常.
-    ASSERT_TRUE(Xdotool({"mousemove", QString::number(test::ButtonCentreX(1024, test::kDialogButton)),
-                         QString::number(768 - test::kButtonSide / 2), "click", "1"}));
-    std::string dialog = AwaitWindow("^Tallisk 1", 10000);
-    ASSERT_FALSE(dialog.empty()) << "the bar's dialog button opened nothing over the overlay";
-    {
-        TQzDialogHostNone host;
-        TQzDialogF layout(host);
-        layout.show();
-        QAbstractButton& normal = *layout.Button(NormalWindowBtn);
-        const QPoint at = normal.mapTo(&layout, normal.rect().center());
-        layout.hide();
-        ASSERT_TRUE(Click(QString::fromStdString(dialog), at.x(), at.y()));
-    }
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            return ReadWindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height) &&
-                   shown.width < 1024;
-        },
-        10000))
-        << "the board did not come back framed";
-    ASSERT_TRUE(AwaitClosed("^Tallisk 1"));
+    ASSERT_NO_FATAL_FAILURE(LeaveTheOverlayByTheDialogsNormal(shown));
+    std::string dialog;
     ASSERT_NO_FATAL_FAILURE(
         OpenFromBar(shown.window, shown.width, shown.height, test::kDialogButton, "^Tallisk 1", dialog));
     int dx = 0, dy = 0, dw = 0, dh = 0;
@@ -680,6 +689,28 @@ TEST_F(RealOverlayTest, AButtonsHintShowsOverTheDesktopAndGoesWhenThePointerLeav
 
     ASSERT_TRUE(HoldAt(next + 3, kBarRow, 100));
     EXPECT_TRUE(test::WaitFor(hintShown, 6000)) << "no hint over the next-page button once back";
+}
+
+// Under a window manager: the see-through page over the whole screen keeps the board above the
+// other programs, and 通常 brings the board back framed, in the window it had, no longer kept
+// above them.
+TEST_F(RealOverlayTest, UnderAWindowManagerTheBoardComesBackFromTheOverlayAsTheSameOrdinaryWindow) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, MakeFramedSeeThroughBoard()));
+    const auto keptAbove = [&] {
+        const auto state = Run("xprop", {"-id", QString::fromStdString(shown.window), "_NET_WM_STATE"}, 3000);
+        return state && state->find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    };
+    ASSERT_TRUE(Key(QString::fromStdString(shown.window), "alt+Return"));
+    ASSERT_FALSE(AwaitWindow("^Tallisk$", 10000).empty()) << "Alt+Enter showed no overlay";
+    KeepScreenshot("real-overlay-under-openbox.png");
+
+    ASSERT_NO_FATAL_FAILURE(LeaveTheOverlayByTheDialogsNormal(shown));
+    EXPECT_TRUE(test::WaitFor([&] { return !keptAbove(); }, 5000)) << "the framed board is still kept above";
+    EXPECT_TRUE(AwaitClosed("^Tallisk$")) << "the overlay stayed";
 }
 
 }  // namespace real_overlay_test
