@@ -142,8 +142,10 @@ void TMyHintWindow::Ask(const std::string& hint, QPoint pointer) {
     update();
 }
 
-void TMyHintWindow::FollowPointer(QPoint pointer) {
-    if (hintPoint_.x() != -1000 && LeftHintPoint(pointer, hintPoint_)) Close();
+bool TMyHintWindow::FollowPointer(QPoint pointer) {
+    if (hintPoint_.x() == -1000 || !LeftHintPoint(pointer, hintPoint_)) return false;
+    Close();
+    return true;
 }
 
 void TMyHintWindow::Close() {

@@ -33,8 +33,8 @@ public:
     void Close();
     // The main window's periodic step in overlay mode, where the pointer over see-through pixels
     // sends the program no moves: a shown hint goes once the pointer is 5 pixels or more away from
-    // where it showed, in either direction.
-    void FollowPointer(QPoint pointer);
+    // where it showed, in either direction.  True when it went.
+    bool FollowPointer(QPoint pointer);
     // The pointer's screen point when the hint was last shown; x -1000 while none shows.
     QPoint HintPoint() const { return hintPoint_; }
     // The lines shown now.

@@ -42,6 +42,7 @@
 #include "mainwindow/CaptureServerHost.h"
 #include "mainwindow/EditorFontSize.h"
 #include "mainwindow/ExitPanel.h"
+#include "mainwindow/HintWindow.h"
 #include "mainwindow/HitTest.h"
 #include "mainwindow/InputGuard.h"
 #include "mainwindow/MailLink.h"
@@ -566,7 +567,10 @@ void TMainForRunF::SaveAndClose() {
     finish();
 }
 
-void TMainForRunF::CancelHint() { QToolTip::hideText(); }
+void TMainForRunF::CancelHint() {
+    QToolTip::hideText();
+    if (HintWindowF) HintWindowF->Close();
+}
 
 void TMainForRunF::RestoreTopmost() {
     if (keptOnTop_ && !QApplication::activeModalWidget()) raise();

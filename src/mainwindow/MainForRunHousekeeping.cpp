@@ -185,8 +185,13 @@ void TMainForRunF::MouseCheckTimerTimer() {
                 CursorPoint(x, y);
                 pointer_.FormMouseMove(TPointerSender::None, ssLeft, x, y);
             }
-            // Over the overlay's see-through pixels the pointer sends no moves: the hint follows it here.
-            if (OverlayModeOn() && HintWindowF) HintWindowF->FollowPointer(QCursor::pos());
+            // Over the overlay's see-through pixels the pointer sends no moves: the hint follows it
+            // here, and once it has closed the board's hint is asked for anew.
+            if (OverlayModeOn() && HintWindowF && !pointer_.Hint.empty() &&
+                HintWindowF->FollowPointer(QCursor::pos())) {
+                pointer_.Hint.clear();
+                SetHint({});
+            }
             PollClickThrough();
             ReclaimIfCovered();
         },

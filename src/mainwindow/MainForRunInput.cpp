@@ -282,7 +282,11 @@ void TMainForRunF::WindowPosition(std::int32_t& left, std::int32_t& top) {
 
 void TMainForRunF::MoveWindow(std::int32_t left, std::int32_t top) { move(left, top); }
 
-void TMainForRunF::SetHint(const std::string& text) { setToolTip(QString::fromStdString(text)); }
+void TMainForRunF::SetHint(const std::string& text) {
+    setToolTip(QString::fromStdString(text));
+    // The overlay shows the board in this window's place, so its hint is this window's.
+    if (overlayWindow_) overlayWindow_->setToolTip(toolTip());
+}
 
 void TMainForRunF::BringToFront() {
     raise();

@@ -102,6 +102,7 @@ bool TMainForRunF::SetOverlayMode(bool on) {
         return false;
     }
     overlayWindow_ = std::make_unique<TOverlayWindow>(*this, *overlayPicture_);
+    overlayWindow_->setToolTip(toolTip());
     overlayWindow_->setGeometry(monitor);
     overlayWindow_->show();
     overlayInput_ = true;

@@ -16,6 +16,8 @@ TOverlayWindow::TOverlayWindow(QWidget& target, const TImg& picture)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Never the active window: hints show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_TabletTracking);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(true);

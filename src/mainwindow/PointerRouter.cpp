@@ -595,6 +595,7 @@ void TPointerRouter::FormMouseLeave() {
         [&] {
             if (!BoardRunning) return;
             Hint.clear();
+            host_.CancelHint();
             // The drag out that turned back left the window's drag with the button still down.
             if (DragTurnedBack) return;
             ReleaseLeftButton();

@@ -50,6 +50,8 @@ public:
     virtual void WindowPosition(std::int32_t& left, std::int32_t& top) = 0;
     virtual void MoveWindow(std::int32_t left, std::int32_t top) = 0;
     virtual void SetHint(const std::string& text) = 0;
+    // The hint on the screen goes.
+    virtual void CancelHint() = 0;
     virtual void BringToFront() = 0;
     // The pointer shows the window's ordinary arrow again.
     virtual void ShowDefaultCursor() = 0;

@@ -118,6 +118,11 @@ void TWindowModesLink::LinkedPageStep() {
     if (MainForRunF) MainForRunF->ForwardPageStep();
 }
 
+std::int32_t TWindowModesLink::HintLevel() {
+    // The window's level is the board's, which it read from the board's options.
+    return MainForRunF ? MainForRunF->BoardOptions().HintLevel : hintLevel_;
+}
+
 void TWindowModesLink::SetHintLevel(std::int32_t level) {
     hintLevel_ = level;
     if (MainForRunF) MainForRunF->TakeHintLevel(level);

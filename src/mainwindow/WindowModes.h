@@ -60,7 +60,7 @@ public:
     void MakePageSnapshot() override;
     bool SlideShowRunning() override;
     void EndSlideShow() override;
-    std::int32_t HintLevel() override { return hintLevel_; }
+    std::int32_t HintLevel() override;
     void SetHintLevel(std::int32_t level) override;
     // --- TWindowModeCommands ---
     void ShowHelp() override;

@@ -182,10 +182,11 @@ TEST_F(HintWindowTest, TheStepClosesAShownHintFivePixelsAway) {
         ui_.timers.Advance(1000);
         ASSERT_TRUE(window_.isVisible());
         EXPECT_EQ(HintWindowF, &window_);
-        window_.FollowPointer(at + QPoint(4, -4));
+        EXPECT_FALSE(window_.FollowPointer(at + QPoint(4, -4)));
         EXPECT_TRUE(window_.isVisible()) << "4 pixels keep it";
-        window_.FollowPointer(at + away);
+        EXPECT_TRUE(window_.FollowPointer(at + away));
         EXPECT_FALSE(window_.isVisible());
+        EXPECT_FALSE(window_.FollowPointer(at + away + away)) << "closed twice";
         EXPECT_EQ(window_.HintPoint().x(), -1000);
     }
 }

@@ -101,6 +101,7 @@ public:
     void MoveWindow(std::int32_t left, std::int32_t top) override { moves.push_back({left, top}); }
     std::vector<std::pair<std::int32_t, std::int32_t>> moves;
     void SetHint(const std::string&) override {}
+    void CancelHint() override {}
     void BringToFront() override {}
     void ShowDefaultCursor() override { ++defaultCursors; }
     std::int32_t defaultCursors = 0;

@@ -2,7 +2,8 @@
 // server with a compositing manager: a click where nothing is drawn reaches the program below, a
 // click on a drawn part does not, and saving freezes the desktop behind the page into the board.
 // A drag that passes through the board across the selected part tears a copy of it off; zoomed,
-// the board shows the desktop behind it magnified.
+// the board shows the desktop behind it magnified; a button's hint shows over the desktop and goes
+// once the pointer has left for the desktop.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <xcb/xcb.h>
@@ -28,6 +29,7 @@ constexpr std::uint32_t kProbeColour = 0x3060C0;
 constexpr std::uint32_t kMarkColour = 0xD02020;
 constexpr int kMarkLeft = 200, kMarkTop = 200, kMarkSide = 40;
 constexpr std::uint32_t kOverlayAtStart = 1u << 21;
+constexpr std::uint32_t kEveryHint = 5;
 
 class RealOverlayTest : public test::RealWindowTest {
 protected:
@@ -114,9 +116,9 @@ protected:
         xcb_flush(c_);
     }
     // A transparent page with a green picture in its middle; the board asks for the overlay at start.
-    // With `wheelZooms` its settings let the wheel zoom.
+    // With `wheelZooms` its settings let the wheel zoom; with `hints` it shows every hint.
     // With `cameraPage` a second page shows the camera as its background.
-    std::string MakeTransparentBoard(bool wheelZooms = false, bool cameraPage = false) {
+    std::string MakeTransparentBoard(bool wheelZooms = false, bool cameraPage = false, bool hints = false) {
         const std::string path = env_.Folder() + "/overlay.jpeg";
         auto board = test::WindowTestEnv::NewBoard(1024, 768);
         board->Name = "overlay";
@@ -129,6 +131,10 @@ protected:
         }
         board->SetPageKind(kPageTransparent);
         board->PFile->Header.SetBoardOptions(board->PFile->Header.BoardOptions() | kOverlayAtStart);
+        if (hints) {
+            TPFileHeader& header = board->PFile->Header;
+            header.SetSaveOptions(header.SaveOptions() | kEveryHint << 20);
+        }
         if (wheelZooms) {
             TQzExeDM settings;
             settings.ResetSettings(false, 0);
@@ -145,10 +151,10 @@ protected:
 
     // The probe window, and the program over it on the transparent board at `path` in `window`.
     void StartOverTheProbe(QProcess& program, std::string& path, std::string& window, bool wheelZooms = false,
-                           bool cameraPage = false) {
+                           bool cameraPage = false, bool hints = false) {
         OpenProbe();
         if (wheelZooms) MarkProbe(kMarkLeft, kMarkTop, kMarkSide);
-        path = MakeTransparentBoard(wheelZooms, cameraPage);
+        path = MakeTransparentBoard(wheelZooms, cameraPage, hints);
         ASSERT_NO_FATAL_FAILURE(StartProgram(program, {QString::fromStdString(path)}));
         int x = 0, y = 0, width = 0, height = 0;
         ASSERT_NO_FATAL_FAILURE(AwaitProgramWindow(window, x, y, width, height, "^Tallisk$"));
@@ -180,6 +186,42 @@ protected:
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, screen_->root, Atom("_NET_WORKAREA"),
                             XCB_ATOM_CARDINAL, 32, 4, area);
         xcb_flush(c_);
+    }
+
+    // The command dialog from the bar along the bottom of the overlay, and its 通常: the board
+    // comes back framed in its own window.  Use under ASSERT_NO_FATAL_FAILURE.
+    void LeaveTheOverlayByTheDialogsNormal(test::ProgramWindow& shown) {
+        ASSERT_TRUE(Xdotool({"mousemove", QString::number(test::ButtonCentreX(1024, test::kDialogButton)),
+                             QString::number(768 - test::kButtonSide / 2), "click", "1"}));
+        const std::string dialog = AwaitWindow("^Tallisk 1", 10000);
+        ASSERT_FALSE(dialog.empty()) << "the bar's dialog button opened nothing over the overlay";
+        {
+            TQzDialogHostNone host;
+            TQzDialogF layout(host);
+            layout.show();
+            QAbstractButton& normal = *layout.Button(NormalWindowBtn);
+            const QPoint at = normal.mapTo(&layout, normal.rect().center());
+            layout.hide();
+            ASSERT_TRUE(Click(QString::fromStdString(dialog), at.x(), at.y()));
+        }
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                return ReadWindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height) &&
+                       shown.width < 1024;
+            },
+            10000))
+            << "the board did not come back framed in its own window";
+        ASSERT_TRUE(AwaitClosed("^Tallisk 1"));
+    }
+    // A framed board of 800 x 600 whose page is see-through, with a green picture in its middle.
+    std::string MakeFramedSeeThroughBoard() {
+        const std::string path = env_.Folder() + "/framed.jpeg";
+        auto board = test::WindowTestEnv::NewBoard(800, 600);
+        board->Name = "framed";
+        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(200, 150, 0xFF20A040u), 0, 0);
+        board->SetPageKind(kPageTransparent);
+        EXPECT_EQ(board->SaveAsImageBoard(path), 0);
+        return path;
     }
 
     QProcess compositor_;
@@ -548,14 +590,7 @@ TEST_F(RealOverlayTest, TheBoardComesAboveOtherWindowsOnceItsCameraServerAnswers
 TEST_F(RealOverlayTest, TheOverlayHidesTheEditingWindowsAndTheDialogOpensAboveTheBoardAfterIt) {
     if (!x_.Running()) GTEST_SKIP() << x_.Problem();
     ASSERT_NO_FATAL_FAILURE(StartCompositor());
-    const std::string path = env_.Folder() + "/framed.jpeg";
-    {
-        auto board = test::WindowTestEnv::NewBoard(800, 600);
-        board->Name = "framed";
-        test::WindowTestEnv::AddPicture(*board, "green", test::Solid(200, 150, 0xFF20A040u), 0, 0);
-        board->SetPageKind(kPageTransparent);
-        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
-    }
+    const std::string path = MakeFramedSeeThroughBoard();
     test::ProgramWindow shown;
     ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, path));
     const QString id = QString::fromStdString(shown.window);
@@ -564,28 +599,8 @@ TEST_F(RealOverlayTest, TheOverlayHidesTheEditingWindowsAndTheDialogOpensAboveTh
     ASSERT_TRUE(Key(id, "alt+Return"));
     EXPECT_TRUE(AwaitClosed("^部品情報")) << "the part information stayed over the overlay";
 
-    // The command dialog from the bar along the screen's bottom, and its 通常.
-    ASSERT_TRUE(Xdotool({"mousemove", QString::number(test::ButtonCentreX(1024, test::kDialogButton)),
-                         QString::number(768 - test::kButtonSide / 2), "click", "1"}));
-    std::string dialog = AwaitWindow("^Tallisk 1", 10000);
-    ASSERT_FALSE(dialog.empty()) << "the bar's dialog button opened nothing over the overlay";
-    {
-        TQzDialogHostNone host;
-        TQzDialogF layout(host);
-        layout.show();
-        QAbstractButton& normal = *layout.Button(NormalWindowBtn);
-        const QPoint at = normal.mapTo(&layout, normal.rect().center());
-        layout.hide();
-        ASSERT_TRUE(Click(QString::fromStdString(dialog), at.x(), at.y()));
-    }
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            return ReadWindowGeometry(shown.window, shown.x, shown.y, shown.width, shown.height) &&
-                   shown.width < 1024;
-        },
-        10000))
-        << "the board did not come back framed";
-    ASSERT_TRUE(AwaitClosed("^Tallisk 1"));
+    ASSERT_NO_FATAL_FAILURE(LeaveTheOverlayByTheDialogsNormal(shown));
+    std::string dialog;
     ASSERT_NO_FATAL_FAILURE(
         OpenFromBar(shown.window, shown.width, shown.height, test::kDialogButton, "^Tallisk 1", dialog));
     int dx = 0, dy = 0, dw = 0, dh = 0;
@@ -638,6 +653,64 @@ TEST_F(RealOverlayTest, AShrunkWorkAreaBringsTheToolBarAboveThePanelAndKeepsTheO
     KeepScreenshot("real-overlay-work-area.png");
     EXPECT_TRUE(ShowsBoardOverProbe(screen)) << "the board no longer lies over the desktop: " << std::hex
                                              << screen.Row(100)[100] << " " << screen.Row(384)[512];
+}
+
+// The hints are on: resting on a button of the bar that lies over the desktop shows its hint; the
+// pointer leaving for the desktop, where the board hears no moves, takes it away; resting on the
+// button again shows it again.
+TEST_F(RealOverlayTest, AButtonsHintShowsOverTheDesktopAndGoesWhenThePointerLeavesForIt) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
+    QProcess program;
+    const test::ProgramStop stop{program};
+    std::string path, window;
+    ASSERT_NO_FATAL_FAILURE(StartOverTheProbe(program, path, window, false, false, true));
+    constexpr int kBarRow = 768 - test::kButtonSide / 2;
+    const int next = test::ButtonCentreX(1024, test::kNextPageButton);
+    TImg screen(1, 1);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return Screenshot(screen) && screen.Width >= 1024 && screen.Height >= 768 &&
+                   Near(screen.Row(100)[100], kProbeColour, 8) && !Near(screen.Row(kBarRow)[next], kProbeColour, 8);
+        },
+        15000))
+        << "no translucent board with its buttons over the probe";
+    const auto hintShown = [&] {
+        const auto found = Xdotool({"search", "--onlyvisible", "--name", "^Tallisk hint$"}, 2000);
+        return found && !found->empty();
+    };
+    ASSERT_TRUE(HoldAt(next - 20, kBarRow, 300));
+    ASSERT_TRUE(HoldAt(next, kBarRow, 100));
+    ASSERT_TRUE(test::WaitFor(hintShown, 6000)) << "no hint over the next-page button";
+    KeepScreenshot("real-overlay-hint.png");
+
+    ASSERT_TRUE(HoldAt(100, 100, 100));
+    EXPECT_TRUE(test::WaitFor([&] { return !hintShown(); }, 3000)) << "the hint stayed after the pointer left";
+
+    ASSERT_TRUE(HoldAt(next + 3, kBarRow, 100));
+    EXPECT_TRUE(test::WaitFor(hintShown, 6000)) << "no hint over the next-page button once back";
+}
+
+// Under a window manager: the see-through page over the whole screen keeps the board above the
+// other programs, and 通常 brings the board back framed, in the window it had, no longer kept
+// above them.
+TEST_F(RealOverlayTest, UnderAWindowManagerTheBoardComesBackFromTheOverlayAsTheSameOrdinaryWindow) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
+    test::ProgramWindow shown;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(shown, MakeFramedSeeThroughBoard()));
+    const auto keptAbove = [&] {
+        const auto state = Run("xprop", {"-id", QString::fromStdString(shown.window), "_NET_WM_STATE"}, 3000);
+        return state && state->find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    };
+    ASSERT_TRUE(Key(QString::fromStdString(shown.window), "alt+Return"));
+    ASSERT_FALSE(AwaitWindow("^Tallisk$", 10000).empty()) << "Alt+Enter showed no overlay";
+    KeepScreenshot("real-overlay-under-openbox.png");
+
+    ASSERT_NO_FATAL_FAILURE(LeaveTheOverlayByTheDialogsNormal(shown));
+    EXPECT_TRUE(test::WaitFor([&] { return !keptAbove(); }, 5000)) << "the framed board is still kept above";
+    EXPECT_TRUE(AwaitClosed("^Tallisk$")) << "the overlay stayed";
 }
 
 }  // namespace real_overlay_test
