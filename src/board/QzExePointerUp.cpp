@@ -317,7 +317,11 @@ void TQzExeDM::ReleaseButton(std::int32_t id, std::int32_t state, std::int32_t n
             break;
         case ToolPageNumber:
             modes.EndSlideShow();
-            if (animating) stopAnimation();
+            // A tap while the board glides to a page goes on to the next one.
+            if (animating)
+                stopAnimation();
+            else if (Board && Board->Settings.GlideRunning())
+                PostBoardCommand(47);
             PostBoardCommand((UiFlags & 0x20) ? 47 : 7);
             break;
         case ToolNextPage:

@@ -294,8 +294,9 @@ void TQzExeDM::RenderBoardRect(std::int32_t left, std::int32_t top, std::int32_t
         }
         DrawButtonBar(image, r);
         DrawMiniPanel(image, r);
-        DrawKeypad(image, r);
         ChangeHub().DrawPlayersInRect(image, r);
+        // The keypad lies over everything, playing recordings included: its keys must stay visible.
+        DrawKeypad(image, r);
         if (fromUpdateCycle) ServiceDuringWork();
         if (lent)
             BoardWindowServices().PresentDrawnFrame(r);

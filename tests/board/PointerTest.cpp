@@ -247,6 +247,34 @@ TEST_F(PointerTest, DraggingThePageNumberButtonLetsThePeersPageTurnsThrough) {
     SetBoardNetServices(nullptr);
 }
 
+// A tap on the page number opens the page list (or, with the second-press option, goes on a page);
+// while the board glides to a page it goes on to the next one as well.
+TEST_F(PointerTest, ATapOnThePageNumberWhileTheBoardGlidesGoesOnAPage) {
+    struct Case {
+        bool gliding;
+        bool secondPressOff;
+        std::vector<std::int32_t> codes;
+    };
+    const Case cases[] = {{false, false, {7}}, {true, false, {47, 7}}, {false, true, {47}}, {true, true, {47, 47}}};
+    dm.SetTool(ToolPenFirst);
+    dm.ButtonCount = 1;
+    dm.ButtonIds[0] = ToolPageNumber;
+    dm.ButtonRects[0] = {0, 0, 40, 40};
+    dm.ButtonsShown = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gliding << c.secondPressOff);
+        env.board->Settings.GlideRunning() = c.gliding ? 1 : 0;
+        dm.UiFlags = c.secondPressOff ? 0x20 : 0;
+        env.window.commands.clear();
+        dm.PointerDown(10, 10, 1, nullptr);
+        dm.PointerUp(10, 10, 1, nullptr);
+        std::vector<std::int32_t> codes;
+        for (const TBoardCommand& command : env.window.commands) codes.push_back(command.Code);
+        EXPECT_EQ(codes, c.codes);
+    }
+    env.board->Settings.GlideRunning() = 0;
+}
+
 TEST(PointerZoom, TheLargerFractionOfTheRangeWinsAndTenTimesIsTheMost) {
     EngineEnv env(1000, 750);
     TQzExeDM& dm = env.engine;

@@ -413,5 +413,31 @@ TEST(RenderOverlayTest, APageSwipeSlidesTheSelectionFrameAlong) {
     }
 }
 
+// The on-screen keypad is the topmost thing on the board: a playing recording's board goes under
+// it.
+TEST(RenderOverlayTest, TheKeypadLiesOverPlayingRecordings) {
+    struct Players final : TChangeHubNone {
+        bool Exists() override { return true; }
+        void DrawPlayersInRect(TImg& image, const IntRect&) override { image.Fill(0xFF0000FFu); }
+    } players;
+    EngineEnv env{64, 48};
+    TQzExeDM& dm = env.engine;
+    TImg parts(IntRect{0, 0, 64, 48});
+    parts.Fill(kBoardColour);
+    dm.UpdateViewImage(&parts, 0, 0, 64, 48, 64, 48);
+    env.window.backing = std::make_unique<TImg>(IntRect{0, 0, 64, 48});
+    dm.ButtonsShown = false;
+    dm.KeypadKind = 3;
+    dm.KeypadImage = std::make_unique<TImg>(IntRect{10, 10, 30, 30});
+    dm.KeypadImage->Fill(0xFF808080u);
+    SetChangeHub(&players);
+    dm.RenderBoardRect(0, 0, 64, 48, true);
+    SetChangeHub(&env.hub);
+    EXPECT_EQ(env.window.backing->Row(20)[20], 0xFF808080u) << "the recording covered the keypad";
+    EXPECT_EQ(env.window.backing->Row(5)[5], 0xFF0000FFu);
+    dm.KeypadKind = 0;
+    dm.KeypadImage.reset();
+}
+
 }  // namespace
 }  // namespace tallisk
