@@ -1,8 +1,9 @@
 // The real program runs a board whose parts' scripts start with the run: a stamp moves the paper
 // under it through @Set and reads it back with @Get, two equations solve, a value crosses a
 // connector into a text part, an @error handler takes a division by zero, a part turns the pages
-// of a book and draws a line, and a script replaces its own program, which is compiled and run on
-// the next tick; the saved board holds every result.
+// of a book and draws a line, a message text turns a page, a part climbs the z order and one
+// samples the colour of what lies behind it, and a script replaces its own program, which is
+// compiled and run on the next tick; the saved board holds every result.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -87,6 +88,18 @@ TEST_F(RealBoardScriptsTest, StartHandlersOfARunningBoardLeaveTheirResultsInTheS
         book->InsertPage(1, "two", -1);
         book->InsertPage(2, "three", -1);
         book->ExprSource = "if (@simstart) { @Goto(2); n = @pagecount; Line(100, 100); }";
+        TObj* flip =
+            test::WindowTestEnv::AddPicture(*board, "Flip", test::Solid(30, 30, 0xFF2020C0u), -300, 0);
+        flip->InsertPage(1, "b", -1);
+        flip->ExprSource =
+            "if (@simstart) { @Set(\"message\", \"+1\"); @Set(\"posz\", 0); z = @Get(\"posz\"); }";
+        // Blue lies behind the green sampler: behind it blue is full and green is none.
+        test::WindowTestEnv::AddPicture(*board, "Under", test::Solid(60, 60, 0xFF0000FFu), 300, -200);
+        TObj* look =
+            test::WindowTestEnv::AddPicture(*board, "Look", test::Solid(40, 40, 0xFF00FF00u), 300, -200);
+        look->ExprSource =
+            "if (@simstart) { blue = @GetBackImage(8, 0, 0, 3); green = @GetBackImage(7, 0, 0, 3);"
+            " seen = @GetViewImage(7, 0, 0, 3); }";
         // A flag that shows once the book has arrived at its last page.
         TObj* flag =
             test::WindowTestEnv::AddPicture(*board, "Flag", test::Solid(30, 30, 0xFFFF00FFu), -300, -200);
@@ -127,7 +140,9 @@ TEST_F(RealBoardScriptsTest, StartHandlersOfARunningBoardLeaveTheirResultsInTheS
     TObj* err = saved.FindChildByPath("Err");
     TObj* book = saved.FindChildByPath("Book");
     TObj* rewrite = saved.FindChildByPath("Rewrite");
-    ASSERT_TRUE(calc && paper && stamp && sink && err && book && rewrite);
+    TObj* flip = saved.FindChildByPath("Flip");
+    TObj* look = saved.FindChildByPath("Look");
+    ASSERT_TRUE(calc && paper && stamp && sink && err && book && rewrite && flip && look);
     EXPECT_EQ(Values(*calc, "x"), V{"6"});
     EXPECT_EQ(Values(*calc, "y"), V{"4"});
     EXPECT_EQ(Values(*calc, "r"), V{"12"});
@@ -139,6 +154,13 @@ TEST_F(RealBoardScriptsTest, StartHandlersOfARunningBoardLeaveTheirResultsInTheS
     EXPECT_EQ(Values(*err, "after"), V{"1"});
     EXPECT_DOUBLE_EQ(book->PagePos, 2);
     EXPECT_EQ(Values(*book, "n"), V{"3"});
+    EXPECT_DOUBLE_EQ(flip->PagePos, 1);
+    EXPECT_EQ(Values(*flip, "z"), V{"0"});
+    ASSERT_FALSE(saved.PageList[0].Placements.empty());
+    EXPECT_EQ(saved.PageList[0].Placements[0]->Child, flip) << "posz did not take the part to the bottom";
+    EXPECT_EQ(Values(*look, "blue"), V{"255"});
+    EXPECT_EQ(Values(*look, "green"), V{"0"});
+    EXPECT_EQ(Values(*look, "seen"), V{"255"});
     EXPECT_EQ(rewrite->ExprSource, "q = 7;");
     EXPECT_EQ(Values(*rewrite, "q"), V{"7"});
     std::int32_t layerWidth = 0, layerHeight = 0;
