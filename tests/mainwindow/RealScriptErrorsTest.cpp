@@ -1,6 +1,7 @@
 // The real program under its own X server: a teacher types a wrong script with Japanese text into
 // the part information window, builds it and clicks the compile message, which must select the
-// token it names; and reads the board's expressions back from a file that a text editor saved.
+// token it names; reads the board's expressions back from a file that a text editor saved, and
+// writes them all into one file that opens for reading.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -190,6 +191,31 @@ TEST_F(RealScriptErrorsTest, ExpressionsReadBackFromAFileSavedInUtf8KeepTheirJap
     EXPECT_EQ(green->ExprSource.substr(0, green->ExprSource.find_last_not_of("\r\n") + 1),
               "s = \"日本語ｶﾅ①\";");
     EXPECT_EQ(green->GetVariableText("s"), "日本語ｶﾅ①");
+}
+
+// Ctrl+W writes every expression of the board into one text file, which then opens in the
+// desktop's program for it.
+TEST_F(RealScriptErrorsTest, AllExpressionsGoIntoOneFileThatOpensForReading) {
+    const std::string file = env_.Folder() + "/all.txt";
+    test::StubOpener opener(env_.Folder());
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(OpenInfoWindow(program));
+    ASSERT_TRUE(Xdotool({"type", "--window", Info(), "w = 2;"}));
+    ASSERT_TRUE(Key(Info(), "ctrl+Return"));
+    ASSERT_TRUE(Key(Info(), "ctrl+w"));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^全関係式の保存 - ", file));
+    EXPECT_EQ(opener.AwaitArgument(), file) << "the written file was not opened for reading";
+    QFile in(QString::fromStdString(file));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << "no file written";
+    const std::string text = in.readAll().toStdString();
+    EXPECT_EQ(text.rfind(std::string(70, ':') + "\r\n::\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("::    lesson (1Page) "), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("::::::::::\"[ lesson ]\"::::\r\n\r\n::::::::::\"[ lesson/green ]\"::::\r\nw = 2;\r\n\r\n"),
+        std::string::npos)
+        << text;
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
 }
 
 }  // namespace real_script_errors_test
