@@ -3,11 +3,16 @@
 // connector into a text part, an @error handler takes a division by zero, a part turns the pages
 // of a book and draws a line, a message text turns a page, a part climbs the z order and one
 // samples the colour of what lies behind it, and a script replaces its own program, which is
-// compiled and run on the next tick; the saved board holds every result.
+// compiled and run on the next tick; the saved board holds every result.  With the message
+// window's trace on, a click on a button writes one line per statement run, nested runs indented,
+// each with its cause.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -169,6 +174,71 @@ TEST_F(RealBoardScriptsTest, StartHandlersOfARunningBoardLeaveTheirResultsInTheS
     int ink = 0;
     for (std::int32_t i = 0; i < layerWidth * layerHeight; ++i) ink += IsDrawn(layer[std::size_t(i)]) ? 1 : 0;
     EXPECT_GT(ink, 100) << "Line drew nothing";
+}
+
+TEST_F(RealBoardScriptsTest, TheTraceListsEachStatementRunWithItsCause) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/trace.jpeg";
+    const std::string file = env_.Folder() + "/print.txt";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "trace";
+        TObj* button =
+            test::WindowTestEnv::AddPicture(*board, "Button", test::Solid(80, 60, 0xFF2040C0u), -150, 0);
+        button->Settings.MouseByte() = 1;
+        // The trace print at the start opens the message window.
+        button->ExprSource = "if (@mouseclick) { n = n + 1; }\r\nif (@simstart) { ??1; }";
+        TObj* counter = new TObj(board.get(), "Counter", KindText, 0);
+        counter->X = 150;
+        counter->ApplyX(false, nullptr);
+        counter->ExprSource = "@t = @Button@n;";
+        test::CompileBoard(*board);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    test::StubOpener opener(env_.Folder());
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    // The message window opens over the tool buttons.
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(program, path, window, x, y, width, height));
+    const std::string messages = AwaitWindow("^メッセージ$", 10000);
+    ASSERT_FALSE(messages.empty()) << "the trace print did not open the message window";
+    int mx = 0, my = 0, mw = 0, mh = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(messages, mx, my, mw, mh));
+    // The text's n-th line (from 0) shows ink.
+    TImg screen(1, 1);
+    const auto lineShown = [&](int n) {
+        return test::WaitFor(
+            [&] {
+                if (!Screenshot(screen)) return false;
+                const int top = my + 45 + n * 17;
+                for (int row = top; row < std::min(top + 12, screen.Height); ++row)
+                    for (int column = mx + 20; column < std::min(mx + mw - 20, screen.Width); ++column)
+                        if ((screen.Row(row)[column] & 0xFFu) < 0x60) return true;
+                return false;
+            },
+            10000);
+    };
+    ASSERT_TRUE(lineShown(0)) << "the message window shows no line";
+    // The row of buttons: ﾄﾚｰｽ, 一時停止, the speed box, クリア, 音量調整, 保存, リセット.
+    const QString id = QString::fromStdString(messages);
+    ASSERT_TRUE(Click(id, mw * 80 / 1000, 21));
+    ASSERT_TRUE(Click(QString::fromStdString(window), kBoardWidth / 2 - 150, kBoardHeight / 2));
+    ASSERT_TRUE(lineShown(3)) << "the click wrote no trace lines";
+    ASSERT_TRUE(Click(id, mw * 778 / 1000, 21));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^名前を付けて保存$", file));
+    EXPECT_EQ(opener.AwaitArgument(), file);
+    QFile in(QString::fromStdString(file));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << "the message window wrote no file";
+    const QStringList lines = QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "trace/Button(2) > 1");
+    EXPECT_EQ(lines[1].toStdString(), "|-trace/Button(1) (@mouseclick) << ｼｽﾃﾑ変数 @mouseclick による実行");
+    EXPECT_EQ(lines[2].toStdString(),
+              "|-|-trace/Button(1) if((@mouseclick)){n = n + 1; } << If変数 (@mouseclick) による実行");
+    EXPECT_EQ(lines[3].toStdString(), "|-|-|-trace/Counter(1) @t = @Button@n << 変数 @Button@n による実行");
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 }
 
 }  // namespace real_board_scripts_test
