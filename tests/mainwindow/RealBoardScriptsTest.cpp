@@ -5,7 +5,7 @@
 // samples the colour of what lies behind it, and a script replaces its own program, which is
 // compiled and run on the next tick; the saved board holds every result.  With the message
 // window's trace on, a click on a button writes one line per statement run, nested runs indented,
-// each with its cause.
+// each with its cause; and a run-time error shows with the runs that led to it.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -238,6 +238,50 @@ TEST_F(RealBoardScriptsTest, TheTraceListsEachStatementRunWithItsCause) {
     EXPECT_EQ(lines[2].toStdString(),
               "|-|-trace/Button(1) if((@mouseclick)){n = n + 1; } << If変数 (@mouseclick) による実行");
     EXPECT_EQ(lines[3].toStdString(), "|-|-|-trace/Counter(1) @t = @Button@n << 変数 @Button@n による実行");
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+}
+
+TEST_F(RealBoardScriptsTest, ARunTimeErrorShowsWithTheRunsThatLedToIt) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/fault.jpeg";
+    const std::string file = env_.Folder() + "/print.txt";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "fault";
+        TObj* button =
+            test::WindowTestEnv::AddPicture(*board, "Button", test::Solid(80, 60, 0xFF2040C0u), -150, 0);
+        button->Settings.MouseByte() = 1;
+        button->ExprSource = "if (@mouseclick) { z = Sqrt(-1); }";
+        test::CompileBoard(*board);
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    test::StubOpener opener(env_.Folder());
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardShown(program, path, window, x, y, width, height));
+    ASSERT_TRUE(Click(QString::fromStdString(window), kBoardWidth / 2 - 150, kBoardHeight / 2));
+    // The lines of one report reach the window together, as it opens.
+    const std::string messages = AwaitWindow("^メッセージ$", 10000);
+    ASSERT_FALSE(messages.empty()) << "the error did not open the message window";
+    int mx = 0, my = 0, mw = 0, mh = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(messages, mx, my, mw, mh));
+    ASSERT_TRUE(Click(QString::fromStdString(messages), mw * 778 / 1000, 21));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^名前を付けて保存$", file));
+    EXPECT_EQ(opener.AwaitArgument(), file);
+    QFile in(QString::fromStdString(file));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << "the message window wrote no file";
+    const QStringList lines = QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
+    std::vector<std::string> texts;
+    for (const QString& line : lines) texts.push_back(line.toStdString());
+    // The last statement of the script reads to the source's last byte, its ";" included.
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "? fault/Button(1) (@mouseclick) << ｼｽﾃﾑ変数 @mouseclick による実行",
+                  "? - fault/Button(1) z = Sqrt(-1); << RunTime Err >> << If変数 (@mouseclick) による実行",
+                  "fault/Button >> sqrt 定義域外エラー",
+              }));
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 }
 
