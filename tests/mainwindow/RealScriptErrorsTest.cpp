@@ -1,11 +1,14 @@
 // The real program under its own X server: a teacher types a wrong script with Japanese text into
 // the part information window, builds it and clicks the compile message, which must select the
-// token it names; and reads the board's expressions back from a file that a text editor saved.
+// token it names; reads the board's expressions back from a file that a text editor saved, and
+// writes them all into one file that opens for reading; and finds a compile error once in the
+// message window's saved lines.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <string>
 
@@ -190,6 +193,71 @@ TEST_F(RealScriptErrorsTest, ExpressionsReadBackFromAFileSavedInUtf8KeepTheirJap
     EXPECT_EQ(green->ExprSource.substr(0, green->ExprSource.find_last_not_of("\r\n") + 1),
               "s = \"日本語ｶﾅ①\";");
     EXPECT_EQ(green->GetVariableText("s"), "日本語ｶﾅ①");
+}
+
+// Ctrl+W writes every expression of the board into one text file, which then opens in the
+// desktop's program for it.
+TEST_F(RealScriptErrorsTest, AllExpressionsGoIntoOneFileThatOpensForReading) {
+    const std::string file = env_.Folder() + "/all.txt";
+    test::StubOpener opener(env_.Folder());
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(OpenInfoWindow(program));
+    ASSERT_TRUE(Xdotool({"type", "--window", Info(), "w = 2;"}));
+    ASSERT_TRUE(Key(Info(), "ctrl+Return"));
+    ASSERT_TRUE(Key(Info(), "ctrl+w"));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^全関係式の保存 - ", file));
+    EXPECT_EQ(opener.AwaitArgument(), file) << "the written file was not opened for reading";
+    QFile in(QString::fromStdString(file));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << "no file written";
+    const std::string text = in.readAll().toStdString();
+    EXPECT_EQ(text.rfind(std::string(70, ':') + "\r\n::\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("::    lesson (1Page) "), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("::::::::::\"[ lesson ]\"::::\r\n\r\n::::::::::\"[ lesson/green ]\"::::\r\nw = 2;\r\n\r\n"),
+        std::string::npos)
+        << text;
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
+}
+
+// A script that declares a variable it already used: the message window shows the compile error
+// once, as its 保存 button writes it into a file.
+TEST_F(RealScriptErrorsTest, ACompileErrorShowsOnceInTheMessageWindow) {
+    const std::string file = env_.Folder() + "/print.txt";
+    test::StubOpener opener(env_.Folder());
+    QProcess program;
+    test::ProgramStop stop{program};
+    ASSERT_NO_FATAL_FAILURE(OpenInfoWindow(program));
+    ASSERT_TRUE(Xdotool({"type", "--window", Info(), "x = 1; int x;"}));
+    ASSERT_TRUE(Key(Info(), "ctrl+Return"));
+    const std::string messages = AwaitWindow("^メッセージ$", 10000);
+    ASSERT_FALSE(messages.empty()) << "the error did not open the message window";
+    int mx = 0, my = 0, mw = 0, mh = 0;
+    ASSERT_NO_FATAL_FAILURE(WindowGeometry(messages, mx, my, mw, mh));
+    // The window's timer moves queued lines into its text: wait for the text's ink below the
+    // button row.
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            if (!Screenshot(screen_)) return false;
+            for (int y = my + 45; y < std::min(my + 80, screen_.Height); ++y)
+                for (int x = mx + 20; x < std::min(mx + mw - 20, screen_.Width); ++x)
+                    if (IsInk(screen_.Row(y)[x])) return true;
+            return false;
+        },
+        10000))
+        << "the message window shows no line";
+    // The row of buttons: ﾄﾚｰｽ, 一時停止, the speed box, クリア, 音量調整, 保存, リセット.
+    ASSERT_TRUE(Click(QString::fromStdString(messages), mw * 778 / 1000, 21));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("^名前を付けて保存$", file));
+    EXPECT_EQ(opener.AwaitArgument(), file);
+    QFile in(QString::fromStdString(file));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << "the message window wrote no file";
+    const QStringList lines = QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(
+        "** ｴﾗｰ ** lesson/green (1,12) \"x\" << 変数が２回以上か使用後に定義されています。"))
+        << lines[0].toStdString();
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window_));
 }
 
 }  // namespace real_script_errors_test
