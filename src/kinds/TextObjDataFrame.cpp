@@ -362,20 +362,27 @@ std::int32_t TTextObjData::DrawFrameAndBackground(TImg& destination, const TObjM
     if (!scratch.HasBuffer()) return textAlpha;
     if (S != 0) scratch.FillRect(k == 1 ? shadowRect : Coarser(shadowRect, k), shadowColour);
     if (fill != 0) scratch.FillRect(frameRect, fill);
-    if (child && child->Width > 0 && child->Height > 0 && !frameRect.IsEmpty() &&
-        frameRect.Width() <= 20000 && frameRect.Height() <= 20000) {
-        TImg picture(static_cast<std::int32_t>(frameRect.Width()),
-                     static_cast<std::int32_t>(frameRect.Height()));
+    // The background part is rendered over the frame only where the scratch shows it: a wide
+    // frame would otherwise be rendered whole at every draw.
+    const IntRect shown = Intersect(frameRect, scratch.PlaceRect);
+    if (child && child->Width > 0 && child->Height > 0 && !shown.IsEmpty() && frameRect.Width() <= 20000 &&
+        frameRect.Height() <= 20000) {
+        // The picture's frame has its origin at the frame's centre, where the part is rendered.
+        const auto fw = static_cast<std::int32_t>(frameRect.Width());
+        const auto fh = static_cast<std::int32_t>(frameRect.Height());
+        const IntRect centred{-(fw / 2), -(fh / 2), fw - fw / 2, fh - fh / 2};
+        const std::int32_t ox = frameRect.left - centred.left, oy = frameRect.top - centred.top;
+        TImg picture(IntRect{shown.left - ox, shown.top - oy, shown.right - ox, shown.bottom - oy});
         if (picture.HasBuffer()) {
             if (record->BkType & 0x10000) {
-                child->RenderTiled(picture, picture.PlaceRect, -1);
+                child->RenderTiled(picture, centred, -1);
             } else {
-                child->RenderPage(child, picture, -1, static_cast<double>(frameRect.Width()) / child->Width,
-                                  static_cast<double>(frameRect.Height()) / child->Height);
+                child->RenderPage(child, picture, -1, static_cast<double>(fw) / child->Width,
+                                  static_cast<double>(fh) / child->Height);
             }
-            picture.DrawOnto(scratch, frameRect, 255);
+            picture.DrawOnto(scratch, shown, 255);
             const std::uint32_t bgAlpha = AlphaOf(static_cast<std::uint32_t>(record->BkColor));
-            const IntRect area = Intersect(frameRect, scratch.PlaceRect);
+            const IntRect& area = shown;
             for (std::int32_t y = area.top; y < area.bottom; ++y) {
                 std::uint32_t* row = scratch.Row(y - scratch.PlaceRect.top);
                 for (std::int32_t x = area.left; x < area.right; ++x) {

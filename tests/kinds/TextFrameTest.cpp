@@ -9,6 +9,7 @@
 #include "common/Globals.h"
 #include "container/File.h"
 #include "imaging/Image.h"
+#include "kinds/Kinds.h"
 #include "kinds/TextObjData.h"
 #include "parts/Obj.h"
 #include "parts/ObjMatrix.h"
@@ -136,6 +137,48 @@ TEST_F(TextFrameTest, WideMarginsDrawnFarSmallerNeedNoPictureOfTheirFullSize) {
     const std::uint32_t edge = At(preview, -50, 0);
     EXPECT_GE((edge >> 16) & 0xFF, 0x80u) << std::hex << edge;
     EXPECT_LT((edge >> 8) & 0xFF, 0x80u) << std::hex << edge;
+}
+
+// A text part whose background is a picture part of its own.
+class PictureBackgroundTest : public TextFrameTest {
+protected:
+    PictureBackgroundTest() { RegisterImageKind(); }
+    ~PictureBackgroundTest() override {
+        root.reset();
+        UnregisterKindData(KindImage);
+    }
+};
+
+TEST_F(PictureBackgroundTest, APictureBackgroundOfAWideFrameIsRenderedOnlyWhereItShows) {
+    // Margins of 5000 pixels make a frame of 10200 x 10100 whose background is a green picture
+    // part, seen through a 400 x 200 view at its middle.
+    TObj& sky = *new TObj(part, "Sky", KindImage, 0);
+    sky.SetSize(8, 8, nullptr);
+    // Green with a red left half.
+    TImg green(8, 8);
+    green.Fill(0xFF00FF00u);
+    green.FillRect(IntRect{-4, -4, 0, 4}, kRed);
+    sky.KindData->SetPageImage(0, green, nullptr);
+    Frame().BkType = static_cast<std::int32_t>(0xFF000002u);
+    Frame().BkName = u"Sky";
+    Frame().BkColor = static_cast<std::int32_t>(kWhite);
+    Frame().FrameAddSizeL = Frame().FrameAddSizeR = Frame().FrameAddSizeT = Frame().FrameAddSizeB = 5000;
+    largestPicture = 0;
+    const PixelAllocFn previous = SetPixelAllocatorForTest(BoundedPixels);
+    DrawInto(view);
+    SetPixelAllocatorForTest(previous);
+    EXPECT_LE(largestPicture, std::size_t{4} << 20);
+    // The middle, where the two halves blend, is covered.
+    EXPECT_EQ(At(view, 0, 0) >> 24, 0xFFu);
+    EXPECT_EQ(At(view, -199, 99) >> 24, 0xFFu);
+    // Views off the middle show the picture where the whole frame has it: red on the frame's left
+    // side, green on its right side (each of the 8 columns spans 1275 pixels).
+    for (const auto& [left, colour] : {std::pair{-3300, kRed}, std::pair{3100, 0xFF00FF00u}}) {
+        TImg side(IntRect{left, -50, left + 200, 50});
+        DrawInto(side);
+        EXPECT_EQ(At(side, left, 0), colour) << left;
+        EXPECT_EQ(At(side, left + 199, 49), colour) << left;
+    }
 }
 
 TEST_F(TextFrameTest, TextAlphaComesFromThePagesRecord) {
