@@ -40,26 +40,17 @@ void CollectMedia(TObj& part, std::vector<TObj*>& list) {
     for (const auto& child : part.Children) CollectMedia(*child, list);
 }
 
-IntRect clipArea;
-
 }  // namespace
 
-void TSimExportRun::SetClipArea(const IntRect& area) { clipArea = area; }
+void TSimExportRun::SetClipArea(const IntRect& area) {
+    if (SimMainF) SimMainF->ExportClip = area;
+}
 
 void TSimExportRun::Begin(TObj& board) {
     if (!SimMainF) return;
     TSimMainF& engine = *SimMainF;
     engine.BeginExportRun(board, 0.0);
-    const TObj* root = engine.Root;
-    const bool whole = engine.ExportLeft == 0 && engine.ExportTop == 0 && engine.ExportRight == 1 &&
-                       engine.ExportBottom == 1;
-    if (clipArea.left < clipArea.right && whole && root && root->Width > 0 && root->Height > 0) {
-        const double w = root->Width, h = root->Height;
-        engine.ExportLeft = clipArea.left / w;
-        engine.ExportTop = clipArea.top / h;
-        engine.ExportRight = clipArea.right / w;
-        engine.ExportBottom = clipArea.bottom / h;
-    }
+    engine.SetExportView(engine.ExportLeft, engine.ExportTop, engine.ExportRight, engine.ExportBottom);
 }
 
 void TSimExportRun::Advance(std::int32_t ms) {

@@ -1,6 +1,7 @@
 #include "recording/CommToKXLink.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "board/QzExe.h"
@@ -442,6 +443,13 @@ void TCommToKXLinkF::SuspendPlayersForExport(bool begin) {
     if (begin) {
         savedPlayers_ = std::make_unique<TRecordPartList>(std::move(players_));
         players_ = TRecordPartList();
+        // A board recording written as a movie or GIF shows what the board showed when the
+        // recording began; any other export the whole board.
+        if (SimMainF) {
+            const std::array<double, 4> view = boardRecording_->Saving() ? boardRecording_->StartView()
+                                                                         : std::array<double, 4>{0, 0, 1, 1};
+            SimMainF->SetExportView(view[0], view[1], view[2], view[3]);
+        }
     } else {
         players_ = std::move(*savedPlayers_);
         savedPlayers_.reset();

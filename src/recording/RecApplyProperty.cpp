@@ -163,6 +163,11 @@ bool ViewFractions(const TRecObjData& r, std::int32_t valueWord, std::array<doub
     return true;
 }
 
+// Fractions a damaged recording cannot turn into a view far off the board.
+bool UsableFractions(const std::array<double, 4>& view) {
+    return std::all_of(view.begin(), view.end(), [](double f) { return std::isfinite(f) && f >= -1 && f <= 2; });
+}
+
 }  // namespace
 
 void TurnPage(TObj& part, double v, std::int32_t next, TObj* source) {
@@ -176,8 +181,7 @@ void ApplyViewRect(TRecObjData& r, const std::array<double, 4>& view) {
     TQzExeDM* engine = CommToKXLinkF ? CommToKXLinkF->Engine() : nullptr;
     if (!engine || !engine->ViewImage || engine->ViewWidth <= 0 || engine->ViewHeight <= 0) return;
     const double w = engine->ViewWidth, h = engine->ViewHeight;
-    for (const double f : view)
-        if (!std::isfinite(f) || f < -1 || f > 2) return;
+    if (!UsableFractions(view)) return;
     const IntRect rect{static_cast<std::int32_t>(std::lround(w * view[0])),
                        static_cast<std::int32_t>(std::lround(h * view[1])),
                        static_cast<std::int32_t>(std::lround(w * view[2])),
@@ -277,10 +281,17 @@ void ApplyPropertyEvent(TRecObjData& r, TObj& part, std::int32_t code, std::int3
         }
         case 52: {
             std::array<double, 4> f{};
-            TQzExeDM* engine = CommToKXLinkF ? CommToKXLinkF->Engine() : nullptr;
-            if (!ViewFractions(r, valueWord, f) || !engine || !engine->Board ||
-                r.Owner().Parent != engine->Board)
+            if (!ViewFractions(r, valueWord, f)) return;
+            // In an export of the board the recorded view moves the area the frames show.
+            if (SimMainF && SimMainF->ExportRunning && SimMainF->ExportRoot &&
+                r.Owner().Parent == SimMainF->ExportRoot) {
+                if (!UsableFractions(f) || f[0] >= f[2] || f[1] >= f[3]) return;
+                SimMainF->SetExportView(f[0], f[1], f[2], f[3]);
+                r.viewChanged = true;
                 return;
+            }
+            TQzExeDM* engine = CommToKXLinkF ? CommToKXLinkF->Engine() : nullptr;
+            if (!engine || !engine->Board || r.Owner().Parent != engine->Board) return;
             ApplyViewRect(r, f);
             r.viewChanged = true;
             return;

@@ -83,6 +83,22 @@ void TSimMainF::BeginExportRun(TObj& part, double startPagePos) {
     CollectChangedValues(nullptr);
 }
 
+void TSimMainF::SetExportView(double left, double top, double right, double bottom) {
+    const TObj* board = ExportRoot ? ExportRoot : Root;
+    if (left == 0 && top == 0 && right == 1 && bottom == 1 && ExportClip.left < ExportClip.right && board &&
+        board->Width > 0 && board->Height > 0) {
+        const double w = board->Width, h = board->Height;
+        left = ExportClip.left / w;
+        top = ExportClip.top / h;
+        right = ExportClip.right / w;
+        bottom = ExportClip.bottom / h;
+    }
+    ExportLeft = left;
+    ExportTop = top;
+    ExportRight = right;
+    ExportBottom = bottom;
+}
+
 void TSimMainF::EndTimedTables() {
     for (std::size_t i = TimedTables.size(); i-- > 0;) {
         if (i >= TimedTables.size()) continue;

@@ -216,6 +216,9 @@ public:
     void BeginExportRun(TObj& part, double startPagePos);
     void AdvanceExportRun(std::int32_t ms);
     void EndExportRun();
+    // The area of the board an export shows, as fractions of the board; the whole board narrows
+    // to the export's clip area when one is set.
+    void SetExportView(double left, double top, double right, double bottom);
 
     // --- part messages and step-event lists (PartMessages.cpp) ---
     void RunPartMessage(TObj& part, const std::string& text);
@@ -287,6 +290,8 @@ public:
     // engine's view rectangle in board pixels (left < right when set) and the live run put aside.
     TObj* ExportRoot = nullptr;
     double ExportLeft = 0, ExportTop = 0, ExportRight = 1, ExportBottom = 1;
+    // Board pixels of the exported board an export is cut to (empty: none).
+    IntRect ExportClip;
     IntRect ViewBounds;
     struct TSavedPart {
         TObj* Part = nullptr;

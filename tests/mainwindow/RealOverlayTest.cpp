@@ -9,6 +9,8 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
+#include <QDirIterator>
+#include <QThread>
 #include <cstring>
 
 #include "RealWindowEnv.h"
@@ -404,6 +406,59 @@ TEST_F(RealOverlayTest, TheProgramsOwnWindowsStayOutOfTheFrozenDesktop) {
     ASSERT_GT(picture->Height, py);
     EXPECT_TRUE(Near(picture->Row(py)[px], kProbeColour, 8))
         << "the page list was frozen into the page: " << std::hex << picture->Row(py)[px];
+}
+
+// A lesson recorded with the record button over the desktop and saved as a recording file keeps
+// the desktop that showed behind the page: the recording's page holds it, frozen, under its
+// record part.
+TEST_F(RealOverlayTest, ALessonRecordedOverTheDesktopKeepsTheDesktopBehindItsPage) {
+    if (!x_.Running()) GTEST_SKIP() << x_.Problem();
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
+    QProcess program;
+    const test::ProgramStop stop{program};
+    std::string path, window;
+    TImg screen(1, 1);
+    ASSERT_NO_FATAL_FAILURE(ShowOverTheProbe(program, path, window, screen));
+    constexpr int kBarRow = 768 - test::kButtonSide / 2;
+    const auto press = [&](int button) {
+        return Xdotool({"mousemove", QString::number(test::ButtonCentreX(1024, button)), QString::number(kBarRow),
+                        "click", "1"})
+            .has_value();
+    };
+    ASSERT_TRUE(press(test::kRecordButton));
+    ASSERT_TRUE(press(test::kPenButton));
+    // The first stroke starts the recording.
+    QStringList steps = test::DragPress(200, 600);
+    test::DragLeg(steps, 200, 600, 400, 620);
+    steps << "mouseup"
+          << "1";
+    ASSERT_TRUE(Xdotool(steps, 30000).has_value());
+    QThread::msleep(300);
+    ASSERT_TRUE(press(test::kRecordButton));
+    // "保存" of the record-end panel lies seven buttons after the focused "ｸﾘｯｸ".
+    const std::string panel = AwaitWindow("^記録終了 - 1ﾍﾟｰｼﾞ ", 10000);
+    if (panel.empty()) KeepScreenshot("real-overlay-recording.png");
+    ASSERT_FALSE(panel.empty()) << "the end of the recording asked nothing";
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(Key(QString::fromStdString(panel), "Tab"));
+    ASSERT_TRUE(Key(QString::fromStdString(panel), "space"));
+    const auto recordings = [&] {
+        QStringList found;
+        QDirIterator it(QString::fromStdString(env_.Folder() + "/documents"), {"*.qzr"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) found << it.next();
+        return found;
+    };
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return recordings().size() == 1 && TObj(recordings()[0].toStdString()).PageCount() > 0; }, 15000))
+        << "no recording file was saved";
+    TObj saved(recordings()[0].toStdString());
+    const TObj* still = PageSnapshotOf(saved);
+    ASSERT_NE(still, nullptr) << "the recording keeps nothing of the desktop behind its page";
+    EXPECT_EQ(saved.PageList[0].Placements.front()->Child, still) << "the desktop lies under the recording";
+    std::unique_ptr<TImg> picture = still->KindData->ReadPageImage(0, still->Width, still->Height);
+    ASSERT_TRUE(picture && picture->HasBuffer());
+    EXPECT_TRUE(Near(picture->Row(100)[100], kProbeColour, 8)) << std::hex << picture->Row(100)[100];
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 }
 
 // The pixels of the screenshot near `colour`.

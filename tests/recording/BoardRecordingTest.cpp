@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -108,10 +109,15 @@ public:
     bool AskClip(TObj& /*shownBoard*/, bool gif, TRecordingClip& clip) override {
         ++clipsAsked;
         clip.Fps = 5;
-        return gif && clipsAsked > cancelledClips;
+        return (gif || moviesConfirmed) && clipsAsked > cancelledClips;
     }
-    void SaveMovie(TObj& /*recording*/, const std::string& stem, const TRecordingClip& /*clip*/) override {
+    // The movie writer's run of the recording: the area its first frame shows.
+    void SaveMovie(TObj& recording, const std::string& stem, const TRecordingClip& /*clip*/) override {
         saved.push_back(stem);
+        if (!SimMainF) return;
+        SimMainF->BeginExportRun(recording, 0);
+        shown = {SimMainF->ExportLeft, SimMainF->ExportTop, SimMainF->ExportRight, SimMainF->ExportBottom};
+        SimMainF->EndExportRun();
     }
     void SaveGif(TObj& recording, const std::string& path, const TRecordingClip& clip) override {
         saved.push_back(path);
@@ -119,6 +125,8 @@ public:
         fps = clip.Fps;
     }
     std::int32_t clipsAsked = 0, cancelledClips = 0, gifPages = 0, fps = 0;
+    bool moviesConfirmed = false;
+    std::array<double, 4> shown{};
     std::vector<std::string> saved;
 };
 
@@ -440,6 +448,24 @@ TEST_F(BoardRecordingTest, KeptSegmentsAlsoPutThePageBackAndTurnIt) {
     EXPECT_EQ(kept, 1);
     ASSERT_EQ(Placed(0, false).size(), 1u);
     EXPECT_EQ(Placed(0, false)[0]->Settings.StepAnim(), 1);
+}
+
+// A board recording written as a movie shows what the board showed when the recording began; any
+// other export shows the whole board.
+TEST_F(BoardRecordingTest, AMovieOfTheRecordingShowsTheViewItsRecordingBeganWith) {
+    platform::SlotOf<TRunChangeHub>().installed = linkHub.get();
+    dm.ViewRect = IntRect{25, 20, 75, 60};
+    AnswerTheEndWith({1});
+    exporter.moviesConfirmed = true;
+    RecordTwoPages();
+    Recorder().StopBoardRecording();
+    ASSERT_EQ(exporter.saved.size(), 1u);
+    EXPECT_EQ(exporter.shown, (std::array<double, 4>{0.25, 0.25, 0.75, 0.75}));
+    engine.BeginExportRun(*root, 0);
+    EXPECT_EQ((std::array<double, 4>{engine.ExportLeft, engine.ExportTop, engine.ExportRight, engine.ExportBottom}),
+              (std::array<double, 4>{0, 0, 1, 1}));
+    engine.EndExportRun();
+    platform::SlotOf<TRunChangeHub>().installed = nullptr;
 }
 
 TEST_F(BoardRecordingTest, AGifEndingAsksForTheClipAgainAfterACancel) {

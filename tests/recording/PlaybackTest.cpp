@@ -2,12 +2,15 @@
 // merged into a recording's waits.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
 #include <numbers>
 
 #include "DrawingHubEnv.h"
 #include "HubEnv.h"
 #include "imaging/Image.h"
 #include "kinds/Kinds.h"
+#include "recording/RecApply.h"
 #include "recording/RecPlayback.h"
 #include "recording/RecStartState.h"
 #include "run/SimMain.h"
@@ -156,6 +159,49 @@ TEST_F(PlaybackTest, TheFirstPageStartTakesAtLeastOneTickAndLatePairsAreAppended
     const std::vector<std::int32_t> expected = {p,   1 << 24 | 1, 0x01010001,    RecWaitTarget, 0,
                                                 199, p,           100 << 24 | 1, 0x01010001};
     EXPECT_EQ(r.events, expected);
+}
+
+// Played in an export of the 100 x 80 board, a recorded view moves the area the frames show; a
+// view of the whole board narrows to the export's clip area; a damaged view changes nothing, and
+// outside an export the view goes to the board's own view as before.
+class PlaybackExportTest : public DrawingHubEnv {};
+
+TEST_F(PlaybackExportTest, ARecordedViewMovesTheAreaAnExportShows) {
+    struct Case {
+        bool exporting;
+        std::array<double, 4> view;
+        IntRect clip;
+        std::array<double, 4> shown;
+        bool changed;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::array<double, 4> before{0.3, 0.3, 0.7, 0.7};
+    const Case cases[] = {
+        {true, {0.2, 0.1, 0.6, 0.5}, {}, {0.2, 0.1, 0.6, 0.5}, true},
+        {true, {0, 0, 1, 1}, {10, 8, 60, 48}, {0.1, 0.1, 0.6, 0.6}, true},
+        {true, {0.2, 0.1, 0.6, 0.5}, {10, 8, 60, 48}, {0.2, 0.1, 0.6, 0.5}, true},
+        {true, {nan, 0.1, 0.6, 0.5}, {}, before, false},
+        {true, {0.6, 0.1, 0.2, 0.5}, {}, before, false},
+        {false, {0.2, 0.1, 0.6, 0.5}, {}, before, true},
+    };
+    TRecObjData& r = Rec();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.exporting << " " << c.view[0] << " " << c.clip.right);
+        engine.ExportRunning = c.exporting;
+        engine.ExportRoot = root.get();
+        engine.ExportClip = c.clip;
+        engine.SetExportView(before[0], before[1], before[2], before[3]);
+        r.viewChanged = false;
+        r.valuePool.assign(c.view.begin(), c.view.end());
+        ApplyPropertyEvent(r, *root, 52, RecValueWord(RecFourDoubles, 0), -1);
+        EXPECT_EQ((std::array<double, 4>{engine.ExportLeft, engine.ExportTop, engine.ExportRight,
+                                         engine.ExportBottom}),
+                  c.shown);
+        EXPECT_EQ(r.viewChanged, c.changed);
+    }
+    engine.ExportRunning = false;
+    engine.ExportRoot = nullptr;
+    engine.ExportClip = {};
 }
 
 // The played pointer drawn into the board view and into export frames, on a 100 x 80 board.
