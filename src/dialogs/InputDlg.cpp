@@ -21,6 +21,7 @@
 #include "dialogs/PlacedQDialog.h"
 #include "files/BoardLock.h"
 #include "kinds/EditorRules.h"
+#include "platform/qt/QtListHints.h"
 
 namespace tallisk {
 
@@ -67,6 +68,7 @@ TInputDlgF::TInputDlgF(QWidget* owner) : QDialog(owner) {
     BuildPagePanel();
     BuildSlideShowPanel();
     for (QWidget* panel : {InputPanel, PassWordPanel, ShufflePanel, SlideShowPanel}) layout->addWidget(panel);
+    platform::SuppressHintsWhileListsOpen(*this);
     ScaleQtFormToScreen(*this);
 }
 

@@ -26,6 +26,7 @@
 #include "dialogs/ToolButtonDrag.h"
 #include "parts/Obj.h"
 #include "parts/Services.h"
+#include "platform/qt/QtListHints.h"
 
 namespace tallisk {
 
@@ -198,6 +199,7 @@ TQzExePanelF::TQzExePanelF(QWidget* owner) : QDialog(owner) {
     mouseCheck_->setInterval(100);
     connect(mouseCheck_, &QTimer::timeout, this, [this] { MouseCheck(); });
     ResetState();
+    platform::SuppressHintsWhileListsOpen(*this);
     ScaleQtFormToScreen(*this);
 }
 

@@ -35,6 +35,7 @@
 #include "files/AddOrReplace.h"
 #include "parts/Obj.h"
 #include "platform/FileDialogs.h"
+#include "platform/qt/QtListHints.h"
 #include "run/SimMain.h"
 
 namespace tallisk {
@@ -117,6 +118,7 @@ TQzExePanel2F::TQzExePanel2F(QWidget* owner) : QDialog(owner) {
     mouseCheck_ = new QTimer(this);
     mouseCheck_->setInterval(100);
     connect(mouseCheck_, &QTimer::timeout, this, [this] { MouseCheck(); });
+    platform::SuppressHintsWhileListsOpen(*this);
     ScaleQtFormToScreen(*this);
 }
 

@@ -25,6 +25,7 @@
 #include "dialogs/PlacedQDialog.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
+#include "platform/qt/QtListHints.h"
 
 namespace tallisk {
 
@@ -110,6 +111,7 @@ TQzExePanel3F::TQzExePanel3F(QWidget* owner) : QDialog(owner) {
     mouseCheck_->setInterval(100);
     connect(mouseCheck_, &QTimer::timeout, this, [this] { MouseCheck(); });
     ResetState();
+    platform::SuppressHintsWhileListsOpen(*this);
     ScaleQtFormToScreen(*this);
 }
 

@@ -31,6 +31,7 @@
 #include "imaging/Image.h"
 #include "parts/Obj.h"
 #include "platform/qt/QtBitmap.h"
+#include "platform/qt/QtListHints.h"
 #include "platform/qt/QtScreen.h"
 
 namespace tallisk {
@@ -102,6 +103,7 @@ TPrinterF::TPrinterF(QWidget* parent) : QDialog(parent) {
     setObjectName("PrinterF");
     setWindowFlag(Qt::WindowStaysOnTopHint);
     BuildForm();
+    platform::SuppressHintsWhileListsOpen(*this);
 }
 
 TPrinterF::~TPrinterF() = default;
