@@ -71,14 +71,21 @@ void Collect(Display* x, Window window, Atom pidAtom, long pid, int depth, std::
     if (children) XFree(children);
 }
 
+// A window may go while the tree is walked (a closing program, a window manager's frame): the
+// question about it fails, which Xlib's own handler would answer by ending the test.
+int IgnoreXError(Display* /*x*/, XErrorEvent* /*error*/) { return 0; }
+
 }  // namespace
 
 std::vector<ShownWindow> WindowsOfProcess(const std::string& display, std::int64_t pid) {
     std::vector<ShownWindow> windows;
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return windows;
+    const auto previous = XSetErrorHandler(IgnoreXError);
     Collect(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WM_PID", False), static_cast<long>(pid), 0, windows);
+    XSync(x, False);
     XCloseDisplay(x);
+    XSetErrorHandler(previous);
     return windows;
 }
 
