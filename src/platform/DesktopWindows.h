@@ -42,6 +42,8 @@ public:
     // The shown top-level windows in their stacking order, front-most first; windows that take no
     // part in it (menus and hints of any program included) are listed where the server stacks them.
     virtual std::vector<StackedWindow> StackedWindows() = 0;
+    // The shown always-on-top windows of other programs, front-most first.
+    virtual std::vector<TopmostWindow> TopmostWindowsOfOtherPrograms() = 0;
 };
 
 // A display without a window manager that lists its windows (another windowing system, or none):
@@ -54,6 +56,7 @@ public:
     bool IsVisible(WindowId /*window*/) override { return false; }
     bool BringToFront(WindowId /*window*/) override { return false; }
     std::vector<StackedWindow> StackedWindows() override { return {}; }
+    std::vector<TopmostWindow> TopmostWindowsOfOtherPrograms() override { return {}; }
 };
 
 inline DesktopWindows& CurrentDesktopWindows() { return SlotOf<DesktopWindows>().Get(); }

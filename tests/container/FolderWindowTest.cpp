@@ -56,6 +56,7 @@ public:
         return true;
     }
     std::vector<platform::StackedWindow> StackedWindows() override { return {}; }
+    std::vector<platform::TopmostWindow> TopmostWindowsOfOtherPrograms() override { return {}; }
     // A new window that the file manager maps and focuses.
     void Appear(WindowId window) {
         clients.push_back(window);

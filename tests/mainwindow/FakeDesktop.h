@@ -28,6 +28,7 @@ public:
     bool IsVisible(platform::WindowId window) override { return Process(window) != 0; }
     bool BringToFront(platform::WindowId window) override { return Did("front", window); }
     std::vector<platform::StackedWindow> StackedWindows() override { return {}; }
+    std::vector<platform::TopmostWindow> TopmostWindowsOfOtherPrograms() override { return {}; }
     bool CompositorRunning() override { return true; }
     bool TakeInputEverywhere(platform::WindowId) override { return true; }
     bool SetInputWithin(platform::WindowId, const platform::ShapeRect&,

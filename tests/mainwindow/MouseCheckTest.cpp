@@ -248,6 +248,7 @@ public:
     bool IsVisible(platform::WindowId) override { return true; }
     bool BringToFront(platform::WindowId) override { return false; }
     std::vector<platform::StackedWindow> StackedWindows() override { return stack; }
+    std::vector<platform::TopmostWindow> TopmostWindowsOfOtherPrograms() override { return {}; }
     std::int64_t WindowProcess(platform::WindowId window) override { return window == active ? process : 0; }
 };
 

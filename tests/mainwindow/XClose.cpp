@@ -4,38 +4,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/x11/XlibErrors.h"
+
 namespace tallisk::test {
-
-namespace {
-
-// A program's windows come and go while the test looks at them (a drag's picture window follows
-// the pointer and is made anew): a window gone meanwhile is an error the display reports, which
-// Xlib's own handler answers by ending the test.  While one of these calls runs, such errors are
-// dropped; the call answers from what it could read.
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
-
-class ErrorsIgnored {
-public:
-    explicit ErrorsIgnored(Display* x) : x_(x), kept_(XSetErrorHandler(IgnoreError)) {}
-    ~ErrorsIgnored() {
-        XSync(x_, False);
-        XSetErrorHandler(kept_);
-    }
-    ErrorsIgnored(const ErrorsIgnored&) = delete;
-    ErrorsIgnored& operator=(const ErrorsIgnored&) = delete;
-
-private:
-    Display* x_;
-    int (*kept_)(Display*, XErrorEvent*);
-};
-
-}  // namespace
 
 bool RequestWindowClose(const std::string& display, std::uint64_t window) {
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return false;
     {
-        const ErrorsIgnored ignored(x);
+        // A window may go meanwhile (a drag's picture window is made anew as it follows the pointer).
+        const platform::XlibErrorTrap trap(x);
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = static_cast<Window>(window);
@@ -107,7 +85,8 @@ std::vector<ShownWindow> WindowsOfProcess(const std::string& display, std::int64
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return windows;
     {
-        const ErrorsIgnored ignored(x);
+        // A window may go meanwhile (a drag's picture window is made anew as it follows the pointer).
+        const platform::XlibErrorTrap trap(x);
         Collect(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WM_PID", False), static_cast<long>(pid), 0,
                 windows);
     }

@@ -84,5 +84,70 @@ TEST_F(X11DesktopWindowsTest, BringingAWindowToTheFrontAsksTheWindowManagerToKee
     EXPECT_FALSE(windows.BringToFront(folder));
 }
 
+// Always-on-top windows of other programs, as the window manager marks them on the program's
+// window (or the program itself, without a window manager); the program's own ones do not count.
+TEST_F(X11DesktopWindowsTest, TellsTheShownAlwaysOnTopWindowsOfOtherPrograms) {
+    X11DesktopWindows windows(display_);
+    const xcb_atom_t above = Atom("_NET_WM_STATE_ABOVE");
+    const xcb_atom_t sticky = Atom("_NET_WM_STATE_STICKY");
+    const auto mark = [&](xcb_window_t window, std::vector<xcb_atom_t> state, std::optional<std::uint32_t> pid,
+                          const std::string& title) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(state.size()), state.data());
+        if (pid)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                                &*pid);
+        if (!title.empty())
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 8,
+                                static_cast<std::uint32_t>(title.size()), title.data());
+        Sync();
+    };
+    const std::uint32_t own = static_cast<std::uint32_t>(getpid());
+    const std::uint32_t other = own == 1 ? 2 : 1;
+
+    const xcb_window_t clock = NewWindow(500, 20, 120, 60);
+    mark(clock, {sticky, above}, other, "時計");
+    const xcb_window_t unnamed = NewWindow(20, 300, 50, 40);
+    mark(unnamed, {above}, std::nullopt, "");
+    const xcb_window_t ours = NewWindow(200, 200, 80, 80);
+    mark(ours, {above}, own, "情報");
+    const xcb_window_t plain = NewWindow(300, 100, 80, 80);
+    mark(plain, {sticky}, other, "editor");
+    const xcb_window_t hidden = NewWindow(300, 300, 80, 80);
+    mark(hidden, {above}, other, "hidden");
+    xcb_unmap_window(c_, hidden);
+    // A managed window: the frame the window manager made holds it, the state is on the window.
+    const xcb_window_t frame = NewWindow(100, 20, 160, 120);
+    const xcb_window_t client = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, client, frame, 4, 20, 150, 96, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c_, client);
+    const std::uint32_t normal[] = {1, 0};
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, client, Atom("WM_STATE"), Atom("WM_STATE"), 32, 2, normal);
+    mark(client, {above}, other, "palette");
+
+    const std::vector<TopmostWindow> topmost = windows.TopmostWindowsOfOtherPrograms();
+    struct Expected {
+        xcb_window_t id;
+        ScreenRect rect;
+        const char* title;
+    };
+    // Front-most first, as they are stacked.
+    const Expected expected[] = {
+        {client, {100, 20, 260, 140}, "palette"},
+        {unnamed, {20, 300, 70, 340}, ""},
+        {clock, {500, 20, 620, 80}, "時計"},
+    };
+    ASSERT_EQ(topmost.size(), std::size(expected));
+    for (std::size_t i = 0; i < topmost.size(); ++i) {
+        EXPECT_EQ(topmost[i].id, expected[i].id) << i;
+        EXPECT_EQ(topmost[i].rect.left, expected[i].rect.left) << i;
+        EXPECT_EQ(topmost[i].rect.top, expected[i].rect.top) << i;
+        EXPECT_EQ(topmost[i].rect.right, expected[i].rect.right) << i;
+        EXPECT_EQ(topmost[i].rect.bottom, expected[i].rect.bottom) << i;
+        EXPECT_EQ(topmost[i].title, expected[i].title) << i;
+    }
+}
+
 }  // namespace
 }  // namespace tallisk::platform

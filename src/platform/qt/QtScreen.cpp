@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/DesktopWindows.h"
+
 namespace tallisk::platform {
 namespace {
 
@@ -29,6 +31,10 @@ std::vector<Monitor> QtScreen::Monitors() {
 ScreenPoint QtScreen::CursorPos() {
     const QPoint p = QCursor::pos();
     return {p.x(), p.y()};
+}
+
+std::vector<TopmostWindow> QtScreen::TopmostWindowsOfOtherPrograms() {
+    return CurrentDesktopWindows().TopmostWindowsOfOtherPrograms();
 }
 
 void InstallQtScreen() {

@@ -9,13 +9,13 @@ class QWidget;
 
 namespace tallisk::platform {
 
-// The screen as Qt sees it (device pixels: the program turns Qt's high-DPI scaling off).  Qt
-// shows no windows of other programs, so their list is empty.  Needs a QGuiApplication.
+// The screen as Qt sees it (device pixels: the program turns Qt's high-DPI scaling off); other
+// programs' windows as the desktop's window list tells them.  Needs a QGuiApplication.
 class QtScreen final : public ScreenService {
 public:
     std::vector<Monitor> Monitors() override;
     ScreenPoint CursorPos() override;
-    std::vector<TopmostWindow> TopmostWindowsOfOtherPrograms() override { return {}; }
+    std::vector<TopmostWindow> TopmostWindowsOfOtherPrograms() override;
 };
 
 // Installs the Qt screen for the program's lifetime.

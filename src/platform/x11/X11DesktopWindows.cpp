@@ -1,11 +1,13 @@
 #include "platform/x11/X11DesktopWindows.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/x11/XcbDisplay.h"
@@ -21,6 +23,8 @@ constexpr std::uint32_t kStateAdd = 1;
 constexpr std::uint32_t kMaxItems = 65536;
 // How deep a window manager's frame may hide the program's window (frame, decoration, client).
 constexpr int kClientDepth = 3;
+// The most of a window's title kept.
+constexpr std::uint32_t kMaxTitleBytes = 1023;
 
 }  // namespace
 
@@ -32,15 +36,33 @@ struct X11DesktopWindows::Connection {
     xcb_atom_t wmState = XCB_ATOM_NONE;
     xcb_atom_t above = XCB_ATOM_NONE;
     xcb_atom_t wmStateIcccm = XCB_ATOM_NONE;
+    xcb_atom_t wmPid = XCB_ATOM_NONE;
+    xcb_atom_t wmName = XCB_ATOM_NONE;
+    xcb_atom_t utf8String = XCB_ATOM_NONE;
 
-    // The 32-bit items of a property of the root window, empty when it is missing.
-    std::vector<std::uint32_t> RootList(xcb_atom_t property, xcb_atom_t type) const {
+    // The 32-bit items of a property of a window, empty when it is missing.
+    std::vector<std::uint32_t> List(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
         const XcbReply reply(xcb_get_property_reply(
-            x->c, xcb_get_property(x->c, 0, x->root, property, type, 0, kMaxItems), nullptr));
+            x->c, xcb_get_property(x->c, 0, window, property, type, 0, kMaxItems), nullptr));
         if (!reply || reply->format != 32 || reply->type != type) return {};
         const auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.p));
         const int count = xcb_get_property_value_length(reply.p) / 4;
         return std::vector<std::uint32_t>(items, items + std::max(count, 0));
+    }
+
+    // A text property of a window, at most `limit` bytes; empty when it is missing.
+    std::string Text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t limit) const {
+        const XcbReply reply(xcb_get_property_reply(
+            x->c, xcb_get_property(x->c, 0, window, property, type, 0, (limit + 3) / 4), nullptr));
+        if (!reply || reply->format != 8 || reply->type != type) return {};
+        const int length = std::min<int>(xcb_get_property_value_length(reply.p), static_cast<int>(limit));
+        return std::string(static_cast<const char*>(xcb_get_property_value(reply.p)),
+                           static_cast<std::size_t>(std::max(length, 0)));
+    }
+
+    // The 32-bit items of a property of the root window, empty when it is missing.
+    std::vector<std::uint32_t> RootList(xcb_atom_t property, xcb_atom_t type) const {
+        return List(x->root, property, type);
     }
 
     // The window's map state; none when the window is gone.
@@ -90,6 +112,9 @@ X11DesktopWindows::Connection* X11DesktopWindows::Connect() {
         x_->wmState = InternAtom(c, "_NET_WM_STATE");
         x_->above = InternAtom(c, "_NET_WM_STATE_ABOVE");
         x_->wmStateIcccm = InternAtom(c, "WM_STATE");
+        x_->wmPid = InternAtom(c, "_NET_WM_PID");
+        x_->wmName = InternAtom(c, "_NET_WM_NAME");
+        x_->utf8String = InternAtom(c, "UTF8_STRING");
     }
     return x_.get();
 }
@@ -154,6 +179,37 @@ std::vector<StackedWindow> X11DesktopWindows::StackedWindows() {
     const std::lock_guard lock(mutex_);
     const Connection* x = Connect();
     if (!x) return {};
+    return StackedWindowsOf(*x);
+}
+
+std::vector<TopmostWindow> X11DesktopWindows::TopmostWindowsOfOtherPrograms() {
+    const std::lock_guard lock(mutex_);
+    const Connection* x = Connect();
+    if (!x) return {};
+    const auto own = static_cast<std::uint32_t>(getpid());
+    std::vector<TopmostWindow> topmost;
+    for (const StackedWindow& shown : StackedWindowsOf(*x)) {
+        const auto id = static_cast<xcb_window_t>(shown.Id);
+        // The window manager keeps the state on the program's window; without one, a program
+        // sets it there itself.
+        const std::vector<std::uint32_t> state = x->List(id, x->wmState, XCB_ATOM_ATOM);
+        if (x->above == XCB_ATOM_NONE || std::find(state.begin(), state.end(), x->above) == state.end())
+            continue;
+        // A window that names no process is not one of ours: the toolkit names ours.
+        const std::vector<std::uint32_t> pid = x->List(id, x->wmPid, XCB_ATOM_CARDINAL);
+        if (!pid.empty() && pid[0] == own) continue;
+        TopmostWindow window;
+        window.id = shown.Id;
+        window.rect = shown.Bounds;
+        window.title = x->Text(id, x->wmName, x->utf8String, kMaxTitleBytes);
+        if (window.title.empty()) window.title = x->Text(id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, kMaxTitleBytes);
+        topmost.push_back(std::move(window));
+    }
+    return topmost;
+}
+
+std::vector<StackedWindow> X11DesktopWindows::StackedWindowsOf(const Connection& connection) {
+    const Connection* x = &connection;
     const std::vector<xcb_window_t> tops = x->Children(x->x->root);
     // All questions first, then the answers: one round trip for the lot.
     std::vector<xcb_get_window_attributes_cookie_t> attributes;

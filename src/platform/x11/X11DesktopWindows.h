@@ -27,11 +27,16 @@ public:
     bool IsVisible(WindowId window) override;
     bool BringToFront(WindowId window) override;
     std::vector<StackedWindow> StackedWindows() override;
+    // Shown windows whose state holds _NET_WM_STATE_ABOVE and whose _NET_WM_PID is not this
+    // process's, front-most first.
+    std::vector<TopmostWindow> TopmostWindowsOfOtherPrograms() override;
 
 private:
     struct Connection;
     // The open connection, or null; mutex_ held.
     Connection* Connect();
+    // StackedWindows on the open connection; mutex_ held.
+    static std::vector<StackedWindow> StackedWindowsOf(const Connection& x);
 
     std::mutex mutex_;
     std::unique_ptr<XcbDisplayLink> link_;
