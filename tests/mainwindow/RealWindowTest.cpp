@@ -147,13 +147,25 @@ TEST_F(RealWindowTest, ANewBoardIsDrawnErasedPagedAndSaved) {
     ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kEraserButton), barTop + kButtonSide / 2));
     ASSERT_TRUE(Drag(id, left - 20, middle, strokeY));
     // A new page after the last, a line lower down on it, and back to the first page.
+    // What the screen shows of the first line's kept part: the page turns are waited for on it.
+    const auto keptPartShown = [&] {
+        if (!Screenshot(screen) || screen.Width < windowX + clientWidth || screen.Height < windowY + clientHeight)
+            return -1;
+        std::int32_t n = 0;
+        for (int x = middle + 40; x < right - 10; ++x)
+            n += (screen.Row(windowY + strokeY)[windowX + x] & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return keptPartShown() > (right - middle - 50) * 9 / 10; }, 5000))
+        << "the first page's line is not on the screen";
     ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kNextPageButton), barTop + kButtonSide / 2));
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitFor([&] { return keptPartShown() == 0; }, 5000)) << "the new page is not shown";
     ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kPenButton), barTop + kButtonSide / 2));
     const int secondY = clientHeight / 2;
     ASSERT_TRUE(Drag(id, left, right, secondY));
     ASSERT_TRUE(Click(id, ButtonCentreX(clientWidth, kPrevPageButton), barTop + kButtonSide / 2));
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitFor([&] { return keptPartShown() > (right - middle - 50) * 9 / 10; }, 5000))
+        << "the first page is not shown again";
 
     ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
 
