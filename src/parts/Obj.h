@@ -257,6 +257,9 @@ public:
     // Set by the picture and movie exports on record, sound and MIDI parts: not drawn meanwhile.
     std::uint8_t ExportHidden = 0;
     std::uint16_t StateWord = 0;
+    // While ApplyPlacement shows the page's placements on the part: its setters leave the
+    // placements the shown values come from as they are.
+    bool ShowingPlacement = false;
     bool Lock = false;
     bool Local = false;
     bool Clip = false;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "common/Globals.h"
 #include "common/NumberText.h"
@@ -83,7 +84,7 @@ void TObj::ApplyGeometry(double TObj::*field, double TPlacement::*slot, bool isS
                          std::int32_t event2) {
     if (isScale) this->*field = ClampScale(this->*field);
     if (Parent) SetDirtyFlags(*this, DirtyFlags | DirtyAll);
-    if (Parent && sender != Parent) {
+    if (Parent && sender != Parent && !ShowingPlacement) {
         TPlacement* p = FindPlacement(Parent->CurPage);
         if (!p) {
             StateWord |= StatePlacementPending;
@@ -141,7 +142,7 @@ void TObj::ApplyAlpha(bool fire, TObj* sender) {
     if (Parent) SetDirtyFlags(*this, DirtyFlags | DirtyAll);
     Alpha = std::abs(Alpha);
     if (Alpha >= 256) Alpha = 255;
-    if (Parent && sender != Parent) {
+    if (Parent && sender != Parent && !ShowingPlacement) {
         if (TPlacement* p = FindPlacement(Parent->CurPage)) {
             TPlacement* q = Parent->PagePos != Parent->CurPage ? FindNextPlacement() : nullptr;
             auto limit = [](double v) {
@@ -274,9 +275,12 @@ void LinkedSet(TObj& part, TObj* sender, const T* old, const T& now, void (TObj:
                std::int32_t code, std::int32_t event2) {
     if (old && *old == now) return;
     (part.*apply)(false, sender);
+    // What the events' handlers set reaches the placements as ever.
+    const bool showing = std::exchange(part.ShowingPlacement, false);
     TObj::FireEvent(part, code);
     if (event2) TObj::FireEvent(part, event2);
     ChangeHub().NotifyPropertyChanged(part, code, sender, old, -1);
+    part.ShowingPlacement = showing;
 }
 
 }  // namespace

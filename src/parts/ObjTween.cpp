@@ -360,12 +360,17 @@ void TObj::ApplyPlacement(TObj* sender) {
         PagePos = pagePos;
         SetTargetPage(-1);
     }
+    // The values shown between two pages (blended, or faded towards a page without the part) are
+    // not the placements': solving them back into the placements would change those (a fade left
+    // in a page's alpha, rounding in its position).
+    ShowingPlacement = true;
     if (changedX) SetXFrom(sender, nullptr);
     if (changedY) SetYFrom(sender, nullptr);
     if (changedAlpha) SetAlphaFrom(sender, nullptr);
     if (changedScaleX) SetScaleXFrom(sender, nullptr);
     if (changedScaleY) SetScaleYFrom(sender, nullptr);
     if (changedAngle) SetAngleFrom(sender, nullptr);
+    ShowingPlacement = false;
     if (changedPage) SetPagePosFrom(sender, nullptr, TargetPage());
 }
 

@@ -1,6 +1,8 @@
 // Page positions: applying them to the children, tweening, effect words, times and visibility.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "PartsTestSupport.h"
 #include "ServiceFakes.h"
 #include "parts/ObjData.h"
@@ -120,6 +122,9 @@ TEST_F(Tween, AChildMissingOnTheNextPageKeepsOrFades) {
     alone->ApplyPlacement(nullptr);
     EXPECT_EQ(alone->Alpha, 128);  // trunc(0.5 * 255 + 0.5)
     EXPECT_EQ(alone->X, 9);
+    // The fade is shown, not kept: the page's own placement stays opaque.
+    EXPECT_EQ(alone->FindPlacement(0)->Alpha, 255);
+    EXPECT_EQ(alone->FindPlacement(0)->X, 9);
     const auto reports = fakes.hub.Named("property");
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().code, 4);
@@ -133,6 +138,11 @@ TEST_F(Tween, PlacementsAreTakenBackWithTheLinkedSetters) {
     child->ApplyPlacement(&root);
     EXPECT_EQ(child->X, 50);
     EXPECT_EQ(child->Alpha, 128);
+    // The blend is shown, not solved back into either page (which rounds the alpha to 1).
+    for (const auto& [page, x, alpha] : {std::tuple{0, 0.0, 255}, std::tuple{1, 100.0, 0}}) {
+        EXPECT_EQ(child->FindPlacement(page)->X, x) << "page " << page;
+        EXPECT_EQ(child->FindPlacement(page)->Alpha, alpha) << "page " << page;
+    }
     const auto reports = fakes.hub.Named("property");
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].code, 2);
