@@ -60,10 +60,10 @@ TEST_F(RealTransferTest, APartCopiedInOneWindowIsPastedWholeInAnother) {
     ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(a, source, test::kArrowButton, windowA, ax, ay, aw, ah));
     const QString idA = QString::fromStdString(windowA);
     // Nothing selected: Ctrl+C copies the page, the group with it.
+    ASSERT_TRUE(Key(idA, "ctrl+c"));
     std::optional<std::string> targets;
     ASSERT_TRUE(test::WaitFor(
         [&] {
-            if (!Key(idA, "ctrl+c")) return false;
             targets = Run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}, 2000);
             return targets && targets->find("application/x-tallisk-clip") != std::string::npos;
         },
