@@ -3,15 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "files/FilePaths.h"
+
 namespace tallisk {
 namespace {
 
 bool Bit(std::uint32_t word, int bit) { return (word >> bit) & 1u; }
-
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
     if (text.size() < tail.size()) return false;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "files/FilePaths.h"
 #include "files/Folders.h"
 #include "mainwindow/MainWindowState.h"
 #include "parts/Obj.h"
@@ -13,7 +14,7 @@
 
 namespace tallisk {
 
-std::string AutoSavePath(const std::string& folder, const TObj* board) {
+std::string AutoSavePath(const std::string& folder, const TObj* board, const std::string& documentPath) {
     // The folder for recordings as every other folder setting reads: relative to the program's
     // base folder, not to the executable.
     const TExportTime day = CurrentExportTime();
@@ -21,7 +22,8 @@ std::string AutoSavePath(const std::string& folder, const TObj* board) {
         QDir::cleanPath(QString::fromStdString(RecordingFolder(ResolveFolderPath(folder), true, day)));
     if (!QDir().mkpath(dir)) return {};
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::CurrentClock().UnixMs(), Qt::LocalTime);
-    const QString name = QString::fromStdString(board ? board->Name : std::string());
+    const QString name =
+        QString::fromStdString(DocumentNameOf(board ? board->Name : std::string(), documentPath));
     const QString time = now.toString("M月d日hh時mm分ss秒");
     return (dir + "/" + name + " " + time + ".jpeg").toStdString();
 }

@@ -550,7 +550,7 @@ void TMainForRunF::SaveAndClose() {
         return;
     }
     if (mode == 1 || (mode == 2 && !DocumentPath.empty())) {
-        if (DocumentPath.empty()) DocumentPath = AutoSavePath(view_.Engine().RecordingFolder(), BoardRoot());
+        if (DocumentPath.empty()) DocumentPath = AutoSavePath(view_.Engine().RecordingFolder(), BoardRoot(), DocumentPath);
         if (!SaveBoard().empty()) finish();
         return;
     }
@@ -560,7 +560,7 @@ void TMainForRunF::SaveAndClose() {
     if (answer == 1) {
         // A board never saved goes where boards saved at exit without a name go, rather than
         // being lost.
-        if (DocumentPath.empty()) DocumentPath = AutoSavePath(view_.Engine().RecordingFolder(), BoardRoot());
+        if (DocumentPath.empty()) DocumentPath = AutoSavePath(view_.Engine().RecordingFolder(), BoardRoot(), DocumentPath);
         if (!SaveBoard().empty()) finish();
         return;
     }

@@ -33,7 +33,7 @@ std::string TMainForRunF::KeepChangedBoard() {
     if (!DrawingToolsOn || RuntimeOnlyBoard || StandaloneProgramMode || !LinkEditName.empty() ||
         !BoardRoot() || !BoardModified())
         return {};
-    const std::string path = AutoSavePath(view_.Engine().RecordingFolder(), BoardRoot());
+    const std::string path = AutoSavePath(view_.Engine().RecordingFolder(), BoardRoot(), DocumentPath);
     if (path.empty()) return {};
     // The copy is a save under another name: the board's own file stays its file, and the board
     // still counts as changed for it.

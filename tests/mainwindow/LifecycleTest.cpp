@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <string>
+#include <vector>
 
 #include "WindowTestEnv.h"
 #include "common/Globals.h"
@@ -172,6 +173,8 @@ TEST(MailFolder, FilesADayOrMoreFromNowGoAndTheRestStay) {
     DeleteOldMailFiles(env.Folder() + "/none", now.toMSecsSinceEpoch());
 }
 
+// The file is named after the board; a board that kept the default part name is named after the
+// file it was opened from, and one that has neither after the untitled board's title.
 TEST(ExitPanel, ABoardSavedWithoutANameGoesToADatedFolder) {
     test::WindowTestEnv env;
     const char* kept = getenv("TZ");
@@ -180,15 +183,28 @@ TEST(ExitPanel, ABoardSavedWithoutANameGoesToADatedFolder) {
     tzset();
     // 2027-01-15 (a Friday) 09:05:07 UTC.
     env.ui.clock.Advance(1'800'003'907'000 - env.ui.clock.UnixMs());
-    TObj board(nullptr, "授業", KindImage, 0);
-    const std::string path = AutoSavePath(env.Folder() + "/記録", &board);
+    const struct {
+        std::string board, document, name;
+    } cases[] = {{"授業", "", "授業"},
+                 {"授業", "/boards/abc.jpeg", "授業"},
+                 {"_0", "/boards/abc.jpeg", "abc"},
+                 {"_0", "/boards/ 二組 .jpeg", "二組"},
+                 {"_0", "", "新規作成"}};
+    std::vector<std::string> paths;
+    for (const auto& c : cases) {
+        TObj board(nullptr, c.board, KindImage, 0);
+        paths.push_back(AutoSavePath(env.Folder() + "/記録", &board, c.document));
+    }
     if (kept) {
         setenv("TZ", keptTz.c_str(), 1);
     } else {
         unsetenv("TZ");
     }
     tzset();
-    EXPECT_EQ(path, env.Folder() + "/記録/2027年01月15日(金)/授業 1月15日09時05分07秒.jpeg");
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(paths[i],
+                  env.Folder() + "/記録/2027年01月15日(金)/" + cases[i].name + " 1月15日09時05分07秒.jpeg")
+            << cases[i].board << " from " << cases[i].document;
     EXPECT_TRUE(QDir(QString::fromStdString(env.Folder() + "/記録/2027年01月15日(金)")).exists());
 }
 
@@ -199,7 +215,7 @@ TEST(ExitPanel, ARelativeFolderCountsFromTheProgramsBaseFolder) {
     const std::string kept = BaseFolder;
     BaseFolder = env.Folder() + "/base/";
     TObj board(nullptr, "授業", KindImage, 0);
-    const std::string path = AutoSavePath(".\\記録", &board);
+    const std::string path = AutoSavePath(".\\記録", &board, "");
     BaseFolder = kept;
     EXPECT_EQ(path.rfind(env.Folder() + "/base/記録/", 0), 0u) << path;
 }

@@ -23,8 +23,6 @@ namespace real_mail_test {
 
 constexpr int kBoardWidth = 800;
 constexpr int kBoardHeight = 600;
-// From the main command dialog's save button, which has the focus, to "送受信".
-constexpr int kTabsToSend = 2;
 // "メール送信" in the send panel: its client point, from the window's bottom-left corner.
 constexpr int kMailFromLeft = 394;
 constexpr int kMailFromBottom = 23;
@@ -60,8 +58,8 @@ TEST_F(RealMailTest, TheMailButtonHandsTheBoardToTheMailProgram) {
     const std::string bin = env_.Folder() + "/bin";
     const std::string noted = env_.Folder() + "/mail-arguments";
     ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
-    std::ofstream(bin + "/xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << noted
-                                      << "'\nexit 0\n";
+    std::ofstream(bin + "/xdg-email")
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << noted << "'\nexit 0\n";
     ::chmod((bin + "/xdg-email").c_str(), 0700);
     test::ScopedEnv pathEnv("PATH", (bin + ":" + std::getenv("PATH")).c_str());
 
@@ -69,13 +67,14 @@ TEST_F(RealMailTest, TheMailButtonHandsTheBoardToTheMailProgram) {
     test::ProgramStop stop{program};
     std::string window;
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
     ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kDialogButton), height - test::kButtonSide / 2));
     const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
     ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
     QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
-    for (int i = 0; i < kTabsToSend; ++i) keys << "Tab";
+    for (int i = 0; i < test::kTabsToSend; ++i) keys << "Tab";
     keys << "space";
     ASSERT_TRUE(Xdotool(keys).has_value());
     const std::string send = AwaitWindow("^送受信$", 10000);

@@ -1,6 +1,6 @@
 // The real program under its own X server: the page of one running window, with a part that has a
 // child and a script, copied there and pasted in another window, arrives as parts, not as a
-// picture; Ctrl+P opens the print dialog.
+// picture; Ctrl+P opens the print dialog; the send window, like every dialog, opens at the pointer.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -60,10 +60,10 @@ TEST_F(RealTransferTest, APartCopiedInOneWindowIsPastedWholeInAnother) {
     ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(a, source, test::kArrowButton, windowA, ax, ay, aw, ah));
     const QString idA = QString::fromStdString(windowA);
     // Nothing selected: Ctrl+C copies the page, the group with it.
+    ASSERT_TRUE(Key(idA, "ctrl+c"));
     std::optional<std::string> targets;
     ASSERT_TRUE(test::WaitFor(
         [&] {
-            if (!Key(idA, "ctrl+c")) return false;
             targets = Run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}, 2000);
             return targets && targets->find("application/x-tallisk-clip") != std::string::npos;
         },
@@ -177,6 +177,48 @@ TEST_F(RealTransferTest, CtrlPOpensThePrintDialogWithThePreview) {
         << "the dialog did not close";
     EXPECT_TRUE(test::WaitFor([&] { return barInk() >= 0 && barInk() < before / 10; }, 5000))
         << "F3 in the print dialog did not reach the board";
+}
+
+TEST_F(RealTransferTest, TheSendWindowOpensAtThePointer) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    const std::string path = Board("lesson", "lesson.jpeg", true);
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kDialogButton), height - test::kButtonSide / 2));
+    const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
+    ASSERT_FALSE(command.empty()) << "the main command dialog did not show";
+    // The pointer near the screen's top right corner, far from its middle: the window opens
+    // there, kept 8 pixels inside the screen.
+    TImg screen(1, 1);
+    ASSERT_TRUE(Screenshot(screen));
+    const int px = screen.Width - 60, py = 60;
+    QStringList keys = {"mousemove",
+                        QString::number(px),
+                        QString::number(py),
+                        "windowfocus",
+                        "--sync",
+                        QString::fromStdString(command),
+                        "key"};
+    for (int i = 0; i < test::kTabsToSend; ++i) keys << "Tab";
+    keys << "space";
+    ASSERT_TRUE(Xdotool(keys).has_value());
+    const std::string send = AwaitWindow("^送受信$", 10000);
+    ASSERT_FALSE(send.empty()) << "送受信 opened no send window";
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    ASSERT_TRUE(ReadWindowGeometry(send, sx, sy, sw, sh));
+    ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-send-window.png"));
+    EXPECT_LE(std::abs(sx - std::min(screen.Width - 8 - sw, px - sw / 2)), 20)
+        << "send window at " << sx << "," << sy << ", " << sw << " wide, pointer at " << px;
+    EXPECT_LE(std::abs(sy - std::max(8, py - sh / 2)), 20)
+        << "send window at " << sx << "," << sy << ", " << sh << " high, pointer at " << py;
+    ASSERT_TRUE(Key(QString::fromStdString(send), "Escape"));
+    EXPECT_TRUE(AwaitClosed("^送受信$", 10000)) << "the send window did not close";
 }
 
 }  // namespace real_transfer_test

@@ -620,6 +620,8 @@ inline void RealWindowTest::StrokeAndSave(ProgramWindow& shown, const std::strin
 // to its save-as button and to its transparent and file background buttons, in the dialog's focus
 // order.
 constexpr int kTabsToSaveAs = 1;
+// On to "送受信".
+constexpr int kTabsToSend = 2;
 constexpr int kTabsToTransparentBackground = 7;
 constexpr int kTabsToFileBackground = 9;
 // Backwards (Shift+Tab) to the open button.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "board/BoardSettings.h"
+#include "common/forms/ToolWindows.h"
 #include "net/NetJobs.h"
 #include "net/NetStartup.h"
 #include "platform/Clock.h"
@@ -150,6 +151,16 @@ void TNetWindowF::EnsureWidgets() {
 }
 
 TNetF& TNetWindowF::Net() { return installation_->Engine(); }
+
+void TNetWindowF::showEvent(QShowEvent* event) {
+    // The window opens at the pointer, as every dialog of the board does, until the user moves it.
+    if (!placed_) {
+        TPlacedWidget placed(*this);
+        PlaceDialog(placed);
+        placed_ = true;
+    }
+    QDialog::showEvent(event);
+}
 
 void TNetWindowF::InstallInto(platform::ServiceInstallations& services) {
     installation_->InstallInto(services);

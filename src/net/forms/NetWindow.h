@@ -69,6 +69,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void EnsureWidgets();
@@ -96,6 +97,7 @@ private:
     QPushButton* sendPageNoBtn_ = nullptr;
     QTimer* timer_ = nullptr;
     bool automatic_ = false;
+    bool placed_ = false;  // placed at the pointer when first shown; where the user moves it, it stays
     std::int64_t openedAt_ = 0;
 
     QWidget* connectionPanel_ = nullptr;
