@@ -273,6 +273,8 @@ public:
     bool UpdateCursor(bool force, TObj* part);
     void UpdateToolTint();
     void UpdateGridState();
+    // The tint, grid and overlay input that go with the active tool.
+    void ShowActiveTool();
     void ResetDisplayStyles(std::int32_t choice);
     void GridMItemClick();
     void FillPenRect();
