@@ -11,6 +11,8 @@
 #include "EngineTestEnv.h"
 #include "board/QzExe.h"
 #include "common/Password.h"
+#include "files/Folders.h"
+#include "files/Open.h"
 
 namespace tallisk {
 namespace {
@@ -291,6 +293,22 @@ TEST_F(SettingsRecordTest, ABoardOpensWithItsStartToolsLookAndItsGrid) {
         EXPECT_EQ(engine.GridStyle, 3) << c.startTool;
         EXPECT_EQ(engine.GridStep, 30) << c.startTool;
     }
+}
+
+TEST_F(SettingsRecordTest, ReadOrResetSettingsSendTheFileOpenDialogToTheirLoadingFolder) {
+    TQzExeDM* const kept = QzExeDM;
+    QzExeDM = &engine;
+    engine.ResetSettings(false, 0);
+    engine.Settings.LoadFolder = "/boards/in";
+    const std::string record = Written();
+    RememberFileOpenFolder("/pictures/photo.png");
+    ASSERT_EQ(FileOpenDialogStart(), "/pictures");
+    Read(record);
+    EXPECT_EQ(FileOpenDialogStart(), ResolveFolderPath("/boards/in"));
+    RememberFileOpenFolder("/pictures/photo.png");
+    engine.ResetSettings(false, 0);
+    EXPECT_EQ(FileOpenDialogStart(), ResolveFolderPath(".\\"));
+    QzExeDM = kept;
 }
 
 TEST_F(SettingsRecordTest, SettingsSavedAndReloadedAreIdentical) {
