@@ -555,7 +555,8 @@ void TQzExeDM::ClearPageAtPress() {
 void TQzExeDM::UpdateNextPageButton() {
     if (!Board) return;
     std::int32_t state = Board->CurPage < Board->PageCount() - 1 ? 1 : 0;
-    if (Board->GetPageKind(Board->CurPage) == 3 && BoardMediaServices().CameraCaptureLive()) state = 2;
+    // A frozen camera page turns like any other page.
+    if (LiveCameraPageShown()) state = 2;
     if (state == NextPageButtonState) return;
     NextPageButtonState = state;
     const std::int32_t position = ButtonIndexOf(ToolNextPage);
