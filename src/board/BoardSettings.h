@@ -89,6 +89,11 @@ struct TBoardSettings {
     bool SettingsChanged = false;
 };
 
+// Where the main window's file-open dialog starts: the folder of the file last chosen in it, or
+// after the settings dialog's OK the file-loading folder. Empty, the file-loading folder is taken:
+// reading or resetting the settings empties it, so a board's own folder holds once it is open.
+extern std::string FileOpenDialogFolder;
+
 // The legacy pen code of a pen slot (ids 6..14) from its kind and size code; `oldCode` is kept
 // for the kinds that have none of their own.
 std::int32_t LegacyPenCode(std::int32_t kind, std::int32_t size, std::int32_t oldCode);

@@ -160,6 +160,8 @@ void TQzExeDM::AttachBoard(TObj* board) {
     BuildToolButtonImages();
     SetButtonPressed(ActiveTool, 1);
     ShowToolButtons((BarDisplay & 0xFF) != 1, true);
+    // The board's own start tool and grid show from the first frame, not at the first tool change.
+    if (DrawingToolsOn) ShowActiveTool();
 }
 
 void TQzExeDM::StoreZoomFraction(const IntRect* rect) {

@@ -273,6 +273,8 @@ public:
     bool UpdateCursor(bool force, TObj* part);
     void UpdateToolTint();
     void UpdateGridState();
+    // The tint, grid and overlay input that go with the active tool.
+    void ShowActiveTool();
     void ResetDisplayStyles(std::int32_t choice);
     void GridMItemClick();
     void FillPenRect();
@@ -447,6 +449,8 @@ public:
     void DeletePageRange(std::int32_t start, std::int32_t end);
     // The next-page button: the next page, or a new page after the last one.
     void NextPageOrAppend();
+    // The shown page is a live camera page: its picture not frozen yet while the camera captures.
+    bool LiveCameraPageShown();
     void OpenPageMiniPanel();
     void ZeroPageMItemClick();
     void PrvPageMItemClick();

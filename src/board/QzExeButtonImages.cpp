@@ -487,8 +487,10 @@ void TQzExeDM::DrawRecButton(std::int32_t time, bool invalidate) {
         std::snprintf(minutes, sizeof minutes, "%d", time / 6000);
         std::snprintf(seconds, sizeof seconds, "%02d", (time / 100) % 60);
         const platform::CoverageMask mask = TextMask({{minutes, 0, 58}, {seconds, 40, 58}});
-        scratch.FillRect({-21, -21, 19, 19}, 0x800FF000u);
-        CopyTextHalf(mask, scratch, 0xFF000000u);
+        // Yellow with blue figures while the clock waits for the next segment to start.
+        const bool waiting = BoardRecording().IsSegmentStartPending();
+        scratch.FillRect({-21, -21, 19, 19}, waiting ? 0x8FFFF000u : 0x800FF000u);
+        CopyTextHalf(mask, scratch, waiting ? 0xFF0040FFu : 0xFF000000u);
     }
     // A white glow around the picture in the pressed look.
     pressed->Fill(0);
@@ -553,7 +555,8 @@ void TQzExeDM::ClearPageAtPress() {
 void TQzExeDM::UpdateNextPageButton() {
     if (!Board) return;
     std::int32_t state = Board->CurPage < Board->PageCount() - 1 ? 1 : 0;
-    if (Board->GetPageKind(Board->CurPage) == 3 && BoardMediaServices().CameraCaptureLive()) state = 2;
+    // A frozen camera page turns like any other page.
+    if (LiveCameraPageShown()) state = 2;
     if (state == NextPageButtonState) return;
     NextPageButtonState = state;
     const std::int32_t position = ButtonIndexOf(ToolNextPage);

@@ -90,6 +90,8 @@ IntRect ReadRect(TVFile& s) {
 
 }  // namespace
 
+std::string FileOpenDialogFolder;
+
 std::int32_t LegacyPenCode(std::int32_t kind, std::int32_t size, std::int32_t oldCode) {
     static constexpr std::int32_t kPen[8] = {0, 14, 1, 15, 2, 4, 5, 6};
     static constexpr std::int32_t kMarker[8] = {8, 8, 8, 9, 9, 9, 9, 7};
@@ -261,6 +263,7 @@ void TQzExeDM::ResetSettings(bool takeWindowSize, std::int32_t preset) {
     s.DefaultName = "Qz";
     s.SaveFolder = ".\\";
     s.LoadFolder = ".\\";
+    FileOpenDialogFolder.clear();
     s.RecFolder = ".\\記録";
     s.PageListRect = {};
     s.PageListState = 0;
@@ -648,6 +651,7 @@ void TQzExeDM::ReadExeConfig(TVFile* source) {
     s.DefaultName = in.ReadString();
     s.SaveFolder = in.ReadString();
     s.LoadFolder = in.ReadString();
+    FileOpenDialogFolder.clear();
     s.RecFolder = in.ReadString();
     s.LinkName = in.ReadString();
     s.LinkName2 = in.ReadString();

@@ -178,14 +178,18 @@ void TQzExeDM::EditPagesWithDialog() {
     ChangeHub().EndUndoStep();
 }
 
+bool TQzExeDM::LiveCameraPageShown() {
+    return Board && Board->GetPageKind(Board->CurPage) == 3 && RemovePageSnapshots(*Board, -1, false) == 0 &&
+           BoardMediaServices().CameraCaptureLive();
+}
+
 void TQzExeDM::NextPageOrAppend() {
     TBoardWindowServices& window = BoardWindowServices();
     if (!Board || !window.InputEnabled()) return;
     TBoardMediaServices& media = BoardMediaServices();
     // The first step on a live camera page freezes its picture; a page that holds its snapshot
     // already turns.
-    if (Board->GetPageKind(Board->CurPage) == 3 && RemovePageSnapshots(*Board, -1, false) == 0 &&
-        media.CameraCaptureLive()) {
+    if (LiveCameraPageShown()) {
         media.CaptureIntoPage();
         window.MarkBoardChanged();
         return;

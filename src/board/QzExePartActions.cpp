@@ -45,6 +45,8 @@ TObj* TQzExeDM::DuplicatePart(TObj& part) {
     copy.Settings.RunFlags() |= 0x10;
     TObj::UnlinkConnectors(copy, nullptr);
     part.MarkDirty();
+    // Its statements run once, as those of a part just added do.
+    ProgServices().CompileObject(copy, true);
     ProgServices().RecompileReferrers(copy);
     // Parent frames point Y up: 8 right and 8 down.
     copy.SetX(part.X + 8);

@@ -43,6 +43,10 @@ void TQzExeDM::SetTool(std::int32_t tool) {
     if ((IsPenSlot(tool) || tool == ToolScissors) && SimMainServices().FocusPart())
         SimMainServices().SelectRunObject(nullptr);
     if (tool != ToolArrow && tool != ToolEraser) EraseAllArmed = false;
+    ShowActiveTool();
+}
+
+void TQzExeDM::ShowActiveTool() {
     UpdateToolTint();
     UpdateGridState();
     BoardWindowModes().SetOverlayInput(ActiveTool != ToolArrow);

@@ -108,8 +108,6 @@ std::vector<std::string> AskFilesToOpen(const std::string& title) {
     return chosen;
 }
 
-std::string FileOpenDialogFolder;
-
 std::string FileOpenDialogStart() {
     // Where boards are loaded from, the documents folder unless the settings name another.
     if (FileOpenDialogFolder.empty())

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardSettings.h"
 #include "files/Save.h"
 
 namespace tallisk {
@@ -33,10 +34,8 @@ bool RefuseUnreadableBoard(const std::string& path);
 // The files the user picks in the open dialog of the title (pictures and boards first); empty when
 // cancelled.
 std::vector<std::string> AskFilesToOpen(const std::string& title);
-// Where the main window's file-open dialog starts: the folder of the file last chosen in it, or
-// after the settings dialog's OK the file-loading folder; empty until either happened, when the
-// file-loading folder is taken.
-extern std::string FileOpenDialogFolder;
+// Where the main window's file-open dialog starts: FileOpenDialogFolder (board/BoardSettings.h),
+// or the file-loading folder while that is empty.
 std::string FileOpenDialogStart();
 // The folder of `chosen` becomes where the next file-open dialog starts.
 void RememberFileOpenFolder(const std::string& chosen);

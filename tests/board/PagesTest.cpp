@@ -206,7 +206,7 @@ TEST_F(PagesTest, ASwipeOfLessThanAPageKeepsThePageAndOffersThePageCommands) {
 
 // On a live camera page the next-page step first freezes the picture; a camera page that holds its
 // snapshot is no live page, and the step turns it.
-TEST_F(PagesTest, TheNextPageFreezesALiveCameraPageUnlessThePageHoldsItsSnapshot) {
+TEST_F(PagesTest, TheNextPageFreezesALiveCameraPageUnlessThePageHoldsItsSnapshotAndItsButtonSaysSo) {
     struct LiveCamera final : TBoardMediaServicesNone {
         bool CameraCaptureLive() override { return true; }
         void CaptureIntoPage() override { ++frozen; }
@@ -215,10 +215,15 @@ TEST_F(PagesTest, TheNextPageFreezesALiveCameraPageUnlessThePageHoldsItsSnapshot
     platform::SlotOf<TBoardMediaServices>().installed = &camera;
     env.board->ChangePagePos(nullptr, -1, 1);
     env.board->SetPageKind(3);
+    // The next-page button shows which of the two a press does.
+    dm.UpdateNextPageButton();
+    EXPECT_EQ(dm.NextPageButtonState, 2);
     dm.NextPageOrAppend();
     EXPECT_EQ(camera.frozen, 1);
     EXPECT_EQ(env.board->CurPage, 1);
     MarkAsPageSnapshot(*new TObj(env.board.get(), "$TrImage", KindImage, 1));
+    dm.UpdateNextPageButton();
+    EXPECT_EQ(dm.NextPageButtonState, 1);
     dm.NextPageOrAppend();
     EXPECT_EQ(camera.frozen, 1);
     EXPECT_EQ(env.board->CurPage, 2);

@@ -2,6 +2,7 @@
 // commands that act on a part or on every part of the shown page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ public:
     }
     std::vector<std::string> commands;
     std::vector<std::string> added;
+};
+
+// What was compiled, and whether its statements were to run afterwards.
+class CompileRecorder final : public TProgServicesNone {
+public:
+    void CompileObject(TObj& part, bool run) override { compiled.emplace_back(part.Name, run); }
+    std::vector<std::pair<std::string, bool>> compiled;
 };
 
 class PartActionsTest : public ::testing::Test {
@@ -72,6 +80,17 @@ TEST_F(PartActionsTest, ADuplicateLandsEightRightAndEightDownAndCanBeDragged) {
     SetDragMode(ball, 2);
     EXPECT_EQ(DragModeOf(*dm.DuplicatePart(ball)), 2);
     EXPECT_EQ(dm.DuplicatePart(*env.board), nullptr) << "the board has no parent to copy into";
+}
+
+TEST_F(PartActionsTest, ADuplicateRunsItsStatementsOnceLikeANewPart) {
+    TObj& ball = Picture("Ball", 30, 40);
+    CompileRecorder compiler;
+    SetProgServices(&compiler);
+    TObj* copy = dm.DuplicatePart(ball);
+    SetProgServices(nullptr);
+    ASSERT_NE(copy, nullptr);
+    const std::pair<std::string, bool> ranOnce{copy->Name, true};
+    EXPECT_NE(std::find(compiler.compiled.begin(), compiler.compiled.end(), ranOnce), compiler.compiled.end());
 }
 
 TEST_F(PartActionsTest, PlacingOnTheNextPageAtTheLastPageAddsAPageAndShowsIt) {

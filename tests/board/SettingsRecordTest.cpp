@@ -11,6 +11,8 @@
 #include "EngineTestEnv.h"
 #include "board/QzExe.h"
 #include "common/Password.h"
+#include "files/Folders.h"
+#include "files/Open.h"
 
 namespace tallisk {
 namespace {
@@ -31,6 +33,7 @@ struct Record {
     std::int32_t item29 = 2000 * 1000 + 4;
     std::string password = kDigest;
     std::int32_t checkWordA = -100;
+    std::int32_t startTool = 7;
 };
 
 // Styles 13..15, carried in the size words of styles 4..12.
@@ -71,7 +74,7 @@ std::string HandWritten(const Record& r) {
     b[92] = 0x105;
     b[93] = 5000;
     b[94] = 0x20;
-    b[95] = 7;
+    b[95] = static_cast<std::uint32_t>(r.startTool);
     b[96] = 0x20;
     b[97] = 500;
     b[98] = 10;
@@ -266,6 +269,46 @@ TEST_F(SettingsRecordTest, ABoardWithoutRecordGetsTheDefaultsWrittenIntoIt) {
     EXPECT_FALSE(s.NetAutoConnect);
     EXPECT_TRUE(s.Password.empty());
     EXPECT_EQ(s.DefaultName, "Qz");
+}
+
+TEST_F(SettingsRecordTest, ABoardOpensWithItsStartToolsLookAndItsGrid) {
+    // The record has the grid switched on; the scissors tint the parts red from the first frame.
+    const struct {
+        std::int32_t startTool;
+        std::uint32_t tint;
+    } cases[] = {{ToolScissors, 0xFF0000u}, {ToolPenFirst + 1, 0}};
+    for (const auto& c : cases) {
+        Record r;
+        r.startTool = c.startTool;
+        BoardEnv::WriteStream(*board, TBoardSettings::StreamName, HandWritten(r));
+        test::RecordingWindow window;
+        SetBoardWindowServices(&window);
+        DrawingToolsOn = true;
+        engine.AttachBoard(board.get());
+        DrawingToolsOn = false;
+        SetBoardWindowServices(nullptr);
+        EXPECT_EQ(engine.ActiveTool, c.startTool);
+        EXPECT_EQ(engine.ToolTint, c.tint) << c.startTool;
+        EXPECT_TRUE(engine.GridOn);
+        EXPECT_EQ(engine.GridStyle, 3) << c.startTool;
+        EXPECT_EQ(engine.GridStep, 30) << c.startTool;
+    }
+}
+
+TEST_F(SettingsRecordTest, ReadOrResetSettingsSendTheFileOpenDialogToTheirLoadingFolder) {
+    TQzExeDM* const kept = QzExeDM;
+    QzExeDM = &engine;
+    engine.ResetSettings(false, 0);
+    engine.Settings.LoadFolder = "/boards/in";
+    const std::string record = Written();
+    RememberFileOpenFolder("/pictures/photo.png");
+    ASSERT_EQ(FileOpenDialogStart(), "/pictures");
+    Read(record);
+    EXPECT_EQ(FileOpenDialogStart(), ResolveFolderPath("/boards/in"));
+    RememberFileOpenFolder("/pictures/photo.png");
+    engine.ResetSettings(false, 0);
+    EXPECT_EQ(FileOpenDialogStart(), ResolveFolderPath(".\\"));
+    QzExeDM = kept;
 }
 
 TEST_F(SettingsRecordTest, SettingsSavedAndReloadedAreIdentical) {

@@ -148,7 +148,6 @@ TEST_F(SettingsDialogTest, OkSendsTheFileOpenDialogBackToTheFileLoadingFolder) {
     dialog_.show();
     ASSERT_TRUE(dialog_.OKBtnClick());
     dialog_.accept();
-    EXPECT_EQ(FileOpenDialogFolder, ResolveFolderPath("/boards/in"));
     EXPECT_EQ(FileOpenDialogStart(), ResolveFolderPath("/boards/in"));
     FileOpenDialogFolder.clear();
 }

@@ -242,6 +242,24 @@ TEST_F(BoardRecordingTest, APageSwitchBeforeAnyChangeStartsAndCutsTheFirstSegmen
     EXPECT_TRUE(RecorderOf(*Recorder().Segments()[1])->recording) << "later segments record at once";
 }
 
+TEST_F(BoardRecordingTest, TheRecordingButtonTurnsYellowWhileTheNextSegmentWaits) {
+    // A corner of the clock's panel, clear of the figures, moved by two in the button's image.
+    const auto panel = [&] {
+        dm.DrawRecButton(Recorder().RecordingTime(), false);
+        return dm.ButtonImages[static_cast<std::size_t>(dm.ButtonImageIndex(ToolRecord, false))]->Row(7)[7];
+    };
+    Recorder().StartBoardRecording();
+    Tick();
+    SwitchPage(1);
+    Tick();
+    SwitchPage(0);
+    ASSERT_TRUE(Recorder().IsSegmentStartPending());
+    EXPECT_EQ(panel(), 0x8FFFF000u);
+    Tick();
+    ASSERT_FALSE(Recorder().IsRecordingArmed());
+    EXPECT_EQ(panel(), 0x800FF000u);
+}
+
 TEST_F(BoardRecordingTest, TwoSegmentsOnOnePageKeepOnePageIdOnTwoRecordingPages) {
     Recorder().StartBoardRecording();
     Tick();
