@@ -248,6 +248,10 @@ std::int32_t InsertPages(const TAddOrReplaceRequest& request, TObj& target, TObj
             list.push_back(copy);
         }
         TObj::RelinkCopiedConnectors(list);
+        // A recorder of a received board kept the layer of one of its pages: that page now lies
+        // on the board as the last one inserted.
+        for (const auto& [copied, copy] : pairs)
+            if (copy->Kind == KindRecording && copy->KindData) copy->KindData->MoveRecordedLayerPage(target.CurPage);
     }
     if (SimMainF) SimMainF->ActivateObjectTree(&target);
     if (!how.WholeBoard) TObj::UpdatePageConnectorPositions(target, nullptr);
