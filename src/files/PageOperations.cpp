@@ -354,6 +354,9 @@ void AddPagesOfPart(const TAddOrReplaceRequest& request, TObj& source, TObj& tar
         target->ChangePagePos(nullptr, -1, position);
         DrawingModuleServices().SelectPageLayer();
     } else {
+        // A board brought in from outside keeps its handwriting as picture parts of its pages,
+        // which come along with them.
+        if (!source.Parent && &source != request.Board) DrawDataToParts(source, nullptr, -1);
         InsertPagesFromPart(request, *target, source, first, last, request.BackgroundFlags, false);
         target->SetPagePos(ins);
         const bool clickMode = code == 125 || code == 126;
