@@ -58,6 +58,9 @@ public:
     // Enables the main form again and repaints it.
     virtual void EnableMainForm() = 0;
     virtual bool MainFormMinimized() = 0;
+    // The main window keeps above ordinary windows (its front-most layout, or a borderless
+    // transparent page).
+    virtual bool MainFormStayOnTop() = 0;
     virtual void ShowForm(FormHandle form) = 0;
 
     // Cursors and mouse capture.
@@ -90,6 +93,7 @@ public:
     bool MainFormEnabled() override { return true; }
     void EnableMainForm() override {}
     bool MainFormMinimized() override { return false; }
+    bool MainFormStayOnTop() override { return false; }
     void ShowForm(FormHandle) override {}
     void SetScreenCursor(std::int16_t) override {}
     void ShowCursorNow(std::int16_t) override {}

@@ -247,12 +247,20 @@ void TQzDialogF::OpenBtnClick() {
 
 void TQzDialogF::PageBackFileBtnClick() {
     hide();
+    TObj* root = QzExeDM ? QzExeDM->Board : nullptr;
+    // A presentation already runs: this page shows it too, without asking for a file again.
+    if (root && host_.Inputs().ApplicationLinked && root->GetPageKind(root->CurPage) != kLinkedProgramPage) {
+        TBoardCommand command;
+        command.Code = kSwitchPageKindCommand;
+        command.Value = kLinkedProgramPage;
+        BoardWindowServices().PostCommand(command);
+        return reject();
+    }
     const std::vector<std::string> chosen = AskFilesToOpen("ファイルを開く");
     if (chosen.empty()) return reject();
     // A presentation becomes the linked program behind a new last page (not while the board is
     // shared: the other boards could not show it); every other file is brought onto the board.
     const bool sharing = (BoardNetServices().StatusWord() & 0xFF) != 0;
-    TObj* root = QzExeDM ? QzExeDM->Board : nullptr;
     if (root && !sharing && IsPresentationExt(FileExtension(chosen.front()))) {
         const std::int32_t last = root->PageCount() - 1;
         if (last >= 0 && root->CurPage != last) root->ChangePagePos(nullptr, -1, last);

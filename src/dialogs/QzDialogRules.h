@@ -41,6 +41,7 @@ struct TQzDialogInputs {
     bool ClientConnected = false;     // sharing is connected to another board as a client
     bool Borderless = false;          // the main window is full screen
     bool StayOnTop = false;
+    bool ApplicationLinked = false;   // a presentation program runs behind the board's linked pages
     // The main window's layout: 0 normal, 2 full screen, 4 in front of other windows.
     std::int32_t WindowLayout = 0;
     bool StandaloneProgram = false;

@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/FormServices.h"
 #include "common/forms/QtFormScaling.h"
+#include "common/forms/ToolWindows.h"
 #include "dialogs/PlacedQDialog.h"
 #include "kinds/EditorRules.h"
 #include "parts/Obj.h"
@@ -96,6 +98,7 @@ TChangeObjF::~TChangeObjF() = default;
 
 void TChangeObjF::showEvent(QShowEvent* event) {
     OkPressed = false;
+    KeepInTopmostBand(*this, true);
     if (TargetPart) {
         TObj& part = *TargetPart;
         CandidateRects[3] = part.GetLocalRect();
@@ -120,6 +123,14 @@ void TChangeObjF::showEvent(QShowEvent* event) {
     TPlacedQDialog placed(*this);
     PlaceDialog(placed);
     QDialog::showEvent(event);
+}
+
+void TChangeObjF::changeEvent(QEvent* event) {
+    // Above a stay-on-top board the dialog leaves the topmost band once it is active, so that a
+    // window it opens next comes to the front.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && Forms().MainFormStayOnTop())
+        KeepInTopmostBand(*this, false);
+    QDialog::changeEvent(event);
 }
 
 void TChangeObjF::ResizeRBtnClick() {

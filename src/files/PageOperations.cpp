@@ -248,6 +248,10 @@ std::int32_t InsertPages(const TAddOrReplaceRequest& request, TObj& target, TObj
             list.push_back(copy);
         }
         TObj::RelinkCopiedConnectors(list);
+        // A recorder of a received board kept the layer of one of its pages: that page now lies
+        // on the board as the last one inserted.
+        for (const auto& [copied, copy] : pairs)
+            if (copy->Kind == KindRecording && copy->KindData) copy->KindData->MoveRecordedLayerPage(target.CurPage);
     }
     if (SimMainF) SimMainF->ActivateObjectTree(&target);
     if (!how.WholeBoard) TObj::UpdatePageConnectorPositions(target, nullptr);
@@ -350,6 +354,9 @@ void AddPagesOfPart(const TAddOrReplaceRequest& request, TObj& source, TObj& tar
         target->ChangePagePos(nullptr, -1, position);
         DrawingModuleServices().SelectPageLayer();
     } else {
+        // A board brought in from outside keeps its handwriting as picture parts of its pages,
+        // which come along with them.
+        if (!source.Parent && &source != request.Board) DrawDataToParts(source, nullptr, -1);
         InsertPagesFromPart(request, *target, source, first, last, request.BackgroundFlags, false);
         target->SetPagePos(ins);
         const bool clickMode = code == 125 || code == 126;

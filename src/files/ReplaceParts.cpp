@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "board/LayerConversions.h"
 #include "container/PFile.h"
 #include "imaging/Image.h"
 #include "kinds/ExeObjData.h"
@@ -19,6 +20,8 @@ TObj* ReplacePart(const TAddOrReplaceRequest& request, TObj& source, TObj& targe
     TObj* replacement = target.ReplaceWithCopy(source, true, nullptr);
     if (!replacement || replacement == &target) return nullptr;
     TObj::UpdateConnectorPositions(*replacement, nullptr);
+    // A board brought in from outside keeps its handwriting as picture parts of the replacement.
+    if (!source.Parent && &source != request.Board) DrawDataToParts(source, replacement, -1);
     // Its own box is no limit: the replacement shrinks to what it shows.
     if (request.BackgroundFlags != 0) RemovePartBackground(*replacement, request.BackgroundFlags, false);
     RefreshPartForRun(*replacement);

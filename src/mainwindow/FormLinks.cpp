@@ -50,6 +50,8 @@ void TMainWindowForms::EnableMainForm() {
 
 bool TMainWindowForms::MainFormMinimized() { return MainForRunF && MainForRunF->isMinimized(); }
 
+bool TMainWindowForms::MainFormStayOnTop() { return MainForRunF && MainForRunF->KeptOnTop(); }
+
 void TMainWindowForms::ShowForm(FormHandle form) {
     if (QWidget* widget = WidgetOf(form)) {
         widget->show();

@@ -15,6 +15,7 @@ public:
     bool MainFormEnabled() override;
     void EnableMainForm() override;
     bool MainFormMinimized() override;
+    bool MainFormStayOnTop() override;
     void ShowForm(FormHandle form) override;
     void SetScreenCursor(std::int16_t cursor) override;
     void ShowCursorNow(std::int16_t cursor) override;

@@ -91,6 +91,7 @@ TQzDialogInputs TMainForRunF::Inputs() {
     inputs.Borderless = Bordered() == false;
     inputs.WindowLayout = WindowMode();
     inputs.StayOnTop = WindowMode() == kWindowOnTop;
+    inputs.ApplicationLinked = link_.LinkMode == 1;
     if (const TObj* board = BoardRoot()) inputs.StoredPageKind = board->GetStoredPageKind(board->CurPage);
     inputs.StandaloneProgram = StandaloneProgramMode;
     inputs.DocumentPath = DocumentPath;

@@ -81,6 +81,9 @@ public:
     // In a copy of a part, after the copy's files were copied and this object was made: take
     // what lives only in memory from the source (a working image, the recorder, table cells).
     virtual void TakeOverFromCopy(const TKindData& /*source*/, bool /*snapshot*/) {}
+    // Recording parts: the board page whose pen layer the recorder keeps is now `page`, as when the
+    // part came onto the board with that page; a recorder that keeps none stays so.
+    virtual void MoveRecordedLayerPage(std::int32_t /*page*/) {}
     // Stop and free a sound part's voice.
     virtual void ReleaseVoice() {}
     // Image parts: write back and release the decoded pages.

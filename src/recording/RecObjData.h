@@ -296,6 +296,9 @@ public:
     // --- the recording part ---
     void DrawIcon(TImg& image, const IntRect& clip, const TObjMatrix& transform, std::int32_t alpha) override;
     void OnPageChanged(TObj* sender) override;
+    void MoveRecordedLayerPage(std::int32_t page) override {
+        if (snapshotPage != -1) snapshotPage = page;
+    }
     void OnRunStart() {}
     void OnBoardPageChanged() {}
     void Stop() override;

@@ -334,6 +334,41 @@ TEST_F(CommandDialog, APresentationChosenAsBackgroundLinksItBehindTheLastPage) {
     engine.Board = nullptr;
 }
 
+// While a presentation is linked, a page that does not show it yet switches to it without a file
+// dialog; a page that shows it already, or a board without one, asks for a file.
+TEST_F(CommandDialog, FileBackgroundWithALinkedPresentationSwitchesThePageWithoutAsking) {
+    platform::HeadlessFileDialogs dialogs;
+    TQzExeDM engine;
+    auto board = std::make_unique<TObj>(nullptr, "b", KindImage, -1);
+    engine.Board = board.get();
+    const struct {
+        bool linked;
+        std::int32_t pageKind;
+        bool asks;
+    } cases[] = {{true, 0, false}, {true, 1, false}, {true, 2, true}, {false, 0, true}};
+    for (const auto& c : cases) {
+        host.inputs.ApplicationLinked = c.linked;
+        board->SetPageKind(c.pageKind);
+        commands.posted.clear();
+        dialogs.asked.clear();
+        dialogs.answers.push_back({});  // a file dialog, when one shows, is cancelled
+        TQzDialogF dialog(host);
+        dialog.Button(PageBackFileBtn)->click();
+        EXPECT_EQ(dialogs.asked.size(), c.asks ? 1u : 0u) << c.linked << " " << c.pageKind;
+        if (c.asks) {
+            EXPECT_TRUE(commands.posted.empty()) << c.linked << " " << c.pageKind;
+            dialogs.answers.clear();
+            continue;
+        }
+        ASSERT_EQ(commands.posted.size(), 1u) << c.pageKind;
+        EXPECT_EQ(commands.posted[0].Code, 64);
+        EXPECT_EQ(commands.posted[0].Value, 2);
+        EXPECT_EQ(commands.posted[0].Text, "");
+        dialogs.answers.clear();
+    }
+    engine.Board = nullptr;
+}
+
 TEST_F(CommandDialog, ShowsTheBoardsStateAndLeavesOutWhatIsNotAvailable) {
     host.inputs.ClientConnected = true;
     host.inputs.StandaloneProgram = true;

@@ -4,12 +4,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QWindow>
+
 
 #include "TempBlockCache.h"
+#include "common/FormServices.h"
 #include "dialogs/ResizeDlg.h"
 #include "kinds/Kinds.h"
 #include "parts/Obj.h"
 #include "platform/Files.h"
+#include "platform/ServiceSlot.h"
 
 namespace tallisk {
 namespace {
@@ -90,6 +96,32 @@ TEST_F(ResizeDialog, TheBoardIsSizedByTypingAndCancelLeavesOkUnpressed) {
     cancelled.ImgSizeCancelBtn->click();
     EXPECT_FALSE(cancelled.OkPressed);
     EXPECT_EQ(cancelled.TargetPart, nullptr);
+}
+
+// The main window's stacking as the forms layer reports it.
+struct StackedMainForm final : FormServicesNone {
+    bool MainFormStayOnTop() override { return onTop; }
+    bool onTop = false;
+};
+
+TEST_F(ResizeDialog, ShowsTopmostAndLeavesTheBandOnceActiveOnlyAboveAStayOnTopBoard) {
+    for (const bool mainOnTop : {false, true}) {
+        StackedMainForm forms;
+        forms.onTop = mainOnTop;
+        platform::ServiceInstallations installed;
+        installed.Install<FormServices>(forms);
+        TChangeObjF dialog;
+        dialog.TargetPart = part_;
+        dialog.show();
+        ASSERT_NE(dialog.windowHandle(), nullptr);
+        EXPECT_TRUE(dialog.windowHandle()->flags() & Qt::WindowStaysOnTopHint) << mainOnTop;
+        dialog.activateWindow();
+        for (QDeadlineTimer limit(5000); !dialog.isActiveWindow() && !limit.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(dialog.isActiveWindow());
+        EXPECT_EQ(bool(dialog.windowHandle()->flags() & Qt::WindowStaysOnTopHint), !mainOnTop)
+            << "main window stay-on-top: " << mainOnTop;
+    }
 }
 
 }  // namespace

@@ -124,6 +124,23 @@ TEST_F(PageOperationsTest, CurrentPageOfAPartGoesAfterTheTargetsPageWithPageCont
     EXPECT_EQ(holder.Height, 200);
 }
 
+// The handwriting of a board brought in from outside comes along with its page into a part, as a
+// picture part on the new page.
+TEST_F(PageOperationsTest, InkOfAnOutsideBoardsPageComesIntoAPartAsAPicturePart) {
+    auto board = ImageBoard("board", 800, 600, {""});
+    TObj& holder = NewPart(board.get(), "Holder", KindImage, 100, 100);
+    auto source = ImageBoard("in", 300, 200, {"x"});
+    WriteMarkedLayer(*source, 0, 150);
+    EXPECT_EQ(AddOrReplaceParts(RequestFor(*board), source.get(), &holder, 115, 0, 0), nullptr);
+    ASSERT_EQ(holder.PageCount(), 2);
+    TObj* ink = nullptr;
+    for (const auto& child : holder.Children)
+        if (child->Name.rfind("$DrawImage", 0) == 0) ink = child.get();
+    ASSERT_NE(ink, nullptr) << "the page's handwriting was lost";
+    EXPECT_NE(ink->FindPlacement(1), nullptr);
+    EXPECT_EQ(ink->FindPlacement(0), nullptr);
+}
+
 // A part's pages scaled into a smaller target: one uniform factor, the smaller of the two.
 TEST_F(PageOperationsTest, ChildrenOfPagesFromALargerPartAreScaledUniformly) {
     auto board = ImageBoard("board", 800, 600, {""});

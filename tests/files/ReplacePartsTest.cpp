@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "FilesTestEnv.h"
+#include "board/LayerStream.h"
 #include "files/AddOrReplace.h"
 #include "imaging/Image.h"
 #include "parts/ObjData.h"
@@ -42,6 +44,23 @@ TEST_F(ReplacePartsTest, ReplacementTakesTheNameAndEveryPlacementOfTheTarget) {
     ASSERT_EQ(board->Children.size(), 1u);
     EXPECT_EQ(board->Children[0].get(), made);
     EXPECT_EQ(hub.log.back(), "replaced Old Old");
+}
+
+// A board brought in from outside that replaces a part keeps its handwriting, as a picture part of
+// the replacement.
+TEST_F(ReplacePartsTest, AnOutsideBoardsHandwritingComesWithTheReplacement) {
+    TObj& old = NewPart(board.get(), "Old", KindImage, 50, 50);
+    auto source = std::make_unique<TObj>(nullptr, "Sheet", KindImage, 0);
+    source->SetSize(300, 200, nullptr);
+    LayerBuffer layer = NewLayerBuffer(30, 20, false);
+    layer[0] = 150;
+    WriteDrawData(*source, 0, 30, 20, layer.get());
+
+    TObj* made = AddOrReplaceParts(request, source.get(), &old, 106, 0, 0);
+    ASSERT_NE(made, nullptr);
+    const bool inked = std::any_of(made->Children.begin(), made->Children.end(),
+                                   [](const auto& child) { return child->Name.rfind("$DrawImage", 0) == 0; });
+    EXPECT_TRUE(inked) << "the handwriting was lost";
 }
 
 // The target's picture becomes the source's page stretched to the target's size; a blank source clears

@@ -15,7 +15,35 @@
 namespace tallisk {
 namespace real_resize_dialog_test {
 
-class RealResizeDialogTest : public test::RealWindowTest {};
+class RealResizeDialogTest : public test::RealWindowTest {
+protected:
+    // Whether the window manager keeps window `id` above the others, as the window asks.
+    bool KeptAbove(const std::string& id) {
+        const auto state = Run("xprop", {"-id", QString::fromStdString(id), "_NET_WM_STATE"}, 3000);
+        return state && state->find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    }
+};
+
+// Under a window manager the size dialog of a framed board opens above the other windows.
+TEST_F(RealResizeDialogTest, TheSizeDialogOpensAboveTheOtherWindows) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    const std::string path = MakeBoard(800, 600);
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithTool(program, path, test::kScissorsButton, window, x, y, width, height));
+    const QString id = QString::fromStdString(window);
+    ASSERT_TRUE(Click(id, width / 2, height / 2));
+    QThread::msleep(500);
+    ASSERT_TRUE(Key(id, "ctrl+t"));
+    const std::string dialog = AwaitWindow("^ｻｲｽﾞ調整・透明削除 - green$", 10000);
+    ASSERT_FALSE(dialog.empty()) << "Ctrl+T opened no size dialog for the selected picture";
+    EXPECT_TRUE(test::WaitFor([&] { return KeptAbove(dialog); }, 5000)) << "the size dialog is not kept above";
+    KeepScreenshot("real-resize-dialog-above.png");
+    ASSERT_TRUE(Key(QString::fromStdString(dialog), "Escape"));
+}
 
 TEST_F(RealResizeDialogTest, TwiceTheSizeDoublesTheSelectedPictureAndIsSaved) {
     if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();

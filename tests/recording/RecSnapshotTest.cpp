@@ -8,6 +8,8 @@
 
 #include "DrawingHubEnv.h"
 #include "RecordingEnv.h"
+#include "files/AddOrReplace.h"
+#include "files/PageOperations.h"
 #include "parts/Connector.h"
 #include "parts/Services.h"
 #include "platform/ServiceSlot.h"
@@ -88,6 +90,38 @@ TEST_F(RecSnapshotTest, TheSnapshotAndItsMapSurviveTheStream) {
     EXPECT_EQ(back.layerSnapshot[5], 0x90);
     EXPECT_EQ(back.layerSnapshot[6], 0);
     EXPECT_EQ(back.DrawnAreaMap()[0], 1);
+}
+
+// A received board's recorders come onto the open board with its pages: one that kept the layer of
+// the received page keeps the layer of the page that page became; one that kept none still keeps none.
+TEST_F(RecSnapshotTest, ARecorderOfAReceivedBoardKeepsTheLayerOfItsPageOnTheBoard) {
+    TRecObjData& kept = Rec();
+    kept.snapshotWidth = 4;
+    kept.snapshotHeight = 3;
+    kept.snapshotPage = 0;
+    kept.layerSnapshot.assign(static_cast<std::size_t>(TRecObjData::SnapshotBytes(4, 3)), 0);
+    kept.Save();
+    TObj& none = *new TObj(root.get(), "none", KindRecording, 0);
+    Rec(none).Save();
+    auto board = std::make_unique<TObj>(nullptr, "board", KindImage, 0);
+    board->SetSize(400, 300, nullptr);
+    for (std::int32_t k = 1; k < 4; ++k) board->InsertPage(k, "", -1);
+    board->SetPagePos(1);
+    TAddOrReplaceRequest request;
+    request.Board = board.get();
+    InsertPagesFromBoard(request, *board, *root);
+    ASSERT_EQ(board->PageCount(), 5);
+    ASSERT_EQ(board->CurPage, 2);
+    const struct {
+        const char* name;
+        std::int32_t page;
+    } cases[] = {{"rec", 2}, {"none", -1}};
+    for (const auto& c : cases) {
+        TObj* copy = board->FindChildByPath(c.name);
+        ASSERT_NE(copy, nullptr) << c.name;
+        ASSERT_NE(RecorderOf(*copy), nullptr) << c.name;
+        EXPECT_EQ(RecorderOf(*copy)->snapshotPage, c.page) << c.name;
+    }
 }
 
 TEST_F(RecSnapshotTest, ASnapshotCodeLongerThanTheStreamLeavesNoSnapshot) {

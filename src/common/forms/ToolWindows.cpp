@@ -49,6 +49,13 @@ void KeepAboveMainWindow(QWidget& toolWindow) {
     if (QWindow* window = toolWindow.windowHandle()) window->setTransientParent(main->windowHandle());
 }
 
+void KeepInTopmostBand(QWidget& window, bool onTop) {
+    if (QWindow* native = window.windowHandle())
+        native->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    else
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
 void AdjustToolWindowSize(QWidget& window) {
     const std::vector<platform::Monitor> monitors = platform::Screen().Monitors();
     if (monitors.empty()) return;

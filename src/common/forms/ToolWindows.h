@@ -29,6 +29,10 @@ private:
 // window shows; nothing happens without a main window.
 void KeepAboveMainWindow(QWidget& toolWindow);
 
+// Puts a window into the topmost band or takes it out.  A shown window changes in place: changing
+// the widget's own window flags would re-create its window, and hiding it ends a dialog's modal run.
+void KeepInTopmostBand(QWidget& window, bool onTop);
+
 // Keeps a tool window's size between its minimum size and the primary monitor's work area, as the
 // shared adjustment of a move or resize says; call from the window's resize handler.  (Its
 // stacking half has no place here: the window system restacks without asking, and the transient

@@ -18,7 +18,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -37,16 +36,6 @@
 namespace tallisk {
 
 namespace {
-
-// Takes a shown dialog off the top layer or puts it back. Changing the widget's own window flags
-// would re-create its window, and hiding it ends the dialog's modal run: the flag changes on the
-// shown window itself.
-void KeepOnTop(QWidget& dialog, bool onTop) {
-    if (QWindow* window = dialog.windowHandle())
-        window->setFlag(Qt::WindowStaysOnTopHint, onTop);
-    else
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-}
 
 constexpr double kScreenPixelsPerMm = 3.78;
 const char* const kNoPrinterText = "選択中ﾌﾟﾘﾝﾀなし";
@@ -277,9 +266,9 @@ void TPrinterF::BuildForm() {
     connect(PrinterSetupBtn, &QPushButton::clicked, this, [this] {
         if (printer_) printer_->setCopyCount(settings_.Copies);
         noPrinter_ = false;
-        KeepOnTop(*this, false);
+        KeepInTopmostBand(*this, false);
         const bool chosen = printer_ && PrinterHost().SetUpPrinter(*printer_, this);
-        KeepOnTop(*this, true);
+        KeepInTopmostBand(*this, true);
         if (chosen) OutputNumEdit->setValue(printer_->copyCount());
         ReadPaper();
         zoom_ = FittingZoom();
