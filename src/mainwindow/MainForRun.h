@@ -464,6 +464,8 @@ private:
     // Tells the window system the window's kept-above state.
     void TellKeptOnTop();
     QRect alternateBounds_;
+    // Moves and sizes the window so that its frame covers `outer`.
+    void PlaceFrame(const QRect& outer);
     // The frame around the client area, seen last while the window had one: right after the border
     // comes back the window system may not have framed it yet.
     QSize keptFrame_;

@@ -1,7 +1,9 @@
 // The main window takes the open board's options and shows its caption.
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -170,6 +172,19 @@ TEST_F(BoardOptionsWindowTest, ANewBoardTakesThePlaceOfTheOldOne) {
     EXPECT_TRUE(DocumentPath.empty());
     EXPECT_EQ(window_.ApplicationTitle(), "新規作成 - Tallisk");
     window_.SetEngine(nullptr);
+}
+
+// Asked to restore the window, the new board's window is laid out anew as a framed window is: the
+// board's size, in the middle of the work area, wherever the old window stood.
+TEST_F(BoardOptionsWindowTest, ARestoredWindowIsPlacedAnewForTheNewBoard) {
+    window_.move(3, 5);
+    window_.SetCurrentBoard(test::WindowTestEnv::NewBoard(320, 240), true);
+    EXPECT_FALSE(window_.isMaximized());
+    const QRect work = window_.screen()->availableGeometry();
+    const QRect outer = window_.frameGeometry();
+    EXPECT_EQ(window_.size(), QSize(320, 240));
+    EXPECT_LE(std::abs(outer.center().x() - work.center().x()), 1) << outer.x() << " in " << work.width();
+    EXPECT_LE(std::abs(outer.center().y() - work.center().y()), 1) << outer.y() << " in " << work.height();
 }
 
 TEST_F(BoardOptionsWindowTest, ClearingThePageForAReplacementIsOneUndoableImageChange) {
