@@ -151,7 +151,7 @@ void TMainForRunF::SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindo
     presentationOpened_ = false;
     DocumentPath = board.PFile && !board.PFile->Failed() ? board.PFile->CurrentPath : std::string();
     PartsToDrawData(board, board);
-    view_.FormResize(width(), height());
+    FormResize();
     view_.Engine().AttachBoard(&board);
     view_.Engine().SetWindowSize(board.Width, board.Height);
     if (SimMainF) SimMainF->BeginRun(board);
