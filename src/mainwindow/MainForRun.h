@@ -178,6 +178,8 @@ public:
     // The board went one page forward while running: the step goes on to what the page shows behind.
     void ForwardPageStep();
     TObj* PageBackgroundPart(std::int32_t page);
+    // The camera behind the capture pages is framed while its window captures live.
+    bool FramesPageBackground(const TObj& part);
     bool ShowsScreenBehind();
     bool IsDesktopPageShown(std::int32_t page);
     bool LinkedProgramShown(std::int32_t page);
