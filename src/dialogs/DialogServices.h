@@ -18,10 +18,13 @@ public:
     using None = TPageListWindowNone;
     virtual ~TPageListWindow() = default;
     virtual void TogglePageList() = 0;
+    // Another board in the window: the list's thumbnails go (nothing when there is no list).
+    virtual void ClearThumbnails() = 0;
 };
 class TPageListWindowNone : public TPageListWindow {
 public:
     void TogglePageList() override {}
+    void ClearThumbnails() override {}
 };
 inline TPageListWindow& PageListWindow() { return platform::SlotOf<TPageListWindow>().Get(); }
 

@@ -739,6 +739,10 @@ TPageListHost::TPageListHost() = default;
 
 TPageListHost::~TPageListHost() = default;
 
+void TPageListHost::ClearThumbnails() {
+    if (form_) form_->ClearThumbnails();
+}
+
 void TPageListHost::TogglePageList() {
     if (StandaloneProgramMode) return;
     if (!form_) {

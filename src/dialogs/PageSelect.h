@@ -127,6 +127,7 @@ public:
     TPageSelectF* Form() const { return form_.get(); }
 
     void TogglePageList() override;
+    void ClearThumbnails() override;
     bool Exists() override { return form_ != nullptr; }
     void OnObjChanged(TObj& part, std::int32_t page) override;
     void OnObjVFileChanged(TObj& part, const std::string& fileName) override;

@@ -392,7 +392,7 @@ void TMainForRunF::OpenStartBoard() {
     }
     view_.KeptClientWidth = std::max(width(), 1);
     view_.KeptClientHeight = std::max(height(), 1);
-    view_.FormResize(width(), height());
+    FormResize();
     view_.ComputeViewTransform();
     view_.PaintMode = 0;
     // The first paint only fills the window with the board colour: the server does that itself as
@@ -724,11 +724,28 @@ void TMainForRunF::paintEvent(QPaintEvent* event) {
     painter.drawImage(rect.topLeft(), image, rect);
 }
 
+void TMainForRunF::FormResize() {
+    // A client area of no width gets one column back; the resize that follows is the real one.
+    if (BoardRoot() && width() == 0) {
+        resize(1, height());
+        return;
+    }
+    view_.FormResize(width(), height());
+    if (!BoardRoot() || height() <= 0 || !Bordered()) return;
+    // Below 100 pixels the title bar keeps only the system menu's buttons.
+    const Qt::WindowFlags flags = windowFlags();
+    if (width() < 100 && (flags & Qt::WindowMaximizeButtonHint))
+        ChangeWindowFlags((flags & ~Qt::WindowMinMaxButtonsHint) | Qt::CustomizeWindowHint);
+    else if (width() >= 100 && !(flags & Qt::WindowMaximizeButtonHint))
+        ChangeWindowFlags((flags & ~Qt::CustomizeWindowHint) | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint);
+}
+
 void TMainForRunF::resizeEvent(QResizeEvent* /*event*/) {
     GuardInput(
         "FormResize",
         [this] {
-            view_.FormResize(width(), height());
+            FormResize();
             KeepWindowRect();
         },
         [this] { ResetInputState(); });

@@ -100,11 +100,14 @@ public:
     const std::uint32_t* MakeTextMask(const std::string& text, std::int32_t height, std::int32_t& width,
                                       std::int32_t& maskHeight);
     // Makes `root` the open board (an image board) and starts it; the old board goes once the new
-    // one runs.  With `restoreWindow` a bordered window goes back to its normal size.
+    // one runs.  With `restoreWindow` a bordered window is placed anew as a framed window.
     void SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindow);
     // Empties the current page of the board before its picture is replaced: the parts shown over
     // the picture leave the page and the picture becomes transparent, as one undoable change.
     void ClearBoardPageForReplace();
+    // The window's client area changed size: the view follows it, and the title bar's buttons
+    // fit its width.
+    void FormResize();
     // --- window modes, monitors and the slide show ---
     // 0 framed, 2 full screen on the window's monitor, 4 framed and kept on top, 7 framed and
     // placed anew (a second request puts it back); afterwards the mode reads 0, 2 or 4.
@@ -175,6 +178,8 @@ public:
     // The board went one page forward while running: the step goes on to what the page shows behind.
     void ForwardPageStep();
     TObj* PageBackgroundPart(std::int32_t page);
+    // The camera behind the capture pages is framed while its window captures live.
+    bool FramesPageBackground(const TObj& part);
     bool ShowsScreenBehind();
     bool IsDesktopPageShown(std::int32_t page);
     bool LinkedProgramShown(std::int32_t page);
@@ -464,6 +469,8 @@ private:
     // Tells the window system the window's kept-above state.
     void TellKeptOnTop();
     QRect alternateBounds_;
+    // Moves and sizes the window so that its frame covers `outer`.
+    void PlaceFrame(const QRect& outer);
     // The frame around the client area, seen last while the window had one: right after the border
     // comes back the window system may not have framed it yet.
     QSize keptFrame_;

@@ -175,7 +175,7 @@ void TMainForRunF::MouseCheckTimerTimer() {
                     // the resize.
                     const bool overlay = OverlayModeOn();
                     if (overlay) SetOverlayMode(false);
-                    view_.FormResize(width(), height());
+                    FormResize();
                     if (overlay) SetOverlayMode(true);
                 }
                 QzExeDM->UpdateButtonVisibility();

@@ -124,6 +124,14 @@ QRect TMainForRunF::DefaultWindowBounds() {
     return bounds;
 }
 
+void TMainForRunF::PlaceFrame(const QRect& outer) {
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isNull()) frame = keptFrame_;
+    if (frameGeometry() == outer) return;
+    move(outer.topLeft());
+    resize(outer.size() - frame);
+}
+
 void TMainForRunF::SetWindowMode(std::int32_t mode) {
     const TObj* shownBoard = BoardRoot();
     const std::int32_t kind = shownBoard ? shownBoard->GetPageKind(shownBoard->CurPage) : kPageNormal;
@@ -131,13 +139,6 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
     GetMonitorByIndex(WindowMonitorIndex(), &monitor, &work);
     const std::int32_t previous = windowMode_;
     TQzExeDM* engine = ToolsEngine();
-    const auto placeFrame = [&](const QRect& outer) {
-        QSize frame = frameGeometry().size() - geometry().size();
-        if (frame.isNull()) frame = keptFrame_;
-        if (frameGeometry() == outer) return;
-        move(outer.topLeft());
-        resize(outer.size() - frame);
-    };
     if (mode == kWindowFramed || mode == kWindowOnTop || mode == kWindowPlacedAnew) {
         // A linked program shown behind the borderless board goes out of sight with the overlay.
         if (!Bordered() && link_.LinkMode == 1) link_.ShowLinkedApp(false);
@@ -164,14 +165,14 @@ void TMainForRunF::SetWindowMode(std::int32_t mode) {
             const QRect fresh = DefaultWindowBounds();
             if (frameGeometry() != fresh) {
                 alternateBounds_ = engine && !kept.IsEmpty() ? FromIntRect(kept) : frameGeometry();
-                placeFrame(fresh);
+                PlaceFrame(fresh);
             } else if (!alternateBounds_.isEmpty()) {
-                placeFrame(alternateBounds_);
+                PlaceFrame(alternateBounds_);
                 if (engine) engine->Settings.WindowRect = ToIntRect(alternateBounds_);
             }
             mode = kWindowFramed;
         } else {
-            placeFrame(bounds);
+            PlaceFrame(bounds);
         }
         show();
     } else if (mode == kWindowFullScreen) {

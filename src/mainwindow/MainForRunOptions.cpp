@@ -11,6 +11,7 @@
 #include "common/Globals.h"
 #include "common/MsgBox.h"
 #include "container/PFile.h"
+#include "dialogs/DialogServices.h"
 #include "files/AddOrReplace.h"
 #include "imaging/Image.h"
 #include "mainwindow/EditorFontSize.h"
@@ -147,9 +148,10 @@ void TMainForRunF::SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindo
     std::unique_ptr<TObj> old = std::move(view_.BoardRoot);
     TObj& board = *root;
     view_.SetBoard(std::move(root));
+    presentationOpened_ = false;
     DocumentPath = board.PFile && !board.PFile->Failed() ? board.PFile->CurrentPath : std::string();
     PartsToDrawData(board, board);
-    view_.FormResize(width(), height());
+    FormResize();
     view_.Engine().AttachBoard(&board);
     view_.Engine().SetWindowSize(board.Width, board.Height);
     if (SimMainF) SimMainF->BeginRun(board);
@@ -159,10 +161,13 @@ void TMainForRunF::SetCurrentBoard(std::unique_ptr<TObj> root, bool restoreWindo
         NetF->ForgetEntryPages();
     } else
         NetServices().CloseConnections();
+    // The page list's thumbnails show the old board's pages.
+    PageListWindow().ClearThumbnails();
     if (restoreWindow && Bordered()) {
+        // Placed anew for the new board, as the framed window is laid out.
         showNormal();
         view_.Engine().ClearWindowRect();
-        resize(std::max(board.Width, 1), std::max(board.Height, 1));
+        PlaceFrame(DefaultWindowBounds());
     }
     if (old) {
         ForgetPartInEditors(*old, nullptr);

@@ -1,5 +1,6 @@
 // Page kinds: what a page shows behind the board (nothing, the desktop, a linked presentation, the
 // camera), freezing that into a snapshot part, and passing page steps on to the linked program.
+#include "board/BoardNeighbours.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "common/MsgBox.h"
@@ -189,6 +190,12 @@ TObj* TMainForRunF::PageBackgroundPart(std::int32_t page) {
     const TObj* root = BoardRoot();
     if (!root || root->GetPageKind(page) != kPageCamera) return nullptr;
     return WindowMediaServices().CameraPagePart(*root);
+}
+
+bool TMainForRunF::FramesPageBackground(const TObj& part) {
+    const TObj* root = BoardRoot();
+    if (!root || SharingClient() || &part != WindowMediaServices().CameraPagePart(*root)) return false;
+    return BoardMediaServices().CameraCaptureLive();
 }
 
 bool TMainForRunF::ShowsScreenBehind() {

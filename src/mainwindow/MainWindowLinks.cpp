@@ -102,7 +102,7 @@ public:
 
     // --- renderer ---
     void FormResize() override {
-        if (MainForRunF) MainForRunF->View().FormResize(MainForRunF->width(), MainForRunF->height());
+        if (MainForRunF) MainForRunF->FormResize();
     }
     void ComputeViewTransform() override {
         if (MainForRunF) MainForRunF->View().ComputeViewTransform();

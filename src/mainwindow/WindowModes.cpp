@@ -114,6 +114,10 @@ TObj* TWindowModesLink::PageBackgroundPart(std::int32_t page) {
     return MainForRunF ? MainForRunF->PageBackgroundPart(page) : nullptr;
 }
 
+bool TWindowModesLink::FramesPageBackground(const TObj& part) {
+    return MainForRunF && MainForRunF->FramesPageBackground(part);
+}
+
 void TWindowModesLink::LinkedPageStep() {
     if (MainForRunF) MainForRunF->ForwardPageStep();
 }

@@ -78,6 +78,7 @@ public:
     const TImg* DesktopImage() override;
     bool LinkedProgramShown(std::int32_t page) override;
     TObj* PageBackgroundPart(std::int32_t page) override;
+    bool FramesPageBackground(const TObj& part) override;
     // --- TPresentationLink ---
     void LinkedPageStep() override;
     // --- TRecordingPageSnapshots ---

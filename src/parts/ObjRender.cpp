@@ -484,7 +484,11 @@ void TObj::DrawPageBackground(TObj* reference, TImg& image, double vx, double vy
     }
     TObjMatrix m;
     const IntRect bounds = background->GetTransformedBounds(reference, vx, vy, &m);
-    if (Meets(bounds, image.PlaceRect)) background->Draw(image, image.PlaceRect, m, reference, vx, vy);
+    if (Meets(bounds, image.PlaceRect)) {
+        background->Draw(image, image.PlaceRect, m, reference, vx, vy);
+        if (PageKindServices().FramesPageBackground(*background))
+            background->DrawSelectionRect(image, bounds, m, 11, -12, 0, 0);
+    }
     background->Parent = nullptr;
 }
 

@@ -71,6 +71,8 @@ public:
     virtual bool LinkedProgramShown(std::int32_t page) = 0;
     // The part that supplies the page's background (owned by the main window, without parent).
     virtual TObj* PageBackgroundPart(std::int32_t page) = 0;
+    // The page background `part` is drawn with a frame over it (a camera that is capturing).
+    virtual bool FramesPageBackground(const TObj& part) = 0;
 };
 
 // TPageKindServices's quiet answer: plain pages.
@@ -80,6 +82,7 @@ public:
     const TImg* DesktopImage() override { return nullptr; }
     bool LinkedProgramShown(std::int32_t /*page*/) override { return false; }
     TObj* PageBackgroundPart(std::int32_t /*page*/) override { return nullptr; }
+    bool FramesPageBackground(const TObj& /*part*/) override { return false; }
 };
 TPageKindServices& PageKindServices();
 

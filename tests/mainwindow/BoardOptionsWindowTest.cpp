@@ -1,7 +1,11 @@
 // The main window takes the open board's options and shows its caption.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QResizeEvent>
+#include <QScreen>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -170,6 +174,50 @@ TEST_F(BoardOptionsWindowTest, ANewBoardTakesThePlaceOfTheOldOne) {
     EXPECT_TRUE(DocumentPath.empty());
     EXPECT_EQ(window_.ApplicationTitle(), "新規作成 - Tallisk");
     window_.SetEngine(nullptr);
+}
+
+// Asked to restore the window, the new board's window is laid out anew as a framed window is: the
+// board's size, in the middle of the work area, wherever the old window stood.
+TEST_F(BoardOptionsWindowTest, ARestoredWindowIsPlacedAnewForTheNewBoard) {
+    window_.move(3, 5);
+    window_.SetCurrentBoard(test::WindowTestEnv::NewBoard(320, 240), true);
+    EXPECT_FALSE(window_.isMaximized());
+    const QRect work = window_.screen()->availableGeometry();
+    const QRect outer = window_.frameGeometry();
+    EXPECT_EQ(window_.size(), QSize(320, 240));
+    EXPECT_LE(std::abs(outer.center().x() - work.center().x()), 1) << outer.x() << " in " << work.width();
+    EXPECT_LE(std::abs(outer.center().y() - work.center().y()), 1) << outer.y() << " in " << work.height();
+}
+
+// A client area of no width is given one column back before the view follows it; below 100
+// pixels the title bar keeps only the system menu's buttons, from 100 on it has them all again.
+TEST_F(BoardOptionsWindowTest, AResizeKeepsTheClientAreaAndTheTitleButtonsFitting) {
+    const auto resized = [&](int width) {
+        window_.resize(width, 100);
+        QResizeEvent event(window_.size(), QSize());
+        QApplication::sendEvent(&window_, &event);
+    };
+    resized(250);
+    resized(0);
+    EXPECT_EQ(window_.width(), 1);
+    EXPECT_EQ(window_.View().KeptClientWidth, 250) << "the view took a client area of no width";
+    // The resize that follows.
+    resized(window_.width());
+    EXPECT_EQ(window_.View().KeptClientWidth, 1);
+
+    const struct {
+        int width;
+        bool minMax;
+    } cases[] = {{99, false}, {100, true}, {60, false}, {40, false}, {250, true}};
+    for (const auto& c : cases) {
+        resized(c.width);
+        const Qt::WindowFlags flags = window_.windowFlags();
+        EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), c.minMax) << c.width;
+        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), c.minMax) << c.width;
+        EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint)) << c.width;
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint)) << c.width;
+        EXPECT_EQ(window_.View().KeptClientWidth, c.width);
+    }
 }
 
 TEST_F(BoardOptionsWindowTest, ClearingThePageForAReplacementIsOneUndoableImageChange) {

@@ -1,6 +1,6 @@
 // The page list and the input dialog as the program's own start-up connects them: command 7 shows
 // and hides the list, a click past the last page adds one, thumbnails rest while the board is
-// drawn on, the slide-show panel starts the show, and a locked board asks once and then opens by
+// drawn on and go with the board, the slide-show panel starts the show, and a locked board asks once and then opens by
 // its saved-password file.
 #include <gtest/gtest.h>
 
@@ -118,6 +118,20 @@ TEST_F(PageListRoad, ThumbnailsRestWhileTheBoardIsDrawnOn) {
     PageListServices().UpdateThumbnails();
     EXPECT_FALSE(list->IsPageStale(1));
     EXPECT_NE(list->GetThumbnail(1), nullptr);
+}
+
+// Another board in the window takes the old board's thumbnails out of the list at once, before
+// the list looks at the board again.
+TEST_F(PageListRoad, AnotherBoardEmptiesTheListsThumbnails) {
+    Post(7);
+    TPageSelectF* list = List();
+    ASSERT_NE(list, nullptr);
+    list->resize(666, 293);
+    PageListServices().UpdateThumbnails();
+    ASSERT_NE(list->GetThumbnail(0), nullptr);
+    window.SetCurrentBoard(test::WindowTestEnv::NewBoard(400, 300), false);
+    EXPECT_EQ(list->GetThumbnail(0), nullptr) << "the old board's page 0 is still shown";
+    EXPECT_FALSE(list->IsPageStale(0));
 }
 
 // "2秒でスライドショー" turns every page time into 2000 ms for the show.

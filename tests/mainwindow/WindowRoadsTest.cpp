@@ -189,6 +189,9 @@ TEST(WindowRoadsWithTools, APresentationNamedAsTheDocumentIsLinkedNotImported) {
         TObj* board = window.BoardRoot();
         ASSERT_NE(board, nullptr);
         EXPECT_TRUE(board->PageList[0].Placements.empty()) << "the presentation was brought onto the board";
+        // Another board is not the one the presentation was opened with.
+        window.SetCurrentBoard(test::WindowTestEnv::NewBoard(320, 240), false);
+        EXPECT_FALSE(window.PresentationOpened());
         if (started > 0) ::kill(started, SIGTERM);
         window.View().Closing = true;
     }

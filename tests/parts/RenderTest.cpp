@@ -11,6 +11,7 @@
 #include "imaging/Composite.h"
 #include "imaging/Image.h"
 #include "parts/Obj.h"
+#include "parts/ObjHitTest.h"
 #include "parts/ObjMatrix.h"
 #include "parts/ObjRender.h"
 #include "parts/Services.h"
@@ -215,11 +216,15 @@ TEST_F(Render, PartsBelowStopAtTheStopPart) {
     EXPECT_EQ(img.PixelAt(7, 2), White);
 }
 
-struct BackgroundWindow final : TMainWindowServicesNone, TPageKindServicesNone {
+struct BackgroundWindow final : TMainWindowServicesNone, TPageKindServicesNone, TSelectionFrameServicesNone {
     TObj* board = nullptr;
     TObj* background = nullptr;
     TObj* OpenBoard() override { return board; }
     TObj* PageBackgroundPart(std::int32_t) override { return background; }
+    bool FramesPageBackground(const TObj& part) override { return framed && &part == background; }
+    // The tool colour of the board tools' styles.
+    TFrameLook GridFrameLook(std::int32_t) override { return {0xFFFF0000u, 0xFFFF0000u, 255}; }
+    bool framed = false;
 };
 
 TEST_F(Render, PageBackgroundOfTheShownBoardIsFittedUnderTheParts) {
@@ -242,6 +247,32 @@ TEST_F(Render, PageBackgroundOfTheShownBoardIsFittedUnderTheParts) {
     EXPECT_EQ(img.PixelAt(-6, 0), Blue);
     EXPECT_EQ(background.Parent, nullptr);
     EXPECT_EQ(background.ScaleX, 5);
+}
+
+// A camera capturing behind the page is framed in the tool colour; the parts still lie above.
+TEST_F(Render, AFramedPageBackgroundIsDrawnWithItsFrame) {
+    TObj background(nullptr, "G", KindExe, 0);
+    background.Width = 4;
+    background.Height = 2;
+    colours["G"] = 0xFF808080;
+    for (const bool framed : {false, true}) {
+        BackgroundWindow window;
+        window.board = &root;
+        window.background = &background;
+        window.framed = framed;
+        TImg img = Board();
+        {
+            platform::ServiceInstallations installed;
+            installed.Install<TMainWindowServices>(window);
+            installed.Install<TPageKindServices>(window);
+            installed.Install<TSelectionFrameServices>(window);
+            root.RenderPage(&root, img, -1, 1, 1);
+        }
+        EXPECT_EQ(img.PixelAt(-10, -5) == 0xFF808080u, !framed) << framed;
+        EXPECT_EQ(img.PixelAt(9, 4) == 0xFF808080u, !framed) << framed;
+        EXPECT_EQ(img.PixelAt(-6, 0), Blue) << framed;
+        EXPECT_EQ(background.Parent, nullptr);
+    }
 }
 
 TEST_F(Render, TiledCellsSitOnMultiplesOfThePartSize) {
