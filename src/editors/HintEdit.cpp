@@ -23,6 +23,7 @@
 #include <numbers>
 
 #include "common/Globals.h"
+#include "common/Placement.h"
 #include "common/TextHelpers.h"
 #include "common/forms/QtRichEditTabs.h"
 #include "common/forms/ToolWindows.h"
@@ -180,6 +181,7 @@ void THintEditF::Build() {
     splitter_->addWidget(equMemo_);
     splitter_->addWidget(msgList_);
     splitter_->setStretchFactor(0, 1);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { StoreLayout(false, true); });
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -493,6 +495,8 @@ void THintEditF::CommitMemo(bool undoable) {
     }
     shown_->MarkDirty();
     BoardUpdatePending = true;
+    // The caption shows the memo of the part under the pointer.
+    if (undoable) MainWindowServices().RequestTitleRefresh();
 }
 
 // --- numeric fields ---
@@ -703,6 +707,7 @@ void THintEditF::keyPressEvent(QKeyEvent* event) {
 
 void THintEditF::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
+        RestoreLayout();
         // Opened by the program: where every dialog opens, and above the board it is about.
         KeepAboveMainWindow(*this);
         TPlacedWidget placed(*this);
@@ -738,6 +743,30 @@ void THintEditF::closeEvent(QCloseEvent* event) {
 void THintEditF::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     AdjustToolWindowSize(*this);
+    if (isVisible()) StoreLayout(true, false);
+}
+
+void THintEditF::RestoreLayout() {
+    const auto [word, kept] = host_.StoredInfoWindowLayout();
+    restoringLayout_ = true;
+    ScreenRect work;
+    const bool hasWork = MainMonitorWorkArea(&work);
+    const auto size = InfoWindowSizeOfWord(word, hasWork ? work.right - work.left : 0xFFFF,
+                                           hasWork ? work.bottom - work.top : 0xFFFF);
+    if (size) resize(std::max(size->first, minimumWidth()), std::max(size->second, minimumHeight()));
+    if (layout()) layout()->activate();
+    const int panel = InfoMessagePanelHeight(kept, height());
+    splitter_->setSizes({std::max(splitter_->height() - splitter_->handleWidth() - panel, 0), panel});
+    restoringLayout_ = false;
+}
+
+void THintEditF::StoreLayout(bool size, bool messagePanel) {
+    if (restoringLayout_) return;
+    auto [word, panel] = host_.StoredInfoWindowLayout();
+    const std::int32_t oldWord = word, oldPanel = panel;
+    if (size) word = static_cast<std::int32_t>(static_cast<std::uint32_t>(width()) << 16 | (height() & 0xFFFF));
+    if (messagePanel) panel = msgList_->height();
+    if (word != oldWord || panel != oldPanel) host_.StoreInfoWindowLayout(word, panel);
 }
 
 void THintEditF::SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight) {

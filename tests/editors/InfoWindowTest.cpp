@@ -68,8 +68,15 @@ public:
     void ShowPartSearch() override {}
     void ShowMessageWindow() override {}
     void QueueMessageLine(const std::string& line) override { lines.push_back(line); }
+    std::pair<std::int32_t, std::int32_t> StoredInfoWindowLayout() override { return layout; }
+    void StoreInfoWindowLayout(std::int32_t sizeWord, std::int32_t messagePanelHeight) override {
+        layout = {sizeWord, messagePanelHeight};
+        ++layoutWrites;
+    }
     TObj* shownInSearch = nullptr;
     std::vector<std::string> lines;
+    std::pair<std::int32_t, std::int32_t> layout{0, 0};
+    int layoutWrites = 0;
 };
 
 class InfoWindowTest : public ::testing::Test {
@@ -131,6 +138,35 @@ TEST(InfoWindowPlacement, OpensWhereEveryDialogOpens) {
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(expected.x, expected.y));
     EXPECT_LE(window.frameGeometry().right(), 1920 - 8 - 1);
     EXPECT_LE(window.frameGeometry().bottom(), 1040 - 8 - 1);
+}
+
+// The window opens at the size the board keeps, each side limited to the work area, with the
+// message panel at its kept height (110 where the kept one is unusable); what the user changes is
+// kept again.
+TEST(InfoWindowLayout, OpensAtTheKeptSizeAndKeepsWhatTheUserChanges) {
+    platform::ScopedHeadlessScreen headless;
+    headless.screen.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+    struct Case {
+        std::int32_t word, panel;
+        int width, height, shownPanel;
+    };
+    for (const Case c : {Case{600 << 16 | 400, 90, 600, 400, 90}, Case{3000 << 16 | 2000, 90, 1920, 1040, 90},
+                         Case{600 << 16 | 400, 20, 600, 400, 110}, Case{600 << 16 | 400, 380, 600, 400, 110}}) {
+        QuietHost host;
+        host.layout = {c.word, c.panel};
+        THintEditF window(host, nullptr);
+        window.show();
+        EXPECT_EQ(window.size(), QSize(c.width, c.height)) << c.word;
+        EXPECT_EQ(window.MsgList()->height(), c.shownPanel) << c.panel;
+    }
+    QuietHost host;
+    host.layout = {600 << 16 | 400, 90};
+    THintEditF window(host, nullptr);
+    window.show();
+    const int writes = host.layoutWrites;
+    window.resize(700, 450);
+    EXPECT_EQ(host.layout, std::make_pair(700 << 16 | 450, 90));
+    EXPECT_EQ(host.layoutWrites, writes + 1);
 }
 
 // Both memos tab every two "A" widths of their font, also after the editor font changes.
@@ -256,6 +292,22 @@ TEST_F(InfoWindowTest, LookingAtAPartLeavesItsLineBreaks) {
     window->CommitExpression();
     EXPECT_EQ(part->ExprSource, "a = 1;\r\nb = 2;");
     EXPECT_EQ(commands.posted.size(), 1u);
+}
+
+// A memo typed in is one undo step and reaches the caption, which shows the memo of the part under
+// the pointer.
+TEST_F(InfoWindowTest, TypingTheMemoRecordsItAndRefreshesTheCaption) {
+    struct Caption final : TMainWindowServicesNone {
+        void RequestTitleRefresh() override { ++refreshes; }
+        int refreshes = 0;
+    } caption;
+    platform::SlotOf<TMainWindowServices>().installed = &caption;
+    window->ObjMemo()->setPlainText("throws the ball");
+    platform::SlotOf<TMainWindowServices>().installed = nullptr;
+    EXPECT_EQ(part->Memo, "throws the ball");
+    EXPECT_EQ(hub.recorded, 1);
+    EXPECT_EQ(hub.notified, 1);
+    EXPECT_EQ(caption.refreshes, 1);
 }
 
 // Replacing in the find dialog edits the memo while the window is not the active one; the
