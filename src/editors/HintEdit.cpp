@@ -164,6 +164,7 @@ void THintEditF::Build() {
     equMemo_->setToolTip(
         "関係式の編集\nCtrlｷｰとｴﾝﾀｰｷｰを同時に押すことで構築と実行が行われます。F1キーでﾍﾙﾌﾟが表示されます。");
     equMemo_->installEventFilter(this);
+    equMemo_->viewport()->installEventFilter(this);
     equMemo_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(equMemo_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint&) { equMenu_->popup(QCursor::pos() - QPoint(8, 8)); });
@@ -684,6 +685,7 @@ bool THintEditF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == nameBox_->lineEdit() || watched == nameBox_) return ComboEvent(nameBox_, event);
     if (watched == pageBox_->lineEdit() || watched == pageBox_) return ComboEvent(pageBox_, event);
     if (watched == equMemo_) return ExprEvent(event);
+    if (watched == equMemo_->viewport()) return ExprDropEvent(event);
     if (watched == msgList_ || watched == msgList_->viewport()) return ListEvent(event);
     if (watched == objMemo_ && event->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)

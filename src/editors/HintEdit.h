@@ -164,6 +164,9 @@ private:
     bool FieldEvent(THintField field, QEvent* event);
     bool ComboEvent(QComboBox* box, QEvent* event);
     bool ExprEvent(QEvent* event);
+    // A variable dragged out of the message list onto the expression opens the connector editor.
+    bool ExprDropEvent(QEvent* event);
+    void EditConnectorsAfterDrop();
     bool ListEvent(QEvent* event);
     // The drag of the described variable, until it is dropped or given up.
     void RunVariableDrag();

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <numbers>
 
+#include "board/BoardNeighbours.h"
 #include "common/Globals.h"
 #include "common/Placement.h"
 #include "editors/EditorsInstallation.h"
@@ -308,6 +311,37 @@ TEST_F(InfoWindowTest, TypingTheMemoRecordsItAndRefreshesTheCaption) {
     EXPECT_EQ(hub.recorded, 1);
     EXPECT_EQ(hub.notified, 1);
     EXPECT_EQ(caption.refreshes, 1);
+}
+
+// A variable dragged out of the message list and dropped on the expression opens the connector
+// editor for the shown part once the drag has ended; the script it leaves is shown. Text dropped
+// there stays the memo's own.
+TEST_F(InfoWindowTest, AVariableDroppedOnTheExpressionOpensTheConnectorEditor) {
+    struct Editors final : TBoardEditorServicesNone {
+        void EditConnectors(TObj& p, bool figureMode) override {
+            edited.emplace_back(&p, figureMode);
+            p.ExprSource = "x = 1;";
+        }
+        std::vector<std::pair<TObj*, bool>> edited;
+    } editors;
+    platform::SlotOf<TBoardEditorServices>().installed = &editors;
+    QWidget* target = window->EquMemo()->viewport();
+    auto drop = [target](const char* format) {
+        QMimeData data;
+        data.setData(format, "x");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        QApplication::processEvents();
+        return enter.isAccepted();
+    };
+    EXPECT_TRUE(drop(kVariableDragFormat));
+    EXPECT_EQ(editors.edited, (std::vector<std::pair<TObj*, bool>>{{part, false}}));
+    EXPECT_EQ(window->EquMemo()->toPlainText(), "x = 1;");
+    drop("text/plain");
+    EXPECT_EQ(editors.edited.size(), 1u);
+    platform::SlotOf<TBoardEditorServices>().installed = nullptr;
 }
 
 // Replacing in the find dialog edits the memo while the window is not the active one; the
