@@ -143,6 +143,21 @@ TEST(InfoWindowPlacement, OpensWhereEveryDialogOpens) {
     EXPECT_LE(window.frameGeometry().bottom(), 1040 - 8 - 1);
 }
 
+// The part search opens where every dialog opens too, centred on the pointer inside the work area.
+TEST(PartSearchPlacement, OpensWhereEveryDialogOpens) {
+    platform::ScopedHeadlessScreen headless;
+    headless.screen.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+    for (const ScreenPoint cursor : {ScreenPoint{900, 500}, ScreenPoint{1910, 1030}}) {
+        headless.screen.cursor = cursor;
+        TFindObjF search(nullptr);
+        search.show();
+        const QRect frame = search.frameGeometry();
+        const ScreenPoint expected =
+            ComputeDialogPlacement({0, 0, 1920, 1040}, cursor, 0, 0, frame.width(), frame.height(), {});
+        EXPECT_EQ(frame.topLeft(), QPoint(expected.x, expected.y)) << cursor.x;
+    }
+}
+
 // The window opens at the size the board keeps, each side limited to the work area, with the
 // message panel at its kept height (110 where the kept one is unusable); what the user changes is
 // kept again.
