@@ -84,6 +84,11 @@ void THintEditF::RebuildMessageList() {
         if (id != 0) {
             if (id < static_cast<std::int32_t>(listed.size())) listed[static_cast<std::size_t>(id)] = true;
             watched = id <= 30 && IsWatched(target.Part, id);
+            // A property some statement reads is no mere result of this part: the board-wide
+            // ones keep their readers on the board.
+            const TObj* holder = id >= 24 && id <= 29 ? root : target.Part ? target.Part : &part;
+            for (const THandler& reader : holder->Referrers)
+                if (reader.Event == id && reader.Entry != -1) assigned = false;
         } else {
             watched = IsWatched(nullptr, reinterpret_cast<std::intptr_t>(target.Value));
             if (target.Value && target.Value->Dependents)

@@ -409,6 +409,36 @@ TEST_F(InfoWindowTest, TheCauseTraceClosesOnTheInnermostRun) {
                                         "? - Board/inner << RunTime Err >> << 関係式の更新による実行"}));
 }
 
+// The "=" mark shows a value this part's expression gives that no statement reads: a property of
+// the part read by another statement, or a variable with a reader, loses it.
+TEST_F(InfoWindowTest, TheAssignedMarkLeavesValuesThatAreRead) {
+    constexpr std::int32_t kAssigned = 1 << 27;
+    part->VarList.emplace_back("@x", 2 << 8 | 1 << 20 | kAssigned);
+    part->VarList.emplace_back();
+    part->VarList.back().Part = part;
+    part->VarList.emplace_back("n", 1 << 20 | kAssigned);
+    part->VarList.emplace_back();
+    auto value = std::make_unique<TValData>();
+    value->Owner = part;
+    TValData* n = value.get();
+    part->VarList.back().SetOwned(std::move(value));
+    auto marks = [this] {
+        window->RebuildMessageList();
+        std::vector<std::string> out;
+        for (int i = 1; i < window->MsgList()->count(); ++i)
+            out.push_back(window->MsgList()->item(i)->text().left(2).toStdString());
+        return out;
+    };
+    EXPECT_EQ(marks(), (std::vector<std::string>{" =", " ="}));
+    auto* reader = new TObj(board.get(), "reader", KindControl, -1);
+    part->Referrers.push_back({2, reader, -1});
+    EXPECT_EQ(marks(), (std::vector<std::string>{" =", " ="}));
+    part->Referrers.push_back({2, reader, 4});
+    n->Dependents.emplace();
+    n->Dependents->push_back({reader, 7});
+    EXPECT_EQ(marks(), (std::vector<std::string>{"  ", "  "}));
+}
+
 // A watch on a variable belongs to that variable: when the script drops it and a new variable
 // takes its place in memory, or the owner is deleted, nothing is watched any more.
 TEST_F(InfoWindowTest, AWatchEndsWithItsVariable) {
