@@ -177,6 +177,7 @@ void THintEditF::Build() {
     msgList_->viewport()->installEventFilter(this);
     msgList_->installEventFilter(this);
     msgList_->setContextMenuPolicy(Qt::PreventContextMenu);
+    msgList_->setAcceptDrops(true);
 
     splitter_ = new QSplitter(Qt::Vertical);
     splitter_->addWidget(equMemo_);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTextCursor>
 #include <algorithm>
 
@@ -335,6 +337,16 @@ void THintEditF::TraceWatchedChange(TExecDM& machine, const std::string& name, s
 
 bool THintEditF::ListEvent(QEvent* event) {
     switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            // A variable dropped back on the list offers the places its line names.
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!drop->mimeData() || !drop->mimeData()->hasFormat(kVariableDragFormat)) return false;
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop) QTimer::singleShot(0, this, [this] { ShowGoToMenu(); });
+            return true;
+        }
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool ctrl = key->modifiers() & Qt::ControlModifier;

@@ -495,6 +495,36 @@ TEST_F(InfoWindowTest, GoToEntriesLeadToTheParentSiblingsAndChildrenTheyName) {
     }
 }
 
+// A variable dropped back on the list opens the menu of the places its line names.
+TEST_F(InfoWindowTest, AVariableDroppedOnTheListOffersWhereItsLineLeads) {
+    part->VarList.emplace_back("speed", 1 << 20);
+    part->VarList.emplace_back();
+    auto value = std::make_unique<TValData>();
+    value->Owner = part;
+    part->VarList.back().SetOwned(std::move(value));
+    window->RebuildMessageList();
+    ASSERT_EQ(window->MsgList()->count(), 2);
+    window->MsgList()->setCurrentRow(1);
+    QMimeData data;
+    data.setData(kVariableDragFormat, "speed");
+    QWidget* list = window->MsgList()->viewport();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &dropped);
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            for (QAction* action : menu->actions()) offered << action->text();
+            menu->close();
+        }
+    });
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(offered, QStringList{"speed へ移動"});
+}
+
 class FocusOn final : public TSimMainServicesNone {
 public:
     TObj* FocusPart() override { return focus; }
