@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTimer>
+#include <functional>
 #include <numbers>
 
 #include "board/BoardNeighbours.h"
@@ -143,19 +144,28 @@ TEST(InfoWindowPlacement, OpensWhereEveryDialogOpens) {
     EXPECT_LE(window.frameGeometry().bottom(), 1040 - 8 - 1);
 }
 
-// The part search opens where every dialog opens too, centred on the pointer inside the work area.
-TEST(PartSearchPlacement, OpensWhereEveryDialogOpens) {
+// The part search and the find dialog open where every dialog opens too, centred on the pointer
+// inside the work area.
+TEST(EditorWindowPlacement, SearchAndFindOpenWhereEveryDialogOpens) {
     platform::ScopedHeadlessScreen headless;
     headless.screen.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
-    for (const ScreenPoint cursor : {ScreenPoint{900, 500}, ScreenPoint{1910, 1030}}) {
-        headless.screen.cursor = cursor;
-        TFindObjF search(nullptr);
-        search.show();
-        const QRect frame = search.frameGeometry();
-        const ScreenPoint expected =
-            ComputeDialogPlacement({0, 0, 1920, 1040}, cursor, 0, 0, frame.width(), frame.height(), {});
-        EXPECT_EQ(frame.topLeft(), QPoint(expected.x, expected.y)) << cursor.x;
-    }
+    QWidget owner;
+    owner.setGeometry(100, 100, 300, 200);
+    const std::vector<std::function<std::unique_ptr<QWidget>()>> makers = {
+        [] { return std::make_unique<TFindObjF>(nullptr); },
+        [&owner] { return std::make_unique<TFindF>(&owner); },
+    };
+    for (const auto& make : makers)
+        for (const ScreenPoint cursor : {ScreenPoint{900, 500}, ScreenPoint{1910, 1030}}) {
+            headless.screen.cursor = cursor;
+            const std::unique_ptr<QWidget> window = make();
+            window->show();
+            const QRect frame = window->frameGeometry();
+            const ScreenPoint expected =
+                ComputeDialogPlacement({0, 0, 1920, 1040}, cursor, 0, 0, frame.width(), frame.height(), {});
+            EXPECT_EQ(frame.topLeft(), QPoint(expected.x, expected.y))
+                << window->metaObject()->className() << " " << cursor.x;
+        }
 }
 
 // The window opens at the size the board keeps, each side limited to the work area, with the
