@@ -6,6 +6,7 @@
 
 #include "common/FormServices.h"
 #include "common/Globals.h"
+#include "board/QzExe.h"
 #include "editors/AnimEdit.h"
 #include "editors/ColorEditDialog.h"
 #include "editors/ConnectorEdit.h"
@@ -221,6 +222,18 @@ void TEditorsInstallation::ShowMessageWindow() {
 
 void TEditorsInstallation::QueueMessageLine(const std::string& line) {
     MessageLines().QueueMessageLine(line);
+}
+
+std::pair<std::int32_t, std::int32_t> TEditorsInstallation::StoredInfoWindowLayout() {
+    if (!QzExeDM) return {0, 0};
+    return {QzExeDM->Settings.InfoWindowSize, QzExeDM->Settings.InfoWindowSplit};
+}
+
+void TEditorsInstallation::StoreInfoWindowLayout(std::int32_t sizeWord, std::int32_t messagePanelHeight) {
+    if (!QzExeDM) return;
+    QzExeDM->Settings.InfoWindowSize = sizeWord;
+    QzExeDM->Settings.InfoWindowSplit = messagePanelHeight;
+    QzExeDM->WriteExeConfig(nullptr);
 }
 
 }  // namespace tallisk

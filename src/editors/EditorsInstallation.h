@@ -103,6 +103,8 @@ public:
     void ShowPartSearch() override { ShowPartSearch(false); }
     void ShowMessageWindow() override;
     void QueueMessageLine(const std::string& line) override;
+    std::pair<std::int32_t, std::int32_t> StoredInfoWindowLayout() override;
+    void StoreInfoWindowLayout(std::int32_t sizeWord, std::int32_t messagePanelHeight) override;
 
 private:
     QWidget* Owner() const;

@@ -6,8 +6,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTextCursor>
 #include <QVBoxLayout>
+
+#include "common/Placement.h"
+#include "common/forms/ToolWindows.h"
 
 namespace tallisk {
 
@@ -78,6 +82,11 @@ void TFindF::Run(TFindAction action) {
 }
 
 void TFindF::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        // Where every dialog opens, not over the middle of its owner.
+        TPlacedWidget placed(*this);
+        PlaceDialog(placed);
+    }
     QDialog::showEvent(event);
     raise();
     setWindowTitle("検索・置換");

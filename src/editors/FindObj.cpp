@@ -5,12 +5,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/Globals.h"
+#include "common/Placement.h"
+#include "common/forms/ToolWindows.h"
 #include "editors/FindObjRules.h"
 #include "editors/HintEditRules.h"
 #include "parts/Obj.h"
@@ -80,6 +83,12 @@ TFindObjF::TFindObjF(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStays
 }
 
 void TFindObjF::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        // Where every dialog opens, and above the board it searches.
+        KeepAboveMainWindow(*this);
+        TPlacedWidget placed(*this);
+        PlaceDialog(placed);
+    }
     QWidget::showEvent(event);
     raise();
     setWindowTitle(QString::fromStdString("部品検索 - \"" + lastKeyword_ + "\""));
@@ -131,8 +140,11 @@ void TFindObjF::MarkCurrentRow() {
     for (std::size_t i = 0; i < shown_.size(); ++i)
         if (shown_[i] && shown_[i] == current_) marked_ = static_cast<int>(i) + 1;
     if (marked_ == 0) return;
-    grid_->item(marked_ - 1, 0)->setText("■");
-    grid_->scrollToItem(grid_->item(marked_ - 1, 0));
+    QTableWidgetItem* marker = grid_->item(marked_ - 1, 0);
+    marker->setText("■");
+    // A row out of sight comes to the middle of the grid.
+    if (!grid_->viewport()->rect().contains(grid_->visualItemRect(marker)))
+        grid_->scrollToItem(marker, QAbstractItemView::PositionAtCenter);
 }
 
 void TFindObjF::SortBy(int column) {

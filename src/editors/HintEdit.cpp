@@ -23,6 +23,7 @@
 #include <numbers>
 
 #include "common/Globals.h"
+#include "common/Placement.h"
 #include "common/TextHelpers.h"
 #include "common/forms/QtRichEditTabs.h"
 #include "common/forms/ToolWindows.h"
@@ -163,6 +164,7 @@ void THintEditF::Build() {
     equMemo_->setToolTip(
         "関係式の編集\nCtrlｷｰとｴﾝﾀｰｷｰを同時に押すことで構築と実行が行われます。F1キーでﾍﾙﾌﾟが表示されます。");
     equMemo_->installEventFilter(this);
+    equMemo_->viewport()->installEventFilter(this);
     equMemo_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(equMemo_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint&) { equMenu_->popup(QCursor::pos() - QPoint(8, 8)); });
@@ -175,11 +177,13 @@ void THintEditF::Build() {
     msgList_->viewport()->installEventFilter(this);
     msgList_->installEventFilter(this);
     msgList_->setContextMenuPolicy(Qt::PreventContextMenu);
+    msgList_->setAcceptDrops(true);
 
     splitter_ = new QSplitter(Qt::Vertical);
     splitter_->addWidget(equMemo_);
     splitter_->addWidget(msgList_);
     splitter_->setStretchFactor(0, 1);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { StoreLayout(false, true); });
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -493,6 +497,8 @@ void THintEditF::CommitMemo(bool undoable) {
     }
     shown_->MarkDirty();
     BoardUpdatePending = true;
+    // The caption shows the memo of the part under the pointer.
+    if (undoable) MainWindowServices().RequestTitleRefresh();
 }
 
 // --- numeric fields ---
@@ -680,6 +686,7 @@ bool THintEditF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == nameBox_->lineEdit() || watched == nameBox_) return ComboEvent(nameBox_, event);
     if (watched == pageBox_->lineEdit() || watched == pageBox_) return ComboEvent(pageBox_, event);
     if (watched == equMemo_) return ExprEvent(event);
+    if (watched == equMemo_->viewport()) return ExprDropEvent(event);
     if (watched == msgList_ || watched == msgList_->viewport()) return ListEvent(event);
     if (watched == objMemo_ && event->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
@@ -703,6 +710,7 @@ void THintEditF::keyPressEvent(QKeyEvent* event) {
 
 void THintEditF::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
+        RestoreLayout();
         // Opened by the program: where every dialog opens, and above the board it is about.
         KeepAboveMainWindow(*this);
         TPlacedWidget placed(*this);
@@ -738,6 +746,30 @@ void THintEditF::closeEvent(QCloseEvent* event) {
 void THintEditF::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     AdjustToolWindowSize(*this);
+    if (isVisible()) StoreLayout(true, false);
+}
+
+void THintEditF::RestoreLayout() {
+    const auto [word, kept] = host_.StoredInfoWindowLayout();
+    restoringLayout_ = true;
+    ScreenRect work;
+    const bool hasWork = MainMonitorWorkArea(&work);
+    const auto size = InfoWindowSizeOfWord(word, hasWork ? work.right - work.left : 0xFFFF,
+                                           hasWork ? work.bottom - work.top : 0xFFFF);
+    if (size) resize(std::max(size->first, minimumWidth()), std::max(size->second, minimumHeight()));
+    if (layout()) layout()->activate();
+    const int panel = InfoMessagePanelHeight(kept, height());
+    splitter_->setSizes({std::max(splitter_->height() - splitter_->handleWidth() - panel, 0), panel});
+    restoringLayout_ = false;
+}
+
+void THintEditF::StoreLayout(bool size, bool messagePanel) {
+    if (restoringLayout_) return;
+    auto [word, panel] = host_.StoredInfoWindowLayout();
+    const std::int32_t oldWord = word, oldPanel = panel;
+    if (size) word = static_cast<std::int32_t>(static_cast<std::uint32_t>(width()) << 16 | (height() & 0xFFFF));
+    if (messagePanel) panel = msgList_->height();
+    if (word != oldWord || panel != oldPanel) host_.StoreInfoWindowLayout(word, panel);
 }
 
 void THintEditF::SetEditorFont(std::int32_t fontHeight, std::int32_t itemHeight) {

@@ -42,6 +42,10 @@ public:
     virtual void ShowMessageWindow() = 0;
     // One line queued to the message window.
     virtual void QueueMessageLine(const std::string& line) = 0;
+    // The window's size as (width << 16) + height and its message panel's height, as the board's
+    // settings keep them (0: none kept); storing writes the settings back into the board.
+    virtual std::pair<std::int32_t, std::int32_t> StoredInfoWindowLayout() = 0;
+    virtual void StoreInfoWindowLayout(std::int32_t sizeWord, std::int32_t messagePanelHeight) = 0;
 };
 
 // The variable a drag out of the message list carries, as the main window's drop reads it.
@@ -151,11 +155,18 @@ private:
     bool Belongs(const TObj* part) const;
     TObj* BoardRoot() const;
     void PaintPreview();
+    // The size and message panel height the board's settings keep: applied when shown, stored when
+    // the user changes them.
+    void RestoreLayout();
+    void StoreLayout(bool size, bool messagePanel);
     // Preview, kind, flags, lists and fields; `live` leaves what the user is typing alone.
     void ShowProperties(bool live);
     bool FieldEvent(THintField field, QEvent* event);
     bool ComboEvent(QComboBox* box, QEvent* event);
     bool ExprEvent(QEvent* event);
+    // A variable dragged out of the message list onto the expression opens the connector editor.
+    bool ExprDropEvent(QEvent* event);
+    void EditConnectorsAfterDrop();
     bool ListEvent(QEvent* event);
     // The drag of the described variable, until it is dropped or given up.
     void RunVariableDrag();
@@ -175,6 +186,8 @@ private:
     bool updatePending_ = false;
     bool built_ = false;
     bool busy_ = false;
+    // Set while the kept size is applied, so that applying it does not store it again.
+    bool restoringLayout_ = false;
     bool compileRequest_ = false;
     std::string lastRename_;
     // The part's source as the expression memo was last loaded from it.

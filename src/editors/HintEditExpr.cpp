@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "board/BoardNeighbours.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "editors/Find.h"
@@ -309,6 +313,27 @@ bool THintEditF::ExprEvent(QEvent* event) {
                 break;
         }
     return false;
+}
+
+bool THintEditF::ExprDropEvent(QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    // Only the message list's variables; text drags stay the memo's own.
+    if (!drop->mimeData() || !drop->mimeData()->hasFormat(kVariableDragFormat)) return false;
+    drop->acceptProposedAction();
+    // The editor is modal: it opens once the drag has ended.
+    if (type == QEvent::Drop) QTimer::singleShot(0, this, [this] { EditConnectorsAfterDrop(); });
+    return true;
+}
+
+void THintEditF::EditConnectorsAfterDrop() {
+    if (!Runs()) return;
+    CommitExpression();
+    BoardEditorServices().EditConnectors(*shown_, false);
+    // The editor may have given the part new statements.
+    ReloadExpression();
+    UpdateFromObj();
 }
 
 void THintEditF::SelectInMemo(std::int32_t start, std::int32_t length) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTextCursor>
 #include <algorithm>
 
@@ -84,6 +86,11 @@ void THintEditF::RebuildMessageList() {
         if (id != 0) {
             if (id < static_cast<std::int32_t>(listed.size())) listed[static_cast<std::size_t>(id)] = true;
             watched = id <= 30 && IsWatched(target.Part, id);
+            // A property some statement reads is no mere result of this part: the board-wide
+            // ones keep their readers on the board.
+            const TObj* holder = id >= 24 && id <= 29 ? root : target.Part ? target.Part : &part;
+            for (const THandler& reader : holder->Referrers)
+                if (reader.Event == id && reader.Entry != -1) assigned = false;
         } else {
             watched = IsWatched(nullptr, reinterpret_cast<std::intptr_t>(target.Value));
             if (target.Value && target.Value->Dependents)
@@ -330,6 +337,16 @@ void THintEditF::TraceWatchedChange(TExecDM& machine, const std::string& name, s
 
 bool THintEditF::ListEvent(QEvent* event) {
     switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            // A variable dropped back on the list offers the places its line names.
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!drop->mimeData() || !drop->mimeData()->hasFormat(kVariableDragFormat)) return false;
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop) QTimer::singleShot(0, this, [this] { ShowGoToMenu(); });
+            return true;
+        }
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool ctrl = key->modifiers() & Qt::ControlModifier;

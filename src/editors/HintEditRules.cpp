@@ -233,4 +233,17 @@ QString WordAtCaret(const QString& text, std::int32_t caret, std::int32_t select
     return i < text.size() ? QString(text[i]) : QString();
 }
 
+std::optional<std::pair<std::int32_t, std::int32_t>> InfoWindowSizeOfWord(std::int32_t word,
+                                                                          std::int32_t workWidth,
+                                                                          std::int32_t workHeight) {
+    if (word == 0) return std::nullopt;
+    const auto bits = static_cast<std::uint32_t>(word);
+    return std::pair{std::min(static_cast<std::int32_t>(bits >> 16), workWidth),
+                     std::min(static_cast<std::int32_t>(bits & 0xFFFF), workHeight)};
+}
+
+std::int32_t InfoMessagePanelHeight(std::int32_t kept, std::int32_t clientHeight) {
+    return kept <= 32 || kept >= clientHeight - 32 ? 110 : kept;
+}
+
 }  // namespace tallisk

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tallisk {
 
@@ -79,6 +80,15 @@ std::int32_t MemoLengthOfSourceBytes(const std::string& source, std::int32_t byt
 // A memo character position as the compiler counts it in the stored source: a 1-based byte offset,
 // carriage returns included.
 std::int32_t SourceByteOfMemoPos(const std::string& source, std::int32_t memoPos);
+
+// The window size a kept size word ((width << 16) + height) gives, each side limited to the work
+// area; none when no size is kept.
+std::optional<std::pair<std::int32_t, std::int32_t>> InfoWindowSizeOfWord(std::int32_t word,
+                                                                          std::int32_t workWidth,
+                                                                          std::int32_t workHeight);
+// The message panel's height: the kept one, or 110 when that is 32 or less or leaves the
+// expression less than 32 of the client height.
+std::int32_t InfoMessagePanelHeight(std::int32_t kept, std::int32_t clientHeight);
 
 // The word for the help at the caret (or the trimmed selection).
 QString WordAtCaret(const QString& text, std::int32_t caret, std::int32_t selectionLength);

@@ -162,7 +162,6 @@ private:
     std::int32_t lastDataBlock_ = 0;
     // The master volume this voice last mixed with (-1: none yet); each voice re-renders on a
     // change, not only the first one that notices it.
-    std::int32_t lastMaster_ = -1;
     bool releaseDue_ = false;
 };
 
@@ -243,6 +242,9 @@ private:
     bool deviceErrorShown_ = false;
     std::int32_t tapReadPos_ = -1, tapLastActive_ = -1;
     std::int32_t lastPumpMs_ = 0;
+    // The master volume the voices last mixed with: the first voice to see a change re-renders its
+    // queued sound, the others take it from their next mixed block.
+    std::int32_t lastMaster_ = -1;
     std::unique_ptr<platform::PcmOutput> preview_;
     std::vector<std::uint8_t> previewBuffer_;
 };

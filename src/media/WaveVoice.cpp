@@ -216,15 +216,22 @@ bool TWaveData::RenderBlock(int sign, std::int32_t* ramp) {
 
 void TWaveData::MixBlock() {
     if (rerenderCountdown_ > 0) --rerenderCountdown_;
-    step_ = pendingStep_;
-    volL_ = pendingL_;
-    volR_ = pendingR_;
-    if (rerenderRequest_ && rerenderCountdown_ == 0) Rerender();
+    auto takePending = [this] {
+        step_ = pendingStep_;
+        volL_ = pendingL_;
+        volR_ = pendingR_;
+    };
+    takePending();
+    if (rerenderRequest_ && rerenderCountdown_ == 0) {
+        Rerender();
+        // The re-mixed blocks left their master-scaled volumes behind.
+        takePending();
+    }
     const std::int32_t master = WaveM->MasterVolume();
     if (master != -1) {
-        if (master != lastMaster_) {
-            if (lastMaster_ != -1) rerenderRequest_ = true;
-            lastMaster_ = master;
+        if (master != WaveM->lastMaster_) {
+            if (WaveM->lastMaster_ != -1) rerenderRequest_ = true;
+            WaveM->lastMaster_ = master;
         }
         volL_ = master * volL_ / 100;
         volR_ = master * volR_ / 100;

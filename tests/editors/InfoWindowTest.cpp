@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,8 +14,10 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTimer>
+#include <functional>
 #include <numbers>
 
+#include "board/BoardNeighbours.h"
 #include "common/Globals.h"
 #include "common/Placement.h"
 #include "editors/EditorsInstallation.h"
@@ -68,8 +72,15 @@ public:
     void ShowPartSearch() override {}
     void ShowMessageWindow() override {}
     void QueueMessageLine(const std::string& line) override { lines.push_back(line); }
+    std::pair<std::int32_t, std::int32_t> StoredInfoWindowLayout() override { return layout; }
+    void StoreInfoWindowLayout(std::int32_t sizeWord, std::int32_t messagePanelHeight) override {
+        layout = {sizeWord, messagePanelHeight};
+        ++layoutWrites;
+    }
     TObj* shownInSearch = nullptr;
     std::vector<std::string> lines;
+    std::pair<std::int32_t, std::int32_t> layout{0, 0};
+    int layoutWrites = 0;
 };
 
 class InfoWindowTest : public ::testing::Test {
@@ -131,6 +142,59 @@ TEST(InfoWindowPlacement, OpensWhereEveryDialogOpens) {
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(expected.x, expected.y));
     EXPECT_LE(window.frameGeometry().right(), 1920 - 8 - 1);
     EXPECT_LE(window.frameGeometry().bottom(), 1040 - 8 - 1);
+}
+
+// The part search and the find dialog open where every dialog opens too, centred on the pointer
+// inside the work area.
+TEST(EditorWindowPlacement, SearchAndFindOpenWhereEveryDialogOpens) {
+    platform::ScopedHeadlessScreen headless;
+    headless.screen.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+    QWidget owner;
+    owner.setGeometry(100, 100, 300, 200);
+    const std::vector<std::function<std::unique_ptr<QWidget>()>> makers = {
+        [] { return std::make_unique<TFindObjF>(nullptr); },
+        [&owner] { return std::make_unique<TFindF>(&owner); },
+    };
+    for (const auto& make : makers)
+        for (const ScreenPoint cursor : {ScreenPoint{900, 500}, ScreenPoint{1910, 1030}}) {
+            headless.screen.cursor = cursor;
+            const std::unique_ptr<QWidget> window = make();
+            window->show();
+            const QRect frame = window->frameGeometry();
+            const ScreenPoint expected =
+                ComputeDialogPlacement({0, 0, 1920, 1040}, cursor, 0, 0, frame.width(), frame.height(), {});
+            EXPECT_EQ(frame.topLeft(), QPoint(expected.x, expected.y))
+                << window->metaObject()->className() << " " << cursor.x;
+        }
+}
+
+// The window opens at the size the board keeps, each side limited to the work area, with the
+// message panel at its kept height (110 where the kept one is unusable); what the user changes is
+// kept again.
+TEST(InfoWindowLayout, OpensAtTheKeptSizeAndKeepsWhatTheUserChanges) {
+    platform::ScopedHeadlessScreen headless;
+    headless.screen.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+    struct Case {
+        std::int32_t word, panel;
+        int width, height, shownPanel;
+    };
+    for (const Case c : {Case{600 << 16 | 400, 90, 600, 400, 90}, Case{3000 << 16 | 2000, 90, 1920, 1040, 90},
+                         Case{600 << 16 | 400, 20, 600, 400, 110}, Case{600 << 16 | 400, 380, 600, 400, 110}}) {
+        QuietHost host;
+        host.layout = {c.word, c.panel};
+        THintEditF window(host, nullptr);
+        window.show();
+        EXPECT_EQ(window.size(), QSize(c.width, c.height)) << c.word;
+        EXPECT_EQ(window.MsgList()->height(), c.shownPanel) << c.panel;
+    }
+    QuietHost host;
+    host.layout = {600 << 16 | 400, 90};
+    THintEditF window(host, nullptr);
+    window.show();
+    const int writes = host.layoutWrites;
+    window.resize(700, 450);
+    EXPECT_EQ(host.layout, std::make_pair(700 << 16 | 450, 90));
+    EXPECT_EQ(host.layoutWrites, writes + 1);
 }
 
 // Both memos tab every two "A" widths of their font, also after the editor font changes.
@@ -258,6 +322,53 @@ TEST_F(InfoWindowTest, LookingAtAPartLeavesItsLineBreaks) {
     EXPECT_EQ(commands.posted.size(), 1u);
 }
 
+// A memo typed in is one undo step and reaches the caption, which shows the memo of the part under
+// the pointer.
+TEST_F(InfoWindowTest, TypingTheMemoRecordsItAndRefreshesTheCaption) {
+    struct Caption final : TMainWindowServicesNone {
+        void RequestTitleRefresh() override { ++refreshes; }
+        int refreshes = 0;
+    } caption;
+    platform::SlotOf<TMainWindowServices>().installed = &caption;
+    window->ObjMemo()->setPlainText("throws the ball");
+    platform::SlotOf<TMainWindowServices>().installed = nullptr;
+    EXPECT_EQ(part->Memo, "throws the ball");
+    EXPECT_EQ(hub.recorded, 1);
+    EXPECT_EQ(hub.notified, 1);
+    EXPECT_EQ(caption.refreshes, 1);
+}
+
+// A variable dragged out of the message list and dropped on the expression opens the connector
+// editor for the shown part once the drag has ended; the script it leaves is shown. Text dropped
+// there stays the memo's own.
+TEST_F(InfoWindowTest, AVariableDroppedOnTheExpressionOpensTheConnectorEditor) {
+    struct Editors final : TBoardEditorServicesNone {
+        void EditConnectors(TObj& p, bool figureMode) override {
+            edited.emplace_back(&p, figureMode);
+            p.ExprSource = "x = 1;";
+        }
+        std::vector<std::pair<TObj*, bool>> edited;
+    } editors;
+    platform::SlotOf<TBoardEditorServices>().installed = &editors;
+    QWidget* target = window->EquMemo()->viewport();
+    auto drop = [target](const char* format) {
+        QMimeData data;
+        data.setData(format, "x");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        QApplication::processEvents();
+        return enter.isAccepted();
+    };
+    EXPECT_TRUE(drop(kVariableDragFormat));
+    EXPECT_EQ(editors.edited, (std::vector<std::pair<TObj*, bool>>{{part, false}}));
+    EXPECT_EQ(window->EquMemo()->toPlainText(), "x = 1;");
+    drop("text/plain");
+    EXPECT_EQ(editors.edited.size(), 1u);
+    platform::SlotOf<TBoardEditorServices>().installed = nullptr;
+}
+
 // Replacing in the find dialog edits the memo while the window is not the active one; the
 // replacements reach the part instead of being thrown away when the window comes back to the front.
 TEST_F(InfoWindowTest, FindAndReplaceReachesThePart) {
@@ -306,6 +417,36 @@ TEST_F(InfoWindowTest, TheCauseTraceClosesOnTheInnermostRun) {
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{"? Board/ball << 関係式の更新による実行",
                                         "? - Board/inner << RunTime Err >> << 関係式の更新による実行"}));
+}
+
+// The "=" mark shows a value this part's expression gives that no statement reads: a property of
+// the part read by another statement, or a variable with a reader, loses it.
+TEST_F(InfoWindowTest, TheAssignedMarkLeavesValuesThatAreRead) {
+    constexpr std::int32_t kAssigned = 1 << 27;
+    part->VarList.emplace_back("@x", 2 << 8 | 1 << 20 | kAssigned);
+    part->VarList.emplace_back();
+    part->VarList.back().Part = part;
+    part->VarList.emplace_back("n", 1 << 20 | kAssigned);
+    part->VarList.emplace_back();
+    auto value = std::make_unique<TValData>();
+    value->Owner = part;
+    TValData* n = value.get();
+    part->VarList.back().SetOwned(std::move(value));
+    auto marks = [this] {
+        window->RebuildMessageList();
+        std::vector<std::string> out;
+        for (int i = 1; i < window->MsgList()->count(); ++i)
+            out.push_back(window->MsgList()->item(i)->text().left(2).toStdString());
+        return out;
+    };
+    EXPECT_EQ(marks(), (std::vector<std::string>{" =", " ="}));
+    auto* reader = new TObj(board.get(), "reader", KindControl, -1);
+    part->Referrers.push_back({2, reader, -1});
+    EXPECT_EQ(marks(), (std::vector<std::string>{" =", " ="}));
+    part->Referrers.push_back({2, reader, 4});
+    n->Dependents.emplace();
+    n->Dependents->push_back({reader, 7});
+    EXPECT_EQ(marks(), (std::vector<std::string>{"  ", "  "}));
 }
 
 // A watch on a variable belongs to that variable: when the script drops it and a new variable
@@ -362,6 +503,36 @@ TEST_F(InfoWindowTest, GoToEntriesLeadToTheParentSiblingsAndChildrenTheyName) {
         window->GoToEntry(c.caption);
         EXPECT_EQ(host.shownInSearch, c.target) << c.caption;
     }
+}
+
+// A variable dropped back on the list opens the menu of the places its line names.
+TEST_F(InfoWindowTest, AVariableDroppedOnTheListOffersWhereItsLineLeads) {
+    part->VarList.emplace_back("speed", 1 << 20);
+    part->VarList.emplace_back();
+    auto value = std::make_unique<TValData>();
+    value->Owner = part;
+    part->VarList.back().SetOwned(std::move(value));
+    window->RebuildMessageList();
+    ASSERT_EQ(window->MsgList()->count(), 2);
+    window->MsgList()->setCurrentRow(1);
+    QMimeData data;
+    data.setData(kVariableDragFormat, "speed");
+    QWidget* list = window->MsgList()->viewport();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &dropped);
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            for (QAction* action : menu->actions()) offered << action->text();
+            menu->close();
+        }
+    });
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(offered, QStringList{"speed へ移動"});
 }
 
 class FocusOn final : public TSimMainServicesNone {

@@ -99,6 +99,7 @@ protected:
     }
 
     std::string path_;
+    std::string info_;
     int clientX_ = 0, clientY_ = 0, centre_ = 0;
 };
 
@@ -204,6 +205,45 @@ TEST_F(RealPartInfoTest, F2HidesTheWindowFromEachOfItsFields) {
         // The board has the keyboard for the next round.
         ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}).has_value());
     }
+}
+
+// The information window keeps the size a person gives it with the board: shown again, and in the
+// next run of the program on the saved board, it opens at that size.
+TEST_F(RealPartInfoTest, TheWindowOpensAtTheSizeTheBoardKeeps) {
+    path_ = MakeBoard(kBoardWidth, kBoardHeight);
+    auto openInfo = [this](test::ProgramWindow& shown, int& iw, int& ih) {
+        ASSERT_NO_FATAL_FAILURE(
+            OpenBoard(shown.program, path_, shown.window, shown.x, shown.y, shown.width, shown.height));
+        const QString id = QString::fromStdString(shown.window);
+        ASSERT_TRUE(Xdotool({"mousemove", "--window", id, QString::number(shown.width / 2),
+                             QString::number(shown.height / 2)}));
+        ASSERT_TRUE(Key(id, "F2"));
+        const std::string info = AwaitWindow("^部品情報", 10000);
+        ASSERT_FALSE(info.empty()) << "F2 did not open the part information window";
+        int ix = 0, iy = 0;
+        ASSERT_NO_FATAL_FAILURE(WindowGeometry(info, ix, iy, iw, ih));
+        info_ = info;
+    };
+    {
+        test::ProgramWindow shown;
+        int iw = 0, ih = 0;
+        ASSERT_NO_FATAL_FAILURE(openInfo(shown, iw, ih));
+        ASSERT_NE(iw, 640);
+        ASSERT_TRUE(Xdotool({"windowsize", "--sync", QString::fromStdString(info_), "640", "380"}));
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                int x = 0, y = 0;
+                WindowGeometry(info_, x, y, iw, ih);
+                return iw == 640 && ih == 380;
+            },
+            5000));
+        ASSERT_NO_FATAL_FAILURE(CloseSaving(shown.program, shown.window));
+    }
+    test::ProgramWindow again;
+    int iw = 0, ih = 0;
+    ASSERT_NO_FATAL_FAILURE(openInfo(again, iw, ih));
+    EXPECT_EQ(iw, 640);
+    EXPECT_EQ(ih, 380);
 }
 
 }  // namespace real_part_info_test

@@ -133,16 +133,19 @@ TEST_F(MixerTest, AnUnloopedVoiceLeavesInThe177thBlockAfterItsDataAndALoopedOneS
     EXPECT_EQ(env.Frame(5, 7).first, 4000);
 }
 
-TEST_F(MixerTest, AMasterVolumeChangeHalvesEveryVoiceSoonAfter) {
+// The first voice to mix after a change takes its queued sound back and re-mixes it; the others
+// keep what they queued and change from the blocks they mix next.
+TEST_F(MixerTest, AMasterVolumeChangeIsRemixedByTheFirstVoiceOnly) {
     env.master.volume = 100;
-    Voice(Constant(8000, 88200)).Play(0);
-    Voice(Constant(4000, 88200)).Play(0);
+    Voice(Constant(8000, 176400)).Play(0);
+    Voice(Constant(4000, 176400)).Play(0);
     EXPECT_EQ(env.Frame(100, 5).first, 12000);
     env.master.volume = 50;
     env.Hear(1);
     env.Hear(1);
     EXPECT_EQ(env.Frame(8, 5).first, 12000);
-    for (int block : {10, 60, 170}) EXPECT_EQ(env.Frame(block, 5).first, 6000) << block;
+    for (int block : {10, 60, 170}) EXPECT_EQ(env.Frame(block, 5).first, 4000 + 4000) << block;
+    EXPECT_EQ(env.Frame(185, 5).first, 4000 + 2000);
 }
 
 TEST_F(MixerTest, ThePreviewPlaysAtTheMasterVolumeAndFollowsItsChanges) {
