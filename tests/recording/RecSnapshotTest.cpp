@@ -190,6 +190,41 @@ TEST_F(RecSnapshotReuseTest, WhateverTheGivenUpStorageHeldTheSnapshotIsAsNew) {
     }
 }
 
+// A recording of the board that turns its page: the snapshot follows the page shown, so that each
+// page gets back what it held, and the strokes on the new page are recorded against it.
+class RecPageTurnTest : public DrawingHubEnv {
+protected:
+    RecPageTurnTest() { sharing.on = false; }
+    std::int32_t Drawings() {
+        std::int32_t n = 0;
+        const TRecObjData& r = Rec();
+        for (std::size_t i = 0; i + 3 <= r.events.size(); i += 3)
+            if (r.events[i] != RecWaitTarget && RecCode(r.events[i + 1]) == reccode::Drawing) ++n;
+        return n;
+    }
+};
+
+TEST_F(RecPageTurnTest, EachPageDrawnDuringTheRecordingGetsBackWhatItHeld) {
+    DrawStroke(10);
+    const std::vector<std::uint8_t> firstBefore = Layer(0), secondBefore = Layer(1);
+    TRecObjData& r = Rec();
+    StartRecording(r, root.get());
+    DrawStroke(30);
+    // The turn as the run engine makes it: the layer shown switches, then the hub hears of it.
+    ++engine.SimTime;
+    ShowPage(1);
+    const double old[2] = {0, -1};
+    Hub().NotifyPropertyChanged(*root, 131, nullptr, old, -1);
+    EXPECT_EQ(Layer(0), firstBefore) << "the page left goes back as soon as it is left";
+    EXPECT_EQ(r.snapshotPage, 1);
+    DrawStroke(50);
+    ASSERT_GT(Ink(Layer(1)), Ink(secondBefore));
+    EndRecording(r);
+    EXPECT_EQ(Drawings(), 2);
+    EXPECT_EQ(Layer(1), secondBefore);
+    EXPECT_EQ(Layer(0), firstBefore);
+}
+
 class RecPlacementTest : public RecordingEnv {
 protected:
     RecPlacementTest() {
