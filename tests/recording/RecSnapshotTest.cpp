@@ -202,7 +202,23 @@ protected:
             if (r.events[i] != RecWaitTarget && RecCode(r.events[i + 1]) == reccode::Drawing) ++n;
         return n;
     }
+    // A recording of one stroke over a drawn page; the page as it was before.
+    std::vector<std::uint8_t> RecordOneStroke() {
+        DrawStroke(10);
+        std::vector<std::uint8_t> before = Layer(0);
+        StartRecording(Rec(), root.get());
+        DrawStroke(30);
+        EndRecording(Rec());
+        return before;
+    }
 };
+
+// Pen strokes alone make no start-state header: the page still gets back what it held.
+TEST_F(RecPageTurnTest, ARecordingOfStrokesAlonePutsThePageBackWhenItEnds) {
+    const std::vector<std::uint8_t> before = RecordOneStroke();
+    EXPECT_EQ(Layer(0), before);
+    EXPECT_EQ(Drawings(), 1);
+}
 
 TEST_F(RecPageTurnTest, EachPageDrawnDuringTheRecordingGetsBackWhatItHeld) {
     DrawStroke(10);
