@@ -12,6 +12,7 @@
 #include "parts/Services.h"
 #include "platform/ServiceSlot.h"
 #include "recording/RecCapture.h"
+#include "recording/RecLayerDiff.h"
 #include "recording/RecModelGaps.h"
 
 namespace tallisk::test {
@@ -239,6 +240,28 @@ TEST_F(RecPageTurnTest, EachPageDrawnDuringTheRecordingGetsBackWhatItHeld) {
     EXPECT_EQ(Drawings(), 2);
     EXPECT_EQ(Layer(1), secondBefore);
     EXPECT_EQ(Layer(0), firstBefore);
+}
+
+// An export plays the board on its own copy of the page layer: what a recording draws there makes
+// the frames and leaves the board's page alone.
+TEST_F(RecPageTurnTest, AStrokePlayedDuringAnExportGoesToTheExportsCopyOfThePage) {
+    const std::vector<std::uint8_t> before = RecordOneStroke();
+    TRecObjData& r = Rec();
+    ASSERT_EQ(r.blobs.size(), 1u);
+    const TQzDrawDataCache* layer = dm.FindOrLoadLayer(0);
+    const std::int32_t w = layer->Width, h = layer->Height;
+    root->DirtyFlags = 0;
+    engine.ExportRunning = true;
+    engine.ExportRoot = root.get();
+    ApplyLayerDiff(r, 0, *r.blobs[0]);
+    const std::uint8_t* exported = dm.GetPageLayerScaled(*root, w, h, 0);
+    engine.ExportRunning = false;
+    engine.ExportRoot = nullptr;
+    EXPECT_EQ(Layer(0), before) << "the board's own page";
+    ASSERT_NE(exported, nullptr);
+    // The copy comes from the page as stored (nothing here): it holds the played stroke.
+    EXPECT_GT(Ink({exported, exported + std::int64_t{w} * h}), 0);
+    EXPECT_NE(root->DirtyFlags & 0x40, 0);
 }
 
 class RecPlacementTest : public RecordingEnv {
