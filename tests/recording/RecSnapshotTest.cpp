@@ -221,6 +221,22 @@ TEST_F(RecPageTurnTest, ARecordingOfStrokesAlonePutsThePageBackWhenItEnds) {
     EXPECT_EQ(Drawings(), 1);
 }
 
+// The layer took another size since the snapshot (the window was resized): the snapshot follows it
+// before the strokes are marked, and they are put back all the same.
+TEST_F(RecPageTurnTest, StrokesAfterTheLayerChangedSizeAreStillPutBack) {
+    DrawStroke(10);
+    const std::vector<std::uint8_t> before = Layer(0);
+    TRecObjData& r = Rec();
+    StartRecording(r, root.get());
+    const std::int32_t w = r.snapshotWidth, h = r.snapshotHeight;
+    ResampleSnapshot(r, w / 2, h / 2);
+    DrawStroke(30);
+    EXPECT_EQ(r.snapshotWidth, w);
+    EXPECT_EQ(r.snapshotHeight, h);
+    EndRecording(r);
+    EXPECT_EQ(Ink(Layer(0)), Ink(before));
+}
+
 TEST_F(RecPageTurnTest, EachPageDrawnDuringTheRecordingGetsBackWhatItHeld) {
     DrawStroke(10);
     const std::vector<std::uint8_t> firstBefore = Layer(0), secondBefore = Layer(1);
