@@ -6,6 +6,7 @@
 
 #include "container/MemoryStream.h"
 #include "container/VFile.h"
+#include "recording/RecLayerDiff.h"
 #include "recording/RecObjData.h"
 
 namespace tallisk {
@@ -239,6 +240,11 @@ std::int32_t TRecArrayData::CaptureLayerChange(TRecObjData* recorder, std::int32
     y0 = std::max(y0, 0);
     x1 = std::min(x1, width);
     y1 = std::min(y1, height);
+    // The layer may have taken another size since the snapshot (the window was resized): the
+    // snapshot follows it, so that what is drawn now is marked to be put back.
+    if (recorder && !recorder->layerSnapshot.empty() &&
+        (recorder->snapshotWidth != width || recorder->snapshotHeight != height))
+        ResampleSnapshot(*recorder, width, height);
     std::uint8_t* map = nullptr;
     if (recorder && recorder->snapshotWidth == width && recorder->snapshotHeight == height)
         map = recorder->DrawnAreaMap();

@@ -133,10 +133,10 @@ void BuildStartHeader(TRecObjData& r) {
             header.insert(header.end(), {index, RecHeaderMark | code, value});
         }
     }
-    if (header.empty()) return;
-    r.events.insert(r.events.begin(), header.begin(), header.end());
+    if (!header.empty()) r.events.insert(r.events.begin(), header.begin(), header.end());
     if (!running) return;
-    ApplyStartStateAbsolute(r);
+    if (!header.empty()) ApplyStartStateAbsolute(r);
+    // Strokes make no header entry: a recording of strokes alone still puts the page back.
     if (drew) RestoreDrawnArea(r, false);
 }
 

@@ -66,6 +66,15 @@ bool SourceIgnored(TRecObjData& r, TObj* source) {
            !TCommToKXLinkF::OnRunBoard(r.Owner());
 }
 
+// The board recorded turned its page: the page left gets back its drawn area (the recording holds
+// those strokes), and the page now shown becomes the snapshot the next strokes are taken against.
+// A turn is heard both as the page and as the page position: the second finds the snapshot moved.
+void FollowBoardPage(TRecObjData& r) {
+    if (r.layerSnapshot.empty() || r.snapshotPage == r.base->CurPage) return;
+    RestoreDrawnArea(r, false);
+    r.SnapshotLayer(*r.base);
+}
+
 TViewFractions EngineViewFractions() {
     TQzExeDM* engine = CommToKXLinkF ? CommToKXLinkF->Engine() : nullptr;
     if (!engine || engine->ViewWidth <= 0 || engine->ViewHeight <= 0) return {0, 0, 1, 1};
@@ -142,6 +151,7 @@ void RecordChange(TRecObjData& r, TObj* part, TValData* variable, std::int32_t f
         const std::int32_t kind = part->Kind;
         if ((kind == KindRecording || kind == KindSound || kind == KindExe) && IgnoredForKind(flagOrCode))
             return;
+        if (part == r.base && !r.base->Parent && (flagOrCode == 1 || flagOrCode == 131)) FollowBoardPage(r);
         if (part == r.base && IgnoredForBase(flagOrCode)) return;
     }
     if (SourceIgnored(r, source)) return;
@@ -168,10 +178,6 @@ void RecordChange(TRecObjData& r, TObj* part, TValData* variable, std::int32_t f
         if (code == 6 || code == 8) ++code;
         if (code == 51) code = 17;
         Append(r, r.PartIndex(*part), ticks << 24 | code, value);
-    }
-    if (part == r.base && !r.base->Parent && flagOrCode == 1) {
-        RestoreDrawnArea(r, false);
-        r.SnapshotLayer(*r.base);
     }
     capture::CheckEventLimit(r);
 }

@@ -10,6 +10,7 @@
 #include "parts/Obj.h"
 #include "recording/CommToKXLink.h"
 #include "recording/RecObjData.h"
+#include "run/SimMain.h"
 
 namespace tallisk {
 
@@ -315,12 +316,56 @@ TQzDrawDataCache* OpenDiff(TRecArrayData& blob, std::int32_t page, std::int32_t&
     return layer && layer->Planes ? layer : nullptr;
 }
 
+// The runs in a zeroed work buffer one pixel larger than they are, for a record part nested in
+// another part, whose strokes go through that part's place, scale and turn.
+IntRect WriteNested(TRecObjData& r, std::uint8_t* layer, std::int32_t dw, std::int32_t dh, std::uint8_t* changed,
+                    const TRecArrayData& blob, std::int32_t rw, std::int32_t rh,
+                    const std::vector<TLayerRun>& runs) {
+    const TRunBounds b = BoundsOf(runs);
+    TLayerWork work;
+    work.region = {b.left - 1, b.top - 1, b.right + 1, b.bottom + 2};
+    const IntRect& region = work.region;
+    work.bytes.assign(static_cast<std::size_t>(region.Width()) * region.Height() * 2 + 4, 0);
+    for (const TLayerRun& run : runs) {
+        const std::size_t at =
+            static_cast<std::size_t>(run.row - region.top) * static_cast<std::size_t>(region.Width()) +
+            (run.column - region.left);
+        std::memcpy(work.Pixels() + at, blob.data.data() + run.data, static_cast<std::size_t>(run.length));
+        std::memset(work.Mask() + at, 1, static_cast<std::size_t>(run.length));
+    }
+    return WriteTransformedRegion(r, layer, dw, dh, changed, rw, rh, work);
+}
+
+// The board of a running export is drawn from the export's own copy of its page layer, taken at
+// the recorded size: the played strokes go there, and the board's page stays as it is.
+void ApplyToExportLayer(TRecObjData& r, TQzExeDM& engine, TObj& root, const TRecArrayData& blob,
+                        std::int32_t rw, std::int32_t rh, const std::vector<TLayerRun>& runs) {
+    auto* layer = const_cast<std::uint8_t*>(engine.GetPageLayerScaled(root, rw, rh, root.CurPage));
+    if (!layer) return;
+    TObj* parent = r.Owner().Parent;
+    if (parent && parent->Parent) {
+        WriteNested(r, layer, rw, rh, nullptr, blob, rw, rh, runs);
+    } else {
+        for (const TLayerRun& run : runs)
+            std::memcpy(layer + std::int64_t{run.row} * rw + run.column, blob.data.data() + run.data,
+                        static_cast<std::size_t>(run.length));
+    }
+    TObj::SetDirtyFlags(root, root.DirtyFlags | DirtyFrame);
+}
+
 }  // namespace
 
 void ApplyLayerDiff(TRecObjData& r, std::int32_t page, TRecArrayData& blob) {
     std::int32_t rw = 0, rh = 0;
     std::vector<TLayerRun> runs;
     TQzExeDM* engine = nullptr;
+    TObj* root = r.Owner().Root;
+    if (SimMainF && SimMainF->ExportRunning && root && root == SimMainF->ExportRoot) {
+        engine = CommToKXLinkF ? CommToKXLinkF->Engine() : nullptr;
+        if (BoardRunning && engine && ReadRuns(blob, rw, rh, runs))
+            ApplyToExportLayer(r, *engine, *root, blob, rw, rh, runs);
+        return;
+    }
     TQzDrawDataCache* layer = OpenDiff(blob, page, rw, rh, runs, engine);
     if (!layer) return;
     const std::int32_t dw = layer->Width, dh = layer->Height;
@@ -330,20 +375,8 @@ void ApplyLayerDiff(TRecObjData& r, std::int32_t page, TRecArrayData& blob) {
     TObj* parent = r.Owner().Parent;
     IntRect changed;
     if (parent && parent->Parent) {
-        const IntRect region{b.left - 1, b.top - 1, b.right + 1, b.bottom + 2};
-        TLayerWork work;
-        work.region = region;
-        work.bytes.assign(static_cast<std::size_t>(region.Width()) * region.Height() * 2 + 4, 0);
-        for (const TLayerRun& run : runs) {
-            const std::size_t at =
-                static_cast<std::size_t>(run.row - region.top) * static_cast<std::size_t>(region.Width()) +
-                (run.column - region.left);
-            std::memcpy(work.Pixels() + at, blob.data.data() + run.data,
-                        static_cast<std::size_t>(run.length));
-            std::memset(work.Mask() + at, 1, static_cast<std::size_t>(run.length));
-        }
         const IntRect written =
-            WriteTransformedRegion(r, layer->LayerPixels(), dw, dh, layer->FlagPlane(), rw, rh, work);
+            WriteNested(r, layer->LayerPixels(), dw, dh, layer->FlagPlane(), blob, rw, rh, runs);
         changed = LayerToBoardView(written, dw, dh, *engine);
     } else if (rw == dw && rh == dh) {
         std::uint8_t* pixels = layer->LayerPixels();

@@ -241,6 +241,8 @@ void TRecArrayData::ApplyWholePart(TObj& start, std::int32_t targetPageId, TObj*
                         SimMainF->MarkObjectTreeActive(result);
                 }
                 TObj::SetDirtyFlags(*result, DirtyAll);
+                // A part from a peer changes the look of its page in the page list.
+                if (!swap && PageListServices().Exists()) PageListServices().OnObjImageChanged(*result, -1);
             }
             if (swap && (!existing || page != -1))
                 ChangeHub().NotifyObjReplaced(kept.get(), result, page, source);

@@ -241,6 +241,52 @@ TEST_F(RealBoardRecordingTest, AClickRecordPartTakesItsStrokeOffTheScreenWhenItE
     EXPECT_FALSE(inked(height / 4)) << "the second page shows the first page's stroke";
 }
 
+// A record part on the board, clicked to record, a stroke, clicked to stop: the stroke goes off the
+// page, which the record part draws again when it plays.
+TEST_F(RealBoardRecordingTest, ARecordPartThatRecordedAStrokeTakesItOffThePageWhenItStops) {
+    if (!x_.Running()) GTEST_SKIP() << "no X server for the real-window test: " << x_.Problem();
+    const std::string path = env_.Folder() + "/strokes.jpeg";
+    {
+        auto board = test::WindowTestEnv::NewBoard(kBoardWidth, kBoardHeight);
+        board->Name = "strokes";
+        TObj* rec = new TObj(board.get(), "Rec", KindRecording, 0x8000);
+        rec->Settings.DragByte() = 4;
+        rec->X = 300;
+        rec->Y = -200;
+        ASSERT_EQ(board->SaveAsImageBoard(path), 0);
+    }
+    QProcess program;
+    test::ProgramStop stop{program};
+    std::string window;
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenBoardWithTool(program, path, test::kArrowButton, window, left, top, width, height));
+    const QString id = QString::fromStdString(window);
+    TImg screen(1, 1);
+    const auto inked = [&](int row) {
+        return Screenshot(screen) && (screen.Row(top + row)[left + width / 2] & 0xFFFFFFu) != 0xFFFFFFu;
+    };
+    const int recX = width / 2 + 300, recY = height / 2 + 200;
+    ASSERT_TRUE(Click(id, recX, recY));
+    QThread::msleep(300);
+    ASSERT_TRUE(PressBarButton(window, width, height, test::kPenButton));
+    ASSERT_TRUE(Stroke(id, left, top, width / 5, width * 4 / 5, height / 4));
+    ASSERT_TRUE(test::WaitFor([&] { return inked(height / 4); }, 5000)) << "the stroke is not on the screen";
+    ASSERT_TRUE(PressBarButton(window, width, height, test::kArrowButton));
+    QThread::msleep(300);
+    ASSERT_TRUE(Click(id, recX, recY));
+    const bool gone = test::WaitFor([&] { return !inked(height / 4); }, 5000);
+    ASSERT_NO_FATAL_FAILURE(KeepScreenshot("real-record-part-stopped.png"));
+    EXPECT_TRUE(gone) << "the recorded stroke stays on the page after the recording stopped";
+    ASSERT_NO_FATAL_FAILURE(CloseSaving(program, window));
+    TObj saved(path);
+    TObj* rec = nullptr;
+    for (const auto& child : saved.Children)
+        if (child->Name == "Rec") rec = child.get();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_NE(RecorderOf(*rec)->recordText.find("+qz="), std::string::npos) << "the stroke was not recorded";
+}
+
 // A lesson recorded with its pointer shows the pointer again when its record part plays: the pen's
 // blue picture moves along the stroke.
 TEST_F(RealBoardRecordingTest, APlayedRecordPartShowsTheRecordedPointer) {

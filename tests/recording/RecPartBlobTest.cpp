@@ -95,6 +95,37 @@ TEST_F(RecPartBlobTest, AWholePartIsSavedAsABoardOfItsOwn) {
     EXPECT_EQ(removed.ranges, (std::vector<std::int32_t>{0, 0}));
 }
 
+// A part received from a peer is added to the board, and the page list redraws its look.
+TEST_F(RecPartBlobTest, AReceivedPartIsAddedAndThePageListHearsOfIt) {
+    struct Shown : TMainWindowServicesNone {
+        TObj* board = nullptr;
+        TObj* OpenBoard() override { return board; }
+    } shown;
+    shown.board = root.get();
+    struct Pages : TPageListServicesNone {
+        bool Exists() override { return true; }
+        void OnObjImageChanged(TObj& part, std::int32_t page) override { looks.emplace_back(&part, page); }
+        std::vector<std::pair<TObj*, std::int32_t>> looks;
+    } pages;
+    platform::SlotOf<TMainWindowServices>().installed = &shown;
+    SetPageListServices(&pages);
+    root->AssignPageIds();
+
+    TRecArrayData blob;
+    blob.CapturePart(nullptr, inner);
+    inner->RemoveFromParent(-1, nullptr);
+    inner = nullptr;
+    ASSERT_TRUE(group->Children.empty());
+    blob.ApplyPart(*root, root->GetPageId(root->CurPage), nullptr);
+    ASSERT_EQ(group->Children.size(), 1u);
+    TObj* received = group->Children.front().get();
+    EXPECT_EQ(received->Name, "in");
+    EXPECT_EQ(pages.looks, (std::vector<std::pair<TObj*, std::int32_t>>{{received, -1}}));
+
+    SetPageListServices(nullptr);
+    platform::SlotOf<TMainWindowServices>().installed = nullptr;
+}
+
 // Notes the image changes the hub is told of.
 class ImageNotes final : public TChangeHubNone {
 public:

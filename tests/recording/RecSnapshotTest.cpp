@@ -14,6 +14,7 @@
 #include "parts/Services.h"
 #include "platform/ServiceSlot.h"
 #include "recording/RecCapture.h"
+#include "recording/RecLayerDiff.h"
 #include "recording/RecModelGaps.h"
 
 namespace tallisk::test {
@@ -222,6 +223,95 @@ TEST_F(RecSnapshotReuseTest, WhateverTheGivenUpStorageHeldTheSnapshotIsAsNew) {
         EXPECT_EQ(r.snapshotHeight, layer->Height);
         r.DropSnapshot();
     }
+}
+
+// A recording of the board that turns its page: the snapshot follows the page shown, so that each
+// page gets back what it held, and the strokes on the new page are recorded against it.
+class RecPageTurnTest : public DrawingHubEnv {
+protected:
+    RecPageTurnTest() { sharing.on = false; }
+    std::int32_t Drawings() {
+        std::int32_t n = 0;
+        const TRecObjData& r = Rec();
+        for (std::size_t i = 0; i + 3 <= r.events.size(); i += 3)
+            if (r.events[i] != RecWaitTarget && RecCode(r.events[i + 1]) == reccode::Drawing) ++n;
+        return n;
+    }
+    // A recording of one stroke over a drawn page; the page as it was before.
+    std::vector<std::uint8_t> RecordOneStroke() {
+        DrawStroke(10);
+        std::vector<std::uint8_t> before = Layer(0);
+        StartRecording(Rec(), root.get());
+        DrawStroke(30);
+        EndRecording(Rec());
+        return before;
+    }
+};
+
+// Pen strokes alone make no start-state header: the page still gets back what it held.
+TEST_F(RecPageTurnTest, ARecordingOfStrokesAlonePutsThePageBackWhenItEnds) {
+    const std::vector<std::uint8_t> before = RecordOneStroke();
+    EXPECT_EQ(Layer(0), before);
+    EXPECT_EQ(Drawings(), 1);
+}
+
+// The layer took another size since the snapshot (the window was resized): the snapshot follows it
+// before the strokes are marked, and they are put back all the same.
+TEST_F(RecPageTurnTest, StrokesAfterTheLayerChangedSizeAreStillPutBack) {
+    DrawStroke(10);
+    const std::vector<std::uint8_t> before = Layer(0);
+    TRecObjData& r = Rec();
+    StartRecording(r, root.get());
+    const std::int32_t w = r.snapshotWidth, h = r.snapshotHeight;
+    ResampleSnapshot(r, w / 2, h / 2);
+    DrawStroke(30);
+    EXPECT_EQ(r.snapshotWidth, w);
+    EXPECT_EQ(r.snapshotHeight, h);
+    EndRecording(r);
+    EXPECT_EQ(Ink(Layer(0)), Ink(before));
+}
+
+TEST_F(RecPageTurnTest, EachPageDrawnDuringTheRecordingGetsBackWhatItHeld) {
+    DrawStroke(10);
+    const std::vector<std::uint8_t> firstBefore = Layer(0), secondBefore = Layer(1);
+    TRecObjData& r = Rec();
+    StartRecording(r, root.get());
+    DrawStroke(30);
+    // The turn as the run engine makes it: the layer shown switches, then the hub hears of it.
+    ++engine.SimTime;
+    ShowPage(1);
+    const double old[2] = {0, -1};
+    Hub().NotifyPropertyChanged(*root, 131, nullptr, old, -1);
+    EXPECT_EQ(Layer(0), firstBefore) << "the page left goes back as soon as it is left";
+    EXPECT_EQ(r.snapshotPage, 1);
+    DrawStroke(50);
+    ASSERT_GT(Ink(Layer(1)), Ink(secondBefore));
+    EndRecording(r);
+    EXPECT_EQ(Drawings(), 2);
+    EXPECT_EQ(Layer(1), secondBefore);
+    EXPECT_EQ(Layer(0), firstBefore);
+}
+
+// An export plays the board on its own copy of the page layer: what a recording draws there makes
+// the frames and leaves the board's page alone.
+TEST_F(RecPageTurnTest, AStrokePlayedDuringAnExportGoesToTheExportsCopyOfThePage) {
+    const std::vector<std::uint8_t> before = RecordOneStroke();
+    TRecObjData& r = Rec();
+    ASSERT_EQ(r.blobs.size(), 1u);
+    const TQzDrawDataCache* layer = dm.FindOrLoadLayer(0);
+    const std::int32_t w = layer->Width, h = layer->Height;
+    root->DirtyFlags = 0;
+    engine.ExportRunning = true;
+    engine.ExportRoot = root.get();
+    ApplyLayerDiff(r, 0, *r.blobs[0]);
+    const std::uint8_t* exported = dm.GetPageLayerScaled(*root, w, h, 0);
+    engine.ExportRunning = false;
+    engine.ExportRoot = nullptr;
+    EXPECT_EQ(Layer(0), before) << "the board's own page";
+    ASSERT_NE(exported, nullptr);
+    // The copy comes from the page as stored (nothing here): it holds the played stroke.
+    EXPECT_GT(Ink({exported, exported + std::int64_t{w} * h}), 0);
+    EXPECT_NE(root->DirtyFlags & 0x40, 0);
 }
 
 class RecPlacementTest : public RecordingEnv {
