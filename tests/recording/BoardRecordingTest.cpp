@@ -244,7 +244,7 @@ TEST_F(BoardRecordingTest, APageSwitchBeforeAnyChangeStartsAndCutsTheFirstSegmen
 
 TEST_F(BoardRecordingTest, TheRecordingButtonTurnsYellowWhileTheNextSegmentWaits) {
     // A corner of the clock's panel, clear of the figures, moved by two in the button's image.
-    const auto panel = [&] {
+    const auto panelCorner = [&] {
         dm.DrawRecButton(Recorder().RecordingTime(), false);
         return dm.ButtonImages[static_cast<std::size_t>(dm.ButtonImageIndex(ToolRecord, false))]->Row(7)[7];
     };
@@ -254,10 +254,10 @@ TEST_F(BoardRecordingTest, TheRecordingButtonTurnsYellowWhileTheNextSegmentWaits
     Tick();
     SwitchPage(0);
     ASSERT_TRUE(Recorder().IsSegmentStartPending());
-    EXPECT_EQ(panel(), 0x8FFFF000u);
+    EXPECT_EQ(panelCorner(), 0x8FFFF000u);
     Tick();
     ASSERT_FALSE(Recorder().IsRecordingArmed());
-    EXPECT_EQ(panel(), 0x800FF000u);
+    EXPECT_EQ(panelCorner(), 0x800FF000u);
 }
 
 TEST_F(BoardRecordingTest, TwoSegmentsOnOnePageKeepOnePageIdOnTwoRecordingPages) {
