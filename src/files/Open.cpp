@@ -54,7 +54,11 @@ bool RefuseUnreadableBoard(const std::string& path) {
 bool OpenFileAsBoard(TOpenContext& context, const std::string& path) {
     const std::string ext = FileExtension(path);
     std::unique_ptr<TObj> board;
-    if (ext == ".bmp" || ext == ".dib" || ext == ".png") {
+    if (context.PresentationBoard) board = context.PresentationBoard(path);
+    const bool presentation = board != nullptr;
+    if (presentation) {
+        // Made by the window, of its monitor's work area.
+    } else if (ext == ".bmp" || ext == ".dib" || ext == ".png") {
         board = PictureBoard(path, ext);
     } else if (ext == ".gif") {
         board = NewGifPart(Trim(BaseNameOf(path)), path);
@@ -80,6 +84,7 @@ bool OpenFileAsBoard(TOpenContext& context, const std::string& path) {
         if (answer == platform::mrYes && (!context.Save || SaveBoard(*context.Save).empty())) return false;
     }
     if (context.SetCurrentBoard) context.SetCurrentBoard(std::move(board));
+    if (presentation && context.LinkPresentation) context.LinkPresentation(path);
     return true;
 }
 
@@ -95,7 +100,7 @@ void QueueDroppedFileList(TOpenContext& context, const std::vector<std::string>&
 std::vector<std::string> AskFilesToOpen(const std::string& title) {
     platform::FileDialogRequest request;
     request.Title = title;
-    // Presentations are left out: there is no presentation program to link them to here.
+    // Presentations are opened through the list of every file.
     request.Filter =
         "画像ﾌｧｲﾙ等 (*.jpeg,*.gif,*.bmp,*.dib,*.jpg,*.png)|*.jpeg;*.gif;*.bmp;*.dib;*.jpg;*.png|"
         "全てのﾌｧｲﾙ (*.*)|*";

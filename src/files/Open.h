@@ -20,9 +20,15 @@ struct TOpenContext {
     std::function<void(std::unique_ptr<TObj>)> SetCurrentBoard;
     // The main window's pending drop list, which the dropped-file import (command 11) works off.
     std::vector<std::string>* PendingDrops = nullptr;
+    // A new board for a presentation file, to show it behind: null when the file is none (or the
+    // board is joined to a server, whose boards could not show it).
+    std::function<std::unique_ptr<TObj>(const std::string&)> PresentationBoard;
+    // Links the presentation to the board now shown and turns its page to the linked program.
+    std::function<void(const std::string&)> LinkPresentation;
 };
 
-// Replaces the open board by the file: a board document, or a picture as a new board of its size.
+// Replaces the open board by the file: a board document, a picture as a new board of its size, or
+// a presentation shown behind a new board.
 // False when the file could not be opened or the user kept the open board.
 bool OpenFileAsBoard(TOpenContext& context, const std::string& path);
 

@@ -505,6 +505,9 @@ private:
     // The start-up linked the presentation named as the document.
     bool presentationOpened_ = false;
     void OpenStartPresentation(const std::string& path);
+    // A new board of the monitor's work area for a presentation opened as the board; null for
+    // another file.
+    std::unique_ptr<TObj> PresentationBoard(const std::string& path);
     // The window's frame changes on the window as it stands: neither hidden nor given a new
     // native window, whose id other programs and the overlay may hold.
     void ChangeWindowFlags(Qt::WindowFlags flags);

@@ -1,9 +1,13 @@
 // The main window's side of the file operations: the contexts they work on, the overwrite save the
 // close path uses, and the main command dialog.
+#include <QFileInfo>
+#include <QScreen>
+
 #include "board/BoardWindow.h"
 #include "board/QzExe.h"
 #include "common/Globals.h"
 #include "dialogs/QzExePanel2.h"
+#include "files/FilePaths.h"
 #include "mainwindow/ExitPanel.h"
 #include "mainwindow/MainForRun.h"
 #include "mainwindow/MainWindowState.h"
@@ -35,7 +39,24 @@ TOpenContext* TMainForRunF::OpenContext() {
         open_.SetCurrentBoard = [this](std::unique_ptr<TObj> board) {
             SetCurrentBoard(std::move(board), false);
         };
+    if (!open_.PresentationBoard)
+        open_.PresentationBoard = [this](const std::string& path) { return PresentationBoard(path); };
+    if (!open_.LinkPresentation)
+        open_.LinkPresentation = [this](const std::string& path) { OpenStartPresentation(path); };
     return open_.Save ? &open_ : nullptr;
+}
+
+std::unique_ptr<TObj> TMainForRunF::PresentationBoard(const std::string& path) {
+    if (!link_.IsPresentationExt(FileExtension(path))) return nullptr;
+    const std::string name = QFileInfo(QString::fromStdString(path)).completeBaseName().trimmed().toStdString();
+    auto board = std::make_unique<TObj>(nullptr, name, KindImage, 0);
+    const QScreen* monitor = screen();
+    const QRect area = monitor ? monitor->availableGeometry() : QRect();
+    std::int32_t width = 0, height = 0;
+    NewBoardSizeFor(area.width(), area.height(), width, height);
+    board->SetSize(width, height, nullptr);
+    board->Settings.SetDefaultPageTime(1000);
+    return board;
 }
 
 TImportContext* TMainForRunF::ImportContext() {
