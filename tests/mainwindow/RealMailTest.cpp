@@ -70,13 +70,7 @@ TEST_F(RealMailTest, TheMailButtonHandsTheBoardToTheMailProgram) {
     ASSERT_NO_FATAL_FAILURE(
         OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
     const QString id = QString::fromStdString(window);
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kDialogButton), height - test::kButtonSide / 2));
-    const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
-    ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
-    QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
-    for (int i = 0; i < test::kTabsToSend; ++i) keys << "Tab";
-    keys << "space";
-    ASSERT_TRUE(Xdotool(keys).has_value());
+    ASSERT_NO_FATAL_FAILURE(PressDialogButton(id, width, height, test::kTabsToSend));
     const std::string send = AwaitWindow("^送受信$", 10000);
     ASSERT_FALSE(send.empty()) << "送受信 opened no send window";
     QThread::msleep(500);

@@ -189,25 +189,15 @@ TEST_F(RealTransferTest, TheSendWindowOpensAtThePointer) {
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(
         OpenBoardWithTool(program, path, test::kArrowButton, window, x, y, width, height));
-    const QString id = QString::fromStdString(window);
-    ASSERT_TRUE(Click(id, test::ButtonCentreX(width, test::kDialogButton), height - test::kButtonSide / 2));
-    const std::string command = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
-    ASSERT_FALSE(command.empty()) << "the main command dialog did not show";
+    std::string command;
+    ASSERT_NO_FATAL_FAILURE(OpenCommandDialog(QString::fromStdString(window), width, height, command));
     // The pointer near the screen's top right corner, far from its middle: the window opens
     // there, kept 8 pixels inside the screen.
     TImg screen(1, 1);
     ASSERT_TRUE(Screenshot(screen));
     const int px = screen.Width - 60, py = 60;
-    QStringList keys = {"mousemove",
-                        QString::number(px),
-                        QString::number(py),
-                        "windowfocus",
-                        "--sync",
-                        QString::fromStdString(command),
-                        "key"};
-    for (int i = 0; i < test::kTabsToSend; ++i) keys << "Tab";
-    keys << "space";
-    ASSERT_TRUE(Xdotool(keys).has_value());
+    ASSERT_TRUE(Xdotool({"mousemove", QString::number(px), QString::number(py)}).has_value());
+    ASSERT_NO_FATAL_FAILURE(PressCommandButton(command, test::kTabsToSend));
     const std::string send = AwaitWindow("^送受信$", 10000);
     ASSERT_FALSE(send.empty()) << "送受信 opened no send window";
     int sx = 0, sy = 0, sw = 0, sh = 0;

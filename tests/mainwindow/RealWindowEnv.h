@@ -445,6 +445,10 @@ protected:
     // keyboard as a person does without the mouse: `tabs` key presses on from the save button, which
     // has the focus when the dialog shows.  Use under ASSERT_NO_FATAL_FAILURE.
     void PressDialogButton(const QString& board, int clientWidth, int clientHeight, int tabs);
+    // The two halves of it: the dialog opened from the tool bar, its window in `dialog`; and the
+    // button `tabs` key presses on in the open dialog.  Use under ASSERT_NO_FATAL_FAILURE.
+    void OpenCommandDialog(const QString& board, int clientWidth, int clientHeight, std::string& dialog);
+    void PressCommandButton(const std::string& dialog, int tabs);
     // Opens the new/add dialog from the main command dialog and presses its button `tabs` key
     // presses on from its focused cancel button.  Use under ASSERT_NO_FATAL_FAILURE.
     void PressNewAddButton(const QString& board, int clientWidth, int clientHeight, int tabs);
@@ -632,17 +636,27 @@ constexpr int kTabsToNewAdd = -2;
 constexpr int kNewAddTabsToText = 4;
 constexpr int kNewAddTabsToSound = 5;
 
-inline void RealWindowTest::PressDialogButton(const QString& board, int clientWidth, int clientHeight,
-                                              int tabs) {
+inline void RealWindowTest::OpenCommandDialog(const QString& board, int clientWidth, int clientHeight,
+                                              std::string& dialog) {
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", board}).has_value());
     ASSERT_TRUE(Click(board, ButtonCentreX(clientWidth, kDialogButton), clientHeight - kButtonSide / 2));
-    const std::string dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
+    dialog = AwaitWindow("^Tallisk 13\\.2\\.8$", 5000);
     if (dialog.empty()) KeepScreenshot("real-window-no-command-dialog.png");
     ASSERT_FALSE(dialog.empty()) << "the main command dialog did not show";
+}
+
+inline void RealWindowTest::PressCommandButton(const std::string& dialog, int tabs) {
     QStringList keys = {"windowfocus", "--sync", QString::fromStdString(dialog), "key"};
     for (int i = 0; i < std::abs(tabs); ++i) keys << (tabs < 0 ? "shift+Tab" : "Tab");
     keys << "space";
     ASSERT_TRUE(Xdotool(keys).has_value());
+}
+
+inline void RealWindowTest::PressDialogButton(const QString& board, int clientWidth, int clientHeight,
+                                              int tabs) {
+    std::string dialog;
+    ASSERT_NO_FATAL_FAILURE(OpenCommandDialog(board, clientWidth, clientHeight, dialog));
+    ASSERT_NO_FATAL_FAILURE(PressCommandButton(dialog, tabs));
 }
 
 inline void RealWindowTest::PressNewAddButton(const QString& board, int clientWidth, int clientHeight,
